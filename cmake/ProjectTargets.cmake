@@ -1,0 +1,41 @@
+# One library per source folder; tests are one executable per test file so
+# that a failing file is easy to spot and files build in parallel.
+
+set(PROJECT_WARNINGS -Wall -Wextra -Wno-missing-field-initializers)
+
+# project_library(<name> <SHARED|STATIC> [DEPS libs...])
+# Sources: every .cpp below the current folder.
+function(project_library name kind)
+  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  add_library(${name} ${kind} ${sources})
+  target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
+  target_compile_options(${name} PRIVATE ${PROJECT_WARNINGS})
+  if(ARG_DEPS)
+    target_link_libraries(${name} ${ARG_DEPS})
+  endif()
+endfunction()
+
+# project_tests(<folder> DEPS libs...)
+# Every *_test.cpp in the folder becomes its own test executable.
+function(project_tests prefix)
+  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  file(GLOB tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_test.cpp)
+  file(GLOB support CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/support/*.cpp)
+  if(support)
+    add_library(${prefix}_test_support STATIC ${support})
+    target_link_libraries(${prefix}_test_support PUBLIC GTest::gtest ${ARG_DEPS})
+    target_include_directories(${prefix}_test_support PUBLIC ${PROJECT_SOURCE_DIR})
+    target_compile_options(${prefix}_test_support PRIVATE ${PROJECT_WARNINGS})
+    set(support_lib ${prefix}_test_support)
+  endif()
+  foreach(file ${tests})
+    get_filename_component(stem ${file} NAME_WE)
+    set(target ${prefix}_${stem})
+    add_executable(${target} ${file})
+    target_link_libraries(${target} PRIVATE ${support_lib} ${ARG_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
+    target_compile_options(${target} PRIVATE ${PROJECT_WARNINGS})
+    target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR})
+    gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 120)
+  endforeach()
+endfunction()
