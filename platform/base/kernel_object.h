@@ -53,6 +53,14 @@ std::shared_ptr<T> LookupHandleAs(HANDLE handle) {
 DWORD WaitForWaitables(std::span<const std::shared_ptr<Waitable>> objects, bool waitAll,
                        DWORD milliseconds);
 
+// Thread ids of this layer: small numbers, never reused within a process, so
+// ownership of a mutex never passes to a later thread by accident.
+DWORD CurrentThreadId();
+// CreateThread hands out the new thread's id before the thread runs; the
+// thread adopts it as its first step.
+DWORD AllocateThreadId();
+void AdoptThreadId(DWORD id);
+
 }  // namespace platform
 
 #define WAIT_OBJECT_0 0x00000000u
