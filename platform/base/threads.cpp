@@ -1,0 +1,329 @@
+#include "platform/base/threads.h"
+
+#include <pthread.h>
+#include <sched.h>
+
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <thread>
+#include <vector>
+
+#include "platform/base/kernel_object.h"
+#include "platform/base/lasterror.h"
+
+namespace platform {
+
+namespace {
+
+const HANDLE kCurrentThreadPseudo = reinterpret_cast<HANDLE>(static_cast<LONG_PTR>(-2));
+
+class ThreadObject final : public Waitable {
+ public:
+  ThreadObject(LPTHREAD_START_ROUTINE routine, LPVOID parameter, DWORD id, bool suspended)
+      : routine_(routine), parameter_(parameter), id_(id), suspendCount_(suspended ? 1 : 0) {}
+
+  bool IsSignaledLocked(DWORD) const override { return finished_; }
+
+  DWORD id() const { return id_; }
+  bool stopRequested() const { return stop_.load(std::memory_order_acquire); }
+
+  void Run() {
+    {
+      std::unique_lock lock(gate_);
+      wake_.wait(lock, [this] { return suspendCount_ == 0 || cancelled_; });
+      if (cancelled_) {
+        Finish(0);
+        return;
+      }
+    }
+    Finish(routine_(parameter_));
+  }
+
+  DWORD Resume() {
+    std::lock_guard lock(gate_);
+    const DWORD previous = suspendCount_;
+    if (suspendCount_ > 0 && --suspendCount_ == 0) wake_.notify_all();
+    return previous;
+  }
+
+  // Asks the thread to end; a thread that never started will not start.
+  void RequestStop() {
+    stop_.store(true, std::memory_order_release);
+    std::lock_guard lock(gate_);
+    if (suspendCount_ > 0) cancelled_ = true;
+    wake_.notify_all();
+  }
+
+  // Returns true when stop was requested while sleeping.
+  bool SleepFor(DWORD milliseconds) {
+    std::unique_lock lock(gate_);
+    auto stopped = [this] { return stop_.load(std::memory_order_acquire); };
+    if (milliseconds == INFINITE) {
+      wake_.wait(lock, stopped);
+      return true;
+    }
+    return wake_.wait_for(lock, std::chrono::milliseconds(milliseconds), stopped);
+  }
+
+  // Both under WaitLock().
+  bool finishedLocked() const { return finished_; }
+  DWORD exitCodeLocked() const { return finished_ ? exitCode_ : STILL_ACTIVE; }
+  // The thread was terminated: its handle reports `code` whenever it ends,
+  // and at once when `now` (it outlived the bounded wait).
+  void MarkTerminatedLocked(DWORD code, bool now) {
+    if (finished_) return;
+    terminated_ = true;
+    terminateCode_ = code;
+    if (now) {
+      finished_ = true;
+      exitCode_ = code;
+    }
+  }
+
+ private:
+  void Finish(DWORD code) {
+    {
+      std::lock_guard lock(WaitLock());
+      if (!finished_) {
+        finished_ = true;
+        exitCode_ = terminated_ ? terminateCode_ : code;
+      }
+    }
+    NotifyWaiters();
+  }
+
+  const LPTHREAD_START_ROUTINE routine_;
+  const LPVOID parameter_;
+  const DWORD id_;
+  std::atomic<bool> stop_{false};
+
+  std::mutex gate_;
+  std::condition_variable wake_;
+  DWORD suspendCount_;
+  bool cancelled_ = false;
+
+  bool finished_ = false;
+  DWORD exitCode_ = STILL_ACTIVE;
+  bool terminated_ = false;
+  DWORD terminateCode_ = 0;
+};
+
+thread_local ThreadObject* t_current = nullptr;
+
+// Threads still running. Leaked, so a thread ending during process exit can
+// still remove itself.
+struct LiveThreads {
+  std::mutex lock;
+  std::vector<std::shared_ptr<ThreadObject>> threads;
+};
+LiveThreads& Live() {
+  static auto* live = new LiveThreads;
+  return *live;
+}
+
+// At process exit every thread still running is asked to stop and given a
+// bounded time to do so; static objects are destroyed after that.
+struct ExitReaper {
+  ~ExitReaper() {
+    std::vector<std::shared_ptr<ThreadObject>> threads;
+    {
+      std::lock_guard guard(Live().lock);
+      threads = Live().threads;
+    }
+    for (auto& thread : threads) thread->RequestStop();
+    const auto deadline =
+        std::chrono::steady_clock::now() + std::chrono::milliseconds(kTerminateJoinMilliseconds);
+    for (auto& thread : threads) {
+      if (thread->id() == CurrentThreadId()) continue;
+      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+          deadline - std::chrono::steady_clock::now());
+      const std::shared_ptr<Waitable> waitable = thread;
+      WaitForWaitables(std::span(&waitable, 1), false,
+                       static_cast<DWORD>(std::max<std::int64_t>(0, left.count())));
+    }
+  }
+};
+
+void* ThreadEntry(void* argument) {
+  std::shared_ptr<ThreadObject> self(std::move(*static_cast<std::shared_ptr<ThreadObject>*>(argument)));
+  delete static_cast<std::shared_ptr<ThreadObject>*>(argument);
+  AdoptThreadId(self->id());
+  t_current = self.get();
+  self->Run();
+  t_current = nullptr;
+  {
+    std::lock_guard guard(Live().lock);
+    std::erase(Live().threads, self);
+  }
+  return nullptr;
+}
+
+std::shared_ptr<ThreadObject> LookupThread(HANDLE handle) {
+  return LookupHandleAs<ThreadObject>(handle);
+}
+
+}  // namespace
+
+bool StopRequested() { return t_current && t_current->stopRequested(); }
+
+}  // namespace platform
+
+using platform::ThreadObject;
+
+HANDLE CreateThread(LPSECURITY_ATTRIBUTES, SIZE_T stackSize, LPTHREAD_START_ROUTINE startAddress,
+                    LPVOID parameter, DWORD creationFlags, LPDWORD threadId) {
+  if (!startAddress) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return nullptr;
+  }
+  static platform::ExitReaper reaper;
+
+  const DWORD id = platform::AllocateThreadId();
+  auto thread = std::make_shared<ThreadObject>(startAddress, parameter, id,
+                                               (creationFlags & CREATE_SUSPENDED) != 0);
+  {
+    std::lock_guard guard(platform::Live().lock);
+    platform::Live().threads.push_back(thread);
+  }
+  HANDLE handle = platform::RegisterHandle(thread);
+
+  pthread_attr_t attr;
+  pthread_attr_init(&attr);
+  pthread_attr_setdetachstate(&attr, PTHREAD_CREATE_DETACHED);
+  // Windows stack sizes are often small hints; only ever grow the default.
+  size_t defaultSize = 0;
+  pthread_attr_getstacksize(&attr, &defaultSize);
+  if (stackSize > defaultSize) pthread_attr_setstacksize(&attr, stackSize);
+  pthread_t native;
+  auto* argument = new std::shared_ptr<ThreadObject>(thread);
+  const int rc = pthread_create(&native, &attr, platform::ThreadEntry, argument);
+  pthread_attr_destroy(&attr);
+  if (rc != 0) {
+    delete argument;
+    {
+      std::lock_guard guard(platform::Live().lock);
+      std::erase(platform::Live().threads, thread);
+    }
+    platform::UnregisterHandle(handle);
+    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+    return nullptr;
+  }
+  if (threadId) *threadId = id;
+  return handle;
+}
+
+std::uintptr_t _beginthreadex(void* security, unsigned stackSize,
+                              unsigned(__stdcall* startAddress)(void*), void* argList,
+                              unsigned initFlag, unsigned* threadAddress) {
+  DWORD id = 0;
+  HANDLE handle = CreateThread(static_cast<LPSECURITY_ATTRIBUTES>(security), stackSize, startAddress,
+                               argList, initFlag, &id);
+  if (handle && threadAddress) *threadAddress = id;
+  return reinterpret_cast<std::uintptr_t>(handle);
+}
+
+DWORD ResumeThread(HANDLE handle) {
+  if (handle == platform::kCurrentThreadPseudo) return 0;
+  auto thread = platform::LookupThread(handle);
+  if (!thread) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return static_cast<DWORD>(-1);
+  }
+  return thread->Resume();
+}
+
+BOOL GetExitCodeThread(HANDLE handle, LPDWORD exitCode) {
+  if (!exitCode) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  if (handle == platform::kCurrentThreadPseudo) {
+    *exitCode = STILL_ACTIVE;
+    return TRUE;
+  }
+  auto thread = platform::LookupThread(handle);
+  if (!thread) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return FALSE;
+  }
+  std::lock_guard lock(platform::WaitLock());
+  *exitCode = thread->exitCodeLocked();
+  return TRUE;
+}
+
+BOOL TerminateThread(HANDLE handle, DWORD exitCode) {
+  auto thread = platform::LookupThread(handle);
+  if (!thread) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return FALSE;
+  }
+  {
+    std::lock_guard lock(platform::WaitLock());
+    if (thread->finishedLocked()) return TRUE;
+    thread->MarkTerminatedLocked(exitCode, false);
+  }
+  thread->RequestStop();
+  if (thread->id() == platform::CurrentThreadId()) return TRUE;
+
+  const std::shared_ptr<platform::Waitable> waitable = thread;
+  if (platform::WaitForWaitables(std::span(&waitable, 1), false,
+                                 platform::kTerminateJoinMilliseconds) == WAIT_TIMEOUT) {
+    // It ignored the request: leave it running on its own, detached, and
+    // report it ended so that callers waiting for it do not hang.
+    {
+      std::lock_guard lock(platform::WaitLock());
+      thread->MarkTerminatedLocked(exitCode, true);
+    }
+    platform::NotifyWaiters();
+  }
+  return TRUE;
+}
+
+BOOL SetThreadPriority(HANDLE handle, int) {
+  // Accepted and ignored: raising priorities needs privileges on Linux.
+  if (handle == platform::kCurrentThreadPseudo || platform::LookupThread(handle)) return TRUE;
+  SetLastError(ERROR_INVALID_HANDLE);
+  return FALSE;
+}
+
+int GetThreadPriority(HANDLE handle) {
+  if (handle == platform::kCurrentThreadPseudo || platform::LookupThread(handle))
+    return THREAD_PRIORITY_NORMAL;
+  SetLastError(ERROR_INVALID_HANDLE);
+  return THREAD_PRIORITY_ERROR_RETURN;
+}
+
+DWORD GetThreadId(HANDLE handle) {
+  if (handle == platform::kCurrentThreadPseudo) return platform::CurrentThreadId();
+  auto thread = platform::LookupThread(handle);
+  if (!thread) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return 0;
+  }
+  return thread->id();
+}
+
+DWORD GetCurrentThreadId() { return platform::CurrentThreadId(); }
+
+HANDLE GetCurrentThread() { return platform::kCurrentThreadPseudo; }
+
+void Sleep(DWORD milliseconds) {
+  if (milliseconds == 0) {
+    sched_yield();
+    return;
+  }
+  if (platform::t_current) {
+    platform::t_current->SleepFor(milliseconds);
+    return;
+  }
+  if (milliseconds == INFINITE) {
+    for (;;) std::this_thread::sleep_for(std::chrono::hours(24));
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+}
+
+BOOL SwitchToThread() {
+  sched_yield();
+  return TRUE;
+}

@@ -1,0 +1,58 @@
+// Threads. TerminateThread cannot be done safely on Linux: it asks the
+// thread to stop (platform::StopRequested), waits a bounded time and then
+// lets it run on detached, while its handle reports it ended.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/base/wintypes.h"
+
+using LPTHREAD_START_ROUTINE = DWORD(WINAPI*)(LPVOID parameter);
+
+#define CREATE_SUSPENDED 0x00000004u
+#define STACK_SIZE_PARAM_IS_A_RESERVATION 0x00010000u
+#define STILL_ACTIVE 259u
+
+#define THREAD_PRIORITY_IDLE (-15)
+#define THREAD_PRIORITY_LOWEST (-2)
+#define THREAD_PRIORITY_BELOW_NORMAL (-1)
+#define THREAD_PRIORITY_NORMAL 0
+#define THREAD_PRIORITY_ABOVE_NORMAL 1
+#define THREAD_PRIORITY_HIGHEST 2
+#define THREAD_PRIORITY_TIME_CRITICAL 15
+#define THREAD_PRIORITY_ERROR_RETURN 0x7FFFFFFF
+
+HANDLE CreateThread(LPSECURITY_ATTRIBUTES attributes, SIZE_T stackSize,
+                    LPTHREAD_START_ROUTINE startAddress, LPVOID parameter, DWORD creationFlags,
+                    LPDWORD threadId);
+// The C runtime's form; returns the thread HANDLE as an integer, 0 on failure.
+std::uintptr_t _beginthreadex(void* security, unsigned stackSize,
+                              unsigned(__stdcall* startAddress)(void*), void* argList,
+                              unsigned initFlag, unsigned* threadAddress);
+
+// Returns the previous suspend count, (DWORD)-1 on a bad handle.
+DWORD ResumeThread(HANDLE thread);
+BOOL GetExitCodeThread(HANDLE thread, LPDWORD exitCode);
+BOOL TerminateThread(HANDLE thread, DWORD exitCode);
+BOOL SetThreadPriority(HANDLE thread, int priority);
+int GetThreadPriority(HANDLE thread);
+DWORD GetThreadId(HANDLE thread);
+
+DWORD GetCurrentThreadId();
+// Pseudo handle of the calling thread.
+HANDLE GetCurrentThread();
+void Sleep(DWORD milliseconds);
+BOOL SwitchToThread();
+
+namespace platform {
+
+// How long TerminateThread waits for a thread to honour its stop request,
+// and how long process exit waits for threads that are still running.
+inline constexpr DWORD kTerminateJoinMilliseconds = 2000;
+
+// True in a thread started by CreateThread/_beginthreadex/AfxBeginThread once
+// TerminateThread was called on it or the process is exiting. Long-running
+// loops check it; Sleep returns early when it becomes set.
+bool StopRequested();
+
+}  // namespace platform
