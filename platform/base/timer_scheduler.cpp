@@ -1,0 +1,193 @@
+#include "platform/base/timer_scheduler.h"
+
+#include <algorithm>
+#include <condition_variable>
+#include <map>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "platform/base/threads.h"
+
+namespace platform {
+
+using Clock = std::chrono::steady_clock;
+
+struct TimerScheduler::State {
+  struct Timer {
+    Clock::time_point due;
+    std::chrono::milliseconds period;
+    std::shared_ptr<Callback> callback;
+  };
+
+  std::mutex lock;
+  std::condition_variable changed;  // timers changed, or a callback ended
+  std::map<std::uint64_t, Timer> timers;
+  std::uint64_t running = 0;
+  std::vector<std::function<void()>> whenRunningDone;
+  bool started = false;
+  bool quit = false;
+  bool exited = false;
+  std::thread::id threadId;
+
+  void Loop();
+  void StartLocked(const std::shared_ptr<State>& self);
+  void Stop(std::chrono::milliseconds bound);
+};
+
+namespace {
+
+// Every scheduler alive; leaked so the exit hook can reach them.
+struct Registry {
+  std::mutex lock;
+  std::vector<std::weak_ptr<TimerScheduler::State>> states;
+};
+Registry& Schedulers() {
+  static auto* registry = new Registry;
+  return *registry;
+}
+
+struct ExitStopper {
+  ~ExitStopper() { TimerScheduler::StopAll(); }
+};
+
+constexpr std::chrono::milliseconds kStopBound(kTerminateJoinMilliseconds);
+
+}  // namespace
+
+void TimerScheduler::State::StartLocked(const std::shared_ptr<State>& self) {
+  if (started) return;
+  started = true;
+  // The thread holds the state, so a thread that outlives its scheduler
+  // (a callback that would not return) touches nothing freed.
+  std::thread thread([self] { self->Loop(); });
+  threadId = thread.get_id();
+  thread.detach();
+}
+
+void TimerScheduler::State::Loop() {
+  std::unique_lock guard(lock);
+  while (!quit) {
+    auto next = std::min_element(timers.begin(), timers.end(), [](const auto& a, const auto& b) {
+      return a.second.due < b.second.due;
+    });
+    if (next == timers.end()) {
+      changed.wait(guard);
+      continue;
+    }
+    const auto now = Clock::now();
+    if (next->second.due > now) {
+      changed.wait_until(guard, next->second.due);
+      continue;
+    }
+    const std::uint64_t id = next->first;
+    const std::shared_ptr<Callback> callback = next->second.callback;
+    if (next->second.period.count() == 0) {
+      timers.erase(next);
+    } else {
+      next->second.due += next->second.period;
+      // A late tick does not trigger a burst of catch-up calls.
+      if (next->second.due <= now) next->second.due = now + next->second.period;
+    }
+    running = id;
+    guard.unlock();
+    (*callback)();
+    guard.lock();
+    running = 0;
+    auto done = std::move(whenRunningDone);
+    whenRunningDone.clear();
+    changed.notify_all();
+    if (!done.empty()) {
+      guard.unlock();
+      for (auto& f : done) f();
+      guard.lock();
+    }
+  }
+  exited = true;
+  changed.notify_all();
+}
+
+void TimerScheduler::State::Stop(std::chrono::milliseconds bound) {
+  std::unique_lock guard(lock);
+  timers.clear();
+  quit = true;
+  changed.notify_all();
+  if (!started || std::this_thread::get_id() == threadId) return;
+  changed.wait_for(guard, bound, [this] { return exited; });
+}
+
+TimerScheduler::TimerScheduler() : state_(std::make_shared<State>()) {
+  static ExitStopper stopper;
+  auto& registry = Schedulers();
+  std::lock_guard guard(registry.lock);
+  std::erase_if(registry.states, [](const auto& weak) { return weak.expired(); });
+  registry.states.push_back(state_);
+}
+
+// Never blocks: a queue deleted without waiting must not wait here either.
+// A callback still running finishes on the detached thread.
+TimerScheduler::~TimerScheduler() { state_->Stop(std::chrono::milliseconds(0)); }
+
+void TimerScheduler::StopAll() {
+  std::vector<std::shared_ptr<State>> states;
+  {
+    auto& registry = Schedulers();
+    std::lock_guard guard(registry.lock);
+    for (auto& weak : registry.states) {
+      if (auto state = weak.lock()) states.push_back(std::move(state));
+    }
+  }
+  for (auto& state : states) state->Stop(kStopBound);
+}
+
+void TimerScheduler::Add(std::uint64_t id, std::chrono::milliseconds due,
+                         std::chrono::milliseconds period, Callback callback) {
+  std::lock_guard guard(state_->lock);
+  if (state_->quit) return;
+  state_->timers[id] =
+      State::Timer{Clock::now() + due, period, std::make_shared<Callback>(std::move(callback))};
+  state_->StartLocked(state_);
+  state_->changed.notify_all();
+}
+
+bool TimerScheduler::Change(std::uint64_t id, std::chrono::milliseconds due,
+                            std::chrono::milliseconds period) {
+  std::lock_guard guard(state_->lock);
+  auto it = state_->timers.find(id);
+  if (it == state_->timers.end()) return false;
+  it->second.due = Clock::now() + due;
+  it->second.period = period;
+  state_->changed.notify_all();
+  return true;
+}
+
+TimerScheduler::CancelResult TimerScheduler::Cancel(std::uint64_t id, bool wait,
+                                                    std::function<void()> whenDone) {
+  std::unique_lock guard(state_->lock);
+  const bool listed = state_->timers.erase(id) > 0;
+  if (state_->running != id) return listed ? CancelResult::kIdle : CancelResult::kNotFound;
+  if (wait && !OnSchedulerThread()) {
+    state_->changed.wait(guard, [&] { return state_->running != id; });
+    return CancelResult::kIdle;
+  }
+  if (whenDone) state_->whenRunningDone.push_back(std::move(whenDone));
+  return CancelResult::kRunning;
+}
+
+bool TimerScheduler::CancelAll(bool wait, std::function<void()> whenDone) {
+  std::unique_lock guard(state_->lock);
+  state_->timers.clear();
+  if (state_->running == 0) return true;
+  if (wait && !OnSchedulerThread()) {
+    state_->changed.wait(guard, [&] { return state_->running == 0; });
+    return true;
+  }
+  if (whenDone) state_->whenRunningDone.push_back(std::move(whenDone));
+  return false;
+}
+
+bool TimerScheduler::OnSchedulerThread() const {
+  return state_->started && std::this_thread::get_id() == state_->threadId;
+}
+
+}  // namespace platform
