@@ -371,7 +371,8 @@ void Engine(std::basic_string<CharT>& out, const CharT* format, std::span<const 
         } else {
           const char ch = static_cast<char>(v);
           if constexpr (kWideOut) {
-            // A lone lead byte cannot be converted; Windows prints nothing.
+            // A lone lead byte of a double-byte character cannot stand for
+            // anything and prints as '?'.
             text = ch == '\0' ? std::u16string(1, u'\0') : AnsiToWide(std::string_view(&ch, 1));
           } else {
             text.push_back(ch);

@@ -366,6 +366,15 @@ double wcstod(LPCWSTR text, WCHAR** end) {
 
 double _wtof(LPCWSTR text) { return wcstod(text, nullptr); }
 
+LONGLONG _atoi64(const char* text) {
+  if (!text) return 0;
+  std::u16string wide;
+  for (const char* p = text; *p != 0 && static_cast<unsigned char>(*p) < 0x80; ++p) {
+    wide.push_back(static_cast<char16_t>(*p));
+  }
+  return _wtoi64(wide.c_str());
+}
+
 int StrToIntW(LPCWSTR text) {
   const Parsed r = ParseInteger(text, 10);
   if (!r.any) return 0;

@@ -61,6 +61,8 @@ LONGLONG _wcstoi64(LPCWSTR text, WCHAR** end, int base);
 ULONGLONG _wcstoui64(LPCWSTR text, WCHAR** end, int base);
 double wcstod(LPCWSTR text, WCHAR** end);
 int StrToIntW(LPCWSTR text);
+// Narrow twin of _wtoi64 (atoi itself comes from the C library).
+LONGLONG _atoi64(const char* text);
 #define StrToInt StrToIntW
 #define _ttoi _wtoi
 #define _tstoi _wtoi

@@ -34,6 +34,7 @@ TEST(Format, WindowsRulesForWideFormats) {
       {FormatW(u"%s|%S|%s", nullWide, nullNarrow, nullptr), u"(null)|(null)|(null)"},
       // A narrow string given to %s is converted, never read as wide.
       {FormatW(u"%s", "plain"), u"plain"},
+      {FormatW(u"%S|%s", CW2A(u"中文"), CA2W("\xa4\xa4")), u"中文|中"},
       // Characters.
       {FormatW(u"%c%c%C", u'中', u'A', 'b'), u"中Ab"},
       {FormatW(u"[%3c]", u'x'), u"[  x]"},

@@ -55,6 +55,8 @@ TEST(NumParse, Wtoi64AndStrtol) {
       {u"", 0},
   };
   for (const auto& c : cases64) EXPECT_EQ(_wtoi64(c.text), c.value);
+  EXPECT_EQ(_atoi64(" -123456789012x"), -123456789012LL);
+  EXPECT_EQ(_atoi64("99999999999999999999"), LLONG_MAX);
 
   struct EndCase {
     const char16_t* text;
