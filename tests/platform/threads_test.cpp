@@ -1,0 +1,158 @@
+#include "platform/base/threads.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+
+#include "platform/base/handles.h"
+#include "platform/base/lasterror.h"
+#include "platform/base/sync.h"
+#include "platform/mfc/winthread.h"
+
+namespace {
+
+struct Probe {
+  std::atomic<int> runs{0};
+  std::atomic<DWORD> seenId{0};
+  DWORD result = 0;
+};
+
+DWORD WINAPI Record(LPVOID parameter) {
+  auto* probe = static_cast<Probe*>(parameter);
+  probe->seenId = GetCurrentThreadId();
+  ++probe->runs;
+  return probe->result;
+}
+
+TEST(Threads, SuspendedStartRunsOnlyAfterResumeAndReportsItsExitCode) {
+  Probe probe;
+  probe.result = 42;
+  DWORD id = 0;
+  HANDLE thread = CreateThread(nullptr, 0, Record, &probe, CREATE_SUSPENDED, &id);
+  ASSERT_NE(thread, nullptr);
+  EXPECT_NE(id, 0u);
+  EXPECT_NE(id, GetCurrentThreadId());
+
+  EXPECT_EQ(WaitForSingleObject(thread, 20), WAIT_TIMEOUT);
+  EXPECT_EQ(probe.runs.load(), 0);
+  DWORD code = 0;
+  EXPECT_TRUE(GetExitCodeThread(thread, &code));
+  EXPECT_EQ(code, STILL_ACTIVE);
+
+  EXPECT_EQ(ResumeThread(thread), 1u);
+  EXPECT_EQ(WaitForSingleObject(thread, 5000), WAIT_OBJECT_0);
+  EXPECT_EQ(probe.runs.load(), 1);
+  EXPECT_EQ(probe.seenId.load(), id);
+  EXPECT_EQ(GetThreadId(thread), id);
+  EXPECT_TRUE(GetExitCodeThread(thread, &code));
+  EXPECT_EQ(code, 42u);
+  EXPECT_EQ(ResumeThread(thread), 0u);  // not suspended any more
+  EXPECT_TRUE(CloseHandle(thread));
+}
+
+unsigned __stdcall CrtRoutine(void* parameter) {
+  static_cast<Probe*>(parameter)->runs++;
+  return 7;
+}
+
+TEST(Threads, BeginThreadExGivesAWaitableHandle) {
+  Probe probe;
+  unsigned id = 0;
+  auto handle = reinterpret_cast<HANDLE>(_beginthreadex(nullptr, 0, CrtRoutine, &probe, 0, &id));
+  ASSERT_NE(handle, nullptr);
+  EXPECT_NE(id, 0u);
+  EXPECT_TRUE(SetThreadPriority(handle, THREAD_PRIORITY_HIGHEST));
+  EXPECT_EQ(WaitForSingleObject(handle, 5000), WAIT_OBJECT_0);
+  DWORD code = 0;
+  GetExitCodeThread(handle, &code);
+  EXPECT_EQ(code, 7u);
+  CloseHandle(handle);
+}
+
+DWORD WINAPI Cooperative(LPVOID parameter) {
+  auto* started = static_cast<std::atomic<bool>*>(parameter);
+  *started = true;
+  while (!platform::StopRequested()) Sleep(INFINITE);  // Sleep ends on a stop request
+  return 0;
+}
+
+TEST(Threads, TerminateStopsACooperativeThreadAndReportsTheGivenCode) {
+  std::atomic<bool> started{false};
+  HANDLE thread = CreateThread(nullptr, 0, Cooperative, &started, 0, nullptr);
+  ASSERT_NE(thread, nullptr);
+  while (!started) Sleep(1);
+  EXPECT_TRUE(TerminateThread(thread, static_cast<DWORD>(-1)));
+  EXPECT_EQ(WaitForSingleObject(thread, 0), WAIT_OBJECT_0);
+  DWORD code = 0;
+  EXPECT_TRUE(GetExitCodeThread(thread, &code));
+  EXPECT_EQ(code, static_cast<DWORD>(-1));
+  EXPECT_TRUE(TerminateThread(thread, 5));  // already ended: nothing changes
+  GetExitCodeThread(thread, &code);
+  EXPECT_EQ(code, static_cast<DWORD>(-1));
+  CloseHandle(thread);
+}
+
+TEST(Threads, TerminatedSuspendedThreadNeverRuns) {
+  Probe probe;
+  HANDLE thread = CreateThread(nullptr, 0, Record, &probe, CREATE_SUSPENDED, nullptr);
+  EXPECT_TRUE(TerminateThread(thread, 3));
+  EXPECT_EQ(WaitForSingleObject(thread, 5000), WAIT_OBJECT_0);
+  EXPECT_EQ(probe.runs.load(), 0);
+  DWORD code = 0;
+  GetExitCodeThread(thread, &code);
+  EXPECT_EQ(code, 3u);
+  CloseHandle(thread);
+}
+
+TEST(Threads, BadArgumentsFail) {
+  EXPECT_EQ(CreateThread(nullptr, 0, nullptr, nullptr, 0, nullptr), nullptr);
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
+  HANDLE event = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  for (HANDLE bad : {static_cast<HANDLE>(nullptr), event}) {  // an event is no thread
+    DWORD code = 0;
+    EXPECT_FALSE(GetExitCodeThread(bad, &code));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_HANDLE));
+    EXPECT_EQ(ResumeThread(bad), static_cast<DWORD>(-1));
+    EXPECT_FALSE(TerminateThread(bad, 0));
+    EXPECT_FALSE(SetThreadPriority(bad, 0));
+  }
+  CloseHandle(event);
+  EXPECT_TRUE(SetThreadPriority(GetCurrentThread(), THREAD_PRIORITY_LOWEST));
+  EXPECT_FALSE(platform::StopRequested());
+}
+
+UINT AfxWorker(LPVOID parameter) {
+  static_cast<Probe*>(parameter)->runs++;
+  return 9;
+}
+
+TEST(Threads, AfxBeginThreadWithoutAutoDeleteKeepsAUsableHandle) {
+  Probe probe;
+  CWinThread* thread = AfxBeginThread(AfxWorker, &probe, THREAD_PRIORITY_NORMAL, 0, CREATE_SUSPENDED);
+  ASSERT_NE(thread, nullptr);
+  thread->m_bAutoDelete = FALSE;
+  EXPECT_NE(thread->m_nThreadID, 0u);
+  thread->ResumeThread();
+  EXPECT_EQ(WaitForSingleObject(thread->m_hThread, 5000), WAIT_OBJECT_0);
+  DWORD code = 0;
+  GetExitCodeThread(thread->m_hThread, &code);
+  EXPECT_EQ(code, 9u);
+  EXPECT_EQ(probe.runs.load(), 1);
+  delete thread;
+}
+
+TEST(Threads, AfxBeginThreadAutoDeleteFreesTheObjectAndClosesTheHandle) {
+  // Under the sanitizer build a leak or double close would show here.
+  HANDLE done = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  CWinThread* thread = AfxBeginThread(
+      [](LPVOID event) -> UINT {
+        SetEvent(static_cast<HANDLE>(event));
+        return 0;
+      },
+      done);
+  ASSERT_NE(thread, nullptr);
+  EXPECT_EQ(WaitForSingleObject(done, 5000), WAIT_OBJECT_0);
+  CloseHandle(done);
+}
+
+}  // namespace
