@@ -77,7 +77,8 @@ void TimerScheduler::State::Loop() {
     }
     const auto now = Clock::now();
     if (next->second.due > now) {
-      changed.wait_until(guard, next->second.due);
+      const Clock::time_point due = next->second.due;  // the entry may go while waiting
+      changed.wait_until(guard, due);
       continue;
     }
     const std::uint64_t id = next->first;
