@@ -32,7 +32,8 @@ struct TimerScheduler::State {
 
   void Loop();
   void StartLocked(const std::shared_ptr<State>& self);
-  void Stop(std::chrono::milliseconds bound);
+  // Waits for a running callback until `deadline` at most.
+  void Stop(Clock::time_point deadline);
 };
 
 namespace {
@@ -108,13 +109,13 @@ void TimerScheduler::State::Loop() {
   changed.notify_all();
 }
 
-void TimerScheduler::State::Stop(std::chrono::milliseconds bound) {
+void TimerScheduler::State::Stop(Clock::time_point deadline) {
   std::unique_lock guard(lock);
   timers.clear();
   quit = true;
   changed.notify_all();
   if (!started || std::this_thread::get_id() == threadId) return;
-  changed.wait_for(guard, bound, [this] { return exited; });
+  changed.wait_until(guard, deadline, [this] { return exited; });
 }
 
 TimerScheduler::TimerScheduler() : state_(std::make_shared<State>()) {
@@ -127,7 +128,7 @@ TimerScheduler::TimerScheduler() : state_(std::make_shared<State>()) {
 
 // Never blocks: a queue deleted without waiting must not wait here either.
 // A callback still running finishes on the detached thread.
-TimerScheduler::~TimerScheduler() { state_->Stop(std::chrono::milliseconds(0)); }
+TimerScheduler::~TimerScheduler() { state_->Stop(Clock::time_point::min()); }
 
 void TimerScheduler::StopAll() {
   std::vector<std::shared_ptr<State>> states;
@@ -138,7 +139,10 @@ void TimerScheduler::StopAll() {
       if (auto state = weak.lock()) states.push_back(std::move(state));
     }
   }
-  for (auto& state : states) state->Stop(kStopBound);
+  // One deadline for all, so several stuck callbacks do not add up.
+  for (auto& state : states) state->Stop(Clock::time_point::min());
+  const auto deadline = Clock::now() + kStopBound;
+  for (auto& state : states) state->Stop(deadline);
 }
 
 void TimerScheduler::Add(std::uint64_t id, std::chrono::milliseconds due,
