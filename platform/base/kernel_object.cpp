@@ -139,6 +139,7 @@ DWORD WaitForWaitables(std::span<const std::shared_ptr<Waitable>> objects, bool 
         }
         return result;
       }
+      for (const auto& o : objects) o->NotTakenLocked();
     } else {
       for (size_t i = 0; i < objects.size(); ++i) {
         if (objects[i]->IsSignaledLocked(tid)) {

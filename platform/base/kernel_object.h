@@ -30,6 +30,10 @@ class Waitable : public KernelObject {
   virtual bool NeedsPolling() const { return false; }
   // True when the wait ended because the owner of this mutex died.
   virtual bool AbandonedLocked() const { return false; }
+  // IsSignaledLocked answered true but the wait did not take the object (a
+  // wait for all whose other objects were not ready): give back anything
+  // that answer reserved, such as another process's chance at a lock.
+  virtual void NotTakenLocked() {}
 };
 
 std::mutex& WaitLock();

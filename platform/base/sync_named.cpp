@@ -117,6 +117,14 @@ class SharedMutex final : public MutexObjectBase {
     abandoned_ = true;
   }
 
+  void NotTakenLocked() override {
+    // Nobody here owns it: let other processes have it meanwhile. A marker
+    // left by an owner that ended stays, so they see the abandonment.
+    if (owner_ != 0 || !fileHeld_) return;
+    LockByte(fd_, kOwnerByte, F_UNLCK, false);
+    fileHeld_ = false;
+  }
+
   // Called once by the creating process, before others can see the object.
   void ResetMarker() { WriteMarker(0); }
 

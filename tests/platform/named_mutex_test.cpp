@@ -186,6 +186,17 @@ TEST_F(NamedMutexTest, NameIsFreeAgainWhenEveryProcessClosedIt) {
   CloseHandle(mutex);
 }
 
+TEST_F(NamedMutexTest, UnfinishedWaitForAllDoesNotKeepItFromOtherProcesses) {
+  HANDLE mutex = CreateMutexW(nullptr, FALSE, u"Global\\WaitAll");
+  HANDLE never = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  HANDLE both[2] = {mutex, never};
+  EXPECT_EQ(WaitForMultipleObjects(2, both, TRUE, 10), WAIT_TIMEOUT);
+  Holder child("Global\\WaitAll");
+  EXPECT_EQ(child.ReadLine(), "held 183");
+  CloseHandle(never);
+  CloseHandle(mutex);
+}
+
 TEST_F(NamedMutexTest, RuntimeFolderMustBePrivate) {
   EXPECT_EQ(platform::UserRuntimeFolder(), folder_);
   struct stat st {};
