@@ -243,6 +243,7 @@ HANDLE CreateNamedLocal(LPCWSTR rawName, Make make) {
   const std::u16string name = KernelObjectName(rawName);
   std::lock_guard guard(g_namesLock);
   auto& names = LocalNames();
+  std::erase_if(names, [](const auto& entry) { return entry.second.expired(); });
   if (auto existing = names[name].lock()) {
     auto typed = std::dynamic_pointer_cast<T>(existing);
     if (!typed) {

@@ -166,6 +166,7 @@ std::shared_ptr<MutexObjectBase> OpenSharedMutex(const std::u16string& name, boo
   }
   std::lock_guard guard(g_sharedLock);
   auto& names = SharedNames();
+  std::erase_if(names, [](const auto& entry) { return entry.second.expired(); });
   if (auto live = names[name].lock()) {
     // Windows ignores the initial-owner request for an existing mutex.
     existed = true;
