@@ -174,4 +174,23 @@ HBITMAP CreateBitmapFromPixels(int width, int height, const std::uint32_t* row0,
 // The bitmap's cairo surface (top-down view), or null. Borrowed.
 cairo_surface_t* GetBitmapSurface(HBITMAP bitmap);
 
+// ---------------------------------------------------------------------------
+// Icons and cursors (HICON): one premultiplied ARGB32 image each.
+struct Icon final : GdiObject {
+  static constexpr DWORD kType = 0x1001;  // private: not a GDI object type
+  Icon() : GdiObject(kType) {}
+  ~Icon() override;
+  cairo_surface_t* image = nullptr;  // owned
+  int width = 0;
+  int height = 0;
+  bool isIcon = true;
+  DWORD hotspotX = 0;
+  DWORD hotspotY = 0;
+};
+// A new icon holding a copy of the pixels (GDI+ Bitmap::GetHICON).
+HICON CreateIconFromPixels(int width, int height, const std::uint32_t* row0, int stride, bool isIcon = true,
+                           DWORD hotspotX = 0, DWORD hotspotY = 0);
+// Borrowed view of the icon's pixels (Bitmap::FromHICON).
+bool GetIconPixels(HICON icon, BitmapPixels& out);
+
 }  // namespace platform::gdi

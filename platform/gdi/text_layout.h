@@ -45,6 +45,8 @@ struct TextLayoutOptions {
   double height = -1;      // layout box height; < 0: unbounded. Used for vertical
                            // alignment and, with an ellipsis, to cut the last line
   bool wrap = false;       // break lines at word boundaries to fit the width
+  bool wrapLongWords = true;  // with wrap: a word wider than the box is broken
+                              // (GDI+); false lets it overflow (DrawText)
   bool singleLine = false; // CR/LF do not break lines
   TextHAlign align = TextHAlign::Left;
   TextVAlign valign = TextVAlign::Top;
@@ -54,6 +56,7 @@ struct TextLayoutOptions {
   int tabChars = 8;                    // tab stops every tabChars average characters
   bool measureTrailingSpaces = true;   // false: trailing blanks of a line take no width
   double letterSpacing = 0;            // extra pixels after every character
+  bool pixelSnap = false;              // alignment offsets rounded down to whole pixels (GDI)
 };
 
 struct TextLayoutResult {

@@ -1,0 +1,403 @@
+// Pango text layout over a fontconfig configuration of our own: the system
+// configuration plus the project's fonts.conf, which maps the Windows faces
+// the skins name onto installed fonts. One font map for the process; Pango is
+// not thread-safe, so every entry point holds one lock.
+#include "platform/gdi/text_layout.h"
+
+#include <cairo.h>
+#include <dlfcn.h>
+#include <fontconfig/fontconfig.h>
+#include <pango/pangocairo.h>
+#include <pango/pangofc-fontmap.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <cstdlib>
+#include <map>
+#include <mutex>
+#include <tuple>
+
+#include "platform/base/utf.h"
+
+namespace platform {
+namespace {
+
+std::mutex& TextMutex() {
+  static std::mutex m;
+  return m;
+}
+
+bool FileExists(const std::string& path) { return !path.empty() && access(path.c_str(), R_OK) == 0; }
+
+std::string DirOf(const std::string& path) {
+  auto slash = path.rfind('/');
+  return slash == std::string::npos ? std::string(".") : path.substr(0, slash);
+}
+
+std::string FindFontsConf() {
+  if (const char* env = std::getenv("PLATFORM_FONTS_CONF"); env && *env) return FileExists(env) ? env : "";
+  char buf[PATH_MAX];
+  ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
+  if (n > 0) {
+    buf[n] = 0;
+    std::string candidate = DirOf(buf) + "/fonts.conf";
+    if (FileExists(candidate)) return candidate;
+  }
+  // Beside the platform library (tests and tools in the same program folder).
+  Dl_info info;
+  if (dladdr(reinterpret_cast<void*>(&FontsConfPath), &info) && info.dli_fname) {
+    std::string candidate = DirOf(info.dli_fname) + "/fonts.conf";
+    if (FileExists(candidate)) return candidate;
+  }
+  return "";
+}
+
+struct Engine {
+  FcConfig* config = nullptr;
+  std::string confPath;
+  PangoFontMap* fontMap = nullptr;
+  PangoContext* smooth = nullptr;
+  PangoContext* mono = nullptr;
+  PangoLanguage* language = nullptr;
+  std::map<std::tuple<std::u16string, long, int, bool>, FontMetricsPx> metricsCache;
+};
+
+PangoContext* NewContext(PangoFontMap* map, bool antialias, PangoLanguage* language) {
+  PangoContext* ctx = pango_font_map_create_context(map);
+  cairo_font_options_t* fo = cairo_font_options_create();
+  cairo_font_options_set_antialias(fo, antialias ? CAIRO_ANTIALIAS_GRAY : CAIRO_ANTIALIAS_NONE);
+  cairo_font_options_set_hint_metrics(fo, CAIRO_HINT_METRICS_ON);
+  cairo_font_options_set_hint_style(fo, CAIRO_HINT_STYLE_SLIGHT);
+  pango_cairo_context_set_font_options(ctx, fo);
+  cairo_font_options_destroy(fo);
+  pango_cairo_context_set_resolution(ctx, 96);
+  pango_context_set_language(ctx, language);
+  return ctx;
+}
+
+// Call with the lock held.
+Engine& TheEngine() {
+  static Engine* engine = [] {
+    auto* e = new Engine;
+    e->config = FcInitLoadConfig();  // the system configuration, fonts not yet scanned
+    e->confPath = FindFontsConf();
+    if (!e->confPath.empty())
+      FcConfigParseAndLoad(e->config, reinterpret_cast<const FcChar8*>(e->confPath.c_str()), FcFalse);
+    FcConfigBuildFonts(e->config);
+    e->fontMap = pango_cairo_font_map_new_for_font_type(CAIRO_FONT_TYPE_FT);
+    pango_fc_font_map_set_config(PANGO_FC_FONT_MAP(e->fontMap), e->config);
+    // Han characters take their Traditional Chinese forms.
+    e->language = pango_language_from_string("zh-tw");
+    e->smooth = NewContext(e->fontMap, true, e->language);
+    e->mono = NewContext(e->fontMap, false, e->language);
+    return e;
+  }();
+  return *engine;
+}
+
+PangoFontDescription* Describe(const FontSpec& f) {
+  PangoFontDescription* desc = pango_font_description_new();
+  std::u16string face = f.face;
+  if (!face.empty() && face[0] == u'@') face.erase(0, 1);  // vertical-writing variants
+  std::string family = face.empty() ? std::string("MS Shell Dlg") : Utf16ToUtf8(face);
+  pango_font_description_set_family(desc, family.c_str());
+  double px = std::clamp(f.pixelSize, 1.0, 4096.0);
+  pango_font_description_set_absolute_size(desc, px * PANGO_SCALE);
+  int weight = f.weight <= 0 ? 400 : std::clamp(f.weight, 100, 1000);
+  pango_font_description_set_weight(desc, static_cast<PangoWeight>(weight));
+  pango_font_description_set_style(desc, f.italic ? PANGO_STYLE_ITALIC : PANGO_STYLE_NORMAL);
+  return desc;
+}
+
+// UTF-16 -> UTF-8 keeping, for every UTF-16 unit, the byte offset where its
+// character starts (plus one entry for the end).
+std::string EncodeWithOffsets(std::u16string_view text, std::vector<int>& offsets) {
+  std::string out;
+  offsets.assign(text.size() + 1, 0);
+  size_t i = 0;
+  while (i < text.size()) {
+    char32_t cp = text[i];
+    size_t units = 1;
+    if (cp >= 0xD800 && cp <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) {
+      cp = 0x10000 + ((cp - 0xD800) << 10) + (text[i + 1] - 0xDC00);
+      units = 2;
+    } else if (cp >= 0xD800 && cp <= 0xDFFF) {
+      cp = 0xFFFD;
+    }
+    for (size_t k = 0; k < units; ++k) offsets[i + k] = static_cast<int>(out.size());
+    if (cp < 0x80) {
+      out += static_cast<char>(cp);
+    } else if (cp < 0x800) {
+      out += static_cast<char>(0xC0 | (cp >> 6));
+      out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else if (cp < 0x10000) {
+      out += static_cast<char>(0xE0 | (cp >> 12));
+      out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+      out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else {
+      out += static_cast<char>(0xF0 | (cp >> 18));
+      out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+      out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+      out += static_cast<char>(0x80 | (cp & 0x3F));
+    }
+    i += units;
+  }
+  offsets[text.size()] = static_cast<int>(out.size());
+  return out;
+}
+
+double MeasureWidthLocked(PangoContext* ctx, PangoFontDescription* desc, const char* utf8) {
+  PangoLayout* layout = pango_layout_new(ctx);
+  pango_layout_set_font_description(layout, desc);
+  pango_layout_set_text(layout, utf8, -1);
+  PangoRectangle logical;
+  pango_layout_get_extents(layout, nullptr, &logical);
+  g_object_unref(layout);
+  return logical.width / static_cast<double>(PANGO_SCALE);
+}
+
+bool MetricsLocked(const FontSpec& f, FontMetricsPx& out) {
+  Engine& e = TheEngine();
+  auto key = std::make_tuple(f.face, std::lround(f.pixelSize * 64), f.weight, f.italic);
+  if (auto it = e.metricsCache.find(key); it != e.metricsCache.end()) {
+    out = it->second;
+    return true;
+  }
+  PangoFontDescription* desc = Describe(f);
+  PangoFont* font = pango_context_load_font(e.smooth, desc);
+  if (!font) {
+    pango_font_description_free(desc);
+    return false;
+  }
+  PangoFontMetrics* m = pango_font_get_metrics(font, e.language);
+  FontMetricsPx r;
+  r.ascent = pango_font_metrics_get_ascent(m) / static_cast<double>(PANGO_SCALE);
+  r.descent = pango_font_metrics_get_descent(m) / static_cast<double>(PANGO_SCALE);
+  r.height = r.ascent + r.descent;
+  r.emSize = std::clamp(f.pixelSize, 1.0, 4096.0);
+  pango_font_metrics_unref(m);
+  PangoFontDescription* used = pango_font_describe(font);
+  if (const char* fam = pango_font_description_get_family(used)) r.resolvedFamily = Utf8ToUtf16(fam);
+  pango_font_description_free(used);
+  g_object_unref(font);
+  r.averageCharWidth = MeasureWidthLocked(e.smooth, desc, "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ") / 52;
+  r.maxCharWidth = std::max(MeasureWidthLocked(e.smooth, desc, "W"), MeasureWidthLocked(e.smooth, desc, "\xE5\x9C\x8B"));
+  pango_font_description_free(desc);
+  e.metricsCache.emplace(key, r);
+  out = r;
+  return true;
+}
+
+struct BuiltLayout {
+  PangoLayout* layout = nullptr;
+  bool widthSet = false;
+  ~BuiltLayout() {
+    if (layout) g_object_unref(layout);
+  }
+};
+
+void BuildLayoutLocked(BuiltLayout& built, const FontSpec& f, std::u16string_view text, const TextLayoutOptions& o) {
+  Engine& e = TheEngine();
+  std::u16string t;
+  t.reserve(text.size());
+  for (char16_t c : text) {
+    if (o.singleLine && (c == u'\r' || c == u'\n')) continue;
+    t += c;
+  }
+  if (!o.measureTrailingSpaces) {
+    std::u16string trimmed;
+    size_t start = 0;
+    while (start <= t.size()) {
+      size_t nl = t.find(u'\n', start);
+      size_t end = nl == std::u16string::npos ? t.size() : nl;
+      size_t last = end;
+      while (last > start && (t[last - 1] == u' ' || t[last - 1] == u'\r')) --last;
+      trimmed.append(t, start, last - start);
+      if (nl == std::u16string::npos) break;
+      trimmed += u'\n';
+      start = nl + 1;
+    }
+    t.swap(trimmed);
+  }
+  // Mnemonic prefixes: "&x" shows x (underlined unless hidden), "&&" shows "&".
+  std::vector<size_t> mnemonics;  // indexes into the stripped text
+  if (o.prefix != TextPrefix::None) {
+    std::u16string stripped;
+    for (size_t i = 0; i < t.size(); ++i) {
+      if (t[i] == u'&') {
+        if (i + 1 < t.size() && t[i + 1] == u'&') {
+          stripped += u'&';
+          ++i;
+        } else if (i + 1 < t.size()) {
+          if (o.prefix == TextPrefix::Show) mnemonics.push_back(stripped.size());
+        }
+        continue;
+      }
+      stripped += t[i];
+    }
+    t.swap(stripped);
+  }
+  std::vector<int> offsets;
+  std::string utf8 = EncodeWithOffsets(t, offsets);
+
+  PangoLayout* layout = pango_layout_new(f.antialias ? e.smooth : e.mono);
+  built.layout = layout;
+  PangoFontDescription* desc = Describe(f);
+  pango_layout_set_font_description(layout, desc);
+  pango_layout_set_text(layout, utf8.data(), static_cast<int>(utf8.size()));
+  PangoAttrList* attrs = pango_attr_list_new();
+  if (f.underline) pango_attr_list_insert(attrs, pango_attr_underline_new(PANGO_UNDERLINE_SINGLE));
+  if (f.strikeout) pango_attr_list_insert(attrs, pango_attr_strikethrough_new(TRUE));
+  if (o.letterSpacing != 0)
+    pango_attr_list_insert(attrs, pango_attr_letter_spacing_new(static_cast<int>(o.letterSpacing * PANGO_SCALE)));
+  for (size_t index : mnemonics) {
+    if (index >= t.size()) continue;
+    PangoAttribute* a = pango_attr_underline_new(PANGO_UNDERLINE_SINGLE);
+    a->start_index = static_cast<guint>(offsets[index]);
+    size_t next = index + 1;
+    while (next < t.size() && offsets[next] == offsets[index]) ++next;
+    a->end_index = static_cast<guint>(offsets[next]);
+    pango_attr_list_insert(attrs, a);
+  }
+  pango_layout_set_attributes(layout, attrs);
+  pango_attr_list_unref(attrs);
+  if (o.expandTabs) {
+    FontMetricsPx m;
+    double avg = MetricsLocked(f, m) ? m.averageCharWidth : f.pixelSize / 2;
+    PangoTabArray* tabs = pango_tab_array_new(1, FALSE);
+    pango_tab_array_set_tab(tabs, 0, PANGO_TAB_LEFT, static_cast<int>(avg * std::max(1, o.tabChars) * PANGO_SCALE));
+    pango_layout_set_tabs(layout, tabs);
+    pango_tab_array_free(tabs);
+  }
+  pango_font_description_free(desc);
+  if (o.width >= 0 && (o.wrap || o.ellipsis != TextEllipsis::None)) {
+    pango_layout_set_width(layout, static_cast<int>(o.width * PANGO_SCALE));
+    built.widthSet = true;
+    if (o.wrap) pango_layout_set_wrap(layout, o.wrapLongWords ? PANGO_WRAP_WORD_CHAR : PANGO_WRAP_WORD);
+    switch (o.ellipsis) {
+      case TextEllipsis::None: break;
+      case TextEllipsis::End:
+      case TextEllipsis::Word: pango_layout_set_ellipsize(layout, PANGO_ELLIPSIZE_END); break;
+      case TextEllipsis::Path: pango_layout_set_ellipsize(layout, PANGO_ELLIPSIZE_MIDDLE); break;
+    }
+    if (o.ellipsis != TextEllipsis::None && o.wrap && o.height >= 0)
+      pango_layout_set_height(layout, static_cast<int>(o.height * PANGO_SCALE));
+  }
+  pango_layout_set_alignment(layout, o.align == TextHAlign::Center  ? PANGO_ALIGN_CENTER
+                                     : o.align == TextHAlign::Right ? PANGO_ALIGN_RIGHT
+                                                                    : PANGO_ALIGN_LEFT);
+}
+
+// Result and the layout origin relative to the box's top-left corner.
+TextLayoutResult Place(const BuiltLayout& built, const TextLayoutOptions& o, double& originX, double& originY) {
+  TextLayoutResult r;
+  PangoRectangle logical;
+  pango_layout_get_extents(built.layout, nullptr, &logical);
+  r.width = logical.width / static_cast<double>(PANGO_SCALE);
+  r.height = logical.height / static_cast<double>(PANGO_SCALE);
+  r.lineCount = pango_layout_get_line_count(built.layout);
+  r.baseline = pango_layout_get_baseline(built.layout) / static_cast<double>(PANGO_SCALE);
+  r.ellipsized = pango_layout_is_ellipsized(built.layout);
+  double dx = 0, dy = 0;
+  if (!built.widthSet && o.width >= 0) {
+    if (o.align == TextHAlign::Center) dx = (o.width - r.width) / 2;
+    if (o.align == TextHAlign::Right) dx = o.width - r.width;
+  }
+  if (o.height >= 0) {
+    if (o.valign == TextVAlign::Center) dy = (o.height - r.height) / 2;
+    if (o.valign == TextVAlign::Bottom) dy = o.height - r.height;
+  }
+  if (o.pixelSnap) {
+    dx = std::floor(dx);
+    dy = std::floor(dy);
+  }
+  originX = dx;
+  originY = dy;
+  r.left = dx + logical.x / static_cast<double>(PANGO_SCALE);
+  r.top = dy + logical.y / static_cast<double>(PANGO_SCALE);
+  return r;
+}
+
+}  // namespace
+
+std::string FontsConfPath() {
+  std::lock_guard<std::mutex> lock(TextMutex());
+  return TheEngine().confPath;
+}
+
+bool GetFontMetrics(const FontSpec& font, FontMetricsPx& out) {
+  std::lock_guard<std::mutex> lock(TextMutex());
+  return MetricsLocked(font, out);
+}
+
+TextLayoutResult MeasureTextLayout(const FontSpec& font, std::u16string_view text, const TextLayoutOptions& options) {
+  std::lock_guard<std::mutex> lock(TextMutex());
+  BuiltLayout built;
+  BuildLayoutLocked(built, font, text, options);
+  double ox, oy;
+  return Place(built, options, ox, oy);
+}
+
+TextLayoutResult DrawTextLayout(cairo_t* cr, double x, double y, const FontSpec& font, std::u16string_view text,
+                                const TextLayoutOptions& options) {
+  std::lock_guard<std::mutex> lock(TextMutex());
+  BuiltLayout built;
+  BuildLayoutLocked(built, font, text, options);
+  double ox, oy;
+  TextLayoutResult r = Place(built, options, ox, oy);
+  if (cr) {
+    cairo_move_to(cr, x + ox, y + oy);
+    pango_cairo_show_layout(cr, built.layout);
+    cairo_new_path(cr);
+  }
+  return r;
+}
+
+TextLayoutResult AppendTextLayoutPath(cairo_t* cr, double x, double y, const FontSpec& font,
+                                      std::u16string_view text, const TextLayoutOptions& options) {
+  std::lock_guard<std::mutex> lock(TextMutex());
+  BuiltLayout built;
+  BuildLayoutLocked(built, font, text, options);
+  double ox, oy;
+  TextLayoutResult r = Place(built, options, ox, oy);
+  if (cr) {
+    cairo_move_to(cr, x + ox, y + oy);
+    pango_cairo_layout_path(cr, built.layout);
+  }
+  return r;
+}
+
+std::vector<double> MeasureCharacterEnds(const FontSpec& font, std::u16string_view text, double letterSpacing) {
+  std::lock_guard<std::mutex> lock(TextMutex());
+  TextLayoutOptions o;
+  o.singleLine = true;
+  o.letterSpacing = letterSpacing;
+  BuiltLayout built;
+  BuildLayoutLocked(built, font, text, o);
+  std::u16string t;
+  for (char16_t c : text)
+    if (c != u'\r' && c != u'\n') t += c;
+  std::vector<int> offsets;
+  EncodeWithOffsets(t, offsets);
+  std::vector<double> ends(text.size(), 0);
+  double maxEnd = 0;
+  size_t ti = 0;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == u'\r' || text[i] == u'\n') {
+      ends[i] = maxEnd;
+      continue;
+    }
+    PangoRectangle pos;
+    pango_layout_index_to_pos(built.layout, offsets[ti], &pos);
+    double a = pos.x / static_cast<double>(PANGO_SCALE);
+    double b = (pos.x + pos.width) / static_cast<double>(PANGO_SCALE);
+    maxEnd = std::max({maxEnd, a, b});
+    ends[i] = maxEnd;
+    ++ti;
+  }
+  return ends;
+}
+
+}  // namespace platform

@@ -1,0 +1,121 @@
+// Window DCs draw straight into the top-level window's surface. The target
+// (pixels, origin, visible area) is fetched again before every drawing call,
+// so a DC kept across a resize or past the window's death never writes
+// through a stale pointer: it just draws nothing once the window is gone.
+#include <cairo.h>
+
+#include "platform/base/lasterror.h"
+#include "platform/gdi/draw_internal.h"
+#include "platform/user/window_surface.h"
+
+namespace platform {
+// Until the window system provides the surfaces, windows have none.
+__attribute__((weak)) bool GetWindowPaintTarget(HWND, bool, WindowPaintTarget&) { return false; }
+__attribute__((weak)) void MarkWindowSurfaceChanged(HWND) {}
+}  // namespace platform
+
+namespace platform::gdi {
+
+DeviceContext* NewDC(DeviceContext::Kind kind);  // dc.cpp
+
+void RefreshWindowSurface(DeviceContext* dc) {
+  WindowPaintTarget target;
+  if (!dc->hwnd || !GetWindowPaintTarget(dc->hwnd, dc->clientArea, target) || !target.pixels || target.width <= 0 ||
+      target.height <= 0) {
+    if (dc->surface) {
+      if (dc->cr) cairo_destroy(dc->cr);
+      cairo_surface_destroy(dc->surface);
+      dc->cr = nullptr;
+      dc->surface = nullptr;
+    }
+    dc->windowPixels = nullptr;
+    dc->visible = RECT{0, 0, 0, 0};
+    return;
+  }
+  bool same = dc->surface && dc->windowPixels == target.pixels && dc->surfaceWidth == target.width &&
+              dc->surfaceHeight == target.height &&
+              cairo_image_surface_get_stride(dc->surface) == target.stride;
+  if (!same) {
+    if (dc->cr) cairo_destroy(dc->cr);
+    if (dc->surface) cairo_surface_destroy(dc->surface);
+    dc->surface = cairo_image_surface_create_for_data(reinterpret_cast<unsigned char*>(target.pixels),
+                                                      CAIRO_FORMAT_ARGB32, target.width, target.height, target.stride);
+    dc->cr = cairo_create(dc->surface);
+    dc->windowPixels = target.pixels;
+    dc->surfaceWidth = target.width;
+    dc->surfaceHeight = target.height;
+  }
+  dc->surfaceOrigin = target.origin;
+  dc->visible = target.clip;
+}
+
+void FinishDC(DeviceContext* dc) {
+  if (dc->surface) cairo_surface_flush(dc->surface);
+  if (dc->kind == DeviceContext::Kind::Window && dc->hwnd) MarkWindowSurfaceChanged(dc->hwnd);
+}
+
+namespace {
+
+HDC NewWindowDC(HWND hwnd, bool clientArea) {
+  WindowPaintTarget target;
+  if (hwnd && !GetWindowPaintTarget(hwnd, clientArea, target)) {
+    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+    return nullptr;
+  }
+  DeviceContext* dc = NewDC(hwnd ? DeviceContext::Kind::Window : DeviceContext::Kind::Display);
+  dc->hwnd = hwnd;
+  dc->clientArea = clientArea;
+  if (hwnd) {
+    RefreshWindowSurface(dc);
+  } else {
+    // The screen: nothing here shows it, so it is a surface that can be
+    // measured and blitted from (black) but keeps nothing drawn on it.
+    dc->surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 1, 1);
+    dc->cr = cairo_create(dc->surface);
+    dc->surfaceWidth = 1;
+    dc->surfaceHeight = 1;
+    dc->visible = RECT{0, 0, 0, 0};
+  }
+  return static_cast<HDC>(RegisterObject(dc));
+}
+
+}  // namespace
+
+}  // namespace platform::gdi
+
+using namespace platform::gdi;
+
+HDC GetDC(HWND hwnd) { return NewWindowDC(hwnd, true); }
+
+HDC GetWindowDC(HWND hwnd) { return NewWindowDC(hwnd, false); }
+
+HDC GetDCEx(HWND hwnd, HRGN clip, DWORD) {
+  HDC hdc = GetDC(hwnd);
+  if (hdc && clip) SelectClipRgn(hdc, clip);
+  return hdc;
+}
+
+HDC CreateDCW(LPCWSTR driver, LPCWSTR, LPCWSTR, const void*) {
+  // Only the display ("DISPLAY") exists.
+  if (driver) {
+    std::u16string_view name(driver);
+    if (name != u"DISPLAY" && name != u"display") {
+      SetLastError(ERROR_INVALID_PARAMETER);
+      return nullptr;
+    }
+  }
+  return NewWindowDC(nullptr, false);
+}
+
+int ReleaseDC(HWND, HDC hdc) {
+  DeviceContext* dc = LookupDC(hdc);
+  if (!dc || dc->kind == DeviceContext::Kind::Memory) return 0;
+  if (dc->kind == DeviceContext::Kind::Window && dc->hwnd) platform::MarkWindowSurfaceChanged(dc->hwnd);
+  DestroyObject(dc);
+  return 1;
+}
+
+HWND WindowFromDC(HDC hdc) {
+  DeviceContext* dc = LookupDC(hdc);
+  return dc ? dc->hwnd : nullptr;
+}
