@@ -1,6 +1,6 @@
 // MFC's template collections: CList (doubly linked, walked with POSITION),
 // CArray (contiguous) and CMap (hashed, walked with POSITION), plus the named
-// collection classes built on them.
+// collection classes built on them (CString keys hash with std::hash).
 //
 // Where MFC raises an invalid-argument exception (an index outside a CArray,
 // the head or tail of an empty CList, a null POSITION) these throw
@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "platform/base/wintypes.h"
+#include "platform/mfc/cstring.h"
 
 struct POSITION__;
 // An opaque place in a CList or CMap; null marks the end of a walk.
@@ -372,3 +373,15 @@ class CPtrArray : public CArray<void*, void*> {};
 
 class CDWordArray : public CArray<DWORD, DWORD> {};
 
+
+class CStringArray : public CArray<CString, const CString&> {};
+
+class CMapStringToPtr : public CMap<CString, LPCTSTR, void*, void*> {
+ public:
+  using CMap<CString, LPCTSTR, void*, void*>::CMap;
+};
+
+class CMapStringToString : public CMap<CString, LPCTSTR, CString, LPCTSTR> {
+ public:
+  using CMap<CString, LPCTSTR, CString, LPCTSTR>::CMap;
+};

@@ -174,4 +174,40 @@ TEST(Collections, MapUpdateLookupAndWalk) {
   EXPECT_THROW(map.GetNextAssoc(pos, key, v), std::invalid_argument);
 }
 
+TEST(Collections, StringKeyedMapsAndArrays) {
+  CMapStringToPtr ptrs;
+  int a = 1, b = 2;
+  ptrs.SetAt(u"riduzaz", &a);
+  ptrs[u"koplex"] = &b;
+  ptrs.SetAt(CString(u"riduzaz"), &b);  // same key as the literal
+  void* found = nullptr;
+  EXPECT_TRUE(ptrs.Lookup(u"riduzaz", found));
+  EXPECT_EQ(found, &b);
+  EXPECT_FALSE(ptrs.Lookup(u"RIDUZAZ", found));  // keys are case-sensitive
+  EXPECT_EQ(ptrs.GetCount(), 2);
+
+  CMapStringToString names;
+  names.SetAt(u"ntdll", u"\\SYS\\DLL\\ntdll.dll");
+  names[u"empty"];
+  CString value;
+  EXPECT_TRUE(names.Lookup(u"ntdll", value));
+  EXPECT_EQ(value, CString(u"\\SYS\\DLL\\ntdll.dll"));
+  EXPECT_TRUE(names.Lookup(u"empty", value));
+  EXPECT_TRUE(value.IsEmpty());
+  int walked = 0;
+  for (POSITION pos = names.GetStartPosition(); pos; ++walked) {
+    CString k, v;
+    names.GetNextAssoc(pos, k, v);
+  }
+  EXPECT_EQ(walked, 2);
+
+  CStringArray texts;
+  texts.Add(u"a");
+  texts.Add(CString(u"b"));
+  texts.InsertAt(0, u"z");
+  EXPECT_EQ(texts.GetSize(), 3);
+  EXPECT_EQ(texts[0], CString(u"z"));
+  EXPECT_EQ(texts.GetAt(2), CString(u"b"));
+}
+
 }  // namespace
