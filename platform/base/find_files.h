@@ -41,3 +41,8 @@ namespace platform {
 bool MatchesWildcard(std::u16string_view pattern, std::u16string_view name);
 
 }  // namespace platform
+
+using WIN32_FIND_DATA = WIN32_FIND_DATAW;
+using LPWIN32_FIND_DATA = LPWIN32_FIND_DATAW;
+#define FindFirstFile FindFirstFileW
+#define FindNextFile FindNextFileW

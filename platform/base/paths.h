@@ -91,3 +91,20 @@ DWORD GetCurrentDirectoryW(DWORD nBufferLength, LPWSTR lpBuffer);
 BOOL SetCurrentDirectoryW(LPCWSTR lpPathName);
 DWORD GetFullPathNameW(LPCWSTR lpFileName, DWORD nBufferLength, LPWSTR lpBuffer,
                        LPWSTR* lpFilePart);
+
+// TCHAR is WCHAR: the plain names are the wide calls.
+#define GetModuleFileName GetModuleFileNameW
+#define _tsplitpath _wsplitpath
+#define _tsplitpath_s _wsplitpath_s
+#define _tmakepath _wmakepath
+#define PathCanonicalize PathCanonicalizeW
+#define PathFileExists PathFileExistsW
+#define PathIsDirectory PathIsDirectoryW
+#define PathAppend PathAppendW
+#define PathRemoveFileSpec PathRemoveFileSpecW
+#define PathFindFileName PathFindFileNameW
+#define PathFindExtension PathFindExtensionW
+#define GetTempPath GetTempPathW
+#define GetCurrentDirectory GetCurrentDirectoryW
+#define SetCurrentDirectory SetCurrentDirectoryW
+#define GetFullPathName GetFullPathNameW

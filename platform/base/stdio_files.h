@@ -44,3 +44,13 @@ BOOL MoveFileW(LPCWSTR lpExistingFileName, LPCWSTR lpNewFileName);
 BOOL MoveFileExW(LPCWSTR lpExistingFileName, LPCWSTR lpNewFileName, DWORD dwFlags);
 // Copies contents, permissions and last write time.
 BOOL CopyFileW(LPCWSTR lpExistingFileName, LPCWSTR lpNewFileName, BOOL bFailIfExists);
+
+#define _tfopen _wfopen
+#define _tfsopen _wfsopen
+#define _tremove _wremove
+#define _trename _wrename
+#define _taccess _waccess
+#define DeleteFile DeleteFileW
+#define MoveFile MoveFileW
+#define MoveFileEx MoveFileExW
+#define CopyFile CopyFileW
