@@ -1,0 +1,353 @@
+#include "foundation/app_log.h"
+
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <system_error>
+
+#include "foundation/singleton_manager.h"
+#include "platform/base/files.h"
+#include "platform/base/lasterror.h"
+#include "platform/base/paths.h"
+#include "platform/base/systime.h"
+#include "platform/base/utf.h"
+
+namespace foundation {
+namespace {
+
+std::mutex g_hooksMutex;
+LogClock g_clock;
+std::atomic<bool> g_hasClock{false};
+LogFatalHandler g_fatal;
+std::atomic<bool> g_failNextStart{false};
+
+SYSTEMTIME Now() {
+  if (g_hasClock.load(std::memory_order_acquire)) {
+    std::lock_guard lock(g_hooksMutex);
+    if (g_clock) return g_clock();
+  }
+  SYSTEMTIME st;
+  GetLocalTime(&st);
+  return st;
+}
+
+void Fatal(const CString& text) {
+  LogFatalHandler handler;
+  {
+    std::lock_guard lock(g_hooksMutex);
+    handler = g_fatal;
+  }
+  if (handler) {
+    handler(text, 899);
+    return;
+  }
+  const std::string utf8 = platform::Utf16ToUtf8(text.View());
+  std::fprintf(stderr, "%s\n", utf8.c_str());
+  std::fflush(stderr);
+  // Other threads may still run; skip the static destructors.
+  std::_Exit(899);
+}
+
+}  // namespace
+
+void SetLogClock(LogClock clock) {
+  std::lock_guard lock(g_hooksMutex);
+  g_clock = std::move(clock);
+  g_hasClock.store(static_cast<bool>(g_clock), std::memory_order_release);
+}
+
+void SetLogFatalHandler(LogFatalHandler handler) {
+  std::lock_guard lock(g_hooksMutex);
+  g_fatal = std::move(handler);
+}
+
+void FailNextLogWriterStartForTests() { g_failNextStart = true; }
+
+}  // namespace foundation
+
+namespace {
+
+bool IsErrorLetter(WCHAR letter) {
+  return letter == u'E' || letter == u'F' || letter == u'W' || letter == u'e' || letter == u'w';
+}
+
+bool EnsureFolder(const CString& folder) {
+  if (PathFileExistsW(folder)) return true;
+  return CreateDirectoryW(folder, nullptr) != FALSE || PathFileExistsW(folder);
+}
+
+struct DayFiles {
+  FILE* msg = nullptr;
+  FILE* err = nullptr;
+  WORD year = 0, month = 0, day = 0;
+
+  bool IsOpen() const { return msg && err; }
+  void Close() {
+    if (msg) std::fclose(msg);
+    if (err) std::fclose(err);
+    msg = err = nullptr;
+  }
+};
+
+// Opens (appending) one day file; a new file starts with the UTF-16LE mark.
+FILE* OpenDayFile(const CString& name) {
+  const bool existed = PathFileExistsW(name) != FALSE;
+  FILE* f = std::fopen(platform::ToLinuxPath(name.View()).c_str(), "ab+");
+  if (!f) return nullptr;
+  if (!existed) {
+    static const unsigned char kBom[2] = {0xFF, 0xFE};
+    std::fwrite(kBom, 1, 2, f);
+  }
+  return f;
+}
+
+void WriteUtf16Le(FILE* f, const CString& line) {
+  std::string bytes;
+  bytes.reserve(static_cast<std::size_t>(line.GetLength()) * 2);
+  for (char16_t c : line.View()) {
+    bytes += static_cast<char>(c & 0xFF);
+    bytes += static_cast<char>(c >> 8);
+  }
+  std::fwrite(bytes.data(), 1, bytes.size(), f);
+}
+
+}  // namespace
+
+CLog_File::CLog_File() = default;
+
+CLog_File::~CLog_File() { Shutdown(); }
+
+WCHAR CLog_File::LevelLetter(WORD level) {
+  static const WCHAR kLetters[] = {u'F', u'E', u'W', u'I', u'D', u'T'};
+  return level < 6 ? kLetters[level] : u'T';
+}
+
+int CLog_File::Init(LPCWSTR programFolder, LPCWSTR logFolder) {
+  if (!programFolder || !logFolder) {
+    foundation::Fatal(u"Log_init Err");
+    return 0;
+  }
+  {
+    std::lock_guard lock(mutex_);
+    if (initialised_ || stop_) return initialised_ ? 1 : 0;
+    programFolder_ = programFolder;
+  }
+  CString callerFolder(logFolder);
+  if (!EnsureFolder(callerFolder)) {
+    foundation::Fatal(u"Log_init Err");
+    return 0;
+  }
+  CString folder;
+  folder.Format(u"%s\\Log", programFolder);
+  if (!EnsureFolder(folder)) {
+    foundation::Fatal(u"Log_init Err");
+    return 0;
+  }
+  {
+    std::lock_guard lock(mutex_);
+    // The files go where the caller asked; the application passes
+    // "<program folder>\Log" for both.
+    logFolder_ = callerFolder;
+  }
+  StartWriter();
+  initialised_ = true;
+  return 1;
+}
+
+void CLog_File::StartWriter() {
+  DWORD error = 0;
+  {
+    std::lock_guard lock(mutex_);
+    if (stop_) return;
+    if (foundation::g_failNextStart.exchange(false)) {
+      error = ERROR_NOT_ENOUGH_MEMORY;
+    } else {
+      try {
+        writerRunning_ = true;
+        writer_ = std::thread([this] { WriterLoop(); });
+      } catch (const std::system_error& e) {
+        writerRunning_ = false;
+        error = static_cast<DWORD>(e.code().value());
+      }
+    }
+  }
+  if (error) {
+    CString line;
+    line.Format(u" CreateThread:LOG_Q_threadProc失敗!,Err=[%d]", error);
+    AddLog(line, u'E');
+  }
+}
+
+void CLog_File::AddLog(LPCWSTR text, WCHAR letter) {
+  if (!text) text = u"";
+  {
+    std::lock_guard lock(mutex_);
+    if (stop_) return;
+  }
+  const SYSTEMTIME st = foundation::Now();
+  STRUCT_LOG_Q item;
+  item.letter = letter;
+  item.line.Format(u"%04d/%02d/%02d %02d:%02d:%02d %03d = %c = %s\r\n", st.wYear, st.wMonth,
+                   st.wDay, st.wHour, st.wMinute, st.wSecond, st.wMilliseconds, letter, text);
+  std::lock_guard lock(mutex_);
+  if (stop_) return;
+  if (!writerRunning_ && queue_.size() >= kMaxQueuedWithoutWriter) return;
+  queue_.push_back(std::move(item));
+  wake_.notify_one();
+}
+
+void CLog_File::Write(LPCWSTR text, WORD level) {
+  if (!initialised_ || level > maxLevel_) return;
+  AddLog(text, LevelLetter(level));
+}
+
+void CLog_File::WriteChar(LPCWSTR text, WCHAR letter) {
+  if (!IsInitialised()) return;
+  AddLog(text, letter);
+}
+
+void CLog_File::WriterLoop() {
+  DayFiles files;
+  std::deque<STRUCT_LOG_Q> batch;
+  std::unique_lock lock(mutex_);
+  for (;;) {
+    wake_.wait(lock, [this] { return stop_ || !queue_.empty(); });
+    if (queue_.empty()) break;  // stopping, and everything is written
+    // Take the whole queue: producers go on appending to an empty one.
+    batch.swap(queue_);
+    writing_ = true;
+    const CString folder = logFolder_;
+    lock.unlock();
+
+    const SYSTEMTIME today = foundation::Now();
+    if (!files.IsOpen() || today.wYear != files.year || today.wMonth != files.month ||
+        today.wDay != files.day) {
+      files.Close();
+      CString date, msgName, errName;
+      date.Format(u"%04d%02d%02d", today.wYear, today.wMonth, today.wDay);
+      msgName.Format(u"%s\\%s_%s.LOG", folder.GetString(), date.GetString(), u"msg");
+      errName.Format(u"%s\\%s_err.LOG", folder.GetString(), date.GetString());
+      files.msg = OpenDayFile(msgName);
+      files.err = files.msg ? OpenDayFile(errName) : nullptr;
+      if (!files.IsOpen()) {
+        files.Close();
+        CString text;
+        text.Format(u"無法開檔案 %s", (files.msg ? errName : msgName).GetString());
+        foundation::Fatal(text);
+        // A handler that returns keeps the process: the writer is gone, so
+        // the queue is capped from here on.
+        lock.lock();
+        for (auto& item : batch) {
+          if (queue_.size() >= kMaxQueuedWithoutWriter) break;
+          queue_.push_back(std::move(item));
+        }
+        batch.clear();
+        writing_ = false;
+        writerRunning_ = false;
+        idle_.notify_all();
+        return;
+      }
+      files.year = today.wYear;
+      files.month = today.wMonth;
+      files.day = today.wDay;
+    }
+    for (const auto& item : batch) {
+      WriteUtf16Le(files.msg, item.line);
+      if (IsErrorLetter(item.letter)) WriteUtf16Le(files.err, item.line);
+    }
+    batch.clear();
+
+    lock.lock();
+    if (queue_.empty()) {
+      // Burst over: close the files so that readers see whole lines.
+      lock.unlock();
+      files.Close();
+      lock.lock();
+    }
+    writing_ = false;
+    idle_.notify_all();
+  }
+  lock.unlock();
+  files.Close();
+  lock.lock();
+  writerRunning_ = false;
+  idle_.notify_all();
+}
+
+void CLog_File::Shutdown() {
+  bool drainHere = false;
+  {
+    std::lock_guard lock(mutex_);
+    stop_ = true;
+    // The writer never started: write what waits on this thread instead.
+    drainHere = initialised_ && !writerRunning_ && !writer_.joinable() && !queue_.empty();
+    wake_.notify_all();
+  }
+  if (writer_.joinable()) writer_.join();
+  if (drainHere) {
+    {
+      std::lock_guard lock(mutex_);
+      writerRunning_ = true;
+    }
+    WriterLoop();
+  }
+  std::lock_guard lock(mutex_);
+  queue_.clear();
+}
+
+bool CLog_File::Flush(DWORD timeoutMs) {
+  std::unique_lock lock(mutex_);
+  return idle_.wait_for(lock, std::chrono::milliseconds(timeoutMs),
+                        [this] { return !writerRunning_ || (queue_.empty() && !writing_); });
+}
+
+bool CLog_File::IsInitialised() const { return initialised_; }
+
+WORD CLog_File::GetMaxLevel() const { return maxLevel_; }
+
+void CLog_File::SetMaxLevel(WORD level) { maxLevel_ = level; }
+
+CString CLog_File::GetLogFolder() const {
+  std::lock_guard lock(mutex_);
+  return logFolder_;
+}
+
+std::size_t CLog_File::QueuedCount() const {
+  std::lock_guard lock(mutex_);
+  return queue_.size();
+}
+
+// The process log is the registry's CLog_File; the pointer is published by
+// Log_init so that logging never goes through the registry's lock.
+namespace {
+std::atomic<CLog_File*> g_processLog{nullptr};
+}
+
+int Log_init(LPCWSTR programFolder, LPCWSTR logFolder) {
+  CSingletonManager* manager = GetSingletonManager();
+  std::shared_ptr<CLog_File> log = manager->m_pLog ? manager->m_pLog : GetService<CLog_File>();
+  const int result = log->Init(programFolder, logFolder);
+  if (result) g_processLog.store(log.get(), std::memory_order_release);
+  return result;
+}
+
+void Log_write(LPCWSTR text, WORD level) {
+  if (CLog_File* log = g_processLog.load(std::memory_order_acquire)) log->Write(text, level);
+}
+
+void Log_writeChar(LPCWSTR text, WCHAR letter) {
+  if (CLog_File* log = g_processLog.load(std::memory_order_acquire)) log->WriteChar(text, letter);
+}
+
+bool Log_wants(WORD level) {
+  CLog_File* log = g_processLog.load(std::memory_order_acquire);
+  return log && level <= log->GetMaxLevel();
+}
+
+bool Log_isInitialised() { return g_processLog.load(std::memory_order_acquire) != nullptr; }
+
+void Log_shutdown() {
+  if (CLog_File* log = g_processLog.load(std::memory_order_acquire)) log->Shutdown();
+}

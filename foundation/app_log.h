@@ -1,0 +1,119 @@
+// The application log: any thread formats a line with its local time and a
+// one-letter level and queues it; one writer thread appends the lines to the
+// daily message file "<log folder>\YYYYMMDD_msg.LOG" and copies the letters
+// E, F, W, e and w to "<log folder>\YYYYMMDD_err.LOG". Both files are
+// UTF-16LE with a byte-order mark; each line reads
+//   "YYYY/MM/DD hh:mm:ss mmm = L = text\r\n".
+// Shutdown writes every line queued before it and joins the writer.
+#pragma once
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <mutex>
+#include <thread>
+
+#include "platform/base/wformat.h"
+#include "platform/base/wintypes.h"
+#include "platform/mfc/cstring.h"
+
+struct STRUCT_LOG_Q {
+  WCHAR letter;
+  CString line;  // finished line, "\r\n" included
+};
+
+class CLog_File {
+ public:
+  // While the writer is not running (it could not start, or stopped after a
+  // fatal error) at most this many lines wait in memory.
+  static constexpr std::size_t kMaxQueuedWithoutWriter = 10000;
+
+  CLog_File();
+  virtual ~CLog_File();
+  CLog_File(const CLog_File&) = delete;
+  CLog_File& operator=(const CLog_File&) = delete;
+
+  // Creates the folders and starts the writer. Returns 1; a null argument or
+  // a folder that cannot be created is fatal (exit code 899) and gives 0
+  // when the fatal handler returns.
+  int Init(LPCWSTR programFolder, LPCWSTR logFolder);
+  // Queues one line with the caller's local time, unless stopped.
+  void AddLog(LPCWSTR text, WCHAR letter);
+  // Queues a line when initialised and `level` is at most the maximum level.
+  void Write(LPCWSTR text, WORD level);
+  void WriteChar(LPCWSTR text, WCHAR letter);
+  // Stops taking lines, writes every queued line, closes the files and joins
+  // the writer. Safe to call more than once.
+  void Shutdown();
+  // Waits until every line queued so far is in the files (or the writer is
+  // gone). False when `timeoutMs` passed first.
+  bool Flush(DWORD timeoutMs = 5000);
+
+  bool IsInitialised() const;
+  WORD GetMaxLevel() const;
+  void SetMaxLevel(WORD level);
+  CString GetLogFolder() const;
+  std::size_t QueuedCount() const;
+
+  // Letter of a level 0..5: F E W I D T.
+  static WCHAR LevelLetter(WORD level);
+
+ private:
+  void WriterLoop();
+  void StartWriter();
+
+  mutable std::mutex mutex_;
+  std::condition_variable wake_;
+  std::condition_variable idle_;
+  std::deque<STRUCT_LOG_Q> queue_;
+  bool stop_ = false;
+  std::atomic<bool> initialised_{false};
+  bool writerRunning_ = false;
+  bool writing_ = false;
+  std::atomic<WORD> maxLevel_{3};
+  CString programFolder_;
+  CString logFolder_;
+  std::thread writer_;
+};
+
+// Seams for tests and for the application shell.
+namespace foundation {
+
+// Local time for the line stamps and the file dates.
+using LogClock = std::function<SYSTEMTIME()>;
+void SetLogClock(LogClock clock);  // empty = GetLocalTime
+
+// Fatal start-up failures of the log: the message-box text and exit code
+// 899. The default writes the text to standard error and ends the process;
+// the application installs one that shows a message box first. A handler
+// that returns lets the caller go on (tests).
+using LogFatalHandler = std::function<void(const CString& text, int exitCode)>;
+void SetLogFatalHandler(LogFatalHandler handler);  // empty = default
+
+// Makes the next writer start fail, as if no thread could be created.
+void FailNextLogWriterStartForTests();
+
+}  // namespace foundation
+
+// The process log: the registry's CLog_File.
+int Log_init(LPCWSTR programFolder, LPCWSTR logFolder);
+void Log_write(LPCWSTR text, WORD level);
+void Log_writeChar(LPCWSTR text, WCHAR letter);
+// Writes what is queued and stops the writer; lines after it are ignored.
+void Log_shutdown();
+bool Log_isInitialised();
+
+// True when Log_write would queue a line of this level.
+bool Log_wants(WORD level);
+
+// Formats only when the line passes the level test; the formatting runs on
+// the calling thread with the Windows format rules.
+template <typename... Args>
+void Log_format(WORD level, LPCWSTR format, const Args&... args) {
+  if (!Log_wants(level)) return;
+  const auto packed = platform::MakeFormatArgs(args...);
+  const std::u16string text = platform::FormatWide(format, packed);
+  Log_write(text.c_str(), level);
+}

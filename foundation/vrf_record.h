@@ -1,0 +1,106 @@
+// The platform server record: application version, disclaimer,
+// announcements and the server lists that server discovery fills from the
+// platform's reply, and the login identity the application adds.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <vector>
+
+#include "platform/mfc/collections.h"
+#include "platform/mfc/cstring.h"
+
+namespace VRF {
+
+struct _announcement {
+  WCHAR type = 0;      // first character of "type"
+  WCHAR occasion = 0;  // first character of "occasion"
+  CString title;
+  CString url;
+  CString startDate;  // "sd"
+  CString endDate;    // "ed"
+};
+
+struct _ip_port {
+  CString host;
+  std::int32_t port = 0;
+  std::int32_t value1 = 0;
+  std::int32_t value2 = 0;
+};
+
+struct _trade_server {
+  CString name;
+  CArray<_ip_port, const _ip_port&> hosts;
+};
+
+struct _quote_server {
+  CString host;
+  std::int32_t port = 0;
+};
+
+struct _quote_serverKind {
+  CString kind;
+  CString text;
+};
+
+struct _appsource {
+  CString name;
+  CString url;
+};
+
+struct _KeyToken {
+  CString key;
+  CString token;
+};
+
+struct _VRF {
+  CString appVersion;       // "app" / "ver"
+  CString appVersionName;   // "app" / "vn"
+  CString appUrl;           // "app" / "url"
+  std::int32_t updateEnforced = 0;  // "app" / "enforce"
+  CString appDescription;   // "app" / "desc"
+  CString appText;          // set by the application
+  CString disclaimerId;     // "disclaimer" / "id"
+  CString disclaimerTitle;
+  CString disclaimerContent;
+  CArray<_announcement, const _announcement&> announcements;  // "ann"
+  CArray<_appsource, const _appsource&> appSources;
+  CArray<_trade_server, const _trade_server&> tradeServers;   // "trade"
+  CArray<_quote_server, const _quote_server&> quoteServers;   // "quote", entry "MOSA"
+  CArray<_quote_serverKind, const _quote_serverKind&> quoteServerKinds;
+  CArray<CString, const CString&> platformHosts;              // "tf"
+  CArray<_ip_port, const _ip_port&> brokerHosts;              // "hrx"
+  CArray<_KeyToken, const _KeyToken&> keyTokens;
+  CArray<CString, const CString&> cdnHosts;                   // "cdn"
+  CArray<CString, const CString&> textList;                   // platform API client
+  CArray<_ip_port, const _ip_port&> assistantHosts;           // "ai"
+  CArray<_ip_port, const _ip_port&> serviceHosts;             // "kesto"
+  std::vector<_ip_port> dataServiceHosts;                     // "qdx"
+  std::vector<CString> analysisHosts;                         // "zeph"
+  std::vector<CString> exchangeTexts;                         // "ex"
+  std::vector<_ip_port> newsHosts;                            // "news": "ip", "sl"
+  std::vector<CString> extraTexts;
+  std::vector<_ip_port> extraHosts;
+  CString texts[5];
+  std::int32_t platformHostInUse = 0;  // index into platformHosts
+  std::int32_t value1 = 0;
+  std::int32_t readState1 = 0;  // reset when a discovery reply is read
+  std::int32_t readState2 = 0;
+  CString serverLocation;  // "server_location"
+  CString locationText;
+  CString userId;          // login "uid"
+  CString token;           // login "token"
+  CString platformToken;   // login "varkel_token"
+  CString memberId;        // login "mem"
+  CString platformId;      // "VRK", set by server discovery
+  CString applicationId;   // reverse-domain identifier
+  CString loginAccount;    // set when the login dialog ends
+  CString sessionTexts[3];
+  std::int32_t value2 = 0;
+  std::vector<_ip_port> extraRecords;
+  std::map<std::int32_t, CString> authorities;  // login "authority"
+  CString lastText;
+  std::vector<CString> lastList;
+};
+
+}  // namespace VRF

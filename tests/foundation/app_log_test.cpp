@@ -1,0 +1,260 @@
+#include "foundation/app_log.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <mutex>
+#include <regex>
+#include <set>
+#include <sstream>
+#include <thread>
+#include <vector>
+
+#include "tests/foundation/support/test_folder.h"
+
+namespace {
+
+using testsupport::ReadUtf16File;
+using testsupport::TempProgramFolder;
+
+SYSTEMTIME Time(WORD y, WORD mo, WORD d, WORD h, WORD mi, WORD s, WORD ms) {
+  SYSTEMTIME st{};
+  st.wYear = y;
+  st.wMonth = mo;
+  st.wDay = d;
+  st.wHour = h;
+  st.wMinute = mi;
+  st.wSecond = s;
+  st.wMilliseconds = ms;
+  return st;
+}
+
+// A clock the test moves by hand, and a fatal handler that records instead
+// of ending the process.
+class LogTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    now_ = Time(2024, 1, 31, 9, 5, 7, 42);
+    foundation::SetLogClock([this] {
+      std::lock_guard lock(clockMutex_);
+      return now_;
+    });
+    foundation::SetLogFatalHandler([this](const CString& text, int code) {
+      std::lock_guard lock(clockMutex_);
+      fatalTexts_.push_back(text);
+      fatalCodes_.push_back(code);
+    });
+  }
+  void TearDown() override {
+    foundation::SetLogClock(nullptr);
+    foundation::SetLogFatalHandler(nullptr);
+  }
+  void SetNow(SYSTEMTIME st) {
+    std::lock_guard lock(clockMutex_);
+    now_ = st;
+  }
+  CString LogFolder() const { return CString((folder_.WindowsPath() + u"\\Log").c_str()); }
+  int Init(CLog_File& log) {
+    return log.Init(folder_.WindowsPath().c_str(), LogFolder());
+  }
+  std::string Read(const std::string& name, bool* bom = nullptr) const {
+    return ReadUtf16File(folder_.LinuxPath() + "/Log/" + name, bom);
+  }
+
+  TempProgramFolder folder_;
+  std::mutex clockMutex_;
+  SYSTEMTIME now_{};
+  std::vector<CString> fatalTexts_;
+  std::vector<int> fatalCodes_;
+};
+
+TEST_F(LogTest, LinesGoToTheDailyFilesInTheExactFormat) {
+  CLog_File log;
+  ASSERT_EQ(Init(log), 1);
+  log.SetMaxLevel(5);
+  log.Write(u"connect failed", 1);
+  log.Write(u"fatal", 0);
+  log.Write(u"careful", 2);
+  log.Write(u"info", 3);
+  log.Write(u"debug", 4);
+  log.Write(u"trace 訊息", 5);
+  log.AddLog(u"message", u'M');
+  log.AddLog(u"lower e", u'e');
+  log.AddLog(u"lower w", u'w');
+  log.Shutdown();
+
+  bool msgBom = false, errBom = false;
+  const std::string msg = Read("20240131_msg.LOG", &msgBom);
+  const std::string err = Read("20240131_err.LOG", &errBom);
+  EXPECT_TRUE(msgBom);
+  EXPECT_TRUE(errBom);
+  const std::string stamp = "2024/01/31 09:05:07 042 = ";
+  EXPECT_EQ(msg, stamp + "E = connect failed\r\n" + stamp + "F = fatal\r\n" + stamp +
+                     "W = careful\r\n" + stamp + "I = info\r\n" + stamp + "D = debug\r\n" + stamp +
+                     "T = trace 訊息\r\n" + stamp + "M = message\r\n" + stamp + "e = lower e\r\n" +
+                     stamp + "w = lower w\r\n");
+  EXPECT_EQ(err, stamp + "E = connect failed\r\n" + stamp + "F = fatal\r\n" + stamp +
+                     "W = careful\r\n" + stamp + "e = lower e\r\n" + stamp + "w = lower w\r\n");
+}
+
+TEST_F(LogTest, LevelFilterAndInitialisation) {
+  CLog_File log;
+  log.Write(u"before init", 0);
+  log.WriteChar(u"before init", u'E');
+  EXPECT_EQ(log.QueuedCount(), 0u);
+  EXPECT_EQ(log.GetMaxLevel(), 3);
+
+  ASSERT_EQ(Init(log), 1);
+  const struct {
+    WORD maxLevel;
+    WORD level;
+    bool written;
+  } cases[] = {
+      {3, 3, true}, {3, 4, false}, {3, 5, false}, {5, 5, true},
+      {0, 0, true}, {0, 1, false}, {3, 0xFFFF, false},
+  };
+  int n = 0;
+  for (const auto& c : cases) {
+    log.SetMaxLevel(c.maxLevel);
+    CString text;
+    text.Format(u"case %d", n++);
+    log.Write(text, c.level);
+  }
+  log.Shutdown();
+  const std::string msg = Read("20240131_msg.LOG");
+  n = 0;
+  for (const auto& c : cases) {
+    const std::string line = "= case " + std::to_string(n++) + "\r\n";
+    EXPECT_EQ(msg.find(line) != std::string::npos, c.written) << line;
+  }
+}
+
+TEST_F(LogTest, LinesFromManyThreadsAreAllWritten) {
+  CLog_File log;
+  ASSERT_EQ(Init(log), 1);
+  constexpr int kThreads = 8, kLines = 500;
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([&log, t] {
+      for (int i = 0; i < kLines; ++i) {
+        CString text;
+        text.Format(u"thread %d line %d", t, i);
+        log.Write(text, 3);
+      }
+    });
+  }
+  for (auto& th : threads) th.join();
+  log.Shutdown();
+
+  std::istringstream lines(Read("20240131_msg.LOG"));
+  std::set<std::string> seen;
+  std::string line;
+  const std::regex shape(R"(2024/01/31 09:05:07 042 = I = thread \d line \d+\r)");
+  while (std::getline(lines, line)) {
+    EXPECT_TRUE(std::regex_match(line, shape)) << line;
+    seen.insert(line);
+  }
+  EXPECT_EQ(seen.size(), static_cast<std::size_t>(kThreads * kLines));
+}
+
+TEST_F(LogTest, MidnightStartsNewFilesAndReopeningAddsNoSecondMark) {
+  CLog_File log;
+  ASSERT_EQ(Init(log), 1);
+  SetNow(Time(2024, 1, 31, 23, 59, 59, 999));
+  log.Write(u"late", 3);
+  ASSERT_TRUE(log.Flush());
+  log.Write(u"late again", 3);  // the files were closed when idle
+  ASSERT_TRUE(log.Flush());
+  SetNow(Time(2024, 2, 1, 0, 0, 0, 1));
+  log.Write(u"early", 2);
+  log.Shutdown();
+
+  bool bom = false;
+  EXPECT_EQ(Read("20240131_msg.LOG", &bom),
+            "2024/01/31 23:59:59 999 = I = late\r\n2024/01/31 23:59:59 999 = I = late again\r\n");
+  EXPECT_TRUE(bom);
+  EXPECT_EQ(Read("20240201_msg.LOG", &bom), "2024/02/01 00:00:00 001 = W = early\r\n");
+  EXPECT_TRUE(bom);
+  EXPECT_EQ(Read("20240201_err.LOG", &bom), "2024/02/01 00:00:00 001 = W = early\r\n");
+  EXPECT_TRUE(bom);
+  // No second FF FE anywhere in the reopened file.
+  const std::string raw = folder_.ReadFile("Log/20240131_msg.LOG");
+  EXPECT_EQ(raw.find("\xFF\xFE", 2), std::string::npos);
+}
+
+TEST_F(LogTest, ShutdownWritesEverythingQueuedAndIgnoresLaterLines) {
+  CLog_File log;
+  ASSERT_EQ(Init(log), 1);
+  for (int i = 0; i < 1000; ++i) log.Write(u"queued", 3);
+  log.Shutdown();
+  log.Write(u"after stop", 3);
+  log.AddLog(u"after stop", u'E');
+  EXPECT_EQ(log.QueuedCount(), 0u);
+  const std::string msg = Read("20240131_msg.LOG");
+  std::size_t count = 0;
+  for (std::size_t at = msg.find("queued"); at != std::string::npos; at = msg.find("queued", at + 1))
+    ++count;
+  EXPECT_EQ(count, 1000u);
+  EXPECT_EQ(msg.find("after stop"), std::string::npos);
+  log.Shutdown();  // twice is harmless
+}
+
+TEST_F(LogTest, ExistingFileOfTheDayIsAppendedWithoutMark) {
+  const std::string previous = std::string("\xFF\xFE", 2) + std::string("o\0l\0d\0\r\0\n\0", 10);
+  folder_.WriteFile("Log/20240131_msg.LOG", previous);
+  CLog_File log;
+  ASSERT_EQ(Init(log), 1);
+  log.Write(u"new", 3);
+  log.Shutdown();
+  EXPECT_EQ(Read("20240131_msg.LOG"), "old\r\n2024/01/31 09:05:07 042 = I = new\r\n");
+}
+
+TEST_F(LogTest, FatalStartFailuresReportExit899) {
+  {
+    CLog_File log;
+    EXPECT_EQ(log.Init(nullptr, LogFolder()), 0);
+    EXPECT_FALSE(log.IsInitialised());
+  }
+  {
+    // The log folder's parent is a plain file: the folder cannot be made.
+    folder_.WriteFile("blocker", "x");
+    CLog_File log;
+    const std::u16string bad = folder_.WindowsPath() + u"\\blocker\\Log";
+    EXPECT_EQ(log.Init(folder_.WindowsPath().c_str(), bad.c_str()), 0);
+  }
+  ASSERT_EQ(fatalTexts_.size(), 2u);
+  EXPECT_EQ(fatalTexts_[0], CString(u"Log_init Err"));
+  EXPECT_EQ(fatalCodes_[0], 899);
+  EXPECT_EQ(fatalCodes_[1], 899);
+}
+
+TEST_F(LogTest, UnopenableLogFileIsFatalAndTheQueueStaysBounded) {
+  CLog_File log;
+  ASSERT_EQ(Init(log), 1);
+  // A folder where the day's file should be: it cannot be opened.
+  folder_.WriteFile("Log/20240131_msg.LOG/inside", "x");
+  log.Write(u"first", 3);
+  ASSERT_TRUE(log.Flush());
+  ASSERT_EQ(fatalTexts_.size(), 1u);
+  EXPECT_EQ(fatalCodes_[0], 899);
+  EXPECT_NE(fatalTexts_[0].Find(u"無法開檔案 "), -1);
+  for (std::size_t i = 0; i < CLog_File::kMaxQueuedWithoutWriter + 50; ++i) log.Write(u"more", 3);
+  EXPECT_LE(log.QueuedCount(), CLog_File::kMaxQueuedWithoutWriter);
+  log.Shutdown();
+}
+
+TEST_F(LogTest, WriterThatCannotStartLeavesOneLineAndABoundedQueue) {
+  CLog_File log;
+  foundation::FailNextLogWriterStartForTests();
+  ASSERT_EQ(Init(log), 1);
+  EXPECT_TRUE(log.IsInitialised());
+  EXPECT_EQ(log.QueuedCount(), 1u);  // the CreateThread line
+  for (std::size_t i = 0; i < CLog_File::kMaxQueuedWithoutWriter + 50; ++i) log.Write(u"more", 3);
+  EXPECT_EQ(log.QueuedCount(), CLog_File::kMaxQueuedWithoutWriter);
+  // Shutdown still writes what waited.
+  log.Shutdown();
+  const std::string err = Read("20240131_err.LOG");
+  EXPECT_NE(err.find("= E =  CreateThread:LOG_Q_threadProc失敗!,Err=["), std::string::npos);
+}
+
+}  // namespace
