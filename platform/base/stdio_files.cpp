@@ -178,9 +178,11 @@ FILE* _wfsopen(const WCHAR* filename, const WCHAR* mode, int) {
     return nullptr;
   }
   const std::string path = platform::ToLinuxPath(filename);
+  // glibc opens a folder for reading; the Windows CRT refuses it, and a
+  // read-only file for writing.
   struct stat st;
-  if (linuxMode[0] != 'r' && ::stat(path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode) &&
-      platform::IsReadOnly(st)) {
+  if (::stat(path.c_str(), &st) == 0 &&
+      (S_ISDIR(st.st_mode) || (linuxMode[0] != 'r' && platform::IsReadOnly(st)))) {
     platform::SetErrnoAndLastError(EACCES);
     return nullptr;
   }

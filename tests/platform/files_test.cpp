@@ -356,6 +356,8 @@ TEST_F(Files, CrtStreams) {
   EXPECT_EQ(errno, ENOENT);
   EXPECT_EQ(_wfopen(nullptr, u"r"), nullptr);
   EXPECT_EQ(errno, EINVAL);
+  EXPECT_EQ(_wfopen(Win(u"").c_str(), u"rb"), nullptr);  // a folder
+  EXPECT_EQ(errno, EACCES);
 
   EXPECT_EQ(_waccess(Win(u"\\S.TXT").c_str(), 0), 0);
   EXPECT_EQ(_waccess(Win(u"\\none").c_str(), 0), -1);
