@@ -49,6 +49,15 @@ void ForEachClippedRun(DeviceContext* dc, const SurfacePixels& px, RECT rect, Fn
   cairo_region_destroy(clip);
 }
 
+// A negative extent mirrors around the start pixel, which stays covered:
+// (width - 1, -width) flips exactly onto [0, width), the usual idiom.
+RECT MirroredDestination(int x, int y, int w, int h) {
+  RECT r{x, y, x + w, y + h};
+  if (w < 0) r = RECT{x + w + 1, r.top, x + 1, r.bottom};
+  if (h < 0) r = RECT{r.left, y + h + 1, r.right, y + 1};
+  return r;
+}
+
 RECT Normalized(int x, int y, int w, int h) {
   RECT r{x, y, x + w, y + h};
   if (r.left > r.right) std::swap(r.left, r.right);
@@ -139,7 +148,7 @@ BOOL BlitSurface(DeviceContext* dst, int x, int y, int width, int height, cairo_
   coveredSpan(width, xSrc, srcWidth, srcW, ux0, ux1);
   coveredSpan(height, ySrc, srcHeight, srcH, uy0, uy1);
   if (ux0 >= ux1 || uy0 >= uy1) return TRUE;
-  RECT dstRect = Normalized(x, y, width, height);
+  RECT dstRect = MirroredDestination(x, y, width, height);
   POINT o = LogicalToSurfaceOffset(dst);
   RECT target{dstRect.left + ux0 + o.x, dstRect.top + uy0 + o.y, dstRect.left + ux1 + o.x, dstRect.top + uy1 + o.y};
   if (rop == SRCCOPY && src != dst->surface && width == srcWidth && height == srcHeight && width > 0 && height > 0) {

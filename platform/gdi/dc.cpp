@@ -11,8 +11,6 @@
 namespace platform::gdi {
 namespace {
 
-constexpr int kHuge = 1 << 27;  // "no clip" extent in device pixels
-
 void RetainState(DcState& st, DeviceContext* dc) {
   RetainSelected(st.pen, dc);
   RetainSelected(st.brush, dc);
@@ -53,7 +51,11 @@ int CombineClip(DeviceContext* dc, cairo_region_t* with, int mode) {
     return ClipResult(dc);
   }
   if (!with) return ERROR;
-  if (!st.clip) st.clip = NewRectRegion(-kHuge, -kHuge, kHuge, kHuge);
+  if (!st.clip) {
+    // No clip yet: start from the whole device area.
+    SIZE size = DeviceSize(dc);
+    st.clip = NewRectRegion(0, 0, size.cx, size.cy);
+  }
   switch (mode) {
     case RGN_AND: cairo_region_intersect(st.clip, with); break;
     case RGN_OR: cairo_region_union(st.clip, with); break;
