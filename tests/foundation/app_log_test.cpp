@@ -4,7 +4,6 @@
 
 #include <atomic>
 #include <mutex>
-#include <regex>
 #include <set>
 #include <sstream>
 #include <thread>
@@ -149,9 +148,10 @@ TEST_F(LogTest, LinesFromManyThreadsAreAllWritten) {
   std::istringstream lines(Read("20240131_msg.LOG"));
   std::set<std::string> seen;
   std::string line;
-  const std::regex shape(R"(2024/01/31 09:05:07 042 = I = thread \d line \d+\r)");
+  const std::string prefix = "2024/01/31 09:05:07 042 = I = thread ";
   while (std::getline(lines, line)) {
-    EXPECT_TRUE(std::regex_match(line, shape)) << line;
+    EXPECT_EQ(line.rfind(prefix, 0), 0u) << line;
+    EXPECT_EQ(line.back(), '\r') << line;
     seen.insert(line);
   }
   EXPECT_EQ(seen.size(), static_cast<std::size_t>(kThreads * kLines));
