@@ -1,0 +1,48 @@
+// The seam between the window system and a back end (headless, SDL). The
+// window system tells the back end about top-level windows; the back end feeds
+// input in through platform/user/input_injection.h and describes the monitors.
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include "platform/base/wintypes.h"
+
+namespace platform {
+
+struct MonitorDesc {
+  RECT monitor{0, 0, 0, 0};
+  RECT work{0, 0, 0, 0};
+  UINT dpi = 96;
+};
+
+class WindowBackend {
+ public:
+  virtual ~WindowBackend() = default;
+  virtual const char* Name() const = 0;
+  // The first monitor is the primary one; the list is never empty.
+  virtual std::vector<MonitorDesc> Monitors() const = 0;
+  // ABS_ bits of the taskbar (SHAppBarMessage ABM_GETSTATE).
+  virtual UINT TaskbarState() const { return 0x2; }
+
+  virtual void TopLevelCreated(HWND) {}
+  virtual void TopLevelDestroyed(HWND) {}
+  virtual void TopLevelShown(HWND, bool /*visible*/) {}
+  virtual void TopLevelMoved(HWND, const RECT& /*screenRect*/) {}
+  // Something was drawn into the window's surface.
+  virtual void Present(HWND) {}
+  virtual void CursorChanged(HCURSOR) {}
+  // Called by threads that are about to wait for messages, so a back end that
+  // needs its events pulled on the UI thread can do so.
+  virtual void PumpEvents() {}
+};
+
+// The back end chosen by PLATFORM_BACKEND ("headless" by default). A name that
+// has no registered factory falls back to headless.
+WindowBackend& Backend();
+
+using WindowBackendFactory = std::unique_ptr<WindowBackend> (*)();
+// Back ends register themselves (from a static initialiser) under a name.
+void RegisterWindowBackend(const char* name, WindowBackendFactory factory);
+
+}  // namespace platform

@@ -1,0 +1,845 @@
+// Per-thread message queues: posting, sending across threads, retrieval with
+// filters, generated WM_PAINT / WM_TIMER, and waits that wake for messages.
+#include "platform/user/message_queue.h"
+
+#include <chrono>
+
+#include "platform/base/lasterror.h"
+#include "platform/user/backend.h"
+#include "platform/user/input.h"
+#include "platform/user/user_internal.h"
+#include "platform/user/window.h"
+
+namespace platform::user {
+
+namespace {
+
+// A thread's windows go away with the thread, without messages: nothing of
+// the thread is left to handle them.
+void DropThreadState(const std::shared_ptr<Queue>& q) {
+  std::vector<HWND> topLevels;
+  std::vector<std::pair<HWND, void*>> slots;
+  {
+    auto& s = S();
+    std::lock_guard lock(s.mu);
+    q->alive = false;
+    for (auto& sm : q->sent) {
+      sm->done = true;
+      sm->failed = true;
+      if (sm->sender) sm->sender->cv.notify_all();
+    }
+    q->sent.clear();
+    q->posted.clear();
+    q->input.clear();
+    q->timers.clear();
+    std::vector<HWND> mine;
+    for (auto& [h, w] : s.windows)
+      if (w->threadId == q->threadId && !w->destroyed) mine.push_back(h);
+    for (HWND h : mine) {
+      auto w = s.windows[h];
+      if (!w->parent && !w->messageOnly) topLevels.push_back(h);
+      if (w->drawingSlot) slots.emplace_back(h, w->drawingSlot);
+      w->destroyed = true;
+    }
+    for (HWND h : mine) {
+      auto w = s.windows[h];
+      if (w->parent) {
+        auto pit = s.windows.find(w->parent);
+        if (pit != s.windows.end()) std::erase(pit->second->children, h);
+      }
+      std::erase(s.topLevels, h);
+      if (s.active == h) s.active = nullptr;
+      if (s.focus == h) s.focus = nullptr;
+      if (s.capture == h) s.capture = nullptr;
+      s.windows.erase(h);
+    }
+    s.queues.erase(q->threadId);
+  }
+  for (auto& [h, slot] : slots) RunDrawingSlotCleanup(h, slot);
+  for (HWND h : topLevels) {
+    InputWindowDestroyed(h);
+    NotifyTopLevelDestroyed(h);
+  }
+}
+
+struct QueueHolder {
+  std::shared_ptr<Queue> queue;
+  ~QueueHolder() {
+    if (queue) DropThreadState(queue);
+  }
+};
+thread_local QueueHolder t_queue;
+
+bool MatchesFilterLocked(const MSG& m, HWND filter, UINT min, UINT max) {
+  if (filter == reinterpret_cast<HWND>(static_cast<LONG_PTR>(-1))) {
+    if (m.hwnd) return false;
+  } else if (filter) {
+    if (m.hwnd != filter) {
+      auto w = FindLocked(m.hwnd);
+      bool child = false;
+      while (w && w->parent) {
+        if (w->parent == filter) {
+          child = true;
+          break;
+        }
+        w = FindLocked(w->parent);
+      }
+      if (!child) return false;
+    }
+  }
+  if (min || max) {
+    if (min <= max) {
+      if (m.message < min || m.message > max) return false;
+    } else if (m.message < min && m.message > max) {
+      return false;
+    }
+  }
+  return true;
+}
+
+bool RangeHas(UINT msg, UINT min, UINT max) {
+  if (!min && !max) return true;
+  if (min <= max) return msg >= min && msg <= max;
+  return msg >= min || msg <= max;
+}
+
+void FillTimeAndPos(MSG& m) {
+  m.time = static_cast<DWORD>(NowMs());
+  POINT pt{0, 0};
+  GetCursorPos(&pt);
+  m.pt = pt;
+}
+
+// One pass over the queue. `remove` as PM_REMOVE; `qs` the PM_QS_ mask (0 =
+// everything).
+bool PeekCore(const std::shared_ptr<Queue>& q, MSG* out, HWND filter, UINT min, UINT max, bool remove,
+              UINT qs) {
+  const bool wantSent = !qs || (qs & QS_SENDMESSAGE);
+  const bool wantPosted = !qs || (qs & QS_POSTMESSAGE);
+  const bool wantInput = !qs || (qs & QS_INPUT);
+  const bool wantPaint = !qs || (qs & QS_PAINT);
+  const bool wantTimer = !qs || (qs & QS_TIMER);
+  if (wantSent) ProcessPendingSends(q);
+  Backend().PumpEvents();
+  auto& s = S();
+  std::unique_lock lock(s.mu);
+  q->lastCheckRealMs = RealMs();
+  q->newBits = 0;
+  auto take = [&](std::deque<QueuedMessage>& d) -> bool {
+    for (auto it = d.begin(); it != d.end(); ++it) {
+      if (!MatchesFilterLocked(it->msg, filter, min, max)) continue;
+      *out = it->msg;
+      if (remove) d.erase(it);
+      q->lastMsg = *out;
+      return true;
+    }
+    return false;
+  };
+  if (wantPosted && take(q->posted)) return true;
+  if (wantPosted && q->quit) {
+    *out = MSG{nullptr, WM_QUIT, static_cast<WPARAM>(q->quitCode), 0, 0, {0, 0}};
+    out->time = static_cast<DWORD>(NowMs());
+    if (remove) q->quit = false;
+    q->lastMsg = *out;
+    return true;
+  }
+  if (wantInput && take(q->input)) return true;
+  const std::uint64_t now = NowMs();
+  if (wantInput && RangeHas(WM_MOUSEHOVER, min, max)) {
+    MSG hover{};
+    if (HoverDueLocked(q->threadId, now, hover) && MatchesFilterLocked(hover, filter, min, max)) {
+      *out = hover;
+      q->lastMsg = *out;
+      return true;
+    }
+  }
+  if (wantPaint && RangeHas(WM_PAINT, min, max)) {
+    HWND paint = nullptr;
+    if (FindPaintWindowLocked(q->threadId, filter, paint)) {
+      *out = MSG{paint, WM_PAINT, 0, 0, static_cast<DWORD>(now), {0, 0}};
+      q->lastMsg = *out;
+      return true;
+    }
+  }
+  if (wantTimer && RangeHas(WM_TIMER, min, max)) {
+    if (NextDueTimerLocked(*q, filter, now, *out, remove)) {
+      q->lastMsg = *out;
+      return true;
+    }
+  }
+  return false;
+}
+
+// How long a thread waiting for messages may sleep before a timer or a hover
+// becomes due (real milliseconds; INFINITE when nothing is scheduled).
+DWORD SleepBudgetLocked(const Queue& q) {
+  std::uint64_t due = EarliestTimerLocked(q);
+  due = std::min(due, HoverDeadlineLocked(q.threadId));
+  if (due == UINT64_MAX) return INFINITE;
+  const std::uint64_t now = NowMs();
+  if (due <= now) return 0;
+  return static_cast<DWORD>(std::min<std::uint64_t>(due - now, 0x7FFFFFFF));
+}
+
+bool ValidFilter(HWND filter) {
+  if (!filter || filter == reinterpret_cast<HWND>(static_cast<LONG_PTR>(-1))) return true;
+  return IsWindow(filter) != FALSE;
+}
+
+}  // namespace
+
+std::uint64_t RealMs() {
+  return static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                        std::chrono::steady_clock::now().time_since_epoch())
+                                        .count());
+}
+
+std::shared_ptr<Queue> ThisQueue() {
+  if (!t_queue.queue) {
+    auto q = std::make_shared<Queue>(CurrentThreadId());
+    q->lastCheckRealMs = RealMs();
+    std::lock_guard lock(S().mu);
+    S().queues[q->threadId] = q;
+    t_queue.queue = q;
+  }
+  return t_queue.queue;
+}
+
+std::shared_ptr<Queue> QueueOfLocked(DWORD threadId) {
+  auto& qs = S().queues;
+  auto it = qs.find(threadId);
+  return it == qs.end() ? nullptr : it->second;
+}
+
+UINT Queue::ContentBitsLocked() const {
+  UINT bits = 0;
+  if (!posted.empty() || quit) bits |= QS_POSTMESSAGE | QS_ALLPOSTMESSAGE;
+  for (auto& m : input) bits |= m.kind;
+  if (!sent.empty()) bits |= QS_SENDMESSAGE;
+  HWND paint;
+  if (FindPaintWindowLocked(threadId, nullptr, paint)) bits |= QS_PAINT;
+  if (EarliestTimerLocked(*this) <= NowMs()) bits |= QS_TIMER;
+  return bits;
+}
+
+bool Queue::IsSignaledLocked(DWORD) const {
+  std::lock_guard lock(S().mu);
+  if (!alive) return false;
+  UINT bits = waitInputAvailable ? ContentBitsLocked() : newBits;
+  if (EarliestTimerLocked(*this) <= NowMs()) bits |= QS_TIMER;
+  if (!sent.empty()) bits |= QS_SENDMESSAGE;
+  return (bits & waitMask) != 0;
+}
+
+void WakeLocked(Queue& q, UINT bits) {
+  q.newBits |= bits;
+  q.cv.notify_all();
+}
+
+void WakeWaitersIfNeeded(const std::shared_ptr<Queue>& q) {
+  if (q && q->inMsgWait.load()) {
+    // Taking the wait lock orders this change before the waiter's next check,
+    // so the notification cannot fall between its check and its sleep.
+    { std::lock_guard sync(WaitLock()); }
+    NotifyWaiters();
+  }
+}
+
+void PostLocked(Queue& q, const MSG& msg, UINT kind, bool front) {
+  auto& d = (kind == QS_POSTMESSAGE) ? q.posted : q.input;
+  if (front)
+    d.push_front(QueuedMessage{msg, kind});
+  else
+    d.push_back(QueuedMessage{msg, kind});
+  WakeLocked(q, kind == QS_POSTMESSAGE ? (QS_POSTMESSAGE | QS_ALLPOSTMESSAGE) : kind);
+}
+
+void PostInput(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, UINT kind) {
+  MSG m{hwnd, msg, wParam, lParam, 0, {0, 0}};
+  FillTimeAndPos(m);
+  std::shared_ptr<Queue> q;
+  {
+    std::lock_guard lock(S().mu);
+    auto w = FindLocked(hwnd);
+    if (!w) return;
+    q = QueueOfLocked(w->threadId);
+    if (!q) return;
+    PostLocked(*q, m, kind);
+  }
+  WakeWaitersIfNeeded(q);
+}
+
+void ProcessPendingSends(const std::shared_ptr<Queue>& q) {
+  auto& s = S();
+  for (;;) {
+    std::shared_ptr<SentMessage> sm;
+    {
+      std::lock_guard lock(s.mu);
+      if (q->sent.empty()) return;
+      sm = q->sent.front();
+      q->sent.pop_front();
+      sm->started = true;
+    }
+    q->replyStack.push_back(sm);
+    LRESULT result = 0;
+    bool failed = false;
+    if (sm->call) {
+      result = sm->call();
+    } else if (IsWindow(sm->hwnd)) {
+      result = CallProc(sm->hwnd, sm->msg, sm->wParam, sm->lParam);
+    } else {
+      failed = true;
+    }
+    q->replyStack.pop_back();
+    std::lock_guard lock(s.mu);
+    if (!sm->done) {
+      sm->result = result;
+      sm->failed = failed;
+      sm->done = true;
+    }
+    if (sm->sender) sm->sender->cv.notify_all();
+  }
+}
+
+namespace {
+
+// Sends to a window of another thread and waits, serving sends made to this
+// thread meanwhile (unless SMTO_BLOCK). False on time-out, a hung target
+// (SMTO_ABORTIFHUNG) or a window/thread that went away.
+bool SendAcross(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, std::function<LRESULT()> call,
+                UINT flags, UINT timeoutMs, LRESULT* result) {
+  auto& s = S();
+  auto me = ThisQueue();
+  auto sm = std::make_shared<SentMessage>();
+  sm->hwnd = hwnd;
+  sm->msg = msg;
+  sm->wParam = wParam;
+  sm->lParam = lParam;
+  sm->call = std::move(call);
+  sm->sender = me;
+  std::shared_ptr<Queue> target;
+  {
+    std::lock_guard lock(s.mu);
+    auto w = FindLocked(hwnd);
+    if (!w) {
+      SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+      return false;
+    }
+    target = QueueOfLocked(w->threadId);
+    if (!target || !target->alive) {
+      SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+      return false;
+    }
+    if ((flags & SMTO_ABORTIFHUNG) && !target->waitingForMessages &&
+        RealMs() - target->lastCheckRealMs > 5000) {
+      SetLastError(ERROR_TIMEOUT);
+      return false;
+    }
+    target->sent.push_back(sm);
+    WakeLocked(*target, QS_SENDMESSAGE);
+  }
+  WakeWaitersIfNeeded(target);
+  const bool timed = timeoutMs != INFINITE;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timed ? timeoutMs : 0);
+  std::unique_lock lock(s.mu);
+  me->waitingForMessages = true;
+  while (!sm->done) {
+    if (!(flags & SMTO_BLOCK) && !me->sent.empty()) {
+      lock.unlock();
+      ProcessPendingSends(me);
+      lock.lock();
+      continue;
+    }
+    if (timed) {
+      if (me->cv.wait_until(lock, deadline) == std::cv_status::timeout && !sm->done) {
+        if (!sm->started) std::erase(target->sent, sm);
+        sm->abandoned = true;
+        me->waitingForMessages = false;
+        SetLastError(ERROR_TIMEOUT);
+        return false;
+      }
+    } else {
+      me->cv.wait(lock);
+    }
+  }
+  me->waitingForMessages = false;
+  if (sm->failed) {
+    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+    return false;
+  }
+  if (result) *result = sm->result;
+  return true;
+}
+
+std::vector<HWND> BroadcastTargets() {
+  std::vector<HWND> out;
+  std::lock_guard lock(S().mu);
+  for (HWND h : S().topLevels) {
+    auto w = FindLocked(h);
+    if (w && !w->messageOnly) out.push_back(h);
+  }
+  return out;
+}
+
+bool IsRegisteredMessage(UINT msg) { return msg >= 0xC000 && msg <= 0xFFFF; }
+
+}  // namespace
+
+LRESULT Send(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  std::shared_ptr<Window> w;
+  {
+    std::lock_guard lock(S().mu);
+    w = FindLocked(hwnd);
+  }
+  if (!w) {
+    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+    return 0;
+  }
+  if (IsOwnThread(*w)) return CallProc(hwnd, msg, wParam, lParam);
+  LRESULT r = 0;
+  SendAcross(hwnd, msg, wParam, lParam, nullptr, SMTO_NORMAL, INFINITE, &r);
+  return r;
+}
+
+LRESULT RunOnWindowThread(HWND hwnd, const std::function<LRESULT()>& fn, bool* ok) {
+  std::shared_ptr<Window> w;
+  {
+    std::lock_guard lock(S().mu);
+    w = FindLocked(hwnd);
+  }
+  if (!w) {
+    if (ok) *ok = false;
+    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+    return 0;
+  }
+  if (IsOwnThread(*w)) {
+    if (ok) *ok = true;
+    return fn();
+  }
+  LRESULT r = 0;
+  const bool sent = SendAcross(hwnd, WM_NULL, 0, 0, fn, SMTO_NORMAL, INFINITE, &r);
+  if (ok) *ok = sent;
+  return r;
+}
+
+}  // namespace platform::user
+
+using namespace platform::user;
+
+BOOL PostMessageW(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  if (!hwnd) return PostThreadMessageW(CurrentThreadId(), msg, wParam, lParam);
+  if (hwnd == HWND_BROADCAST) {
+    for (HWND h : BroadcastTargets()) PostMessageW(h, msg, wParam, lParam);
+    if (IsRegisteredMessage(msg)) BroadcastToOtherProcesses(msg, wParam, lParam, false, 0, 0, nullptr);
+    return TRUE;
+  }
+  MSG m{hwnd, msg, wParam, lParam, 0, {0, 0}};
+  FillTimeAndPos(m);
+  std::shared_ptr<Queue> q;
+  {
+    std::lock_guard lock(S().mu);
+    auto w = FindLocked(hwnd);
+    if (!w || w->handle == S().desktop) {
+      SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+      return FALSE;
+    }
+    q = QueueOfLocked(w->threadId);
+    if (!q || !q->alive) {
+      SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+      return FALSE;
+    }
+    PostLocked(*q, m, QS_POSTMESSAGE);
+  }
+  WakeWaitersIfNeeded(q);
+  return TRUE;
+}
+
+BOOL PostThreadMessageW(DWORD threadId, UINT msg, WPARAM wParam, LPARAM lParam) {
+  if (threadId == CurrentThreadId()) ThisQueue();
+  MSG m{nullptr, msg, wParam, lParam, 0, {0, 0}};
+  FillTimeAndPos(m);
+  std::shared_ptr<Queue> q;
+  {
+    std::lock_guard lock(S().mu);
+    q = QueueOfLocked(threadId);
+    if (!q || !q->alive) {
+      SetLastError(ERROR_INVALID_THREAD_ID);
+      return FALSE;
+    }
+    PostLocked(*q, m, QS_POSTMESSAGE);
+  }
+  WakeWaitersIfNeeded(q);
+  return TRUE;
+}
+
+LRESULT SendMessageW(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  if (hwnd == HWND_BROADCAST) {
+    DWORD_PTR r = 0;
+    SendMessageTimeoutW(hwnd, msg, wParam, lParam, SMTO_NORMAL | SMTO_ABORTIFHUNG, 5000, &r);
+    return static_cast<LRESULT>(r);
+  }
+  return Send(hwnd, msg, wParam, lParam);
+}
+
+LRESULT SendMessageTimeoutW(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, UINT flags, UINT timeoutMs,
+                            DWORD_PTR* result) {
+  if (hwnd == HWND_BROADCAST) {
+    LRESULT last = 0;
+    for (HWND h : BroadcastTargets()) {
+      LRESULT r = 0;
+      std::shared_ptr<Window> w;
+      {
+        std::lock_guard lock(S().mu);
+        w = FindLocked(h);
+      }
+      if (!w) continue;
+      if (IsOwnThread(*w)) {
+        r = CallProc(h, msg, wParam, lParam);
+      } else if (!SendAcross(h, msg, wParam, lParam, nullptr, flags, timeoutMs, &r)) {
+        continue;
+      }
+      last = r;
+    }
+    if (IsRegisteredMessage(msg)) {
+      DWORD_PTR remote = 0;
+      if (BroadcastToOtherProcesses(msg, wParam, lParam, true, flags, timeoutMs, &remote))
+        last = static_cast<LRESULT>(remote);
+    }
+    if (result) *result = static_cast<DWORD_PTR>(last);
+    return TRUE;
+  }
+  std::shared_ptr<Window> w;
+  {
+    std::lock_guard lock(S().mu);
+    w = FindLocked(hwnd);
+  }
+  if (!w) {
+    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+    return 0;
+  }
+  LRESULT r = 0;
+  if (IsOwnThread(*w)) {
+    r = CallProc(hwnd, msg, wParam, lParam);
+  } else if (!SendAcross(hwnd, msg, wParam, lParam, nullptr, flags, timeoutMs, &r)) {
+    return 0;
+  }
+  if (result) *result = static_cast<DWORD_PTR>(r);
+  return TRUE;
+}
+
+BOOL SendNotifyMessageW(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  if (hwnd == HWND_BROADCAST) {
+    for (HWND h : BroadcastTargets()) SendNotifyMessageW(h, msg, wParam, lParam);
+    return TRUE;
+  }
+  std::shared_ptr<Window> w;
+  std::shared_ptr<Queue> q;
+  {
+    std::lock_guard lock(S().mu);
+    w = FindLocked(hwnd);
+    if (w) q = QueueOfLocked(w->threadId);
+  }
+  if (!w || !q) {
+    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+    return FALSE;
+  }
+  if (IsOwnThread(*w)) {
+    CallProc(hwnd, msg, wParam, lParam);
+    return TRUE;
+  }
+  auto sm = std::make_shared<SentMessage>();
+  sm->hwnd = hwnd;
+  sm->msg = msg;
+  sm->wParam = wParam;
+  sm->lParam = lParam;
+  {
+    std::lock_guard lock(S().mu);
+    q->sent.push_back(sm);
+    WakeLocked(*q, QS_SENDMESSAGE);
+  }
+  WakeWaitersIfNeeded(q);
+  return TRUE;
+}
+
+BOOL GetMessageW(LPMSG msg, HWND hwnd, UINT filterMin, UINT filterMax) {
+  if (!msg) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return -1;
+  }
+  if (!ValidFilter(hwnd)) {
+    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+    return -1;
+  }
+  auto q = ThisQueue();
+  for (;;) {
+    if (PeekCore(q, msg, hwnd, filterMin, filterMax, true, 0)) return msg->message != WM_QUIT;
+    if (hwnd && !ValidFilter(hwnd)) {
+      SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+      return -1;
+    }
+    std::unique_lock lock(S().mu);
+    if (q->newBits || !q->sent.empty()) continue;
+    const DWORD budget = SleepBudgetLocked(*q);
+    if (budget == 0) continue;
+    q->waitingForMessages = true;
+    if (budget == INFINITE)
+      q->cv.wait(lock);
+    else
+      q->cv.wait_for(lock, std::chrono::milliseconds(budget));
+    q->waitingForMessages = false;
+  }
+}
+
+BOOL PeekMessageW(LPMSG msg, HWND hwnd, UINT filterMin, UINT filterMax, UINT removeFlags) {
+  if (!msg) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  if (!ValidFilter(hwnd)) {
+    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+    return FALSE;
+  }
+  auto q = ThisQueue();
+  return PeekCore(q, msg, hwnd, filterMin, filterMax, (removeFlags & PM_REMOVE) != 0, removeFlags >> 16)
+             ? TRUE
+             : FALSE;
+}
+
+BOOL WaitMessage() {
+  auto q = ThisQueue();
+  for (;;) {
+    ProcessPendingSends(q);
+    std::unique_lock lock(S().mu);
+    if (q->newBits & ~static_cast<UINT>(QS_SENDMESSAGE)) return TRUE;
+    if (!q->sent.empty()) continue;
+    const DWORD budget = SleepBudgetLocked(*q);
+    if (budget == 0) return TRUE;
+    q->waitingForMessages = true;
+    if (budget == INFINITE)
+      q->cv.wait(lock);
+    else
+      q->cv.wait_for(lock, std::chrono::milliseconds(budget));
+    q->waitingForMessages = false;
+  }
+}
+
+void PostQuitMessage(int exitCode) {
+  auto q = ThisQueue();
+  std::lock_guard lock(S().mu);
+  q->quit = true;
+  q->quitCode = exitCode;
+  WakeLocked(*q, QS_POSTMESSAGE);
+}
+
+DWORD GetQueueStatus(UINT flags) {
+  auto q = ThisQueue();
+  std::lock_guard lock(S().mu);
+  const UINT now = q->ContentBitsLocked() & flags;
+  const UINT fresh = q->newBits & flags;
+  q->newBits &= ~flags;
+  return static_cast<DWORD>(MAKELONG(fresh, now));
+}
+
+BOOL InSendMessage() {
+  auto q = ThisQueue();
+  return (!q->replyStack.empty() && q->replyStack.back()->sender) ? TRUE : FALSE;
+}
+
+DWORD InSendMessageEx(LPVOID) {
+  auto q = ThisQueue();
+  if (q->replyStack.empty()) return ISMEX_NOSEND;
+  auto& top = q->replyStack.back();
+  DWORD r = top->sender ? ISMEX_SEND : ISMEX_NOTIFY;
+  std::lock_guard lock(S().mu);
+  if (top->done) r |= ISMEX_REPLIED;
+  return r;
+}
+
+BOOL ReplyMessage(LRESULT result) {
+  auto q = ThisQueue();
+  if (q->replyStack.empty()) return FALSE;
+  auto& top = q->replyStack.back();
+  std::lock_guard lock(S().mu);
+  if (top->done || !top->sender) return FALSE;
+  top->result = result;
+  top->done = true;
+  top->sender->cv.notify_all();
+  return TRUE;
+}
+
+DWORD GetMessageTime() { return ThisQueue()->lastMsg.time; }
+
+DWORD GetMessagePos() {
+  const POINT pt = ThisQueue()->lastMsg.pt;
+  return static_cast<DWORD>(MAKELONG(pt.x, pt.y));
+}
+
+LRESULT DispatchMessageW(const MSG* msg) {
+  if (!msg) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return 0;
+  }
+  if (msg->message == WM_TIMER && msg->lParam) {
+    // Only a TIMERPROC this thread registered is called: a posted WM_TIMER
+    // with an arbitrary lParam must not become a call to an arbitrary address.
+    auto q = ThisQueue();
+    TIMERPROC proc = nullptr;
+    {
+      std::lock_guard lock(S().mu);
+      for (auto& t : q->timers) {
+        if (t.hwnd == msg->hwnd && t.id == msg->wParam &&
+            reinterpret_cast<LPARAM>(t.proc) == msg->lParam) {
+          proc = t.proc;
+          break;
+        }
+      }
+    }
+    if (proc) proc(msg->hwnd, WM_TIMER, msg->wParam, static_cast<DWORD>(NowMs()));
+    return 0;
+  }
+  if (!msg->hwnd) return 0;
+  std::shared_ptr<Window> w;
+  {
+    std::lock_guard lock(S().mu);
+    w = FindLocked(msg->hwnd);
+  }
+  if (!w) {
+    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+    return 0;
+  }
+  if (!IsOwnThread(*w)) {
+    SetLastError(ERROR_MESSAGE_SYNC_ONLY);
+    return 0;
+  }
+  return CallProc(msg->hwnd, msg->message, msg->wParam, msg->lParam);
+}
+
+namespace {
+WCHAR CharForKey(UINT vk, bool shift, bool caps, bool ctrl) {
+  if (vk >= 'A' && vk <= 'Z') {
+    if (ctrl) return static_cast<WCHAR>(vk - 'A' + 1);
+    const bool upper = shift != caps;
+    return static_cast<WCHAR>(upper ? vk : vk - 'A' + 'a');
+  }
+  if (ctrl) return 0;
+  if (vk >= '0' && vk <= '9') {
+    if (!shift) return static_cast<WCHAR>(vk);
+    static const char16_t shifted[] = u")!@#$%^&*(";
+    return shifted[vk - '0'];
+  }
+  if (vk >= VK_NUMPAD0 && vk <= VK_NUMPAD9) return static_cast<WCHAR>(u'0' + (vk - VK_NUMPAD0));
+  switch (vk) {
+    case VK_SPACE: return u' ';
+    case VK_RETURN: return u'\r';
+    case VK_BACK: return 8;
+    case VK_TAB: return u'\t';
+    case VK_ESCAPE: return 27;
+    case VK_DECIMAL: return u'.';
+    case VK_ADD: return u'+';
+    case VK_SUBTRACT: return u'-';
+    case VK_MULTIPLY: return u'*';
+    case VK_DIVIDE: return u'/';
+    case VK_OEM_PERIOD: return shift ? u'>' : u'.';
+    case VK_OEM_COMMA: return shift ? u'<' : u',';
+    case VK_OEM_MINUS: return shift ? u'_' : u'-';
+    case VK_OEM_PLUS: return shift ? u'+' : u'=';
+    default: return 0;
+  }
+}
+}  // namespace
+
+BOOL TranslateMessage(const MSG* msg) {
+  if (!msg) return FALSE;
+  if (msg->message != WM_KEYDOWN && msg->message != WM_SYSKEYDOWN) return FALSE;
+  const bool shift = GetKeyState(VK_SHIFT) < 0;
+  const bool ctrl = GetKeyState(VK_CONTROL) < 0;
+  const bool caps = (GetKeyState(VK_CAPITAL) & 1) != 0;
+  const WCHAR ch = CharForKey(static_cast<UINT>(msg->wParam), shift, caps, ctrl);
+  if (!ch) return TRUE;
+  const UINT charMsg = msg->message == WM_KEYDOWN ? WM_CHAR : WM_SYSCHAR;
+  MSG m{msg->hwnd, charMsg, ch, msg->lParam, msg->time, msg->pt};
+  auto q = ThisQueue();
+  {
+    std::lock_guard lock(S().mu);
+    PostLocked(*q, m, QS_POSTMESSAGE, true);
+  }
+  return TRUE;
+}
+
+DWORD MsgWaitForMultipleObjectsEx(DWORD count, const HANDLE* handles, DWORD milliseconds, DWORD wakeMask,
+                                  DWORD flags) {
+  if (count >= MAXIMUM_WAIT_OBJECTS || (count && !handles)) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return WAIT_FAILED;
+  }
+  std::vector<std::shared_ptr<platform::Waitable>> objects;
+  objects.reserve(count + 1);
+  for (DWORD i = 0; i < count; ++i) {
+    auto o = platform::LookupHandleAs<platform::Waitable>(handles[i]);
+    if (!o) {
+      SetLastError(ERROR_INVALID_HANDLE);
+      return WAIT_FAILED;
+    }
+    objects.push_back(std::move(o));
+  }
+  auto q = ThisQueue();
+  {
+    std::lock_guard lock(S().mu);
+    q->waitMask = wakeMask;
+    q->waitInputAvailable = (flags & MWMO_INPUTAVAILABLE) != 0;
+  }
+  q->inMsgWait = true;
+  objects.push_back(q);
+  const bool waitAll = (flags & MWMO_WAITALL) != 0;
+  const auto start = std::chrono::steady_clock::now();
+  DWORD result;
+  for (;;) {
+    DWORD slice = milliseconds;
+    if (milliseconds != INFINITE) {
+      const auto spent = static_cast<DWORD>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                                std::chrono::steady_clock::now() - start)
+                                                .count());
+      slice = spent >= milliseconds ? 0 : milliseconds - spent;
+    }
+    DWORD budget;
+    {
+      std::lock_guard lock(S().mu);
+      budget = (wakeMask & QS_TIMER) ? SleepBudgetLocked(*q) : INFINITE;
+    }
+    const bool limitedByTimer = budget != INFINITE && (slice == INFINITE || budget < slice);
+    result = platform::WaitForWaitables(objects, waitAll, limitedByTimer ? budget + 1 : slice);
+    if (result == WAIT_TIMEOUT && limitedByTimer) continue;
+    break;
+  }
+  q->inMsgWait = false;
+  {
+    std::lock_guard lock(S().mu);
+    q->waitMask = 0;
+    q->waitInputAvailable = false;
+  }
+  return result;
+}
+
+DWORD MsgWaitForMultipleObjects(DWORD count, const HANDLE* handles, BOOL waitAll, DWORD milliseconds,
+                                DWORD wakeMask) {
+  return MsgWaitForMultipleObjectsEx(count, handles, milliseconds, wakeMask, waitAll ? MWMO_WAITALL : 0);
+}
+
+BOOL IsDialogMessageW(HWND dialog, LPMSG msg) {
+  if (!msg || !dialog || !IsWindow(dialog)) return FALSE;
+  if (msg->hwnd != dialog && !IsChild(dialog, msg->hwnd)) return FALSE;
+  if (msg->message == WM_KEYDOWN) {
+    switch (msg->wParam) {
+      case VK_ESCAPE:
+        SendMessageW(dialog, WM_COMMAND, IDCANCEL, 0);
+        return TRUE;
+      case VK_RETURN:
+        SendMessageW(dialog, WM_COMMAND, IDOK, 0);
+        return TRUE;
+      default: break;
+    }
+  }
+  TranslateMessage(msg);
+  DispatchMessageW(msg);
+  return TRUE;
+}

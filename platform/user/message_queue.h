@@ -1,0 +1,30 @@
+// Per-thread message queues: posting, sending (also across threads),
+// retrieval and dispatch, and waits that wake for messages.
+#pragma once
+
+#include "platform/base/wintypes.h"
+#include "platform/user/messages.h"
+
+BOOL PostMessageW(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
+BOOL PostThreadMessageW(DWORD threadId, UINT msg, WPARAM wParam, LPARAM lParam);
+LRESULT SendMessageW(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
+LRESULT SendMessageTimeoutW(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, UINT flags,
+                            UINT timeoutMs, DWORD_PTR* result);
+BOOL SendNotifyMessageW(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
+BOOL GetMessageW(LPMSG msg, HWND hwnd, UINT filterMin, UINT filterMax);
+BOOL PeekMessageW(LPMSG msg, HWND hwnd, UINT filterMin, UINT filterMax, UINT removeFlags);
+BOOL TranslateMessage(const MSG* msg);
+LRESULT DispatchMessageW(const MSG* msg);
+void PostQuitMessage(int exitCode);
+BOOL WaitMessage();
+DWORD GetQueueStatus(UINT flags);
+BOOL InSendMessage();
+DWORD InSendMessageEx(LPVOID reserved);
+BOOL ReplyMessage(LRESULT result);
+DWORD GetMessageTime();
+DWORD GetMessagePos();
+DWORD MsgWaitForMultipleObjects(DWORD count, const HANDLE* handles, BOOL waitAll, DWORD milliseconds,
+                                DWORD wakeMask);
+DWORD MsgWaitForMultipleObjectsEx(DWORD count, const HANDLE* handles, DWORD milliseconds, DWORD wakeMask,
+                                  DWORD flags);
+BOOL IsDialogMessageW(HWND dialog, LPMSG msg);

@@ -1,0 +1,479 @@
+// The painting protocol: update rectangles, generated WM_PAINT,
+// BeginPaint/EndPaint over the drawing layer's window DCs, and the window
+// surfaces the drawing layer paints into.
+#include <cstring>
+
+#include "platform/base/lasterror.h"
+#include "platform/gdi/gdi.h"
+#include "platform/user/message_queue.h"
+#include "platform/user/user_internal.h"
+#include "platform/user/window.h"
+#include "platform/user/window_surface.h"
+
+namespace platform::user {
+
+namespace {
+constexpr int kMaxSurfaceSide = 16384;
+
+RECT ClientBoundsLocked(const Window& w) {
+  return RECT{0, 0, w.client.right - w.client.left, w.client.bottom - w.client.top};
+}
+
+bool PaintableLocked(const Window& w) { return !RectEmpty(w.update) || w.internalPaint; }
+
+bool SearchPaintLocked(const Window& w, DWORD threadId, HWND filter, bool underFilter, HWND& out) {
+  if (!(w.style & WS_VISIBLE)) return false;
+  const bool inFilter = underFilter || !filter || w.handle == filter;
+  if (inFilter && w.threadId == threadId && PaintableLocked(w)) {
+    out = w.handle;
+    return true;
+  }
+  for (HWND c : w.children) {
+    auto cw = FindLocked(c);
+    if (cw && SearchPaintLocked(*cw, threadId, filter, inFilter, out)) return true;
+  }
+  return false;
+}
+
+std::atomic<DrawingSlotCleanup> g_slotCleanup{nullptr};
+}  // namespace
+
+void InvalidateLocked(Window& w, const RECT* clientRect, bool erase, bool children) {
+  const RECT bounds = ClientBoundsLocked(w);
+  const RECT r = clientRect ? Intersect(*clientRect, bounds) : bounds;
+  if (RectEmpty(r)) return;
+  const bool was = PaintableLocked(w);
+  w.update = Union(w.update, r);
+  if (erase) w.updateErase = true;
+  if (!was) {
+    if (auto q = QueueOfLocked(w.threadId)) WakeLocked(*q, QS_PAINT);
+  }
+  if (!children) return;
+  for (HWND c : w.children) {
+    auto cw = FindLocked(c);
+    if (!cw || !(cw->style & WS_VISIBLE)) continue;
+    const RECT childClient = Offset(cw->client, cw->rect.left, cw->rect.top);
+    RECT part = Intersect(r, childClient);
+    if (RectEmpty(part)) continue;
+    part = Offset(part, -childClient.left, -childClient.top);
+    InvalidateLocked(*cw, &part, erase, !(cw->style & WS_CLIPCHILDREN) || true);
+  }
+}
+
+bool FindPaintWindowLocked(DWORD threadId, HWND filter, HWND& out) {
+  if (filter == reinterpret_cast<HWND>(static_cast<LONG_PTR>(-1))) return false;
+  for (HWND h : S().topLevels) {
+    auto w = FindLocked(h);
+    if (w && SearchPaintLocked(*w, threadId, filter, false, out)) return true;
+  }
+  return false;
+}
+
+void ResizeSurfaceLocked(Window& w) {
+  const int width = std::clamp<int>(w.rect.right - w.rect.left, 0, kMaxSurfaceSide);
+  const int height = std::clamp<int>(w.rect.bottom - w.rect.top, 0, kMaxSurfaceSide);
+  if (width == w.surfaceWidth && height == w.surfaceHeight) return;
+  std::vector<std::uint32_t> pixels(static_cast<size_t>(width) * static_cast<size_t>(height), 0);
+  const int keepW = std::min(width, w.surfaceWidth), keepH = std::min(height, w.surfaceHeight);
+  for (int y = 0; y < keepH; ++y)
+    std::memcpy(&pixels[static_cast<size_t>(y) * width], &w.pixels[static_cast<size_t>(y) * w.surfaceWidth],
+                static_cast<size_t>(keepW) * sizeof(std::uint32_t));
+  w.pixels.swap(pixels);
+  w.surfaceWidth = width;
+  w.surfaceHeight = height;
+  ++w.changeCounter;
+}
+
+void RunDrawingSlotCleanup(HWND hwnd, void* slot) {
+  if (auto fn = g_slotCleanup.load()) fn(hwnd, slot);
+}
+
+void DefPaint(HWND hwnd) {
+  PAINTSTRUCT ps;
+  if (BeginPaint(hwnd, &ps)) EndPaint(hwnd, &ps);
+}
+
+}  // namespace platform::user
+
+using namespace platform::user;
+
+namespace platform {
+
+bool GetWindowPaintTarget(HWND hwnd, bool clientArea, WindowPaintTarget& out) {
+  std::lock_guard lock(S().mu);
+  auto w = FindLocked(hwnd);
+  if (!w || hwnd == S().desktop) return false;
+  auto top = FindLocked(TopLevelOfLocked(hwnd));
+  if (!top) return false;
+  // Everything in the top-level window's coordinates (surface pixels).
+  const POINT topOrigin = WindowOriginScreenLocked(*top);
+  const POINT winOrigin = WindowOriginScreenLocked(*w);
+  POINT origin{winOrigin.x - topOrigin.x, winOrigin.y - topOrigin.y};
+  RECT area{origin.x, origin.y, origin.x + (w->rect.right - w->rect.left), origin.y + (w->rect.bottom - w->rect.top)};
+  if (clientArea) {
+    origin.x += w->client.left;
+    origin.y += w->client.top;
+    area = RECT{origin.x, origin.y, origin.x + (w->client.right - w->client.left),
+                origin.y + (w->client.bottom - w->client.top)};
+  }
+  RECT clip = Intersect(area, RECT{0, 0, top->surfaceWidth, top->surfaceHeight});
+  for (auto a = w->parent ? FindLocked(w->parent) : nullptr; a; a = a->parent ? FindLocked(a->parent) : nullptr) {
+    const POINT ao = ClientOriginScreenLocked(*a);
+    const RECT ac{ao.x - topOrigin.x, ao.y - topOrigin.y, ao.x - topOrigin.x + (a->client.right - a->client.left),
+                  ao.y - topOrigin.y + (a->client.bottom - a->client.top)};
+    clip = Intersect(clip, ac);
+  }
+  out.pixels = top->pixels.empty() ? nullptr : top->pixels.data();
+  out.width = top->surfaceWidth;
+  out.height = top->surfaceHeight;
+  out.stride = top->surfaceWidth * 4;
+  out.origin = origin;
+  out.clip = clip;
+  out.drawingSlot = &w->drawingSlot;
+  out.changeCounter = top->changeCounter;
+  out.topLevel = top->handle;
+  return true;
+}
+
+void MarkWindowSurfaceChanged(HWND hwnd) {
+  HWND top;
+  {
+    std::lock_guard lock(S().mu);
+    top = TopLevelOfLocked(hwnd);
+    auto t = FindLocked(top);
+    if (!t) return;
+    ++t->changeCounter;
+  }
+  NotifyPresent(top);
+}
+
+void SetDrawingSlotCleanup(DrawingSlotCleanup cleanup) { g_slotCleanup = cleanup; }
+
+std::uint64_t GetWindowSurfaceChangeCounter(HWND hwnd) {
+  std::lock_guard lock(S().mu);
+  auto t = FindLocked(TopLevelOfLocked(hwnd));
+  return t ? t->changeCounter : 0;
+}
+
+}  // namespace platform
+
+namespace {
+
+bool InvalidateCommon(HWND hwnd, const RECT* rect, bool erase, int childMode /*-1 no, 0 auto, 1 all*/) {
+  std::lock_guard lock(S().mu);
+  if (!hwnd || hwnd == S().desktop) {
+    for (HWND h : S().topLevels) {
+      auto w = FindLocked(h);
+      if (w) InvalidateLocked(*w, nullptr, erase, true);
+    }
+    return true;
+  }
+  auto w = FindLocked(hwnd);
+  if (!w) {
+    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+    return false;
+  }
+  const bool children = childMode > 0 || (childMode == 0 && !(w->style & WS_CLIPCHILDREN));
+  InvalidateLocked(*w, rect, erase, children);
+  return true;
+}
+
+void ValidateLocked(Window& w, const RECT* rect, bool children) {
+  if (!rect) {
+    w.update = RECT{0, 0, 0, 0};
+    w.updateErase = false;
+  } else if (!RectEmpty(w.update)) {
+    RECT u = w.update;
+    const RECT& v = *rect;
+    // The update area is kept as one rectangle; it shrinks only where the
+    // validated part covers a whole side of it.
+    if (v.left <= u.left && v.right >= u.right) {
+      if (v.top <= u.top && v.bottom > u.top) u.top = v.bottom;
+      if (v.bottom >= u.bottom && v.top < u.bottom) u.bottom = v.top;
+    }
+    if (v.top <= u.top && v.bottom >= u.bottom) {
+      if (v.left <= u.left && v.right > u.left) u.left = v.right;
+      if (v.right >= u.right && v.left < u.right) u.right = v.left;
+    }
+    if (RectEmpty(u)) {
+      u = RECT{0, 0, 0, 0};
+      w.updateErase = false;
+    }
+    w.update = u;
+  }
+  if (!children) return;
+  for (HWND c : w.children) {
+    auto cw = FindLocked(c);
+    if (!cw) continue;
+    if (!rect) {
+      ValidateLocked(*cw, nullptr, true);
+    } else {
+      const RECT cc = Offset(cw->client, cw->rect.left, cw->rect.top);
+      RECT part = Intersect(*rect, cc);
+      if (RectEmpty(part)) continue;
+      part = Offset(part, -cc.left, -cc.top);
+      ValidateLocked(*cw, &part, true);
+    }
+  }
+}
+
+RECT RegionBox(HRGN region) {
+  RECT box{0, 0, 0, 0};
+  if (region) GetRgnBox(region, &box);
+  return box;
+}
+
+void UpdateNow(HWND hwnd, bool children) {
+  bool paint = false;
+  bool nc = false;
+  std::vector<HWND> kids;
+  {
+    std::lock_guard lock(S().mu);
+    auto w = FindLocked(hwnd);
+    if (!w || !VisibleLocked(*w)) return;
+    paint = PaintableLocked(*w);
+    nc = w->ncPaintPending;
+    w->ncPaintPending = false;
+    if (children) kids = w->children;
+  }
+  if (nc) CallProc(hwnd, WM_NCPAINT, 1, 0);
+  if (paint) CallProc(hwnd, WM_PAINT, 0, 0);
+  for (HWND c : kids) UpdateNow(c, true);
+}
+
+}  // namespace
+
+BOOL InvalidateRect(HWND hwnd, const RECT* rect, BOOL erase) {
+  return InvalidateCommon(hwnd, rect, erase != FALSE, 0) ? TRUE : FALSE;
+}
+
+BOOL InvalidateRgn(HWND hwnd, HRGN region, BOOL erase) {
+  if (!region) return InvalidateRect(hwnd, nullptr, erase);
+  const RECT box = RegionBox(region);
+  return InvalidateCommon(hwnd, &box, erase != FALSE, 0) ? TRUE : FALSE;
+}
+
+BOOL ValidateRect(HWND hwnd, const RECT* rect) {
+  std::lock_guard lock(S().mu);
+  if (!hwnd) {
+    for (HWND h : S().topLevels) {
+      auto w = FindLocked(h);
+      if (w) ValidateLocked(*w, nullptr, true);
+    }
+    return TRUE;
+  }
+  auto w = FindLocked(hwnd);
+  if (!w) {
+    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+    return FALSE;
+  }
+  ValidateLocked(*w, rect, !(w->style & WS_CLIPCHILDREN));
+  w->internalPaint = false;
+  return TRUE;
+}
+
+BOOL ValidateRgn(HWND hwnd, HRGN region) {
+  if (!region) return ValidateRect(hwnd, nullptr);
+  const RECT box = RegionBox(region);
+  return ValidateRect(hwnd, &box);
+}
+
+BOOL GetUpdateRect(HWND hwnd, LPRECT rect, BOOL) {
+  std::lock_guard lock(S().mu);
+  auto w = FindLocked(hwnd);
+  if (!w) {
+    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+    return FALSE;
+  }
+  if (rect) *rect = RectEmpty(w->update) ? RECT{0, 0, 0, 0} : w->update;
+  return RectEmpty(w->update) ? FALSE : TRUE;
+}
+
+BOOL UpdateWindow(HWND hwnd) {
+  if (!Get(hwnd)) return FALSE;
+  bool ok = false;
+  RunOnWindowThread(hwnd, [hwnd] {
+    UpdateNow(hwnd, true);
+    return LRESULT{1};
+  }, &ok);
+  return ok ? TRUE : FALSE;
+}
+
+BOOL RedrawWindow(HWND hwnd, const RECT* rect, HRGN region, UINT flags) {
+  if (hwnd && !Get(hwnd)) return FALSE;
+  RECT box;
+  const RECT* area = rect;
+  if (region) {
+    box = RegionBox(region);
+    area = &box;
+  }
+  const int childMode = (flags & RDW_ALLCHILDREN) ? 1 : (flags & RDW_NOCHILDREN) ? -1 : 0;
+  if (flags & RDW_INVALIDATE) InvalidateCommon(hwnd, area, (flags & RDW_ERASE) != 0, childMode);
+  {
+    std::lock_guard lock(S().mu);
+    auto w = FindLocked(hwnd);
+    if (w) {
+      if (flags & RDW_VALIDATE) {
+        bool children = childMode > 0 || (childMode == 0 && !(w->style & WS_CLIPCHILDREN));
+        ValidateLocked(*w, area, children);
+      }
+      if (flags & RDW_NOERASE) w->updateErase = false;
+      if (flags & RDW_INTERNALPAINT) {
+        if (!w->internalPaint)
+          if (auto q = QueueOfLocked(w->threadId)) WakeLocked(*q, QS_PAINT);
+        w->internalPaint = true;
+      }
+      if (flags & RDW_NOINTERNALPAINT) w->internalPaint = false;
+      if ((flags & RDW_FRAME) && (flags & RDW_INVALIDATE)) w->ncPaintPending = true;
+    }
+  }
+  if (flags & (RDW_UPDATENOW | RDW_ERASENOW)) {
+    if (!hwnd) {
+      std::vector<HWND> tops;
+      {
+        std::lock_guard lock(S().mu);
+        tops = S().topLevels;
+      }
+      for (HWND h : tops) UpdateWindow(h);
+    } else {
+      RunOnWindowThread(hwnd, [hwnd, childMode] {
+        UpdateNow(hwnd, childMode >= 0);
+        return LRESULT{1};
+      });
+    }
+  }
+  return TRUE;
+}
+
+HDC BeginPaint(HWND hwnd, LPPAINTSTRUCT paint) {
+  if (!paint) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return nullptr;
+  }
+  std::memset(paint, 0, sizeof *paint);
+  RECT rc;
+  bool erase, nc;
+  {
+    std::lock_guard lock(S().mu);
+    auto w = FindLocked(hwnd);
+    if (!w) {
+      SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+      return nullptr;
+    }
+    rc = RectEmpty(w->update) ? RECT{0, 0, 0, 0} : w->update;
+    erase = w->updateErase;
+    nc = w->ncPaintPending;
+    w->ncPaintPending = false;
+    w->update = RECT{0, 0, 0, 0};
+    w->updateErase = false;
+    w->internalPaint = false;
+  }
+  if (nc) CallProc(hwnd, WM_NCPAINT, 1, 0);
+  HDC dc = GetDC(hwnd);
+  if (!dc) return nullptr;
+  // Outside WM_PAINT the rectangle is empty and so is what may be drawn.
+  IntersectClipRect(dc, rc.left, rc.top, rc.right, rc.bottom);
+  paint->hdc = dc;
+  paint->rcPaint = rc;
+  paint->fErase = FALSE;
+  if (erase) paint->fErase = CallProc(hwnd, WM_ERASEBKGND, reinterpret_cast<WPARAM>(dc), 0) ? FALSE : TRUE;
+  return dc;
+}
+
+BOOL EndPaint(HWND hwnd, const PAINTSTRUCT* paint) {
+  if (!paint) return FALSE;
+  if (paint->hdc) ReleaseDC(hwnd, paint->hdc);
+  platform::MarkWindowSurfaceChanged(hwnd);
+  return TRUE;
+}
+
+BOOL LockWindowUpdate(HWND) { return TRUE; }
+
+int SetWindowRgn(HWND hwnd, HRGN region, BOOL redraw) {
+  HRGN old = nullptr;
+  {
+    std::lock_guard lock(S().mu);
+    auto w = FindLocked(hwnd);
+    if (!w) {
+      SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+      return 0;
+    }
+    old = w->region;
+    w->region = region;
+    if (redraw) InvalidateLocked(*w, nullptr, true, true);
+  }
+  // The window owns the region it was given: the previous one is ours to free.
+  if (old && old != region) DeleteObject(old);
+  return 1;
+}
+
+BOOL SetLayeredWindowAttributes(HWND hwnd, COLORREF key, BYTE alpha, DWORD flags) {
+  std::lock_guard lock(S().mu);
+  auto w = FindLocked(hwnd);
+  if (!w) {
+    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+    return FALSE;
+  }
+  if (!(w->exStyle & WS_EX_LAYERED)) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  w->layeredKey = key;
+  w->layeredAlpha = alpha;
+  w->layeredFlags = flags;
+  ++w->changeCounter;
+  return TRUE;
+}
+
+BOOL GetLayeredWindowAttributes(HWND hwnd, COLORREF* key, BYTE* alpha, DWORD* flags) {
+  std::lock_guard lock(S().mu);
+  auto w = FindLocked(hwnd);
+  if (!w || !(w->exStyle & WS_EX_LAYERED)) {
+    SetLastError(w ? ERROR_INVALID_PARAMETER : ERROR_INVALID_WINDOW_HANDLE);
+    return FALSE;
+  }
+  if (key) *key = w->layeredKey;
+  if (alpha) *alpha = w->layeredAlpha;
+  if (flags) *flags = w->layeredFlags;
+  return TRUE;
+}
+
+BOOL UpdateLayeredWindow(HWND hwnd, HDC, POINT* dstPoint, SIZE* size, HDC src, POINT* srcPoint, COLORREF key,
+                         BLENDFUNCTION* blend, DWORD flags) {
+  {
+    std::lock_guard lock(S().mu);
+    auto w = FindLocked(hwnd);
+    if (!w) {
+      SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+      return FALSE;
+    }
+    if (!(w->exStyle & WS_EX_LAYERED)) {
+      SetLastError(ERROR_INVALID_PARAMETER);
+      return FALSE;
+    }
+    w->layeredKey = key;
+    if (blend) w->layeredAlpha = blend->SourceConstantAlpha;
+    w->layeredFlags = (flags & ULW_COLORKEY ? LWA_COLORKEY : 0) | (flags & ULW_ALPHA ? LWA_ALPHA : 0);
+  }
+  if (dstPoint || size) {
+    RECT r;
+    GetWindowRect(hwnd, &r);
+    const int x = dstPoint ? dstPoint->x : r.left, y = dstPoint ? dstPoint->y : r.top;
+    const int cx = size ? size->cx : r.right - r.left, cy = size ? size->cy : r.bottom - r.top;
+    SetWindowPos(hwnd, nullptr, x, y, cx, cy, SWP_NOZORDER | SWP_NOACTIVATE);
+  }
+  if (src) {
+    // The layered window's picture is the source DC's pixels, copied into
+    // the window's own surface.
+    HDC dc = GetWindowDC(hwnd);
+    if (dc) {
+      RECT r;
+      GetWindowRect(hwnd, &r);
+      const POINT sp = srcPoint ? *srcPoint : POINT{0, 0};
+      BitBlt(dc, 0, 0, r.right - r.left, r.bottom - r.top, src, sp.x, sp.y, SRCCOPY);
+      ReleaseDC(hwnd, dc);
+    }
+  }
+  platform::MarkWindowSurfaceChanged(hwnd);
+  return TRUE;
+}

@@ -1,0 +1,124 @@
+// Window and windowless timers. A timer belongs to the thread that set it;
+// WM_TIMER is generated from the timer list when that thread's queue has
+// nothing else to give, at most once per period, never queued up.
+#include "platform/user/timers.h"
+
+#include "platform/base/lasterror.h"
+#include "platform/user/user_internal.h"
+
+namespace platform::user {
+
+bool NextDueTimerLocked(Queue& q, HWND filter, std::uint64_t now, MSG& out, bool remove) {
+  Timer* best = nullptr;
+  for (auto& t : q.timers) {
+    if (t.due > now) continue;
+    if (filter == reinterpret_cast<HWND>(static_cast<LONG_PTR>(-1))) {
+      if (t.hwnd) continue;
+    } else if (filter && t.hwnd != filter) {
+      bool child = false;
+      for (auto w = FindLocked(t.hwnd); w && w->parent; w = FindLocked(w->parent)) {
+        if (w->parent == filter) {
+          child = true;
+          break;
+        }
+      }
+      if (!child) continue;
+    }
+    if (!best || t.due < best->due) best = &t;
+  }
+  if (!best) return false;
+  out = MSG{best->hwnd, WM_TIMER, best->id, reinterpret_cast<LPARAM>(best->proc), static_cast<DWORD>(now),
+            {0, 0}};
+  if (remove) best->due = now + best->period;
+  return true;
+}
+
+std::uint64_t EarliestTimerLocked(const Queue& q) {
+  std::uint64_t due = UINT64_MAX;
+  for (auto& t : q.timers) due = std::min(due, t.due);
+  return due;
+}
+
+void KillWindowTimersLocked(Queue& q, HWND hwnd) {
+  std::erase_if(q.timers, [hwnd](const Timer& t) { return t.hwnd == hwnd; });
+}
+
+}  // namespace platform::user
+
+using namespace platform::user;
+
+UINT_PTR SetTimer(HWND hwnd, UINT_PTR id, UINT elapseMs, TIMERPROC proc) {
+  auto q = ThisQueue();
+  auto& s = S();
+  std::lock_guard lock(s.mu);
+  if (hwnd) {
+    auto w = FindLocked(hwnd);
+    if (!w) {
+      SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+      return 0;
+    }
+    // Timers are delivered on the thread that owns the window.
+    if (w->threadId != q->threadId) {
+      SetLastError(ERROR_ACCESS_DENIED);
+      return 0;
+    }
+  }
+  if (elapseMs < USER_TIMER_MINIMUM) elapseMs = USER_TIMER_MINIMUM;
+  if (elapseMs > USER_TIMER_MAXIMUM) elapseMs = USER_TIMER_MAXIMUM;
+  const std::uint64_t due = NowMs() + elapseMs;
+  if (hwnd) {
+    for (auto& t : q->timers) {
+      if (t.hwnd == hwnd && t.id == id) {
+        t.period = elapseMs;
+        t.proc = proc;
+        t.due = due;
+        return id ? id : 1;
+      }
+    }
+    q->timers.push_back(Timer{hwnd, id, elapseMs, proc, due});
+    return id ? id : 1;
+  }
+  if (id) {
+    for (auto& t : q->timers) {
+      if (!t.hwnd && t.id == id) {
+        t.period = elapseMs;
+        t.proc = proc;
+        t.due = due;
+        return id;
+      }
+    }
+  }
+  // A fresh id for a windowless timer, unique across the process's threads.
+  UINT_PTR newId;
+  for (;;) {
+    newId = s.nextTimerId++;
+    if (s.nextTimerId == 0 || s.nextTimerId > 0xFFFFFF) s.nextTimerId = 0x7F00;
+    bool used = false;
+    for (auto& [tid, other] : s.queues)
+      for (auto& t : other->timers)
+        if (!t.hwnd && t.id == newId) used = true;
+    if (!used) break;
+  }
+  q->timers.push_back(Timer{nullptr, newId, elapseMs, proc, due});
+  return newId;
+}
+
+BOOL KillTimer(HWND hwnd, UINT_PTR id) {
+  auto q = ThisQueue();
+  std::lock_guard lock(S().mu);
+  if (hwnd && !FindLocked(hwnd)) {
+    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+    return FALSE;
+  }
+  const auto before = q->timers.size();
+  std::erase_if(q->timers, [&](const Timer& t) { return t.hwnd == hwnd && t.id == id; });
+  if (q->timers.size() == before) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  // A WM_TIMER of this timer that was posted but not yet retrieved goes too.
+  std::erase_if(q->posted, [&](const QueuedMessage& m) {
+    return m.msg.message == WM_TIMER && m.msg.hwnd == hwnd && m.msg.wParam == id;
+  });
+  return TRUE;
+}

@@ -1,0 +1,294 @@
+// The window system's shared state. Internal to platform/user and the back
+// ends; nothing here reaches product code.
+//
+// Locking: one mutex (State::mu) guards every window, class, queue and timer
+// field. It is never held while a window procedure, a TIMERPROC or the back end
+// runs, and never while WaitLock() is taken (the order is WaitLock -> mu).
+#pragma once
+
+#include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/base/kernel_object.h"
+#include "platform/base/wintypes.h"
+#include "platform/user/messages.h"
+
+namespace platform::user {
+
+// ---- time -------------------------------------------------------------------
+// Milliseconds on the window system's clock: a monotonic clock plus an offset
+// that tests move forward (timers, double clicks and hover use it).
+std::uint64_t NowMs();
+void AdvanceClock(std::uint64_t ms);
+
+DWORD CurrentThreadId();
+
+// ---- rectangles -------------------------------------------------------------
+inline bool RectEmpty(const RECT& r) { return r.left >= r.right || r.top >= r.bottom; }
+inline RECT Intersect(const RECT& a, const RECT& b) {
+  RECT r{std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right),
+         std::min(a.bottom, b.bottom)};
+  if (RectEmpty(r)) r = RECT{0, 0, 0, 0};
+  return r;
+}
+inline RECT Union(const RECT& a, const RECT& b) {
+  if (RectEmpty(a)) return b;
+  if (RectEmpty(b)) return a;
+  return RECT{std::min(a.left, b.left), std::min(a.top, b.top), std::max(a.right, b.right),
+              std::max(a.bottom, b.bottom)};
+}
+inline RECT Offset(RECT r, LONG dx, LONG dy) {
+  r.left += dx, r.right += dx, r.top += dy, r.bottom += dy;
+  return r;
+}
+inline bool Contains(const RECT& r, POINT p) {
+  return p.x >= r.left && p.x < r.right && p.y >= r.top && p.y < r.bottom;
+}
+inline bool SameRect(const RECT& a, const RECT& b) {
+  return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
+}
+
+inline bool IsAtom(LPCWSTR name) { return (reinterpret_cast<ULONG_PTR>(name) >> 16) == 0; }
+
+// ---- classes ----------------------------------------------------------------
+struct WindowClass {
+  std::u16string name;
+  std::u16string key;  // lower-case name
+  ATOM atom = 0;
+  UINT style = 0;
+  WNDPROC proc = nullptr;
+  int clsExtra = 0;
+  int wndExtra = 0;
+  HINSTANCE instance = nullptr;
+  HICON icon = nullptr;
+  HICON iconSmall = nullptr;
+  HCURSOR cursor = nullptr;
+  HBRUSH background = nullptr;
+  std::vector<BYTE> extra;
+};
+
+// ---- windows ----------------------------------------------------------------
+struct Window {
+  HWND handle = nullptr;
+  DWORD threadId = 0;
+  std::shared_ptr<WindowClass> cls;
+  WNDPROC proc = nullptr;
+  DWORD style = 0;
+  DWORD exStyle = 0;
+  LONG_PTR id = 0;
+  LONG_PTR userData = 0;
+  HINSTANCE instance = nullptr;
+  std::u16string text;
+  HWND parent = nullptr;  // null for top-level windows
+  HWND owner = nullptr;
+  std::vector<HWND> children;  // z-order, topmost first
+  // Window rectangle in the parent's client coordinates (screen for top-level).
+  RECT rect{0, 0, 0, 0};
+  // Client rectangle relative to the window rectangle's top-left.
+  RECT client{0, 0, 0, 0};
+  RECT normalRect{0, 0, 0, 0};  // restored placement while minimised/maximised
+  bool restoreToMaximized = false;
+  bool hiddenByOwner = false;  // hidden by ShowOwnedPopups(owner, FALSE)
+  bool created = false;  // WM_NCCREATE accepted
+  bool messageOnly = false;  // parent HWND_MESSAGE: never listed or shown
+  bool destroying = false;
+  bool destroyed = false;
+  // Painting: update rectangle in client coordinates.
+  RECT update{0, 0, 0, 0};
+  bool updateErase = false;
+  bool internalPaint = false;
+  bool ncPaintPending = false;
+  std::map<std::u16string, HANDLE> props;
+  std::vector<BYTE> extra;
+  HICON iconBig = nullptr;
+  HICON iconSmall = nullptr;
+  HFONT font = nullptr;
+  // Region and layering, read by the drawing layer.
+  HRGN region = nullptr;
+  COLORREF layeredKey = 0;
+  BYTE layeredAlpha = 255;
+  DWORD layeredFlags = 0;
+  // Surface of a top-level window.
+  std::vector<std::uint32_t> pixels;
+  int surfaceWidth = 0;
+  int surfaceHeight = 0;
+  std::uint64_t changeCounter = 0;
+  void* drawingSlot = nullptr;
+  // Input method.
+  HIMC imc = nullptr;
+};
+
+// ---- queues -----------------------------------------------------------------
+struct Queue;
+
+struct SentMessage {
+  HWND hwnd = nullptr;
+  UINT msg = 0;
+  WPARAM wParam = 0;
+  LPARAM lParam = 0;
+  // Set for work the window's thread runs on behalf of another thread
+  // (geometry calls made from the wrong thread).
+  std::function<LRESULT()> call;
+  std::shared_ptr<Queue> sender;  // null for notifications (nobody waits)
+  LRESULT result = 0;
+  bool started = false;
+  bool done = false;
+  bool abandoned = false;
+  bool failed = false;
+};
+
+struct Timer {
+  HWND hwnd = nullptr;
+  UINT_PTR id = 0;
+  UINT period = 0;
+  TIMERPROC proc = nullptr;
+  std::uint64_t due = 0;
+};
+
+struct QueuedMessage {
+  MSG msg;
+  UINT kind;  // QS_POSTMESSAGE, QS_KEY, QS_MOUSEMOVE, QS_MOUSEBUTTON
+};
+
+struct Queue : Waitable {
+  explicit Queue(DWORD tid) : threadId(tid) {}
+  bool IsSignaledLocked(DWORD threadId) const override;
+  // QS_ bits of what is waiting now (under State::mu).
+  UINT ContentBitsLocked() const;
+
+  DWORD threadId;
+  std::condition_variable cv;  // waits on State::mu
+  std::deque<QueuedMessage> posted;
+  std::deque<QueuedMessage> input;
+  std::deque<std::shared_ptr<SentMessage>> sent;
+  std::vector<std::shared_ptr<SentMessage>> replyStack;  // sends being handled
+  std::vector<Timer> timers;
+  bool quit = false;
+  int quitCode = 0;
+  bool alive = true;
+  // QS_ bits that arrived since the thread last looked at its queue.
+  UINT newBits = 0;
+  // MsgWaitForMultipleObjects in progress: the wake mask, 0 when none.
+  UINT waitMask = 0;
+  bool waitInputAvailable = false;
+  std::atomic<bool> inMsgWait{false};
+  // Hang detection for SMTO_ABORTIFHUNG (real time, not the test clock).
+  std::uint64_t lastCheckRealMs = 0;
+  bool waitingForMessages = false;
+  MSG lastMsg{};
+};
+
+// ---- state ------------------------------------------------------------------
+struct State {
+  std::mutex mu;
+  std::unordered_map<HWND, std::shared_ptr<Window>> windows;
+  std::vector<HWND> topLevels;  // z-order, topmost first
+  std::map<std::u16string, std::shared_ptr<WindowClass>> classes;  // by lower-case name
+  std::unordered_map<DWORD, std::shared_ptr<Queue>> queues;
+  std::uintptr_t nextHandle = 0x10010;
+  ATOM nextAtom = 0xC100;
+  HWND desktop = nullptr;
+  HWND active = nullptr;
+  HWND focus = nullptr;
+  HWND capture = nullptr;
+  UINT_PTR nextTimerId = 0x7F00;
+};
+
+State& S();
+
+// Lookups under S().mu. Null for unknown and destroyed handles.
+std::shared_ptr<Window> FindLocked(HWND hwnd);
+// Lookup that sets ERROR_INVALID_WINDOW_HANDLE on failure. Takes the lock.
+std::shared_ptr<Window> Get(HWND hwnd);
+
+// The calling thread's queue, made on first use.
+std::shared_ptr<Queue> ThisQueue();
+std::shared_ptr<Queue> QueueOfLocked(DWORD threadId);
+
+// Wake the queue's thread (condition and MsgWait waiters). Call without the
+// lock held when `notifyWaiters` may be needed; see PostLocked.
+void WakeLocked(Queue& q, UINT bits);
+void PostLocked(Queue& q, const MSG& msg, UINT kind, bool front = false);
+std::uint64_t RealMs();
+void WakeWaitersIfNeeded(const std::shared_ptr<Queue>& q);
+// Handles the sends other threads made to this thread's windows.
+void ProcessPendingSends(const std::shared_ptr<Queue>& q);
+
+// Calls the window procedure (unlocked). 0 for a window that is gone.
+LRESULT CallProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
+// Same thread: a direct call; another thread: a cross-thread send.
+LRESULT Send(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
+// Runs `fn` on the thread of `hwnd` (directly when that is this thread) and
+// returns its result. `ok` is false when the window is gone.
+LRESULT RunOnWindowThread(HWND hwnd, const std::function<LRESULT()>& fn, bool* ok = nullptr);
+bool IsOwnThread(const Window& w);
+
+// Input messages go through the input queue of the window's thread.
+void PostInput(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, UINT kind);
+
+// Geometry helpers (geometry.cpp).
+POINT ClientOriginScreenLocked(const Window& w);
+POINT WindowOriginScreenLocked(const Window& w);
+RECT WindowRectScreenLocked(const Window& w);
+bool VisibleLocked(const Window& w);  // WS_VISIBLE here and on every ancestor
+HWND TopLevelOfLocked(HWND hwnd);
+void FrameInsets(DWORD style, DWORD exStyle, RECT& insets);
+void Activate(HWND hwnd, WORD how);
+void ActivateNextAfter(HWND hiding);
+void ZOrderRemoveLocked(Window& w);
+void ReleaseFocusAndCaptureOf(HWND hwnd);
+HWND WindowFromPointLocked(POINT screen, bool skipTransparent);
+
+// WS_THICKFRAME or overlapped: WM_GETMINMAXINFO limits its size.
+bool IsMinMaxWindow(DWORD style);
+// Sends WM_GETMINMAXINFO with the defaults filled in.
+MINMAXINFO QueryMinMax(HWND hwnd);
+
+// Painting helpers (paint.cpp).
+void InvalidateLocked(Window& w, const RECT* clientRect, bool erase, bool children);
+bool FindPaintWindowLocked(DWORD threadId, HWND filter, HWND& out);
+void ResizeSurfaceLocked(Window& w);
+
+void RunDrawingSlotCleanup(HWND hwnd, void* slot);
+
+// Timers (timers.cpp).
+bool NextDueTimerLocked(Queue& q, HWND filter, std::uint64_t now, MSG& out, bool remove);
+std::uint64_t EarliestTimerLocked(const Queue& q);
+void KillWindowTimersLocked(Queue& q, HWND hwnd);
+
+// Input (input.cpp).
+void InputWindowDestroyed(HWND hwnd);
+bool HoverDueLocked(DWORD threadId, std::uint64_t now, MSG& out);
+std::uint64_t HoverDeadlineLocked(DWORD threadId);
+void SystemMoveStart(HWND hwnd, POINT screen);
+
+// A per-thread hook run once, for the next window the thread creates, before
+// the window receives its first message (the MFC layer attaches its objects).
+using CreateWindowHook = void (*)(HWND hwnd, void* data);
+void SetNextCreateWindowHook(CreateWindowHook hook, void* data);
+
+std::u16string FoldCase(std::u16string_view text);
+
+// Cross-process broadcasts (cross_process.cpp).
+bool BroadcastToOtherProcesses(UINT msg, WPARAM wParam, LPARAM lParam, bool send, UINT flags,
+                               UINT timeoutMs, DWORD_PTR* result);
+void EnsureBroadcastListener();
+
+// Back end notifications (call without the lock).
+void NotifyTopLevelCreated(HWND hwnd);
+void NotifyTopLevelDestroyed(HWND hwnd);
+void NotifyTopLevelShown(HWND hwnd, bool visible);
+void NotifyTopLevelMoved(HWND hwnd, const RECT& rect);
+void NotifyPresent(HWND hwnd);
+
+}  // namespace platform::user

@@ -1,0 +1,1283 @@
+// Window classes, creation and destruction, the window tree, window data and
+// the default window procedure.
+#include "platform/user/window.h"
+
+#include <unistd.h>
+
+#include <chrono>
+#include <cstring>
+
+#include "platform/base/lasterror.h"
+#include "platform/user/input.h"
+#include "platform/user/message_queue.h"
+#include "platform/user/screens.h"
+#include "platform/user/timers.h"
+#include "platform/user/user_internal.h"
+
+namespace platform::user {
+
+namespace {
+std::atomic<std::int64_t> g_clockOffset{0};
+
+thread_local CreateWindowHook t_createHook = nullptr;
+thread_local void* t_createHookData = nullptr;
+}  // namespace
+
+std::uint64_t NowMs() {
+  const auto now = std::chrono::steady_clock::now().time_since_epoch();
+  return static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(now).count() +
+                                    g_clockOffset.load(std::memory_order_relaxed));
+}
+
+void AdvanceClock(std::uint64_t ms) {
+  g_clockOffset.fetch_add(static_cast<std::int64_t>(ms));
+  std::vector<std::shared_ptr<Queue>> queues;
+  {
+    std::lock_guard lock(S().mu);
+    for (auto& [tid, q] : S().queues) {
+      q->cv.notify_all();
+      queues.push_back(q);
+    }
+  }
+  NotifyWaiters();
+}
+
+DWORD CurrentThreadId() { return platform::CurrentThreadId(); }
+
+State& S() {
+  static State* state = [] {
+    auto* s = new State;
+    auto desktop = std::make_shared<Window>();
+    desktop->handle = reinterpret_cast<HWND>(s->nextHandle);
+    s->nextHandle += 0x10;
+    desktop->style = WS_POPUP | WS_VISIBLE | WS_CLIPSIBLINGS | WS_CLIPCHILDREN;
+    desktop->created = true;
+    s->desktop = desktop->handle;
+    s->windows.emplace(desktop->handle, desktop);
+    return s;
+  }();
+  return *state;
+}
+
+std::shared_ptr<Window> FindLocked(HWND hwnd) {
+  if (!hwnd) return nullptr;
+  auto& s = S();
+  auto it = s.windows.find(hwnd);
+  if (it == s.windows.end() || it->second->destroyed) return nullptr;
+  return it->second;
+}
+
+std::shared_ptr<Window> Get(HWND hwnd) {
+  std::shared_ptr<Window> w;
+  {
+    std::lock_guard lock(S().mu);
+    w = FindLocked(hwnd);
+  }
+  if (!w) SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+  return w;
+}
+
+bool IsOwnThread(const Window& w) { return w.threadId == CurrentThreadId(); }
+
+std::u16string FoldCase(std::u16string_view text) {
+  std::u16string out(text);
+  for (auto& c : out) {
+    if (c >= u'A' && c <= u'Z') c = static_cast<char16_t>(c - u'A' + u'a');
+  }
+  return out;
+}
+
+void SetNextCreateWindowHook(CreateWindowHook hook, void* data) {
+  t_createHook = hook;
+  t_createHookData = data;
+}
+
+LRESULT CallProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  WNDPROC proc = nullptr;
+  {
+    std::lock_guard lock(S().mu);
+    auto it = S().windows.find(hwnd);
+    if (it == S().windows.end() || it->second->destroyed) return 0;
+    proc = it->second->proc;
+  }
+  if (!proc) return DefWindowProcW(hwnd, msg, wParam, lParam);
+  return proc(hwnd, msg, wParam, lParam);
+}
+
+HWND TopLevelOfLocked(HWND hwnd) {
+  auto w = FindLocked(hwnd);
+  while (w && w->parent) {
+    auto p = FindLocked(w->parent);
+    if (!p) break;
+    w = p;
+  }
+  return w ? w->handle : nullptr;
+}
+
+namespace {
+
+std::shared_ptr<WindowClass> FindClassLocked(LPCWSTR name) {
+  auto& s = S();
+  if (!name) return nullptr;
+  if (IsAtom(name)) {
+    const ATOM atom = static_cast<ATOM>(reinterpret_cast<ULONG_PTR>(name));
+    for (auto& [key, cls] : s.classes)
+      if (cls->atom == atom) return cls;
+    return nullptr;
+  }
+  auto it = s.classes.find(FoldCase(name));
+  return it == s.classes.end() ? nullptr : it->second;
+}
+
+std::vector<HWND>& SiblingsLocked(Window& w) {
+  if (w.parent) {
+    auto p = FindLocked(w.parent);
+    if (p) return p->children;
+  }
+  return S().topLevels;
+}
+
+void UnlinkLocked(Window& w) {
+  auto& list = SiblingsLocked(w);
+  std::erase(list, w.handle);
+}
+
+// Top-level windows go to the top of their band; children to the bottom, so
+// that the first child created is GW_CHILD (dialog tab order).
+void LinkLocked(Window& w) {
+  if (w.messageOnly) return;
+  if (w.parent) {
+    auto p = FindLocked(w.parent);
+    if (p) p->children.push_back(w.handle);
+    return;
+  }
+  auto& list = S().topLevels;
+  auto pos = list.begin();
+  if (!(w.exStyle & WS_EX_TOPMOST)) {
+    while (pos != list.end()) {
+      auto o = FindLocked(*pos);
+      if (!o || !(o->exStyle & WS_EX_TOPMOST)) break;
+      ++pos;
+    }
+  }
+  list.insert(pos, w.handle);
+}
+
+std::u16string CopyText(LPCWSTR text) {
+  if (!text) return {};
+  return std::u16string(text);
+}
+
+LRESULT SendNotifyParent(HWND child, UINT event, WPARAM id) {
+  HWND parent = nullptr;
+  {
+    std::lock_guard lock(S().mu);
+    auto w = FindLocked(child);
+    if (!w || !(w->style & WS_CHILD) || (w->exStyle & WS_EX_NOPARENTNOTIFY)) return 0;
+    parent = w->parent;
+  }
+  if (parent)
+    Send(parent, WM_PARENTNOTIFY, MAKEWPARAM(event, id), reinterpret_cast<LPARAM>(child));
+  return 0;
+}
+
+void GetMinMaxDefaults(const Window& w, MINMAXINFO& mmi);
+
+}  // namespace
+
+bool IsMinMaxWindow(DWORD style) {
+  return (style & WS_THICKFRAME) || !(style & (WS_POPUP | WS_CHILD));
+}
+
+void FrameInsets(DWORD style, DWORD exStyle, RECT& insets) {
+  int border = 0;
+  if (style & WS_THICKFRAME)
+    border = GetSystemMetrics(SM_CXFRAME) + GetSystemMetrics(SM_CXPADDEDBORDER);
+  else if ((style & WS_DLGFRAME) || (exStyle & WS_EX_DLGMODALFRAME))
+    border = GetSystemMetrics(SM_CXDLGFRAME);
+  else if (style & WS_BORDER)
+    border = GetSystemMetrics(SM_CXBORDER);
+  if (exStyle & WS_EX_CLIENTEDGE) border += 2;
+  if (exStyle & WS_EX_STATICEDGE) border += 1;
+  insets = RECT{border, border, border, border};
+  if ((style & WS_CAPTION) == WS_CAPTION)
+    insets.top += (exStyle & WS_EX_TOOLWINDOW) ? 16 : GetSystemMetrics(SM_CYCAPTION);
+}
+
+}  // namespace platform::user
+
+using namespace platform::user;
+
+// ---- classes ----------------------------------------------------------------
+
+ATOM RegisterClassExW(const WNDCLASSEXW* wc) {
+  if (!wc || wc->cbSize != sizeof(WNDCLASSEXW) || !wc->lpszClassName || wc->cbClsExtra < 0 ||
+      wc->cbWndExtra < 0 || (!IsAtom(wc->lpszClassName) && !wc->lpszClassName[0])) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return 0;
+  }
+  if (IsAtom(wc->lpszClassName)) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return 0;
+  }
+  auto& s = S();
+  std::lock_guard lock(s.mu);
+  auto key = FoldCase(wc->lpszClassName);
+  if (s.classes.count(key)) {
+    SetLastError(ERROR_CLASS_ALREADY_EXISTS);
+    return 0;
+  }
+  auto cls = std::make_shared<WindowClass>();
+  cls->name = wc->lpszClassName;
+  cls->key = key;
+  cls->atom = s.nextAtom++;
+  cls->style = wc->style;
+  cls->proc = wc->lpfnWndProc;
+  cls->clsExtra = wc->cbClsExtra;
+  cls->wndExtra = wc->cbWndExtra;
+  cls->instance = wc->hInstance;
+  cls->icon = wc->hIcon;
+  cls->iconSmall = wc->hIconSm;
+  cls->cursor = wc->hCursor;
+  cls->background = wc->hbrBackground;
+  cls->extra.assign(static_cast<size_t>(wc->cbClsExtra), 0);
+  s.classes.emplace(key, cls);
+  return cls->atom;
+}
+
+ATOM RegisterClassW(const WNDCLASSW* wc) {
+  if (!wc) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return 0;
+  }
+  WNDCLASSEXW ex{sizeof(WNDCLASSEXW), wc->style, wc->lpfnWndProc, wc->cbClsExtra, wc->cbWndExtra,
+                 wc->hInstance, wc->hIcon, wc->hCursor, wc->hbrBackground, wc->lpszMenuName,
+                 wc->lpszClassName, nullptr};
+  return RegisterClassExW(&ex);
+}
+
+BOOL UnregisterClassW(LPCWSTR className, HINSTANCE) {
+  auto& s = S();
+  std::lock_guard lock(s.mu);
+  auto cls = FindClassLocked(className);
+  if (!cls) {
+    SetLastError(ERROR_CLASS_DOES_NOT_EXIST);
+    return FALSE;
+  }
+  for (auto& [h, w] : s.windows) {
+    if (!w->destroyed && w->cls == cls) {
+      SetLastError(ERROR_CLASS_HAS_WINDOWS);
+      return FALSE;
+    }
+  }
+  s.classes.erase(cls->key);
+  return TRUE;
+}
+
+BOOL GetClassInfoExW(HINSTANCE, LPCWSTR className, WNDCLASSEXW* out) {
+  if (!out) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  std::lock_guard lock(S().mu);
+  auto cls = FindClassLocked(className);
+  if (!cls) {
+    SetLastError(ERROR_CLASS_DOES_NOT_EXIST);
+    return FALSE;
+  }
+  out->cbSize = sizeof(WNDCLASSEXW);
+  out->style = cls->style;
+  out->lpfnWndProc = cls->proc;
+  out->cbClsExtra = cls->clsExtra;
+  out->cbWndExtra = cls->wndExtra;
+  out->hInstance = cls->instance;
+  out->hIcon = cls->icon;
+  out->hCursor = cls->cursor;
+  out->hbrBackground = cls->background;
+  out->lpszMenuName = nullptr;
+  out->lpszClassName = cls->name.c_str();
+  out->hIconSm = cls->iconSmall;
+  return cls->atom;
+}
+
+int GetClassNameW(HWND hwnd, LPWSTR buffer, int maxCount) {
+  auto w = Get(hwnd);
+  if (!w) return 0;
+  if (!buffer || maxCount <= 0) {
+    SetLastError(ERROR_INSUFFICIENT_BUFFER);
+    return 0;
+  }
+  std::u16string name = w->cls ? w->cls->name : u"#32769";
+  const int n = std::min<int>(static_cast<int>(name.size()), maxCount - 1);
+  std::memcpy(buffer, name.data(), static_cast<size_t>(n) * sizeof(char16_t));
+  buffer[n] = 0;
+  return n;
+}
+
+ULONG_PTR GetClassLongPtrW(HWND hwnd, int index) {
+  auto w = Get(hwnd);
+  if (!w || !w->cls) return 0;
+  std::lock_guard lock(S().mu);
+  auto& c = *w->cls;
+  switch (index) {
+    case GCLP_HCURSOR: return reinterpret_cast<ULONG_PTR>(c.cursor);
+    case GCLP_HICON: return reinterpret_cast<ULONG_PTR>(c.icon);
+    case GCLP_HBRBACKGROUND: return reinterpret_cast<ULONG_PTR>(c.background);
+    case GCLP_WNDPROC: return reinterpret_cast<ULONG_PTR>(c.proc);
+    case GCL_STYLE: return c.style;
+    default:
+      if (index >= 0 && static_cast<size_t>(index) + sizeof(ULONG_PTR) <= c.extra.size()) {
+        ULONG_PTR v;
+        std::memcpy(&v, c.extra.data() + index, sizeof v);
+        return v;
+      }
+      SetLastError(ERROR_INVALID_INDEX);
+      return 0;
+  }
+}
+
+ULONG_PTR SetClassLongPtrW(HWND hwnd, int index, LONG_PTR value) {
+  auto w = Get(hwnd);
+  if (!w || !w->cls) return 0;
+  std::lock_guard lock(S().mu);
+  auto& c = *w->cls;
+  ULONG_PTR old = 0;
+  switch (index) {
+    case GCLP_HCURSOR:
+      old = reinterpret_cast<ULONG_PTR>(c.cursor);
+      c.cursor = reinterpret_cast<HCURSOR>(value);
+      return old;
+    case GCLP_HICON:
+      old = reinterpret_cast<ULONG_PTR>(c.icon);
+      c.icon = reinterpret_cast<HICON>(value);
+      return old;
+    case GCLP_HBRBACKGROUND:
+      old = reinterpret_cast<ULONG_PTR>(c.background);
+      c.background = reinterpret_cast<HBRUSH>(value);
+      return old;
+    case GCLP_WNDPROC:
+      old = reinterpret_cast<ULONG_PTR>(c.proc);
+      c.proc = reinterpret_cast<WNDPROC>(value);
+      return old;
+    case GCL_STYLE:
+      old = c.style;
+      c.style = static_cast<UINT>(value);
+      return old;
+    default:
+      if (index >= 0 && static_cast<size_t>(index) + sizeof(ULONG_PTR) <= c.extra.size()) {
+        std::memcpy(&old, c.extra.data() + index, sizeof old);
+        std::memcpy(c.extra.data() + index, &value, sizeof value);
+        return old;
+      }
+      SetLastError(ERROR_INVALID_INDEX);
+      return 0;
+  }
+}
+
+// ---- creation ---------------------------------------------------------------
+
+namespace platform::user {
+namespace {
+
+void GetMinMaxDefaults(const Window& w, MINMAXINFO& mmi) {
+  RECT insets;
+  FrameInsets(w.style, w.exStyle, insets);
+  const int border = insets.left;
+  RECT area{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
+  if ((w.style & WS_CAPTION) == WS_CAPTION) SystemParametersInfoW(SPI_GETWORKAREA, 0, &area, 0);
+  mmi.ptReserved = POINT{0, 0};
+  mmi.ptMaxSize = POINT{area.right - area.left + 2 * border, area.bottom - area.top + 2 * border};
+  mmi.ptMaxPosition = POINT{area.left - border, area.top - border};
+  mmi.ptMinTrackSize = POINT{GetSystemMetrics(SM_CXMINTRACK), GetSystemMetrics(SM_CYMINTRACK)};
+  mmi.ptMaxTrackSize = POINT{GetSystemMetrics(SM_CXMAXTRACK), GetSystemMetrics(SM_CYMAXTRACK)};
+}
+
+}  // namespace
+
+// Sends WM_GETMINMAXINFO with the defaults filled in and returns the answer.
+MINMAXINFO QueryMinMax(HWND hwnd) {
+  MINMAXINFO mmi{};
+  {
+    std::lock_guard lock(S().mu);
+    auto w = FindLocked(hwnd);
+    if (w) GetMinMaxDefaults(*w, mmi);
+  }
+  Send(hwnd, WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&mmi));
+  return mmi;
+}
+
+}  // namespace platform::user
+
+HWND CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD style, int x, int y,
+                     int width, int height, HWND parentArg, HMENU menu, HINSTANCE instance,
+                     LPVOID param) {
+  auto& s = S();
+  auto w = std::make_shared<Window>();
+  HWND parent = nullptr;
+  HWND owner = nullptr;
+  {
+    std::lock_guard lock(s.mu);
+    auto cls = FindClassLocked(className);
+    if (!cls) {
+      SetLastError(ERROR_CANNOT_FIND_WND_CLASS);
+      return nullptr;
+    }
+    if (parentArg == HWND_MESSAGE) {
+      w->messageOnly = true;
+      style &= ~static_cast<DWORD>(WS_CHILD | WS_VISIBLE);
+    } else if (parentArg && parentArg != s.desktop) {
+      auto p = FindLocked(parentArg);
+      if (!p) {
+        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+        return nullptr;
+      }
+      if (style & WS_CHILD)
+        parent = parentArg;
+      else
+        owner = TopLevelOfLocked(parentArg);
+    } else if ((style & WS_CHILD) && !w->messageOnly) {
+      SetLastError(ERROR_TLW_WITH_WSCHILD);
+      return nullptr;
+    }
+    // A plain overlapped window always has a caption and clips its siblings.
+    if (!(style & (WS_CHILD | WS_POPUP))) style |= WS_CAPTION | WS_CLIPSIBLINGS;
+    w->handle = reinterpret_cast<HWND>(s.nextHandle);
+    s.nextHandle += 0x10;
+    w->threadId = CurrentThreadId();
+    w->cls = cls;
+    w->proc = cls->proc;
+    w->style = style & ~static_cast<DWORD>(WS_VISIBLE | WS_MINIMIZE | WS_MAXIMIZE);
+    w->exStyle = exStyle;
+    w->id = (style & WS_CHILD) ? reinterpret_cast<LONG_PTR>(menu) : 0;
+    w->instance = instance;
+    w->parent = parent;
+    w->owner = owner;
+    w->extra.assign(static_cast<size_t>(cls->wndExtra), 0);
+
+    if (x == CW_USEDEFAULT) {
+      if (!parent && !(style & WS_POPUP)) {
+        static int cascade = 0;
+        x = y = 26 * (cascade++ % 8);
+      } else {
+        x = y = 0;
+      }
+    }
+    if (width == CW_USEDEFAULT) {
+      if (!parent && !(style & WS_POPUP)) {
+        width = GetSystemMetrics(SM_CXSCREEN) * 3 / 4;
+        height = GetSystemMetrics(SM_CYSCREEN) * 3 / 4;
+      } else {
+        width = height = 0;
+      }
+    }
+    if (width < 0) width = 0;
+    if (height < 0) height = 0;
+    w->rect = RECT{x, y, x + width, y + height};
+    w->client = RECT{0, 0, width, height};
+    w->normalRect = w->rect;
+    s.windows.emplace(w->handle, w);
+    LinkLocked(*w);
+    if (!parent) ResizeSurfaceLocked(*w);
+  }
+  ThisQueue();
+  const HWND hwnd = w->handle;
+  if (auto hook = t_createHook) {
+    t_createHook = nullptr;
+    hook(hwnd, t_createHookData);
+  }
+  if (!parent && !w->messageOnly) NotifyTopLevelCreated(hwnd);
+
+  CREATESTRUCTW cs{param, instance, menu, parent ? parent : owner, height, width, y, x,
+                   static_cast<LONG>(style), windowName, className, exStyle};
+  if (IsMinMaxWindow(style) && !w->messageOnly) {
+    MINMAXINFO mmi = QueryMinMax(hwnd);
+    if (IsWindow(hwnd)) {
+      std::lock_guard lock(s.mu);
+      int cx = std::min<int>(width, mmi.ptMaxTrackSize.x);
+      int cy = std::min<int>(height, mmi.ptMaxTrackSize.y);
+      if (style & WS_THICKFRAME) {
+        cx = std::max<int>(cx, mmi.ptMinTrackSize.x);
+        cy = std::max<int>(cy, mmi.ptMinTrackSize.y);
+      }
+      if (cx != width || cy != height) {
+        width = cx, height = cy;
+        w->rect = RECT{x, y, x + width, y + height};
+        w->normalRect = w->rect;
+        w->client = RECT{0, 0, width, height};
+        ResizeSurfaceLocked(*w);
+        cs.cx = width, cs.cy = height;
+      }
+    }
+  }
+  if (!CallProc(hwnd, WM_NCCREATE, 0, reinterpret_cast<LPARAM>(&cs))) {
+    if (IsWindow(hwnd)) {
+      CallProc(hwnd, WM_NCDESTROY, 0, 0);
+      DestroyWindow(hwnd);
+    }
+    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+    return nullptr;
+  }
+  {
+    std::lock_guard lock(s.mu);
+    w->created = true;
+  }
+  {
+    RECT r;
+    {
+      std::lock_guard lock(s.mu);
+      r = w->rect;
+    }
+    RECT calc = r;
+    CallProc(hwnd, WM_NCCALCSIZE, FALSE, reinterpret_cast<LPARAM>(&calc));
+    std::lock_guard lock(s.mu);
+    w->client = RECT{calc.left - r.left, calc.top - r.top, calc.right - r.left, calc.bottom - r.top};
+    if (w->client.right < w->client.left) w->client.right = w->client.left;
+    if (w->client.bottom < w->client.top) w->client.bottom = w->client.top;
+  }
+  if (CallProc(hwnd, WM_CREATE, 0, reinterpret_cast<LPARAM>(&cs)) == -1) {
+    DestroyWindow(hwnd);
+    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+    return nullptr;
+  }
+  if (!IsWindow(hwnd)) return nullptr;
+  {
+    RECT client, r;
+    {
+      std::lock_guard lock(s.mu);
+      client = w->client;
+      r = w->rect;
+    }
+    CallProc(hwnd, WM_SIZE, SIZE_RESTORED,
+             MAKELPARAM(client.right - client.left, client.bottom - client.top));
+    CallProc(hwnd, WM_MOVE, 0, MAKELPARAM(r.left + client.left, r.top + client.top));
+  }
+  if (parent) SendNotifyParent(hwnd, WM_CREATE, static_cast<WPARAM>(reinterpret_cast<UINT_PTR>(menu)));
+  if (!IsWindow(hwnd)) return nullptr;
+  if (style & WS_VISIBLE) {
+    int cmd = SW_SHOW;
+    if (style & WS_MINIMIZE)
+      cmd = SW_SHOWMINIMIZED;
+    else if (style & WS_MAXIMIZE)
+      cmd = SW_SHOWMAXIMIZED;
+    ShowWindow(hwnd, cmd);
+  } else if (style & (WS_MINIMIZE | WS_MAXIMIZE)) {
+    std::lock_guard lock(s.mu);
+    w->style |= style & (WS_MINIMIZE | WS_MAXIMIZE);
+  }
+  if (!IsWindow(hwnd)) return nullptr;
+  return hwnd;
+}
+
+// ---- destruction ------------------------------------------------------------
+
+namespace {
+
+void CollectSubtreeLocked(HWND hwnd, std::vector<HWND>& preorder) {
+  auto w = FindLocked(hwnd);
+  if (!w) return;
+  preorder.push_back(hwnd);
+  for (HWND c : w->children) CollectSubtreeLocked(c, preorder);
+}
+
+// Removes the window and everything below it from the tables. Called once
+// WM_NCDESTROY has been sent.
+void FinishDestroy(HWND hwnd) {
+  std::vector<std::shared_ptr<Window>> gone;
+  std::shared_ptr<Queue> queue;
+  {
+    auto& s = S();
+    std::lock_guard lock(s.mu);
+    auto it = s.windows.find(hwnd);
+    if (it == s.windows.end()) return;
+    auto w = it->second;
+    UnlinkLocked(*w);
+    w->destroyed = true;
+    queue = QueueOfLocked(w->threadId);
+    if (queue) {
+      KillWindowTimersLocked(*queue, hwnd);
+      auto purge = [hwnd](std::deque<QueuedMessage>& d) {
+        std::erase_if(d, [hwnd](const QueuedMessage& m) { return m.msg.hwnd == hwnd; });
+      };
+      purge(queue->posted);
+      purge(queue->input);
+    }
+    if (s.active == hwnd) s.active = nullptr;
+    if (s.focus == hwnd) s.focus = nullptr;
+    if (s.capture == hwnd) s.capture = nullptr;
+    for (auto& [h, o] : s.windows)
+      if (o->owner == hwnd) o->owner = nullptr;
+    gone.push_back(w);
+    s.windows.erase(it);
+  }
+  InputWindowDestroyed(hwnd);
+  for (auto& w : gone) {
+    if (w->drawingSlot) {
+      RunDrawingSlotCleanup(w->handle, w->drawingSlot);
+      w->drawingSlot = nullptr;
+    }
+  }
+}
+
+}  // namespace
+
+BOOL DestroyWindow(HWND hwnd) {
+  auto& s = S();
+  bool isChild = false;
+  bool wasVisible = false;
+  std::vector<HWND> owned;
+  {
+    std::lock_guard lock(s.mu);
+    auto w = FindLocked(hwnd);
+    if (!w || hwnd == s.desktop) {
+      SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+      return FALSE;
+    }
+    if (!IsOwnThread(*w)) {
+      SetLastError(ERROR_ACCESS_DENIED);
+      return FALSE;
+    }
+    if (w->destroying) return TRUE;
+    w->destroying = true;
+    isChild = w->parent != nullptr;
+    wasVisible = (w->style & WS_VISIBLE) != 0;
+    for (HWND t : s.topLevels) {
+      auto o = FindLocked(t);
+      if (o && o->owner == hwnd && o->threadId == w->threadId) owned.push_back(t);
+    }
+  }
+  if (isChild) SendNotifyParent(hwnd, WM_DESTROY, static_cast<WPARAM>(GetDlgCtrlID(hwnd)));
+  if (wasVisible) {
+    SetWindowPos(hwnd, nullptr, 0, 0, 0, 0,
+                 SWP_HIDEWINDOW | SWP_NOACTIVATE | SWP_NOZORDER | SWP_NOMOVE | SWP_NOSIZE);
+  }
+  if (!isChild) {
+    bool wasActive;
+    {
+      std::lock_guard lock(s.mu);
+      wasActive = s.active == hwnd;
+    }
+    if (wasActive) ActivateNextAfter(hwnd);
+  }
+  for (HWND o : owned) DestroyWindow(o);
+  ReleaseFocusAndCaptureOf(hwnd);
+
+  std::vector<HWND> subtree;
+  {
+    std::lock_guard lock(s.mu);
+    CollectSubtreeLocked(hwnd, subtree);
+    for (HWND h : subtree) {
+      auto w = FindLocked(h);
+      if (w) w->destroying = true;
+    }
+  }
+  for (HWND h : subtree) CallProc(h, WM_DESTROY, 0, 0);
+  for (auto it = subtree.rbegin(); it != subtree.rend(); ++it) {
+    CallProc(*it, WM_NCDESTROY, 0, 0);
+    FinishDestroy(*it);
+  }
+  if (!isChild) NotifyTopLevelDestroyed(hwnd);
+  return TRUE;
+}
+
+BOOL IsWindow(HWND hwnd) {
+  std::lock_guard lock(S().mu);
+  return FindLocked(hwnd) ? TRUE : FALSE;
+}
+
+// ---- tree -------------------------------------------------------------------
+
+HWND GetParent(HWND hwnd) {
+  auto w = Get(hwnd);
+  if (!w) return nullptr;
+  std::lock_guard lock(S().mu);
+  if (w->style & WS_CHILD) return w->parent;
+  if (w->style & WS_POPUP) return w->owner;
+  return nullptr;
+}
+
+HWND GetAncestor(HWND hwnd, UINT flags) {
+  auto w = Get(hwnd);
+  if (!w) return nullptr;
+  std::lock_guard lock(S().mu);
+  auto& s = S();
+  if (hwnd == s.desktop) return nullptr;
+  switch (flags) {
+    case GA_PARENT: return w->parent ? w->parent : s.desktop;
+    case GA_ROOT: return TopLevelOfLocked(hwnd);
+    case GA_ROOTOWNER: {
+      HWND h = TopLevelOfLocked(hwnd);
+      for (;;) {
+        auto o = FindLocked(h);
+        if (!o || !o->owner) return h;
+        h = TopLevelOfLocked(o->owner);
+      }
+    }
+    default: SetLastError(ERROR_INVALID_PARAMETER); return nullptr;
+  }
+}
+
+HWND GetDesktopWindow() { return S().desktop; }
+
+HWND GetWindow(HWND hwnd, UINT cmd) {
+  auto w = Get(hwnd);
+  if (!w) return nullptr;
+  auto& s = S();
+  std::lock_guard lock(s.mu);
+  auto siblings = [&]() -> const std::vector<HWND>& {
+    if (w->parent) {
+      auto p = FindLocked(w->parent);
+      if (p) return p->children;
+    }
+    return s.topLevels;
+  };
+  switch (cmd) {
+    case GW_CHILD: {
+      const auto& kids = hwnd == s.desktop ? s.topLevels : w->children;
+      return kids.empty() ? nullptr : kids.front();
+    }
+    case GW_OWNER: return w->owner;
+    case GW_HWNDFIRST:
+    case GW_HWNDLAST:
+    case GW_HWNDNEXT:
+    case GW_HWNDPREV: {
+      if (hwnd == s.desktop) return nullptr;
+      const auto& list = siblings();
+      if (list.empty()) return nullptr;
+      if (cmd == GW_HWNDFIRST) return list.front();
+      if (cmd == GW_HWNDLAST) return list.back();
+      auto it = std::find(list.begin(), list.end(), hwnd);
+      if (it == list.end()) return nullptr;
+      if (cmd == GW_HWNDNEXT) return (it + 1 == list.end()) ? nullptr : *(it + 1);
+      return it == list.begin() ? nullptr : *(it - 1);
+    }
+    case GW_ENABLEDPOPUP: return nullptr;
+    default: SetLastError(ERROR_INVALID_GW_COMMAND); return nullptr;
+  }
+}
+
+HWND GetTopWindow(HWND hwnd) {
+  if (!hwnd) hwnd = GetDesktopWindow();
+  return GetWindow(hwnd, GW_CHILD);
+}
+
+HWND SetParent(HWND child, HWND newParent) {
+  auto& s = S();
+  HWND old = nullptr;
+  {
+    std::lock_guard lock(s.mu);
+    auto w = FindLocked(child);
+    if (!w || child == s.desktop) {
+      SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+      return nullptr;
+    }
+    if (newParent == s.desktop) newParent = nullptr;
+    std::shared_ptr<Window> p;
+    if (newParent) {
+      p = FindLocked(newParent);
+      if (!p) {
+        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+        return nullptr;
+      }
+      for (auto a = p; a; a = a->parent ? FindLocked(a->parent) : nullptr) {
+        if (a->handle == child) {
+          SetLastError(ERROR_INVALID_PARAMETER);
+          return nullptr;
+        }
+      }
+    }
+    old = w->parent ? w->parent : s.desktop;
+    UnlinkLocked(*w);
+    w->parent = newParent;
+    if (newParent) {
+      p->children.insert(p->children.begin(), child);
+    } else {
+      s.topLevels.insert(s.topLevels.begin(), child);
+      ResizeSurfaceLocked(*w);
+    }
+  }
+  return old;
+}
+
+BOOL IsChild(HWND parent, HWND hwnd) {
+  std::lock_guard lock(S().mu);
+  auto w = FindLocked(hwnd);
+  while (w && (w->style & WS_CHILD) && w->parent) {
+    if (w->parent == parent) return TRUE;
+    w = FindLocked(w->parent);
+  }
+  return FALSE;
+}
+
+namespace {
+void CollectDescendantsLocked(const Window& w, std::vector<HWND>& out) {
+  for (HWND c : w.children) {
+    auto cw = FindLocked(c);
+    if (!cw) continue;
+    out.push_back(c);
+    CollectDescendantsLocked(*cw, out);
+  }
+}
+}  // namespace
+
+BOOL EnumWindows(WNDENUMPROC proc, LPARAM lParam) {
+  if (!proc) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  std::vector<HWND> list;
+  {
+    std::lock_guard lock(S().mu);
+    list = S().topLevels;
+  }
+  for (HWND h : list) {
+    if (!IsWindow(h)) continue;
+    if (!proc(h, lParam)) return FALSE;
+  }
+  return TRUE;
+}
+
+BOOL EnumChildWindows(HWND parent, WNDENUMPROC proc, LPARAM lParam) {
+  if (!parent || parent == GetDesktopWindow()) return EnumWindows(proc, lParam);
+  if (!proc) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  std::vector<HWND> list;
+  {
+    std::lock_guard lock(S().mu);
+    auto w = FindLocked(parent);
+    if (!w) {
+      SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+      return FALSE;
+    }
+    CollectDescendantsLocked(*w, list);
+  }
+  for (HWND h : list) {
+    if (!IsWindow(h)) continue;
+    if (!proc(h, lParam)) return FALSE;
+  }
+  return TRUE;
+}
+
+BOOL EnumThreadWindows(DWORD threadId, WNDENUMPROC proc, LPARAM lParam) {
+  if (!proc) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  std::vector<HWND> list;
+  {
+    std::lock_guard lock(S().mu);
+    for (HWND h : S().topLevels) {
+      auto w = FindLocked(h);
+      if (w && w->threadId == threadId) list.push_back(h);
+    }
+  }
+  for (HWND h : list) {
+    if (!IsWindow(h)) continue;
+    if (!proc(h, lParam)) return FALSE;
+  }
+  return TRUE;
+}
+
+namespace {
+bool MatchesLocked(const Window& w, LPCWSTR className, LPCWSTR windowName) {
+  if (className) {
+    if (IsAtom(className)) {
+      if (!w.cls || w.cls->atom != static_cast<ATOM>(reinterpret_cast<ULONG_PTR>(className))) return false;
+    } else if (!w.cls || w.cls->key != FoldCase(className)) {
+      return false;
+    }
+  }
+  if (windowName && FoldCase(w.text) != FoldCase(windowName)) return false;
+  return true;
+}
+}  // namespace
+
+HWND FindWindowExW(HWND parent, HWND childAfter, LPCWSTR className, LPCWSTR windowName) {
+  std::lock_guard lock(S().mu);
+  auto& s = S();
+  const std::vector<HWND>* list = &s.topLevels;
+  if (parent && parent != s.desktop) {
+    auto p = FindLocked(parent);
+    if (!p) {
+      SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+      return nullptr;
+    }
+    list = &p->children;
+  }
+  bool started = childAfter == nullptr;
+  for (HWND h : *list) {
+    if (!started) {
+      started = h == childAfter;
+      continue;
+    }
+    auto w = FindLocked(h);
+    if (w && MatchesLocked(*w, className, windowName)) return h;
+  }
+  SetLastError(ERROR_FILE_NOT_FOUND);
+  return nullptr;
+}
+
+HWND FindWindowW(LPCWSTR className, LPCWSTR windowName) {
+  return FindWindowExW(nullptr, nullptr, className, windowName);
+}
+
+HWND GetDlgItem(HWND dialog, int id) {
+  std::lock_guard lock(S().mu);
+  auto w = FindLocked(dialog);
+  if (!w) {
+    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+    return nullptr;
+  }
+  for (HWND c : w->children) {
+    auto cw = FindLocked(c);
+    if (cw && cw->id == id) return c;
+  }
+  SetLastError(ERROR_CONTROL_ID_NOT_FOUND);
+  return nullptr;
+}
+
+int GetDlgCtrlID(HWND hwnd) {
+  auto w = Get(hwnd);
+  if (!w) return 0;
+  std::lock_guard lock(S().mu);
+  return static_cast<int>(w->id);
+}
+
+DWORD GetWindowThreadProcessId(HWND hwnd, LPDWORD processId) {
+  auto w = Get(hwnd);
+  if (!w) return 0;
+  if (processId) *processId = static_cast<DWORD>(::getpid());
+  return w->threadId ? w->threadId : CurrentThreadId();
+}
+
+// ---- window data ------------------------------------------------------------
+
+LRESULT CallWindowProcW(WNDPROC proc, HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  if (!proc) return 0;
+  return proc(hwnd, msg, wParam, lParam);
+}
+
+LONG_PTR GetWindowLongPtrW(HWND hwnd, int index) {
+  auto w = Get(hwnd);
+  if (!w) return 0;
+  std::lock_guard lock(S().mu);
+  switch (index) {
+    case GWLP_WNDPROC: return reinterpret_cast<LONG_PTR>(w->proc);
+    case GWLP_HINSTANCE: return reinterpret_cast<LONG_PTR>(w->instance);
+    case GWLP_HWNDPARENT:
+      return reinterpret_cast<LONG_PTR>((w->style & WS_CHILD) ? w->parent : w->owner);
+    case GWLP_ID: return w->id;
+    case GWLP_USERDATA: return w->userData;
+    case GWL_STYLE: return static_cast<LONG>(w->style);
+    case GWL_EXSTYLE: return static_cast<LONG>(w->exStyle);
+    default:
+      if (index >= 0 && static_cast<size_t>(index) + sizeof(LONG_PTR) <= w->extra.size()) {
+        LONG_PTR v;
+        std::memcpy(&v, w->extra.data() + index, sizeof v);
+        return v;
+      }
+      SetLastError(ERROR_INVALID_INDEX);
+      return 0;
+  }
+}
+
+LONG_PTR SetWindowLongPtrW(HWND hwnd, int index, LONG_PTR value) {
+  auto w = Get(hwnd);
+  if (!w) return 0;
+  if (index == GWL_STYLE || index == GWL_EXSTYLE) {
+    STYLESTRUCT ss{};
+    {
+      std::lock_guard lock(S().mu);
+      ss.styleOld = index == GWL_STYLE ? w->style : w->exStyle;
+    }
+    ss.styleNew = static_cast<DWORD>(value);
+    Send(hwnd, WM_STYLECHANGING, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(&ss));
+    {
+      std::lock_guard lock(S().mu);
+      if (w->destroyed) return 0;
+      if (index == GWL_STYLE)
+        w->style = ss.styleNew;
+      else
+        w->exStyle = ss.styleNew;
+    }
+    Send(hwnd, WM_STYLECHANGED, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(&ss));
+    SetLastError(0);
+    return static_cast<LONG>(ss.styleOld);
+  }
+  std::lock_guard lock(S().mu);
+  LONG_PTR old = 0;
+  switch (index) {
+    case GWLP_WNDPROC:
+      if (!value) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return 0;
+      }
+      old = reinterpret_cast<LONG_PTR>(w->proc);
+      w->proc = reinterpret_cast<WNDPROC>(value);
+      break;
+    case GWLP_HINSTANCE:
+      old = reinterpret_cast<LONG_PTR>(w->instance);
+      w->instance = reinterpret_cast<HINSTANCE>(value);
+      break;
+    case GWLP_HWNDPARENT:
+      if (w->style & WS_CHILD) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return 0;
+      }
+      old = reinterpret_cast<LONG_PTR>(w->owner);
+      w->owner = reinterpret_cast<HWND>(value) ? TopLevelOfLocked(reinterpret_cast<HWND>(value)) : nullptr;
+      break;
+    case GWLP_ID:
+      old = w->id;
+      w->id = value;
+      break;
+    case GWLP_USERDATA:
+      old = w->userData;
+      w->userData = value;
+      break;
+    default:
+      if (index >= 0 && static_cast<size_t>(index) + sizeof(LONG_PTR) <= w->extra.size()) {
+        std::memcpy(&old, w->extra.data() + index, sizeof old);
+        std::memcpy(w->extra.data() + index, &value, sizeof value);
+        break;
+      }
+      SetLastError(ERROR_INVALID_INDEX);
+      return 0;
+  }
+  SetLastError(0);
+  return old;
+}
+
+LONG GetWindowLongW(HWND hwnd, int index) { return static_cast<LONG>(GetWindowLongPtrW(hwnd, index)); }
+LONG SetWindowLongW(HWND hwnd, int index, LONG value) {
+  return static_cast<LONG>(SetWindowLongPtrW(hwnd, index, value));
+}
+
+BOOL SetPropW(HWND hwnd, LPCWSTR name, HANDLE data) {
+  if (!name) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  auto w = Get(hwnd);
+  if (!w) return FALSE;
+  std::lock_guard lock(S().mu);
+  w->props[IsAtom(name) ? std::u16string(1, static_cast<char16_t>(reinterpret_cast<ULONG_PTR>(name)))
+                         : FoldCase(name)] = data;
+  return TRUE;
+}
+
+HANDLE GetPropW(HWND hwnd, LPCWSTR name) {
+  if (!name) return nullptr;
+  auto w = Get(hwnd);
+  if (!w) return nullptr;
+  std::lock_guard lock(S().mu);
+  auto it = w->props.find(IsAtom(name)
+                              ? std::u16string(1, static_cast<char16_t>(reinterpret_cast<ULONG_PTR>(name)))
+                              : FoldCase(name));
+  return it == w->props.end() ? nullptr : it->second;
+}
+
+HANDLE RemovePropW(HWND hwnd, LPCWSTR name) {
+  if (!name) return nullptr;
+  auto w = Get(hwnd);
+  if (!w) return nullptr;
+  std::lock_guard lock(S().mu);
+  auto it = w->props.find(IsAtom(name)
+                              ? std::u16string(1, static_cast<char16_t>(reinterpret_cast<ULONG_PTR>(name)))
+                              : FoldCase(name));
+  if (it == w->props.end()) return nullptr;
+  HANDLE v = it->second;
+  w->props.erase(it);
+  return v;
+}
+
+// ---- text -------------------------------------------------------------------
+
+BOOL SetWindowTextW(HWND hwnd, LPCWSTR text) {
+  auto w = Get(hwnd);
+  if (!w) return FALSE;
+  return Send(hwnd, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text ? text : u"")) ? TRUE : FALSE;
+}
+
+int GetWindowTextW(HWND hwnd, LPWSTR buffer, int maxCount) {
+  auto w = Get(hwnd);
+  if (!w) return 0;
+  if (!buffer || maxCount <= 0) return 0;
+  if (IsOwnThread(*w))
+    return static_cast<int>(
+        CallProc(hwnd, WM_GETTEXT, static_cast<WPARAM>(maxCount), reinterpret_cast<LPARAM>(buffer)));
+  std::lock_guard lock(S().mu);
+  const int n = std::min<int>(static_cast<int>(w->text.size()), maxCount - 1);
+  std::memcpy(buffer, w->text.data(), static_cast<size_t>(n) * sizeof(char16_t));
+  buffer[n] = 0;
+  return n;
+}
+
+int GetWindowTextLengthW(HWND hwnd) {
+  auto w = Get(hwnd);
+  if (!w) return 0;
+  if (IsOwnThread(*w)) return static_cast<int>(CallProc(hwnd, WM_GETTEXTLENGTH, 0, 0));
+  std::lock_guard lock(S().mu);
+  return static_cast<int>(w->text.size());
+}
+
+// ---- default procedure ------------------------------------------------------
+
+namespace platform::user {
+LRESULT DefNcHitTest(HWND hwnd, POINT screen);
+LRESULT DefWindowPosChanging(HWND hwnd, WINDOWPOS* pos);
+LRESULT DefWindowPosChanged(HWND hwnd, const WINDOWPOS* pos);
+void DefPaint(HWND hwnd);
+LRESULT DefSetCursor(HWND hwnd, WPARAM wParam, LPARAM lParam);
+void DefImeComposition(HWND hwnd, LPARAM lParam);
+}  // namespace platform::user
+
+LRESULT DefWindowProcW(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  auto w = Get(hwnd);
+  if (!w) return 0;
+  switch (msg) {
+    case WM_NCCREATE: {
+      auto* cs = reinterpret_cast<CREATESTRUCTW*>(lParam);
+      if (cs && cs->lpszName && !IsAtom(cs->lpszName)) {
+        std::lock_guard lock(S().mu);
+        w->text = CopyText(cs->lpszName);
+      }
+      return TRUE;
+    }
+    case WM_NCCALCSIZE: {
+      RECT insets;
+      DWORD style, ex;
+      {
+        std::lock_guard lock(S().mu);
+        style = w->style;
+        ex = w->exStyle;
+      }
+      if (style & WS_MINIMIZE) insets = RECT{0, 0, 0, 0};
+      else FrameInsets(style, ex, insets);
+      RECT* r = reinterpret_cast<RECT*>(lParam);
+      if (r) {
+        r->left += insets.left;
+        r->top += insets.top;
+        r->right -= insets.right;
+        r->bottom -= insets.bottom;
+        if (r->right < r->left) r->right = r->left;
+        if (r->bottom < r->top) r->bottom = r->top;
+      }
+      return 0;
+    }
+    case WM_NCHITTEST: return DefNcHitTest(hwnd, POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)});
+    case WM_WINDOWPOSCHANGING: return DefWindowPosChanging(hwnd, reinterpret_cast<WINDOWPOS*>(lParam));
+    case WM_WINDOWPOSCHANGED: return DefWindowPosChanged(hwnd, reinterpret_cast<const WINDOWPOS*>(lParam));
+    case WM_SETTEXT: {
+      std::lock_guard lock(S().mu);
+      w->text = CopyText(reinterpret_cast<LPCWSTR>(lParam));
+      return TRUE;
+    }
+    case WM_GETTEXT: {
+      auto* buf = reinterpret_cast<LPWSTR>(lParam);
+      if (!buf || wParam == 0) return 0;
+      std::lock_guard lock(S().mu);
+      const size_t n = std::min<size_t>(w->text.size(), wParam - 1);
+      std::memcpy(buf, w->text.data(), n * sizeof(char16_t));
+      buf[n] = 0;
+      return static_cast<LRESULT>(n);
+    }
+    case WM_GETTEXTLENGTH: {
+      std::lock_guard lock(S().mu);
+      return static_cast<LRESULT>(w->text.size());
+    }
+    case WM_CLOSE: DestroyWindow(hwnd); return 0;
+    case WM_PAINT: DefPaint(hwnd); return 0;
+    case WM_ERASEBKGND: {
+      std::lock_guard lock(S().mu);
+      return w->cls && w->cls->background ? 1 : 0;
+    }
+    case WM_NCACTIVATE: return TRUE;
+    case WM_ACTIVATE:
+      if (LOWORD(wParam) != WA_INACTIVE && !IsIconic(hwnd)) SetFocus(hwnd);
+      return 0;
+    case WM_MOUSEACTIVATE: {
+      HWND parent = nullptr;
+      {
+        std::lock_guard lock(S().mu);
+        if (w->style & WS_CHILD) parent = w->parent;
+      }
+      if (parent) {
+        LRESULT r = Send(parent, WM_MOUSEACTIVATE, wParam, lParam);
+        if (r) return r;
+      }
+      return MA_ACTIVATE;
+    }
+    case WM_SETCURSOR: return DefSetCursor(hwnd, wParam, lParam);
+    case WM_MOUSEWHEEL:
+    case WM_MOUSEHWHEEL:
+    case WM_CONTEXTMENU: {
+      HWND parent = nullptr;
+      {
+        std::lock_guard lock(S().mu);
+        if (w->style & WS_CHILD) parent = w->parent;
+      }
+      return parent ? Send(parent, msg, wParam, lParam) : 0;
+    }
+    case WM_SYSCOMMAND:
+      switch (wParam & 0xFFF0) {
+        case SC_MINIMIZE: ShowWindow(hwnd, SW_MINIMIZE); return 0;
+        case SC_MAXIMIZE: ShowWindow(hwnd, SW_MAXIMIZE); return 0;
+        case SC_RESTORE: ShowWindow(hwnd, SW_RESTORE); return 0;
+        case SC_CLOSE: Send(hwnd, WM_CLOSE, 0, 0); return 0;
+        default: return 0;
+      }
+    case WM_NCLBUTTONDOWN:
+      if (wParam == HTCAPTION) {
+        SetForegroundWindow(hwnd);
+        SystemMoveStart(hwnd, POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)});
+      }
+      return 0;
+    case WM_NCLBUTTONDBLCLK: {
+      DWORD style;
+      {
+        std::lock_guard lock(S().mu);
+        style = w->style;
+      }
+      if (wParam == HTCAPTION && (style & WS_MAXIMIZEBOX))
+        Send(hwnd, WM_SYSCOMMAND, (style & WS_MAXIMIZE) ? SC_RESTORE : SC_MAXIMIZE, lParam);
+      return 0;
+    }
+    case WM_SYSKEYDOWN:
+      if (wParam == VK_F4 && (HIWORD(lParam) & 0x2000)) Send(hwnd, WM_SYSCOMMAND, SC_CLOSE, 0);
+      return 0;
+    case WM_IME_COMPOSITION: DefImeComposition(hwnd, lParam); return 0;
+    case WM_IME_CHAR: PostMessageW(hwnd, WM_CHAR, wParam, lParam); return 0;
+    case WM_GETICON: {
+      std::lock_guard lock(S().mu);
+      return reinterpret_cast<LRESULT>(wParam == ICON_BIG ? w->iconBig : w->iconSmall);
+    }
+    case WM_SETICON: {
+      std::lock_guard lock(S().mu);
+      HICON old;
+      if (wParam == ICON_BIG) {
+        old = w->iconBig;
+        w->iconBig = reinterpret_cast<HICON>(lParam);
+      } else {
+        old = w->iconSmall;
+        w->iconSmall = reinterpret_cast<HICON>(lParam);
+      }
+      return reinterpret_cast<LRESULT>(old);
+    }
+    case WM_SETFONT: {
+      std::lock_guard lock(S().mu);
+      w->font = reinterpret_cast<HFONT>(wParam);
+      return 0;
+    }
+    case WM_GETFONT: {
+      std::lock_guard lock(S().mu);
+      return reinterpret_cast<LRESULT>(w->font);
+    }
+    case WM_QUERYOPEN:
+    case WM_QUERYENDSESSION: return TRUE;
+    case WM_NCPAINT:
+    case WM_SHOWWINDOW:
+    default: return 0;
+  }
+}
