@@ -15,6 +15,19 @@
 #include "foundation/vrf_center.h"
 #include "foundation/vrf_record.h"
 
+namespace foundation {
+namespace {
+std::atomic<ServiceCreatedHook> g_serviceCreatedHook{nullptr};
+}
+
+void SetServiceCreatedHook(ServiceCreatedHook hook) { g_serviceCreatedHook = hook; }
+
+void NotifyServiceCreated(const std::type_info& type) {
+  if (ServiceCreatedHook hook = g_serviceCreatedHook.load()) hook(type);
+}
+
+}  // namespace foundation
+
 CSingletonManager* GetSingletonManager() {
   // Never deleted: services must outlive every static that still uses them.
   static CSingletonManager* const manager = new CSingletonManager();

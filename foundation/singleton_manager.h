@@ -4,6 +4,7 @@
 // the member order is part of their interface.
 #pragma once
 
+#include <atomic>
 #include <functional>
 #include <map>
 #include <memory>
@@ -40,6 +41,7 @@ class CSingletonManager {
   bool Contains(const std::type_index& type) const;
   std::size_t RegisteredCount() const;
 
+  // Guarded by the registry lock: go through FindOrInsert / Contains.
   std::map<std::type_index, boost::any> m_mapSingletons;
   std::shared_ptr<CUserSetting> m_pUserSetting;
   std::shared_ptr<CLog_File> m_pLog;
@@ -65,6 +67,12 @@ CSingletonManager* GetSingletonManager();
 
 namespace foundation {
 
+// Told the type of every service instance right after it is made (tests
+// check the creation order with it). Null: nobody is told.
+using ServiceCreatedHook = void (*)(const std::type_info& type);
+void SetServiceCreatedHook(ServiceCreatedHook hook);
+void NotifyServiceCreated(const std::type_info& type);
+
 // The creation half of GetService: one instance per type, made under the
 // type's own mutex, even when several threads ask at once.
 template <typename T>
@@ -72,7 +80,10 @@ std::shared_ptr<T>& ServiceInstance() {
   static std::mutex mutex;
   static std::shared_ptr<T> instance;
   std::lock_guard lock(mutex);
-  if (!instance) instance = std::make_shared<T>();
+  if (!instance) {
+    instance = std::make_shared<T>();
+    NotifyServiceCreated(typeid(T));
+  }
   return instance;
 }
 

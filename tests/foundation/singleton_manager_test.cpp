@@ -31,6 +31,12 @@ struct Probe {
 };
 std::atomic<int> Probe::constructed{0};
 
+std::vector<std::type_index>& CreatedTypes() {
+  static std::vector<std::type_index> types;
+  return types;
+}
+void RecordCreation(const std::type_info& type) { CreatedTypes().emplace_back(type); }
+
 // The tests of this file share one process registry, so they run in the
 // order the application would: services first, then everything else.
 class RegistryTest : public ::testing::Test {
@@ -42,7 +48,9 @@ class RegistryTest : public ::testing::Test {
     EXPECT_EQ(manager_->RegisteredCount(), 0u);
     EXPECT_FALSE(manager_->m_pUserSetting);
     EXPECT_FALSE(manager_->m_pActiveReportCenter);
+    foundation::SetServiceCreatedHook(&RecordCreation);
     manager_->CreateServices();
+    foundation::SetServiceCreatedHook(nullptr);
   }
   static void TearDownTestSuite() {
     Log_shutdown();
@@ -83,6 +91,18 @@ TEST_F(RegistryTest, CreateServicesCachesTheFourteenAndTheQueryManager) {
   auto queries = GetService<dbquery::CDBQueryManager>();
   EXPECT_EQ(GetService<dbquery::CDBQueryManager>().get(), queries.get());
   EXPECT_EQ(manager_->RegisteredCount(), 15u);
+}
+
+TEST_F(RegistryTest, ServicesAreCreatedInTheirFixedOrder) {
+  // The query manager is finished inside the colour centre's constructor.
+  const std::vector<std::type_index> expected = {
+      typeid(CUserSetting),     typeid(CLog_File),           typeid(CVersionControl),
+      typeid(CBroadCastCenter), typeid(CSystemInfo),         typeid(CConnectEnvironment),
+      typeid(dbquery::CDBQueryManager), typeid(CColorCenter), typeid(CParamCenter),
+      typeid(CBehaviorAnalysis), typeid(CMFCObjectFactory),  typeid(CVRFCenter),
+      typeid(CDebugManager),    typeid(VRF::_VRF),           typeid(CActiveReportCenter),
+  };
+  EXPECT_EQ(CreatedTypes(), expected);
 }
 
 TEST_F(RegistryTest, FreshServicesHoldTheirDefaults) {
