@@ -24,18 +24,8 @@ using LPLOGFONTW = struct tagLOGFONTW*;
 // Integer helpers
 int MulDiv(int number, int numerator, int denominator);
 
-// Rectangle helpers (user32 on Windows; drawing code leans on them).
-BOOL SetRect(LPRECT rect, int left, int top, int right, int bottom);
-BOOL SetRectEmpty(LPRECT rect);
-BOOL CopyRect(LPRECT dst, const RECT* src);
-BOOL IsRectEmpty(const RECT* rect);
-BOOL PtInRect(const RECT* rect, POINT pt);
-BOOL OffsetRect(LPRECT rect, int dx, int dy);
-BOOL InflateRect(LPRECT rect, int dx, int dy);
-BOOL IntersectRect(LPRECT dst, const RECT* a, const RECT* b);
-BOOL UnionRect(LPRECT dst, const RECT* a, const RECT* b);
-BOOL EqualRect(const RECT* a, const RECT* b);
-BOOL SubtractRect(LPRECT dst, const RECT* a, const RECT* b);
+// The rectangle functions (SetRect, IntersectRect, ...) are in
+// platform/mfc/geometry.h.
 
 // ---------------------------------------------------------------------------
 // Object types (GetObjectType)

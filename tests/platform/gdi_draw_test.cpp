@@ -8,6 +8,7 @@
 
 #include "platform/base/lasterror.h"
 #include "platform/gdi/gdi.h"
+#include "platform/mfc/geometry.h"
 #include "platform/testing/pixels.h"
 
 namespace {

@@ -5,6 +5,7 @@
 
 #include "platform/base/lasterror.h"
 #include "platform/gdi/gdi.h"
+#include "platform/mfc/geometry.h"
 
 namespace {
 
