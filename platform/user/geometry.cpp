@@ -367,7 +367,33 @@ LRESULT DoSetWindowPos(HWND hwnd, HWND after, int x, int y, int cx, int cy, UINT
       ncPaint = true;
     }
   }
-  if (ncPaint) CallProc(hwnd, WM_NCPAINT, 1, 0);
+  if (ncPaint) {
+    CallProc(hwnd, WM_NCPAINT, 1, 0);
+    // The newly shown or resized area is erased now, as SetWindowPos does;
+    // the WM_PAINT that follows finds nothing left to erase.
+    bool erase = false;
+    RECT area{};
+    if (!(wp.flags & SWP_DEFERERASE)) {
+      std::lock_guard lock(s.mu);
+      auto w = FindLocked(hwnd);
+      if (w && w->updateErase) {
+        erase = true;
+        area = w->update;
+        w->updateErase = false;
+      }
+    }
+    if (erase) {
+      HDC dc = GetDC(hwnd);
+      if (dc) {
+        IntersectClipRect(dc, area.left, area.top, area.right, area.bottom);
+        if (!CallProc(hwnd, WM_ERASEBKGND, reinterpret_cast<WPARAM>(dc), 0)) {
+          std::lock_guard lock(s.mu);
+          if (auto w = FindLocked(hwnd)) w->updateErase = true;
+        }
+        ReleaseDC(hwnd, dc);
+      }
+    }
+  }
   const bool clientSized = (newClient.right - newClient.left) != (oldClient.right - oldClient.left) ||
                            (newClient.bottom - newClient.top) != (oldClient.bottom - oldClient.top);
   const bool clientMoved = newRect.left + newClient.left != oldRect.left + oldClient.left ||

@@ -161,6 +161,20 @@ void InputWindowDestroyed(HWND hwnd) {
   }
 }
 
+void ResetInputForTesting(POINT cursor) {
+  std::lock_guard lock(S().mu);
+  auto& in = I();
+  in.cursor = cursor;
+  std::memset(in.keys, 0, sizeof in.keys);
+  in.track = Tracking{};
+  in.click = LastClick{};
+  in.move = SystemMove{};
+  in.mouseWindow = nullptr;
+  S().focus = nullptr;
+  S().capture = nullptr;
+  S().active = nullptr;
+}
+
 bool HoverDueLocked(DWORD threadId, std::uint64_t now, MSG& out) {
   auto& t = I().track;
   if (!t.hwnd || !t.hover) return false;

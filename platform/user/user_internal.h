@@ -271,6 +271,7 @@ void InputWindowDestroyed(HWND hwnd);
 bool HoverDueLocked(DWORD threadId, std::uint64_t now, MSG& out);
 std::uint64_t HoverDeadlineLocked(DWORD threadId);
 void SystemMoveStart(HWND hwnd, POINT screen);
+void ResetInputForTesting(POINT cursor);
 
 // A per-thread hook run once, for the next window the thread creates, before
 // the window receives its first message (the MFC layer attaches its objects).

@@ -1190,8 +1190,16 @@ LRESULT DefWindowProcW(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_CLOSE: DestroyWindow(hwnd); return 0;
     case WM_PAINT: DefPaint(hwnd); return 0;
     case WM_ERASEBKGND: {
-      std::lock_guard lock(S().mu);
-      return w->cls && w->cls->background ? 1 : 0;
+      HBRUSH brush;
+      {
+        std::lock_guard lock(S().mu);
+        brush = w->cls ? w->cls->background : nullptr;
+      }
+      if (!brush || !wParam) return 0;
+      RECT rc;
+      GetClientRect(hwnd, &rc);
+      FillRect(reinterpret_cast<HDC>(wParam), &rc, brush);
+      return 1;
     }
     case WM_NCACTIVATE: return TRUE;
     case WM_ACTIVATE:

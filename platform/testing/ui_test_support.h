@@ -1,0 +1,81 @@
+// Driving the window system from tests on the headless back end: pumping,
+// the window system's clock, injected input at client or screen points, and
+// window state read back in one piece.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/base/wintypes.h"
+#include "platform/user/backend.h"
+#include "platform/user/input_injection.h"
+
+namespace platform::testing {
+
+// Handles everything the calling thread's queue has (sent, posted and input
+// messages, WM_PAINT, due timers and hover notices) until nothing is left, or
+// `limit` messages were dispatched. A WM_QUIT found is left in the queue.
+// Returns the number of messages dispatched.
+int PumpUntilIdle(int limit = 10000);
+
+// Moves the window system's clock forward (timers, double-click time and
+// hover use it); nothing runs until the owning threads pump.
+void AdvanceTime(DWORD milliseconds);
+// AdvanceTime, then PumpUntilIdle on the calling thread.
+int AdvanceTimeAndPump(DWORD milliseconds);
+
+POINT ClientToScreenPoint(HWND hwnd, POINT client);
+
+// Input at a point of a window's client area (converted to the screen) or at
+// a screen point. Each call only queues the messages; pump to deliver them.
+void MouseMove(HWND hwnd, POINT client);
+void MouseDown(HWND hwnd, POINT client, MouseButton button = MouseButton::Left);
+void MouseUp(HWND hwnd, POINT client, MouseButton button = MouseButton::Left);
+void Click(HWND hwnd, POINT client, MouseButton button = MouseButton::Left);
+void MouseMoveScreen(POINT screen);
+void ClickScreen(POINT screen, MouseButton button = MouseButton::Left);
+void Wheel(HWND hwnd, POINT client, int delta);
+void KeyDown(UINT virtualKey);
+void KeyUp(UINT virtualKey);
+void KeyPress(UINT virtualKey);
+void TypeText(const std::u16string& text);
+void ImeCommit(const std::u16string& text);
+bool DropFiles(HWND hwnd, POINT client, const std::vector<std::u16string>& paths);
+
+struct WindowState {
+  RECT window{};  // screen
+  RECT client{};  // client coordinates
+  DWORD style = 0;
+  DWORD exStyle = 0;
+  bool visible = false;
+  bool enabled = false;
+  bool iconic = false;
+  bool zoomed = false;
+  bool active = false;
+  bool focused = false;
+  bool captured = false;
+  std::u16string text;
+  RECT update{};  // pending repaint, client coordinates
+  HWND parent = nullptr;
+  HWND owner = nullptr;
+};
+// False for an invalid window.
+bool GetWindowState(HWND hwnd, WindowState& out);
+
+// Top-level windows, topmost first.
+std::vector<HWND> TopLevelZOrder();
+
+// A pixel of the window's surface (0xAARRGGBB), at a client point (or a
+// window point when `client` is false); 0 outside.
+std::uint32_t SurfacePixel(HWND hwnd, int x, int y, bool client = true);
+
+// Headless monitors and taskbar; an empty list restores the default monitor.
+void SetMonitors(const std::vector<MonitorDesc>& monitors);
+void SetTaskbarAutoHide(bool autoHide);
+
+// Clears the mouse buttons and keys held, the cursor position (to x, y),
+// focus, capture, activation and tracking left over from another test.
+void ResetInput(POINT cursor = POINT{-1000, -1000});
+
+}  // namespace platform::testing
