@@ -7,6 +7,7 @@
 
 #include "platform/base/lasterror.h"
 #include "platform/gdi/draw_internal.h"
+#include "platform/user/window.h"
 
 namespace platform::gdi {
 namespace {
@@ -94,7 +95,15 @@ POINT LogicalToDeviceOffset(const DeviceContext* dc) {
 
 SIZE DeviceSize(const DeviceContext* dc) {
   if (dc->kind == DeviceContext::Kind::Memory) return SIZE{dc->surfaceWidth, dc->surfaceHeight};
-  return SIZE{dc->visible.right - dc->surfaceOrigin.x, dc->visible.bottom - dc->surfaceOrigin.y};
+  RECT r{0, 0, 0, 0};
+  if (dc->kind == DeviceContext::Kind::Window && dc->hwnd) {
+    if (dc->clientArea) {
+      GetClientRect(dc->hwnd, &r);
+    } else if (GetWindowRect(dc->hwnd, &r)) {
+      r = RECT{0, 0, r.right - r.left, r.bottom - r.top};
+    }
+  }
+  return SIZE{r.right - r.left, r.bottom - r.top};
 }
 
 void AttachSurface(DeviceContext* dc, cairo_surface_t* surface, int width, int height) {

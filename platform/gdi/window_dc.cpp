@@ -8,12 +8,6 @@
 #include "platform/gdi/draw_internal.h"
 #include "platform/user/window_surface.h"
 
-namespace platform {
-// Until the window system provides the surfaces, windows have none.
-__attribute__((weak)) bool GetWindowPaintTarget(HWND, bool, WindowPaintTarget&) { return false; }
-__attribute__((weak)) void MarkWindowSurfaceChanged(HWND) {}
-}  // namespace platform
-
 namespace platform::gdi {
 
 DeviceContext* NewDC(DeviceContext::Kind kind);  // dc.cpp
