@@ -1,0 +1,357 @@
+// Message queues: post order and filters, generated WM_PAINT/WM_TIMER, quit,
+// sends across threads, time-outs, timers and waits.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <future>
+#include <thread>
+#include <vector>
+
+#include "platform/base/handles.h"
+#include "platform/base/lasterror.h"
+#include "platform/base/sync.h"
+#include "platform/base/threads.h"
+#include "platform/testing/ui_test_support.h"
+#include "platform/user/user.h"
+
+namespace {
+
+std::vector<MSG>* g_seen = nullptr;
+
+LRESULT QueueProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  if (g_seen && (msg >= WM_USER || msg == WM_PAINT || msg == WM_TIMER)) g_seen->push_back(MSG{hwnd, msg, wParam, lParam, 0, {}});
+  if (msg == WM_PAINT) {
+    PAINTSTRUCT ps;
+    BeginPaint(hwnd, &ps);
+    EndPaint(hwnd, &ps);
+    return 0;
+  }
+  return DefWindowProcW(hwnd, msg, wParam, lParam);
+}
+
+void RegisterOnce() {
+  static bool done = [] {
+    WNDCLASSEXW wc{};
+    wc.cbSize = sizeof wc;
+    wc.lpfnWndProc = QueueProc;
+    wc.lpszClassName = u"QueueTestWindow";
+    return RegisterClassExW(&wc) != 0;
+  }();
+  ASSERT_TRUE(done);
+}
+
+HWND MakeWindow() {
+  return CreateWindowExW(0, u"QueueTestWindow", u"", WS_POPUP, 0, 0, 100, 100, nullptr, nullptr, nullptr, nullptr);
+}
+
+class UserQueue : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    RegisterOnce();
+    MSG m;
+    while (PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) {
+    }
+    g_seen = &seen_;
+  }
+  void TearDown() override {
+    g_seen = nullptr;
+    for (HWND h : windows_)
+      if (IsWindow(h)) DestroyWindow(h);
+  }
+  HWND Window() {
+    HWND h = MakeWindow();
+    windows_.push_back(h);
+    return h;
+  }
+  std::vector<MSG> seen_;
+  std::vector<HWND> windows_;
+};
+
+// A thread with one window that pumps until WM_QUIT.
+class UiThread {
+ public:
+  explicit UiThread(WNDPROC proc = QueueProc) {
+    std::promise<void> ready;
+    auto started = ready.get_future();
+    thread_ = std::thread([this, proc, &ready] {
+      hwnd_ = MakeWindow();
+      if (proc != QueueProc) SetWindowLongPtrW(hwnd_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(proc));
+      threadId_ = GetCurrentThreadId();
+      ready.set_value();
+      MSG m;
+      while (GetMessageW(&m, nullptr, 0, 0) > 0) DispatchMessageW(&m);
+      DestroyWindow(hwnd_);
+    });
+    started.wait();
+  }
+  ~UiThread() {
+    PostThreadMessageW(threadId_, WM_QUIT, 0, 0);
+    thread_.join();
+  }
+  HWND hwnd() const { return hwnd_; }
+  DWORD threadId() const { return threadId_; }
+
+ private:
+  std::thread thread_;
+  HWND hwnd_ = nullptr;
+  DWORD threadId_ = 0;
+};
+
+TEST_F(UserQueue, PostedMessagesKeepOrderAndFiltersPickTheirs) {
+  HWND a = Window();
+  HWND b = Window();
+  for (UINT i = 0; i < 50; ++i) {
+    PostMessageW(i % 2 ? a : b, WM_USER + i, i, 0);
+    PostThreadMessageW(GetCurrentThreadId(), WM_APP + i, i, 0);
+  }
+  MSG m;
+  ASSERT_TRUE(PeekMessageW(&m, a, 0, 0, PM_NOREMOVE));
+  EXPECT_EQ(m.message, static_cast<UINT>(WM_USER + 1));
+  ASSERT_TRUE(PeekMessageW(&m, reinterpret_cast<HWND>(static_cast<LONG_PTR>(-1)), 0, 0, PM_REMOVE));
+  EXPECT_EQ(m.message, static_cast<UINT>(WM_APP)) << "(HWND)-1 picks thread messages only";
+  ASSERT_TRUE(PeekMessageW(&m, nullptr, WM_USER + 10, WM_USER + 20, PM_REMOVE));
+  EXPECT_EQ(m.message, static_cast<UINT>(WM_USER + 10));
+  std::vector<UINT> rest;
+  while (PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) rest.push_back(m.message);
+  ASSERT_EQ(rest.size(), 98u);
+  UINT lastUser = 0, lastApp = 0;
+  for (UINT msg : rest) {
+    if (msg >= WM_APP) {
+      EXPECT_GT(msg, lastApp);
+      lastApp = msg;
+    } else {
+      EXPECT_TRUE(msg > lastUser || lastUser == 0);
+      lastUser = msg;
+    }
+  }
+}
+
+TEST_F(UserQueue, PaintAndTimerOnlyWhenNothingElseIsWaiting) {
+  HWND h = Window();
+  ShowWindow(h, SW_SHOWNA);
+  platform::testing::PumpUntilIdle();
+  seen_.clear();
+  ASSERT_EQ(SetTimer(h, 7, 50, nullptr), 7u);
+  InvalidateRect(h, nullptr, TRUE);
+  platform::testing::AdvanceTime(60);
+  PostMessageW(h, WM_USER + 1, 0, 0);
+  PostMessageW(h, WM_USER + 2, 0, 0);
+  platform::testing::PumpUntilIdle();
+  std::vector<UINT> order;
+  for (auto& m : seen_) order.push_back(m.message);
+  EXPECT_EQ(order, (std::vector<UINT>{WM_USER + 1, WM_USER + 2, WM_PAINT, WM_TIMER}));
+  KillTimer(h, 7);
+}
+
+TEST_F(UserQueue, QuitComesAfterPostedMessagesAndCarriesTheCode) {
+  PostQuitMessage(3);
+  PostThreadMessageW(GetCurrentThreadId(), WM_USER, 0, 0);
+  MSG m;
+  EXPECT_EQ(GetMessageW(&m, nullptr, 0, 0), TRUE);
+  EXPECT_EQ(m.message, static_cast<UINT>(WM_USER));
+  EXPECT_EQ(GetMessageW(&m, nullptr, 0, 0), FALSE);
+  EXPECT_EQ(m.message, static_cast<UINT>(WM_QUIT));
+  EXPECT_EQ(m.wParam, 3u);
+  EXPECT_EQ(GetMessageW(nullptr, nullptr, 0, 0), -1);
+  EXPECT_EQ(GetMessageW(&m, reinterpret_cast<HWND>(static_cast<LONG_PTR>(0x4321)), 0, 0), -1);
+}
+
+TEST_F(UserQueue, NestedLoopDispatchesAndReturnsToTheOuterLoop) {
+  HWND h = Window();
+  static std::vector<int> order;
+  order.clear();
+  SetWindowLongPtrW(h, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(+[](HWND w, UINT msg, WPARAM wp, LPARAM lp) -> LRESULT {
+    if (msg == WM_USER) {
+      order.push_back(0);
+      // A modal loop inside a handler: runs until WM_USER + 9.
+      MSG m;
+      while (GetMessageW(&m, nullptr, 0, 0) > 0) {
+        if (m.message == WM_USER + 9) break;
+        DispatchMessageW(&m);
+      }
+      order.push_back(9);
+      return 0;
+    }
+    if (msg > WM_USER && msg < WM_USER + 9) order.push_back(static_cast<int>(msg - WM_USER));
+    return DefWindowProcW(w, msg, wp, lp);
+  }));
+  PostMessageW(h, WM_USER, 0, 0);
+  PostMessageW(h, WM_USER + 1, 0, 0);
+  PostMessageW(h, WM_USER + 9, 0, 0);
+  PostMessageW(h, WM_USER + 2, 0, 0);
+  platform::testing::PumpUntilIdle();
+  EXPECT_EQ(order, (std::vector<int>{0, 1, 9, 2}));
+}
+
+// ---- across threads ---------------------------------------------------------
+
+std::atomic<HWND> g_backTarget{nullptr};
+LRESULT EchoProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  if (msg == WM_USER + 1) return static_cast<LRESULT>(wParam * 2);
+  if (msg == WM_USER + 2) {
+    // Sends back to the thread that is waiting for this very message.
+    return 100 + SendMessageW(g_backTarget.load(), WM_USER + 3, wParam, 0);
+  }
+  if (msg == WM_USER + 4) return static_cast<LRESULT>(GetCurrentThreadId());
+  return DefWindowProcW(hwnd, msg, wParam, lParam);
+}
+
+TEST_F(UserQueue, SendAcrossThreadsRunsOnTheOwnerAndServesSendsWhileWaiting) {
+  UiThread other(EchoProc);
+  EXPECT_EQ(SendMessageW(other.hwnd(), WM_USER + 1, 21, 0), 42);
+  EXPECT_EQ(static_cast<DWORD>(SendMessageW(other.hwnd(), WM_USER + 4, 0, 0)), other.threadId());
+
+  HWND mine = Window();
+  SetWindowLongPtrW(mine, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(+[](HWND w, UINT msg, WPARAM wp, LPARAM lp) -> LRESULT {
+    if (msg == WM_USER + 3) return static_cast<LRESULT>(wp + 1);
+    return DefWindowProcW(w, msg, wp, lp);
+  }));
+  g_backTarget = mine;
+  // Without serving incoming sends while waiting this would deadlock.
+  EXPECT_EQ(SendMessageW(other.hwnd(), WM_USER + 2, 5, 0), 106);
+
+  DWORD_PTR result = 0;
+  EXPECT_EQ(SendMessageTimeoutW(other.hwnd(), WM_USER + 1, 4, 0, SMTO_NORMAL, 5000, &result), 1);
+  EXPECT_EQ(result, 8u);
+}
+
+TEST_F(UserQueue, SendTimeoutAndBlockAgainstABusyThread) {
+  HANDLE release = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  std::promise<HWND> made;
+  std::thread busy([&] {
+    HWND h = MakeWindow();
+    made.set_value(h);
+    WaitForSingleObject(release, INFINITE);  // not pumping
+    MSG m;
+    while (PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&m);
+    DestroyWindow(h);
+  });
+  HWND target = made.get_future().get();
+  DWORD_PTR result = 99;
+  SetLastError(0);
+  EXPECT_EQ(SendMessageTimeoutW(target, WM_USER + 1, 1, 0, SMTO_BLOCK, 30, &result), 0);
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_TIMEOUT));
+  EXPECT_EQ(result, 99u);
+  SetEvent(release);
+  busy.join();
+  CloseHandle(release);
+  EXPECT_FALSE(IsWindow(target));
+  SetLastError(0);
+  EXPECT_EQ(SendMessageW(target, WM_USER + 1, 1, 0), 0);
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_WINDOW_HANDLE));
+}
+
+TEST_F(UserQueue, WindowsOfAnEndedThreadAreGoneAndWrongThreadCallsFail) {
+  HWND left = nullptr;
+  std::thread([&] { left = MakeWindow(); }).join();
+  EXPECT_FALSE(IsWindow(left)) << "a thread's windows end with it";
+
+  UiThread other;
+  SetLastError(0);
+  EXPECT_FALSE(DestroyWindow(other.hwnd()));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ACCESS_DENIED));
+  EXPECT_EQ(SetTimer(other.hwnd(), 1, 10, nullptr), 0u);
+  EXPECT_EQ(SetFocus(other.hwnd()), nullptr);
+  EXPECT_TRUE(IsWindow(other.hwnd()));
+  // Geometry from the wrong thread is carried out by the owner.
+  EXPECT_TRUE(SetWindowPos(other.hwnd(), nullptr, 5, 6, 70, 80, SWP_NOZORDER | SWP_NOACTIVATE));
+  RECT r;
+  GetWindowRect(other.hwnd(), &r);
+  EXPECT_EQ(r.left, 5);
+  EXPECT_EQ(r.bottom, 86);
+  SetLastError(0);
+  EXPECT_FALSE(PostThreadMessageW(0x7FFFFFF0u, WM_USER, 0, 0));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_THREAD_ID));
+}
+
+// ---- timers -----------------------------------------------------------------
+
+std::vector<std::pair<UINT_PTR, DWORD>> g_ticks;
+void TimerProc(HWND, UINT, UINT_PTR id, DWORD) { g_ticks.emplace_back(id, GetCurrentThreadId()); }
+
+TEST_F(UserQueue, TimerIdsAndReplacement) {
+  HWND h = Window();
+  const UINT_PTR a = SetTimer(nullptr, 0, 100, TimerProc);
+  const UINT_PTR b = SetTimer(nullptr, 0, 100, TimerProc);
+  EXPECT_NE(a, 0u);
+  EXPECT_NE(b, 0u);
+  EXPECT_NE(a, b);
+  EXPECT_EQ(SetTimer(nullptr, a, 200, TimerProc), a) << "an existing windowless id is reset, not duplicated";
+  EXPECT_EQ(SetTimer(h, 5, 100, nullptr), 5u);
+  EXPECT_EQ(SetTimer(h, 5, 300, nullptr), 5u);
+  EXPECT_TRUE(KillTimer(h, 5));
+  EXPECT_FALSE(KillTimer(h, 5));
+  EXPECT_TRUE(KillTimer(nullptr, a));
+  EXPECT_TRUE(KillTimer(nullptr, b));
+}
+
+TEST_F(UserQueue, TimersFireOncePerDueTimeAndTickOnTheirThread) {
+  HWND h = Window();
+  g_ticks.clear();
+  SetTimer(h, 1, 30, nullptr);
+  const UINT_PTR windowless = SetTimer(nullptr, 0, 30, TimerProc);
+  platform::testing::PumpUntilIdle();
+  EXPECT_TRUE(seen_.empty()) << "nothing before the period";
+  platform::testing::AdvanceTimeAndPump(100);  // three periods late: still one tick each
+  ASSERT_EQ(seen_.size(), 1u);
+  EXPECT_EQ(seen_[0].message, static_cast<UINT>(WM_TIMER));
+  EXPECT_EQ(seen_[0].wParam, 1u);
+  ASSERT_EQ(g_ticks.size(), 1u);
+  EXPECT_EQ(g_ticks[0].first, windowless);
+  EXPECT_EQ(g_ticks[0].second, GetCurrentThreadId());
+  platform::testing::AdvanceTimeAndPump(29);
+  EXPECT_EQ(seen_.size(), 1u);
+  platform::testing::AdvanceTimeAndPump(1);
+  EXPECT_EQ(seen_.size(), 2u);
+  KillTimer(h, 1);
+  KillTimer(nullptr, windowless);
+  platform::testing::AdvanceTimeAndPump(100);
+  EXPECT_EQ(seen_.size(), 2u);
+
+  // Another thread's timer never ticks here.
+  std::atomic<int> otherTicks{0};
+  std::thread other([&] {
+    g_ticks.clear();
+    const UINT_PTR id = SetTimer(nullptr, 0, 10, TimerProc);
+    platform::testing::AdvanceTimeAndPump(20);
+    otherTicks = static_cast<int>(g_ticks.size());
+    KillTimer(nullptr, id);
+  });
+  other.join();
+  EXPECT_EQ(otherTicks.load(), 1);
+  EXPECT_EQ(platform::testing::PumpUntilIdle(), 0);
+}
+
+TEST_F(UserQueue, ForgedTimerMessageCallsNothing) {
+  MSG m{nullptr, WM_TIMER, 1, 0x12345678, 0, {}};
+  EXPECT_EQ(DispatchMessageW(&m), 0);
+}
+
+// ---- waits ------------------------------------------------------------------
+
+TEST_F(UserQueue, MsgWaitWakesForHandlesMessagesAndTimeouts) {
+  HANDLE event = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  EXPECT_EQ(MsgWaitForMultipleObjects(1, &event, FALSE, 10, QS_ALLINPUT), static_cast<DWORD>(WAIT_TIMEOUT));
+  SetEvent(event);
+  EXPECT_EQ(MsgWaitForMultipleObjects(1, &event, FALSE, 1000, QS_ALLINPUT), WAIT_OBJECT_0);
+  ResetEvent(event);
+  const DWORD me = GetCurrentThreadId();
+  std::thread poster([me] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    PostThreadMessageW(me, WM_USER, 0, 0);
+  });
+  EXPECT_EQ(MsgWaitForMultipleObjects(1, &event, FALSE, 5000, QS_POSTMESSAGE), WAIT_OBJECT_0 + 1);
+  poster.join();
+  MSG m;
+  EXPECT_TRUE(PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE));
+  // Already seen: MsgWait waits for new input only.
+  PostThreadMessageW(me, WM_USER, 0, 0);
+  EXPECT_TRUE(PeekMessageW(&m, nullptr, 0, 0, PM_NOREMOVE));
+  EXPECT_EQ(MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_POSTMESSAGE), static_cast<DWORD>(WAIT_TIMEOUT));
+  EXPECT_EQ(MsgWaitForMultipleObjectsEx(0, nullptr, 10, QS_POSTMESSAGE, MWMO_INPUTAVAILABLE), WAIT_OBJECT_0);
+  HANDLE bogus = reinterpret_cast<HANDLE>(static_cast<LONG_PTR>(0x777));
+  EXPECT_EQ(MsgWaitForMultipleObjects(1, &bogus, FALSE, 10, QS_ALLINPUT), WAIT_FAILED);
+  CloseHandle(event);
+}
+
+}  // namespace
