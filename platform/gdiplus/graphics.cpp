@@ -103,7 +103,10 @@ class Scope {
     cairo_set_operator(cr_, s.compositing == CompositingModeSourceCopy ? CAIRO_OPERATOR_SOURCE : CAIRO_OPERATOR_OVER);
     if (kind == DrawKind::Shape) {
       cairo_set_antialias(cr_, Antialiased(s.smoothing) ? CAIRO_ANTIALIAS_GRAY : CAIRO_ANTIALIAS_NONE);
-      if (ShiftsHalfPixel(s.pixelOffset)) cairo_translate(cr_, 0.5, 0.5);
+      if (ShiftsHalfPixel(s.pixelOffset)) {
+        cairo_translate(cr_, 0.5, 0.5);
+        shifted_ = true;
+      }
     } else {
       cairo_set_antialias(cr_, CAIRO_ANTIALIAS_GRAY);
     }
@@ -141,6 +144,7 @@ class Scope {
 
   bool ok() const { return ok_; }
   cairo_t* cr() const { return cr_; }
+  bool shifted() const { return shifted_; }
 
  private:
   GdipGraphics& g_;
@@ -148,8 +152,22 @@ class Scope {
   bool ok_ = false;
   bool dcBegun_ = false;
   bool masked_ = false;
+  bool shifted_ = false;
   cairo_matrix_t base_{};
 };
+
+// Texels sit on pixels, as pictures do: undo the half-pixel shift of the
+// shape for a texture's pattern.
+void AlignTexture(const Scope& scope, const Gdiplus::Brush* brush, cairo_pattern_t* pattern) {
+  if (!scope.shifted() || brush->GetType() != Gdiplus::BrushTypeTextureFill) return;
+  double dx = 0.5, dy = 0.5;
+  cairo_device_to_user_distance(scope.cr(), &dx, &dy);
+  cairo_matrix_t shift, current, combined;
+  cairo_matrix_init_translate(&shift, dx, dy);
+  cairo_pattern_get_matrix(pattern, &current);
+  cairo_matrix_multiply(&combined, &shift, &current);
+  cairo_pattern_set_matrix(pattern, &combined);
+}
 
 PointF ToF(const Point& p) { return PointF(static_cast<REAL>(p.X), static_cast<REAL>(p.Y)); }
 RectF ToF(const Rect& r) {
@@ -569,6 +587,7 @@ Status FillWith(platform::GdipGraphics& g, const Brush* brush, const std::vector
       cairo_t* cr = scope.cr();
       platform::AppendPath(cr, pts, types);
       cairo_set_fill_rule(cr, mode == FillModeWinding ? CAIRO_FILL_RULE_WINDING : CAIRO_FILL_RULE_EVEN_ODD);
+      platform::AlignTexture(scope, brush, pattern);
       cairo_set_source(cr, pattern);
       cairo_fill(cr);
     }
@@ -588,6 +607,7 @@ Status StrokeWith(platform::GdipGraphics& g, const Pen* pen, const std::vector<P
       cairo_t* cr = scope.cr();
       platform::AppendPath(cr, pts, types);
       platform::ApplyPenStyle(cr, *pen);
+      platform::AlignTexture(scope, pen->BrushRef(), pattern);
       cairo_set_source(cr, pattern);
       cairo_stroke(cr);
     }
