@@ -20,6 +20,7 @@ namespace {
 
 constexpr UINT kDoubleClickMs = 500;
 constexpr DWORD kDefaultHoverMs = 400;
+thread_local bool t_activatingForFocus = false;
 
 struct Tracking {
   HWND hwnd = nullptr;
@@ -60,7 +61,8 @@ struct InputState {
   POINT cursor{960, 540};
   HCURSOR shape = nullptr;
   int showCount = 0;
-  BYTE keys[256] = {};
+  BYTE keys[256] = {};      // as injected (GetAsyncKeyState)
+  BYTE syncKeys[256] = {};  // as of the messages retrieved (GetKeyState)
   Tracking track;
   LastClick click;
   HWND mouseWindow = nullptr;  // window the mouse was last over
@@ -161,11 +163,14 @@ void InputWindowDestroyed(HWND hwnd) {
   }
 }
 
+bool ActivatingForFocus() { return t_activatingForFocus; }
+
 void ResetInputForTesting(POINT cursor) {
   std::lock_guard lock(S().mu);
   auto& in = I();
   in.cursor = cursor;
   std::memset(in.keys, 0, sizeof in.keys);
+  std::memset(in.syncKeys, 0, sizeof in.syncKeys);
   in.track = Tracking{};
   in.click = LastClick{};
   in.move = SystemMove{};
@@ -173,6 +178,40 @@ void ResetInputForTesting(POINT cursor) {
   S().focus = nullptr;
   S().capture = nullptr;
   S().active = nullptr;
+}
+
+void ApplyKeyMessageLocked(const MSG& m) {
+  auto& k = I().syncKeys;
+  auto set = [&](UINT key, bool down) {
+    if (key > 255) return;
+    if (down) {
+      if (!(k[key] & 0x80)) k[key] ^= 1;
+      k[key] |= 0x80;
+    } else {
+      k[key] &= static_cast<BYTE>(~0x80);
+    }
+  };
+  switch (m.message) {
+    case WM_KEYDOWN:
+    case WM_SYSKEYDOWN:
+    case WM_KEYUP:
+    case WM_SYSKEYUP: {
+      const bool down = m.message == WM_KEYDOWN || m.message == WM_SYSKEYDOWN;
+      const UINT vk = static_cast<UINT>(m.wParam);
+      set(vk, down);
+      if (vk == VK_LSHIFT || vk == VK_RSHIFT) set(VK_SHIFT, down);
+      if (vk == VK_LCONTROL || vk == VK_RCONTROL) set(VK_CONTROL, down);
+      if (vk == VK_LMENU || vk == VK_RMENU) set(VK_MENU, down);
+      break;
+    }
+    case WM_LBUTTONDOWN: case WM_LBUTTONDBLCLK: case WM_NCLBUTTONDOWN: case WM_NCLBUTTONDBLCLK: set(VK_LBUTTON, true); break;
+    case WM_LBUTTONUP: case WM_NCLBUTTONUP: set(VK_LBUTTON, false); break;
+    case WM_RBUTTONDOWN: case WM_RBUTTONDBLCLK: case WM_NCRBUTTONDOWN: case WM_NCRBUTTONDBLCLK: set(VK_RBUTTON, true); break;
+    case WM_RBUTTONUP: case WM_NCRBUTTONUP: set(VK_RBUTTON, false); break;
+    case WM_MBUTTONDOWN: case WM_MBUTTONDBLCLK: set(VK_MBUTTON, true); break;
+    case WM_MBUTTONUP: set(VK_MBUTTON, false); break;
+    default: break;
+  }
 }
 
 bool HoverDueLocked(DWORD threadId, std::uint64_t now, MSG& out) {
@@ -275,28 +314,42 @@ HWND SetFocus(HWND hwnd) {
     }
     top = TopLevelOfLocked(hwnd);
   }
+  HWND previous;
+  {
+    std::lock_guard lock(S().mu);
+    previous = S().focus;
+  }
   if (top) {
     bool activate;
     {
       std::lock_guard lock(S().mu);
       activate = S().active != top;
     }
-    if (activate) Activate(top, WA_ACTIVE);
+    if (activate) {
+      // The window's own WM_ACTIVATE must not move the focus to the
+      // top-level window first: the focus goes straight to `hwnd`.
+      t_activatingForFocus = true;
+      Activate(top, WA_ACTIVE);
+      t_activatingForFocus = false;
+    }
   }
   HWND old;
   {
     std::lock_guard lock(S().mu);
     if (hwnd && !FindLocked(hwnd)) return nullptr;
     old = S().focus;
-    if (old == hwnd) return old;
+    if (old == hwnd) {
+      auto pw = FindLocked(previous);
+      return pw && IsOwnThread(*pw) ? previous : nullptr;
+    }
     S().focus = hwnd;
     if (old && !FindLocked(old)) old = nullptr;
   }
   if (old) Send(old, WM_KILLFOCUS, reinterpret_cast<WPARAM>(hwnd), 0);
   if (hwnd && IsWindow(hwnd)) Send(hwnd, WM_SETFOCUS, reinterpret_cast<WPARAM>(old), 0);
   std::lock_guard lock(S().mu);
-  auto ow = FindLocked(old);
-  return ow && IsOwnThread(*ow) ? old : nullptr;
+  auto pw = FindLocked(previous);
+  return pw && IsOwnThread(*pw) ? previous : nullptr;
 }
 
 HWND GetFocus() {
@@ -452,7 +505,7 @@ BOOL ClipCursor(const RECT*) { return TRUE; }
 SHORT GetKeyState(int vk) {
   if (vk < 0 || vk > 255) return 0;
   std::lock_guard lock(S().mu);
-  const BYTE k = I().keys[vk];
+  const BYTE k = I().syncKeys[vk];
   return static_cast<SHORT>(((k & 0x80) ? 0x8000 : 0) | (k & 1));
 }
 
@@ -465,7 +518,7 @@ SHORT GetAsyncKeyState(int vk) {
 BOOL GetKeyboardState(BYTE* keyState) {
   if (!keyState) return FALSE;
   std::lock_guard lock(S().mu);
-  std::memcpy(keyState, I().keys, 256);
+  std::memcpy(keyState, I().syncKeys, 256);
   return TRUE;
 }
 

@@ -143,7 +143,10 @@ bool PeekCore(const std::shared_ptr<Queue>& q, MSG* out, HWND filter, UINT min, 
     q->lastMsg = *out;
     return true;
   }
-  if (wantInput && take(q->input)) return true;
+  if (wantInput && take(q->input)) {
+    if (remove) ApplyKeyMessageLocked(*out);
+    return true;
+  }
   const std::uint64_t now = NowMs();
   if (wantInput && RangeHas(WM_MOUSEHOVER, min, max)) {
     MSG hover{};

@@ -272,6 +272,10 @@ bool HoverDueLocked(DWORD threadId, std::uint64_t now, MSG& out);
 std::uint64_t HoverDeadlineLocked(DWORD threadId);
 void SystemMoveStart(HWND hwnd, POINT screen);
 void ResetInputForTesting(POINT cursor);
+// The key state GetKeyState reports follows the key and button messages as
+// the thread retrieves them.
+void ApplyKeyMessageLocked(const MSG& msg);
+bool ActivatingForFocus();
 
 // A per-thread hook run once, for the next window the thread creates, before
 // the window receives its first message (the MFC layer attaches its objects).

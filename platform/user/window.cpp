@@ -1203,7 +1203,7 @@ LRESULT DefWindowProcW(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     }
     case WM_NCACTIVATE: return TRUE;
     case WM_ACTIVATE:
-      if (LOWORD(wParam) != WA_INACTIVE && !IsIconic(hwnd)) SetFocus(hwnd);
+      if (LOWORD(wParam) != WA_INACTIVE && !IsIconic(hwnd) && !ActivatingForFocus()) SetFocus(hwnd);
       return 0;
     case WM_MOUSEACTIVATE: {
       HWND parent = nullptr;
