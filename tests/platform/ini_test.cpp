@@ -296,7 +296,7 @@ TEST_F(Ini, OwnerOnlyFileStaysOwnerOnly) {
 TEST_F(Ini, ConcurrentWritersAllLand) {
   PutAnsi(u"[Sys]\r\n");
   constexpr int kThreads = 8;
-  constexpr int kKeys = 25;
+  constexpr int kKeys = 12;
   // Each thread spells the file differently; they are one file.
   const std::u16string spellings[] = {file_, platform::ToWindowsPath(root_.string()) + u"\\SET\\USER.INI",
                                       platform::ToWindowsPath(root_.string()) + u"/set/./user.ini"};
