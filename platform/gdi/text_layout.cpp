@@ -86,8 +86,10 @@ Engine& TheEngine() {
     if (!e->confPath.empty())
       FcConfigParseAndLoad(e->config, reinterpret_cast<const FcChar8*>(e->confPath.c_str()), FcFalse);
     FcConfigBuildFonts(e->config);
+    // The process's current configuration, so the font map starts on it and
+    // anything else that asks fontconfig sees the same faces.
+    FcConfigSetCurrent(e->config);
     e->fontMap = pango_cairo_font_map_new_for_font_type(CAIRO_FONT_TYPE_FT);
-    pango_fc_font_map_set_config(PANGO_FC_FONT_MAP(e->fontMap), e->config);
     // Han characters take their Traditional Chinese forms.
     e->language = pango_language_from_string("zh-tw");
     e->smooth = NewContext(e->fontMap, true, e->language);
@@ -401,3 +403,11 @@ std::vector<double> MeasureCharacterEnds(const FontSpec& font, std::u16string_vi
 }
 
 }  // namespace platform
+
+#if defined(__SANITIZE_ADDRESS__)
+// Fontconfig keeps patterns behind offset-encoded pointers that the leak
+// checker cannot follow, so everything the font caches hold looks leaked.
+extern "C" __attribute__((visibility("default"), used)) const char* __lsan_default_suppressions() {
+  return "leak:libfontconfig.so\n";
+}
+#endif
