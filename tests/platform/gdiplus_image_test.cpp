@@ -315,6 +315,28 @@ TEST(GdiplusGif, FrameCountDelaysAndFrames) {
   EXPECT_EQ(image.SelectActiveFrame(&FrameDimensionTime, 3), InvalidParameter);
 }
 
+TEST(GdiplusGif, ZeroDelaysStillGiveEveryFrame) {
+  const Bytes gif = MakeGif({2, 1, 0, 3}, {0, 0, 0, 0}, 1);
+  IStream* s = StreamOf(gif);
+  Image image(s);
+  s->Release();
+  ASSERT_EQ(image.GetLastStatus(), Ok);
+  ASSERT_EQ(image.GetFrameCount(&FrameDimensionTime), 4u);
+  const ARGB expected[4] = {0xFF0000FF, 0xFF00FF00, 0xFFFF0000, 0xFFFFFFFF};
+  for (UINT f = 0; f < 4; ++f) {
+    ASSERT_EQ(image.SelectActiveFrame(&FrameDimensionTime, f), Ok);
+    Bitmap target(2, 2);
+    Graphics(&target).DrawImage(&image, 0, 0);
+    EXPECT_EQ(Px(target, 0, 0), expected[f]) << "frame " << f;
+  }
+  const UINT size = image.GetPropertyItemSize(PropertyTagLoopCount);
+  ASSERT_GT(size, 0u);
+  std::vector<BYTE> buffer(size);
+  auto* item = reinterpret_cast<PropertyItem*>(buffer.data());
+  ASSERT_EQ(image.GetPropertyItem(PropertyTagLoopCount, size, item), Ok);
+  EXPECT_EQ(*static_cast<const SHORT*>(item->value), 1);
+}
+
 TEST(GdiplusGif, SingleFrameHasNoTimeDimension) {
   const Bytes gif = MakeGif({3}, {0}, 0);
   IStream* s = StreamOf(gif);
