@@ -215,19 +215,19 @@ Font::Font(const WCHAR* familyName, REAL emSize, INT style, Unit unit, const Fon
 }
 
 Font::Font(HDC hdc, HFONT hfont) : size_(0), style_(FontStyleRegular), unit_(UnitPixel) {
-  LOGFONTW lf{};
+  platform::FontSpec spec;
   bool ok = false;
   if (hfont != nullptr) {
+    LOGFONTW lf{};
     ok = GetObjectW(hfont, sizeof(lf), &lf) == sizeof(lf);
-  } else if (hdc != nullptr) {
-    HGDIOBJ current = GetCurrentObject(hdc, OBJ_FONT);
-    ok = current != nullptr && GetObjectW(current, sizeof(lf), &lf) == sizeof(lf);
+    if (ok) spec = platform::gdi::FontSpecFromLogFont(lf);
+  } else {
+    ok = platform::gdi::GetDcFont(hdc, spec);
   }
   if (!ok) {
     lastResult = InvalidParameter;
     return;
   }
-  const platform::FontSpec spec = platform::gdi::FontSpecFromLogFont(lf);
   family_ = FontFamily(spec.face.empty() ? u"Microsoft Sans Serif" : spec.face.c_str());
   size_ = static_cast<REAL>(spec.pixelSize);
   style_ = (spec.weight >= 600 ? FontStyleBold : 0) | (spec.italic ? FontStyleItalic : 0) |

@@ -92,6 +92,24 @@ TEST_F(DibCanvas, GdiAndGdiplusDrawOnTheSamePixels) {
   EXPECT_EQ(GetPixel(dc_, 3, 3), RGB(0, 255, 0));
 }
 
+TEST_F(DibCanvas, FontFromGdiFontMatchesThePixelFont) {
+  HFONT hfont = CreateFontW(-16, 0, 0, 0, FW_BOLD, FALSE, FALSE, FALSE, 0, 0, 0, 0, 0, u"Arial");
+  ASSERT_NE(hfont, nullptr);
+  Font fromGdi(dc_, hfont);
+  ASSERT_EQ(fromGdi.GetLastStatus(), Ok);
+  EXPECT_EQ(fromGdi.GetStyle() & FontStyleBold, FontStyleBold);
+  EXPECT_EQ(fromGdi.GetUnit(), UnitPixel);
+  EXPECT_FLOAT_EQ(fromGdi.GetSize(), 16);
+  HGDIOBJ old = SelectObject(dc_, hfont);
+  Font selected(dc_, static_cast<HFONT>(nullptr));
+  EXPECT_EQ(selected.GetLastStatus(), Ok);
+  EXPECT_FLOAT_EQ(selected.GetSize(), 16);
+  SelectObject(dc_, old);
+  DeleteObject(hfont);
+  Font bad(dc_, reinterpret_cast<HFONT>(0x999));
+  EXPECT_NE(bad.GetLastStatus(), Ok);
+}
+
 TEST(GdiplusDc, BadDcFailsWithoutDrawing) {
   Graphics g(reinterpret_cast<HDC>(0x1234));
   EXPECT_NE(g.GetLastStatus(), Ok);
