@@ -160,7 +160,7 @@ TEST(UserCrossProcess, BroadcastFromAnotherProcessIsAnsweredOnTheUiThread) {
   wc.cbSize = sizeof wc;
   wc.lpfnWndProc = Receiver;
   wc.lpszClassName = u"HandOverReceiver";
-  ASSERT_NE(RegisterClassExW(&wc), 0);
+  ASSERT_TRUE(RegisterClassExW(&wc) != 0 || GetLastError() == ERROR_CLASS_ALREADY_EXISTS);
   HWND h = CreateWindowExW(0, u"HandOverReceiver", u"", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
   ASSERT_TRUE(h);
   Child child;

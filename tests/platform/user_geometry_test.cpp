@@ -41,7 +41,7 @@ class UserGeometry : public ::testing::Test {
     wc.style = CS_DBLCLKS;
     wc.lpfnWndProc = Proc;
     wc.lpszClassName = u"GeometryWindow";
-    ASSERT_NE(RegisterClassExW(&wc), 0);
+    ASSERT_TRUE(RegisterClassExW(&wc) != 0 || GetLastError() == ERROR_CLASS_ALREADY_EXISTS);
   }
   void SetUp() override {
     t::SetMonitors({});

@@ -58,7 +58,7 @@ class UserWindow : public ::testing::Test {
     wc.lpfnWndProc = RecordingProc;
     wc.cbWndExtra = 16;
     wc.lpszClassName = u"RecordingWindow";
-    ASSERT_NE(RegisterClassExW(&wc), 0);
+    ASSERT_TRUE(RegisterClassExW(&wc) != 0 || GetLastError() == ERROR_CLASS_ALREADY_EXISTS);
   }
   void SetUp() override {
     platform::testing::ResetInput();
