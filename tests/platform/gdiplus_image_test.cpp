@@ -114,6 +114,26 @@ Bytes MakeBmp(int w, int h, const std::vector<std::uint32_t>& rgb) {
   return out;
 }
 
+// An icon with one 2x2 32-bit entry (BGRA rows bottom-up, then the AND mask).
+Bytes MakeIco(const std::vector<std::uint32_t>& argb) {
+  Bytes image;
+  Put32Le(image, 40);
+  Put32Le(image, 2);
+  Put32Le(image, 4);  // colour and mask heights together
+  Put16Le(image, 1);
+  Put16Le(image, 32);
+  for (int i = 0; i < 6; ++i) Put32Le(image, 0);
+  for (int y = 1; y >= 0; --y) {
+    for (int x = 0; x < 2; ++x) Put32Le(image, argb[static_cast<size_t>(y) * 2 + x]);
+  }
+  for (int i = 0; i < 2; ++i) Put32Le(image, 0);  // AND mask: all shown
+  Bytes out = {0, 0, 1, 0, 1, 0, 2, 2, 0, 0, 1, 0, 32, 0};
+  Put32Le(out, static_cast<std::uint32_t>(image.size()));
+  Put32Le(out, 22);
+  out.insert(out.end(), image.begin(), image.end());
+  return out;
+}
+
 // An animated GIF of 2x2 frames, each one colour from a 4-entry table
 // (red, green, blue, white), with the given delays in 1/100 s. LZW data:
 // a clear code before every pixel keeps every code 3 bits wide.
@@ -278,6 +298,19 @@ INSTANTIATE_TEST_SUITE_P(
                       CorruptCase{"IcoEntryPastEnd", Bytes{0, 0, 1, 0, 1, 0, 16, 16, 0, 0, 1, 0, 32, 0,
                                                            0xFF, 0xFF, 0, 0, 22, 0, 0, 0}}),
     [](const auto& info) { return std::string(info.param.name); });
+
+TEST(GdiplusDecode, IconEntryWithAlpha) {
+  const Bytes ico = MakeIco({0xFFFF0000, 0x00000000, 0x8000FF00, 0xFF0000FF});
+  IStream* s = StreamOf(ico);
+  Bitmap icon(s);
+  s->Release();
+  ASSERT_EQ(icon.GetLastStatus(), Ok);
+  ASSERT_EQ(icon.GetWidth(), 2u);
+  EXPECT_EQ(Px(icon, 0, 0), 0xFFFF0000u);
+  EXPECT_EQ(Color(Px(icon, 1, 0)).GetA(), 0);
+  EXPECT_EQ(Color(Px(icon, 0, 1)).GetA(), 0x80);
+  EXPECT_EQ(Px(icon, 1, 1), 0xFF0000FFu);
+}
 
 TEST(GdiplusGif, FrameCountDelaysAndFrames) {
   const Bytes gif = MakeGif({0, 1, 2}, {10, 25, 7}, 0);
