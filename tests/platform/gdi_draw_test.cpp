@@ -546,6 +546,35 @@ TEST(GdiObjects, StaleAndForgedHandlesFailWithoutCrashing) {
   DeleteDC(live);
 }
 
+TEST(GdiIcons, IconsTakeTheirTransparencyFromAlphaOrTheMask) {
+  // Colour without alpha: the AND mask decides (left half transparent).
+  std::vector<std::uint32_t> colour(16, 0x00C80000u);
+  std::vector<BYTE> maskBits(4 * 2, 0);  // word-aligned rows of a 4x4 1 bpp mask
+  for (int y = 0; y < 4; ++y) maskBits[y * 2] = 0xC0;  // x = 0, 1 set: transparent
+  ICONINFO info{TRUE, 0, 0, CreateBitmap(4, 4, 1, 1, maskBits.data()), CreateBitmap(4, 4, 1, 32, colour.data())};
+  HICON icon = CreateIconIndirect(&info);
+  ASSERT_NE(icon, nullptr);
+  DeleteObject(info.hbmMask);
+  DeleteObject(info.hbmColor);
+  Canvas canvas(6, 6);
+  ASSERT_TRUE(DrawIconEx(canvas.dc, 1, 1, icon, 0, 0, 0, nullptr, DI_NORMAL));
+  EXPECT_EQ(canvas.At(1, 1), kBack);
+  EXPECT_EQ(canvas.At(2, 4), kBack);
+  EXPECT_EQ(canvas.At(3, 1), kRed);
+  EXPECT_EQ(canvas.At(4, 4), kRed);
+  EXPECT_EQ(canvas.At(5, 4), kBack);
+  ICONINFO back{};
+  ASSERT_TRUE(GetIconInfo(icon, &back));
+  BITMAP bm{};
+  GetObject(back.hbmColor, sizeof bm, &bm);
+  EXPECT_EQ(bm.bmWidth, 4);
+  DeleteObject(back.hbmColor);
+  DeleteObject(back.hbmMask);
+  EXPECT_TRUE(DestroyIcon(icon));
+  EXPECT_FALSE(DestroyIcon(icon));
+  EXPECT_FALSE(DrawIconEx(canvas.dc, 0, 0, icon, 0, 0, 0, nullptr, DI_NORMAL));
+}
+
 TEST(GdiMisc, MulDivRoundsHalfAwayFromZero) {
   struct Case {
     int a, b, c, expected;
