@@ -1,4 +1,5 @@
 // Start-up and the affine Matrix.
+#include <atomic>
 #include <cmath>
 #include <cstring>
 
@@ -35,7 +36,7 @@ Status GdiplusStartup(ULONG_PTR* token, const GdiplusStartupInput* input, Gdiplu
     };
     output->NotificationUnhook = [](ULONG_PTR) {};
   }
-  static ULONG_PTR next = 1;
+  static std::atomic<ULONG_PTR> next{1};
   *token = next++;
   return Ok;
 }
