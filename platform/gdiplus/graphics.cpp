@@ -74,6 +74,53 @@ cairo_filter_t FilterFor(InterpolationMode mode) {
 
 enum class DrawKind { Shape, Picture, Text };
 
+// Regions that union, subtract or exclude shapes are clipped by their pixel
+// runs (GDI+ regions are aliased): the region is rasterised over the part of
+// the target that can be drawn and every run of covered pixels becomes a
+// rectangle of one clip path.
+void ClipToRasterisedRegion(cairo_t* cr, const GdipRegionNode& region) {
+  double x1, y1, x2, y2;
+  cairo_clip_extents(cr, &x1, &y1, &x2, &y2);
+  bool infinite = false;
+  const RectF b = RegionBounds(region, &infinite);
+  if (!infinite) {
+    x1 = std::max<double>(x1, b.X);
+    y1 = std::max<double>(y1, b.Y);
+    x2 = std::min<double>(x2, b.GetRight());
+    y2 = std::min<double>(y2, b.GetBottom());
+  }
+  const int ix = static_cast<int>(std::floor(x1)), iy = static_cast<int>(std::floor(y1));
+  const int w = static_cast<int>(std::ceil(x2)) - ix, h = static_cast<int>(std::ceil(y2)) - iy;
+  cairo_new_path(cr);
+  if (w > 0 && h > 0 && static_cast<long long>(w) * h <= 64ll * 1024 * 1024) {
+    cairo_surface_t* mask = cairo_image_surface_create(CAIRO_FORMAT_A8, w, h);
+    cairo_t* m = cairo_create(mask);
+    cairo_translate(m, -ix, -iy);
+    PaintRegion(m, region);
+    cairo_destroy(m);
+    cairo_surface_flush(mask);
+    const BYTE* data = cairo_image_surface_get_data(mask);
+    const int stride = cairo_image_surface_get_stride(mask);
+    for (int y = 0; y < h; ++y) {
+      const BYTE* row = data + static_cast<size_t>(y) * stride;
+      int x = 0;
+      while (x < w) {
+        while (x < w && row[x] < 128) ++x;
+        const int start = x;
+        while (x < w && row[x] >= 128) ++x;
+        if (x > start) cairo_rectangle(cr, ix + start, iy + y, x - start, 1);
+      }
+    }
+    cairo_surface_destroy(mask);
+  }
+  // An empty path clips everything away.
+  const cairo_antialias_t aa = cairo_get_antialias(cr);
+  cairo_set_antialias(cr, CAIRO_ANTIALIAS_NONE);
+  cairo_set_fill_rule(cr, CAIRO_FILL_RULE_WINDING);
+  cairo_clip(cr);
+  cairo_set_antialias(cr, aa);
+}
+
 // One drawing call: context, clip, operator and transform set up; undone on
 // destruction.
 class Scope {
@@ -95,9 +142,7 @@ class Scope {
       if (RegionIsIntersectionChain(*s.clip)) {
         ClipToRegion(cr_, *s.clip);
       } else {
-        cairo_get_matrix(cr_, &base_);
-        masked_ = true;
-        cairo_push_group(cr_);
+        ClipToRasterisedRegion(cr_, *s.clip);
       }
     }
     cairo_set_operator(cr_, s.compositing == CompositingModeSourceCopy ? CAIRO_OPERATOR_SOURCE : CAIRO_OPERATOR_OVER);
@@ -119,21 +164,6 @@ class Scope {
 
   ~Scope() {
     if (cr_ == nullptr) return;
-    if (masked_) {
-      cairo_pattern_t* content = cairo_pop_group(cr_);
-      cairo_save(cr_);
-      cairo_set_matrix(cr_, &base_);
-      cairo_push_group_with_content(cr_, CAIRO_CONTENT_ALPHA);
-      PaintRegion(cr_, *g_.state.clip);
-      cairo_pattern_t* mask = cairo_pop_group(cr_);
-      cairo_restore(cr_);
-      cairo_set_source(cr_, content);
-      cairo_set_operator(cr_, g_.state.compositing == CompositingModeSourceCopy ? CAIRO_OPERATOR_SOURCE
-                                                                                  : CAIRO_OPERATOR_OVER);
-      cairo_mask(cr_, mask);
-      cairo_pattern_destroy(mask);
-      cairo_pattern_destroy(content);
-    }
     cairo_restore(cr_);
     if (dcBegun_) {
       gdi::EndDcDrawing(g_.hdc);
@@ -151,9 +181,7 @@ class Scope {
   cairo_t* cr_ = nullptr;
   bool ok_ = false;
   bool dcBegun_ = false;
-  bool masked_ = false;
   bool shifted_ = false;
-  cairo_matrix_t base_{};
 };
 
 // Texels sit on pixels, as pictures do: undo the half-pixel shift of the

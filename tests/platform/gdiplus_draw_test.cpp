@@ -335,6 +335,23 @@ INSTANTIATE_TEST_SUITE_P(
                  [](int, int) { return true; }}),
     [](const auto& info) { return std::string(info.param.name); });
 
+TEST(GdiplusClip, SourceCopyUnderAUnionClipOnlyReplacesTheShape) {
+  Canvas c;
+  SolidBrush blue{Color(kBlue)};
+  c.g.FillRectangle(&blue, 0, 0, 20, 20);
+  c.g.SetClip(Rect(0, 0, 10, 10));
+  c.g.SetClip(Rect(12, 12, 5, 5), CombineModeUnion);
+  c.g.SetCompositingMode(CompositingModeSourceCopy);
+  SolidBrush clear{Color(0x00000000)};
+  ASSERT_EQ(c.g.FillRectangle(&clear, 2, 2, 4, 4), Ok);
+  EXPECT_EQ(Px(c.bitmap, 3, 3), kNone);
+  EXPECT_EQ(Px(c.bitmap, 8, 8), kBlue);    // clip, but outside the shape
+  EXPECT_EQ(Px(c.bitmap, 14, 14), kBlue);  // the other part of the clip
+  c.g.FillRectangle(&clear, 0, 0, 20, 20);
+  EXPECT_EQ(Px(c.bitmap, 14, 14), kNone);
+  EXPECT_EQ(Px(c.bitmap, 11, 11), kBlue);  // between the clip's parts
+}
+
 TEST(GdiplusClip, PathClipKeepsTheCircleInterior) {
   Canvas c;
   GraphicsPath circle;
