@@ -16,7 +16,9 @@ using UINT16 = std::uint16_t;
 using UINT32 = std::uint32_t;
 using INT16 = std::int16_t;
 using INT32 = std::int32_t;
-using VOID = void;
+#ifndef VOID
+#define VOID void
+#endif
 
 namespace Gdiplus {
 
