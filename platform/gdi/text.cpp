@@ -227,17 +227,22 @@ int DrawTextExW(HDC hdc, LPWSTR text, int count, LPRECT rect, UINT format, DRAWT
   }
 
   cairo_t* cr = PrepareDC(dc);
-  TextLayoutResult m = MeasureTextLayout(spec, s, o);
+  TextLayoutResult m;
   if (cr) {
     if (!(format & DT_NOCLIP)) {
       cairo_rectangle(cr, rect->left, rect->top, rect->right - rect->left, rect->bottom - rect->top);
       cairo_clip(cr);
     }
-    if (dc->state.bkMode == OPAQUE)
+    if (dc->state.bkMode == OPAQUE) {
+      // The cell behind the text needs the layout's size before drawing.
+      m = MeasureTextLayout(spec, s, o);
       FillOpaque(cr, dc->state.bkColor, box.left + m.left, box.top + m.top, std::ceil(m.width), std::ceil(m.height));
+    }
     SetSourceColor(cr, dc->state.textColor);
-    DrawTextLayout(cr, box.left, box.top, spec, s, o);
+    m = DrawTextLayout(cr, box.left, box.top, spec, s, o);
     FinishDC(dc);
+  } else {
+    m = MeasureTextLayout(spec, s, o);
   }
   LONG h = static_cast<LONG>(std::ceil(m.height - 1e-6));
   if (o.valign != TextVAlign::Top) return static_cast<int>(std::lround(m.top)) + h;
