@@ -7,6 +7,7 @@
 
 #include "platform/base/lasterror.h"
 #include "platform/gdi/draw_internal.h"
+#include "platform/user/screens.h"
 #include "platform/user/window.h"
 
 namespace platform::gdi {
@@ -282,7 +283,9 @@ BOOL RestoreDC(HDC hdc, int savedDC) {
 int GetDeviceCaps(HDC hdc, int index) {
   DeviceContext* dc = DCOrFail(hdc);
   if (!dc) return 0;
-  SIZE size = DeviceSize(dc);
+  // Every DC here is a display DC (memory DCs are compatible with it), so
+  // sizes are the screen's, as Windows reports them.
+  SIZE size{GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
   switch (index) {
     case LOGPIXELSX:
     case LOGPIXELSY: return 96;

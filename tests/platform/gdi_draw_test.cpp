@@ -575,6 +575,16 @@ TEST(GdiIcons, IconsTakeTheirTransparencyFromAlphaOrTheMask) {
   EXPECT_FALSE(DrawIconEx(canvas.dc, 0, 0, icon, 0, 0, 0, nullptr, DI_NORMAL));
 }
 
+TEST(GdiMisc, DeviceCapsDescribeTheDisplay) {
+  HDC dc = CreateCompatibleDC(nullptr);
+  EXPECT_EQ(GetDeviceCaps(dc, LOGPIXELSX), 96);
+  EXPECT_EQ(GetDeviceCaps(dc, LOGPIXELSY), 96);
+  EXPECT_GT(GetDeviceCaps(dc, HORZRES), 0);
+  EXPECT_GT(GetDeviceCaps(dc, VERTRES), 0);
+  EXPECT_EQ(GetDeviceCaps(nullptr, LOGPIXELSY), 0);
+  DeleteDC(dc);
+}
+
 TEST(GdiMisc, MulDivRoundsHalfAwayFromZero) {
   struct Case {
     int a, b, c, expected;
