@@ -9,3 +9,4 @@
 #include "platform/user/screens.h"
 #include "platform/user/timers.h"
 #include "platform/user/window.h"
+#include "platform/user/message_box.h"

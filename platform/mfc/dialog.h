@@ -1,0 +1,60 @@
+// CDialog. Dialog templates come from the program's own table: the program
+// registers each template id it uses (RegisterDialogTemplate) at start-up.
+#pragma once
+
+#include <string>
+
+#include "platform/mfc/wnd.h"
+
+namespace platform {
+
+struct DialogTemplate {
+  DWORD style = WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME;
+  DWORD exStyle = 0;
+  // Dialog units, as in a resource script.
+  int x = 0;
+  int y = 0;
+  int cx = 0;
+  int cy = 0;
+  std::u16string title;
+};
+
+void RegisterDialogTemplate(UINT id, const DialogTemplate& dialog);
+bool FindDialogTemplate(UINT id, DialogTemplate& out);
+// Dialog units to pixels: 4 horizontal units are 6 pixels, 8 vertical 13.
+inline int DialogUnitsToPixelsX(int units) { return units * 6 / 4; }
+inline int DialogUnitsToPixelsY(int units) { return units * 13 / 8; }
+
+}  // namespace platform
+
+class CDialog : public CWnd {
+ public:
+  CDialog() = default;
+  explicit CDialog(UINT templateId, CWnd* parent = nullptr) : m_nIDHelp(templateId), m_pParentWnd(parent) {}
+  ~CDialog() override;
+
+  // Modeless.
+  virtual BOOL Create(UINT templateId, CWnd* parent = nullptr);
+  // Runs a nested loop until EndDialog, with the owner disabled meanwhile.
+  // -1 when the dialog cannot be created.
+  virtual INT_PTR DoModal();
+  void EndDialog(int result);
+
+  virtual BOOL OnInitDialog();
+  virtual void OnOK();
+  virtual void OnCancel();
+
+  LRESULT WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) override;
+  BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
+  BOOL PreTranslateMessage(MSG* msg) override;
+  LRESULT DefWindowProc(UINT msg, WPARAM wParam, LPARAM lParam) override;
+
+  UINT m_nIDHelp = 0;
+  CWnd* m_pParentWnd = nullptr;
+
+ protected:
+  BOOL CreateFromTemplate(UINT templateId, HWND owner);
+  BOOL m_modal = FALSE;
+  BOOL m_endModal = FALSE;
+  INT_PTR m_nModalResult = -1;
+};
