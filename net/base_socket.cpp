@@ -1,0 +1,88 @@
+#include "net/base_socket.h"
+
+#include <poll.h>
+
+#include <atomic>
+#include <cerrno>
+
+#include "platform/base/lasterror.h"
+#include "platform/base/wformat.h"
+
+namespace {
+
+std::atomic<DWORD> g_connectTimeoutMs{CBaseSocket::kConnectTimeoutMs};
+
+}  // namespace
+
+namespace net {
+
+void SetConnectTimeoutForTests(DWORD milliseconds) {
+  g_connectTimeoutMs = milliseconds != 0 ? milliseconds : CBaseSocket::kConnectTimeoutMs;
+}
+
+DWORD ConnectTimeout() { return g_connectTimeoutMs.load(); }
+
+}  // namespace net
+
+CBaseSocket::CBaseSocket() = default;
+
+CBaseSocket::~CBaseSocket() = default;
+
+BOOL CBaseSocket::CreateSocket(UINT nSocketPort, int /*nSocketType*/, LPCWSTR lpszSocketAddress) {
+  return CAsyncSocket::Create(nSocketPort, SOCK_STREAM, FD_ALL_EVENTS, lpszSocketAddress);
+}
+
+void CBaseSocket::SetOption(int option) { option_ = option; }
+
+int CBaseSocket::ConnectAddress(const sockaddr* address, int length) {
+  if (m_hSocket == INVALID_SOCKET) {
+    WSASetLastError(WSAENOTSOCK);
+    return 0;
+  }
+  if (connect(m_hSocket, address, length) == 0) return 1;
+  if (WSAGetLastError() != WSAEWOULDBLOCK) return 0;
+
+  pollfd p{static_cast<int>(m_hSocket), POLLOUT, 0};
+  int rc;
+  do {
+    rc = ::poll(&p, 1, static_cast<int>(net::ConnectTimeout()));
+  } while (rc < 0 && errno == EINTR);
+  if (rc == 0) {
+    WSASetLastError(WSAETIMEDOUT);
+    return 0;
+  }
+  if (rc < 0) {
+    WSASetLastError(platform::WsaErrorFromErrno(errno));
+    return 0;
+  }
+  // Writable also means "failed": only the pending error tells a refused
+  // or unreachable connect from an established one.
+  int error = 0;
+  int len = sizeof error;
+  if (getsockopt(m_hSocket, SOL_SOCKET, SO_ERROR, &error, &len) != 0) return 0;
+  if (error != 0) {
+    WSASetLastError(error);
+    return 0;
+  }
+  return 1;
+}
+
+int CBaseSocket::ConnectHost(LPCWSTR host, int port) {
+  if (host == nullptr) {
+    WSASetLastError(WSAHOST_NOT_FOUND);
+    return 0;
+  }
+  CString service;
+  service.Format(u"%d", port);
+  ADDRINFOW hints{};
+  hints.ai_family = AF_INET;
+  hints.ai_socktype = SOCK_STREAM;
+  hints.ai_protocol = IPPROTO_TCP;
+  ADDRINFOW* list = nullptr;
+  if (GetAddrInfoW(host, service.GetString(), &hints, &list) != 0 || list == nullptr) return 0;
+  const int result = ConnectAddress(list->ai_addr, static_cast<int>(list->ai_addrlen));
+  const DWORD error = GetLastError();
+  FreeAddrInfoW(list);
+  SetLastError(error);
+  return result;
+}

@@ -1,0 +1,204 @@
+#include "net/frame_codec.h"
+
+#include <climits>
+#include <cstdio>
+#include <cstring>
+
+#include "foundation/char_pool.h"
+#include "net/payload_cipher.h"
+#include "platform/base/lasterror.h"
+
+namespace {
+
+constexpr std::size_t kFrontReserve = 8;
+constexpr std::size_t kInitialRoom = 8192;
+
+std::uint32_t ReadBE32(const std::uint8_t* p) {
+  return (static_cast<std::uint32_t>(p[0]) << 24) | (static_cast<std::uint32_t>(p[1]) << 16) |
+         (static_cast<std::uint32_t>(p[2]) << 8) | p[3];
+}
+
+void WriteBE32(std::uint8_t* p, std::uint32_t v) {
+  p[0] = static_cast<std::uint8_t>(v >> 24);
+  p[1] = static_cast<std::uint8_t>(v >> 16);
+  p[2] = static_cast<std::uint8_t>(v >> 8);
+  p[3] = static_cast<std::uint8_t>(v);
+}
+
+bool IsFrameSpace(char c) {
+  return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
+
+}  // namespace
+
+namespace net {
+
+std::uint32_t MaxPayloadLength() {
+  return vrkCharPool::kClassSizes[vrkCharPool::kClassCount - 1] - 16;
+}
+
+void EncodeRequestHeader(std::uint8_t out[kRequestHeaderSize], std::uint32_t sequence,
+                         std::uint8_t reserved, std::uint8_t encoding, std::uint32_t api,
+                         std::uint16_t version) {
+  std::memcpy(out, kFrameMagic, 4);
+  WriteBE32(out + 4, sequence);
+  out[8] = reserved;
+  out[9] = encoding;
+  WriteBE32(out + 10, api);
+  out[14] = static_cast<std::uint8_t>(version >> 8);
+  out[15] = static_cast<std::uint8_t>(version);
+}
+
+void TrimFrameText(std::string& text) {
+  std::size_t first = 0;
+  while (first < text.size() && IsFrameSpace(text[first])) ++first;
+  std::size_t last = text.size();
+  while (last > first && IsFrameSpace(text[last - 1])) --last;
+  text = text.substr(first, last - first);
+}
+
+}  // namespace net
+
+FrameBuffer::FrameBuffer()
+    : storage_(kFrontReserve + kInitialRoom), begin_(kFrontReserve), end_(kFrontReserve) {}
+
+void FrameBuffer::Append(const void* data, std::size_t length) {
+  if (length == 0) return;
+  if (storage_.size() - end_ < length) {
+    const std::size_t held = end_ - begin_;
+    if (storage_.size() - held >= length) {
+      std::memmove(storage_.data(), storage_.data() + begin_, held);
+    } else {
+      std::vector<std::uint8_t> grown(held + length);
+      std::memcpy(grown.data(), storage_.data() + begin_, held);
+      storage_.swap(grown);
+    }
+    begin_ = 0;
+    end_ = held;
+  }
+  std::memcpy(storage_.data() + end_, data, length);
+  end_ += length;
+}
+
+void FrameBuffer::Consume(std::size_t length) {
+  begin_ += std::min(length, end_ - begin_);
+}
+
+VRFConnection::VRFConnection(CBaseSocket* socket) : socket_(socket) {}
+
+VRFConnection::~VRFConnection() = default;
+
+int VRFConnection::SendFrame(const std::uint8_t header[net::kRequestHeaderSize],
+                             std::uint32_t lengthNetworkOrder, const void* payload,
+                             std::size_t length) {
+  if (!socket_) return net::kFrameNoSocket;
+  if (header == nullptr || (payload == nullptr && length > 0) ||
+      length > static_cast<std::size_t>(INT_MAX) - 20)
+    return net::kFrameSendFailed;
+  FrameBuffer frame;
+  frame.Append(header, net::kRequestHeaderSize);
+  frame.Append(&lengthNetworkOrder, 4);
+  if (length > 0) frame.Append(payload, length);
+  const int total = static_cast<int>(frame.Size());
+  const int sent = socket_->Send(frame.Data(), total);
+  // A short send leaves the peer with half a frame: that is a failure too.
+  return sent == total ? net::kFrameOk : net::kFrameSendFailed;
+}
+
+bool VRFConnection::ReadExact(void* buffer, std::size_t length) {
+  auto* p = static_cast<char*>(buffer);
+  std::size_t got = 0;
+  while (got < length) {
+    const std::size_t want = std::min<std::size_t>(length - got, INT_MAX);
+    const int n = socket_->Receive(p + got, static_cast<int>(want));
+    if (n < 0) {
+      std::printf("接受數據失敗：%lu\n", static_cast<unsigned long>(GetLastError()));
+      std::fflush(stdout);
+      return false;
+    }
+    if (n == 0 || static_cast<std::size_t>(n) > want) return false;
+    got += static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+int VRFConnection::ReadPayload(std::uint32_t length, std::string& payload) {
+  if (length > net::MaxPayloadLength()) {
+    socket_->Close();
+    SetLastError(WSAEMSGSIZE);
+    return net::kFrameReceiveFailed;
+  }
+  payload.assign(length, '\0');
+  if (length > 0 && !ReadExact(payload.data(), length)) return net::kFrameReceiveFailed;
+  return net::kFrameOk;
+}
+
+int VRFConnection::ReceiveFrame(std::string& out) {
+  if (!socket_) return net::kFrameNoSocket;
+  std::uint8_t header[net::kReplyHeaderSize];
+  if (!ReadExact(header, sizeof header)) return net::kFrameReceiveFailed;
+  if (std::memcmp(header, net::kFrameMagic, 4) != 0) return net::kFrameBadMagic;
+  return ReceivePayload(out, header);
+}
+
+int VRFConnection::ReceivePayload(std::string& out,
+                                  const std::uint8_t header[net::kReplyHeaderSize]) {
+  if (!socket_) return net::kFrameNoSocket;
+  std::string payload;
+  const int rc = ReadPayload(ReadBE32(header + 10), payload);
+  if (rc != net::kFrameOk) return rc;
+  std::string text;
+  switch (header[9]) {
+    case net::kEncodingPlain:
+      text = std::move(payload);
+      break;
+    case net::kEncodingEcb:
+      if (AES256ECBDecrypt(text, sessionKey_.data(), sessionKey_.size(), payload.data(),
+                           payload.size()) != 0)
+        return net::kFrameDecryptFailed;
+      break;
+    default:
+      break;  // read and dropped
+  }
+  net::TrimFrameText(text);
+  out = std::move(text);
+  return net::kFrameOk;
+}
+
+int VRFConnection::ReceiveBAFrame(std::string& out, std::vector<std::uint8_t>& id,
+                                  std::vector<std::uint8_t>& iv) {
+  if (!socket_) return net::kFrameNoSocket;
+  std::uint8_t header[net::kBAHeaderSize];
+  if (!ReadExact(header, sizeof header)) return net::kFrameReceiveFailed;
+  if (std::memcmp(header, net::kBAFrameMagic, 4) != 0) return net::kFrameBadMagic;
+  if (id.empty()) {
+    id.insert(id.end(), header + 16, header + 23);
+    iv.insert(iv.end(), header + 23, header + 39);
+  }
+  return ReceiveBAPayload(out, header);
+}
+
+int VRFConnection::ReceiveBAPayload(std::string& out,
+                                    const std::uint8_t header[net::kBAHeaderSize]) {
+  if (!socket_) return net::kFrameNoSocket;
+  std::string payload;
+  const int rc = ReadPayload(ReadBE32(header + 39), payload);
+  if (rc != net::kFrameOk) return rc;
+  std::string text;
+  switch (header[9]) {
+    case 0:
+      text = std::move(payload);
+      break;
+    case net::kEncodingCbc: {
+      const std::vector<std::uint8_t> key(sessionKey_.begin(), sessionKey_.end());
+      if (AES256CBCDecrypt(text, key, payload.data(), payload.size()) != 0)
+        return net::kFrameDecryptFailed;
+      break;
+    }
+    default:
+      break;
+  }
+  net::TrimFrameText(text);
+  out = std::move(text);
+  return net::kFrameOk;
+}

@@ -1,0 +1,124 @@
+// Bytes on the wire of the platform TCP protocol and of the behaviour-
+// analysis session, and the connection record that reads and writes them.
+//
+// Platform request: 16-byte header (all numbers big-endian)
+//   0-3 magic 88 02 52 52 | 4-7 sequence | 8 reserved | 9 encoding
+//   (0 plain UTF-8, 3 AES-256-ECB with the session key) | 10-13 api |
+//   14-15 version
+// then a 4-byte payload length and the payload.
+// Platform reply: 14-byte header
+//   0-3 magic | 4-7 sequence | 8 reserved | 9 encoding | 10-13 length
+// then the payload.
+// Behaviour-analysis frame: 43-byte header
+//   0-3 magic 10 24 33 1A | 4-7 type | 8 reserved | 9 encrypted flag
+//   (0 plain, 1 AES-256-CBC) | 10-13 api | 14-15 version | 16-22 session id |
+//   23-38 IV field | 39-42 payload length
+// then the payload.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "net/base_socket.h"
+#include "platform/mfc/cstring.h"
+
+namespace net {
+
+inline constexpr std::uint8_t kFrameMagic[4] = {0x88, 0x02, 0x52, 0x52};
+inline constexpr std::uint8_t kBAFrameMagic[4] = {0x10, 0x24, 0x33, 0x1A};
+inline constexpr std::size_t kRequestHeaderSize = 16;
+inline constexpr std::size_t kReplyHeaderSize = 14;
+inline constexpr std::size_t kBAHeaderSize = 43;
+
+enum : std::uint8_t { kEncodingPlain = 0, kEncodingEcb = 3, kEncodingCbc = 1 };
+
+// Results of the frame reader and writer.
+enum : int {
+  kFrameOk = 0,
+  kFrameNoSocket = -1,
+  kFrameSendFailed = 2,
+  kFrameReceiveFailed = 3,
+  kFrameDecryptFailed = 4,
+  kFrameBadMagic = 7,
+};
+
+// The largest payload a reply may announce: what the buffer pool can
+// decrypt (its largest class less one block). Anything longer is refused
+// before a byte of it is read or allocated.
+std::uint32_t MaxPayloadLength();
+
+void EncodeRequestHeader(std::uint8_t out[kRequestHeaderSize], std::uint32_t sequence,
+                         std::uint8_t reserved, std::uint8_t encoding, std::uint32_t api,
+                         std::uint16_t version);
+
+// Strips the C locale's white space (space, \t \n \v \f \r) at both ends.
+void TrimFrameText(std::string& text);
+
+}  // namespace net
+
+// Request frames are assembled here: 8,192 bytes of room behind an 8-byte
+// front reserve; an append that does not fit moves the held bytes to the
+// front when that makes room, else grows the buffer.
+class FrameBuffer {
+ public:
+  FrameBuffer();
+  void Append(const void* data, std::size_t length);
+  // Drops `length` bytes from the front.
+  void Consume(std::size_t length);
+  const std::uint8_t* Data() const { return storage_.data() + begin_; }
+  std::size_t Size() const { return end_ - begin_; }
+
+ private:
+  std::vector<std::uint8_t> storage_;
+  std::size_t begin_;
+  std::size_t end_;
+};
+
+class VRFConnection {
+ public:
+  // Takes ownership of the socket (may be null).
+  explicit VRFConnection(CBaseSocket* socket);
+  ~VRFConnection();
+  VRFConnection(const VRFConnection&) = delete;
+  VRFConnection& operator=(const VRFConnection&) = delete;
+
+  CBaseSocket* GetSocket() const { return socket_.get(); }
+
+  // Platform managers store the 32 hex characters of the key step; the
+  // behaviour-analysis session its 32-byte cipher key.
+  void SetSessionKey(const std::string& key) { sessionKey_ = key; }
+  void SetSessionKey(const std::vector<std::uint8_t>& key) {
+    sessionKey_.assign(key.begin(), key.end());
+  }
+  const std::string& GetSessionKey() const { return sessionKey_; }
+
+  // One send of header + length + payload. 0 sent; 2 the send failed or
+  // was short; -1 no socket.
+  int SendFrame(const std::uint8_t header[net::kRequestHeaderSize],
+                std::uint32_t lengthNetworkOrder, const void* payload, std::size_t length);
+  // 0 read (`out` = payload text, trimmed); 3 receive failed, connection
+  // closed early or payload too long (the socket is then closed); 4 the
+  // payload did not decrypt; 7 wrong magic; -1 no socket. `out` is only
+  // written on success.
+  int ReceiveFrame(std::string& out);
+  int ReceivePayload(std::string& out, const std::uint8_t header[net::kReplyHeaderSize]);
+  // Behaviour-analysis replies. While `id` is empty, header bytes 16-22 are
+  // appended to it and bytes 23-38 to `iv`.
+  int ReceiveBAFrame(std::string& out, std::vector<std::uint8_t>& id,
+                     std::vector<std::uint8_t>& iv);
+  int ReceiveBAPayload(std::string& out, const std::uint8_t header[net::kBAHeaderSize]);
+
+  bool connected = false;
+  CString host;
+  int port = 0;
+
+ private:
+  bool ReadExact(void* buffer, std::size_t length);
+  int ReadPayload(std::uint32_t length, std::string& payload);
+
+  std::unique_ptr<CBaseSocket> socket_;
+  std::string sessionKey_;
+};

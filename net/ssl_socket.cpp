@@ -1,0 +1,315 @@
+#include "net/ssl_socket.h"
+
+#include <openssl/err.h>
+#include <openssl/ssl.h>
+#include <openssl/x509v3.h>
+
+#include <vector>
+
+#include "net/tls_trust.h"
+#include "platform/base/lasterror.h"
+#include "platform/base/utf.h"
+
+namespace {
+
+constexpr int kNetChunk = 16 * 1024 + 512;
+
+DWORD MapVerifyResult(long result) {
+  switch (result) {
+    case X509_V_ERR_CERT_HAS_EXPIRED:
+    case X509_V_ERR_CERT_NOT_YET_VALID:
+      return CERT_E_EXPIRED;
+    case X509_V_ERR_HOSTNAME_MISMATCH:
+    case X509_V_ERR_IP_ADDRESS_MISMATCH:
+    case X509_V_ERR_EMAIL_MISMATCH:
+      return CERT_E_CN_NO_MATCH;
+    case X509_V_ERR_CERT_REVOKED:
+      return CRYPT_E_REVOKED;
+    case X509_V_ERR_UNABLE_TO_GET_CRL:
+    case X509_V_ERR_CRL_HAS_EXPIRED:
+    case X509_V_ERR_CRL_NOT_YET_VALID:
+    case X509_V_ERR_CRL_SIGNATURE_FAILURE:
+    case X509_V_ERR_UNABLE_TO_DECRYPT_CRL_SIGNATURE:
+    case X509_V_ERR_UNABLE_TO_GET_CRL_ISSUER:
+      return CRYPT_E_REVOCATION_OFFLINE;
+    case X509_V_ERR_UNABLE_TO_GET_ISSUER_CERT:
+    case X509_V_ERR_UNABLE_TO_GET_ISSUER_CERT_LOCALLY:
+    case X509_V_ERR_DEPTH_ZERO_SELF_SIGNED_CERT:
+    case X509_V_ERR_SELF_SIGNED_CERT_IN_CHAIN:
+    case X509_V_ERR_UNABLE_TO_VERIFY_LEAF_SIGNATURE:
+    case X509_V_ERR_CERT_UNTRUSTED:
+      return SEC_E_UNTRUSTED_ROOT;
+    default:
+      return CERT_E_CHAINING;
+  }
+}
+
+bool IsAddressLiteral(const std::string& host) {
+  unsigned char buf[16];
+  return inet_pton(AF_INET, host.c_str(), buf) == 1 || inet_pton(AF_INET6, host.c_str(), buf) == 1;
+}
+
+}  // namespace
+
+struct CSslSocket::State {
+  SSL_CTX* ctx = nullptr;
+  SSL* ssl = nullptr;
+  BIO* fromNet = nullptr;  // owned by ssl once attached
+  BIO* toNet = nullptr;
+  bool established = false;
+  bool raw = false;
+  bool finished = false;  // a record failed: the connection is over
+  DWORD lastError = 0;
+  std::vector<char> chunk = std::vector<char>(kNetChunk);
+
+  ~State() {
+    if (ssl != nullptr) SSL_free(ssl);
+    if (ctx != nullptr) SSL_CTX_free(ctx);
+  }
+};
+
+CSslSocket::CSslSocket() : state_(std::make_unique<State>()) {}
+
+CSslSocket::~CSslSocket() = default;
+
+bool CSslSocket::IsEstablished() const { return state_->established; }
+
+DWORD CSslSocket::GetSocketLastError() const { return state_->lastError; }
+
+void CSslSocket::Record(DWORD code) {
+  state_->lastError = code;
+  SetLastError(code);
+}
+
+void CSslSocket::Release() {
+  if (state_->ssl != nullptr) {
+    SSL_free(state_->ssl);
+    state_->ssl = nullptr;
+    state_->fromNet = state_->toNet = nullptr;
+  }
+  state_->established = false;
+}
+
+BOOL CSslSocket::LoadSecurityInterface(UINT nSocketPort, int nSocketType,
+                                       LPCWSTR lpszSocketAddress) {
+  if (!CBaseSocket::CreateSocket(nSocketPort, nSocketType, lpszSocketAddress)) {
+    Record(static_cast<DWORD>(WSAGetLastError()));
+    return FALSE;
+  }
+  if (state_->ctx != nullptr) {
+    SSL_CTX_free(state_->ctx);
+    state_->ctx = nullptr;
+  }
+  SSL_CTX* ctx = SSL_CTX_new(TLS_client_method());
+  if (ctx == nullptr) {
+    Record(SEC_E_INTERNAL_ERROR);
+    return FALSE;
+  }
+  const DWORD error = net::ApplyTlsTrust(ctx);
+  if (error != 0) {
+    SSL_CTX_free(ctx);
+    Record(error);
+    return FALSE;
+  }
+  state_->ctx = ctx;
+  return TRUE;
+}
+
+BOOL CSslSocket::CreateSocket(UINT nSocketPort, int nSocketType, LPCWSTR lpszSocketAddress) {
+  return LoadSecurityInterface(nSocketPort, nSocketType, lpszSocketAddress);
+}
+
+int CSslSocket::ConnectHost(LPCWSTR host, int port) {
+  if (!CBaseSocket::ConnectHost(host, port)) {
+    Record(GetLastError());
+    return 0;
+  }
+  state_->established = Handshake(CString(host)) == 1;
+  return state_->established ? 1 : 0;
+}
+
+bool CSslSocket::FlushOut() {
+  State& s = *state_;
+  while (s.toNet != nullptr && BIO_ctrl_pending(s.toNet) > 0) {
+    const int n = BIO_read(s.toNet, s.chunk.data(), static_cast<int>(s.chunk.size()));
+    if (n <= 0) break;
+    if (CBaseSocket::Send(s.chunk.data(), n) != n) {
+      Record(static_cast<DWORD>(WSAGetLastError()));
+      return false;
+    }
+  }
+  return true;
+}
+
+int CSslSocket::ReadIn() {
+  State& s = *state_;
+  const int n = CBaseSocket::Receive(s.chunk.data(), static_cast<int>(s.chunk.size()));
+  if (n < 0) {
+    Record(static_cast<DWORD>(WSAGetLastError()));
+    return -1;
+  }
+  if (n > 0 && BIO_write(s.fromNet, s.chunk.data(), n) != n) {
+    Record(SEC_E_INTERNAL_ERROR);
+    return -1;
+  }
+  return n;
+}
+
+int CSslSocket::Handshake(const CString& hostText) {
+  State& s = *state_;
+  Release();
+  if (s.ctx == nullptr) {
+    Record(SEC_E_INTERNAL_ERROR);
+    return 0;
+  }
+  const std::string host = platform::Utf16ToUtf8(hostText.GetString());
+  if (host.empty()) {
+    Record(SEC_E_WRONG_PRINCIPAL);
+    return 0;
+  }
+  s.ssl = SSL_new(s.ctx);
+  s.fromNet = BIO_new(BIO_s_mem());
+  s.toNet = BIO_new(BIO_s_mem());
+  if (s.ssl == nullptr || s.fromNet == nullptr || s.toNet == nullptr) {
+    BIO_free(s.fromNet);
+    BIO_free(s.toNet);
+    s.fromNet = s.toNet = nullptr;
+    Release();
+    Record(SEC_E_INTERNAL_ERROR);
+    return 0;
+  }
+  BIO_set_mem_eof_return(s.fromNet, -1);  // empty means "wait for more"
+  SSL_set_bio(s.ssl, s.fromNet, s.toNet);
+  SSL_set_connect_state(s.ssl);
+  bool named;
+  if (IsAddressLiteral(host)) {
+    named = X509_VERIFY_PARAM_set1_ip_asc(SSL_get0_param(s.ssl), host.c_str()) == 1;
+  } else {
+    SSL_set_hostflags(s.ssl, X509_CHECK_FLAG_NO_PARTIAL_WILDCARDS);
+    named = SSL_set_tlsext_host_name(s.ssl, host.c_str()) == 1 && SSL_set1_host(s.ssl, host.c_str()) == 1;
+  }
+  if (!named) {
+    Release();
+    Record(SEC_E_WRONG_PRINCIPAL);
+    return 0;
+  }
+
+  s.raw = true;
+  int result = 0;
+  for (;;) {
+    ERR_clear_error();
+    const int rc = SSL_do_handshake(s.ssl);
+    const int error = rc == 1 ? SSL_ERROR_NONE : SSL_get_error(s.ssl, rc);
+    if (!FlushOut()) break;
+    if (rc == 1) {
+      result = 1;
+      break;
+    }
+    if (error == SSL_ERROR_WANT_READ) {
+      const int n = ReadIn();
+      if (n < 0) break;
+      if (n == 0) {
+        Record(ERROR_VC_DISCONNECTED);
+        break;
+      }
+      continue;
+    }
+    const long verify = SSL_get_verify_result(s.ssl);
+    Record(verify != X509_V_OK ? MapVerifyResult(verify) : SEC_E_ILLEGAL_MESSAGE);
+    break;
+  }
+  s.raw = false;
+  ERR_clear_error();
+  if (result != 1) Release();
+  // Bytes that came behind the last handshake message stay in the TLS
+  // engine's input and are read by the first Receive.
+  return result;
+}
+
+int CSslSocket::Receive(void* lpBuf, int nBufLen, int nFlags) {
+  State& s = *state_;
+  if (!s.established) {
+    if (s.raw) return CBaseSocket::Receive(lpBuf, nBufLen, nFlags);
+    return 0;
+  }
+  if (s.finished) {
+    Record(s.lastError != 0 ? s.lastError : SEC_E_DECRYPT_FAILURE);
+    return SOCKET_ERROR;
+  }
+  if (nBufLen < 0 || (lpBuf == nullptr && nBufLen > 0)) {
+    Record(WSAEFAULT);
+    return SOCKET_ERROR;
+  }
+  if (nBufLen == 0) return 0;
+  auto* out = static_cast<char*>(lpBuf);
+  int total = 0;
+  for (;;) {
+    ERR_clear_error();
+    const int n = SSL_read(s.ssl, out + total, nBufLen - total);
+    const int error = n > 0 ? SSL_ERROR_NONE : SSL_get_error(s.ssl, n);
+    FlushOut();
+    if (n > 0) {
+      total += n;
+      if (total == nBufLen) return total;
+      continue;  // more may be buffered already: hand it out at once
+    }
+    if (error == SSL_ERROR_WANT_READ) {
+      if (total > 0) return total;
+      const int got = ReadIn();
+      if (got < 0) return SOCKET_ERROR;
+      if (got == 0) return 0;
+      continue;
+    }
+    if (error == SSL_ERROR_ZERO_RETURN) return total;  // close notify
+    // A record that does not decrypt or parse: nothing after it can be
+    // trusted, so the connection is finished.
+    s.finished = true;
+    Record(SEC_E_DECRYPT_FAILURE);
+    ERR_clear_error();
+    ShutDown(SD_BOTH);
+    if (total > 0) return total;
+    return SOCKET_ERROR;
+  }
+}
+
+int CSslSocket::Send(const void* lpBuf, int nBufLen, int nFlags) {
+  State& s = *state_;
+  if (!s.established) {
+    if (s.raw) return CBaseSocket::Send(lpBuf, nBufLen, nFlags);
+    return 0;
+  }
+  if (s.finished) {
+    Record(s.lastError != 0 ? s.lastError : SEC_E_DECRYPT_FAILURE);
+    return SOCKET_ERROR;
+  }
+  if (nBufLen < 0 || (lpBuf == nullptr && nBufLen > 0)) {
+    Record(WSAEFAULT);
+    return SOCKET_ERROR;
+  }
+  if (nBufLen == 0) return 0;
+  ERR_clear_error();
+  const int n = SSL_write(s.ssl, lpBuf, nBufLen);
+  if (n <= 0) {
+    ERR_clear_error();
+    Record(SEC_E_INTERNAL_ERROR);
+    return 0;
+  }
+  if (!FlushOut()) return SOCKET_ERROR;
+  return n;
+}
+
+void CSslSocket::Close() {
+  State& s = *state_;
+  if (s.established && !s.finished && s.ssl != nullptr) {
+    s.established = false;
+    s.raw = true;
+    ERR_clear_error();
+    if (SSL_shutdown(s.ssl) < 0) Record(SEC_E_INTERNAL_ERROR);
+    FlushOut();
+    s.raw = false;
+    ERR_clear_error();
+  }
+  Release();
+  s.finished = false;
+  CBaseSocket::Close();
+}
