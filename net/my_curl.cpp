@@ -60,13 +60,14 @@ std::uint16_t CMyCurl::RequestJSON(const CString& url, const CString& json, std:
 
 std::uint16_t CMyCurl::GetFile(const CString& url, std::string& body, long long& fileTime,
                                CString& error, CHttpClient::ProgressObserver observer,
-                               void* observerUser) {
+                               void* observerUser, long* httpStatus) {
   CHttpClient client;
   if (observer != nullptr) client.SetProgressObserver(observer, observerUser);
   const std::string escaped = client.EscapeLastPathSegment(ToUtf8(url));
   client.SetUrl(escaped);
   const bool ok = client.Get(escaped, std::string(), std::string());
   if (ok) fileTime = client.FileTime();
+  if (httpStatus != nullptr) *httpStatus = ok ? client.ResponseCode() : 0;
   return Finish(client, ok, "CMyCurl::GetFile", body, error);
 }
 

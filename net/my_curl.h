@@ -35,11 +35,12 @@ class CMyCurl {
                                    CString& error);
   // GET with the last path segment escaped; fileTime receives the remote
   // file time (seconds since 1970, -1 when the server sent none). The
-  // observer, when given, sees the transfer's progress.
+  // observer, when given, sees the transfer's progress; httpStatus, when
+  // given, receives the answer's status code.
   static std::uint16_t GetFile(const CString& url, std::string& body, long long& fileTime,
                                CString& error,
                                CHttpClient::ProgressObserver observer = nullptr,
-                               void* observerUser = nullptr);
+                               void* observerUser = nullptr, long* httpStatus = nullptr);
   static std::uint16_t PostForm(const std::string& utf8Url, const CString& formBody,
                                 std::string& body, CString& error);
   static std::uint16_t UploadFile(const std::string& utf8Url, const CString& md5,

@@ -135,8 +135,15 @@ bool DownloadUpdateFile(const CString& url, const CString& folder, const CString
   std::string body;
   long long fileTime = -1;
   CString failure;
-  if (CMyCurl::GetFile(url, body, fileTime, failure, observer, observerUser) != CMyCurl::kOk) {
+  long status = 0;
+  if (CMyCurl::GetFile(url, body, fileTime, failure, observer, observerUser, &status) !=
+      CMyCurl::kOk) {
     error = failure;
+    return false;
+  }
+  // An error page must not replace a program file.
+  if (status < 200 || status > 299) {
+    error.Format(u"DownloadUpdateFile => HTTP %ld", status);
     return false;
   }
   if (CUpdateHttp::Write2FILE(folder, fileName, body.data(), body.size(), failure, fileTime) !=
