@@ -1,0 +1,457 @@
+#include "dui/core/dui_zip.h"
+
+#include <algorithm>
+#include <cstring>
+#include <ctime>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include <minizip/unzip.h>
+
+#include "platform/base/codepage.h"
+#include "platform/base/files.h"
+#include "platform/base/handles.h"
+#include "platform/base/lasterror.h"
+#include "platform/base/paths.h"
+#include "platform/base/stdio_files.h"
+#include "platform/base/systime.h"
+#include "platform/base/utf.h"
+
+struct HZIP__ {
+  std::vector<unsigned char> bytes;
+  unzFile unz = nullptr;
+  struct Item {
+    ZipEntry entry;
+    unz64_file_pos pos;
+    bool hostile;
+    bool encrypted;
+  };
+  std::vector<Item> items;
+  // Upper-cased "/" name -> first item of that name.
+  std::unordered_map<std::u16string, int> byFoldedName;
+  std::u16string baseFolder;  // current folder when opened, for file-name extraction
+};
+
+namespace {
+
+std::mutex g_liveMutex;
+std::set<HZIP> g_live;
+
+bool IsLive(HZIP hz) {
+  std::lock_guard lock(g_liveMutex);
+  return hz && g_live.count(hz) != 0;
+}
+
+// minizip reads the archive through these, from the copy in memory.
+struct MemoryStream {
+  const unsigned char* data;
+  ZPOS64_T size;
+  ZPOS64_T pos;
+};
+
+voidpf ZCALLBACK MemOpen(voidpf opaque, const void*, int) {
+  auto* archive = static_cast<HZIP>(opaque);
+  return new MemoryStream{archive->bytes.data(), archive->bytes.size(), 0};
+}
+
+uLong ZCALLBACK MemRead(voidpf, voidpf stream, void* buf, uLong size) {
+  auto* s = static_cast<MemoryStream*>(stream);
+  const ZPOS64_T left = s->pos < s->size ? s->size - s->pos : 0;
+  const uLong n = static_cast<uLong>(std::min<ZPOS64_T>(left, size));
+  if (n) std::memcpy(buf, s->data + s->pos, n);
+  s->pos += n;
+  return n;
+}
+
+uLong ZCALLBACK MemWrite(voidpf, voidpf, const void*, uLong) { return 0; }
+
+ZPOS64_T ZCALLBACK MemTell(voidpf, voidpf stream) { return static_cast<MemoryStream*>(stream)->pos; }
+
+long ZCALLBACK MemSeek(voidpf, voidpf stream, ZPOS64_T offset, int origin) {
+  auto* s = static_cast<MemoryStream*>(stream);
+  ZPOS64_T base = 0;
+  switch (origin) {
+    case ZLIB_FILEFUNC_SEEK_SET: base = 0; break;
+    case ZLIB_FILEFUNC_SEEK_CUR: base = s->pos; break;
+    case ZLIB_FILEFUNC_SEEK_END: base = s->size; break;
+    default: return -1;
+  }
+  if (offset > s->size || base + offset > s->size) return -1;
+  s->pos = base + offset;
+  return 0;
+}
+
+int ZCALLBACK MemClose(voidpf, voidpf stream) {
+  delete static_cast<MemoryStream*>(stream);
+  return 0;
+}
+
+int ZCALLBACK MemError(voidpf, voidpf) { return 0; }
+
+std::u16string DecodeName(const std::string& raw, uLong flag) {
+  std::u16string out;
+  if ((flag & 0x800) != 0) return platform::Utf8ToUtf16(raw);
+  // Archives made on Traditional Chinese Windows store names in the ANSI
+  // code page; newer tools write UTF-8 without setting the flag.
+  if (platform::TryUtf8ToUtf16(raw, out)) return out;
+  return platform::AnsiToWide(raw, 950);
+}
+
+std::u16string Fold(std::u16string_view name) {
+  std::u16string out(name);
+  for (auto& c : out) c = c == u'\\' ? u'/' : platform::UpcaseChar(c);
+  return out;
+}
+
+// Absolute, on a drive, or climbing out with "..".
+bool IsHostilePath(std::u16string_view name) {
+  if (name.empty()) return false;
+  if (name[0] == u'/' || name[0] == u'\\') return true;
+  if (name.size() >= 2 && name[1] == u':') return true;
+  std::size_t start = 0;
+  while (start <= name.size()) {
+    std::size_t end = name.find_first_of(u"/\\", start);
+    if (end == std::u16string_view::npos) end = name.size();
+    if (name.substr(start, end - start) == u"..") return true;
+    start = end + 1;
+  }
+  return false;
+}
+
+FILETIME UnixToFileTime(long long seconds) {
+  const ULONGLONG ticks = static_cast<ULONGLONG>(seconds + 11644473600LL) * 10000000ULL;
+  FILETIME ft;
+  ft.dwLowDateTime = static_cast<DWORD>(ticks);
+  ft.dwHighDateTime = static_cast<DWORD>(ticks >> 32);
+  return ft;
+}
+
+FILETIME DosToFileTime(uLong dosDate) {
+  SYSTEMTIME st{};
+  const uLong date = dosDate >> 16;
+  const uLong time = dosDate & 0xFFFF;
+  st.wYear = static_cast<WORD>(1980 + ((date >> 9) & 0x7F));
+  st.wMonth = static_cast<WORD>((date >> 5) & 0x0F);
+  st.wDay = static_cast<WORD>(date & 0x1F);
+  st.wHour = static_cast<WORD>((time >> 11) & 0x1F);
+  st.wMinute = static_cast<WORD>((time >> 5) & 0x3F);
+  st.wSecond = static_cast<WORD>((time & 0x1F) * 2);
+  FILETIME local{}, utc{};
+  // DOS times are local; a nonsense date reads as the epoch.
+  if (!SystemTimeToFileTime(&st, &local) || !LocalFileTimeToFileTime(&local, &utc)) return {};
+  return utc;
+}
+
+// The "UT" extra field carries Unix times that replace the DOS ones.
+void ApplyUnixTimes(const unsigned char* extra, std::size_t size, ZipEntry& entry) {
+  std::size_t pos = 0;
+  while (pos + 4 <= size) {
+    const unsigned id = extra[pos] | (extra[pos + 1] << 8);
+    const std::size_t length = extra[pos + 2] | (extra[pos + 3] << 8);
+    const std::size_t body = pos + 4;
+    if (body + length > size) return;
+    if (id == 0x5455 && length >= 1) {
+      const unsigned flags = extra[body];
+      std::size_t at = body + 1;
+      auto take = [&](FILETIME& out) {
+        if (at + 4 > body + length) return;
+        const std::uint32_t t = extra[at] | (extra[at + 1] << 8) | (extra[at + 2] << 16) |
+                                (static_cast<std::uint32_t>(extra[at + 3]) << 24);
+        out = UnixToFileTime(static_cast<std::int32_t>(t));
+        at += 4;
+      };
+      if (flags & 1) take(entry.mtime);
+      if (flags & 2) take(entry.atime);
+      if (flags & 4) take(entry.ctime);
+      return;
+    }
+    pos = body + length;
+  }
+}
+
+DWORD Attributes(const unz_file_info64& info, std::u16string_view name) {
+  DWORD attr = 0;
+  const unsigned madeBy = (info.version >> 8) & 0xFF;
+  if (madeBy == 3) {  // Unix: st_mode in the high half
+    const uLong mode = info.external_fa >> 16;
+    if ((mode & 0170000) == 0040000) attr |= FILE_ATTRIBUTE_DIRECTORY;
+    if (mode != 0 && (mode & 0200) == 0) attr |= FILE_ATTRIBUTE_READONLY;
+    if (!name.empty() && name[0] == u'.') attr |= FILE_ATTRIBUTE_HIDDEN;
+  } else {
+    attr = info.external_fa & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN |
+                               FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_DIRECTORY |
+                               FILE_ATTRIBUTE_ARCHIVE);
+  }
+  if (!name.empty() && (name.back() == u'/' || name.back() == u'\\'))
+    attr |= FILE_ATTRIBUTE_DIRECTORY;
+  if (attr == 0) attr = FILE_ATTRIBUTE_NORMAL;
+  return attr;
+}
+
+bool ReadAllFromHandle(HANDLE file, std::vector<unsigned char>& out) {
+  unsigned char block[65536];
+  for (;;) {
+    DWORD got = 0;
+    if (!ReadFile(file, block, sizeof(block), &got, nullptr)) return false;
+    if (got == 0) return true;
+    out.insert(out.end(), block, block + got);
+  }
+}
+
+bool ReadAllFromPath(LPCWSTR path, std::vector<unsigned char>& out) {
+  HANDLE file = CreateFileW(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                            FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return false;
+  const bool ok = ReadAllFromHandle(file, out);
+  CloseHandle(file);
+  return ok;
+}
+
+bool IndexItems(HZIP archive) {
+  unz_global_info64 global{};
+  if (unzGetGlobalInfo64(archive->unz, &global) != UNZ_OK) return false;
+  if (global.number_entry == 0) return true;
+  int rc = unzGoToFirstFile(archive->unz);
+  std::vector<char> rawName(65536);
+  std::vector<unsigned char> extra(65536);
+  while (rc == UNZ_OK) {
+    unz_file_info64 info{};
+    if (unzGetCurrentFileInfo64(archive->unz, &info, rawName.data(), rawName.size(), extra.data(),
+                                extra.size(), nullptr, 0) != UNZ_OK)
+      return false;
+    HZIP__::Item item{};
+    const std::string raw(rawName.data(), std::min<std::size_t>(info.size_filename, rawName.size()));
+    const std::u16string name = DecodeName(raw, info.flag);
+    item.entry.index = static_cast<int>(archive->items.size());
+    const std::size_t copy = std::min<std::size_t>(name.size(), MAX_PATH - 1);
+    std::copy_n(name.data(), copy, item.entry.name);
+    item.entry.name[copy] = 0;
+    item.entry.attr = Attributes(info, name);
+    item.entry.mtime = DosToFileTime(info.dosDate);
+    item.entry.atime = item.entry.mtime;
+    item.entry.ctime = item.entry.mtime;
+    ApplyUnixTimes(extra.data(), std::min<std::size_t>(info.size_file_extra, extra.size()),
+                   item.entry);
+    item.entry.comp_size = static_cast<long long>(info.compressed_size);
+    item.entry.unc_size = static_cast<long long>(info.uncompressed_size);
+    item.hostile = IsHostilePath(name) || name.size() >= MAX_PATH;
+    item.encrypted = (info.flag & 1) != 0;
+    if (unzGetFilePos64(archive->unz, &item.pos) != UNZ_OK) return false;
+    if (!item.hostile) archive->byFoldedName.emplace(Fold(name), item.entry.index);
+    archive->items.push_back(item);
+    rc = unzGoToNextFile(archive->unz);
+  }
+  return rc == UNZ_END_OF_LIST_OF_FILE && archive->items.size() == global.number_entry;
+}
+
+// Streams one item's inflated bytes to `sink` in blocks; checks that the
+// length and checksum are the ones the archive declares.
+template <typename Sink>
+ZRESULT Inflate(HZIP archive, const HZIP__::Item& item, Sink&& sink) {
+  if (item.hostile || item.encrypted) return ZipCorrupt;
+  unz64_file_pos pos = item.pos;
+  if (unzGoToFilePos64(archive->unz, &pos) != UNZ_OK) return ZipCorrupt;
+  if (unzOpenCurrentFile(archive->unz) != UNZ_OK) return ZipCorrupt;
+  const auto declared = static_cast<unsigned long long>(item.entry.unc_size);
+  unsigned long long total = 0;
+  unsigned char block[16384];
+  ZRESULT result = ZipOk;
+  for (;;) {
+    const int n = unzReadCurrentFile(archive->unz, block, sizeof(block));
+    if (n < 0) {
+      result = n == Z_DATA_ERROR || n == Z_STREAM_ERROR || n == Z_BUF_ERROR ? ZipInflateError
+                                                                               : ZipCorrupt;
+      break;
+    }
+    if (n == 0) break;
+    total += static_cast<unsigned>(n);
+    if (total > declared) {
+      result = ZipCorrupt;
+      break;
+    }
+    const ZRESULT sunk = sink(block, static_cast<unsigned>(n));
+    if (sunk != ZipOk) {
+      result = sunk;
+      break;
+    }
+  }
+  const int closed = unzCloseCurrentFile(archive->unz);
+  if (result == ZipOk && (closed != UNZ_OK || total != declared)) result = ZipCorrupt;
+  return result;
+}
+
+bool IsDirectoryItem(const ZipEntry& entry) { return (entry.attr & FILE_ATTRIBUTE_DIRECTORY) != 0; }
+
+ZRESULT UnzipToFileName(HZIP archive, const HZIP__::Item& item, LPCWSTR destination) {
+  if (!destination || !*destination) return ZipBadArgs;
+  const std::u16string relative(destination);
+  if (IsHostilePath(relative)) return ZipBadArgs;
+  std::u16string path = archive->baseFolder;
+  if (!path.empty() && path.back() != u'\\') path += u'\\';
+  for (char16_t c : relative) path += c == u'/' ? u'\\' : c;
+  const bool directory = IsDirectoryItem(item.entry);
+  std::u16string folder = path;
+  while (!folder.empty() && folder.back() == u'\\') folder.pop_back();
+  if (!directory) {
+    const auto cut = folder.find_last_of(u'\\');
+    folder = cut == std::u16string::npos ? std::u16string() : folder.substr(0, cut);
+  }
+  if (!folder.empty()) {
+    const int made = SHCreateDirectoryExW(nullptr, folder.c_str(), nullptr);
+    if (made != ERROR_SUCCESS && made != ERROR_ALREADY_EXISTS && made != ERROR_FILE_EXISTS)
+      return ZipNoFile;
+  }
+  if (directory) return ZipOk;
+  HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                            FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return ZipNoFile;
+  const ZRESULT result = Inflate(archive, item, [&](const unsigned char* data, unsigned n) {
+    DWORD written = 0;
+    return WriteFile(file, data, n, &written, nullptr) && written == n ? ZipOk : ZipWriteError;
+  });
+  if (result == ZipOk) SetFileTime(file, &item.entry.ctime, &item.entry.atime, &item.entry.mtime);
+  CloseHandle(file);
+  if (result != ZipOk) DeleteFileW(path.c_str());
+  return result;
+}
+
+}  // namespace
+
+HZIP OpenZip(const void* source, unsigned int length, DWORD kind) {
+  auto archive = std::make_unique<HZIP__>();
+  bool read = false;
+  switch (kind) {
+    case ZipKindMemory:
+      if (source && length) {
+        const auto* bytes = static_cast<const unsigned char*>(source);
+        archive->bytes.assign(bytes, bytes + length);
+        read = true;
+      }
+      break;
+    case ZipKindFileName:
+      read = source && ReadAllFromPath(static_cast<LPCWSTR>(source), archive->bytes);
+      break;
+    case ZipKindHandle:
+      read = source && source != INVALID_HANDLE_VALUE &&
+             ReadAllFromHandle(const_cast<HANDLE>(source), archive->bytes);
+      break;
+    default: break;
+  }
+  if (!read || archive->bytes.empty()) return nullptr;
+
+  WCHAR current[MAX_PATH * 4] = {0};
+  if (GetCurrentDirectoryW(MAX_PATH * 4, current) < MAX_PATH * 4) archive->baseFolder = current;
+
+  zlib_filefunc64_def functions{};
+  functions.zopen64_file = MemOpen;
+  functions.zread_file = MemRead;
+  functions.zwrite_file = MemWrite;
+  functions.ztell64_file = MemTell;
+  functions.zseek64_file = MemSeek;
+  functions.zclose_file = MemClose;
+  functions.zerror_file = MemError;
+  functions.opaque = archive.get();
+  archive->unz = unzOpen2_64("memory", &functions);
+  if (!archive->unz) return nullptr;
+  if (!IndexItems(archive.get())) {
+    unzClose(archive->unz);
+    return nullptr;
+  }
+  HZIP handle = archive.release();
+  std::lock_guard lock(g_liveMutex);
+  g_live.insert(handle);
+  return handle;
+}
+
+ZRESULT CloseZip(HZIP hz) {
+  {
+    std::lock_guard lock(g_liveMutex);
+    if (!hz || g_live.erase(hz) == 0) return ZipBadArgs;
+  }
+  unzClose(hz->unz);
+  delete hz;
+  return ZipOk;
+}
+
+ZRESULT FindZipItem(HZIP hz, LPCWSTR name, bool ignoreCase, int* index, ZipEntry* entry) {
+  if (index) *index = -1;
+  if (entry) entry->index = -1;
+  if (!IsLive(hz) || !name) return ZipBadArgs;
+  const std::u16string folded = Fold(name);
+  const auto hit = hz->byFoldedName.find(folded);
+  if (hit == hz->byFoldedName.end()) return ZipNotFound;
+  int found = -1;
+  if (ignoreCase) {
+    found = hit->second;
+  } else {
+    // Same name when folded; look for the one spelled exactly.
+    std::u16string wanted(name);
+    std::replace(wanted.begin(), wanted.end(), u'\\', u'/');
+    for (const auto& item : hz->items) {
+      std::u16string stored(item.entry.name);
+      std::replace(stored.begin(), stored.end(), u'\\', u'/');
+      if (!item.hostile && stored == wanted) {
+        found = item.entry.index;
+        break;
+      }
+    }
+    if (found < 0) return ZipNotFound;
+  }
+  if (index) *index = found;
+  if (entry) *entry = hz->items[static_cast<std::size_t>(found)].entry;
+  return ZipOk;
+}
+
+ZRESULT GetZipItem(HZIP hz, int index, ZipEntry* entry) {
+  if (!IsLive(hz) || !entry) return ZipBadArgs;
+  if (index == -1) {
+    *entry = ZipEntry{};
+    entry->index = static_cast<int>(hz->items.size());
+    return ZipOk;
+  }
+  if (index < 0 || static_cast<std::size_t>(index) >= hz->items.size()) return ZipBadArgs;
+  *entry = hz->items[static_cast<std::size_t>(index)].entry;
+  return ZipOk;
+}
+
+ZRESULT UnzipItem(HZIP hz, int index, void* destination, unsigned int length, DWORD kind) {
+  if (!IsLive(hz)) return ZipBadArgs;
+  if (index < 0 || static_cast<std::size_t>(index) >= hz->items.size()) return ZipBadArgs;
+  const auto& item = hz->items[static_cast<std::size_t>(index)];
+  switch (kind) {
+    case ZipKindMemory: {
+      if (!destination && length) return ZipBadArgs;
+      if (item.hostile || item.encrypted) return ZipCorrupt;
+      auto* out = static_cast<unsigned char*>(destination);
+      unsigned int used = 0;
+      bool full = false;
+      ZRESULT result = Inflate(hz, item, [&](const unsigned char* data, unsigned n) {
+        const unsigned take = std::min(n, length - used);
+        if (take) std::memcpy(out + used, data, take);
+        used += take;
+        if (take < n) full = true;
+        return ZipOk;
+      });
+      if (result == ZipOk && full) result = ZipMore;
+      return result;
+    }
+    case ZipKindHandle: {
+      if (!destination || destination == INVALID_HANDLE_VALUE) return ZipBadArgs;
+      if (IsDirectoryItem(item.entry)) return ZipOk;
+      HANDLE file = static_cast<HANDLE>(destination);
+      return Inflate(hz, item, [&](const unsigned char* data, unsigned n) {
+        DWORD written = 0;
+        return WriteFile(file, data, n, &written, nullptr) && written == n ? ZipOk
+                                                                           : ZipWriteError;
+      });
+    }
+    case ZipKindFileName:
+      if (item.hostile) return ZipCorrupt;
+      return UnzipToFileName(hz, item, static_cast<LPCWSTR>(destination));
+    default: return ZipBadArgs;
+  }
+}
