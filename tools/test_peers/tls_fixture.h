@@ -1,0 +1,47 @@
+// Certificates for TLS tests, generated with OpenSSL when the fixture is
+// made, into a folder of the test's own (keys never leave it):
+//   a trusted root CA (CaFile) and its CRL (CrlFile), which revokes the
+//   "revoked" leaf; leaf certificates for localhost and 127.0.0.1 that are
+//   valid, expired, issued for another name, issued by a CA nobody trusts,
+//   and revoked.
+#pragma once
+
+#include <string>
+
+namespace peers {
+
+struct CertFiles {
+  std::string cert;  // PEM certificate
+  std::string key;   // PEM private key
+};
+
+class TlsFixture {
+ public:
+  // Generates everything into `folder` (which must exist).
+  explicit TlsFixture(const std::string& folder);
+
+  bool ok() const { return ok_; }
+  const std::string& CaFile() const { return caFile_; }
+  const std::string& CrlFile() const { return crlFile_; }
+  // A CRL of the trusted root that revokes nothing.
+  const std::string& EmptyCrlFile() const { return emptyCrlFile_; }
+
+  CertFiles valid;
+  CertFiles expired;
+  CertFiles wrongName;
+  CertFiles untrusted;
+  CertFiles revoked;
+
+ private:
+  bool ok_ = false;
+  std::string caFile_;
+  std::string crlFile_;
+  std::string emptyCrlFile_;
+};
+
+// A fresh folder below $TMPDIR (or /tmp), owner-only; empty on failure.
+std::string MakeTempFolder(const std::string& prefix);
+// Removes a folder and everything in it.
+void RemoveTree(const std::string& folder);
+
+}  // namespace peers
