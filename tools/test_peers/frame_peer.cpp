@@ -3,6 +3,7 @@
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -151,11 +152,18 @@ void FramePeer::Serve() {
     if (serverCtx_ != nullptr) {
       conn.ssl = SSL_new(static_cast<SSL_CTX*>(serverCtx_));
       SSL_set_fd(conn.ssl, fd);
+      const int cork = options_.earlyData.empty() ? 0 : 1;
+      if (cork) ::setsockopt(fd, IPPROTO_TCP, TCP_CORK, &cork, sizeof cork);
       if (SSL_accept(conn.ssl) != 1) {
         ERR_clear_error();
         ++handshakeFailures_;
         conn.Shut(false);
         continue;
+      }
+      if (cork) {
+        conn.WriteAll(options_.earlyData.data(), options_.earlyData.size());
+        const int off = 0;
+        ::setsockopt(fd, IPPROTO_TCP, TCP_CORK, &off, sizeof off);
       }
     }
     RunScript(conn, script);

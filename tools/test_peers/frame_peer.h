@@ -97,6 +97,9 @@ class FramePeer {
     bool tls = false;
     std::string certFile, keyFile;  // the server certificate for TLS
     std::string sessionKey;         // 32 bytes: decrypts requests, encrypts replies
+    // TLS: written straight after the handshake in the same TCP segment as
+    // the server's last handshake message (the handshake is corked).
+    std::string earlyData;
     int idleLimitMs = 10000;
   };
 
