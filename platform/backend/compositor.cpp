@@ -1,0 +1,119 @@
+#include "platform/backend/compositor.h"
+
+#include <algorithm>
+
+#include "platform/user/messages.h"
+
+namespace platform {
+
+namespace {
+
+inline std::uint32_t Mul255(std::uint32_t a, std::uint32_t b) {
+  // Exact rounding of a*b/255.
+  std::uint32_t t = a * b + 128;
+  return (t + (t >> 8)) >> 8;
+}
+
+// Per-row coverage of a window region: spans [x0, x1) in window coordinates.
+struct Span {
+  LONG x0, x1;
+};
+
+void RegionSpans(const std::vector<RECT>& region, LONG y, std::vector<Span>& out) {
+  out.clear();
+  for (const RECT& r : region)
+    if (y >= r.top && y < r.bottom && r.left < r.right) out.push_back({r.left, r.right});
+}
+
+// Blends one window onto the picture.
+void ComposeOne(const TopLevelSnapshot& w, ComposedImage& img) {
+  const RECT& a = img.area;
+  // Visible part of the surface on the picture, in screen coordinates.
+  const LONG left = std::max<LONG>(a.left, w.rect.left);
+  const LONG top = std::max<LONG>(a.top, w.rect.top);
+  const LONG right = std::min<LONG>({a.right, w.rect.right, w.rect.left + w.surfaceWidth});
+  const LONG bottom = std::min<LONG>({a.bottom, w.rect.bottom, w.rect.top + w.surfaceHeight});
+  if (left >= right || top >= bottom) return;
+  if (w.pixels.size() < static_cast<size_t>(w.surfaceWidth) * static_cast<size_t>(w.surfaceHeight)) return;
+
+  const bool layered = w.layered;
+  const bool useKey = layered && (w.layeredFlags & LWA_COLORKEY);
+  const std::uint32_t constAlpha = layered && (w.layeredFlags & LWA_ALPHA) ? w.layeredAlpha : 255;
+  if (constAlpha == 0) return;
+  // COLORREF is 0x00BBGGRR; the surface holds 0x..RRGGBB.
+  const std::uint32_t keyRgb = ((w.layeredKey & 0xFF) << 16) | (w.layeredKey & 0xFF00) | ((w.layeredKey >> 16) & 0xFF);
+
+  std::vector<Span> spans;
+  for (LONG sy = top; sy < bottom; ++sy) {
+    const LONG wy = sy - w.rect.top;
+    const std::uint32_t* src = &w.pixels[static_cast<size_t>(wy) * w.surfaceWidth];
+    std::uint32_t* dst = &img.pixels[static_cast<size_t>(sy - a.top) * img.width];
+    if (w.hasRegion) {
+      RegionSpans(w.region, wy, spans);
+    } else {
+      spans.assign(1, Span{left - w.rect.left, right - w.rect.left});
+    }
+    for (const Span& span : spans) {
+      const LONG x0 = std::max<LONG>(span.x0 + w.rect.left, left);
+      const LONG x1 = std::min<LONG>(span.x1 + w.rect.left, right);
+      for (LONG sx = x0; sx < x1; ++sx) {
+        const std::uint32_t p = src[sx - w.rect.left];
+        std::uint32_t& d = dst[sx - a.left];
+        if (!layered) {
+          // A normal window is opaque whatever alpha its pixels carry.
+          d = 0xFF000000u | (p & 0xFFFFFF);
+          continue;
+        }
+        if (useKey && (p & 0xFFFFFF) == keyRgb) continue;
+        std::uint32_t sa = p >> 24, sr = (p >> 16) & 0xFF, sg = (p >> 8) & 0xFF, sb = p & 0xFF;
+        if (constAlpha != 255) {
+          sa = Mul255(sa, constAlpha);
+          sr = Mul255(sr, constAlpha);
+          sg = Mul255(sg, constAlpha);
+          sb = Mul255(sb, constAlpha);
+        }
+        if (sa == 255) {
+          d = 0xFF000000u | (sr << 16) | (sg << 8) | sb;
+          continue;
+        }
+        if (sa == 0 && (sr | sg | sb) == 0) continue;
+        // Source over, premultiplied; the picture stays opaque.
+        const std::uint32_t inv = 255 - sa;
+        const std::uint32_t dr = std::min<std::uint32_t>(255, sr + Mul255((d >> 16) & 0xFF, inv));
+        const std::uint32_t dg = std::min<std::uint32_t>(255, sg + Mul255((d >> 8) & 0xFF, inv));
+        const std::uint32_t db = std::min<std::uint32_t>(255, sb + Mul255(d & 0xFF, inv));
+        d = 0xFF000000u | (dr << 16) | (dg << 8) | db;
+      }
+    }
+  }
+}
+
+}  // namespace
+
+ComposedImage ComposeWindows(const std::vector<TopLevelSnapshot>& windows, const RECT& area,
+                             std::uint32_t background, size_t skipAbove) {
+  ComposedImage img;
+  if (area.right <= area.left || area.bottom <= area.top) return img;
+  // Far larger than any screen: a caller's mistake, not a picture to allocate.
+  constexpr LONG kMaxSide = 1 << 15;
+  if (static_cast<long long>(area.right) - area.left > kMaxSide ||
+      static_cast<long long>(area.bottom) - area.top > kMaxSide)
+    return img;
+  img.area = area;
+  img.width = area.right - area.left;
+  img.height = area.bottom - area.top;
+  img.pixels.assign(static_cast<size_t>(img.width) * static_cast<size_t>(img.height),
+                    0xFF000000u | (background & 0xFFFFFF));
+  // Bottom-most first, so what is higher in z-order ends on top.
+  for (size_t i = windows.size(); i > skipAbove; --i) {
+    const TopLevelSnapshot& w = windows[i - 1];
+    if (w.OnScreen()) ComposeOne(w, img);
+  }
+  return img;
+}
+
+ComposedImage ComposeScreen(const RECT& area, std::uint32_t background) {
+  return ComposeWindows(SnapshotTopLevels(true), area, background);
+}
+
+}  // namespace platform

@@ -1,0 +1,41 @@
+// Composing top-level windows into one picture of the screen, the way the
+// desktop shows them: in z-order, normal windows opaque and cut to their
+// window region, layered windows blended by their constant alpha, colour key
+// and per-pixel (premultiplied) alpha; hidden and minimised windows skipped.
+//
+// Layered windows are always blended with their pixels' alpha. The drawing
+// layer writes opaque pixels, so a window that only uses LWA_ALPHA or
+// LWA_COLORKEY looks as it would on Windows; pixels nobody drew stay
+// transparent where Windows would show them black.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "platform/base/wintypes.h"
+#include "platform/user/window_composition.h"
+
+namespace platform {
+
+struct ComposedImage {
+  RECT area{0, 0, 0, 0};  // screen rectangle the picture covers
+  int width = 0;
+  int height = 0;
+  // Opaque 0xFFRRGGBB, row by row from the top.
+  std::vector<std::uint32_t> pixels;
+};
+
+// Composes `windows` (topmost first, as SnapshotTopLevels gives them, with
+// pixels) over `background` (0xRRGGBB) for the screen rectangle `area`.
+// Windows at index < `skipAbove` are left out, so a back end can compose what
+// lies under a window. An empty area gives an empty picture.
+ComposedImage ComposeWindows(const std::vector<TopLevelSnapshot>& windows, const RECT& area,
+                             std::uint32_t background, size_t skipAbove = 0);
+
+// Snapshot of every top-level window, composed for `area`.
+ComposedImage ComposeScreen(const RECT& area, std::uint32_t background);
+
+// Default desktop colour behind the program's windows.
+inline constexpr std::uint32_t kDesktopBackground = 0x3A6EA5;
+
+}  // namespace platform

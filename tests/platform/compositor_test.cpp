@@ -1,0 +1,245 @@
+// Composing the screen from top-level windows: z-order, hidden and minimised
+// windows, window regions, and the three kinds of layering, checked on pixels.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "platform/backend/compositor.h"
+#include "platform/gdi/gdi.h"
+#include "platform/testing/screen.h"
+#include "platform/testing/ui_test_support.h"
+#include "platform/user/user.h"
+
+namespace {
+
+using platform::ComposedImage;
+using platform::ComposeScreen;
+
+constexpr std::uint32_t kBackground = 0x102030;
+
+LRESULT Proc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  if (msg == WM_ERASEBKGND) return 1;
+  if (msg == WM_PAINT) {
+    ValidateRect(hwnd, nullptr);
+    return 0;
+  }
+  return DefWindowProcW(hwnd, msg, wParam, lParam);
+}
+
+std::uint32_t At(const ComposedImage& img, int x, int y) {
+  return img.pixels[static_cast<size_t>(y - img.area.top) * img.width + (x - img.area.left)] & 0xFFFFFF;
+}
+
+// Channels may differ by one from the exact product because of rounding.
+void ExpectNear(std::uint32_t got, std::uint32_t want, const char* what) {
+  for (int shift : {16, 8, 0}) {
+    const int g = (got >> shift) & 0xFF, w = (want >> shift) & 0xFF;
+    EXPECT_LE(std::abs(g - w), 1) << what << std::hex << ": got 0x" << got << " want 0x" << want;
+  }
+}
+
+class Compositor : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    WNDCLASSEXW wc{};
+    wc.cbSize = sizeof wc;
+    wc.lpfnWndProc = Proc;
+    wc.lpszClassName = u"CompositorTestWindow";
+    RegisterClassExW(&wc);
+  }
+  void TearDown() override {
+    if (HasFailure())
+      platform::testing::WriteScreenPng(::testing::TempDir() + "compositor_failure.png");
+    for (HWND w : windows_)
+      if (IsWindow(w)) DestroyWindow(w);
+    platform::testing::PumpUntilIdle();
+  }
+  // A popup at a screen rectangle, filled with one colour (0xRRGGBB).
+  HWND Make(RECT r, std::uint32_t rgb, DWORD exStyle = 0) {
+    HWND w = CreateWindowExW(exStyle, u"CompositorTestWindow", u"", WS_POPUP | WS_VISIBLE, r.left, r.top,
+                             r.right - r.left, r.bottom - r.top, nullptr, nullptr, nullptr, nullptr);
+    EXPECT_NE(w, nullptr);
+    windows_.push_back(w);
+    platform::testing::PumpUntilIdle();
+    Fill(w, RECT{0, 0, r.right - r.left, r.bottom - r.top}, rgb);
+    return w;
+  }
+  static void Fill(HWND w, RECT r, std::uint32_t rgb) {
+    HDC dc = GetWindowDC(w);
+    HBRUSH brush = CreateSolidBrush(RGB((rgb >> 16) & 0xFF, (rgb >> 8) & 0xFF, rgb & 0xFF));
+    FillRect(dc, &r, brush);
+    DeleteObject(brush);
+    ReleaseDC(w, dc);
+  }
+  static ComposedImage Screen() { return ComposeScreen(RECT{0, 0, 200, 200}, kBackground); }
+
+  std::vector<HWND> windows_;
+};
+
+TEST_F(Compositor, WindowsStackInZOrderAndHiddenOrMinimisedOnesAreSkipped) {
+  HWND red = Make(RECT{10, 10, 60, 60}, 0xC80000);
+  HWND blue = Make(RECT{40, 40, 90, 90}, 0x0000C8);
+  struct Step {
+    const char* what;
+    std::function<void()> act;
+    std::uint32_t overlap, redOnly, blueOnly;
+  };
+  const Step steps[] = {
+      {"newest on top", [] {}, 0x0000C8, 0xC80000, 0x0000C8},
+      {"red raised", [&] { SetWindowPos(red, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE); }, 0xC80000, 0xC80000,
+       0x0000C8},
+      {"red hidden", [&] { ShowWindow(red, SW_HIDE); }, 0x0000C8, kBackground, 0x0000C8},
+      {"red shown, blue minimised",
+       [&] {
+         ShowWindow(red, SW_SHOWNOACTIVATE);
+         ShowWindow(blue, SW_MINIMIZE);
+       },
+       0xC80000, 0xC80000, kBackground},
+  };
+  for (const Step& s : steps) {
+    s.act();
+    platform::testing::PumpUntilIdle();
+    ComposedImage img = Screen();
+    EXPECT_EQ(At(img, 50, 50), s.overlap) << s.what;
+    EXPECT_EQ(At(img, 20, 20), s.redOnly) << s.what;
+    EXPECT_EQ(At(img, 80, 80), s.blueOnly) << s.what;
+    EXPECT_EQ(At(img, 5, 5), kBackground) << s.what;
+    // Right and bottom edges are exclusive.
+    EXPECT_EQ(At(img, 90, 85), kBackground) << s.what;
+  }
+}
+
+TEST_F(Compositor, PictureCoversTheRequestedAreaOnly) {
+  Make(RECT{100, 100, 120, 120}, 0x00FF00);
+  ComposedImage img = ComposeScreen(RECT{110, 110, 130, 125}, kBackground);
+  ASSERT_EQ(img.width, 20);
+  ASSERT_EQ(img.height, 15);
+  EXPECT_EQ(At(img, 110, 110), 0x00FF00u);
+  EXPECT_EQ(At(img, 119, 119), 0x00FF00u);
+  EXPECT_EQ(At(img, 120, 119), kBackground);
+  EXPECT_EQ(At(img, 129, 124), kBackground);
+  EXPECT_TRUE(ComposeScreen(RECT{10, 10, 10, 50}, kBackground).pixels.empty());
+  EXPECT_TRUE(ComposeScreen(RECT{0, 0, 1 << 20, 1 << 20}, kBackground).pixels.empty());
+}
+
+TEST_F(Compositor, WindowRegionCutsTheWindow) {
+  Make(RECT{0, 0, 100, 100}, 0xC80000);
+  HWND top = Make(RECT{20, 20, 80, 80}, 0x0000C8);
+  // Two rectangles in window coordinates: an L-shape.
+  HRGN rgn = CreateRectRgn(0, 0, 30, 10);
+  HRGN second = CreateRectRgn(0, 10, 10, 40);
+  CombineRgn(rgn, rgn, second, RGN_OR);
+  DeleteObject(second);
+  ASSERT_TRUE(SetWindowRgn(top, rgn, TRUE));
+  platform::testing::PumpUntilIdle();
+  ComposedImage img = Screen();
+  EXPECT_EQ(At(img, 20, 20), 0x0000C8u);
+  EXPECT_EQ(At(img, 49, 29), 0x0000C8u);
+  EXPECT_EQ(At(img, 50, 29), 0xC80000u);  // right of the first rectangle
+  EXPECT_EQ(At(img, 29, 59), 0x0000C8u);
+  EXPECT_EQ(At(img, 30, 59), 0xC80000u);
+  EXPECT_EQ(At(img, 20, 60), 0xC80000u);  // below the region
+  EXPECT_EQ(At(img, 70, 70), 0xC80000u);
+  EXPECT_EQ(At(img, 90, 90), 0xC80000u);
+
+  // An empty region hides the window; no region shows it whole again.
+  ASSERT_TRUE(SetWindowRgn(top, CreateRectRgn(0, 0, 0, 0), TRUE));
+  EXPECT_EQ(At(Screen(), 20, 20), 0xC80000u);
+  ASSERT_TRUE(SetWindowRgn(top, nullptr, TRUE));
+  EXPECT_EQ(At(Screen(), 70, 70), 0x0000C8u);
+}
+
+TEST_F(Compositor, LayeredConstantAlphaAndColourKey) {
+  Make(RECT{0, 0, 100, 100}, 0x0000C8);
+  HWND top = Make(RECT{10, 10, 60, 60}, 0xC80000, WS_EX_LAYERED);
+  Fill(top, RECT{0, 0, 25, 50}, 0xFF00FF);  // left half in the key colour
+  struct Case {
+    const char* what;
+    DWORD flags;
+    BYTE alpha;
+    std::uint32_t keyed, plain;
+  };
+  // 200 * 128 / 255 = 100.4, 200 * 127 / 255 = 99.6, 255 * 128 / 255 = 128.
+  const Case cases[] = {
+      {"opaque", LWA_ALPHA, 255, 0xFF00FF, 0xC80000},
+      {"half", LWA_ALPHA, 128, 0x8000E4, 0x640064},
+      {"invisible", LWA_ALPHA, 0, 0x0000C8, 0x0000C8},
+      {"key", LWA_COLORKEY, 0, 0x0000C8, 0xC80000},
+      {"key and half", LWA_COLORKEY | LWA_ALPHA, 128, 0x0000C8, 0x640064},
+  };
+  for (const Case& c : cases) {
+    ASSERT_TRUE(SetLayeredWindowAttributes(top, RGB(255, 0, 255), c.alpha, c.flags));
+    ComposedImage img = Screen();
+    ExpectNear(At(img, 15, 30), c.keyed, c.what);
+    ExpectNear(At(img, 45, 30), c.plain, c.what);
+    EXPECT_EQ(At(img, 70, 30), 0x0000C8u) << c.what;
+  }
+}
+
+TEST_F(Compositor, UpdateLayeredWindowWithPerPixelAlpha) {
+  Make(RECT{0, 0, 100, 100}, 0x0000C8);
+  HWND top = CreateWindowExW(WS_EX_LAYERED, u"CompositorTestWindow", u"", WS_POPUP | WS_VISIBLE, 0, 0, 10, 10,
+                             nullptr, nullptr, nullptr, nullptr);
+  ASSERT_NE(top, nullptr);
+  windows_.push_back(top);
+
+  // A 40x20 premultiplied picture: left half red at alpha 128, right half
+  // fully transparent, one opaque green pixel.
+  BITMAPINFO bi{};
+  bi.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+  bi.bmiHeader.biWidth = 40;
+  bi.bmiHeader.biHeight = -20;
+  bi.bmiHeader.biPlanes = 1;
+  bi.bmiHeader.biBitCount = 32;
+  bi.bmiHeader.biCompression = BI_RGB;
+  void* bits = nullptr;
+  HDC screen = GetDC(nullptr);
+  HDC mem = CreateCompatibleDC(screen);
+  HBITMAP dib = CreateDIBSection(mem, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
+  ASSERT_NE(dib, nullptr);
+  HGDIOBJ old = SelectObject(mem, dib);
+  auto* px = static_cast<std::uint32_t*>(bits);
+  for (int y = 0; y < 20; ++y)
+    for (int x = 0; x < 40; ++x) px[y * 40 + x] = x < 20 ? 0x80640000u : 0;
+  px[5 * 40 + 30] = 0xFF00FF00u;
+
+  POINT dst{30, 40}, src{0, 0};
+  SIZE size{40, 20};
+  BLENDFUNCTION blend{AC_SRC_OVER, 0, 255, AC_SRC_ALPHA};
+  ASSERT_TRUE(UpdateLayeredWindow(top, screen, &dst, &size, mem, &src, 0, &blend, ULW_ALPHA));
+  ComposedImage img = Screen();
+  // 100 + 200 * 127 / 255.
+  ExpectNear(At(img, 35, 45), 0x640064, "half-transparent red");
+  EXPECT_EQ(At(img, 55, 45), 0x0000C8u);
+  EXPECT_EQ(At(img, 60, 45), 0x00FF00u);
+  EXPECT_EQ(At(img, 35, 65), 0x0000C8u);  // below the window's new size
+
+  // The constant alpha multiplies the pixels' own.
+  blend.SourceConstantAlpha = 128;
+  ASSERT_TRUE(UpdateLayeredWindow(top, screen, nullptr, nullptr, mem, &src, 0, &blend, ULW_ALPHA));
+  img = Screen();
+  // Source 50 at alpha 64 over 200: 50 + 200 * 191 / 255 = 150.
+  ExpectNear(At(img, 35, 45), 0x320096, "red at quarter alpha");
+  ExpectNear(At(img, 60, 45), 0x008064, "green at half alpha");
+
+  SelectObject(mem, old);
+  DeleteObject(dib);
+  DeleteDC(mem);
+  ReleaseDC(nullptr, screen);
+}
+
+TEST_F(Compositor, MonitorPictureAndPng) {
+  Make(RECT{0, 0, 30, 30}, 0x00FF00);
+  platform::testing::PixelImage img;
+  ASSERT_TRUE(platform::testing::ComposeMonitor(0, img));
+  const auto monitors = platform::Backend().Monitors();
+  EXPECT_EQ(img.width, monitors[0].monitor.right - monitors[0].monitor.left);
+  EXPECT_EQ(img.ColorAt(10, 10), RGB(0, 255, 0));
+  EXPECT_FALSE(platform::testing::ComposeMonitor(5, img));
+  EXPECT_FALSE(platform::testing::ComposeMonitor(-1, img));
+  const std::string path = ::testing::TempDir() + "compositor_monitor.png";
+  EXPECT_TRUE(platform::testing::WriteScreenPng(path));
+  EXPECT_FALSE(platform::testing::WriteScreenPng(path, 7));
+}
+
+}  // namespace
