@@ -26,6 +26,9 @@ int PumpUntilIdle(int limit) {
 
 void AdvanceTime(DWORD milliseconds) { user::AdvanceClock(milliseconds); }
 
+FrozenClock::FrozenClock() { user::FreezeClock(true); }
+FrozenClock::~FrozenClock() { user::FreezeClock(false); }
+
 int AdvanceTimeAndPump(DWORD milliseconds) {
   AdvanceTime(milliseconds);
   return PumpUntilIdle();

@@ -25,6 +25,17 @@ void AdvanceTime(DWORD milliseconds);
 // AdvanceTime, then PumpUntilIdle on the calling thread.
 int AdvanceTimeAndPump(DWORD milliseconds);
 
+// While one lives, the window system's clock stands still except for
+// AdvanceTime, so timer, hover and double-click checks do not depend on how
+// fast the test runs. Waits on real time (time-outs, MsgWait) are unaffected.
+class FrozenClock {
+ public:
+  FrozenClock();
+  ~FrozenClock();
+  FrozenClock(const FrozenClock&) = delete;
+  FrozenClock& operator=(const FrozenClock&) = delete;
+};
+
 POINT ClientToScreenPoint(HWND hwnd, POINT client);
 
 // Input at a point of a window's client area (converted to the screen) or at

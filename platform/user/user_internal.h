@@ -30,6 +30,9 @@ namespace platform::user {
 // that tests move forward (timers, double clicks and hover use it).
 std::uint64_t NowMs();
 void AdvanceClock(std::uint64_t ms);
+// Frozen, the clock moves only by AdvanceClock (tests); thawed, it goes on
+// with real time from where it stood.
+void FreezeClock(bool frozen);
 
 DWORD CurrentThreadId();
 

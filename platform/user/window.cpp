@@ -18,19 +18,42 @@ namespace platform::user {
 
 namespace {
 std::atomic<std::int64_t> g_clockOffset{0};
+// While frozen, the clock stands at g_frozenNow and moves only by AdvanceClock,
+// so a test sees timers and hover due exactly when it says, however slowly it runs.
+std::atomic<bool> g_clockFrozen{false};
+std::atomic<std::int64_t> g_frozenNow{0};
+
+std::int64_t RealClockMs() {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
 
 thread_local CreateWindowHook t_createHook = nullptr;
 thread_local void* t_createHookData = nullptr;
 }  // namespace
 
 std::uint64_t NowMs() {
-  const auto now = std::chrono::steady_clock::now().time_since_epoch();
-  return static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(now).count() +
-                                    g_clockOffset.load(std::memory_order_relaxed));
+  if (g_clockFrozen.load(std::memory_order_acquire)) return static_cast<std::uint64_t>(g_frozenNow.load());
+  return static_cast<std::uint64_t>(RealClockMs() + g_clockOffset.load(std::memory_order_relaxed));
+}
+
+void FreezeClock(bool frozen) {
+  if (frozen == g_clockFrozen.load()) return;
+  if (frozen) {
+    g_frozenNow = RealClockMs() + g_clockOffset.load();
+    g_clockFrozen = true;
+  } else {
+    // Go on from where the frozen clock stood, so it never runs backwards.
+    g_clockOffset = g_frozenNow.load() - RealClockMs();
+    g_clockFrozen = false;
+  }
 }
 
 void AdvanceClock(std::uint64_t ms) {
-  g_clockOffset.fetch_add(static_cast<std::int64_t>(ms));
+  if (g_clockFrozen.load())
+    g_frozenNow.fetch_add(static_cast<std::int64_t>(ms));
+  else
+    g_clockOffset.fetch_add(static_cast<std::int64_t>(ms));
   std::vector<std::shared_ptr<Queue>> queues;
   {
     std::lock_guard lock(S().mu);

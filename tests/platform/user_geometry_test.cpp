@@ -67,6 +67,7 @@ class UserGeometry : public ::testing::Test {
       if (r.hwnd == h) out.push_back(r.msg);
     return out;
   }
+  t::FrozenClock clock_;
   std::vector<HWND> made_;
 };
 

@@ -63,6 +63,7 @@ class UserQueue : public ::testing::Test {
     windows_.push_back(h);
     return h;
   }
+  platform::testing::FrozenClock clock_;
   std::vector<MSG> seen_;
   std::vector<HWND> windows_;
 };
