@@ -1,0 +1,660 @@
+#include "dui/core/control_base.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+
+#include "dui/core/dui_dpi.h"
+#include "dui/core/dui_system.h"
+#include "platform/base/wstring.h"
+#include "platform/user/user.h"
+
+namespace {
+
+// Parent chains are short; a longer walk means a cycle through popups.
+constexpr int kMaxWalk = 256;
+
+bool IsWindowLevel(CDuiObject* object) {
+  return object->MatchClassName(u"dlg") || object->MatchClassName(u"rgn_dlg") || object->MatchClassName(u"popup");
+}
+
+int ClampToInt(double value) {
+  if (!std::isfinite(value)) return 0;
+  return static_cast<int>(std::clamp(value, -1.0e9, 1.0e9));
+}
+
+// The number after '%' of a percentage size, bounded.
+double PercentOf(const CString& text) {
+  const double value = _wtof(text.Mid(1));
+  return std::isfinite(value) ? std::clamp(value, -1.0e7, 1.0e7) : 0.0;
+}
+
+}  // namespace
+
+CControlBase::CControlBase(HWND hWnd, CDuiObject* parent)
+    : CDuiObject(NoAutomaticId{}), m_pParent(parent), m_hWnd(hWnd) {
+  SetID(NextControlId());
+}
+
+CControlBase::CControlBase(HWND hWnd, CDuiObject* parent, UINT id, const CRect& rect, BOOL visible, BOOL disable,
+                           BOOL response)
+    : CDuiObject(NoAutomaticId{}),
+      m_pParent(parent),
+      m_hWnd(hWnd),
+      m_bIsVisible(visible),
+      m_bIsDisable(disable),
+      m_bRresponse(response) {
+  SetID(id);
+  m_rc = rect;
+}
+
+CControlBase::~CControlBase() {
+  // The dialog keeps plain pointers into its control tree; none may outlive
+  // the control.
+  if (IDuiDialogSite* site = GetParentDialogSite(FALSE)) site->OnControlDestroyed(this);
+  ClosePopup();
+  std::vector<CControlBase*> children;
+  children.swap(m_vecControl);
+  m_pControl = nullptr;
+  m_pHoverControl = nullptr;
+  for (auto it = children.rbegin(); it != children.rend(); ++it) delete *it;
+  std::vector<CControlBase*> areas;
+  areas.swap(m_vecArea);
+  for (CControlBase* area : areas) delete area;
+  if (m_pOldBitmap) m_memDC.SelectObject(m_pOldBitmap);
+  m_pOldBitmap = nullptr;
+  m_memDC.DeleteDC();
+  m_bitmap.DeleteObject();
+  m_memDC2.DeleteDC();
+  m_bitmap2.DeleteObject();
+  m_pExtension.reset();
+}
+
+BOOL CControlBase::MatchClassName(LPCWSTR name) { return name && CString(name) == u"control"; }
+LPCWSTR CControlBase::GetClassName() { return u"control"; }
+LPCWSTR CControlBase::GetBaseClassName() { return nullptr; }
+
+HRESULT CControlBase::SetAttribute(const CString& name, const CString& value, BOOL loading) {
+  const HRESULT base = CDuiObject::SetAttribute(name, value, loading);
+  if (base != E_FAIL) return base;
+  const HRESULT done = loading ? 1 : 0;
+
+  if (name == u"show") {
+    m_bIsVisible = ParseBoolAttribute(value);
+    return 0;
+  }
+  if (name == u"disable") {
+    if (value.IsEmpty()) return E_FAIL;
+    SetControlDisable(_wtoi(value) > 0);
+    return done;
+  }
+  if (name == u"response") {
+    m_bRresponse = ParseBoolAttribute(value);
+    return 0;
+  }
+  if (name == u"tabstop") {
+    m_bTabStop = ParseBoolAttribute(value);
+    return 0;
+  }
+  if (name == u"drag") {
+    m_bDragEnable = ParseBoolAttribute(value);
+    return 0;
+  }
+  if (name == u"dropfile") {
+    m_bDropFileEnable = ParseBoolAttribute(value);
+    return 0;
+  }
+  if (name == u"pos") return SetPosition(value, loading);
+  if (name == u"width") return SetSizeAttribute(value, TRUE, loading);
+  if (name == u"height") return SetSizeAttribute(value, FALSE, loading);
+  if (name == u"menupos") {
+    if (value.IsEmpty()) return E_FAIL;
+    m_nMenuPosCount = ParsePositionList(value, m_posMenu);
+    return done;
+  }
+  if (name == u"action") {
+    m_strAction = value;
+    ParseDuiString(m_strAction);
+    return 1;
+  }
+  if (name == u"taskmsg") {
+    m_uTaskMsg = static_cast<UINT>(_wtoi(value));
+    return 0;
+  }
+  if (name == u"img-ecm") {
+    m_bImageUseECM = _wtoi(value);
+    return 0;
+  }
+  if (name == u"tip") {
+    m_strTooltip = value;
+    ParseDuiString(m_strTooltip);
+    return 1;
+  }
+  if (name == u"tip-width") {
+    m_nTipWidth = _wtoi(value);
+    return 0;
+  }
+  if (name == u"shortcut") {
+    if (value.IsEmpty()) return E_FAIL;
+    ParseHotKey(value, m_nShortcutKey, m_nShortcutFlag);
+    return done;
+  }
+  if (name == u"cursor") return SetCursorWord(value, loading);
+  if (name == u"duimsg") {
+    if (value.IsEmpty()) return E_FAIL;
+    int start = 0;
+    while (start <= value.GetLength()) {
+      int bar = value.Find(u'|', start);
+      if (bar < 0) bar = value.GetLength();
+      AddDuiMsgEvent(value.Mid(start, bar - start));
+      start = bar + 1;
+    }
+    return done;
+  }
+  if (name == u"img-change") {
+    m_nImgChange = _wtoi(value);
+    return 1;
+  }
+  if (name == u"skin2") {
+    m_strSkin2 = value;
+    ParseDuiString(m_strSkin2);
+    return 1;
+  }
+  if (name == u"skin1") {
+    m_strSkin1 = value;
+    ParseDuiString(m_strSkin1);
+    return 1;
+  }
+  return E_FAIL;
+}
+
+HRESULT CControlBase::SetCursorWord(const CString& value, BOOL loading) {
+  if (value.IsEmpty()) return E_FAIL;
+  static const struct {
+    const char16_t* word;
+    LPCWSTR id;
+  } kCursors[] = {
+      {u"arrow", IDC_ARROW}, {u"wait", IDC_WAIT}, {u"cross", IDC_CROSS}, {u"sizewe", IDC_SIZEWE},
+      {u"sizens", IDC_SIZENS}, {u"hand", IDC_HAND}, {u"help", IDC_HELP},
+  };
+  for (const auto& entry : kCursors) {
+    if (value == entry.word) {
+      m_hCursor = ::LoadCursorW(nullptr, entry.id);
+      break;
+    }
+  }
+  return loading ? 1 : 0;
+}
+
+HRESULT CControlBase::SetSizeAttribute(const CString& value, BOOL width, BOOL loading) {
+  if (value.IsEmpty()) return E_FAIL;
+  CString& text = width ? m_strWidth : m_strHeight;
+  int size = 0;
+  if (value[0] == u'%') {
+    text = value;
+    size = width ? GetPercentWidth() : GetPercentHeight();
+  } else {
+    text.Empty();
+    size = _wtoi(value);
+  }
+  DuiDpiScale(size);
+  CRect rc = m_rc;
+  if (width) {
+    m_nWidth = size;
+    rc.right = static_cast<int>(std::clamp<std::int64_t>(static_cast<std::int64_t>(rc.left) + size, INT32_MIN, INT32_MAX));
+  } else {
+    m_nHeight = size;
+    rc.bottom = static_cast<int>(std::clamp<std::int64_t>(static_cast<std::int64_t>(rc.top) + size, INT32_MIN, INT32_MAX));
+  }
+  SetRect(rc);
+  return loading ? 1 : 0;
+}
+
+CRect CControlBase::ParentRect() { return m_pParent ? m_pParent->GetRect() : CRect(); }
+
+CRect CControlBase::ParentLayoutSpan() {
+  if (!m_pParent) return CRect();
+  const CRect layout = m_pParent->GetLayoutRect();
+  return layout.IsRectEmpty() ? m_pParent->GetRect() : layout;
+}
+
+int CControlBase::GetPercentWidth() {
+  if (m_strWidth.IsEmpty() || !m_pParent) return m_nWidth;
+  return ClampToInt(PercentOf(m_strWidth) / 100.0 * ParentLayoutSpan().Width());
+}
+
+int CControlBase::GetPercentHeight() {
+  if (m_strHeight.IsEmpty() || !m_pParent) return m_nHeight;
+  return ClampToInt(PercentOf(m_strHeight) / 100.0 * ParentLayoutSpan().Height());
+}
+
+HRESULT CControlBase::SetPosition(const CString& pos, BOOL loading) {
+  if (pos.IsEmpty()) return E_FAIL;
+  m_strPos = pos;
+  DuiPositionItem items[4];
+  const int count = ParsePositionList(pos, items);
+  if (count == 2) {
+    const CRect parent = ParentRect();
+    CRect rc;
+    rc.left = PositionItemToPixel(items[0], parent.left, parent.right);
+    rc.top = PositionItemToPixel(items[1], parent.top, parent.bottom);
+    const int width = GetPercentWidth();
+    const int height = GetPercentHeight();
+    rc.right = width != 0 ? rc.left + width : rc.left;
+    rc.bottom = height != 0 ? rc.top + height : rc.top;
+    SetRect(rc);
+  } else if (count == 4) {
+    const CRect span = ParentLayoutSpan();
+    CRect rc(PositionItemToPixel(items[0], span.left, span.right), PositionItemToPixel(items[1], span.top, span.bottom),
+             PositionItemToPixel(items[2], span.left, span.right),
+             PositionItemToPixel(items[3], span.top, span.bottom));
+    if (!m_strWidth.IsEmpty()) {
+      const int width = GetPercentWidth();
+      if (width != 0) rc.right = rc.left + width;
+    }
+    if (!m_strHeight.IsEmpty()) {
+      const int height = GetPercentHeight();
+      if (height != 0) rc.bottom = rc.top + height;
+    }
+    if (rc.Width() > 0 && rc.Height() > 0) SetRect(rc);
+  }
+  return loading ? 1 : 0;
+}
+
+BOOL CControlBase::SetPositionWithParent(const CRect& parent) {
+  if (m_strPos.IsEmpty()) return FALSE;
+  DuiPositionItem items[4];
+  const int count = ParsePositionList(m_strPos, items);
+  CRect rc;
+  if (count == 2) {
+    rc.left = PositionItemToPixel(items[0], parent.left, parent.right);
+    rc.top = PositionItemToPixel(items[1], parent.top, parent.bottom);
+    const int width = GetPercentWidth();
+    const int height = GetPercentHeight();
+    rc.right = width != 0 ? rc.left + width : rc.left;
+    rc.bottom = height != 0 ? rc.top + height : rc.top;
+  } else if (count == 4) {
+    rc = CRect(PositionItemToPixel(items[0], parent.left, parent.right),
+               PositionItemToPixel(items[1], parent.top, parent.bottom),
+               PositionItemToPixel(items[2], parent.left, parent.right),
+               PositionItemToPixel(items[3], parent.top, parent.bottom));
+  } else {
+    return FALSE;
+  }
+  SetRect(rc);
+  return TRUE;
+}
+
+void CControlBase::SetRect(const CRect& rect) {
+  const CRect old = m_rc;
+  SetControlRect(rect);
+  if (m_bIsVisible && m_pParent) {
+    CRect both;
+    both.UnionRect(&old, &m_rc);
+    m_pParent->InvalidateRect(&both, TRUE, this);
+  }
+}
+
+CRect CControlBase::GetRect() { return m_rc; }
+CDuiObject* CControlBase::GetParent() { return m_pParent; }
+
+void CControlBase::SetHWND(HWND hWnd) {
+  m_hWnd = hWnd;
+  for (CControlBase* child : m_vecControl) child->SetHWND(hWnd);
+}
+
+void CControlBase::Draw(CDC& dc, CRect rcUpdate) {
+  if (!m_bIsVisible) return;
+  CRect overlap;
+  if (!overlap.IntersectRect(&rcUpdate, &m_rc)) return;
+  DrawControl(dc, rcUpdate);
+  for (CControlBase* area : m_vecArea) area->Draw(dc, rcUpdate);
+  DrawSubControls(dc, rcUpdate);
+}
+
+void CControlBase::DrawControl(CDC&, CRect) {}
+
+void CControlBase::DrawSubControls(CDC& dc, CRect rcUpdate) {
+  // A container's own scroll bars go over its content.
+  auto drawnLast = [](CControlBase* child) {
+    return child->GetID() == 2 || (child->GetID() == 1 && child->MatchClassName(u"scroll"));
+  };
+  std::vector<CControlBase*> last;
+  for (CControlBase* child : m_vecControl) {
+    if (!child->GetVisible()) continue;
+    if (drawnLast(child))
+      last.push_back(child);
+    else
+      child->Draw(dc, rcUpdate);
+  }
+  for (CControlBase* child : last) child->Draw(dc, rcUpdate);
+}
+
+int CControlBase::HitTestInnerPart(CPoint) { return 0; }
+
+void CControlBase::SetUpdate(BOOL update) {
+  m_bUpdate = update;
+  for (CControlBase* child : m_vecControl) child->SetUpdate(update);
+}
+
+void CControlBase::SetControlRect(const CRect& rect) { m_rc = rect; }
+
+void CControlBase::OnPositionChange() {
+  if (!m_strPos.IsEmpty()) SetPosition(m_strPos, FALSE);
+  for (CControlBase* child : m_vecControl) child->OnPositionChange();
+  CallDuiHandler(MSG_CONTROL_SIZE, static_cast<WPARAM>(m_rc.Width()), static_cast<LPARAM>(m_rc.Height()));
+}
+
+void CControlBase::RedrawRect(const CRect& rect, BOOL erase) {
+  if (m_hWnd && ::IsWindow(m_hWnd)) {
+    ::InvalidateRect(m_hWnd, &rect, erase);
+    return;
+  }
+  CDuiObject* object = m_pParent;
+  for (int steps = 0; object && steps < kMaxWalk; ++steps) {
+    if (object->MatchClassName(u"popup")) {
+      if (auto* popup = dynamic_cast<IDuiPopupSite*>(object)) {
+        if (HWND wnd = popup->GetPopupWindow()) ::InvalidateRect(wnd, &rect, erase);
+      }
+      return;
+    }
+    if (object->MatchClassName(u"dlg") || object->MatchClassName(u"rgn_dlg")) {
+      if (auto* site = dynamic_cast<IDuiDialogSite*>(object)) {
+        if (HWND wnd = site->GetSiteWindow()) ::InvalidateRect(wnd, &rect, erase);
+      }
+      return;
+    }
+    auto* control = dynamic_cast<CControlBase*>(object);
+    object = control ? control->GetParent() : nullptr;
+  }
+}
+
+void CControlBase::SetControlVisible(BOOL visible) { m_bIsVisible = visible; }
+
+BOOL CControlBase::IsControlVisible() {
+  if (!m_bIsVisible) return FALSE;
+  if (!m_pParent || IsWindowLevel(m_pParent)) return TRUE;
+  auto* parent = dynamic_cast<CControlBase*>(m_pParent);
+  return parent ? parent->IsControlVisible() : TRUE;
+}
+
+void CControlBase::SetControlWndVisible(BOOL) {}
+void CControlBase::SetControlDisable(BOOL disable) { m_bIsDisable = disable; }
+
+BOOL CControlBase::PtInControl(CPoint point) {
+  if (!m_bIsVisible) return FALSE;
+  return PtInControlRect(point);
+}
+
+BOOL CControlBase::SetWindowFocus() {
+  IDuiDialogSite* site = GetParentDialogSite();
+  if (!site) return FALSE;
+  ::SetFocus(site->GetSiteWindow());
+  return TRUE;
+}
+
+void CControlBase::TransformPoint(CPoint&) {}
+BOOL CControlBase::IsMouseTarget(UINT, CPoint) { return TRUE; }
+void CControlBase::UpdateScrollOffset() {}
+int CControlBase::GetPanelContainer() { return 0; }
+int CControlBase::LoadXmlFile(const CString&, const CString&) { return 0; }
+
+void CControlBase::NotifyHideWindows() {
+  for (CControlBase* child : m_vecControl) child->NotifyHideWindows();
+}
+
+void CControlBase::NotifyShowWindows() {
+  for (CControlBase* child : m_vecControl) child->NotifyShowWindows();
+}
+
+void CControlBase::SaveToJson(rapidjson::Value&, DuiJsonAllocator&) {}
+void CControlBase::LoadFromJson(const rapidjson::Value&) {}
+
+void CControlBase::SetDrawOffset(int x, int y) {
+  m_ptDrawOffset = CPoint(x, y);
+  for (CControlBase* child : m_vecControl) child->SetDrawOffset(x, y);
+}
+
+void CControlBase::AddControl(CControlBase* control) {
+  if (control) m_vecControl.push_back(control);
+}
+
+void CControlBase::AddArea(CControlBase* area) {
+  if (area) m_vecArea.push_back(area);
+}
+
+void CControlBase::ForgetChild(CControlBase* child) {
+  if (m_pControl == child) m_pControl = nullptr;
+  if (m_pHoverControl == child) m_pHoverControl = nullptr;
+}
+
+BOOL CControlBase::RemoveControl(CControlBase* control) {
+  const auto it = std::find(m_vecControl.begin(), m_vecControl.end(), control);
+  if (it == m_vecControl.end()) return FALSE;
+  m_vecControl.erase(it);
+  ForgetChild(control);
+  delete control;  // tells the dialog itself
+  return TRUE;
+}
+
+CControlBase* CControlBase::GetControlById(UINT id) {
+  for (auto* list : {&m_vecControl, &m_vecArea}) {
+    for (CControlBase* child : *list) {
+      if (child->GetID() == id) return child;
+      if (CControlBase* found = child->GetControlById(id)) return found;
+    }
+  }
+  return nullptr;
+}
+
+CControlBase* CControlBase::GetControlByName(const CString& name) {
+  for (auto* list : {&m_vecControl, &m_vecArea}) {
+    for (CControlBase* child : *list) {
+      if (child->GetName() == name) return child;
+      if (CControlBase* found = child->GetControlByName(name)) return found;
+    }
+  }
+  return nullptr;
+}
+
+BOOL CControlBase::MatchIdOrName(UINT id, const CString& name) const {
+  if (id == 0 || name.IsEmpty()) return FALSE;
+  if (id == m_uID) return TRUE;
+  return name == m_strName;
+}
+
+BOOL CControlBase::UpdateControl(BOOL update, BOOL force) {
+  if ((m_bIsVisible || force) && m_pParent) {
+    m_pParent->InvalidateRect(&m_rc, update, this);
+    return TRUE;
+  }
+  return FALSE;
+}
+
+void CControlBase::SetVisible(BOOL visible) {
+  SetControlVisible(visible);
+  if (m_pParent) m_pParent->InvalidateRect(&m_rc, TRUE, this);
+}
+
+void CControlBase::SetDisable(BOOL disable) {
+  if (!m_bIsDisable == !disable) return;
+  SetControlDisable(disable);
+  if (m_bIsVisible && m_pParent) m_pParent->InvalidateRect(&m_rc, TRUE, this);
+}
+
+IDuiDialogSite* CControlBase::GetParentDialogSite(BOOL throughPopup) {
+  CDuiObject* object = m_pParent;
+  for (int steps = 0; object && steps < kMaxWalk; ++steps) {
+    if (object->MatchClassName(u"dlg")) return dynamic_cast<IDuiDialogSite*>(object);
+    if (object->MatchClassName(u"popup")) {
+      if (!throughPopup) return nullptr;
+      auto* popup = dynamic_cast<IDuiPopupSite*>(object);
+      object = popup ? popup->GetOpenerControl() : nullptr;
+      continue;
+    }
+    auto* control = dynamic_cast<CControlBase*>(object);
+    object = control ? control->GetParent() : nullptr;
+  }
+  return nullptr;
+}
+
+CDlgBase* CControlBase::GetParentDialog(BOOL throughPopup) {
+  IDuiDialogSite* site = GetParentDialogSite(throughPopup);
+  return site ? site->GetSiteDialog() : nullptr;
+}
+
+HWND CControlBase::GetDialogWnd() {
+  IDuiDialogSite* site = GetParentDialogSite();
+  return site ? site->GetSiteWindow() : nullptr;
+}
+
+BOOL CControlBase::ClientToScreen(CPoint& point) {
+  HWND wnd = GetDialogWnd();
+  if (!wnd) return FALSE;
+  return ::ClientToScreen(wnd, &point);
+}
+
+void CControlBase::SetTooltip(const CString& text, const CRect& rect, int width, BOOL useControlWidth) {
+  if (IDuiDialogSite* site = GetParentDialogSite()) site->SetTooltip(this, text, rect, useControlWidth, width);
+}
+
+void CControlBase::ClearTooltip() {
+  if (IDuiDialogSite* site = GetParentDialogSite()) site->ClearTooltip();
+}
+
+int CControlBase::GetTooltipCtrlID() {
+  IDuiDialogSite* site = GetParentDialogSite();
+  return site ? site->GetTooltipCtrlID() : 0;
+}
+
+void CControlBase::SetTooltipCtrlID(int id) {
+  if (IDuiDialogSite* site = GetParentDialogSite()) site->SetTooltipCtrlID(id);
+}
+
+BOOL CControlBase::IsFocusControl() {
+  IDuiDialogSite* site = GetParentDialogSite();
+  return site && site->GetFocusControl() == this;
+}
+
+void CControlBase::TestMainThread() {
+  if (IDuiDialogSite* site = GetParentDialogSite()) site->TestMainThread();
+}
+
+LRESULT CControlBase::SendMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
+  return m_pParent ? m_pParent->OnBaseMessage(m_uID, msg, wParam, lParam) : 0;
+}
+
+BOOL CControlBase::SetDuiHandler(CDuiHandler* handler) {
+  if (!handler) return FALSE;
+  m_pDuiHandler = handler;
+  if (auto attach = GetDuiControlServices().attachHandler) attach(handler, this);
+  return TRUE;
+}
+
+void CControlBase::RemoveHandlerTree() {
+  if (m_pDuiHandler) {
+    if (auto remove = GetDuiControlServices().removeHandler) remove(m_pDuiHandler);
+  }
+  for (CControlBase* child : m_vecControl) child->RemoveHandlerTree();
+}
+
+BOOL CControlBase::ShowPopup(CDuiObject* popup, const CRect& rect, UINT messageId, BOOL show) {
+  ClosePopup();
+  auto* site = dynamic_cast<IDuiPopupSite*>(popup);
+  if (!site) return FALSE;
+  CRect screen = rect;
+  CPoint topLeft = rect.TopLeft();
+  if (m_hWnd) ::ClientToScreen(m_hWnd, &topLeft);
+  screen.MoveToXY(topLeft);
+  if (!site->CreatePopup(m_hWnd, screen, messageId)) return FALSE;
+  m_pPopup = popup;
+  m_hPopupWnd = site->GetPopupWindow();
+  if (show && m_hPopupWnd) ::ShowWindow(m_hPopupWnd, SW_SHOW);
+  return TRUE;
+}
+
+void CControlBase::ClosePopup() {
+  // The popup deletes itself with its window, so only the window handle is
+  // trusted here.
+  if (m_hPopupWnd && ::IsWindow(m_hPopupWnd)) ::SendMessageW(m_hPopupWnd, WM_CLOSE, 0, 0);
+  m_hPopupWnd = nullptr;
+  m_pPopup = nullptr;
+}
+
+void CControlBase::SetRectMapper(IDuiRectMapper* mapper, int parameter) {
+  m_pRectMapper = mapper;
+  m_nRectMapperParam = parameter;
+  for (CControlBase* child : m_vecControl) child->SetRectMapper(mapper, parameter);
+}
+
+CRect CControlBase::GetMappedRect() {
+  CRect rc = m_rc;
+  if (m_pRectMapper) m_pRectMapper->OffsetItemRect(m_nRectMapperParam, rc);
+  return rc;
+}
+
+BOOL CControlBase::PtInControlRect(CPoint point) { return GetMappedRect().PtInRect(point); }
+
+namespace {
+
+bool IsTabCandidate(CControlBase* control) {
+  return control->IsControlVisible() && !control->GetDisable() && control->GetTabStop();
+}
+
+}  // namespace
+
+// Children in order (or backwards); the recursion enters the hot child.
+template <typename Iter>
+static CControlBase* FindTabStop(CControlBase* self, CControlBase*& hot, Iter begin, Iter end, CControlBase* from,
+                                 bool forward) {
+  bool passed = false;
+  for (Iter it = begin; it != end; ++it) {
+    if (passed && IsTabCandidate(*it)) return *it;
+    if (*it == from) passed = true;
+  }
+  const bool hadHot = hot != nullptr;
+  if (!hot && begin != end) hot = *begin;
+  for (Iter it = begin; it != end; ++it) {
+    if ((passed || !hadHot) && IsTabCandidate(*it)) return *it;
+    if (*it == hot) {
+      CControlBase* inner = forward ? hot->GetNextTabStop(from) : hot->GetPrevTabStop(from);
+      if (inner) return inner;
+    }
+  }
+  (void)self;
+  return nullptr;
+}
+
+CControlBase* CControlBase::GetNextTabStop(CControlBase* from) {
+  return FindTabStop(this, m_pControl, m_vecControl.begin(), m_vecControl.end(), from, true);
+}
+
+CControlBase* CControlBase::GetPrevTabStop(CControlBase* from) {
+  return FindTabStop(this, m_pControl, m_vecControl.rbegin(), m_vecControl.rend(), from, false);
+}
+
+int CControlBase::LoadXmlFileAtPoint(CPoint point, const CString& file, const CString& mode) {
+  for (CControlBase* child : m_vecControl) {
+    if (!child->PtInControl(point)) continue;
+    if (child->GetPanelContainer()) return child->LoadXmlFile(file, mode);
+    return child->LoadXmlFileAtPoint(point, file, mode);
+  }
+  return 0;
+}
+
+void CControlBase::UpdateMemDC(CDC& dc, int width, int height) {
+  m_bUpdate = TRUE;
+  if (m_memDC.m_hDC && m_sizeDC.cx == width && m_sizeDC.cy == height) return;
+  if (!m_memDC.m_hDC) m_memDC.CreateCompatibleDC(&dc);
+  if (m_pOldBitmap) m_memDC.SelectObject(m_pOldBitmap);
+  m_pOldBitmap = nullptr;
+  m_bitmap.DeleteObject();
+  m_sizeDC = CSize(width, height);
+  if (width <= 0 || height <= 0) return;  // nothing to draw into
+  if (m_bitmap.CreateCompatibleBitmap(&dc, width, height)) m_pOldBitmap = m_memDC.SelectObject(&m_bitmap);
+}
+
+void CControlBase::ParseDuiString(CString& text) {
+  if (text.Find(u'[') < 0) return;  // nothing to expand
+  DuiSystem::Instance()->ParseDuiString(text);
+}

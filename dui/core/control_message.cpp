@@ -1,0 +1,497 @@
+// Input dispatch down the control tree, the numbered messages sent up, the
+// handler walk and the click actions.
+#include "dui/core/control_message.h"
+
+#include "dui/core/control_base.h"
+#include "dui/core/dui_system.h"
+#include "platform/user/user.h"
+
+namespace {
+
+DuiControlServices& Services() {
+  static DuiControlServices services;
+  return services;
+}
+
+constexpr int kMaxWalk = 256;
+
+// A container's own scroll bars (ids 1 and 2) work in untransformed
+// coordinates.
+CPoint ChildPoint(CControlBase* child, CPoint original, CPoint transformed) {
+  return child->GetID() == 1 || child->GetID() == 2 ? original : transformed;
+}
+
+bool WindowUsable(HWND hwnd) { return hwnd == nullptr || ::IsWindow(hwnd); }
+
+bool TakePrefix(const CString& text, LPCWSTR prefix, CString& rest) {
+  const std::u16string_view view = text.View();
+  const std::u16string_view p(prefix);
+  if (view.substr(0, p.size()) != p) return false;
+  rest = CString(view.substr(p.size()));
+  return true;
+}
+
+}  // namespace
+
+void SetDuiControlServices(const DuiControlServices& services) { Services() = services; }
+const DuiControlServices& GetDuiControlServices() { return Services(); }
+
+BOOL ParseRunCommand(const CString& text, DuiRunCommand& out) {
+  out = DuiRunCommand{};
+  CString command = text;
+  command.MakeLower();
+  if (command.IsEmpty()) return FALSE;
+  CString rest;
+  if (TakePrefix(command, u"admin@", rest)) {
+    out.elevate = TRUE;
+    command = rest;
+  }
+  const int amp = command.Find(u'&');
+  if (amp >= 0 && amp == command.GetLength() - 1) {
+    out.wait = TRUE;
+    command.Truncate(amp);
+  }
+  if (command.Find(u".exe") < 0) command = DuiSystem::Instance()->GetString(command);
+  const CString folder = DuiSystem::GetExePath();  // ends with '\'
+  if (TakePrefix(command, u"{platpath}", rest)) {
+    if (rest.GetLength() > 0 && (rest[0] == u'\\' || rest[0] == u'/')) rest = rest.Mid(1);
+    command = folder + rest;
+  }
+  const int bar = command.Find(u'|');
+  CString path = bar >= 0 ? command.Left(bar) : command;
+  if (bar >= 0) out.parameters = command.Mid(bar + 1);
+  path.Trim();
+  if (path.IsEmpty() || !DuiSystem::PathCanonicalize(path)) return FALSE;
+  // Programs from a skin run only from the program folder.
+  if (folder.IsEmpty() || path.GetLength() <= folder.GetLength() ||
+      path.Left(folder.GetLength()).CompareNoCase(folder) != 0) {
+    DuiSystem::LogEvent(4, u"run: refused, %s is outside the program folder", path.GetString());
+    return FALSE;
+  }
+  out.path = path;
+  return TRUE;
+}
+
+void CControlBase::SendIfSubscribed(BOOL subscribed, UINT msg, WPARAM wParam, LPARAM lParam) {
+  if (subscribed) SendMessage(msg, wParam, lParam);
+}
+
+BOOL CControlBase::SetControlFocus(BOOL focus) {
+  SendIfSubscribed(m_bFocusChangeEvent, MSG_FOCUS_CHANGE, focus ? 1 : 0, 0);
+  if (!focus) {
+    for (CControlBase* child : m_vecControl) child->SetControlFocus(FALSE);
+  }
+  return FALSE;
+}
+
+BOOL CControlBase::OnControlFocus(BOOL focus) {
+  if (!focus) {
+    for (CControlBase* child : m_vecControl) child->SetControlFocus(FALSE);
+  }
+  return FALSE;
+}
+
+BOOL CControlBase::OnMouseMove(UINT flags, CPoint point) {
+  if (!m_bIsVisible || !m_bRresponse) return FALSE;
+  CPoint pt = point;
+  TransformPoint(pt);
+
+  CControlBase* const oldHot = m_pControl;
+  if (m_pControl && WindowUsable(m_pControl->GetHWND())) {
+    const CPoint cp = ChildPoint(m_pControl, point, pt);
+    if ((m_pControl->PtInControl(cp) && m_pControl->IsMouseTarget(flags, cp)) || m_bMouseDown)
+      return m_pControl->OnMouseMove(flags, cp);
+  }
+  m_pControl = nullptr;
+
+  const BOOL on = PtInControlRect(pt);
+  if (!m_strTooltip.IsEmpty() && on && IsMouseTarget(flags, pt) &&
+      GetTooltipCtrlID() != static_cast<int>(m_uID)) {
+    CRect rc = m_rc;
+    rc.OffsetRect(-m_ptDrawOffset.x, -m_ptDrawOffset.y);
+    SetTooltip(m_strTooltip, rc, m_nTipWidth, FALSE);
+    SetTooltipCtrlID(static_cast<int>(m_uID));
+  }
+
+  OnControlSetCursor(flags, pt);
+  BOOL result = OnControlMouseMove(flags, pt);
+
+  if (m_bDragEnable && m_bMouseDown && ParentRect().PtInRect(pt)) {
+    CPoint move(pt.x - m_ptMouseDown.x, pt.y - m_ptMouseDown.y);
+    CRect rc = m_rc;
+    rc.OffsetRect(move.x, move.y);
+    SetRect(rc);
+    m_ptMouseDown = pt;
+    SendIfSubscribed(m_bControlDragEvent, MSG_CONTROL_DRAG, reinterpret_cast<WPARAM>(&move),
+                     reinterpret_cast<LPARAM>(&pt));
+    if (m_pParent) m_pParent->InvalidateRect(&m_rc, TRUE, this);
+  }
+
+  if (m_bMouseMoveEvent) {
+    if (on) {
+      SendMessage(MSG_MOUSE_MOVE, flags, reinterpret_cast<LPARAM>(&pt));
+      m_bMouseLeave = FALSE;
+    } else if (!m_bMouseLeave) {
+      SendMessage(MSG_MOUSE_LEAVE, flags, reinterpret_cast<LPARAM>(&pt));
+      m_bMouseLeave = TRUE;
+    }
+  }
+
+  // During a press the children do not see moves.
+  if (m_bMouseDown) return result;
+
+  for (CControlBase* child : m_vecControl) {
+    const CPoint cp = ChildPoint(child, point, pt);
+    if (child->OnMouseMove(flags, cp) && child->PtInControl(cp)) {
+      m_pControl = child;
+      result = TRUE;
+    }
+  }
+  return m_pControl || oldHot ? TRUE : result;
+}
+
+CControlBase* CControlBase::ChildAt(CPoint point, BOOL untransformedForScrollBars) {
+  (void)untransformedForScrollBars;
+  for (auto it = m_vecControl.rbegin(); it != m_vecControl.rend(); ++it) {
+    CControlBase* child = *it;
+    if (child->PtInControl(point) && child->IsControlVisible() && !child->GetDisable() && child->GetResponse())
+      return child;
+  }
+  return nullptr;
+}
+
+BOOL CControlBase::OnLButtonDown(UINT flags, CPoint point) {
+  if (!m_bIsVisible || !m_bRresponse) return FALSE;
+  CPoint pt = point;
+  TransformPoint(pt);
+  m_bMouseDown = PtInControlRect(pt);
+  if (m_bMouseDown) m_ptMouseDown = pt;
+
+  for (auto it = m_vecControl.rbegin(); it != m_vecControl.rend(); ++it) {
+    CControlBase* child = *it;
+    const CPoint cp = ChildPoint(child, point, pt);
+    if (child->PtInControl(cp) && child->IsControlVisible() && !child->GetDisable() && child->GetResponse()) {
+      m_pControl = child;
+      break;
+    }
+  }
+
+  if (!m_pControl) {
+    if (IDuiDialogSite* site = GetParentDialogSite()) site->SetFocusControl(this);
+    if (m_bMouseDown) SendIfSubscribed(m_bMouseLDownEvent, MSG_MOUSE_LDOWN, flags, reinterpret_cast<LPARAM>(&pt));
+    return OnControlLButtonDown(flags, pt);
+  }
+  return m_pControl->OnLButtonDown(flags, ChildPoint(m_pControl, point, pt));
+}
+
+BOOL CControlBase::OnLButtonUp(UINT flags, CPoint point) {
+  if (!m_bIsVisible || !m_bRresponse) return FALSE;
+  CPoint pt = point;
+  TransformPoint(pt);
+  m_bMouseDown = FALSE;
+  if (m_pControl) return m_pControl->OnLButtonUp(flags, ChildPoint(m_pControl, point, pt));
+  SendIfSubscribed(m_bMouseLUpEvent, MSG_MOUSE_LUP, flags, reinterpret_cast<LPARAM>(&pt));
+  return OnControlLButtonUp(flags, pt);
+}
+
+BOOL CControlBase::OnLButtonDblClk(UINT flags, CPoint point) {
+  if (!m_bIsVisible || !m_bRresponse) return FALSE;
+  CPoint pt = point;
+  TransformPoint(pt);
+  m_bMouseDown = FALSE;
+  if (!m_pControl) {
+    // Controls that do not handle double clicks see a second press.
+    if (!m_bDblClk) return OnControlLButtonDown(flags, pt);
+    if (PtInControlRect(pt))
+      SendIfSubscribed(m_bMouseLDblClkEvent, MSG_MOUSE_LDBLCLK, flags, reinterpret_cast<LPARAM>(&pt));
+    return OnControlLButtonDblClk(flags, pt);
+  }
+  CControlBase* child = m_pControl;
+  const CPoint cp = ChildPoint(child, point, pt);
+  BOOL result = child->OnLButtonDblClk(flags, cp);
+  if (!result && !child->m_bDblClk) result = child->OnLButtonDown(flags, cp);
+  return result;
+}
+
+BOOL CControlBase::OnScroll(BOOL vertical, UINT flags, CPoint point, int delta) {
+  if (!m_bIsVisible || !m_bRresponse) return FALSE;
+  if (m_pControl && m_pControl->PtInControl(point) && m_pControl->IsMouseTarget(flags, point))
+    return m_pControl->OnScroll(vertical, flags, point, delta);
+  if (!PtInControlRect(point)) return FALSE;
+  if (OnControlScroll(vertical, flags, point, delta)) return TRUE;
+  for (CControlBase* child : m_vecControl) {
+    if (child->PtInControl(point) && child->OnScroll(vertical, flags, point, delta)) return TRUE;
+  }
+  return FALSE;
+}
+
+BOOL CControlBase::OnScroll(BOOL vertical, UINT flags, CPoint point) {
+  if (!m_bIsVisible || !m_bRresponse) return FALSE;
+  if (m_pControl && m_pControl->PtInControl(point) && m_pControl->IsMouseTarget(flags, point))
+    return m_pControl->OnScroll(vertical, flags, point);
+  if (!PtInControlRect(point)) return FALSE;
+  if (OnControlScroll(vertical, flags, point)) return TRUE;
+  for (CControlBase* child : m_vecControl) {
+    if (child->PtInControl(point) && child->OnScroll(vertical, flags, point)) return TRUE;
+  }
+  return FALSE;
+}
+
+BOOL CControlBase::OnKeyDown(UINT key, UINT repeat, UINT modifier) {
+  if (!m_bIsVisible || !m_bRresponse) return FALSE;
+  if (m_pControl && m_pControl->OnKeyDown(key, repeat, modifier)) return TRUE;
+  BOOL accepted = OnControlKeyDown(key, repeat, modifier);
+  for (auto it = m_vecControl.begin(); !accepted && it != m_vecControl.end(); ++it)
+    accepted = (*it)->OnKeyDown(key, repeat, modifier);
+  if (m_bKeyDownEvent) {
+    SendMessage(MSG_KEY_DOWN, key, modifier);
+    return TRUE;
+  }
+  return accepted;
+}
+
+BOOL CControlBase::OnKeyUp(UINT key, UINT repeat, UINT modifier) {
+  if (!m_bIsVisible || !m_bRresponse) return FALSE;
+  if (m_pControl && m_pControl->OnKeyUp(key, repeat, modifier)) return TRUE;
+  BOOL accepted = OnControlKeyUp(key, repeat, modifier);
+  for (auto it = m_vecControl.begin(); !accepted && it != m_vecControl.end(); ++it)
+    accepted = (*it)->OnKeyUp(key, repeat, modifier);
+  SendIfSubscribed(m_bKeyUpEvent, MSG_KEY_UP, key, modifier);
+  return accepted;
+}
+
+BOOL CControlBase::OnRButtonDown(UINT flags, CPoint point) {
+  if (!m_bIsVisible || !m_bRresponse) return FALSE;
+  CPoint pt = point;
+  TransformPoint(pt);
+  m_bMouseDown = FALSE;
+  if (CControlBase* child = ChildAt(pt, FALSE)) m_pControl = child;
+  if (m_pControl) return m_pControl->OnRButtonDown(flags, pt);
+  if (PtInControlRect(pt))
+    SendIfSubscribed(m_bMouseRDownEvent, MSG_MOUSE_RDOWN, flags, reinterpret_cast<LPARAM>(&pt));
+  return OnControlRButtonDown(flags, pt);
+}
+
+BOOL CControlBase::OnRButtonUp(UINT flags, CPoint point) {
+  if (!m_bIsVisible || !m_bRresponse) return FALSE;
+  CPoint pt = point;
+  TransformPoint(pt);
+  m_bMouseDown = FALSE;
+  if (m_pControl) return m_pControl->OnRButtonUp(flags, m_pControl->GetID() == 1 ? point : pt);
+  SendIfSubscribed(m_bMouseRUpEvent, MSG_MOUSE_RUP, flags, reinterpret_cast<LPARAM>(&pt));
+  return OnControlRButtonUp(flags, pt);
+}
+
+BOOL CControlBase::OnRButtonDblClk(UINT flags, CPoint point) {
+  if (!m_bIsVisible || !m_bRresponse) return FALSE;
+  CPoint pt = point;
+  TransformPoint(pt);
+  m_bMouseDown = FALSE;
+  if (!m_pControl) {
+    if (!m_bDblClk) return OnControlRButtonDown(flags, pt);
+    if (PtInControlRect(pt))
+      SendIfSubscribed(m_bMouseRDblClkEvent, MSG_MOUSE_RDBLCLK, flags, reinterpret_cast<LPARAM>(&pt));
+    return OnControlRButtonDblClk(flags, pt);
+  }
+  CControlBase* child = m_pControl;
+  const CPoint cp = ChildPoint(child, point, pt);
+  BOOL result = child->OnRButtonDblClk(flags, cp);
+  if (!result && !child->m_bDblClk) result = child->OnRButtonDown(flags, cp);
+  return result;
+}
+
+BOOL CControlBase::OnTimer() {
+  BOOL result = OnControlTimer();
+  for (CControlBase* child : m_vecControl) {
+    if (child->OnTimer()) result = TRUE;
+  }
+  return result;
+}
+
+BOOL CControlBase::OnControlMouseMove(UINT, CPoint) { return FALSE; }
+
+BOOL CControlBase::OnControlSetCursor(UINT, CPoint point) {
+  if (!m_hCursor || !GetMappedRect().PtInRect(point)) return FALSE;
+  ::SetCursor(m_hCursor);
+  return TRUE;
+}
+
+BOOL CControlBase::OnControlLButtonDown(UINT, CPoint) { return FALSE; }
+BOOL CControlBase::OnControlLButtonUp(UINT, CPoint) { return FALSE; }
+BOOL CControlBase::OnControlLButtonDblClk(UINT, CPoint) { return FALSE; }
+BOOL CControlBase::OnControlScroll(BOOL, UINT, CPoint, int) { return FALSE; }
+BOOL CControlBase::OnControlScroll(BOOL, UINT, CPoint) { return FALSE; }
+
+BOOL CControlBase::OnControlKeyDown(UINT key, UINT, UINT modifier) {
+  if (m_nShortcutKey == 0 || key != m_nShortcutKey || modifier != m_nShortcutFlag) return FALSE;
+  SendMessage(CTRL_MSG_BUTTON_DOWN, 0, 0);
+  SendMessage(CTRL_MSG_BUTTON_UP, 0, 0);
+  return TRUE;
+}
+
+BOOL CControlBase::OnControlKeyUp(UINT, UINT, UINT) { return FALSE; }
+
+BOOL CControlBase::AddDuiMsgEvent(const CString& word) {
+  BOOL CControlBase::*flag = nullptr;
+  if (word == u"mousemove") flag = &CControlBase::m_bMouseMoveEvent;
+  else if (word == u"mouseldown") flag = &CControlBase::m_bMouseLDownEvent;
+  else if (word == u"mouselup") flag = &CControlBase::m_bMouseLUpEvent;
+  else if (word == u"mouseldblclk") flag = &CControlBase::m_bMouseLDblClkEvent;
+  else if (word == u"mouserdown") flag = &CControlBase::m_bMouseRDownEvent;
+  else if (word == u"mouserup") flag = &CControlBase::m_bMouseRUpEvent;
+  else if (word == u"mouserdblclk") flag = &CControlBase::m_bMouseRDblClkEvent;
+  else if (word == u"keydown") flag = &CControlBase::m_bKeyDownEvent;
+  else if (word == u"keyup") flag = &CControlBase::m_bKeyUpEvent;
+  else if (word == u"focuschange") flag = &CControlBase::m_bFocusChangeEvent;
+  else if (word == u"controldrag") flag = &CControlBase::m_bControlDragEvent;
+  if (!flag) return FALSE;
+  this->*flag = TRUE;
+  return TRUE;
+}
+
+BOOL CControlBase::OnControlRButtonDown(UINT, CPoint) { return FALSE; }
+BOOL CControlBase::OnControlRButtonUp(UINT, CPoint) { return FALSE; }
+BOOL CControlBase::OnControlRButtonDblClk(UINT, CPoint) { return FALSE; }
+
+BOOL CControlBase::OnDropFile(CPoint point, const CString& files) {
+  if (!m_bIsVisible || !m_bRresponse) return FALSE;
+  if (m_pControl && m_pControl->PtInControl(point)) return m_pControl->OnDropFile(point, files);
+  if (!PtInControlRect(point) || !m_bDropFileEnable) return FALSE;
+  SendMessage(MSG_DROP_FILE, reinterpret_cast<WPARAM>(&point), reinterpret_cast<LPARAM>(&files));
+  return TRUE;
+}
+
+BOOL CControlBase::OnControlTimer() { return FALSE; }
+
+BOOL CControlBase::TrackHoverChild(UINT flags, CPoint point) {
+  if (!m_bIsVisible || !m_bRresponse) return FALSE;
+  const bool had = m_pHoverControl != nullptr;
+  if (m_pHoverControl && WindowUsable(m_pHoverControl->GetHWND())) {
+    m_pHoverControl->TrackHoverChild(flags, point);
+    if (m_pHoverControl->PtInControl(point)) return TRUE;
+  }
+  m_pHoverControl = nullptr;
+  for (CControlBase* child : m_vecControl) {
+    if (!child->PtInControl(point)) continue;
+    child->TrackHoverChild(flags, point);
+    m_pHoverControl = child;
+  }
+  return !m_vecControl.empty() || had || m_pHoverControl != nullptr;
+}
+
+LRESULT CControlBase::CallDuiHandler(UINT msg, WPARAM wParam, LPARAM lParam) {
+  const DuiControlServices& services = Services();
+  if (m_pDuiHandler)
+    return services.callHandler ? services.callHandler(m_pDuiHandler, m_uID, m_strName, msg, wParam, lParam) : 0;
+  CDuiObject* object = m_pParent;
+  for (int steps = 0; object && steps < kMaxWalk; ++steps) {
+    if (CDuiHandler* handler = object->GetDuiHandler())
+      return services.callHandler ? services.callHandler(handler, m_uID, m_strName, msg, wParam, lParam) : 0;
+    if (object->MatchClassName(u"popup")) {
+      auto* popup = dynamic_cast<IDuiPopupSite*>(object);
+      object = popup ? static_cast<CDuiObject*>(popup->GetOpenerControl()) : nullptr;
+    } else if (object->MatchClassName(u"dlg")) {
+      auto* site = dynamic_cast<IDuiDialogSite*>(object);
+      object = site ? site->GetAnchorObject() : nullptr;
+    } else {
+      auto* control = dynamic_cast<CControlBase*>(object);
+      object = control ? control->GetParent() : nullptr;
+    }
+  }
+  return services.callSystemHandlers ? services.callSystemHandlers(m_uID, m_strName, msg, wParam, lParam) : 0;
+}
+
+LRESULT CControlBase::HandleControlMessage(UINT id, UINT msg, WPARAM wParam, LPARAM lParam) {
+  const DuiControlServices& services = Services();
+  if (m_uTaskMsg != 0) {
+    if (services.queueActionTask) {
+      DuiActionTaskInfo task;
+      task.id = id;
+      task.msg = msg;
+      task.wParam = wParam;
+      task.lParam = lParam;
+      task.name = m_strName;
+      task.action = m_strAction;
+      task.dialog = dynamic_cast<CDuiObject*>(GetParentDialogSite());
+      services.queueActionTask(task);
+    }
+    return 0;
+  }
+
+  CString rest;
+  if (TakePrefix(m_strAction, u"dlg:", rest)) {
+    if (msg == CTRL_MSG_BUTTON_UP && services.showDialog) services.showDialog(rest, GetParentDialog(), TRUE);
+    return 0;
+  }
+  if (TakePrefix(m_strAction, u"win:", rest)) {
+    if (msg == CTRL_MSG_BUTTON_UP && services.showDialog) {
+      const CString suffix(u" -nop");
+      const bool noOwner = rest.GetLength() >= suffix.GetLength() && rest.Right(suffix.GetLength()) == suffix;
+      if (noOwner) rest.Truncate(rest.GetLength() - suffix.GetLength());
+      services.showDialog(rest, noOwner ? nullptr : GetParentDialog(), FALSE);
+    }
+    return 0;
+  }
+  if (TakePrefix(m_strAction, u"menu:", rest)) {
+    RunMenuAction(rest);
+    return 0;
+  }
+  if (TakePrefix(m_strAction, u"link:", rest)) {
+    if ((msg == CTRL_MSG_BUTTON_UP || msg == MSG_MOUSE_LUP) && !rest.IsEmpty() && services.openLink)
+      services.openLink(rest);
+    return 0;
+  }
+  if (TakePrefix(m_strAction, u"run:", rest)) {
+    if (msg == CTRL_MSG_BUTTON_UP) RunProgramAction(rest);
+    return 0;
+  }
+  if (TakePrefix(m_strAction, u"close-window:", rest)) {
+    if (msg == CTRL_MSG_BUTTON_UP && !rest.IsEmpty() && services.closeDialog) services.closeDialog(rest);
+    return 0;
+  }
+
+  // Message-box buttons end their dialog on a completed click.
+  void (IDuiDialogSite::*end)() = nullptr;
+  if (m_uID == 910 || m_strName == u"button.ok") end = &IDuiDialogSite::DoOK;
+  else if (m_uID == 911 || m_strName == u"button.cancel") end = &IDuiDialogSite::DoCancel;
+  else if (m_uID == 912 || m_strName == u"button.yes") end = &IDuiDialogSite::DoYes;
+  else if (m_uID == 913 || m_strName == u"button.no") end = &IDuiDialogSite::DoNo;
+  if (end) {
+    if (msg == CTRL_MSG_BUTTON_UP) {
+      if (IDuiDialogSite* site = GetParentDialogSite()) (site->*end)();
+    }
+    return 0;
+  }
+  return CallDuiHandler(msg, wParam, lParam);
+}
+
+void CControlBase::RunMenuAction(const CString& menuName) {
+  const DuiControlServices& services = Services();
+  if (!services.loadMenu || menuName.IsEmpty()) return;
+  CPoint anchor;
+  if (m_nMenuPosCount < 2) {
+    anchor = CPoint(m_rc.left + m_rc.Width() / 2, m_rc.bottom);
+  } else {
+    anchor = CPoint(PositionItemToPixel(m_posMenu[0], m_rc.left, m_rc.right),
+                    PositionItemToPixel(m_posMenu[1], m_rc.top, m_rc.bottom));
+  }
+  ClientToScreen(anchor);
+  HWND menu = services.loadMenu(this, menuName, GetParentDialog(), anchor, kDuiMenuCommandMessage);
+  if (!menu) return;
+  if (m_nMenuPosCount == 4) {
+    RECT rc{};
+    ::GetWindowRect(menu, &rc);
+    int x = rc.left;
+    int y = rc.top;
+    if (m_posMenu[2].farEdge) x -= rc.right - rc.left;
+    if (m_posMenu[3].farEdge) y -= rc.bottom - rc.top;
+    ::SetWindowPos(menu, nullptr, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+  }
+  ::ShowWindow(menu, SW_SHOW);
+}
+
+void CControlBase::RunProgramAction(const CString& command) {
+  DuiRunCommand run;
+  if (!ParseRunCommand(command, run)) return;
+  if (auto start = Services().runProgram) start(run);
+}
