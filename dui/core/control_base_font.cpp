@@ -1,0 +1,219 @@
+#include "dui/core/control_base_font.h"
+
+#include "dui/core/draw_helpers.h"
+#include "dui/core/dui_system.h"
+#include "dui/core/image_helpers.h"
+#include "platform/base/wstring.h"
+
+namespace {
+
+CString ResolveFace(const CString& face) { return DuiSystem::Instance()->GetDefaultFont(face); }
+
+}  // namespace
+
+CControlBaseFont::CControlBaseFont(HWND hWnd, CDuiObject* parent)
+    : CControlBase(hWnd, parent), m_strFont(ResolveFace(CString())) {}
+
+CControlBaseFont::CControlBaseFont(HWND hWnd, CDuiObject* parent, UINT id, const CRect& rect, const CString& title,
+                                   BOOL visible, BOOL disable, BOOL response, const CString& font, int fontSize,
+                                   int fontStyle)
+    : CControlBase(hWnd, parent, id, rect, visible, disable, response),
+      m_strTitle(title),
+      m_strFont(ResolveFace(font)),
+      m_nFontWidth(fontSize),
+      m_fontStyle(fontStyle) {}
+
+CControlBaseFont::~CControlBaseFont() = default;
+
+BOOL CControlBaseFont::MatchClassName(LPCWSTR name) {
+  return (name && CString(name) == u"controlfont") || CControlBase::MatchClassName(name);
+}
+LPCWSTR CControlBaseFont::GetClassName() { return u"controlfont"; }
+LPCWSTR CControlBaseFont::GetBaseClassName() { return u"control"; }
+
+HRESULT CControlBaseFont::SetAttribute(const CString& name, const CString& value, BOOL loading) {
+  const HRESULT base = CControlBase::SetAttribute(name, value, loading);
+  if (base != E_FAIL) return base;
+
+  if (name == u"title") return OnAttributeTitle(value, loading);
+  if (name == u"font") return SetFontByName(value, loading);
+  if (name == u"fontname") {
+    m_strFont = value;
+    ParseDuiString(m_strFont);
+    return 1;
+  }
+  if (name == u"fontwidth") {
+    m_nFontWidth = _wtoi(value);
+    return 1;
+  }
+  if (name == u"valign") {
+    if (value == u"top") m_uVAlignment = 0;
+    else if (value == u"middle") m_uVAlignment = kDuiVAlignMiddle;
+    else if (value == u"bottom") m_uVAlignment = kDuiVAlignBottom;
+    else return E_FAIL;
+    return 0;
+  }
+  if (name == u"align") {
+    if (value == u"left") m_uAlignment = 0;
+    else if (value == u"center") m_uAlignment = kDuiAlignCenter;
+    else if (value == u"right") m_uAlignment = kDuiAlignRight;
+    else return E_FAIL;
+    return 0;
+  }
+  if (name == u"image") return SetImage(value, loading);
+  if (name == u"skin") return OnAttributeImage(value, loading);
+  if (name == u"img-count") {
+    m_nImagePicCount = _wtoi(value);
+    return 1;
+  }
+  if (name == u"ellipsis") {
+    m_nEllipsis = _wtoi(value);
+    return 1;
+  }
+  return E_FAIL;
+}
+
+void CControlBaseFont::RepaintIfVisible() {
+  if (m_bIsVisible && m_pParent) m_pParent->InvalidateRect(&m_rc, TRUE, this);
+}
+
+void CControlBaseFont::SetTitle(const CString& title) {
+  if (title == m_strTitle) return;
+  SetControlTitle(title);
+  RepaintIfVisible();
+}
+
+void CControlBaseFont::SetControlTitle(const CString& title) { m_strTitle = title; }
+CString CControlBaseFont::GetTitle() { return m_strTitle; }
+CString CControlBaseFont::GetImageName() { return m_strImageName; }
+
+void CControlBaseFont::SetAlignment(UINT horizontal, UINT vertical) {
+  if (horizontal == m_uAlignment && vertical == m_uVAlignment) return;
+  m_uAlignment = horizontal;
+  m_uVAlignment = vertical;
+  RepaintIfVisible();
+}
+
+void CControlBaseFont::SetHAlign(UINT horizontal) {
+  if (horizontal == m_uAlignment) return;
+  m_uAlignment = horizontal;
+  RepaintIfVisible();
+}
+
+void CControlBaseFont::SetVAlign(UINT vertical) {
+  if (vertical == m_uVAlignment) return;
+  m_uVAlignment = vertical;
+  RepaintIfVisible();
+}
+
+void CControlBaseFont::SetFont(const CString& face, int size, int style) {
+  if (face == m_strFont && size == m_nFontWidth && style == m_fontStyle) return;
+  m_strFont = ResolveFace(face);
+  m_nFontWidth = size;
+  m_fontStyle = style;
+  RepaintIfVisible();
+}
+
+void CControlBaseFont::SetFontStyle(int style) {
+  if (style == m_fontStyle) return;
+  m_fontStyle = style;
+  RepaintIfVisible();
+}
+
+BOOL CControlBaseFont::AdoptImage(Gdiplus::Image* image) {
+  m_pImage.reset(image);
+  if (!image) {
+    m_sizeImage = CSize(0, 0);
+    return FALSE;
+  }
+  m_sizeImage = CSize(static_cast<int>(image->GetWidth()), static_cast<int>(image->GetHeight()));
+  // A skin may give a count of 0: the picture is then taken whole.
+  m_nPicWidth = m_nImagePicCount > 0 ? m_sizeImage.cx / m_nImagePicCount : m_sizeImage.cx;
+  m_nPicHeight = m_sizeImage.cy;
+  RepaintIfVisible();
+  return TRUE;
+}
+
+BOOL CControlBaseFont::SetImageFromFile(const CString& file) {
+  m_pImage.reset();
+  Gdiplus::Image* image = nullptr;
+  const DuiSkinFile found = DuiSystem::Instance()->FindSkinFile(file);
+  if (found.source == DuiSkinFile::Disk)
+    LoadImageFromFile(found.diskPath, m_bImageUseECM, image);
+  else if (found.source == DuiSkinFile::Archive)
+    LoadImageFromMemory(found.data, found.size, m_bImageUseECM, image);
+  return AdoptImage(image);
+}
+
+BOOL CControlBaseFont::SetImageFromResource(UINT id, LPCWSTR type) {
+  m_pImage.reset();
+  Gdiplus::Image* image = nullptr;
+  LoadImageFromResource(id, type, m_bImageUseECM, image);
+  return AdoptImage(image);
+}
+
+HRESULT CControlBaseFont::SetFontByName(const CString& name, BOOL loading) {
+  if (name.IsEmpty()) return E_FAIL;
+  DuiFontInfo font;
+  if (!DuiSystem::Instance()->GetFont(name, font)) return E_FAIL;
+  m_strFont = font.strFont;
+  m_nFontWidth = font.nFontWidth;
+  m_fontStyle = font.nFontStyle;
+  return loading ? 1 : 0;
+}
+
+HRESULT CControlBaseFont::OnAttributeTitle(const CString& text, BOOL loading) {
+  CString title = text;
+  ParseDuiString(title);
+  SetControlTitle(title);
+  return loading ? 1 : 0;
+}
+
+CSize CControlBaseFont::GetTitleSize() {
+  Gdiplus::FontFamily family(m_strFont.GetString());
+  Gdiplus::Font font(&family, static_cast<Gdiplus::REAL>(m_nFontWidth), m_fontStyle, Gdiplus::UnitPixel);
+  Gdiplus::StringFormat format;
+  format.SetAlignment(Gdiplus::StringAlignmentNear);
+  format.SetFormatFlags(0x1800);
+  return MeasureTextBounds(font, &format, m_strTitle);
+}
+
+HRESULT CControlBaseFont::SetImage(const CString& text, BOOL loading) {
+  if (text.IsEmpty()) return E_FAIL;
+  CString name = text;
+  if (text.Left(5) == u"skin:") {
+    name = DuiSystem::Instance()->GetSkin(text);
+    if (name.IsEmpty()) return E_FAIL;
+  }
+  if (!LoadImageByName(name)) return E_FAIL;
+  return loading ? 1 : 0;
+}
+
+HRESULT CControlBaseFont::OnAttributeImage(const CString& text, BOOL loading) {
+  if (text.IsEmpty()) return E_FAIL;
+  m_strImageName = text;
+  const CString name = DuiSystem::Instance()->GetSkin(text);
+  if (name.IsEmpty()) return E_FAIL;
+  if (!LoadImageByName(name)) return E_FAIL;
+  return loading ? 1 : 0;
+}
+
+BOOL CControlBaseFont::LoadImageByName(const CString& text) {
+  if (text.Find(u'.') < 0) {
+    const UINT id = static_cast<UINT>(_wtoi(text));
+    return SetImageFromResource(id, u"PNG") || SetImageFromResource(id, u"BMP");
+  }
+  return SetImageFromFile(text);
+}
+
+int CControlBaseFont::GetHAlignFromFlags(UINT alignment) {
+  if (alignment == kDuiAlignCenter) return 1;
+  if (alignment == kDuiAlignRight) return 2;
+  return 0;
+}
+
+int CControlBaseFont::GetVAlignFromFlags(UINT alignment) {
+  if (alignment == kDuiVAlignMiddle) return 4;
+  if (alignment == kDuiVAlignBottom) return 8;
+  return 0;
+}
