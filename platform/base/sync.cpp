@@ -213,12 +213,16 @@ class LocalMutex final : public MutexObjectBase {
 struct OwnedMutexes {
   DWORD threadId = 0;
   std::vector<std::weak_ptr<MutexObjectBase>> mutexes;
+  void AbandonLocked() {
+    for (auto& weak : mutexes) {
+      if (auto mutex = weak.lock()) mutex->AbandonIfOwnedLocked(threadId);
+    }
+    mutexes.clear();
+  }
   ~OwnedMutexes() {
     {
       std::lock_guard lock(WaitLock());
-      for (auto& weak : mutexes) {
-        if (auto mutex = weak.lock()) mutex->AbandonIfOwnedLocked(threadId);
-      }
+      AbandonLocked();
     }
     NotifyWaiters();
   }
@@ -290,6 +294,8 @@ void MutexObjectBase::NoteOwnedLocked() {
   std::erase_if(list, [](const auto& weak) { return weak.expired(); });
   list.push_back(weak_from_this());
 }
+
+void AbandonOwnedMutexesLocked() { t_owned.AbandonLocked(); }
 
 std::u16string KernelObjectName(LPCWSTR name) {
   std::u16string text = name ? name : u"";

@@ -99,6 +99,11 @@ class MutexObjectBase : public Waitable, public std::enable_shared_from_this<Mut
 std::shared_ptr<MutexObjectBase> OpenSharedMutex(const std::u16string& name, bool create,
                                                  bool initialOwner, bool& existed, DWORD& error);
 
+// Abandons every mutex the calling thread still owns. A thread started by
+// CreateThread calls it as it ends, before its handle is signalled, so that
+// whoever waited for the thread finds the mutexes abandoned already.
+void AbandonOwnedMutexesLocked();
+
 // Removes the "Global\" or "Local\" prefix of a kernel object name.
 std::u16string KernelObjectName(LPCWSTR name);
 

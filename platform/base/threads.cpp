@@ -11,6 +11,7 @@
 
 #include "platform/base/kernel_object.h"
 #include "platform/base/lasterror.h"
+#include "platform/base/sync.h"
 
 namespace platform {
 
@@ -85,6 +86,9 @@ class ThreadObject final : public Waitable {
   void Finish(DWORD code) {
     {
       std::lock_guard lock(WaitLock());
+      // As on Windows, the handle is signalled only after the thread's
+      // mutexes are abandoned (thread-local destructors would come later).
+      AbandonOwnedMutexesLocked();
       if (!finished_) {
         finished_ = true;
         exitCode_ = terminated_ ? terminateCode_ : code;

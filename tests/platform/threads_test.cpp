@@ -104,6 +104,28 @@ TEST(Threads, TerminatedSuspendedThreadNeverRuns) {
   CloseHandle(thread);
 }
 
+DWORD WINAPI TakeMutexAndReturn(LPVOID parameter) {
+  return WaitForSingleObject(static_cast<HANDLE>(parameter), 0);
+}
+
+// Once a thread's handle is signalled, the mutexes it held are abandoned
+// already: a zero-time wait takes them at once.
+TEST(Threads, EndedThreadHasAbandonedItsMutexesWhenItsHandleIsSignalled) {
+  for (int round = 0; round < 50; ++round) {
+    HANDLE mutex = CreateMutexW(nullptr, FALSE, nullptr);
+    HANDLE thread = CreateThread(nullptr, 0, TakeMutexAndReturn, mutex, 0, nullptr);
+    ASSERT_NE(thread, nullptr);
+    ASSERT_EQ(WaitForSingleObject(thread, INFINITE), WAIT_OBJECT_0);
+    DWORD code = 1;
+    EXPECT_TRUE(GetExitCodeThread(thread, &code));
+    EXPECT_EQ(code, WAIT_OBJECT_0);
+    ASSERT_EQ(WaitForSingleObject(mutex, 0), WAIT_ABANDONED) << "round " << round;
+    EXPECT_TRUE(ReleaseMutex(mutex));
+    CloseHandle(thread);
+    CloseHandle(mutex);
+  }
+}
+
 TEST(Threads, BadArgumentsFail) {
   EXPECT_EQ(CreateThread(nullptr, 0, nullptr, nullptr, 0, nullptr), nullptr);
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
