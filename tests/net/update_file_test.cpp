@@ -183,7 +183,7 @@ int RecordProgress(void* user, double dlTotal, double dlNow, double, double) {
 TEST_F(UpdateFileTest, DownloadStoresTheFileWithItsTimeAndReportsProgress) {
   peers::HttpPeer peer;
   std::string big;
-  for (int i = 0; big.size() < 3 * 1024 * 1024; ++i) big += std::to_string(i * 7919) + ",";
+  for (long long i = 0; big.size() < 3 * 1024 * 1024; ++i) big += std::to_string(i * 7919) + ",";
   peers::HttpRoute route;
   route.body = big;
   route.contentType = "application/octet-stream";
