@@ -1,0 +1,627 @@
+#include "platform/backend/sdl/sdl_backend.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <future>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/backend/compositor.h"
+#include "platform/backend/sdl/sdl_keys.h"
+#include "platform/base/utf.h"
+#include "platform/user/backend.h"
+#include "platform/user/input.h"
+#include "platform/user/input_injection.h"
+#include "platform/user/user.h"
+#include "platform/user/window_composition.h"
+
+namespace platform::sdl {
+
+namespace {
+
+// How often the back end looks at the window system when nobody woke it, so
+// changes that come without a notification (layering, regions, titles,
+// z-order) still show.
+constexpr Uint32 kPollMs = 50;
+
+struct SdlWindow {
+  SDL_Window* window = nullptr;
+  Uint32 id = 0;
+  RECT rect{0, 0, 0, 0};  // last placement given to SDL
+  bool shown = false;
+  bool topmost = false;
+  std::u16string title;
+  std::uint64_t counter = ~std::uint64_t{0};
+};
+
+SDL_SystemCursor SystemCursorFor(HCURSOR cursor) {
+  const auto value = reinterpret_cast<ULONG_PTR>(cursor);
+  // LoadCursorW(nullptr, IDC_*) hands out 0x20000 + the IDC_ number.
+  switch (value >= 0x20000 ? value - 0x20000 : 0) {
+    case 32513: return SDL_SYSTEM_CURSOR_IBEAM;
+    case 32514: return SDL_SYSTEM_CURSOR_WAIT;
+    case 32515: return SDL_SYSTEM_CURSOR_CROSSHAIR;
+    case 32642: return SDL_SYSTEM_CURSOR_SIZENWSE;
+    case 32643: return SDL_SYSTEM_CURSOR_SIZENESW;
+    case 32644: return SDL_SYSTEM_CURSOR_SIZEWE;
+    case 32645: return SDL_SYSTEM_CURSOR_SIZENS;
+    case 32646: return SDL_SYSTEM_CURSOR_SIZEALL;
+    case 32648: return SDL_SYSTEM_CURSOR_NO;
+    case 32649: return SDL_SYSTEM_CURSOR_HAND;
+    case 32650: return SDL_SYSTEM_CURSOR_WAITARROW;
+    default: return SDL_SYSTEM_CURSOR_ARROW;
+  }
+}
+
+class SdlBackend final : public WindowBackend {
+ public:
+  SdlBackend() = default;
+
+  // Starts the SDL thread; false (and nothing left running) when SDL cannot
+  // open the display.
+  bool Start() {
+    std::promise<bool> ready;
+    auto started = ready.get_future();
+    thread_ = std::thread([this, &ready] { Run(ready); });
+    if (!started.get()) {
+      thread_.join();
+      return false;
+    }
+    return true;
+  }
+
+  const char* Name() const override { return "sdl"; }
+
+  std::vector<MonitorDesc> Monitors() const override {
+    std::lock_guard lock(mu_);
+    return monitors_;
+  }
+
+  void TopLevelCreated(HWND) override { Wake(); }
+  void TopLevelDestroyed(HWND) override { Wake(); }
+  void TopLevelShown(HWND, bool) override { Wake(); }
+  void TopLevelMoved(HWND, const RECT&) override { Wake(); }
+  void Present(HWND) override { Wake(); }
+  void CursorChanged(HCURSOR cursor) override {
+    {
+      std::lock_guard lock(mu_);
+      cursor_ = cursor;
+      cursorChanged_ = true;
+    }
+    Wake();
+  }
+
+  std::uint32_t WindowIdOf(HWND hwnd) {
+    if (!Flush()) return 0;
+    std::lock_guard lock(mu_);
+    auto it = ids_.find(hwnd);
+    return it == ids_.end() ? 0 : it->second;
+  }
+
+  bool Flush() {
+    std::unique_lock lock(mu_);
+    if (stopped_) return false;
+    const std::uint64_t want = ++requested_;
+    lock.unlock();
+    Wake(true);
+    return WaitServingSends([&] { return done_ >= want || stopped_; }, std::chrono::seconds(5)) && !Stopped();
+  }
+
+  void Stop() {
+    {
+      std::lock_guard lock(mu_);
+      if (stopped_ || !thread_.joinable()) return;
+      stopRequested_ = true;
+    }
+    Wake(true);
+    // A bounded stop: a thread stuck in a send to a window whose thread is
+    // gone is left behind rather than holding up the exit.
+    if (WaitServingSends([&] { return stopped_; }, std::chrono::seconds(2))) {
+      thread_.join();
+    } else {
+      thread_.detach();
+    }
+  }
+
+ private:
+  bool Stopped() const {
+    std::lock_guard lock(mu_);
+    return stopped_;
+  }
+
+  // Waits for the SDL thread while serving the messages other threads send to
+  // this one: feeding input in sends to the windows (WM_NCHITTEST, ...), so
+  // the SDL thread may be waiting for this very thread.
+  template <typename Pred>
+  bool WaitServingSends(Pred done, std::chrono::milliseconds limit) {
+    const auto end = std::chrono::steady_clock::now() + limit;
+    for (;;) {
+      {
+        std::unique_lock lock(mu_);
+        if (doneCv_.wait_for(lock, std::chrono::milliseconds(2), done)) return true;
+      }
+      if (std::chrono::steady_clock::now() >= end) return false;
+      MSG msg;
+      PeekMessageW(&msg, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
+    }
+  }
+
+  void Wake(bool force = false) {
+    if (!wakeType_) return;
+    if (!force && wakePending_.exchange(true)) return;
+    SDL_Event e{};
+    e.type = wakeType_;
+    SDL_PushEvent(&e);
+  }
+
+  // ---- the SDL thread -------------------------------------------------------
+
+  void Run(std::promise<bool>& ready) {
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
+    SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
+    SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
+    // Window surfaces straight through the X server, not through GL.
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    if (SDL_Init(SDL_INIT_VIDEO) != 0) {
+      std::fprintf(stderr, "sdl back end: %s\n", SDL_GetError());
+      ready.set_value(false);
+      return;
+    }
+    const Uint32 type = SDL_RegisterEvents(1);
+    if (type == static_cast<Uint32>(-1)) {
+      SDL_Quit();
+      ready.set_value(false);
+      return;
+    }
+    wakeType_ = type;
+    ReadMonitors();
+    SDL_StartTextInput();
+    ready.set_value(true);
+
+    bool stop = false;
+    while (!stop) {
+      std::uint64_t serving;
+      {
+        std::lock_guard lock(mu_);
+        serving = requested_;
+      }
+      SDL_Event e;
+      if (SDL_WaitEventTimeout(&e, static_cast<int>(kPollMs))) {
+        do {
+          if (e.type == wakeType_) {
+            wakePending_ = false;
+          } else {
+            Handle(e);
+          }
+        } while (SDL_PollEvent(&e));
+      }
+      Sync();
+      {
+        std::lock_guard lock(mu_);
+        done_ = std::max(done_, serving);
+        stop = stopRequested_;
+      }
+      doneCv_.notify_all();
+      // Requests that came in during this round get one more round at once.
+      std::lock_guard lock(mu_);
+      if (requested_ > done_ && !stop) Wake(true);
+    }
+    wakeType_ = 0;
+    for (auto& [hwnd, w] : windows_) SDL_DestroyWindow(w.window);
+    windows_.clear();
+    for (auto& [id, c] : cursors_) SDL_FreeCursor(c);
+    cursors_.clear();
+    SDL_Quit();
+    {
+      std::lock_guard lock(mu_);
+      stopped_ = true;
+      ids_.clear();
+    }
+    doneCv_.notify_all();
+  }
+
+  void ReadMonitors() {
+    std::vector<MonitorDesc> list;
+    const int count = SDL_GetNumVideoDisplays();
+    for (int i = 0; i < count; ++i) {
+      SDL_Rect b, u;
+      if (SDL_GetDisplayBounds(i, &b) != 0) continue;
+      if (SDL_GetDisplayUsableBounds(i, &u) != 0) u = b;
+      MonitorDesc m;
+      m.monitor = RECT{b.x, b.y, b.x + b.w, b.y + b.h};
+      m.work = RECT{u.x, u.y, u.x + u.w, u.y + u.h};
+      float hdpi = 0;
+      // X servers often report nonsense (Xvfb: about 96 or 0); keep 96 then.
+      if (SDL_GetDisplayDPI(i, nullptr, &hdpi, nullptr) == 0 && hdpi >= 72 && hdpi <= 480)
+        m.dpi = static_cast<UINT>(hdpi + 0.5f);
+      list.push_back(m);
+    }
+    if (list.empty()) list.push_back(MonitorDesc{RECT{0, 0, 1024, 768}, RECT{0, 0, 1024, 768}, 96});
+    std::lock_guard lock(mu_);
+    monitors_ = std::move(list);
+  }
+
+  HWND HwndOf(Uint32 id) const {
+    for (const auto& [hwnd, w] : windows_)
+      if (w.id == id) return hwnd;
+    return nullptr;
+  }
+
+  // Screen point of a point in an SDL window.
+  POINT ToScreen(Uint32 id, int x, int y) const {
+    for (const auto& [hwnd, w] : windows_) {
+      if (w.id != id) continue;
+      int wx = 0, wy = 0;
+      SDL_GetWindowPosition(w.window, &wx, &wy);
+      return POINT{wx + x, wy + y};
+    }
+    int gx = 0, gy = 0;
+    SDL_GetGlobalMouseState(&gx, &gy);
+    return POINT{gx, gy};
+  }
+
+  static POINT GlobalMouse() {
+    int gx = 0, gy = 0;
+    SDL_GetGlobalMouseState(&gx, &gy);
+    return POINT{gx, gy};
+  }
+
+  void Handle(const SDL_Event& e) {
+    switch (e.type) {
+      case SDL_MOUSEMOTION: {
+        // While a button is held the window may be moving under the pointer
+        // (a drag by its caption): the pointer's own screen position is the
+        // one that stays right.
+        const POINT p = e.motion.state ? GlobalMouse() : ToScreen(e.motion.windowID, e.motion.x, e.motion.y);
+        InjectMouseMove(p);
+        break;
+      }
+      case SDL_MOUSEBUTTONDOWN:
+      case SDL_MOUSEBUTTONUP: {
+        MouseButton button;
+        switch (e.button.button) {
+          case SDL_BUTTON_LEFT: button = MouseButton::Left; break;
+          case SDL_BUTTON_RIGHT: button = MouseButton::Right; break;
+          case SDL_BUTTON_MIDDLE: button = MouseButton::Middle; break;
+          default: return;
+        }
+        InjectMouseButton(button, e.type == SDL_MOUSEBUTTONDOWN, ToScreen(e.button.windowID, e.button.x, e.button.y));
+        break;
+      }
+      case SDL_MOUSEWHEEL: {
+        const int sign = e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -1 : 1;
+        const POINT p = ToScreen(e.wheel.windowID, e.wheel.mouseX, e.wheel.mouseY);
+        if (e.wheel.y) InjectMouseWheel(p, sign * e.wheel.y * WHEEL_DELTA, false);
+        if (e.wheel.x) InjectMouseWheel(p, sign * e.wheel.x * WHEEL_DELTA, true);
+        break;
+      }
+      case SDL_KEYDOWN:
+      case SDL_KEYUP: {
+        const UINT vk = VirtualKeyFor(e.key.keysym.sym, static_cast<int>(e.key.keysym.scancode));
+        if (vk) InjectKey(vk, e.type == SDL_KEYDOWN);
+        break;
+      }
+      case SDL_TEXTEDITING:
+        composing_ = e.edit.text[0] != 0;
+        break;
+      case SDL_TEXTINPUT: {
+        std::u16string text;
+        if (!TryUtf8ToUtf16(e.text.text, text) || text.empty()) break;
+        if (composing_) {
+          composing_ = false;
+          InjectImeResult(text);
+        } else if (!AllAscii(e.text.text)) {
+          // Plain ASCII typing reaches the program as WM_CHAR through
+          // TranslateMessage of the key messages; only what keys cannot say
+          // (dead keys, other layouts, an input method without a
+          // composition) comes as text.
+          InjectText(text);
+        }
+        break;
+      }
+      case SDL_DROPBEGIN:
+        dropping_ = true;
+        dropped_.clear();
+        break;
+      case SDL_DROPFILE: {
+        std::u16string path;
+        if (e.drop.file && TryUtf8ToUtf16(e.drop.file, path)) dropped_.push_back(path);
+        SDL_free(e.drop.file);
+        if (!dropping_) {
+          InjectDropFiles(GlobalMouse(), dropped_);
+          dropped_.clear();
+        }
+        break;
+      }
+      case SDL_DROPTEXT:
+        SDL_free(e.drop.file);
+        break;
+      case SDL_DROPCOMPLETE:
+        if (!dropped_.empty()) InjectDropFiles(GlobalMouse(), dropped_);
+        dropping_ = false;
+        dropped_.clear();
+        break;
+      case SDL_WINDOWEVENT:
+        HandleWindowEvent(e.window);
+        break;
+      case SDL_DISPLAYEVENT:
+        ReadMonitors();
+        break;
+      default: break;
+    }
+  }
+
+  static bool AllAscii(const char* s) {
+    for (; *s; ++s)
+      if (static_cast<unsigned char>(*s) >= 0x80) return false;
+    return true;
+  }
+
+  void HandleWindowEvent(const SDL_WindowEvent& e) {
+    HWND hwnd = HwndOf(e.windowID);
+    if (!hwnd) return;
+    switch (e.event) {
+      case SDL_WINDOWEVENT_CLOSE:
+        PostMessageW(hwnd, WM_CLOSE, 0, 0);
+        break;
+      case SDL_WINDOWEVENT_LEAVE:
+        // The pointer went to another program's window or the desktop: a
+        // move there lets the window system send WM_MOUSELEAVE.
+        InjectMouseMove(GlobalMouse());
+        break;
+      case SDL_WINDOWEVENT_FOCUS_GAINED:
+        // Focus that follows our own restacking is no request to activate.
+        if (SDL_GetTicks() - restackedAt_ > 250 && GetForegroundWindow() != hwnd && IsWindowVisible(hwnd))
+          SetForegroundWindow(hwnd);
+        break;
+      case SDL_WINDOWEVENT_MINIMIZED:
+        if (!IsIconic(hwnd)) PostMessageW(hwnd, WM_SYSCOMMAND, SC_MINIMIZE, 0);
+        break;
+      case SDL_WINDOWEVENT_MOVED: {
+        // Placement the window manager chose (ours comes back unchanged).
+        auto it = windows_.find(hwnd);
+        if (it == windows_.end()) break;
+        RECT& r = it->second.rect;
+        if (e.data1 == r.left && e.data2 == r.top) break;
+        const int cx = r.right - r.left, cy = r.bottom - r.top;
+        r = RECT{e.data1, e.data2, e.data1 + cx, e.data2 + cy};
+        SetWindowPos(hwnd, nullptr, e.data1, e.data2, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+        break;
+      }
+      case SDL_WINDOWEVENT_EXPOSED: {
+        auto it = windows_.find(hwnd);
+        if (it != windows_.end() && it->second.shown) SDL_UpdateWindowSurface(it->second.window);
+        break;
+      }
+      default: break;
+    }
+  }
+
+  // Brings the SDL windows in line with the window system and shows what
+  // changed.
+  void Sync() {
+    HCURSOR cursor = nullptr;
+    bool cursorChanged = false;
+    {
+      std::lock_guard lock(mu_);
+      std::swap(cursorChanged, cursorChanged_);
+      cursor = cursor_;
+    }
+    if (cursorChanged) ApplyCursor(cursor);
+
+    std::vector<TopLevelSnapshot> tops = SnapshotTopLevels(false);
+    bool changed = false;
+
+    // Windows that are gone.
+    for (auto it = windows_.begin(); it != windows_.end();) {
+      const bool alive = std::any_of(tops.begin(), tops.end(), [&](const auto& t) { return t.hwnd == it->first; });
+      if (alive) {
+        ++it;
+        continue;
+      }
+      SDL_DestroyWindow(it->second.window);
+      it = windows_.erase(it);
+      changed = true;
+    }
+
+    std::vector<HWND> order;  // on screen, topmost first
+    for (const TopLevelSnapshot& t : tops) {
+      auto it = windows_.find(t.hwnd);
+      if (it == windows_.end()) {
+        SdlWindow made;
+        if (!Make(t, made)) continue;
+        it = windows_.emplace(t.hwnd, made).first;
+        changed = true;
+      }
+      SdlWindow& w = it->second;
+      const bool onScreen = t.OnScreen() && t.rect.right > t.rect.left && t.rect.bottom > t.rect.top;
+      if (!SameRect(w.rect, t.rect)) {
+        const int cx = std::max<LONG>(1, t.rect.right - t.rect.left);
+        const int cy = std::max<LONG>(1, t.rect.bottom - t.rect.top);
+        if (w.rect.right - w.rect.left != cx || w.rect.bottom - w.rect.top != cy) SDL_SetWindowSize(w.window, cx, cy);
+        SDL_SetWindowPosition(w.window, t.rect.left, t.rect.top);
+        w.rect = t.rect;
+        changed = true;
+      }
+      if (w.title != t.title) {
+        std::string utf8 = Utf16ToUtf8(t.title);
+        SDL_SetWindowTitle(w.window, utf8.c_str());
+        w.title = t.title;
+      }
+      const bool topmost = (t.exStyle & WS_EX_TOPMOST) != 0;
+      if (topmost != w.topmost) {
+        SDL_SetWindowAlwaysOnTop(w.window, topmost ? SDL_TRUE : SDL_FALSE);
+        w.topmost = topmost;
+      }
+      if (onScreen != w.shown) {
+        if (onScreen) {
+          SDL_ShowWindow(w.window);
+        } else {
+          SDL_HideWindow(w.window);
+        }
+        w.shown = onScreen;
+        changed = true;
+      }
+      if (w.counter != t.changeCounter) {
+        w.counter = t.changeCounter;
+        changed = true;
+      }
+      if (onScreen) order.push_back(t.hwnd);
+    }
+
+    if (order != stacking_) {
+      // Bottom to top, so each raise ends above the ones before it.
+      for (auto it = order.rbegin(); it != order.rend(); ++it) SDL_RaiseWindow(windows_[*it].window);
+      stacking_ = order;
+      restackedAt_ = SDL_GetTicks();
+      changed = true;
+    }
+
+    {
+      std::lock_guard lock(mu_);
+      ids_.clear();
+      for (const auto& [hwnd, w] : windows_) ids_[hwnd] = w.id;
+    }
+    if (changed) PresentAll();
+  }
+
+  bool Make(const TopLevelSnapshot& t, SdlWindow& out) {
+    Uint32 flags = SDL_WINDOW_BORDERLESS | SDL_WINDOW_HIDDEN;
+    if (t.exStyle & WS_EX_TOOLWINDOW) flags |= SDL_WINDOW_SKIP_TASKBAR;
+    if (t.exStyle & WS_EX_TOPMOST) flags |= SDL_WINDOW_ALWAYS_ON_TOP;
+    const int cx = std::max<LONG>(1, t.rect.right - t.rect.left);
+    const int cy = std::max<LONG>(1, t.rect.bottom - t.rect.top);
+    const std::string title = Utf16ToUtf8(t.title);
+    SDL_Window* window = SDL_CreateWindow(title.c_str(), t.rect.left, t.rect.top, cx, cy, flags);
+    if (!window) {
+      std::fprintf(stderr, "sdl back end: cannot make a window: %s\n", SDL_GetError());
+      return false;
+    }
+    out.window = window;
+    out.id = SDL_GetWindowID(window);
+    out.rect = t.rect;
+    out.title = t.title;
+    out.topmost = (t.exStyle & WS_EX_TOPMOST) != 0;
+    return true;
+  }
+
+  // Every shown window gets the picture of its rectangle: itself over the
+  // program's windows under it, over the desktop colour.
+  void PresentAll() {
+    std::vector<TopLevelSnapshot> tops = SnapshotTopLevels(true);
+    for (size_t i = 0; i < tops.size(); ++i) {
+      auto it = windows_.find(tops[i].hwnd);
+      if (it == windows_.end() || !it->second.shown || !tops[i].OnScreen()) continue;
+      ComposedImage img = ComposeWindows(tops, tops[i].rect, kDesktopBackground, i);
+      if (img.width <= 0 || img.height <= 0) continue;
+      SDL_Surface* surface = SDL_GetWindowSurface(it->second.window);
+      if (!surface) continue;
+      const int cx = std::min(img.width, surface->w), cy = std::min(img.height, surface->h);
+      if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) continue;
+      SDL_ConvertPixels(cx, cy, SDL_PIXELFORMAT_ARGB8888, img.pixels.data(), img.width * 4, surface->format->format,
+                        surface->pixels, surface->pitch);
+      if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
+      SDL_UpdateWindowSurface(it->second.window);
+    }
+  }
+
+  void ApplyCursor(HCURSOR cursor) {
+    if (!cursor) {
+      SDL_ShowCursor(SDL_DISABLE);
+      return;
+    }
+    const SDL_SystemCursor id = SystemCursorFor(cursor);
+    auto it = cursors_.find(id);
+    if (it == cursors_.end()) it = cursors_.emplace(id, SDL_CreateSystemCursor(id)).first;
+    if (it->second) SDL_SetCursor(it->second);
+    SDL_ShowCursor(SDL_ENABLE);
+  }
+
+  static bool SameRect(const RECT& a, const RECT& b) {
+    return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
+  }
+
+  mutable std::mutex mu_;
+  std::condition_variable doneCv_;
+  std::vector<MonitorDesc> monitors_;
+  HCURSOR cursor_ = nullptr;
+  bool cursorChanged_ = false;
+  std::uint64_t requested_ = 0;
+  std::uint64_t done_ = 0;
+  bool stopRequested_ = false;
+  bool stopped_ = false;
+  std::unordered_map<HWND, std::uint32_t> ids_;
+
+  std::thread thread_;
+  std::atomic<Uint32> wakeType_{0};
+  std::atomic<bool> wakePending_{false};
+
+  // SDL thread only.
+  std::map<HWND, SdlWindow> windows_;
+  std::vector<HWND> stacking_;
+  Uint32 restackedAt_ = 0;
+  std::map<SDL_SystemCursor, SDL_Cursor*> cursors_;
+  bool composing_ = false;
+  bool dropping_ = false;
+  std::vector<std::u16string> dropped_;
+};
+
+SdlBackend* g_backend = nullptr;
+
+void StopAtExit() {
+  if (g_backend) g_backend->Stop();
+}
+
+std::unique_ptr<WindowBackend> MakeSdlBackend() {
+  auto backend = std::make_unique<SdlBackend>();
+  if (!backend->Start()) return nullptr;
+  g_backend = backend.get();
+  std::atexit(StopAtExit);
+  return backend;
+}
+
+const bool g_registered = [] {
+  RegisterWindowBackend("sdl", MakeSdlBackend);
+  return true;
+}();
+
+}  // namespace
+
+const char* ChooseBackendForDisplay() {
+  const char* chosen = std::getenv("PLATFORM_BACKEND");
+  if (chosen && *chosen) return chosen;
+  const char* x = std::getenv("DISPLAY");
+  const char* wayland = std::getenv("WAYLAND_DISPLAY");
+  if ((x && *x) || (wayland && *wayland)) {
+    setenv("PLATFORM_BACKEND", "sdl", 1);
+    return "sdl";
+  }
+  return "headless";
+}
+
+bool IsActive() { return dynamic_cast<SdlBackend*>(&Backend()) != nullptr; }
+
+std::uint32_t WindowIdOf(HWND hwnd) {
+  auto* b = dynamic_cast<SdlBackend*>(&Backend());
+  return b ? b->WindowIdOf(hwnd) : 0;
+}
+
+bool Flush() {
+  auto* b = dynamic_cast<SdlBackend*>(&Backend());
+  return b && b->Flush();
+}
+
+}  // namespace platform::sdl

@@ -1,0 +1,43 @@
+// The SDL back end: one borderless SDL window per top-level window, showing
+// the compositor's picture of that window (over the program's windows under
+// it and the desktop colour), and SDL input fed into the window system.
+//
+// Selected with PLATFORM_BACKEND=sdl. The program calls
+// ChooseBackendForDisplay() at start-up so that it uses SDL when a display is
+// present and PLATFORM_BACKEND is not set; tests keep the headless default.
+//
+// What the platform cannot do per window is done by the compositor: a layered
+// window's per-pixel and constant alpha, its colour key and a window region
+// are shown against what lies under it among the program's own windows (and
+// the desktop colour), not against other programs' windows. Minimised windows
+// are hidden (unmapped) rather than iconified, since the program draws its own
+// frames and restores them itself.
+//
+// All SDL calls run on one thread that the back end owns; the window system's
+// notifications only record what changed and wake it.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/base/wintypes.h"
+
+namespace platform::sdl {
+
+// Sets PLATFORM_BACKEND=sdl when it is unset and DISPLAY (or WAYLAND_DISPLAY)
+// is. Call before the first window is made. Returns the back end name that
+// will be used.
+const char* ChooseBackendForDisplay();
+
+// True when the running back end is the SDL one.
+bool IsActive();
+
+// The SDL window id that shows a top-level window, 0 when there is none (yet).
+// Waits until the back end has caught up with the window system.
+std::uint32_t WindowIdOf(HWND hwnd);
+
+// Waits until everything the window system changed so far (windows made,
+// moved, shown, drawn) has been shown through SDL. False when the back end is
+// not running.
+bool Flush();
+
+}  // namespace platform::sdl

@@ -1,0 +1,12 @@
+// SDL key codes to Windows virtual keys. Plain ints, so no SDL header spreads.
+#pragma once
+
+#include "platform/base/wintypes.h"
+
+namespace platform::sdl {
+
+// `keycode` is an SDL_Keycode, `scancode` an SDL_Scancode. 0 for keys that
+// have no virtual key.
+UINT VirtualKeyFor(int keycode, int scancode);
+
+}  // namespace platform::sdl

@@ -1,0 +1,317 @@
+// The SDL back end against a real X server: a private Xvfb, windows shown
+// through SDL and read back from the X screen, and SDL events reaching the
+// window procedures. Skipped when Xvfb is not installed.
+#include <gtest/gtest.h>
+
+#include <SDL2/SDL.h>
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "platform/backend/compositor.h"
+#include "platform/backend/sdl/sdl_backend.h"
+#include "platform/gdi/gdi.h"
+#include "platform/testing/ui_test_support.h"
+#include "platform/user/user.h"
+
+// After the platform headers: Xlib's macros (KeyPress, None, ...) would
+// clobber their names.
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+namespace {
+
+pid_t g_xvfb = 0;
+std::string g_display;
+
+void StopXvfb() {
+  if (g_xvfb > 0) {
+    kill(g_xvfb, SIGTERM);
+    waitpid(g_xvfb, nullptr, 0);
+    g_xvfb = 0;
+  }
+}
+
+// Starts Xvfb on a display number it picks itself; "" when it cannot.
+std::string StartXvfb() {
+  int fds[2];
+  if (pipe(fds) != 0) return "";
+  const pid_t pid = fork();
+  if (pid == 0) {
+    close(fds[0]);
+    const int devnull = open("/dev/null", O_RDWR);
+    if (devnull >= 0) {
+      dup2(devnull, 1);
+      dup2(devnull, 2);
+    }
+    const std::string fd = std::to_string(fds[1]);
+    execl("/usr/bin/Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x800x24", "-br", "-nolisten", "tcp",
+          static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  close(fds[1]);
+  if (pid < 0) {
+    close(fds[0]);
+    return "";
+  }
+  g_xvfb = pid;
+  std::string number;
+  char c;
+  while (read(fds[0], &c, 1) == 1 && c != '\n') number += c;
+  close(fds[0]);
+  if (number.empty()) {
+    StopXvfb();
+    return "";
+  }
+  return ":" + number;
+}
+
+// Reads the X screen through Xlib, loaded at run time (the platform library
+// reaches X only through SDL).
+class XScreen {
+ public:
+  XScreen() {
+    lib_ = dlopen("libX11.so.6", RTLD_NOW | RTLD_LOCAL);
+    if (!lib_) return;
+    open_ = reinterpret_cast<decltype(open_)>(dlsym(lib_, "XOpenDisplay"));
+    close_ = reinterpret_cast<decltype(close_)>(dlsym(lib_, "XCloseDisplay"));
+    root_ = reinterpret_cast<decltype(root_)>(dlsym(lib_, "XDefaultRootWindow"));
+    get_ = reinterpret_cast<decltype(get_)>(dlsym(lib_, "XGetImage"));
+    if (open_ && close_ && root_ && get_) display_ = open_(g_display.c_str());
+  }
+  ~XScreen() {
+    if (display_) close_(display_);
+    if (lib_) dlclose(lib_);
+  }
+  bool Ok() const { return display_ != nullptr; }
+  // 0xRRGGBB of a screen pixel.
+  std::uint32_t Pixel(int x, int y) {
+    XImage* img = get_(display_, root_(display_), x, y, 1, 1, AllPlanes, ZPixmap);
+    if (!img) return 0xFFFFFFFF;
+    const unsigned long p = img->f.get_pixel(img, 0, 0);
+    img->f.destroy_image(img);
+    return static_cast<std::uint32_t>(p & 0xFFFFFF);
+  }
+
+ private:
+  void* lib_ = nullptr;
+  Display* (*open_)(const char*) = nullptr;
+  int (*close_)(Display*) = nullptr;
+  Window (*root_)(Display*) = nullptr;
+  XImage* (*get_)(Display*, Drawable, int, int, unsigned, unsigned, unsigned long, int) = nullptr;
+  Display* display_ = nullptr;
+};
+
+struct Seen {
+  UINT msg;
+  WPARAM wParam;
+  LPARAM lParam;
+};
+std::vector<Seen> g_seen;
+
+LRESULT Proc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  switch (msg) {
+    case WM_ERASEBKGND: return 1;
+    case WM_PAINT: ValidateRect(hwnd, nullptr); return 0;
+    case WM_LBUTTONDOWN:
+    case WM_LBUTTONUP:
+    case WM_KEYDOWN:
+    case WM_CHAR:
+    case WM_MOUSEWHEEL:
+    case WM_CLOSE:
+      g_seen.push_back({msg, wParam, lParam});
+      return 0;
+    default: return DefWindowProcW(hwnd, msg, wParam, lParam);
+  }
+}
+
+int PushEvent(SDL_Event* e) {
+  // The back end's SDL, the one the platform library loaded.
+  static auto push = reinterpret_cast<int (*)(SDL_Event*)>(dlsym(RTLD_DEFAULT, "SDL_PushEvent"));
+  return push ? push(e) : -1;
+}
+
+class SdlBackend : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    if (access("/usr/bin/Xvfb", X_OK) != 0) return;
+    g_display = StartXvfb();
+    if (g_display.empty()) return;
+    // Runs after the back end's own exit handler (registered later), so SDL
+    // never sees its display vanish.
+    std::atexit(StopXvfb);
+    setenv("DISPLAY", g_display.c_str(), 1);
+    setenv("PLATFORM_BACKEND", "sdl", 1);
+    WNDCLASSEXW wc{};
+    wc.cbSize = sizeof wc;
+    wc.lpfnWndProc = Proc;
+    wc.lpszClassName = u"SdlTestWindow";
+    RegisterClassExW(&wc);
+  }
+  void SetUp() override {
+    if (access("/usr/bin/Xvfb", X_OK) != 0) GTEST_SKIP() << "Xvfb is not installed";
+    ASSERT_FALSE(g_display.empty()) << "Xvfb did not start";
+    ASSERT_TRUE(platform::sdl::IsActive()) << "the sdl back end did not start";
+    g_seen.clear();
+  }
+  void TearDown() override {
+    for (HWND w : windows_)
+      if (IsWindow(w)) DestroyWindow(w);
+    platform::testing::PumpUntilIdle();
+  }
+  HWND Make(RECT r, std::uint32_t rgb, DWORD exStyle = 0) {
+    HWND w = CreateWindowExW(exStyle, u"SdlTestWindow", u"SDL test", WS_POPUP | WS_VISIBLE, r.left, r.top,
+                             r.right - r.left, r.bottom - r.top, nullptr, nullptr, nullptr, nullptr);
+    EXPECT_NE(w, nullptr);
+    windows_.push_back(w);
+    platform::testing::PumpUntilIdle();
+    Fill(w, RECT{0, 0, r.right - r.left, r.bottom - r.top}, rgb);
+    return w;
+  }
+  static void Fill(HWND w, RECT r, std::uint32_t rgb) {
+    HDC dc = GetWindowDC(w);
+    HBRUSH brush = CreateSolidBrush(RGB((rgb >> 16) & 0xFF, (rgb >> 8) & 0xFF, rgb & 0xFF));
+    FillRect(dc, &r, brush);
+    DeleteObject(brush);
+    ReleaseDC(w, dc);
+  }
+  // Lets the back end catch up, then delivers what it fed in.
+  static void Settle() {
+    ASSERT_TRUE(platform::sdl::Flush());
+    platform::testing::PumpUntilIdle();
+  }
+  std::vector<HWND> windows_;
+};
+
+TEST_F(SdlBackend, MonitorsComeFromTheDisplay) {
+  const auto monitors = platform::Backend().Monitors();
+  ASSERT_EQ(monitors.size(), 1u);
+  EXPECT_EQ(monitors[0].monitor.right, 1280);
+  EXPECT_EQ(monitors[0].monitor.bottom, 800);
+  EXPECT_EQ(GetSystemMetrics(SM_CXSCREEN), 1280);
+  EXPECT_EQ(GetSystemMetrics(SM_CYSCREEN), 800);
+}
+
+TEST_F(SdlBackend, WindowsAreShownOnTheXScreen) {
+  XScreen screen;
+  ASSERT_TRUE(screen.Ok());
+  HWND w = Make(RECT{100, 100, 300, 250}, 0xC80000);
+  Fill(w, RECT{100, 0, 200, 150}, 0x00B400);
+  Settle();
+  EXPECT_EQ(screen.Pixel(110, 110), 0xC80000u);
+  EXPECT_EQ(screen.Pixel(299, 249), 0x00B400u);
+  // Xvfb runs with a black root window.
+  EXPECT_EQ(screen.Pixel(300, 110), 0u);
+  EXPECT_EQ(screen.Pixel(50, 50), 0u);
+
+  // A half-transparent layered window over it is blended with what it covers.
+  HWND over = Make(RECT{150, 150, 250, 200}, 0x0000C8, WS_EX_LAYERED);
+  ASSERT_TRUE(SetLayeredWindowAttributes(over, 0, 128, LWA_ALPHA));
+  Settle();
+  const std::uint32_t blended = screen.Pixel(160, 160);
+  EXPECT_NEAR((blended >> 16) & 0xFF, 100, 1);  // red under it
+  EXPECT_NEAR(blended & 0xFF, 100, 1);
+  const std::uint32_t onDesktop = screen.Pixel(240, 190);
+  EXPECT_NEAR((onDesktop >> 8) & 0xFF, 0xB4 * 127 / 255, 1);  // green under it
+
+  // Moving and hiding follow the window system.
+  ASSERT_TRUE(SetWindowPos(w, nullptr, 500, 400, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE));
+  ShowWindow(over, SW_HIDE);
+  Settle();
+  EXPECT_EQ(screen.Pixel(510, 410), 0xC80000u);
+  EXPECT_EQ(screen.Pixel(110, 110), 0u);
+  ShowWindow(w, SW_HIDE);
+  Settle();
+  EXPECT_EQ(screen.Pixel(510, 410), 0u);
+}
+
+TEST_F(SdlBackend, SdlEventsReachTheWindow) {
+  HWND w = Make(RECT{200, 100, 400, 300}, 0xFFFFFF);
+  const Uint32 id = platform::sdl::WindowIdOf(w);
+  ASSERT_NE(id, 0u);
+
+  SDL_Event e{};
+  e.type = SDL_MOUSEBUTTONDOWN;
+  e.button.windowID = id;
+  e.button.button = SDL_BUTTON_LEFT;
+  e.button.state = SDL_PRESSED;
+  e.button.clicks = 1;
+  e.button.x = 10;
+  e.button.y = 20;
+  ASSERT_EQ(PushEvent(&e), 1);
+  e.type = SDL_MOUSEBUTTONUP;
+  e.button.state = SDL_RELEASED;
+  ASSERT_EQ(PushEvent(&e), 1);
+  Settle();
+  ASSERT_GE(g_seen.size(), 2u);
+  EXPECT_EQ(g_seen[0].msg, static_cast<UINT>(WM_LBUTTONDOWN));
+  EXPECT_EQ(LOWORD(g_seen[0].lParam), 10);
+  EXPECT_EQ(HIWORD(g_seen[0].lParam), 20);
+  EXPECT_EQ(g_seen[1].msg, static_cast<UINT>(WM_LBUTTONUP));
+  EXPECT_EQ(GetFocus(), w);  // the click activated it
+
+  struct Case {
+    const char* what;
+    SDL_Event event;
+    UINT msg;
+    WPARAM wParam;
+  };
+  auto key = [&](SDL_Keycode sym, SDL_Scancode scan) {
+    SDL_Event k{};
+    k.type = SDL_KEYDOWN;
+    k.key.windowID = id;
+    k.key.state = SDL_PRESSED;
+    k.key.keysym.sym = sym;
+    k.key.keysym.scancode = scan;
+    return k;
+  };
+  auto text = [&](const char* utf8) {
+    SDL_Event t{};
+    t.type = SDL_TEXTINPUT;
+    t.text.windowID = id;
+    std::strncpy(t.text.text, utf8, sizeof t.text.text - 1);
+    return t;
+  };
+  SDL_Event wheel{};
+  wheel.type = SDL_MOUSEWHEEL;
+  wheel.wheel.windowID = id;
+  wheel.wheel.y = -1;
+  wheel.wheel.mouseX = 5;
+  wheel.wheel.mouseY = 5;
+  SDL_Event close{};
+  close.type = SDL_WINDOWEVENT;
+  close.window.windowID = id;
+  close.window.event = SDL_WINDOWEVENT_CLOSE;
+  const Case cases[] = {
+      {"letter key", key(SDLK_a, SDL_SCANCODE_A), WM_KEYDOWN, 'A'},
+      {"function key", key(SDLK_F5, SDL_SCANCODE_F5), WM_KEYDOWN, VK_F5},
+      {"Chinese text", text("\xE5\x8F\xB0"), WM_CHAR, 0x53F0},
+      {"wheel down", wheel, WM_MOUSEWHEEL, static_cast<WPARAM>(static_cast<WORD>(-WHEEL_DELTA)) << 16},
+      {"close", close, WM_CLOSE, 0},
+  };
+  for (Case c : cases) {
+    g_seen.clear();
+    ASSERT_EQ(PushEvent(&c.event), 1) << c.what;
+    Settle();
+    bool found = false;
+    for (const Seen& s : g_seen) found |= s.msg == c.msg && s.wParam == c.wParam;
+    EXPECT_TRUE(found) << c.what;
+  }
+  // The window stayed: WM_CLOSE was handled by the window, not forced.
+  EXPECT_TRUE(IsWindow(w));
+  // ASCII typing comes once, through TranslateMessage of the key.
+  g_seen.clear();
+  SDL_Event typed = text("a");
+  ASSERT_EQ(PushEvent(&typed), 1);
+  Settle();
+  for (const Seen& s : g_seen) EXPECT_NE(s.msg, static_cast<UINT>(WM_CHAR));
+}
+
+}  // namespace
