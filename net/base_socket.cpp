@@ -29,7 +29,14 @@ CBaseSocket::CBaseSocket() = default;
 CBaseSocket::~CBaseSocket() = default;
 
 BOOL CBaseSocket::CreateSocket(UINT nSocketPort, int /*nSocketType*/, LPCWSTR lpszSocketAddress) {
-  return CAsyncSocket::Create(nSocketPort, SOCK_STREAM, FD_ALL_EVENTS, lpszSocketAddress);
+  if (!CAsyncSocket::Create(nSocketPort, SOCK_STREAM, FD_ALL_EVENTS, lpszSocketAddress))
+    return FALSE;
+  // Every message is written whole and then its reply awaited: holding the
+  // tail of a frame back for an acknowledgement (Nagle) only adds the
+  // peer's delayed-ACK time to each round trip.
+  const int noDelay = 1;
+  SetSockOpt(TCP_NODELAY, &noDelay, sizeof noDelay, IPPROTO_TCP);
+  return TRUE;
 }
 
 void CBaseSocket::SetOption(int option) { option_ = option; }

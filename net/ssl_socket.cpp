@@ -61,6 +61,7 @@ struct CSslSocket::State {
   bool finished = false;  // a record failed: the connection is over
   DWORD lastError = 0;
   std::vector<char> chunk = std::vector<char>(kNetChunk);
+  std::vector<char> out;
 
   ~State() {
     if (ssl != nullptr) SSL_free(ssl);
@@ -130,13 +131,17 @@ int CSslSocket::ConnectHost(LPCWSTR host, int port) {
 
 bool CSslSocket::FlushOut() {
   State& s = *state_;
-  while (s.toNet != nullptr && BIO_ctrl_pending(s.toNet) > 0) {
-    const int n = BIO_read(s.toNet, s.chunk.data(), static_cast<int>(s.chunk.size()));
-    if (n <= 0) break;
-    if (CBaseSocket::Send(s.chunk.data(), n) != n) {
-      Record(static_cast<DWORD>(WSAGetLastError()));
-      return false;
-    }
+  if (s.toNet == nullptr) return true;
+  // Everything the engine produced goes out in one send: a frame that spans
+  // several records is then one write, not one per record.
+  const std::size_t pending = BIO_ctrl_pending(s.toNet);
+  if (pending == 0) return true;
+  if (s.out.size() < pending) s.out.resize(pending);
+  const int n = BIO_read(s.toNet, s.out.data(), static_cast<int>(pending));
+  if (n <= 0) return true;
+  if (CBaseSocket::Send(s.out.data(), n) != n) {
+    Record(static_cast<DWORD>(WSAGetLastError()));
+    return false;
   }
   return true;
 }

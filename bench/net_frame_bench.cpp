@@ -1,0 +1,233 @@
+#include <benchmark/benchmark.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <openssl/err.h>
+#include <openssl/ssl.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstring>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "net/frame_codec.h"
+#include "net/payload_cipher.h"
+#include "net/ssl_socket.h"
+#include "platform/base/ini.h"
+#include "platform/base/paths.h"
+#include "platform/base/utf.h"
+#include "tools/test_peers/frame_codec_peer.h"
+#include "tools/test_peers/tls_fixture.h"
+
+namespace {
+
+const std::string kKey = "00112233445566778899aabbccddeeff";
+
+// A TLS server on 127.0.0.1 that answers every request frame with a reply
+// frame carrying the same payload bytes: the same work for the client's
+// frame path and for the raw TLS baseline.
+class FrameEchoServer {
+ public:
+  FrameEchoServer() {
+    folder_ = peers::MakeTempFolder("net_bench_");
+    ::mkdir((folder_ + "/SYS").c_str(), 0700);
+    ::mkdir((folder_ + "/SYS/SET").c_str(), 0700);
+    certs_ = std::make_unique<peers::TlsFixture>(folder_);
+    platform::SetProgramFolderForTests(platform::ToWindowsPath(folder_));
+    const std::u16string ini = platform::ToWindowsPath(folder_ + "/SYS/SET/SystemSetting.ini");
+    WritePrivateProfileStringW(u"TLS", u"EXTRA_CA_FILE",
+                               platform::Utf8ToUtf16(certs_->CaFile()).c_str(), ini.c_str());
+    ctx_ = SSL_CTX_new(TLS_server_method());
+    SSL_CTX_use_certificate_chain_file(ctx_, certs_->valid.cert.c_str());
+    SSL_CTX_use_PrivateKey_file(ctx_, certs_->valid.key.c_str(), SSL_FILETYPE_PEM);
+    listen_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof a;
+    ::bind(listen_, reinterpret_cast<sockaddr*>(&a), sizeof a);
+    ::listen(listen_, 16);
+    ::getsockname(listen_, reinterpret_cast<sockaddr*>(&a), &len);
+    port_ = ntohs(a.sin_port);
+    acceptor_ = std::thread([this] { AcceptLoop(); });
+  }
+  ~FrameEchoServer() {
+    ::shutdown(listen_, SHUT_RDWR);
+    ::close(listen_);
+    acceptor_.join();
+    for (auto& t : workers_) t.join();
+    SSL_CTX_free(ctx_);
+    platform::SetProgramFolderForTests(u"");
+    peers::RemoveTree(folder_);
+  }
+  int Port() const { return port_; }
+  const std::string& CaFile() const { return certs_->CaFile(); }
+
+ private:
+  void AcceptLoop() {
+    for (;;) {
+      const int fd = ::accept4(listen_, nullptr, nullptr, SOCK_CLOEXEC);
+      if (fd < 0) return;
+      workers_.emplace_back([this, fd] { Serve(fd); });
+    }
+  }
+  static bool ReadExact(SSL* ssl, std::string& out, std::size_t n) {
+    out.resize(n);
+    std::size_t got = 0;
+    while (got < n) {
+      const int r = SSL_read(ssl, out.data() + got, static_cast<int>(n - got));
+      if (r <= 0) return false;
+      got += static_cast<std::size_t>(r);
+    }
+    return true;
+  }
+  void Serve(int fd) {
+    const int noDelay = 1;
+    ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &noDelay, sizeof noDelay);
+    SSL* ssl = SSL_new(ctx_);
+    SSL_set_fd(ssl, fd);
+    if (SSL_accept(ssl) == 1) {
+      std::string head, payload, request;
+      peers::Request req;
+      std::size_t used = 0;
+      while (ReadExact(ssl, head, 20)) {
+        const std::uint32_t length = ntohl(*reinterpret_cast<const std::uint32_t*>(head.data() + 16));
+        if (!ReadExact(ssl, payload, length)) break;
+        request = head + payload;
+        if (!peers::DecodeRequest(request, req, used)) break;
+        const std::string reply = peers::EncodeReply(req.sequence, req.encoding, req.payload);
+        if (SSL_write(ssl, reply.data(), static_cast<int>(reply.size())) <= 0) break;
+      }
+    }
+    ERR_clear_error();
+    SSL_free(ssl);
+    ::close(fd);
+  }
+
+  std::string folder_;
+  std::unique_ptr<peers::TlsFixture> certs_;
+  SSL_CTX* ctx_ = nullptr;
+  int listen_ = -1;
+  int port_ = 0;
+  std::thread acceptor_;
+  std::vector<std::thread> workers_;
+};
+
+FrameEchoServer& Server() {
+  static FrameEchoServer server;
+  return server;
+}
+
+// A raw OpenSSL client on a blocking socket: the baseline.
+struct RawClient {
+  SSL_CTX* ctx = nullptr;
+  SSL* ssl = nullptr;
+  int fd = -1;
+  bool Open(int port, const std::string& caFile) {
+    ctx = SSL_CTX_new(TLS_client_method());
+    SSL_CTX_set_min_proto_version(ctx, TLS1_2_VERSION);
+    SSL_CTX_set_max_proto_version(ctx, TLS1_2_VERSION);
+    SSL_CTX_load_verify_locations(ctx, caFile.c_str(), nullptr);
+    SSL_CTX_set_verify(ctx, SSL_VERIFY_PEER, nullptr);
+    fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    a.sin_port = htons(static_cast<std::uint16_t>(port));
+    if (::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) return false;
+    const int noDelay = 1;
+    ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &noDelay, sizeof noDelay);
+    ssl = SSL_new(ctx);
+    SSL_set_fd(ssl, fd);
+    X509_VERIFY_PARAM_set1_ip_asc(SSL_get0_param(ssl), "127.0.0.1");
+    return SSL_connect(ssl) == 1;
+  }
+  ~RawClient() {
+    if (ssl != nullptr) {
+      SSL_shutdown(ssl);
+      SSL_free(ssl);
+    }
+    if (fd >= 0) ::close(fd);
+    SSL_CTX_free(ctx);
+  }
+};
+
+// One iteration = one platform frame through the client (JSON body
+// encrypted, framed, sent over CSslSocket, reply read, decrypted and
+// trimmed) and the same bytes written and read with raw OpenSSL calls.
+// Counters: frames per second of each, and client_over_raw, the ratio of
+// their times (1 = no cost above TLS itself).
+void BM_PlatformFrameOverTls(benchmark::State& state) {
+  FrameEchoServer& server = Server();
+  const std::size_t size = static_cast<std::size_t>(state.range(0));
+  std::string body = "{\"d\":\"" + std::string(size > 8 ? size - 8 : 0, 'a') + "\"}";
+
+  auto* socket = new CSslSocket;
+  VRFConnection conn(socket);
+  if (!socket->LoadSecurityInterface() || socket->ConnectHost(u"127.0.0.1", server.Port()) != 1) {
+    state.SkipWithError("TLS connect failed");
+    return;
+  }
+  conn.SetSessionKey(kKey);
+  RawClient raw;
+  if (!raw.Open(server.Port(), server.CaFile())) {
+    state.SkipWithError("raw TLS connect failed");
+    return;
+  }
+  std::string frameBytes = peers::EncodeRequest(1, 3, 139, 1, peers::EcbEncrypt(kKey, body));
+  const std::size_t replySize = frameBytes.size() - 6;
+  std::string rawReply(replySize, '\0');
+
+  using Clock = std::chrono::steady_clock;
+  Clock::duration clientTime{}, rawTime{};
+  std::uint32_t sequence = 0;
+  for (auto _ : state) {
+    const auto t0 = Clock::now();
+    std::string cipher;
+    AES256ECBEncrypt(cipher, kKey.data(), kKey.size(), body.data(), body.size());
+    std::uint8_t header[16];
+    net::EncodeRequestHeader(header, ++sequence, 0, net::kEncodingEcb, 139, 1);
+    std::string reply;
+    if (conn.SendFrame(header, htonl(static_cast<std::uint32_t>(cipher.size())), cipher.data(),
+                       cipher.size()) != 0 ||
+        conn.ReceiveFrame(reply) != 0 || reply.size() != body.size()) {
+      state.SkipWithError("frame round trip failed");
+      break;
+    }
+    const auto t1 = Clock::now();
+    SSL_write(raw.ssl, frameBytes.data(), static_cast<int>(frameBytes.size()));
+    std::size_t got = 0;
+    while (got < replySize) {
+      const int r = SSL_read(raw.ssl, rawReply.data() + got, static_cast<int>(replySize - got));
+      if (r <= 0) break;
+      got += static_cast<std::size_t>(r);
+    }
+    const auto t2 = Clock::now();
+    clientTime += t1 - t0;
+    rawTime += t2 - t1;
+    benchmark::DoNotOptimize(reply.data());
+  }
+  const double clientSeconds = std::chrono::duration<double>(clientTime).count();
+  const double rawSeconds = std::chrono::duration<double>(rawTime).count();
+  const double n = static_cast<double>(state.iterations());
+  if (clientSeconds > 0 && rawSeconds > 0) {
+    state.counters["client_frames_per_s"] = n / clientSeconds;
+    state.counters["raw_frames_per_s"] = n / rawSeconds;
+    state.counters["client_over_raw"] = clientSeconds / rawSeconds;
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
+                          static_cast<std::int64_t>(2 * body.size()));
+  socket->Close();
+}
+
+BENCHMARK(BM_PlatformFrameOverTls)->Arg(200)->Arg(64 * 1024)->UseRealTime();
+
+}  // namespace
