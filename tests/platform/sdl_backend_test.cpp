@@ -18,7 +18,9 @@
 #include "platform/backend/compositor.h"
 #include "platform/backend/sdl/sdl_backend.h"
 #include "platform/gdi/gdi.h"
+#include "platform/base/globalmem.h"
 #include "platform/testing/ui_test_support.h"
+#include "platform/user/clipboard.h"
 #include "platform/user/user.h"
 
 // After the platform headers: Xlib's macros (KeyPress, None, ...) would
@@ -312,6 +314,26 @@ TEST_F(SdlBackend, SdlEventsReachTheWindow) {
   ASSERT_EQ(PushEvent(&typed), 1);
   Settle();
   for (const Seen& s : g_seen) EXPECT_NE(s.msg, static_cast<UINT>(WM_CHAR));
+}
+
+TEST_F(SdlBackend, ClipboardTextSurvivesTheDesktopBridge) {
+  const std::u16string text = u"複製 copy";
+  ASSERT_TRUE(OpenClipboard(nullptr));
+  ASSERT_TRUE(EmptyClipboard());
+  HGLOBAL h = GlobalAlloc(GMEM_MOVEABLE, (text.size() + 1) * sizeof(char16_t));
+  std::memcpy(GlobalLock(h), text.c_str(), (text.size() + 1) * sizeof(char16_t));
+  GlobalUnlock(h);
+  ASSERT_EQ(SetClipboardData(CF_UNICODETEXT, h), h);
+  ASSERT_TRUE(CloseClipboard());
+
+  // Read back through the desktop clipboard bridge, which must hand back the
+  // same text rather than an older selection.
+  ASSERT_TRUE(OpenClipboard(nullptr));
+  HANDLE got = GetClipboardData(CF_UNICODETEXT);
+  ASSERT_NE(got, nullptr);
+  EXPECT_EQ(std::u16string(static_cast<const char16_t*>(GlobalLock(got))), text);
+  GlobalUnlock(got);
+  ASSERT_TRUE(CloseClipboard());
 }
 
 }  // namespace

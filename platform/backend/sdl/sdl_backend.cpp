@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <future>
 #include <map>
 #include <memory>
@@ -22,6 +23,7 @@
 #include "platform/backend/sdl/sdl_keys.h"
 #include "platform/base/utf.h"
 #include "platform/user/backend.h"
+#include "platform/user/clipboard_bridge.h"
 #include "platform/user/input.h"
 #include "platform/user/input_injection.h"
 #include "platform/user/user.h"
@@ -65,7 +67,7 @@ SDL_SystemCursor SystemCursorFor(HCURSOR cursor) {
   }
 }
 
-class SdlBackend final : public WindowBackend {
+class SdlBackend final : public WindowBackend, public ClipboardBridge {
  public:
   SdlBackend() = default;
 
@@ -110,6 +112,22 @@ class SdlBackend final : public WindowBackend {
     return it == ids_.end() ? 0 : it->second;
   }
 
+  // The desktop clipboard is reached on the SDL thread only.
+  bool GetText(std::u16string& out) override {
+    bool ok = false;
+    RunOnSdlThread([&] {
+      if (!SDL_HasClipboardText()) return;
+      char* text = SDL_GetClipboardText();
+      if (text) ok = TryUtf8ToUtf16(text, out);
+      SDL_free(text);
+    });
+    return ok;
+  }
+  void SetText(const std::u16string& text) override {
+    const std::string utf8 = Utf16ToUtf8(text);
+    RunOnSdlThread([&] { SDL_SetClipboardText(utf8.c_str()); });
+  }
+
   bool Flush() {
     std::unique_lock lock(mu_);
     if (stopped_) return false;
@@ -136,6 +154,45 @@ class SdlBackend final : public WindowBackend {
   }
 
  private:
+  // Runs `task` on the SDL thread and waits for it (bounded); false when it
+  // did not run.
+  bool RunOnSdlThread(const std::function<void()>& task) {
+    struct State {
+      bool done = false;
+      bool cancelled = false;
+    };
+    auto state = std::make_shared<State>();
+    {
+      std::lock_guard lock(mu_);
+      if (stopped_) return false;
+      // Runs under mu_ (see RunTasks), so `cancelled` and `done` need no more.
+      tasks_.push_back([task, state] {
+        if (state->cancelled) return;
+        task();
+        state->done = true;
+      });
+    }
+    Wake(true);
+    WaitServingSends([&] { return state->done || stopped_; }, std::chrono::seconds(5));
+    std::lock_guard lock(mu_);
+    // A task that has not run by now never will: it refers to our frame.
+    state->cancelled = true;
+    return state->done;
+  }
+
+  void RunTasks() {
+    std::vector<std::function<void()>> tasks;
+    {
+      std::lock_guard lock(mu_);
+      tasks.swap(tasks_);
+    }
+    for (auto& t : tasks) {
+      // The flag a waiter reads is set under the lock.
+      std::lock_guard lock(mu_);
+      t();
+    }
+  }
+
   bool Stopped() const {
     std::lock_guard lock(mu_);
     return stopped_;
@@ -208,6 +265,7 @@ class SdlBackend final : public WindowBackend {
           }
         } while (SDL_PollEvent(&e));
       }
+      RunTasks();
       Sync();
       {
         std::lock_guard lock(mu_);
@@ -564,6 +622,7 @@ class SdlBackend final : public WindowBackend {
   bool stopRequested_ = false;
   bool stopped_ = false;
   std::unordered_map<HWND, std::uint32_t> ids_;
+  std::vector<std::function<void()>> tasks_;
 
   std::thread thread_;
   std::atomic<Uint32> wakeType_{0};
@@ -582,6 +641,7 @@ class SdlBackend final : public WindowBackend {
 SdlBackend* g_backend = nullptr;
 
 void StopAtExit() {
+  SetClipboardBridge(nullptr);
   if (g_backend) g_backend->Stop();
 }
 
@@ -589,6 +649,7 @@ std::unique_ptr<WindowBackend> MakeSdlBackend() {
   auto backend = std::make_unique<SdlBackend>();
   if (!backend->Start()) return nullptr;
   g_backend = backend.get();
+  SetClipboardBridge(backend.get());
   std::atexit(StopAtExit);
   return backend;
 }
