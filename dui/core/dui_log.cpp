@@ -62,6 +62,16 @@ void DuiLogFile::SetBackupCount(int keep) {
   keep_ = keep < 0 ? 0 : keep;
 }
 
+ULONGLONG DuiLogFile::GetMaxSize() const {
+  std::lock_guard lock(mutex_);
+  return maxSize_;
+}
+
+int DuiLogFile::GetBackupCount() const {
+  std::lock_guard lock(mutex_);
+  return keep_;
+}
+
 CString DuiLogFile::GetPath() const {
   std::lock_guard lock(mutex_);
   return path_;

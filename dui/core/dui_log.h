@@ -40,7 +40,9 @@ class DuiLogFile {
   void SetLevel(int level) { level_ = level; }
   int GetLevel() const { return level_; }
   void SetMaxSize(ULONGLONG bytes);
+  ULONGLONG GetMaxSize() const;
   void SetBackupCount(int keep);
+  int GetBackupCount() const;
   bool IsEnabled() const { return enabled_; }
   CString GetPath() const;
 

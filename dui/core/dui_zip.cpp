@@ -73,15 +73,21 @@ ZPOS64_T ZCALLBACK MemTell(voidpf, voidpf stream) { return static_cast<MemoryStr
 
 long ZCALLBACK MemSeek(voidpf, voidpf stream, ZPOS64_T offset, int origin) {
   auto* s = static_cast<MemoryStream*>(stream);
-  ZPOS64_T base = 0;
+  // minizip steps back over extra fields with a relative seek whose offset
+  // is a negative number carried in the unsigned type, as fseeko takes it.
+  const auto delta = static_cast<long long>(offset);
+  long long base = 0;
   switch (origin) {
     case ZLIB_FILEFUNC_SEEK_SET: base = 0; break;
-    case ZLIB_FILEFUNC_SEEK_CUR: base = s->pos; break;
-    case ZLIB_FILEFUNC_SEEK_END: base = s->size; break;
+    case ZLIB_FILEFUNC_SEEK_CUR: base = static_cast<long long>(s->pos); break;
+    case ZLIB_FILEFUNC_SEEK_END: base = static_cast<long long>(s->size); break;
     default: return -1;
   }
-  if (offset > s->size || base + offset > s->size) return -1;
-  s->pos = base + offset;
+  if (delta > static_cast<long long>(s->size) || delta < -static_cast<long long>(s->size))
+    return -1;
+  const long long target = base + delta;
+  if (target < 0 || target > static_cast<long long>(s->size)) return -1;
+  s->pos = static_cast<ZPOS64_T>(target);
   return 0;
 }
 
@@ -212,9 +218,8 @@ bool ReadAllFromPath(LPCWSTR path, std::vector<unsigned char>& out) {
 }
 
 bool IndexItems(HZIP archive) {
-  unz_global_info64 global{};
-  if (unzGetGlobalInfo64(archive->unz, &global) != UNZ_OK) return false;
-  if (global.number_entry == 0) return true;
+  // The count of the end record is not trusted (some writers leave it 0 in
+  // one of the two end records); the central directory is walked instead.
   int rc = unzGoToFirstFile(archive->unz);
   std::vector<char> rawName(65536);
   std::vector<unsigned char> extra(65536);
@@ -245,7 +250,7 @@ bool IndexItems(HZIP archive) {
     archive->items.push_back(item);
     rc = unzGoToNextFile(archive->unz);
   }
-  return rc == UNZ_END_OF_LIST_OF_FILE && archive->items.size() == global.number_entry;
+  return rc == UNZ_END_OF_LIST_OF_FILE;
 }
 
 // Streams one item's inflated bytes to `sink` in blocks; checks that the

@@ -84,6 +84,27 @@ TEST(DuiZip, FindsItemsIgnoringCaseAndSeparators) {
   EXPECT_EQ(result, ZipOk);
 }
 
+TEST(DuiZip, UnixTimesReplaceTheDosTimes) {
+  ZipItem item{"a.txt", "alpha"};
+  item.extra = duitest::UnixTimeExtra(1700000000);  // 2023-11-14 22:13:20 UTC
+  Archive archive(BuildZip({item, {"b.txt", "beta"}}));
+  ASSERT_NE(archive.hz, nullptr);
+  ZipEntry entry{};
+  ASSERT_EQ(GetZipItem(archive.hz, 0, &entry), ZipOk);
+  SYSTEMTIME utc{};
+  FileTimeToSystemTime(&entry.mtime, &utc);
+  EXPECT_EQ(utc.wYear, 2023);
+  EXPECT_EQ(utc.wMonth, 11);
+  EXPECT_EQ(utc.wDay, 14);
+  EXPECT_EQ(utc.wHour, 22);
+  EXPECT_EQ(utc.wMinute, 13);
+  ZRESULT result = ~0u;
+  EXPECT_EQ(Unzip(archive.hz, 0, &result), "alpha");  // the reader steps over the extra field
+  EXPECT_EQ(result, ZipOk);
+  EXPECT_EQ(Unzip(archive.hz, 1, &result), "beta");
+  EXPECT_EQ(result, ZipOk);
+}
+
 TEST(DuiZip, ASmallBufferGetsTheStartAndZipMore) {
   Archive archive(BuildZip({{"a.txt", "0123456789"}}));
   char buffer[4] = {0};

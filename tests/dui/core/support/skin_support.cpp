@@ -37,6 +37,10 @@ void ProgramFolder::Write(const std::string& relative, const std::string& bytes)
   out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
 
+void ProgramFolder::MakeFolder(const std::string& relative) const {
+  fs::create_directories(fs::path(linux_) / relative);
+}
+
 std::string ProgramFolder::Read(const std::string& relative) const {
   std::ifstream in(fs::path(linux_) / relative, std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(in), {});
@@ -49,8 +53,10 @@ bool ProgramFolder::Exists(const std::string& relative) const {
 std::vector<std::string> ProgramFolder::List(const std::string& relativeFolder) const {
   std::vector<std::string> names;
   std::error_code error;
-  for (const auto& entry : fs::directory_iterator(fs::path(linux_) / relativeFolder, error))
-    names.push_back(entry.path().filename().string());
+  for (const auto& entry : fs::directory_iterator(fs::path(linux_) / relativeFolder, error)) {
+    const std::string name = entry.path().filename().string();
+    if (name[0] != '.') names.push_back(name);
+  }
   std::sort(names.begin(), names.end());
   return names;
 }
@@ -130,8 +136,9 @@ std::string BuildZip(const std::vector<ZipItem>& items) {
     Put32(body, static_cast<std::uint32_t>(stored.size()));
     Put32(body, size);
     Put16(body, static_cast<std::uint32_t>(item.name.size()));
-    Put16(body, 0);
+    Put16(body, static_cast<std::uint32_t>(item.extra.size()));
     body += item.name;
+    body += item.extra;
     body += stored;
 
     Put32(central, 0x02014b50);
@@ -145,13 +152,14 @@ std::string BuildZip(const std::vector<ZipItem>& items) {
     Put32(central, static_cast<std::uint32_t>(stored.size()));
     Put32(central, size);
     Put16(central, static_cast<std::uint32_t>(item.name.size()));
-    Put16(central, 0);
+    Put16(central, static_cast<std::uint32_t>(item.extra.size()));
     Put16(central, 0);
     Put16(central, 0);
     Put16(central, 0);
     Put32(central, 0x20);  // archive attribute
     Put32(central, offset);
     central += item.name;
+    central += item.extra;
   }
   std::string out = body + central;
   Put32(out, 0x06054b50);
@@ -163,6 +171,15 @@ std::string BuildZip(const std::vector<ZipItem>& items) {
   Put32(out, static_cast<std::uint32_t>(body.size()));
   Put16(out, 0);
   return out;
+}
+
+std::string UnixTimeExtra(std::uint32_t seconds) {
+  std::string extra;
+  Put16(extra, 0x5455);
+  Put16(extra, 5);
+  extra += '\x01';
+  Put32(extra, seconds);
+  return extra;
 }
 
 std::string ResourceXml(const std::string& entries) {

@@ -26,10 +26,11 @@ class ProgramFolder {
   const std::u16string& WindowsPath() const { return windows_; }
 
   // `relative` uses "/"; folders are made.
+  void MakeFolder(const std::string& relative) const;
   void Write(const std::string& relative, const std::string& bytes) const;
   std::string Read(const std::string& relative) const;
   bool Exists(const std::string& relative) const;
-  // File names in a folder, sorted.
+  // Names in a folder, sorted, without those starting with ".".
   std::vector<std::string> List(const std::string& relativeFolder) const;
   // Copies a folder of the source tree's fixtures into this folder.
   void CopyFixture(const std::string& fixture, const std::string& relativeTarget = "") const;
@@ -47,7 +48,11 @@ struct ZipItem {
   std::optional<std::uint32_t> declaredSize;
   std::optional<std::uint32_t> crc;
   std::uint16_t flags = 0x0800;  // names in UTF-8
+  std::string extra;             // extra field, in both headers
 };
+
+// A "UT" extra field carrying a modification time.
+std::string UnixTimeExtra(std::uint32_t seconds);
 
 std::string BuildZip(const std::vector<ZipItem>& items);
 // Every file below a fixture folder, names relative to it with "/".
