@@ -28,6 +28,10 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
+// SDL talks to D-Bus (input methods, screen saver); libdbus keeps a block for
+// the life of the process that the leak checker would otherwise report.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libdbus-1.so\n"; }
+
 namespace {
 
 pid_t g_xvfb = 0;

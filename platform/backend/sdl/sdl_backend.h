@@ -11,7 +11,14 @@
 // are shown against what lies under it among the program's own windows (and
 // the desktop colour), not against other programs' windows. Minimised windows
 // are hidden (unmapped) rather than iconified, since the program draws its own
-// frames and restores them itself.
+// frames and restores them itself. Maximised windows are mirrored through
+// their geometry (the work area), not the window manager's maximised state.
+//
+// Input: mouse, wheel and keys (VK_ codes) go in at screen coordinates through
+// platform/user/input_injection.h. ASCII typing reaches the program as WM_CHAR
+// through TranslateMessage of the key messages; other text input becomes
+// WM_CHAR directly, and text committed after an input-method composition
+// becomes an IME result. Clipboard text is bridged to the desktop's.
 //
 // All SDL calls run on one thread that the back end owns; the window system's
 // notifications only record what changed and wake it.
