@@ -145,8 +145,12 @@ class SdlBackend final : public WindowBackend, public ClipboardBridge {
     }
     Wake(true);
     // A bounded stop: a thread stuck in a send to a window whose thread is
-    // gone is left behind rather than holding up the exit.
-    if (WaitServingSends([&] { return stopped_; }, std::chrono::seconds(2))) {
+    // gone is left behind rather than holding up the exit. No messages are
+    // served here: this runs during exit, after the thread's queue is gone.
+    std::unique_lock lock(mu_);
+    const bool ended = doneCv_.wait_for(lock, std::chrono::seconds(2), [&] { return stopped_; });
+    lock.unlock();
+    if (ended) {
       thread_.join();
     } else {
       thread_.detach();
