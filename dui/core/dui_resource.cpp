@@ -41,7 +41,7 @@ void DuiSystem::ReadResourceEntries(const DuiXmlNode& root) {
       const CString lang = res.Attribute(u"lang").GetValue();
       if (!lang.IsEmpty() && lang != GetLanguage()) continue;
       CString file = res.Attribute(u"file").GetValue();
-      if (!m_hResourceZip) file = GetExePath() + file;
+      if (!m_hResourceZip) file = m_strExePath + file;
       const CString style = m_strCurStyle;
       LoadResource(file, style);
     } else if (type == u"api") {

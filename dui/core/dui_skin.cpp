@@ -51,8 +51,7 @@ bool DuiSystem::IsAbsolutePath(const CString& path) {
   return path[0] == u'\\' || path[0] == u'/' || (path.GetLength() >= 2 && path[1] == u':');
 }
 
-bool DuiSystem::BelowProgramFolder(const CString& path, CString& canonical) {
-  const CString folder = GetExePath();
+bool DuiSystem::BelowFolder(const CString& folder, const CString& path, CString& canonical) {
   if (folder.IsEmpty()) return false;
   canonical = path;
   canonical.Replace(u'/', u'\\');
@@ -68,10 +67,11 @@ CString DuiSystem::FindOnDisk(LPCWSTR name, bool tryXmlFolder) const {
   // Only names below the program folder reach the disk: never the current
   // folder, never a path that climbs out of it.
   if (IsAbsolutePath(wanted))
-    return BelowProgramFolder(wanted, canonical) && IsFile(canonical) ? canonical : CString();
-  const CString folder = GetExePath();
-  if (BelowProgramFolder(folder + wanted, canonical) && IsFile(canonical)) return canonical;
-  if (tryXmlFolder && BelowProgramFolder(folder + u"xml\\" + wanted, canonical) &&
+    return BelowFolder(m_strExePath, wanted, canonical) && IsFile(canonical) ? canonical
+                                                                              : CString();
+  const CString& folder = m_strExePath;
+  if (BelowFolder(folder, folder + wanted, canonical) && IsFile(canonical)) return canonical;
+  if (tryXmlFolder && BelowFolder(folder, folder + u"xml\\" + wanted, canonical) &&
       IsFile(canonical))
     return canonical;
   return CString();
@@ -102,7 +102,7 @@ bool DuiSystem::OpenSkinArchive(const BYTE* data, std::size_t size) {
 bool DuiSystem::LoadResourceXml() {
   ClearTables();
   FreeMemFiles();
-  const CString path = GetExePath() + m_strResourceFile;
+  const CString path = m_strExePath + m_strResourceFile;
   CString document;
   if (path.Find(u".ui") >= 0) {
     if (GetFileAttributesW(path) != INVALID_FILE_ATTRIBUTES) {

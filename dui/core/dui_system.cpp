@@ -77,6 +77,7 @@ void DuiSystem::Init(const DuiInitRecord& record) {
 }
 
 void DuiSystem::StartUp() {
+  m_strExePath = GetExePath();
   LoadResourceXml();
   InitLog();
   int dpiX = 96, dpiY = 96;
@@ -293,7 +294,7 @@ void DuiSystem::InitLog() {
   const CString folder = GetExePath();
   const CString path = folder + name;
   CString canonical;
-  if (IsAbsolutePath(name) || !BelowProgramFolder(path, canonical)) {
+  if (IsAbsolutePath(name) || !BelowFolder(folder, path, canonical)) {
     LogEvent(4, u"DuiSystem::InitLog refused logfile %s, it is not below the program folder",
              name.GetString());
     return;

@@ -180,8 +180,9 @@ class DuiSystem : public Singleton<DuiSystem> {
   // Disk candidates below the program folder; empty when the name would
   // leave it or nothing exists there.
   CString FindOnDisk(LPCWSTR name, bool tryXmlFolder) const;
-  // The canonical form of `path` when it lies below the program folder.
-  static bool BelowProgramFolder(const CString& path, CString& canonical);
+  // The canonical form of `path` when it lies below `folder` (which ends
+  // with "\").
+  static bool BelowFolder(const CString& folder, const CString& path, CString& canonical);
   static bool IsAbsolutePath(const CString& path);
   bool ParseFromArchive(DuiXmlDocument& document, const CString& name);
 
@@ -205,4 +206,7 @@ class DuiSystem : public Singleton<DuiSystem> {
   CString m_strRichEditPath;
   CString m_strRichEdit20Path;
   int m_nIncludeDepth = 0;
+  // The program folder, taken once per resource load: every skin file look-up
+  // needs it.
+  CString m_strExePath;
 };
