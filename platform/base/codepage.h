@@ -23,7 +23,6 @@
 
 #include "platform/base/wintypes.h"
 
-using LPBOOL = BOOL*;
 using LPCCH = const CHAR*;
 using LPCH = CHAR*;
 using LPCWCH = const WCHAR*;

@@ -8,27 +8,6 @@
 #include "platform/base/handles.h"
 #include "platform/base/wintypes.h"
 
-#ifndef ERROR_NEGATIVE_SEEK
-#define ERROR_NEGATIVE_SEEK 131L
-#endif
-#ifndef ERROR_DIRECTORY
-#define ERROR_DIRECTORY 267L
-#endif
-#ifndef ERROR_NOT_SAME_DEVICE
-#define ERROR_NOT_SAME_DEVICE 17L
-#endif
-#ifndef ERROR_CURRENT_DIRECTORY
-#define ERROR_CURRENT_DIRECTORY 16L
-#endif
-#ifndef ERROR_LOCK_VIOLATION
-#define ERROR_LOCK_VIOLATION 33L
-#endif
-#ifndef ERROR_FILENAME_EXCED_RANGE
-#define ERROR_FILENAME_EXCED_RANGE 206L
-#endif
-#ifndef ERROR_CANNOT_MAKE
-#define ERROR_CANNOT_MAKE 82L
-#endif
 
 // Access rights
 #define GENERIC_READ 0x80000000u
@@ -43,12 +22,6 @@
 #define FILE_EXECUTE 0x0020u
 #define FILE_READ_ATTRIBUTES 0x0080u
 #define FILE_WRITE_ATTRIBUTES 0x0100u
-#ifndef DELETE
-#define DELETE 0x00010000u
-#endif
-#ifndef SYNCHRONIZE
-#define SYNCHRONIZE 0x00100000u
-#endif
 #define FILE_GENERIC_READ 0x00120089u
 #define FILE_GENERIC_WRITE 0x00120116u
 

@@ -27,12 +27,6 @@
 #define LHND (LMEM_MOVEABLE | LMEM_ZEROINIT)
 #define LPTR (LMEM_FIXED | LMEM_ZEROINIT)
 
-#ifndef ERROR_NOT_LOCKED
-#define ERROR_NOT_LOCKED 158L
-#endif
-#ifndef ERROR_DISCARDED
-#define ERROR_DISCARDED 157L
-#endif
 
 HGLOBAL GlobalAlloc(UINT uFlags, SIZE_T dwBytes);
 // GMEM_ZEROINIT clears the grown part. With GMEM_MODIFY only the flags

@@ -23,9 +23,6 @@
 
 #include "platform/base/wintypes.h"
 
-#ifndef ERROR_BAD_EXE_FORMAT
-#define ERROR_BAD_EXE_FORMAT 193L
-#endif
 
 #define DONT_RESOLVE_DLL_REFERENCES 0x00000001u
 #define LOAD_LIBRARY_AS_DATAFILE 0x00000002u

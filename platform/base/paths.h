@@ -15,12 +15,6 @@
 
 #include "platform/base/wintypes.h"
 
-#ifndef ERROR_FILENAME_EXCED_RANGE
-#define ERROR_FILENAME_EXCED_RANGE 206L
-#endif
-#ifndef ERROR_DIRECTORY
-#define ERROR_DIRECTORY 267L
-#endif
 
 #define _MAX_PATH 260
 #define _MAX_DRIVE 3
@@ -28,7 +22,6 @@
 #define _MAX_FNAME 256
 #define _MAX_EXT 256
 
-using errno_t = int;
 
 namespace platform {
 

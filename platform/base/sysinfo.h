@@ -6,9 +6,6 @@
 
 #include "platform/base/wintypes.h"
 
-using LANGID = WORD;
-using LCID = DWORD;
-using PBOOL = BOOL*;
 
 #define VER_PLATFORM_WIN32s 0
 #define VER_PLATFORM_WIN32_WINDOWS 1

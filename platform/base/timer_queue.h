@@ -5,7 +5,6 @@
 #include "platform/base/wintypes.h"
 
 using WAITORTIMERCALLBACK = void(CALLBACK*)(PVOID parameter, BOOLEAN timerOrWaitFired);
-using PHANDLE = HANDLE*;
 
 #define WT_EXECUTEDEFAULT 0x00000000u
 #define WT_EXECUTEINIOTHREAD 0x00000001u

@@ -36,7 +36,6 @@
 #include "platform/base/wformat.h"
 #include "platform/base/wintypes.h"
 
-using errno_t = int;
 #ifndef _TRUNCATE
 #define _TRUNCATE (static_cast<size_t>(-1))
 #endif

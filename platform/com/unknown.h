@@ -191,7 +191,6 @@ INT SysReAllocString(BSTR* pbstr, const OLECHAR* psz);
 
 using VARTYPE = unsigned short;
 using VARIANT_BOOL = short;
-using DOUBLE = double;
 #define VARIANT_TRUE (static_cast<VARIANT_BOOL>(-1))
 #define VARIANT_FALSE (static_cast<VARIANT_BOOL>(0))
 
@@ -261,7 +260,6 @@ HRESULT VariantCopy(VARIANT* pvargDest, const VARIANT* pvargSrc);
 // IDispatch, declared so that interfaces built on it compile; nothing here
 // implements automation.
 using DISPID = LONG;
-using LCID = DWORD;
 struct ITypeInfo;
 struct DISPPARAMS {
   VARIANTARG* rgvarg;

@@ -14,8 +14,6 @@
 // ---------------------------------------------------------------------------
 // Types not in wintypes.h
 using COLOR16 = USHORT;
-using LPINT = int*;
-DECLARE_PLATFORM_HANDLE(HPALETTE);
 using LPLOGFONTW = struct tagLOGFONTW*;
 
 #define CLR_INVALID 0xFFFFFFFFu
@@ -202,7 +200,6 @@ struct LOGBRUSH {
   ULONG_PTR lbHatch;
 };
 
-#define LF_FACESIZE 32
 #define LF_FULLFACESIZE 64
 struct tagLOGFONTW {
   LONG lfHeight;

@@ -8,10 +8,6 @@
 
 #include "platform/gdiplus/gdiplus_types.h"
 
-#ifndef LF_FACESIZE
-#define LF_FACESIZE 32
-#endif
-using LANGID = WORD;
 
 namespace Gdiplus {
 

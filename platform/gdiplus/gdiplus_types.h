@@ -8,18 +8,6 @@
 #include "platform/base/wintypes.h"
 #include "platform/com/unknown.h"
 
-// GDI handle types that wintypes.h does not carry (a repeated alias of the
-// same type is harmless if another area declares it too).
-DECLARE_PLATFORM_HANDLE(HPALETTE);
-using UINT8 = std::uint8_t;
-using UINT16 = std::uint16_t;
-using UINT32 = std::uint32_t;
-using INT16 = std::int16_t;
-using INT32 = std::int32_t;
-#ifndef VOID
-#define VOID void
-#endif
-
 namespace Gdiplus {
 
 using REAL = float;

@@ -25,6 +25,3 @@ LPVOID MapViewOfFile(HANDLE mapping, DWORD access, DWORD offsetHigh, DWORD offse
 BOOL UnmapViewOfFile(LPCVOID address);
 BOOL FlushViewOfFile(LPCVOID address, SIZE_T bytes);
 
-#ifndef ERROR_INVALID_ADDRESS
-#define ERROR_INVALID_ADDRESS 487L
-#endif
