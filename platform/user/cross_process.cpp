@@ -117,16 +117,6 @@ std::string PeersFolder() {
   return dir;
 }
 
-std::vector<HWND> LocalTopLevels() {
-  std::vector<HWND> out;
-  std::lock_guard lock(S().mu);
-  for (HWND h : S().topLevels) {
-    auto w = FindLocked(h);
-    if (w && !w->messageOnly) out.push_back(h);
-  }
-  return out;
-}
-
 class Listener {
  public:
   ~Listener() { Stop(); }
@@ -190,7 +180,7 @@ class Listener {
     Reply reply{kMagic, 0, 0};
     const auto wp = static_cast<WPARAM>(req.wParam);
     const auto lp = static_cast<LPARAM>(req.lParam);
-    for (HWND h : LocalTopLevels()) {
+    for (HWND h : BroadcastTargets()) {
       if (!req.send) {
         PostMessageW(h, req.msg, wp, lp);
         continue;

@@ -374,6 +374,10 @@ bool SendAcross(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, std::function
   return true;
 }
 
+bool IsRegisteredMessage(UINT msg) { return msg >= 0xC000 && msg <= 0xFFFF; }
+
+}  // namespace
+
 std::vector<HWND> BroadcastTargets() {
   std::vector<HWND> out;
   std::lock_guard lock(S().mu);
@@ -383,10 +387,6 @@ std::vector<HWND> BroadcastTargets() {
   }
   return out;
 }
-
-bool IsRegisteredMessage(UINT msg) { return msg >= 0xC000 && msg <= 0xFFFF; }
-
-}  // namespace
 
 LRESULT Send(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   std::shared_ptr<Window> w;

@@ -227,6 +227,10 @@ void WakeWaitersIfNeeded(const std::shared_ptr<Queue>& q);
 // Handles the sends other threads made to this thread's windows.
 void ProcessPendingSends(const std::shared_ptr<Queue>& q);
 
+// The top-level windows HWND_BROADCAST reaches (message-only ones are left
+// out). Takes the lock.
+std::vector<HWND> BroadcastTargets();
+
 // Calls the window procedure (unlocked). 0 for a window that is gone.
 LRESULT CallProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
 // Same thread: a direct call; another thread: a cross-thread send.
