@@ -1,0 +1,375 @@
+#include "tools/test_peers/platform_peer.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <openssl/err.h>
+#include <openssl/ssl.h>
+#include <rapidjson/document.h>
+
+#include <chrono>
+#include <cstring>
+
+#include "tools/test_peers/frame_codec_peer.h"
+
+namespace peers {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr std::uint32_t kLargestRequest = 1u << 20;
+
+int ListenLoopback(int* port) {
+  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) return -1;
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t len = sizeof addr;
+  if (::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || ::listen(fd, 8) != 0 ||
+      ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len) != 0) {
+    ::close(fd);
+    return -1;
+  }
+  *port = ntohs(addr.sin_port);
+  return fd;
+}
+
+std::string Member(const rapidjson::Document& doc, const char* name) {
+  const auto it = doc.FindMember(name);
+  if (it == doc.MemberEnd() || !it->value.IsString()) return std::string();
+  return std::string(it->value.GetString(), it->value.GetStringLength());
+}
+
+bool IsDigits(const std::string& s, std::size_t n) {
+  if (s.size() != n) return false;
+  for (char c : s)
+    if (c < '0' || c > '9') return false;
+  return true;
+}
+
+}  // namespace
+
+struct PlatformPeer::Conn {
+  int fd = -1;
+  SSL* ssl = nullptr;
+  int index = 0;
+  std::string key;
+  bool open = true;
+
+  // Waits for bytes; false on stop, idle limit, close or error.
+  bool ReadExact(char* out, std::size_t n, const std::atomic<bool>& stop, int idleMs) {
+    std::size_t got = 0;
+    while (got < n) {
+      if (ssl == nullptr || SSL_pending(ssl) == 0) {
+        const auto giveUp = Clock::now() + std::chrono::milliseconds(idleMs);
+        for (;;) {
+          if (stop.load() || Clock::now() >= giveUp) return false;
+          pollfd p{fd, POLLIN, 0};
+          const int r = ::poll(&p, 1, 20);
+          if (r > 0) break;
+          if (r < 0 && errno != EINTR) return false;
+        }
+      }
+      int r;
+      if (ssl != nullptr) {
+        r = SSL_read(ssl, out + got, static_cast<int>(n - got));
+        if (r <= 0) {
+          const int error = SSL_get_error(ssl, r);
+          ERR_clear_error();
+          if (error == SSL_ERROR_WANT_READ) continue;
+          return false;
+        }
+      } else {
+        const ssize_t s = ::recv(fd, out + got, n - got, 0);
+        if (s < 0 && errno == EINTR) continue;
+        if (s <= 0) return false;
+        r = static_cast<int>(s);
+      }
+      got += static_cast<std::size_t>(r);
+    }
+    return true;
+  }
+
+  bool WriteAll(const char* p, std::size_t n) {
+    while (n > 0) {
+      if (ssl != nullptr) {
+        const int r = SSL_write(ssl, p, static_cast<int>(n));
+        if (r <= 0) {
+          ERR_clear_error();
+          return false;
+        }
+        p += r;
+        n -= static_cast<std::size_t>(r);
+        continue;
+      }
+      const ssize_t r = ::send(fd, p, n, MSG_NOSIGNAL);
+      if (r < 0 && errno == EINTR) continue;
+      if (r <= 0) return false;
+      p += r;
+      n -= static_cast<std::size_t>(r);
+    }
+    return true;
+  }
+
+  void Shut(bool reset) {
+    if (ssl != nullptr) {
+      if (!reset) SSL_shutdown(ssl);
+      SSL_free(ssl);
+      ssl = nullptr;
+    }
+    if (fd >= 0) {
+      if (reset) {
+        linger l{1, 0};
+        ::setsockopt(fd, SOL_SOCKET, SO_LINGER, &l, sizeof l);
+      }
+      ::close(fd);
+    }
+    fd = -1;
+    open = false;
+  }
+};
+
+PlatformPeer::PlatformPeer(Options options) : options_(std::move(options)) {
+  if (options_.tls) {
+    SSL_CTX* ctx = SSL_CTX_new(TLS_server_method());
+    if (ctx == nullptr ||
+        SSL_CTX_use_certificate_chain_file(ctx, options_.certFile.c_str()) != 1 ||
+        SSL_CTX_use_PrivateKey_file(ctx, options_.keyFile.c_str(), SSL_FILETYPE_PEM) != 1) {
+      SSL_CTX_free(ctx);
+      return;
+    }
+    serverCtx_ = ctx;
+  }
+  listenFd_ = ListenLoopback(&port_);
+  if (listenFd_ >= 0) thread_ = std::thread([this] { Serve(); });
+}
+
+PlatformPeer::~PlatformPeer() {
+  stop_ = true;
+  if (thread_.joinable()) thread_.join();
+  if (listenFd_ >= 0) ::close(listenFd_);
+  SSL_CTX_free(static_cast<SSL_CTX*>(serverCtx_));
+}
+
+void PlatformPeer::SetKeyActions(std::vector<PeerAction> actions) {
+  std::lock_guard lock(mutex_);
+  keyActions_ = std::move(actions);
+  keyUsed_ = 0;
+}
+
+void PlatformPeer::On(std::uint32_t api, std::uint16_t version, std::vector<PeerAction> actions) {
+  std::lock_guard lock(mutex_);
+  actions_[{api, version}] = std::move(actions);
+  used_[{api, version}] = 0;
+}
+
+std::vector<PeerRecord> PlatformPeer::Records() const {
+  std::lock_guard lock(mutex_);
+  return records_;
+}
+
+std::vector<PeerRecord> PlatformPeer::Requests(std::uint32_t api) const {
+  std::vector<PeerRecord> out;
+  for (PeerRecord& r : Records())
+    if (r.api == api) out.push_back(std::move(r));
+  return out;
+}
+
+std::string PlatformPeer::LastSessionKey() const {
+  std::lock_guard lock(mutex_);
+  return lastKey_;
+}
+
+bool PlatformPeer::WaitUntil(const std::function<bool()>& condition, int limitMs) const {
+  const auto giveUp = Clock::now() + std::chrono::milliseconds(limitMs);
+  for (;;) {
+    if (condition()) return true;
+    if (Clock::now() >= giveUp) return false;
+    std::unique_lock lock(mutex_);
+    changed_.wait_for(lock, std::chrono::milliseconds(20));
+  }
+}
+
+void PlatformPeer::Notify() { changed_.notify_all(); }
+
+PeerAction PlatformPeer::NextKeyAction() {
+  std::lock_guard lock(mutex_);
+  if (keyActions_.empty()) return PeerAction::Reply("{\"code\":\"00000\"}", 0);
+  const std::size_t at = std::min(keyUsed_, keyActions_.size() - 1);
+  ++keyUsed_;
+  return keyActions_[at];
+}
+
+PeerAction PlatformPeer::NextAction(std::uint32_t api, std::uint16_t version, bool* scripted) {
+  std::lock_guard lock(mutex_);
+  auto it = actions_.find({api, version});
+  if (it == actions_.end() || it->second.empty()) {
+    *scripted = false;
+    return PeerAction::Reply("{\"code\":\"00000\"}", 3);
+  }
+  *scripted = true;
+  std::size_t& used = used_[{api, version}];
+  const std::size_t at = std::min(used, it->second.size() - 1);
+  ++used;
+  return it->second[at];
+}
+
+void PlatformPeer::Serve() {
+  while (!stop_) {
+    const auto giveUp = Clock::now() + std::chrono::milliseconds(options_.idleLimitMs);
+    int fd = -1;
+    while (!stop_ && Clock::now() < giveUp) {
+      pollfd p{listenFd_, POLLIN, 0};
+      if (::poll(&p, 1, 20) > 0) {
+        fd = ::accept4(listenFd_, nullptr, nullptr, SOCK_CLOEXEC);
+        if (fd >= 0) break;
+      }
+    }
+    if (fd < 0) return;
+    Conn conn;
+    conn.fd = fd;
+    conn.index = ++connections_;
+    Notify();
+    if (serverCtx_ != nullptr) {
+      timeval tv{options_.idleLimitMs / 1000, (options_.idleLimitMs % 1000) * 1000};
+      ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+      ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &tv, sizeof tv);
+      conn.ssl = SSL_new(static_cast<SSL_CTX*>(serverCtx_));
+      SSL_set_fd(conn.ssl, fd);
+      if (SSL_accept(conn.ssl) != 1) {
+        ERR_clear_error();
+        conn.Shut(true);
+        ++closed_;
+        Notify();
+        continue;
+      }
+    }
+    RunConnection(conn);
+    if (conn.open) conn.Shut(false);
+    ++closed_;
+    Notify();
+  }
+}
+
+void PlatformPeer::RunConnection(Conn& conn) {
+  bool keyDone = false;
+  for (;;) {
+    std::string head(20, '\0');
+    if (!conn.ReadExact(head.data(), head.size(), stop_, options_.idleLimitMs)) return;
+    std::uint32_t length;
+    std::memcpy(&length, head.data() + 16, 4);
+    length = ntohl(length);
+    if (length > kLargestRequest) return;
+    std::string payload(length, '\0');
+    if (length > 0 && !conn.ReadExact(payload.data(), length, stop_, options_.idleLimitMs)) return;
+    Request req;
+    std::size_t used = 0;
+    if (!DecodeRequest(head + payload, req, used)) return;
+
+    PeerRecord record;
+    record.connection = conn.index;
+    record.sequence = req.sequence;
+    record.encoding = req.encoding;
+    record.api = req.api;
+    record.version = req.version;
+
+    if (!keyDone) {
+      // The key step: plain body with every identifying field.
+      record.body = req.payload;
+      rapidjson::Document doc;
+      doc.Parse(req.payload.c_str(), req.payload.size());
+      const bool json = !doc.HasParseError() && doc.IsObject();
+      std::string pid, app, ver, hid, times;
+      if (json) {
+        pid = Member(doc, "pid");
+        app = Member(doc, "app");
+        ver = Member(doc, "ver");
+        hid = Member(doc, "hid");
+        times = Member(doc, "times");
+      }
+      record.keyBodyOk = json && req.api == 1 && req.version == options_.keyVersion &&
+                         req.sequence == 0 && req.encoding == 0 && !pid.empty() &&
+                         !app.empty() && !ver.empty() && !hid.empty() &&
+                         doc.HasMember("platform") && doc.HasMember("os") &&
+                         Member(doc, "device") == "PC" && IsDigits(times, 14);
+      if (record.keyBodyOk) conn.key = PlatformSessionKey(pid, app, ver, hid, times);
+      {
+        std::lock_guard lock(mutex_);
+        records_.push_back(record);
+        if (record.keyBodyOk) lastKey_ = conn.key;
+      }
+      Notify();
+      keyDone = true;
+      PeerAction action = record.keyBodyOk ? NextKeyAction()
+                                           : PeerAction::Reply("{\"code\":\"99999\"}", 0);
+      if (!Answer(conn, action, 0)) return;
+      continue;
+    }
+
+    if (req.encoding == 3) {
+      if (!EcbDecrypt(conn.key, req.payload, record.body)) record.body.clear();
+    } else {
+      record.body = req.payload;
+    }
+    const bool heartbeat = req.api == 2 && req.version == 1;
+    {
+      std::lock_guard lock(mutex_);
+      records_.push_back(record);
+    }
+    if (heartbeat) ++heartbeats_;
+    Notify();
+    bool scripted = false;
+    const PeerAction action = NextAction(req.api, req.version, &scripted);
+    if (!Answer(conn, action, req.sequence)) return;
+  }
+}
+
+bool PlatformPeer::Answer(Conn& conn, const PeerAction& action, std::uint32_t sequence) {
+  if (action.delayMs > 0) {
+    const auto until = Clock::now() + std::chrono::milliseconds(action.delayMs);
+    while (!stop_ && Clock::now() < until) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  switch (action.kind) {
+    case PeerAction::kClose:
+      conn.Shut(false);
+      return false;
+    case PeerAction::kReset:
+      conn.Shut(true);
+      return false;
+    case PeerAction::kSilent: {
+      char sink[4096];
+      while (conn.ReadExact(sink, 1, stop_, options_.idleLimitMs)) {
+      }
+      return false;
+    }
+    case PeerAction::kReply:
+    case PeerAction::kRaw:
+      break;
+  }
+  std::string bytes = action.text;
+  if (action.kind == PeerAction::kReply) {
+    const std::string payload = action.encoding == 3 ? EcbEncrypt(conn.key, action.text)
+                                                     : action.text;
+    bytes = EncodeReply(sequence, action.encoding, payload);
+  }
+  std::size_t at = 0;
+  for (std::size_t piece : action.pieces) {
+    piece = std::min(piece, bytes.size() - at);
+    if (!conn.WriteAll(bytes.data() + at, piece)) return false;
+    at += piece;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  if (at < bytes.size() && !conn.WriteAll(bytes.data() + at, bytes.size() - at)) return false;
+  if (action.resetAfter) {
+    conn.Shut(true);
+    return false;
+  }
+  return true;
+}
+
+}  // namespace peers
