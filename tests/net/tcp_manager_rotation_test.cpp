@@ -1,0 +1,140 @@
+// Server rotation, the waits between attempts, the no-retry hold and its
+// release, against refusing, silent and healthy listeners.
+#include <gtest/gtest.h>
+
+#include <future>
+
+#include "net/base_socket.h"
+#include "tests/net/tcp_manager_test_support.h"
+#include "tools/test_peers/frame_peer.h"
+
+using namespace tcptest;
+
+namespace {
+
+struct BackoffRow {
+  const char* name;
+  int servers;                       // refusing servers in the list
+  std::vector<int> beforeHold;       // waits until the hold begins
+  std::vector<int> afterRelease;     // the next waits once released
+};
+
+class BackoffTable : public ::testing::TestWithParam<BackoffRow> {};
+
+TEST_P(BackoffTable, WaitsPassesAndHold) {
+  const BackoffRow& row = GetParam();
+  std::vector<int> ports;
+  for (int i = 0; i < row.servers; ++i) ports.push_back(peers::ClosedPort());
+  Waits waits(static_cast<int>(row.beforeHold.size()));
+  CVRFTcpManager manager(Config(ports));
+  manager.SetTiming(Timing(waits));
+  manager.Start();
+
+  ASSERT_TRUE(WaitFor([&] { return manager.IsNoRetryActive(); }));
+  EXPECT_EQ(waits.Seen(), row.beforeHold);
+  EXPECT_EQ(manager.GetPassCount(), manager.GetRetryLimit());
+
+  // During the hold every request is refused at once.
+  SVRFTCPReplyInfo reply;
+  EXPECT_TRUE(TCPRequestAndWait(&manager, Request(500, 1, u"{\"a\":1}"), reply));
+  EXPECT_EQ(reply.code, kTcpNoRetry);
+
+  const std::size_t total = row.beforeHold.size() + row.afterRelease.size();
+  waits.Allow(static_cast<int>(total));
+  manager.ReleaseNoRetry();
+  ASSERT_TRUE(waits.WaitForCount(total + 1));
+  std::vector<int> seen = waits.Seen();
+  seen.resize(total);
+  std::vector<int> expected = row.beforeHold;
+  expected.insert(expected.end(), row.afterRelease.begin(), row.afterRelease.end());
+  EXPECT_EQ(seen, expected);
+  EXPECT_FALSE(manager.IsNoRetryActive());
+  manager.Stop();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rotation, BackoffTable,
+    ::testing::Values(BackoffRow{"empty_list", 0, {}, {9, 9, 9}},
+                      BackoffRow{"one_server", 1, {3, 6}, {9, 12, 15}},
+                      BackoffRow{"two_servers", 2, {1, 3, 1, 6, 1}, {9, 1, 12, 1, 15}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Backoff, WaitIsCappedAtThreeMinutes) {
+  Waits waits(0);
+  CVRFTcpManager manager(Config({peers::ClosedPort()}));
+  manager.SetTiming(Timing(waits));
+  manager.ReleaseNoRetry();  // before the third pass: no hold at all
+  waits.Allow(70);
+  manager.Start();
+  ASSERT_TRUE(waits.WaitForCount(71));
+  const std::vector<int> seen = waits.Seen();
+  for (std::size_t i = 0; i < 70; ++i)
+    EXPECT_EQ(seen[i], std::min(3 * static_cast<int>(i + 1), 180)) << "attempt " << i + 1;
+  EXPECT_FALSE(manager.IsNoRetryActive());
+  manager.Stop();
+}
+
+TEST(Rotation, RefusingAndSilentServersAreSkippedForTheHealthyOne) {
+  peers::StalledListener stalled;
+  ASSERT_TRUE(stalled.ok());
+  peers::PlatformPeer healthy({});
+  ASSERT_TRUE(healthy.ok());
+  net::SetConnectTimeoutForTests(200);
+  Waits waits;
+  CVRFTcpManager manager(Config({peers::ClosedPort(), stalled.Port(), healthy.Port()}));
+  manager.SetTiming(Timing(waits));
+  manager.Start();
+  ASSERT_TRUE(WaitFor([&] { return manager.IsConnected(); }));
+  EXPECT_EQ(waits.Seen(), (std::vector<int>{1, 1}));
+  const SVRFServerEntry current = manager.GetCurrentServer();
+  EXPECT_EQ(current.port, healthy.Port());
+  EXPECT_EQ(current.sl, 3);
+  EXPECT_EQ(current.host, CString(u"127.0.0.1"));
+  EXPECT_EQ(manager.GetServerCount(), 3u);
+
+  SVRFTCPReplyInfo reply;
+  ASSERT_TRUE(TCPRequestAndWait(&manager, Request(500, 1, u"{\"q\":1}"), reply));
+  EXPECT_EQ(reply.code, kTcpReplyOk);
+  manager.Stop();
+  net::SetConnectTimeoutForTests(0);
+}
+
+TEST(Rotation, RequestQueuedDuringAWaitIsAnsweredWithConnectError) {
+  Waits waits(1);
+  CVRFTcpManager manager(Config({peers::ClosedPort(), peers::ClosedPort()}));
+  manager.SetTiming(Timing(waits));
+  manager.Start();
+  ASSERT_TRUE(waits.WaitForCount(2));  // blocked in the second wait
+
+  SVRFTCPReplyInfo reply;
+  auto answer = std::async(std::launch::async, [&] {
+    return TCPRequestAndWait(&manager, Request(500, 1, u"{}"), reply);
+  });
+  ASSERT_TRUE(WaitFor([&] { return manager.WaitingReplyCount() == 1; }));
+  waits.Allow(3);  // the next attempt fails as well
+  EXPECT_TRUE(answer.get());
+  EXPECT_EQ(reply.code, kTcpConnectError);
+  EXPECT_EQ(manager.WaitingReplyCount(), 0u);
+  manager.Stop();
+}
+
+TEST(Rotation, HoldEndsOnlyThroughReleaseAndStaysReleased) {
+  Waits waits(0);
+  CKESTOTcpManager manager(Config({}));
+  manager.SetTiming(Timing(waits));
+  manager.Start();
+  ASSERT_TRUE(WaitFor([&] { return manager.IsNoRetryActive(); }));
+  // Not connected: no heartbeat is posted, and the hold goes on.
+  EXPECT_FALSE(manager.SendHeartbeat());
+  EXPECT_TRUE(manager.IsNoRetryActive());
+  manager.ReleaseNoRetry();
+  ASSERT_TRUE(waits.WaitForCount(1));
+  EXPECT_FALSE(manager.IsNoRetryActive());
+  EXPECT_TRUE(manager.IsNoRetryReleased());
+  waits.Allow(5);
+  ASSERT_TRUE(waits.WaitForCount(6));
+  EXPECT_FALSE(manager.IsNoRetryActive());
+  manager.Stop();
+}
+
+}  // namespace
