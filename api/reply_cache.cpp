@@ -1,0 +1,146 @@
+#include "api/reply_cache.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <string>
+#include <vector>
+
+#include "api/local_environment.h"
+#include "foundation/app_log.h"
+#include "foundation/base64.h"
+#include "foundation/string_cipher.h"
+#include "net/log_mask.h"
+#include "platform/base/files.h"
+#include "platform/base/paths.h"
+#include "platform/base/utf.h"
+
+namespace {
+
+CString HomeFolder() {
+  const CString& home = GetLocalEnvironment().homeFolder;
+  return home.IsEmpty() ? CString(platform::ProgramFolder()) : home;
+}
+
+CString CachePath(const CString& name) {
+  CString path;
+  path.Format(u"%s\\USER\\SET\\%s", HomeFolder().GetString(), name.GetString());
+  return path;
+}
+
+std::string LinuxPath(const CString& path) {
+  return platform::ToLinuxPath(std::u16string_view(path.GetString(), path.GetLength()));
+}
+
+void LogError(const CString& text) {
+  if (Log_isInitialised()) Log_writeChar(text.GetString(), u'E');
+}
+
+void LogOpenFailed(const CString& name, int cause) {
+  CString text;
+  text.Format(u"打開%s發生錯誤:%d", name.GetString(), cause);
+  LogError(text);
+}
+
+bool WriteOwnerOnly(const std::string& path, const std::string& bytes, int* cause) {
+  const std::string temporary = path + ".tmp";
+  const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  if (fd < 0) {
+    *cause = errno;
+    return false;
+  }
+  // An older temporary file may have other permissions: set them again.
+  bool ok = ::fchmod(fd, 0600) == 0;
+  std::size_t done = 0;
+  while (ok && done < bytes.size()) {
+    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) ok = false;
+    else done += static_cast<std::size_t>(n);
+  }
+  if (!ok) *cause = errno;
+  if (::close(fd) != 0 && ok) {
+    ok = false;
+    *cause = errno;
+  }
+  if (ok && ::rename(temporary.c_str(), path.c_str()) != 0) {
+    ok = false;
+    *cause = errno;
+  }
+  if (!ok) ::unlink(temporary.c_str());
+  return ok;
+}
+
+}  // namespace
+
+void SaveStageCache(const CString& reply, const CString& name) {
+  const std::string plain =
+      platform::Utf16ToUtf8(std::u16string_view(reply.GetString(), reply.GetLength()));
+  // Always at least one pad byte: 15 bytes take 16, 16 bytes take 32.
+  std::vector<std::uint8_t> cipher((plain.size() / 16 + 1) * 16);
+  if (AesEncryptBuffer(reinterpret_cast<const std::uint8_t*>(plain.data()), plain.size(),
+                       cipher.data(), cipher.size()) != cipher.size()) {
+    CString text;
+    text.Format(u"加密%s發生錯誤", name.GetString());
+    LogError(text);
+    return;
+  }
+  const std::string base64 = Base64Encode(cipher.data(), cipher.size());
+  const CString folder = HomeFolder() + u"\\USER\\SET";
+  CreateDirectoryW((HomeFolder() + u"\\USER").GetString(), nullptr);
+  CreateDirectoryW(folder.GetString(), nullptr);
+  int cause = 0;
+  if (!WriteOwnerOnly(LinuxPath(CachePath(name)), base64, &cause)) LogOpenFailed(name, cause);
+}
+
+CString LoadStageCache(const CString& name) {
+  const std::string path = LinuxPath(CachePath(name));
+  CString result;
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    LogOpenFailed(name, errno);
+  } else {
+    std::string bytes;
+    char buffer[4096];
+    for (;;) {
+      const ssize_t n = ::read(fd, buffer, sizeof buffer);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) break;
+      bytes.append(buffer, static_cast<std::size_t>(n));
+    }
+    ::close(fd);
+    const std::size_t zero = bytes.find('\0');
+    if (zero != std::string::npos) bytes.resize(zero);
+    const std::string cipher = Base64Decode(bytes);
+    std::u16string text;
+    bool valid = !cipher.empty() && cipher.size() % 16 == 0;
+    if (valid) {
+      std::vector<std::uint8_t> plain(cipher.size(), 0);
+      AesDecryptBuffer(reinterpret_cast<const std::uint8_t*>(cipher.data()), cipher.size(),
+                       plain.data());
+      std::string narrow(reinterpret_cast<const char*>(plain.data()), plain.size());
+      const std::size_t end = narrow.find('\0');
+      if (end != std::string::npos) narrow.resize(end);
+      valid = platform::TryUtf8ToUtf16(narrow, text);
+    }
+    if (valid) {
+      result = CString(text);
+    } else {
+      CString line;
+      line.Format(u"%s檔案內容無效，已略過", name.GetString());
+      LogError(line);
+    }
+  }
+  if (Log_wants(4)) {
+    // Caches hold tokens and, in the "u" files, the password: only masked
+    // JSON reaches the log.
+    const bool json = !result.IsEmpty() && result[0] == u'{';
+    CString line;
+    line.Format(u"%s檔案內容:%s", name.GetString(),
+                json ? MaskSecretsForLog(result).GetString() : (result.IsEmpty() ? u"" : u"***"));
+    Log_write(line.GetString(), 4);
+  }
+  return result;
+}
