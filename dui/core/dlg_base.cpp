@@ -1,0 +1,642 @@
+// Construction, attributes, the XML build, control look-ups, stored control
+// values, layout JSON, UI-thread tasks and the window message switch of the
+// skinned dialog.
+#include "dui/core/dlg_base.h"
+
+#include <algorithm>
+
+#include "dui/core/action_task.h"
+#include "dui/core/control_base_font.h"
+#include "dui/core/dui_dpi.h"
+#include "dui/core/dui_handler.h"
+#include "dui/core/dui_system.h"
+#include "dui/core/dui_xml.h"
+#include "dui/core/image_helpers.h"
+#include "platform/base/codepage.h"
+#include "platform/base/ini.h"
+#include "platform/base/threads.h"
+#include "platform/base/wstring.h"
+#include "platform/gdiplus/gdiplus.h"
+#include "platform/user/user.h"
+
+namespace {
+
+// Numbers of skin attributes: decimal, 0 for text that is not a number.
+int Number(const CString& value) { return StrToIntW(value); }
+
+// A skin file's bytes (disk or archive), for the loaders that take memory.
+bool ReadSkinFile(const CString& name, std::unique_ptr<BYTE[]>& bytes, DWORD& size) {
+  BYTE* buffer = nullptr;
+  if (!DuiSystem::Instance()->LoadFileToBuffer(name, buffer, size)) return false;
+  bytes.reset(buffer);
+  return true;
+}
+
+HICON LoadSkinIcon() {
+  const CString icon = DuiSystem::Instance()->GetSkin(u"IDB_TRAY_ICON");
+  if (icon.IsEmpty()) return nullptr;
+  HICON handle = nullptr;
+  if (icon.Find(u'.') < 0) {
+    LoadIconResource(static_cast<UINT>(Number(icon)), handle);
+    return handle;
+  }
+  std::unique_ptr<BYTE[]> bytes;
+  DWORD size = 0;
+  if (ReadSkinFile(icon, bytes, size)) IconFromMemory(bytes.get(), size, handle);
+  return handle;
+}
+
+}  // namespace
+
+namespace {
+
+// Dialog creation builds plain dialogs unless the application registers its
+// own builder.
+DuiDialogBuilderOf<CDlgBase> g_defaultBuilder;
+const bool g_builderRegistered = (DuiSystem::SetDefaultDialogBuilder(&g_defaultBuilder), true);
+
+}  // namespace
+
+void RegisterDuiDialogTemplate(UINT templateId) {
+  platform::DialogTemplate t;
+  t.style = WS_POPUP | WS_VISIBLE | WS_CAPTION | DS_MODALFRAME | DS_SETFONT;
+  t.exStyle = WS_EX_APPWINDOW;
+  t.cx = 320;
+  t.cy = 200;
+  platform::RegisterDialogTemplate(templateId, t);
+}
+
+CDlgBase::CDlgBase(UINT templateId, CWnd* parent, BOOL activate)
+    : CDialog(templateId, parent), m_nIDTemplate(templateId), m_bActivate(activate) {
+  m_hIcon = LoadSkinIcon();
+  m_dwOwnerThread = ::GetCurrentThreadId();
+  m_strUserSettingsFile = DuiSystem::GetExePath() + u"USER\\SET\\USER_SET.Ini";
+  m_monitorInfo.cbSize = sizeof(m_monitorInfo);
+  ::GetMonitorInfoW(::MonitorFromPoint(POINT{0, 0}, MONITOR_DEFAULTTOPRIMARY), &m_monitorInfo);
+}
+
+CDlgBase::~CDlgBase() {
+  RemoveAllDuiTimer();
+  if (m_hWnd && ::IsWindow(m_hWnd)) {
+    // The window must not call back into a half-destroyed object.
+    m_bDeleteWhenDestroyed = FALSE;
+    ::DestroyWindow(m_hWnd);
+  }
+  if (m_hIcon) ::DestroyIcon(m_hIcon);
+  m_hIcon = nullptr;
+  ReleaseBackground();
+  m_font.DeleteObject();
+  m_rgn.DeleteObject();
+  DeleteControls();
+  delete m_pShadowImage;
+  m_pShadowImage = nullptr;
+  if (DuiSystem* dui = DuiSystem::GetInstancePtr()) dui->ForgetDialog(this);
+}
+
+void CDlgBase::DeleteControls() {
+  m_pControl = m_pFocusControl = m_pCaptureControl = m_pDragControl = m_pTooltipOwner = nullptr;
+  for (auto* list : {&m_vecControl, &m_vecBaseControl, &m_vecArea, &m_vecBaseArea}) {
+    std::vector<CControlBase*> controls;
+    controls.swap(*list);
+    for (CControlBase* control : controls) delete control;
+  }
+}
+
+BOOL CDlgBase::MatchClassName(LPCWSTR name) { return name && CString(name) == u"dlg"; }
+LPCWSTR CDlgBase::GetClassName() { return u"dlg"; }
+
+void CDlgBase::SetRect(const CRect& rect) { m_rc = rect; }
+
+CDuiObject* CDlgBase::GetAnchorObject() { return m_pAnchorObject; }
+void CDlgBase::AttachPanelHandler(CControlBase*, const CString&) {}
+void CDlgBase::OnClientRectChanged(const CRect&) {}
+
+HRESULT CDlgBase::SetAttribute(const CString& name, const CString& value, BOOL loading) {
+  const HRESULT base = CDuiObject::SetAttribute(name, value, loading);
+  if (base != E_FAIL) return base;
+  DuiSystem* dui = DuiSystem::Instance();
+  auto expanded = [dui](const CString& text) {
+    CString out = text;
+    dui->ParseDuiString(out);
+    return out;
+  };
+
+  if (name == u"appwin") m_bAppWin = Number(value);
+  else if (name == u"title") m_strTitle = expanded(value);
+  else if (name == u"width") m_nWidth = Number(value);
+  else if (name == u"height") m_nHeight = Number(value);
+  else if (name == u"min-width") m_nMinWidth = Number(value);
+  else if (name == u"min-height") m_nMinHeight = Number(value);
+  else if (name == u"Max_width") m_nMaxWidth = Number(value);
+  else if (name == u"Max_height") m_nMaxHeight = Number(value);
+  else if (name == u"resize") {
+    if (value.IsEmpty()) return E_FAIL;
+    m_bResize = Number(value);
+    ApplyResizeStyle();
+  } else if (name == u"frame") m_strFramePicture = expanded(value);
+  else if (name == u"framesize") m_nFrameSize = Number(value);
+  else if (name == u"width-lt") m_nFrameWLT = Number(value);
+  else if (name == u"height-lt") m_nFrameHLT = Number(value);
+  else if (name == u"width-rb") m_nFrameWRB = Number(value);
+  else if (name == u"height-rb") m_nFrameHRB = Number(value);
+  else if (name == u"bkimg") m_strBkImg = expanded(value);
+  else if (name == u"crbk") {
+    m_crlBackRef = ParseColorRef(value);
+    m_bBackRefSet = !value.IsEmpty();
+  } else if (name == u"crtransparent") m_crlTransparent = ParseColorRef(value);
+  else if (name == u"img-ecm") m_bImageUseECM = Number(value);
+  else if (name == u"translucent") m_nTranslucent = std::clamp(Number(value), 0, 255);
+  else if (name == u"img-shadow") return SetShadowImage(value);
+  else if (name == u"shadow-wlt") m_nShadowWLT = Number(value);
+  else if (name == u"shadow-hlt") m_nShadowHLT = Number(value);
+  else if (name == u"shadow-wrb") m_nShadowWRB = Number(value);
+  else if (name == u"shadow-hrb") m_nShadowHRB = Number(value);
+  else if (name == u"shadow-size") m_nShadowSize = Number(value);
+  else if (name == u"topmost") m_bTopMost = Number(value);
+  else if (name == u"wnd-drag") m_bWndDrag = Number(value);
+  else if (name == u"gravity") m_nGravity = Number(value);
+  else if (name == u"autoclose") m_bAutoClose = Number(value);
+  else if (name == u"func") {
+    int start = 0;
+    while (start <= value.GetLength()) {
+      int bar = value.Find(u'|', start);
+      if (bar < 0) bar = value.GetLength();
+      const CString word = value.Mid(start, bar - start);
+      if (word == u"auto_offset") m_uFuncFlags |= kDlgFuncAutoOffset;
+      else if (word == u"only_one") m_uFuncFlags |= kDlgFuncOnlyOne;
+      else if (word == u"custom_save") m_uFuncFlags |= kDlgFuncCustomSave;
+      else if (word == u"amount_limit") m_uFuncFlags |= kDlgFuncAmountLimit;
+      else if (word == u"function_dlg")
+        m_uFuncFlags |= kDlgFuncAutoOffset | kDlgFuncCustomSave | kDlgFuncAmountLimit;
+      start = bar + 1;
+    }
+  } else if (name == u"single-message") m_strSingleMessage = expanded(value);
+  else return E_FAIL;
+  return loading ? 1 : 0;
+}
+
+HRESULT CDlgBase::SetShadowImage(const CString& value) {
+  if (value.IsEmpty()) return E_FAIL;
+  CString file = value;
+  if (file.Left(5) == u"skin:") {
+    file = DuiSystem::Instance()->GetSkin(file);
+    if (file.IsEmpty()) return E_FAIL;
+  }
+  Gdiplus::Image* image = nullptr;
+  if (file.Find(u'.') < 0) {
+    const UINT id = static_cast<UINT>(Number(file));
+    if (!LoadImageFromResource(id, u"PNG", m_bImageUseECM, image) &&
+        !LoadImageFromResource(id, u"BMP", m_bImageUseECM, image))
+      return E_FAIL;
+  } else {
+    std::unique_ptr<BYTE[]> bytes;
+    DWORD size = 0;
+    if (!ReadSkinFile(file, bytes, size) || !LoadImageFromMemory(bytes.get(), size, m_bImageUseECM, image))
+      return E_FAIL;
+  }
+  delete m_pShadowImage;
+  m_pShadowImage = image;
+  m_nShadowImageWidth = static_cast<int>(image->GetWidth());
+  m_nShadowImageHeight = static_cast<int>(image->GetHeight());
+  return 1;
+}
+
+void CDlgBase::SetControlValue(const CString& controlName, const CString& attribute, const CString& value) {
+  m_vecControlValue.push_back({controlName, attribute, value});
+}
+
+void CDlgBase::AddNamedControlList(const CString& name, const std::vector<CControlBase*>& controls) {
+  m_vecNamedControlList.emplace_back(name, controls);
+}
+
+CControlBase* CDlgBase::GetControl(const CString& name) {
+  for (auto* list : {&m_vecControl, &m_vecArea}) {
+    for (CControlBase* control : *list) {
+      if (control->GetName() == name) return control;
+      if (CControlBase* found = control->GetControlByName(name)) return found;
+    }
+  }
+  return nullptr;
+}
+
+CControlBase* CDlgBase::GetBaseControl(const CString& name) {
+  for (auto* list : {&m_vecBaseControl, &m_vecBaseArea}) {
+    for (CControlBase* control : *list)
+      if (control->GetName() == name) return control;
+  }
+  return nullptr;
+}
+
+CControlBase* CDlgBase::FindControlById(UINT id) {
+  for (auto* list : {&m_vecControl, &m_vecArea}) {
+    for (CControlBase* control : *list) {
+      if (control->GetID() == id) return control;
+      if (CControlBase* found = control->GetControlById(id)) return found;
+    }
+  }
+  return nullptr;
+}
+
+CControlBase* CDlgBase::FindBaseControlById(UINT id) {
+  for (auto* list : {&m_vecBaseControl, &m_vecBaseArea}) {
+    for (CControlBase* control : *list)
+      if (control->GetID() == id) return control;
+  }
+  return nullptr;
+}
+
+BOOL CDlgBase::IsHideLite() {
+  return ::GetPrivateProfileIntW(u"SYS", u"HIDE_LITE", 0, m_strUserSettingsFile) == 1;
+}
+
+void CDlgBase::TestMainThread() {
+  if (::GetCurrentThreadId() != m_dwOwnerThread) DuiSystem::LogEvent(4, u"TestMainThread failed");
+}
+
+void CDlgBase::OnControlDestroyed(CControlBase* control) {
+  if (!control) return;
+  if (m_pControl == control) m_pControl = nullptr;
+  if (m_pFocusControl == control) m_pFocusControl = nullptr;
+  if (m_pCaptureControl == control) m_pCaptureControl = nullptr;
+  if (m_pDragControl == control) {
+    m_pDragControl = nullptr;
+    m_bDragArmed = m_bDragMoving = FALSE;
+  }
+  if (m_pTooltipOwner == control) {
+    m_pTooltipOwner = nullptr;
+    if (m_nTooltipCtrlID == static_cast<int>(control->GetID())) ClearTooltip();
+  }
+  for (auto* list : {&m_vecControl, &m_vecArea, &m_vecBaseControl, &m_vecBaseArea})
+    list->erase(std::remove(list->begin(), list->end(), control), list->end());
+}
+
+// ---- building --------------------------------------------------------------
+
+BOOL CDlgBase::OnInitDialog() {
+  CDialog::OnInitDialog();
+  SetIcon(m_hIcon, TRUE);
+  SetIcon(m_hIcon, FALSE);
+
+  DuiSystem* dui = DuiSystem::Instance();
+  DuiXmlDocument document;
+  bool parsed = !m_strXmlFile.IsEmpty() && dui->LoadXmlFile(document, m_strXmlFile);
+  if (!parsed && !m_strXmlContent.IsEmpty()) parsed = static_cast<bool>(document.LoadString(m_strXmlContent));
+  const DuiXmlNode root = parsed ? document.Child(m_strClassName) : DuiXmlNode();
+  if (root.IsValid()) {
+    Load(root);
+    SetRect(CRect(0, 0, m_nWidth, m_nHeight));
+  } else if (!m_strXmlFile.IsEmpty() || !m_strXmlContent.IsEmpty()) {
+    DuiSystem::LogEvent(4, u"Dialog %s: no \"%s\" element could be loaded; the dialog has no controls",
+                        m_strXmlFile.GetString(), m_strClassName.GetString());
+  }
+  ApplyDialogValues();
+
+  // An explicit minimum height stands on its own; only a missing minimum
+  // width takes the initial size for both.
+  if (m_nMinWidth < 1) {
+    m_nMinWidth = m_nWidth;
+    if (m_nMinHeight < 1) m_nMinHeight = m_nHeight;
+  }
+  SetWindowText(m_strTitle);
+  CreateDialogFont();
+
+  if (m_nWidth < 1 || m_nHeight < 1) {
+    CRect current;
+    GetWindowRect(&current);
+    DuiSystem::LogEvent(4, u"Dialog %s has no size (%d x %d); it keeps %d x %d", m_strXmlFile.GetString(), m_nWidth,
+                        m_nHeight, current.Width(), current.Height());
+    // Lengths below are scaled again, so go back to 96-dpi units.
+    int h = 96, v = 96;
+    DuiGetDpi(h, v);
+    if (m_nWidth < 1) m_nWidth = std::max(1, ::MulDiv(current.Width(), 96, h));
+    if (m_nHeight < 1) m_nHeight = std::max(1, ::MulDiv(current.Height(), 96, v));
+    if (m_nMinWidth < 1) m_nMinWidth = m_nWidth;
+    if (m_nMinHeight < 1) m_nMinHeight = m_nHeight;
+  }
+  // Every length of the skin is drawn for 96 dpi; the tracking limits scale
+  // with the size they limit.
+  DuiDpiScaleSize(m_nWidth, m_nHeight);
+  DuiDpiScaleSize(m_nMinWidth, m_nMinHeight);
+  DuiDpiScaleSize(m_nMaxWidth, m_nMaxHeight);
+  const UINT sizeFlags = SWP_NOMOVE | SWP_NOACTIVATE | SWP_HIDEWINDOW;
+  HWND insertAfter = m_bTopMost ? HWND_TOPMOST : HWND_TOP;
+  ::SetWindowPos(m_hWnd, insertAfter, 0, 0, m_nWidth, m_nHeight, sizeFlags);
+
+  CRect client;
+  GetClientRect(&client);
+  m_rc = client;
+  if (root.IsValid()) {
+    const DuiXmlNode base = root.Child(u"base");
+    if (base.IsValid()) CreateChildren(base, m_vecBaseControl, m_vecBaseArea);
+    const DuiXmlNode body = root.Child(u"body");
+    if (body.IsValid()) LoadBodyControls(client, body);
+    else if (!m_strFramePicture.IsEmpty()) LoadBodyControls(client, DuiXmlNode());
+  }
+  ApplyControlValues();
+
+  if (!m_bAppWin) ModifyStyleEx(WS_EX_APPWINDOW, WS_EX_TOOLWINDOW);
+  LoadBackgroundImage();
+  PlaceByGravity();
+
+  MONITORINFO primary{};
+  primary.cbSize = sizeof(primary);
+  ::GetMonitorInfoW(::MonitorFromPoint(POINT{0, 0}, MONITOR_DEFAULTTOPRIMARY), &primary);
+  const int workWidth = primary.rcWork.right - primary.rcWork.left;
+  const int workHeight = primary.rcWork.bottom - primary.rcWork.top;
+  bool fitted = false;
+  if (m_nWidth > workWidth) {
+    m_nWidth = workWidth;
+    fitted = true;
+  }
+  if (m_nHeight > workHeight) {
+    m_nHeight = workHeight;
+    fitted = true;
+  }
+  if (fitted) {
+    ::SetWindowPos(m_hWnd, insertAfter, 0, 0, m_nWidth, m_nHeight, sizeFlags);
+    PlaceByGravity();
+  }
+  m_nMinWidth = std::min(m_nMinWidth, workWidth);
+  m_nMinHeight = std::min(m_nMinHeight, workHeight);
+
+  ShowWindow(m_bActivate ? SW_SHOW : SW_SHOWNOACTIVATE);
+  // The drop shadow window is not part of this framework build: a skin that
+  // asks for one gets the dialog without it.
+
+  m_uTimerAnimation = AddDuiTimer(30, CString(), 0);
+  m_bInit = TRUE;
+  if (m_pDuiHandler) m_pDuiHandler->OnInit();
+  dui->DialogInitialized(this);
+  return m_bActivate != 0;
+}
+
+void CDlgBase::CreateDialogFont() {
+  LOGFONTW font{};
+  ::GetObjectW(::GetStockObject(DEFAULT_GUI_FONT), sizeof(font), &font);
+  const CString face = DuiSystem::Instance()->GetDefaultFont(CString());
+  const int length = std::min(face.GetLength(), 31);
+  std::fill(std::begin(font.lfFaceName), std::end(font.lfFaceName), u'\0');
+  for (int i = 0; i < length; ++i) font.lfFaceName[i] = face[i];
+  int h = 96, v = 96;
+  DuiGetDpi(h, v);
+  font.lfHeight = -::MulDiv(10, v, 72);
+  font.lfWeight = 600;
+  m_font.DeleteObject();
+  m_font.CreateFontIndirect(&font);
+}
+
+void CDlgBase::ApplyDialogValues() {
+  for (const ControlValue& value : m_vecControlValue) {
+    if (!value.control.IsEmpty()) continue;
+    if (value.attribute == u"width") {
+      m_nWidth = Number(value.value);
+      SetRect(CRect(0, 0, m_nWidth, m_nHeight));
+    } else if (value.attribute == u"height") {
+      m_nHeight = Number(value.value);
+      SetRect(CRect(0, 0, m_nWidth, m_nHeight));
+    } else if (value.attribute == u"min-width") {
+      m_nMinWidth = Number(value.value);
+    } else if (value.attribute == u"min-height") {
+      m_nMinHeight = Number(value.value);
+    } else {
+      SetAttribute(value.attribute, value.value, TRUE);
+    }
+  }
+}
+
+void CDlgBase::ApplyControlValues() {
+  for (const ControlValue& value : m_vecControlValue) {
+    if (value.control.IsEmpty()) continue;
+    CControlBase* control = GetControl(value.control);
+    if (!control) control = GetBaseControl(value.control);
+    if (!control) continue;
+    if (value.attribute == u"show") {
+      control->SetVisible(Number(value.value));
+    } else if (value.attribute == u"title") {
+      if (auto* font = dynamic_cast<CControlBaseFont*>(control)) font->SetTitle(value.value);
+      else control->SetAttribute(value.attribute, value.value, TRUE);
+    } else if (value.attribute == u"value" && control->MatchClassName(u"combobox")) {
+      // The combo box sets the matching item itself when it reads "value".
+      control->SetAttribute(value.attribute, value.value, TRUE);
+    } else {
+      control->SetAttribute(value.attribute, value.value, TRUE);
+    }
+  }
+  // Named control lists go to a stack panel, which takes them over; a list
+  // whose panel is missing is deleted here rather than left to nobody.
+  for (auto& [name, controls] : m_vecNamedControlList) {
+    CControlBase* panel = GetControl(name);
+    if (!panel) panel = GetBaseControl(name);
+    IDuiControlList* target = panel ? dynamic_cast<IDuiControlList*>(panel) : nullptr;
+    for (CControlBase* control : controls) {
+      if (!control) continue;
+      if (target) target->AddListedControl(control, m_hWnd);
+      else delete control;
+    }
+    if (target) target->ArrangeItems();
+    else DuiSystem::LogEvent(2, u"Dialog %s: no stack panel \"%s\" for its control list", m_strXmlFile.GetString(),
+                             name.GetString());
+    controls.clear();
+  }
+}
+
+void CDlgBase::CreateChildren(const DuiXmlNode& node, std::vector<CControlBase*>& controls,
+                              std::vector<CControlBase*>& areas) {
+  DuiSystem* dui = DuiSystem::Instance();
+  dui->EnumXmlChildren(node, [&](const DuiXmlNode& child) {
+    const CString tag = child.GetName();
+    CControlBase* control = dui->CreateControlByName(tag, m_hWnd, this);
+    if (!control) {
+      DuiSystem::LogEvent(2, u"Dialog %s: no control for tag \"%s\"", m_strXmlFile.GetString(), tag.GetString());
+      return;
+    }
+    control->Load(child);
+    if (control->MatchClassName(u"area")) areas.push_back(control);
+    else controls.push_back(control);
+  });
+}
+
+void CDlgBase::LoadBodyControls(const CRect&, const DuiXmlNode& body) {
+  if (!m_strFramePicture.IsEmpty()) {
+    // The frame is a picture control ("img") over the whole client area.
+    CControlBase* frame = DuiSystem::Instance()->CreateControlByName(u"img", m_hWnd, this);
+    if (frame) {
+      frame->SetID(DUI_ID_FRAME);
+      frame->SetAttribute(u"image", m_strFramePicture, TRUE);
+      if (m_nFrameWLT != 0) {
+        CString mid;
+        mid.Format(u"%d,%d,%d,%d", m_nFrameWLT, m_nFrameHLT, m_nFrameWRB, m_nFrameHRB);
+        frame->SetAttribute(u"mode", u"mid", TRUE);
+        frame->SetAttribute(u"mid", mid, TRUE);
+      } else {
+        CString size;
+        size.Format(u"%d", m_nFrameSize);
+        frame->SetAttribute(u"mode", u"frame", TRUE);
+        frame->SetAttribute(u"framesize", size, TRUE);
+      }
+      frame->SetAttribute(u"pos", u"0,0,-0,-0", TRUE);
+      m_vecBaseArea.push_back(frame);
+    } else {
+      DuiSystem::LogEvent(2, u"Dialog %s: no picture control for its frame", m_strXmlFile.GetString());
+    }
+  }
+  if (body.IsValid()) CreateChildren(body, m_vecControl, m_vecArea);
+}
+
+// ---- layout JSON -----------------------------------------------------------
+
+void CDlgBase::SaveToJson(rapidjson::Value& value, DuiJsonAllocator& allocator) {
+  if (!value.IsObject()) value.SetObject();
+  const std::string xml = platform::WideToAnsi(m_strXmlFile.View(), CP_THREAD_ACP);
+  rapidjson::Value text(xml.c_str(), static_cast<rapidjson::SizeType>(xml.size()), allocator);
+  if (value.HasMember("xml")) value["xml"] = text;
+  else value.AddMember("xml", text, allocator);
+  for (CControlBase* control : m_vecControl) control->SaveToJson(value, allocator);
+  if (m_pDuiHandler) {
+    rapidjson::Value handler;
+    m_pDuiHandler->SaveToJson(handler, allocator);
+    if (handler.IsObject()) {
+      if (value.HasMember("handler")) value["handler"] = handler;
+      else value.AddMember("handler", handler, allocator);
+    }
+  }
+}
+
+void CDlgBase::LoadFromJson(const rapidjson::Value& value) {
+  if (!value.IsObject()) return;
+  for (CControlBase* control : m_vecControl) control->LoadFromJson(value);
+  if (!m_pDuiHandler) return;
+  const auto it = value.FindMember("handler");
+  if (it != value.MemberEnd() && it->value.IsObject()) m_pDuiHandler->LoadFromJson(it->value);
+}
+
+// ---- timers and tasks ------------------------------------------------------
+
+void CDlgBase::OnTimer(UINT id, const CString& name) { DuiSystem::Instance()->CallDuiHandlerTimer(id, name); }
+
+void CDlgBase::OnTimer(UINT id) {
+  if (id == 0 || id != m_uTimerAnimation) return;
+  for (auto* list : {&m_vecBaseControl, &m_vecControl}) {
+    const std::vector<CControlBase*> controls = *list;
+    for (CControlBase* control : controls) {
+      if (std::find(list->begin(), list->end(), control) != list->end()) control->OnTimer();
+    }
+  }
+}
+
+LRESULT CDlgBase::RunUITask(WPARAM wParam, LPARAM lParam) {
+  auto* task = reinterpret_cast<DuiFrame::IBaseTask*>(wParam);
+  if (!task) return 0;
+  LRESULT result = 0;
+  if (lParam != 0) {
+    auto* manager = reinterpret_cast<DuiFrame::DuiTaskMgr*>(lParam);
+    result = task->Run(manager);
+    task->OnTaskDone(manager, result ? DuiFrame::kTaskDoneResult : DuiFrame::kTaskDoneOk);
+  }
+  task->Release();
+  return result;
+}
+
+void CDlgBase::ReleaseUITask(DuiFrame::IBaseTask* task, DuiFrame::DuiTaskMgr* manager, int status) {
+  if (!task) return;
+  task->OnTaskDone(manager, status);
+  task->Release();
+}
+
+void CDlgBase::DropQueuedTasks() {
+  // Tasks posted to this window and not yet run would be lost with it, each
+  // holding a reference; they are told they were dropped and released.
+  MSG msg;
+  while (::PeekMessageW(&msg, m_hWnd, WM_DUI_UI_TASK, WM_DUI_UI_TASK, PM_REMOVE))
+    ReleaseUITask(reinterpret_cast<DuiFrame::IBaseTask*>(msg.wParam),
+                  reinterpret_cast<DuiFrame::DuiTaskMgr*>(msg.lParam), DuiFrame::kTaskDropped);
+  while (::PeekMessageW(&msg, m_hWnd, WM_DUI_SKIN_CHOICE, WM_DUI_SKIN_CHOICE, PM_REMOVE))
+    delete reinterpret_cast<DuiSkinChoice*>(msg.lParam);
+}
+
+void CDlgBase::OnRepaintAll() {
+  UpdateAllControls();
+  ::InvalidateRect(m_hWnd, nullptr, TRUE);
+  ::UpdateWindow(m_hWnd);
+  for (HWND child = ::GetWindow(m_hWnd, GW_CHILD); child; child = ::GetWindow(child, GW_HWNDNEXT)) {
+    ::InvalidateRect(child, nullptr, TRUE);
+    ::UpdateWindow(child);
+  }
+}
+
+void CDlgBase::PostNcDestroy() {
+  if (!m_bDeleteWhenDestroyed) return;
+  m_bDeleteWhenDestroyed = FALSE;
+  DuiSystem* dui = DuiSystem::GetInstancePtr();
+  // A listed dialog is deleted by the runtime; one the framework made but
+  // never listed has nobody else to delete it.
+  if (!dui || !dui->RemoveDuiDialog(this)) delete this;
+}
+
+// ---- the message switch ----------------------------------------------------
+
+LRESULT CDlgBase::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
+  const CPoint point(GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam));
+  switch (msg) {
+    case WM_CREATE:
+      ApplyResizeStyle();
+      ::SetWindowLongPtrW(m_hWnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(static_cast<CDuiObject*>(this)));
+      return CDialog::WindowProc(msg, wParam, lParam);
+    case WM_DESTROY:
+      RemoveAllDuiTimer();
+      m_uTimerAnimation = 0;
+      CloseDlgPopup();
+      DropQueuedTasks();
+      if (DuiSystem* dui = DuiSystem::GetInstancePtr()) dui->UnregisterShownDialog(this);
+      return CDialog::WindowProc(msg, wParam, lParam);
+    case WM_SETFOCUS: return 0;
+    case WM_ERASEBKGND: return 1;
+    case WM_PAINT: return OnPaint();
+    case WM_QUERYDRAGICON: return reinterpret_cast<LRESULT>(m_hIcon);
+    case WM_DUI_UI_TASK: return RunUITask(wParam, lParam);
+    case WM_DUI_REPAINT_ALL: OnRepaintAll(); return 0;
+    case WM_NCHITTEST: return OnNcHitTest(point);
+    case WM_NCCALCSIZE: return OnNcCalcSize(wParam, lParam);
+    case WM_NCPAINT: return OnNcPaint(wParam, lParam);
+    case WM_NCACTIVATE: return OnNcActivate(static_cast<BOOL>(wParam));
+    case WM_NCLBUTTONDBLCLK: return OnNcLButtonDblClk(wParam, lParam);
+    case WM_SIZE: {
+      const LRESULT result = CDialog::WindowProc(msg, wParam, lParam);
+      OnSize(static_cast<UINT>(wParam), LOWORD(lParam), HIWORD(lParam));
+      return result;
+    }
+    case WM_GETMINMAXINFO: return OnGetMinMaxInfo(reinterpret_cast<MINMAXINFO*>(lParam));
+    case WM_WINDOWPOSCHANGING: return OnWindowPosChanging(reinterpret_cast<WINDOWPOS*>(lParam));
+    case WM_DISPLAYCHANGE: return OnDisplayChange(wParam, lParam);
+    case WM_MOUSEACTIVATE: return OnMouseActivate(wParam, lParam);
+    case WM_CLOSE: DoCloseWindow(); return 0;
+    case WM_DUI_SKIN_CHOICE: return OnSkinChoice(wParam, lParam);
+    case WM_DUI_TRAY_ICON: return OnTrayIcon(lParam);
+    case WM_DUI_END: return OnEndCommand(wParam);
+    case WM_DUI_RELEASE: return OnRelease();
+    case WM_MOUSEMOVE: return OnMouseMove(static_cast<UINT>(wParam), point);
+    case WM_MOUSELEAVE: return OnMouseLeave();
+    case WM_MOUSEHOVER: return 0;
+    case WM_LBUTTONDOWN: return OnLButtonDown(static_cast<UINT>(wParam), point);
+    case WM_LBUTTONUP: return OnLButtonUp(static_cast<UINT>(wParam), point);
+    case WM_LBUTTONDBLCLK: return OnLButtonDblClk(static_cast<UINT>(wParam), point);
+    case WM_RBUTTONDOWN: return OnRButtonDown(static_cast<UINT>(wParam), point);
+    case WM_RBUTTONUP: return OnRButtonUp(static_cast<UINT>(wParam), point);
+    case WM_RBUTTONDBLCLK: return OnRButtonDblClk(static_cast<UINT>(wParam), point);
+    case WM_MOUSEWHEEL:
+      return OnMouseWheel(GET_KEYSTATE_WPARAM(wParam), GET_WHEEL_DELTA_WPARAM(wParam), point);
+    case WM_CAPTURECHANGED: return OnCaptureChanged();
+    case WM_KEYDOWN:
+    case WM_SYSKEYDOWN: {
+      const LRESULT handled = OnKeyDown(static_cast<UINT>(wParam), LOWORD(lParam), HIWORD(lParam));
+      return handled ? 0 : CDialog::WindowProc(msg, wParam, lParam);
+    }
+    case WM_KEYUP:
+    case WM_SYSKEYUP: {
+      const LRESULT handled = OnKeyUp(static_cast<UINT>(wParam), LOWORD(lParam), HIWORD(lParam));
+      return handled ? 0 : CDialog::WindowProc(msg, wParam, lParam);
+    }
+    case WM_DROPFILES: return OnDropFiles(reinterpret_cast<HDROP>(wParam));
+    default: return CDialog::WindowProc(msg, wParam, lParam);
+  }
+}

@@ -1,0 +1,214 @@
+// The dialog paints its whole client area itself: a background colour, an
+// optional background picture whose right and bottom edges fade into that
+// colour, then its control tree. The picture is rendered once into its own
+// memory DC; a paint only fills and copies the update rectangle.
+#include <algorithm>
+
+#include "dui/core/dlg_base.h"
+#include "dui/core/draw_helpers.h"
+#include "dui/core/dui_system.h"
+#include "dui/core/image_helpers.h"
+#include "platform/base/wstring.h"
+#include "platform/user/user.h"
+
+// Body areas, base areas, body controls, base controls: later ones are drawn
+// over earlier ones.
+template <typename Fn>
+void CDlgBase::ForEachInDrawingOrder(Fn&& fn) {
+  for (auto* list : {&m_vecArea, &m_vecBaseArea, &m_vecControl, &m_vecBaseControl}) {
+    for (CControlBase* control : *list) fn(control);
+  }
+}
+
+void CDlgBase::ReleaseBackground() {
+  if (m_pOldMemBK) m_MemBKDC.SelectObject(m_pOldMemBK);
+  m_pOldMemBK = nullptr;
+  m_MemBKDC.DeleteDC();
+  m_MemBKBitmap.DeleteObject();
+  m_BKImage.DeleteObject();
+}
+
+void CDlgBase::LoadBackgroundImage() {
+  DuiSystem* dui = DuiSystem::Instance();
+  if (!m_strBkImg.IsEmpty()) {
+    CString name = m_strBkImg;
+    if (name.Left(5) == u"skin:") name = dui->GetSkin(name);
+    if (name.IsEmpty()) {
+      DuiSystem::LogEvent(4, u"Dialog %s: background \"%s\" names no skin picture", m_strXmlFile.GetString(),
+                          m_strBkImg.GetString());
+      return;
+    }
+    if (name.Find(u'.') < 0) LoadBackgroundResource(static_cast<UINT>(StrToIntW(name)));
+    else LoadBackgroundFile(name);
+    return;
+  }
+  if (m_bBackRefSet) {
+    m_crlBackRef.Resolve(FALSE);
+    m_crlBack = m_crlBackRef.GetValue();
+    m_bDrawImage = FALSE;
+    UpdateAllControls();
+    return;
+  }
+  // The application's window skin: kind 0 a picture resource, 1 a colour
+  // (0xRRGGBB, as the skin chooser reports it), 2 a picture file.
+  int kind = -1;
+  UINT resource = 0;
+  COLORREF color = 0;
+  CString file;
+  const LRESULT answered = dui->QuerySkinType(kind, reinterpret_cast<LPARAM>(&resource),
+                                               reinterpret_cast<LPARAM>(&color), reinterpret_cast<LPARAM>(&file));
+  if (answered && kind == 1) {
+    m_crlBack = RGB(GetBValue(color), GetGValue(color), GetRValue(color));
+    m_bDrawImage = FALSE;
+    UpdateAllControls();
+    return;
+  }
+  if (answered && kind == 2 && !file.IsEmpty()) {
+    LoadBackgroundFile(file);
+    return;
+  }
+  if (answered && kind == 0 && resource != 0) {
+    LoadBackgroundResource(resource);
+    return;
+  }
+  const CString fallback = dui->GetSkin(u"SKIN_PIC_0");
+  if (!fallback.IsEmpty()) LoadBackgroundFile(fallback);
+}
+
+BOOL CDlgBase::LoadBackgroundResource(UINT id) {
+  CBitmap bitmap;
+  CSize size;
+  if (!LoadBitmapResource(id, u"PNG", bitmap, size)) {
+    DuiSystem::LogEvent(4, u"Dialog %s: background resource %u cannot be loaded", m_strXmlFile.GetString(), id);
+    return FALSE;
+  }
+  DrawBackground(bitmap, size);
+  return TRUE;
+}
+
+BOOL CDlgBase::LoadBackgroundFile(const CString& file) {
+  CBitmap bitmap;
+  CSize size;
+  BOOL loaded = FALSE;
+  const DuiSkinFile found = DuiSystem::Instance()->FindSkinFile(file);
+  if (found.source == DuiSkinFile::Disk) loaded = LoadBitmapFile(found.diskPath, bitmap, size);
+  else if (found.source == DuiSkinFile::Archive) loaded = LoadBitmapFromMemory(found.data, found.size, bitmap, size);
+  else loaded = LoadBitmapFile(file, bitmap, size);
+  if (!loaded) {
+    // The previous background stays.
+    DuiSystem::LogEvent(4, u"Dialog %s: background picture %s cannot be loaded", m_strXmlFile.GetString(),
+                        file.GetString());
+    return FALSE;
+  }
+  DrawBackground(bitmap, size);
+  return TRUE;
+}
+
+void CDlgBase::DrawBackground(CBitmap& bitmap, CSize size) {
+  const int w = size.cx, h = size.cy;
+  const int W = m_rc.Width(), H = m_rc.Height();
+  if (w <= 0 || h <= 0) return;
+  m_nFadeWidth = w < W - 2 ? std::min(w - 2, 100) : 0;
+  m_nFadeHeight = h < H - 2 ? std::min(h - 2, 100) : 0;
+
+  CClientDC screen(m_hWnd);
+  CDC picture;
+  picture.CreateCompatibleDC(&screen);
+  CBitmap* oldPicture = picture.SelectObject(&bitmap);
+  COLORREF average = m_crlBack;
+  if (AverageBitmapColor(picture, static_cast<HBITMAP>(bitmap.GetSafeHandle()), SIZE{w, h}, average))
+    m_crlBack = average;
+  m_bDrawImage = TRUE;
+
+  if (m_pOldMemBK) m_MemBKDC.SelectObject(m_pOldMemBK);
+  m_pOldMemBK = nullptr;
+  m_MemBKDC.DeleteDC();
+  m_MemBKBitmap.DeleteObject();
+  m_MemBKDC.CreateCompatibleDC(&screen);
+  m_MemBKBitmap.CreateCompatibleBitmap(&screen, w, h);
+  m_pOldMemBK = m_MemBKDC.SelectObject(&m_MemBKBitmap);
+  m_MemBKDC.FillSolidRect(0, 0, w, h, m_crlBack);
+
+  const int fw = m_nFadeWidth, fh = m_nFadeHeight;
+  m_MemBKDC.BitBlt(0, 0, w - fw, h - fh, &picture, 0, 0, SRCCOPY);
+  if (fw > 0 && fh == 0) {
+    AlphaBlendFadeHorz(m_MemBKDC, picture, CRect(w - fw, 0, w, h), POINT{w - fw, 0}, 0, 100);
+  } else if (fh > 0 && fw == 0) {
+    AlphaBlendFadeVert(m_MemBKDC, picture, CRect(0, h - fh, w, h), POINT{0, h - fh}, 0, 100);
+  } else if (fw > 0 && fh > 0) {
+    const int n = std::min(fw, fh);
+    AlphaBlendFadeHorz(m_MemBKDC, picture, CRect(w - fw, 0, w, h - n), POINT{w - fw, 0}, 0, 100);
+    AlphaBlendFadeVert(m_MemBKDC, picture, CRect(0, h - fh, w - n, h), POINT{0, h - fh}, 0, 100);
+    AlphaBlendCornerFade(m_MemBKDC, picture, 0, 0, w, h, n);
+  }
+  picture.SelectObject(oldPicture);
+  m_sizeBKImage = size;
+  UpdateAllControls();
+}
+
+LRESULT CDlgBase::OnPaint() {
+  PAINTSTRUCT paint{};
+  HDC target = ::BeginPaint(m_hWnd, &paint);
+  if (!target) return 0;
+  if (IsIconic()) {
+    ::EndPaint(m_hWnd, &paint);
+    return 0;
+  }
+  CRect client;
+  GetClientRect(&client);
+  CRect update(paint.rcPaint);
+  update.IntersectRect(&update, &client);
+  if (!update.IsRectEmpty()) {
+    CDC* screen = CDC::FromHandle(target);
+    CDC memory;
+    memory.CreateCompatibleDC(screen);
+    CBitmap surface;
+    surface.CreateCompatibleBitmap(screen, client.Width(), client.Height());
+    CBitmap* old = memory.SelectObject(&surface);
+    memory.FillSolidRect(&update, m_crlBack);
+    if (m_bDrawImage) {
+      CRect picture;
+      if (picture.IntersectRect(&update, CRect(0, 0, m_sizeBKImage.cx, m_sizeBKImage.cy)))
+        memory.BitBlt(picture.left, picture.top, picture.Width(), picture.Height(), &m_MemBKDC, picture.left,
+                      picture.top, SRCCOPY);
+    }
+    DrawControl(memory, update);
+    ::BitBlt(target, update.left, update.top, update.Width(), update.Height(), memory, update.left, update.top,
+             SRCCOPY);
+    memory.SelectObject(old);
+  }
+  ::EndPaint(m_hWnd, &paint);
+  return 0;
+}
+
+void CDlgBase::DrawControl(CDC& dc, const CRect& update) {
+  ForEachInDrawingOrder([&](CControlBase* control) { control->Draw(dc, update); });
+}
+
+void CDlgBase::UpdateAllControls() {
+  ForEachInDrawingOrder([](CControlBase* control) { control->SetUpdate(FALSE); });
+  if (m_hWnd && ::IsWindow(m_hWnd)) ::InvalidateRect(m_hWnd, nullptr, TRUE);
+}
+
+LRESULT CDlgBase::InvalidateRect(LPCRECT rect, BOOL update, CControlBase* control) {
+  if (!control || !rect) return 0;
+  if (update) control->SetUpdate(FALSE);
+  CRect grown(*rect);
+  if (m_bInit) {
+    bool after = false;
+    ForEachInDrawingOrder([&](CControlBase* other) {
+      if (other == control) {
+        after = true;
+        return;
+      }
+      if (!after || !other->GetVisible()) return;
+      CRect overlap;
+      const CRect rc = other->GetRect();
+      if (!overlap.IntersectRect(&grown, &rc)) return;
+      other->SetUpdate(FALSE);
+      grown.UnionRect(&grown, &rc);
+    });
+  }
+  if (m_hWnd && ::IsWindow(m_hWnd)) ::InvalidateRect(m_hWnd, &grown, TRUE);
+  return 0;
+}
