@@ -265,7 +265,7 @@ bool BroadcastToOtherProcesses(UINT msg, WPARAM wParam, LPARAM lParam, bool send
     bool got = false;
     auto me = ThisQueue();
     while (std::chrono::steady_clock::now() < deadline) {
-      if (!(flags & SMTO_BLOCK)) ProcessPendingSends(me);
+      if (me && !(flags & SMTO_BLOCK)) ProcessPendingSends(me);
       pollfd pfd{fd, POLLIN, 0};
       const int r = ::poll(&pfd, 1, 5);
       if (r > 0) {

@@ -62,13 +62,23 @@ void DropThreadState(const std::shared_ptr<Queue>& q) {
   }
 }
 
+// Set when the thread's queue is being dropped. A plain bool has no
+// destructor, so exit handlers that run after the thread's other thread_local
+// objects are gone (atexit, static destructors, later thread_local
+// destructors) can still read it and find that there is no queue any more.
+thread_local bool t_queueGone = false;
+
 struct QueueHolder {
   std::shared_ptr<Queue> queue;
   ~QueueHolder() {
+    t_queueGone = true;
     if (queue) DropThreadState(queue);
   }
 };
 thread_local QueueHolder t_queue;
+
+// Calls made after the thread's queue went away fail with this error.
+void SetNoQueueError() { SetLastError(ERROR_INVALID_THREAD_ID); }
 
 bool MatchesFilterLocked(const MSG& m, HWND filter, UINT min, UINT max) {
   if (filter == reinterpret_cast<HWND>(static_cast<LONG_PTR>(-1))) {
@@ -198,6 +208,7 @@ std::uint64_t RealMs() {
 }
 
 std::shared_ptr<Queue> ThisQueue() {
+  if (t_queueGone) return nullptr;
   if (!t_queue.queue) {
     auto q = std::make_shared<Queue>(CurrentThreadId());
     q->lastCheckRealMs = RealMs();
@@ -313,6 +324,10 @@ bool SendAcross(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, std::function
                 UINT flags, UINT timeoutMs, LRESULT* result) {
   auto& s = S();
   auto me = ThisQueue();
+  if (!me) {
+    SetNoQueueError();
+    return false;
+  }
   auto sm = std::make_shared<SentMessage>();
   sm->hwnd = hwnd;
   sm->msg = msg;
@@ -574,6 +589,10 @@ BOOL GetMessageW(LPMSG msg, HWND hwnd, UINT filterMin, UINT filterMax) {
     return -1;
   }
   auto q = ThisQueue();
+  if (!q) {
+    SetNoQueueError();
+    return -1;
+  }
   for (;;) {
     if (PeekCore(q, msg, hwnd, filterMin, filterMax, true, 0)) return msg->message != WM_QUIT;
     if (hwnd && !ValidFilter(hwnd)) {
@@ -603,6 +622,10 @@ BOOL PeekMessageW(LPMSG msg, HWND hwnd, UINT filterMin, UINT filterMax, UINT rem
     return FALSE;
   }
   auto q = ThisQueue();
+  if (!q) {
+    SetNoQueueError();
+    return FALSE;
+  }
   return PeekCore(q, msg, hwnd, filterMin, filterMax, (removeFlags & PM_REMOVE) != 0, removeFlags >> 16)
              ? TRUE
              : FALSE;
@@ -610,6 +633,10 @@ BOOL PeekMessageW(LPMSG msg, HWND hwnd, UINT filterMin, UINT filterMax, UINT rem
 
 BOOL WaitMessage() {
   auto q = ThisQueue();
+  if (!q) {
+    SetNoQueueError();
+    return FALSE;
+  }
   for (;;) {
     ProcessPendingSends(q);
     std::unique_lock lock(S().mu);
@@ -628,6 +655,7 @@ BOOL WaitMessage() {
 
 void PostQuitMessage(int exitCode) {
   auto q = ThisQueue();
+  if (!q) return;
   std::lock_guard lock(S().mu);
   q->quit = true;
   q->quitCode = exitCode;
@@ -636,6 +664,7 @@ void PostQuitMessage(int exitCode) {
 
 DWORD GetQueueStatus(UINT flags) {
   auto q = ThisQueue();
+  if (!q) return 0;
   std::lock_guard lock(S().mu);
   const UINT now = q->ContentBitsLocked() & flags;
   const UINT fresh = q->newBits & flags;
@@ -645,12 +674,12 @@ DWORD GetQueueStatus(UINT flags) {
 
 BOOL InSendMessage() {
   auto q = ThisQueue();
-  return (!q->replyStack.empty() && q->replyStack.back()->sender) ? TRUE : FALSE;
+  return (q && !q->replyStack.empty() && q->replyStack.back()->sender) ? TRUE : FALSE;
 }
 
 DWORD InSendMessageEx(LPVOID) {
   auto q = ThisQueue();
-  if (q->replyStack.empty()) return ISMEX_NOSEND;
+  if (!q || q->replyStack.empty()) return ISMEX_NOSEND;
   auto& top = q->replyStack.back();
   DWORD r = top->sender ? ISMEX_SEND : ISMEX_NOTIFY;
   std::lock_guard lock(S().mu);
@@ -660,7 +689,7 @@ DWORD InSendMessageEx(LPVOID) {
 
 BOOL ReplyMessage(LRESULT result) {
   auto q = ThisQueue();
-  if (q->replyStack.empty()) return FALSE;
+  if (!q || q->replyStack.empty()) return FALSE;
   auto& top = q->replyStack.back();
   std::lock_guard lock(S().mu);
   if (top->done || !top->sender) return FALSE;
@@ -670,10 +699,15 @@ BOOL ReplyMessage(LRESULT result) {
   return TRUE;
 }
 
-DWORD GetMessageTime() { return ThisQueue()->lastMsg.time; }
+DWORD GetMessageTime() {
+  auto q = ThisQueue();
+  return q ? q->lastMsg.time : 0;
+}
 
 DWORD GetMessagePos() {
-  const POINT pt = ThisQueue()->lastMsg.pt;
+  auto q = ThisQueue();
+  if (!q) return 0;
+  const POINT pt = q->lastMsg.pt;
   return static_cast<DWORD>(MAKELONG(pt.x, pt.y));
 }
 
@@ -687,7 +721,7 @@ LRESULT DispatchMessageW(const MSG* msg) {
     // with an arbitrary lParam must not become a call to an arbitrary address.
     auto q = ThisQueue();
     TIMERPROC proc = nullptr;
-    {
+    if (q) {
       std::lock_guard lock(S().mu);
       for (auto& t : q->timers) {
         if (t.hwnd == msg->hwnd && t.id == msg->wParam &&
@@ -762,6 +796,10 @@ BOOL TranslateMessage(const MSG* msg) {
   const UINT charMsg = msg->message == WM_KEYDOWN ? WM_CHAR : WM_SYSCHAR;
   MSG m{msg->hwnd, charMsg, ch, msg->lParam, msg->time, msg->pt};
   auto q = ThisQueue();
+  if (!q) {
+    SetNoQueueError();
+    return FALSE;
+  }
   {
     std::lock_guard lock(S().mu);
     PostLocked(*q, m, QS_POSTMESSAGE, true);
@@ -786,6 +824,10 @@ DWORD MsgWaitForMultipleObjectsEx(DWORD count, const HANDLE* handles, DWORD mill
     objects.push_back(std::move(o));
   }
   auto q = ThisQueue();
+  if (!q) {
+    SetNoQueueError();
+    return WAIT_FAILED;
+  }
   {
     std::lock_guard lock(S().mu);
     q->waitMask = wakeMask;

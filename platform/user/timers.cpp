@@ -49,6 +49,10 @@ using namespace platform::user;
 
 UINT_PTR SetTimer(HWND hwnd, UINT_PTR id, UINT elapseMs, TIMERPROC proc) {
   auto q = ThisQueue();
+  if (!q) {
+    SetLastError(ERROR_INVALID_THREAD_ID);
+    return 0;
+  }
   auto& s = S();
   std::lock_guard lock(s.mu);
   if (hwnd) {
@@ -105,6 +109,10 @@ UINT_PTR SetTimer(HWND hwnd, UINT_PTR id, UINT elapseMs, TIMERPROC proc) {
 
 BOOL KillTimer(HWND hwnd, UINT_PTR id) {
   auto q = ThisQueue();
+  if (!q) {
+    SetLastError(ERROR_INVALID_THREAD_ID);
+    return FALSE;
+  }
   std::lock_guard lock(S().mu);
   if (hwnd && !FindLocked(hwnd)) {
     SetLastError(ERROR_INVALID_WINDOW_HANDLE);

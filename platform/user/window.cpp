@@ -434,6 +434,12 @@ MINMAXINFO QueryMinMax(HWND hwnd) {
 HWND CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD style, int x, int y,
                      int width, int height, HWND parentArg, HMENU menu, HINSTANCE instance,
                      LPVOID param) {
+  // A thread whose queue is already gone (its exit handlers) can own no
+  // windows: nothing would ever destroy them.
+  if (!ThisQueue()) {
+    SetLastError(ERROR_INVALID_THREAD_ID);
+    return nullptr;
+  }
   auto& s = S();
   auto w = std::make_shared<Window>();
   HWND parent = nullptr;
@@ -502,7 +508,6 @@ HWND CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD
     LinkLocked(*w);
     if (!parent) ResizeSurfaceLocked(*w);
   }
-  ThisQueue();
   const HWND hwnd = w->handle;
   if (auto hook = t_createHook) {
     t_createHook = nullptr;

@@ -2,8 +2,17 @@
 // sends across threads, time-outs, timers and waits.
 #include <gtest/gtest.h>
 
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <atomic>
+#include <chrono>
+#include <filesystem>
 #include <future>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -13,6 +22,8 @@
 #include "platform/base/threads.h"
 #include "platform/testing/ui_test_support.h"
 #include "platform/user/user.h"
+
+extern char** environ;
 
 namespace {
 
@@ -263,6 +274,100 @@ TEST_F(UserQueue, WindowsOfAnEndedThreadAreGoneAndWrongThreadCallsFail) {
   SetLastError(0);
   EXPECT_FALSE(PostThreadMessageW(0x7FFFFFF0u, WM_USER, 0, 0));
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_THREAD_ID));
+}
+
+// ---- thread exit --------------------------------------------------------------
+
+// What window-system calls made from a thread's late exit handler returned.
+struct ExitCalls {
+  BOOL peeked = -2;
+  DWORD peekError = 0;
+  UINT_PTR timer = 1;
+  BOOL posted = -2;
+  HWND created = reinterpret_cast<HWND>(1);
+};
+
+// Constructed before the thread's queue, so destroyed after it.
+struct ExitProbe {
+  ExitCalls* out = nullptr;
+  ~ExitProbe() {
+    if (!out) return;
+    MSG m;
+    SetLastError(0);
+    out->peeked = PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE);
+    out->peekError = GetLastError();
+    out->timer = SetTimer(nullptr, 0, 10, nullptr);
+    out->posted = PostThreadMessageW(GetCurrentThreadId(), WM_USER, 0, 0);
+    out->created = MakeWindow();
+  }
+};
+thread_local ExitProbe t_exitProbe;
+
+TEST_F(UserQueue, CallsFromExitHandlersAfterTheQueueIsGoneFail) {
+  ExitCalls calls;
+  std::thread([&] {
+    t_exitProbe.out = &calls;
+    MSG m;
+    PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE);  // the queue comes after the probe
+    MakeWindow();
+  }).join();
+  EXPECT_EQ(calls.peeked, FALSE);
+  EXPECT_EQ(calls.peekError, static_cast<DWORD>(ERROR_INVALID_THREAD_ID));
+  EXPECT_EQ(calls.timer, 0u);
+  EXPECT_EQ(calls.posted, FALSE);
+  EXPECT_EQ(calls.created, nullptr) << "a thread without a queue owns no windows";
+}
+
+// Runs a helper program from the test folder; its output and exit status
+// (-1 when it had to be killed after a generous bound).
+std::pair<std::string, int> RunChild(const char* name) {
+  const std::string exe = (std::filesystem::read_symlink("/proc/self/exe").parent_path() / name).string();
+  int fds[2];
+  if (::pipe(fds) != 0) return {"", -1};
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
+  posix_spawn_file_actions_addclose(&actions, fds[0]);
+  char* argv[] = {const_cast<char*>(exe.c_str()), nullptr};
+  pid_t pid = -1;
+  const int rc = posix_spawn(&pid, exe.c_str(), &actions, nullptr, argv, environ);
+  posix_spawn_file_actions_destroy(&actions);
+  ::close(fds[1]);
+  std::string out;
+  if (rc != 0) {
+    ::close(fds[0]);
+    return {"", -1};
+  }
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  bool killed = false;
+  for (;;) {
+    if (std::chrono::steady_clock::now() > deadline) {
+      ::kill(pid, SIGKILL);
+      killed = true;
+      break;
+    }
+    pollfd pfd{fds[0], POLLIN, 0};
+    if (::poll(&pfd, 1, 100) <= 0) continue;
+    char buf[512];
+    const ssize_t n = ::read(fds[0], buf, sizeof buf);
+    if (n <= 0) break;
+    out.append(buf, static_cast<size_t>(n));
+  }
+  ::close(fds[0]);
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  if (killed) return {out, -1};
+  return {out, WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status)};
+}
+
+TEST_F(UserQueue, CallsFromProcessExitHandlersFailInsteadOfUsingTheDroppedQueue) {
+  const auto [out, status] = RunChild("platform_child_exit_handler_queue");
+  EXPECT_EQ(status, 0);
+  // ERROR_INVALID_THREAD_ID is 1444; GetMessage fails with -1 instead of waiting forever.
+  EXPECT_EQ(out,
+            "main ready\n"
+            "atexit peek=0/1444 timer=0 post=0 get=-1 window=0\n"
+            "static peek=0/1444 timer=0 post=0 get=-1 window=0\n");
 }
 
 // ---- timers -----------------------------------------------------------------
