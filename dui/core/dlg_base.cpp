@@ -352,12 +352,13 @@ BOOL CDlgBase::OnInitDialog() {
     m_nHeight = workHeight;
     fitted = true;
   }
+  // The minimums go first: the size change below is raised to them.
+  m_nMinWidth = std::min(m_nMinWidth, workWidth);
+  m_nMinHeight = std::min(m_nMinHeight, workHeight);
   if (fitted) {
     ::SetWindowPos(m_hWnd, insertAfter, 0, 0, m_nWidth, m_nHeight, sizeFlags);
     PlaceByGravity();
   }
-  m_nMinWidth = std::min(m_nMinWidth, workWidth);
-  m_nMinHeight = std::min(m_nMinHeight, workHeight);
 
   ShowWindow(m_bActivate ? SW_SHOW : SW_SHOWNOACTIVATE);
   // The drop shadow window is not part of this framework build: a skin that
