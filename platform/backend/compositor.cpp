@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/gdi/gdi.h"
 #include "platform/user/messages.h"
 
 namespace platform {
@@ -39,6 +40,7 @@ void ComposeOne(const TopLevelSnapshot& w, ComposedImage& img) {
   const bool layered = w.layered;
   const bool useKey = layered && (w.layeredFlags & LWA_COLORKEY);
   const std::uint32_t constAlpha = layered && (w.layeredFlags & LWA_ALPHA) ? w.layeredAlpha : 255;
+  const bool pixelAlpha = layered && (w.layeredAlphaFormat & AC_SRC_ALPHA);
   if (constAlpha == 0) return;
   // COLORREF is 0x00BBGGRR; the surface holds 0x..RRGGBB.
   const std::uint32_t keyRgb = ((w.layeredKey & 0xFF) << 16) | (w.layeredKey & 0xFF00) | ((w.layeredKey >> 16) & 0xFF);
@@ -65,7 +67,9 @@ void ComposeOne(const TopLevelSnapshot& w, ComposedImage& img) {
           continue;
         }
         if (useKey && (p & 0xFFFFFF) == keyRgb) continue;
-        std::uint32_t sa = p >> 24, sr = (p >> 16) & 0xFF, sg = (p >> 8) & 0xFF, sb = p & 0xFF;
+        // Without per-pixel alpha the picture counts as opaque, as a normal
+        // window's does.
+        std::uint32_t sa = pixelAlpha ? p >> 24 : 255, sr = (p >> 16) & 0xFF, sg = (p >> 8) & 0xFF, sb = p & 0xFF;
         if (constAlpha != 255) {
           sa = Mul255(sa, constAlpha);
           sr = Mul255(sr, constAlpha);

@@ -3,10 +3,10 @@
 // window region, layered windows blended by their constant alpha, colour key
 // and per-pixel (premultiplied) alpha; hidden and minimised windows skipped.
 //
-// Layered windows are always blended with their pixels' alpha. The drawing
-// layer writes opaque pixels, so a window that only uses LWA_ALPHA or
-// LWA_COLORKEY looks as it would on Windows; pixels nobody drew stay
-// transparent where Windows would show them black.
+// The pixels' own alpha counts only for a window last updated by
+// UpdateLayeredWindow with ULW_ALPHA and AC_SRC_ALPHA; otherwise a layered
+// window's picture is opaque (pixels nobody drew show black, as on Windows)
+// and only its constant alpha and colour key apply.
 #pragma once
 
 #include <cstdint>

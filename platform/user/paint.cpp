@@ -421,6 +421,7 @@ BOOL SetLayeredWindowAttributes(HWND hwnd, COLORREF key, BYTE alpha, DWORD flags
   w->layeredKey = key;
   w->layeredAlpha = alpha;
   w->layeredFlags = flags;
+  w->layeredAlphaFormat = 0;
   ++w->changeCounter;
   return TRUE;
 }
@@ -454,6 +455,9 @@ BOOL UpdateLayeredWindow(HWND hwnd, HDC, POINT* dstPoint, SIZE* size, HDC src, P
     w->layeredKey = key;
     if (blend) w->layeredAlpha = blend->SourceConstantAlpha;
     w->layeredFlags = (flags & ULW_COLORKEY ? LWA_COLORKEY : 0) | (flags & ULW_ALPHA ? LWA_ALPHA : 0);
+    // The blend function counts only with ULW_ALPHA; ULW_OPAQUE shows the
+    // picture as it is.
+    w->layeredAlphaFormat = (blend && (flags & ULW_ALPHA)) ? blend->AlphaFormat : 0;
   }
   if (dstPoint || size) {
     RECT r;

@@ -121,6 +121,9 @@ struct Window {
   COLORREF layeredKey = 0;
   BYTE layeredAlpha = 255;
   DWORD layeredFlags = 0;
+  // BLENDFUNCTION::AlphaFormat of the last UpdateLayeredWindow with ULW_ALPHA
+  // (AC_SRC_ALPHA: blend by the pixels' own alpha); 0 otherwise.
+  BYTE layeredAlphaFormat = 0;
   // Surface of a top-level window.
   std::vector<std::uint32_t> pixels;
   int surfaceWidth = 0;

@@ -26,6 +26,7 @@ void FillLocked(const Window& w, bool withPixels, TopLevelSnapshot& out, HRGN& r
   out.layeredKey = w.layeredKey;
   out.layeredAlpha = w.layeredAlpha;
   out.layeredFlags = w.layeredFlags;
+  out.layeredAlphaFormat = w.layeredAlphaFormat;
   out.changeCounter = w.changeCounter;
   region = w.region;
   out.surfaceWidth = out.surfaceHeight = 0;

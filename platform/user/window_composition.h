@@ -30,6 +30,7 @@ struct TopLevelSnapshot {
   COLORREF layeredKey = 0;
   BYTE layeredAlpha = 255;
   DWORD layeredFlags = 0;  // LWA_ bits
+  BYTE layeredAlphaFormat = 0;  // AC_SRC_ALPHA: per-pixel alpha
   std::uint64_t changeCounter = 0;
   // Copy of the surface when asked for: premultiplied 0xAARRGGBB, row by row,
   // surfaceWidth * surfaceHeight values (may be smaller than the rectangle

@@ -176,37 +176,61 @@ TEST_F(Compositor, LayeredConstantAlphaAndColourKey) {
   }
 }
 
+// A 40x20 premultiplied picture in a memory DC: left half red at alpha 128,
+// right half fully transparent, one opaque green pixel at (30, 5).
+class LayeredPicture {
+ public:
+  LayeredPicture() {
+    BITMAPINFO bi{};
+    bi.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+    bi.bmiHeader.biWidth = 40;
+    bi.bmiHeader.biHeight = -20;
+    bi.bmiHeader.biPlanes = 1;
+    bi.bmiHeader.biBitCount = 32;
+    bi.bmiHeader.biCompression = BI_RGB;
+    void* bits = nullptr;
+    screen_ = GetDC(nullptr);
+    mem_ = CreateCompatibleDC(screen_);
+    dib_ = CreateDIBSection(mem_, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
+    if (!dib_) return;
+    old_ = SelectObject(mem_, dib_);
+    auto* px = static_cast<std::uint32_t*>(bits);
+    for (int y = 0; y < 20; ++y)
+      for (int x = 0; x < 40; ++x) px[y * 40 + x] = x < 20 ? 0x80640000u : 0;
+    px[5 * 40 + 30] = 0xFF00FF00u;
+  }
+  ~LayeredPicture() {
+    if (dib_) {
+      SelectObject(mem_, old_);
+      DeleteObject(dib_);
+    }
+    DeleteDC(mem_);
+    ReleaseDC(nullptr, screen_);
+  }
+  bool ok() const { return dib_ != nullptr; }
+  HDC screen() const { return screen_; }
+  HDC dc() const { return mem_; }
+
+ private:
+  HDC screen_ = nullptr;
+  HDC mem_ = nullptr;
+  HBITMAP dib_ = nullptr;
+  HGDIOBJ old_ = nullptr;
+};
+
 TEST_F(Compositor, UpdateLayeredWindowWithPerPixelAlpha) {
   Make(RECT{0, 0, 100, 100}, 0x0000C8);
   HWND top = CreateWindowExW(WS_EX_LAYERED, u"CompositorTestWindow", u"", WS_POPUP | WS_VISIBLE, 0, 0, 10, 10,
                              nullptr, nullptr, nullptr, nullptr);
   ASSERT_NE(top, nullptr);
   windows_.push_back(top);
-
-  // A 40x20 premultiplied picture: left half red at alpha 128, right half
-  // fully transparent, one opaque green pixel.
-  BITMAPINFO bi{};
-  bi.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-  bi.bmiHeader.biWidth = 40;
-  bi.bmiHeader.biHeight = -20;
-  bi.bmiHeader.biPlanes = 1;
-  bi.bmiHeader.biBitCount = 32;
-  bi.bmiHeader.biCompression = BI_RGB;
-  void* bits = nullptr;
-  HDC screen = GetDC(nullptr);
-  HDC mem = CreateCompatibleDC(screen);
-  HBITMAP dib = CreateDIBSection(mem, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
-  ASSERT_NE(dib, nullptr);
-  HGDIOBJ old = SelectObject(mem, dib);
-  auto* px = static_cast<std::uint32_t*>(bits);
-  for (int y = 0; y < 20; ++y)
-    for (int x = 0; x < 40; ++x) px[y * 40 + x] = x < 20 ? 0x80640000u : 0;
-  px[5 * 40 + 30] = 0xFF00FF00u;
+  LayeredPicture picture;
+  ASSERT_TRUE(picture.ok());
 
   POINT dst{30, 40}, src{0, 0};
   SIZE size{40, 20};
   BLENDFUNCTION blend{AC_SRC_OVER, 0, 255, AC_SRC_ALPHA};
-  ASSERT_TRUE(UpdateLayeredWindow(top, screen, &dst, &size, mem, &src, 0, &blend, ULW_ALPHA));
+  ASSERT_TRUE(UpdateLayeredWindow(top, picture.screen(), &dst, &size, picture.dc(), &src, 0, &blend, ULW_ALPHA));
   ComposedImage img = Screen();
   // 100 + 200 * 127 / 255.
   ExpectNear(At(img, 35, 45), 0x640064, "half-transparent red");
@@ -216,16 +240,52 @@ TEST_F(Compositor, UpdateLayeredWindowWithPerPixelAlpha) {
 
   // The constant alpha multiplies the pixels' own.
   blend.SourceConstantAlpha = 128;
-  ASSERT_TRUE(UpdateLayeredWindow(top, screen, nullptr, nullptr, mem, &src, 0, &blend, ULW_ALPHA));
+  ASSERT_TRUE(UpdateLayeredWindow(top, picture.screen(), nullptr, nullptr, picture.dc(), &src, 0, &blend, ULW_ALPHA));
   img = Screen();
   // Source 50 at alpha 64 over 200: 50 + 200 * 191 / 255 = 150.
   ExpectNear(At(img, 35, 45), 0x320096, "red at quarter alpha");
   ExpectNear(At(img, 60, 45), 0x008064, "green at half alpha");
+}
 
-  SelectObject(mem, old);
-  DeleteObject(dib);
-  DeleteDC(mem);
-  ReleaseDC(nullptr, screen);
+// Without AC_SRC_ALPHA (or with ULW_OPAQUE, or once SetLayeredWindowAttributes
+// takes over) the pixels' alpha is not used: the picture is opaque and only
+// the constant alpha blends it.
+TEST_F(Compositor, PixelAlphaOnlyWithSourceAlphaFormat) {
+  Make(RECT{0, 0, 100, 100}, 0x0000C8);
+  HWND top = CreateWindowExW(WS_EX_LAYERED, u"CompositorTestWindow", u"", WS_POPUP | WS_VISIBLE, 30, 40, 40, 20,
+                             nullptr, nullptr, nullptr, nullptr);
+  ASSERT_NE(top, nullptr);
+  windows_.push_back(top);
+  LayeredPicture picture;
+  ASSERT_TRUE(picture.ok());
+  POINT src{0, 0};
+  struct Case {
+    const char* what;
+    BYTE alphaFormat;
+    BYTE constantAlpha;
+    DWORD flags;
+    std::uint32_t red, clear;  // at a red and at a transparent pixel
+  };
+  // 100 * 128 / 255 = 50, 200 * 127 / 255 = 99.6.
+  const Case cases[] = {
+      {"constant opaque", 0, 255, ULW_ALPHA, 0x640000, 0x000000},
+      {"constant half", 0, 128, ULW_ALPHA, 0x320064, 0x000064},
+      {"opaque flag ignores the pixels' alpha", AC_SRC_ALPHA, 128, ULW_OPAQUE, 0x640000, 0x000000},
+      {"per pixel", AC_SRC_ALPHA, 255, ULW_ALPHA, 0x640064, 0x0000C8},
+  };
+  for (const Case& c : cases) {
+    BLENDFUNCTION blend{AC_SRC_OVER, 0, c.constantAlpha, c.alphaFormat};
+    ASSERT_TRUE(UpdateLayeredWindow(top, picture.screen(), nullptr, nullptr, picture.dc(), &src, 0, &blend, c.flags))
+        << c.what;
+    ComposedImage img = Screen();
+    ExpectNear(At(img, 35, 45), c.red, c.what);
+    ExpectNear(At(img, 55, 45), c.clear, c.what);
+  }
+  // After per-pixel alpha, SetLayeredWindowAttributes alone decides again.
+  ASSERT_TRUE(SetLayeredWindowAttributes(top, 0, 255, LWA_ALPHA));
+  ComposedImage img = Screen();
+  ExpectNear(At(img, 35, 45), 0x640000, "attributes after per-pixel alpha");
+  ExpectNear(At(img, 55, 45), 0x000000, "attributes after per-pixel alpha");
 }
 
 TEST_F(Compositor, MonitorPictureAndPng) {
