@@ -333,6 +333,9 @@ BOOL CDlgBase::OnInitDialog() {
     else if (!m_strFramePicture.IsEmpty()) LoadBodyControls(client, DuiXmlNode());
   }
   ApplyControlValues();
+  // The controls came after the window's size; the maximise button gets its
+  // look now rather than at the next size change.
+  UpdateMaxButton();
 
   if (!m_bAppWin) ModifyStyleEx(WS_EX_APPWINDOW, WS_EX_TOOLWINDOW);
   LoadBackgroundImage();

@@ -1,0 +1,347 @@
+// Window management of the skinned dialog on the headless window system:
+// hit tests of the sizing border, dragging, the title buttons, the region,
+// layering, placement by gravity, the end commands and what a dialog must
+// release when its window goes.
+#include "tests/dui/core/fixtures/dialog_support.h"
+
+#include "dui/core/dui_handler.h"
+#include "dui/core/task_worker.h"
+
+namespace {
+
+using namespace dlgtest;
+
+class DialogWindow : public ::testing::Test {
+ protected:
+  DialogEnvironment env_;
+};
+
+LRESULT HitTestAt(HWND hwnd, POINT client) {
+  const POINT screen = t::ClientToScreenPoint(hwnd, client);
+  return ::SendMessageW(hwnd, WM_NCHITTEST, 0, MAKELPARAM(screen.x, screen.y));
+}
+
+TEST_F(DialogWindow, HitTestOfTheSizingBorder) {
+  auto dialog = MakeDialog(u"<dlg width='400' height='300' resize='1'/>");
+  struct Row {
+    POINT client;
+    LRESULT code;
+  };
+  const Row rows[] = {
+      {{2, 2}, HTTOPLEFT},      {{3, 297}, HTBOTTOMLEFT}, {{397, 150}, HTRIGHT}, {{200, 150}, HTCLIENT},
+      {{398, 1}, HTTOPRIGHT},   {{398, 298}, HTBOTTOMRIGHT}, {{1, 150}, HTLEFT},  {{200, 1}, HTTOP},
+      {{200, 298}, HTBOTTOM},
+  };
+  for (const Row& row : rows)
+    EXPECT_EQ(HitTestAt(dialog->m_hWnd, row.client), row.code) << row.client.x << "," << row.client.y;
+
+  // Without "resize" everything is client area; maximised there is no border.
+  auto fixed = MakeDialog(u"<dlg width='400' height='300'/>");
+  EXPECT_EQ(HitTestAt(fixed->m_hWnd, POINT{0, 0}), HTCLIENT);
+  dialog->ShowWindow(SW_MAXIMIZE);
+  t::PumpUntilIdle();
+  EXPECT_EQ(dialog->GetBorderWidth(), 0);
+  EXPECT_EQ(HitTestAt(dialog->m_hWnd, POINT{0, 0}), HTCLIENT);
+}
+
+TEST_F(DialogWindow, StylesRegionAndLayering) {
+  auto dialog = MakeDialog(u"<dlg width='400' height='300' resize='1'/>");
+  const DWORD style = dialog->GetStyle();
+  EXPECT_FALSE((style & WS_CAPTION) == WS_CAPTION);
+  EXPECT_TRUE(style & WS_THICKFRAME);
+  EXPECT_TRUE(style & WS_MAXIMIZEBOX);
+  RECT client{};
+  ::GetClientRect(dialog->m_hWnd, &client);
+  EXPECT_EQ(client.right, 398);  // one pixel of frame on each side
+
+  auto fixed = MakeDialog(u"<dlg width='400' height='300'/>");
+  EXPECT_FALSE(fixed->GetStyle() & WS_THICKFRAME);
+  EXPECT_EQ(fixed->GetExStyle() & WS_EX_LAYERED, 0u);
+  EXPECT_TRUE(fixed->GetExStyle() & WS_EX_TOOLWINDOW);
+  // After a size change the region is the whole window.
+  const CRgn& region = fixed->GetRegion();
+  EXPECT_TRUE(::PtInRegion(region, 0, 0));
+  EXPECT_TRUE(::PtInRegion(region, 399, 299));
+  // Three rows cut 3, 2 and 1 pixels at each corner.
+  const int widths[] = {3, 2, 1};
+  fixed->SetupRegion(widths, 3);
+  struct Row {
+    int x, y;
+    bool inside;
+  };
+  const Row rows[] = {{0, 0, false}, {2, 0, false}, {3, 0, true},  {1, 1, false}, {2, 1, true},
+                      {0, 2, false}, {1, 2, true},  {397, 0, false}, {396, 0, true}, {0, 299, false},
+                      {399, 297, false}, {0, 3, true}};
+  for (const Row& row : rows)
+    EXPECT_EQ(static_cast<bool>(::PtInRegion(fixed->GetRegion(), row.x, row.y)), row.inside) << row.x << "," << row.y;
+
+  auto translucent = MakeDialog(u"<dlg width='200' height='100' translucent='200'/>");
+  BYTE alpha = 0;
+  DWORD flags = 0;
+  COLORREF key = 0;
+  EXPECT_TRUE(translucent->GetExStyle() & WS_EX_LAYERED);
+  ASSERT_TRUE(::GetLayeredWindowAttributes(translucent->m_hWnd, &key, &alpha, &flags));
+  EXPECT_EQ(alpha, 200);
+  EXPECT_EQ(flags, static_cast<DWORD>(LWA_ALPHA));
+}
+
+TEST_F(DialogWindow, DragByTheCaption) {
+  auto dialog = MakeDialog(u"dlg_test");
+  const RECT before = WindowRectOf(dialog->m_hWnd);
+  const CPoint caption(150, 15);
+  t::MouseMove(dialog->m_hWnd, caption);
+  t::PumpUntilIdle();
+  t::MouseDown(dialog->m_hWnd, caption);
+  t::PumpUntilIdle();
+  const POINT pressed = t::ClientToScreenPoint(dialog->m_hWnd, caption);
+  t::MouseMoveScreen(POINT{pressed.x + 40, pressed.y + 30});
+  t::PumpUntilIdle();
+  t::MouseUp(dialog->m_hWnd, CPoint(150, 15));
+  t::PumpUntilIdle();
+  const RECT after = WindowRectOf(dialog->m_hWnd);
+  EXPECT_EQ(after.left - before.left, 40);
+  EXPECT_EQ(after.top - before.top, 30);
+}
+
+TEST_F(DialogWindow, WindowDragWithoutActivationNeedsMoreThanFivePixels) {
+  struct Row {
+    const char16_t* xml;
+    int move;
+    int moved;
+  };
+  const Row rows[] = {
+      {u"<dlg width='300' height='200'/>", 4, 0},
+      {u"<dlg width='300' height='200'/>", 6, 6},
+      {u"<dlg width='300' height='200' wnd-drag='0'/>", 20, 0},
+  };
+  for (const Row& row : rows) {
+    t::ResetInput();
+    auto dialog = MakeDialog(row.xml, FALSE);
+    const RECT before = WindowRectOf(dialog->m_hWnd);
+    t::MouseMove(dialog->m_hWnd, CPoint(100, 100));
+    t::PumpUntilIdle();
+    t::MouseDown(dialog->m_hWnd, CPoint(100, 100));
+    t::PumpUntilIdle();
+    const POINT pressed = t::ClientToScreenPoint(dialog->m_hWnd, CPoint(100, 100));
+    t::MouseMoveScreen(POINT{pressed.x + row.move, pressed.y});
+    t::PumpUntilIdle();
+    t::MouseUp(dialog->m_hWnd, CPoint(100, 100));
+    t::PumpUntilIdle();
+    EXPECT_EQ(WindowRectOf(dialog->m_hWnd).left - before.left, row.moved) << row.move;
+  }
+}
+
+TEST_F(DialogWindow, TitleButtonsMinimiseMaximiseRestoreClose) {
+  auto dialog = MakeDialog(u"dlg_test");
+  HWND hwnd = dialog->m_hWnd;
+  auto* max = dynamic_cast<CTestBox*>(dialog->GetBaseControl(u"button.max"));
+  ASSERT_NE(max, nullptr);
+  EXPECT_EQ(max->image, CString(u"max.png"));
+  EXPECT_EQ(max->GetTooltip(), CString(u"最大化"));
+
+  ClickAt(hwnd, CenterOf(max));
+  t::WindowState state;
+  ASSERT_TRUE(t::GetWindowState(hwnd, state));
+  EXPECT_TRUE(state.zoomed);
+  EXPECT_EQ(state.window.right - state.window.left, 1920);
+  EXPECT_EQ(state.window.bottom - state.window.top, 1040);
+  EXPECT_EQ(max->image, CString(u"restore.png"));
+  EXPECT_EQ(max->GetTooltip(), CString(u"還原"));
+
+  max = dynamic_cast<CTestBox*>(dialog->GetBaseControl(u"button.max"));
+  ClickAt(hwnd, CenterOf(max));
+  ASSERT_TRUE(t::GetWindowState(hwnd, state));
+  EXPECT_FALSE(state.zoomed);
+  EXPECT_EQ(state.window.right - state.window.left, 400);
+  EXPECT_EQ(max->image, CString(u"max.png"));
+
+  // A double click on the caption maximises and restores as well.
+  t::MouseMove(hwnd, CPoint(100, 15));
+  t::PumpUntilIdle();
+  t::Click(hwnd, CPoint(100, 15));
+  t::Click(hwnd, CPoint(100, 15));
+  t::PumpUntilIdle();
+  ASSERT_TRUE(t::GetWindowState(hwnd, state));
+  EXPECT_TRUE(state.zoomed);
+  dialog->DoMaximize();
+  t::PumpUntilIdle();
+
+  ClickAt(hwnd, CenterOf(dialog->GetBaseControl(u"button.min")));
+  ASSERT_TRUE(t::GetWindowState(hwnd, state));
+  EXPECT_TRUE(state.iconic);
+  dialog->ShowWindow(SW_RESTORE);
+  t::PumpUntilIdle();
+
+  // The close button ends a modeless dialog by hiding it.
+  ClickAt(hwnd, CenterOf(dialog->GetBaseControl(u"button.close")));
+  EXPECT_FALSE(::IsWindowVisible(hwnd));
+}
+
+TEST_F(DialogWindow, TaskbarAutoHideNudgesTheMaximisedWindowUp) {
+  t::SetTaskbarAutoHide(true);
+  auto dialog = MakeDialog(u"dlg_test");
+  EXPECT_TRUE(dialog->DoMaximize());
+  t::PumpUntilIdle();
+  EXPECT_EQ(WindowRectOf(dialog->m_hWnd).top, -2);
+  EXPECT_FALSE(dialog->DoMaximize());
+  t::SetTaskbarAutoHide(false);
+}
+
+TEST_F(DialogWindow, CloseActionsAndAutoClose) {
+  auto hide = MakeDialog(
+      u"<dlg width='300' height='200'><base><testbox name='button.close' action='hide-window' "
+      u"pos='-30,0,-0,30'/></base></dlg>");
+  ::SendMessageW(hide->m_hWnd, WM_CLOSE, 0, 0);
+  t::PumpUntilIdle();
+  EXPECT_TRUE(::IsWindow(hide->m_hWnd));
+  EXPECT_FALSE(::IsWindowVisible(hide->m_hWnd));
+
+  auto other = MakeDialog(u"<dlg width='300' height='200'/>");
+  auto autoClose = MakeDialog(u"<dlg width='300' height='200' autoclose='1'/>");
+  ASSERT_TRUE(::IsWindowVisible(autoClose->m_hWnd));
+  ::SetActiveWindow(other->m_hWnd);
+  t::PumpUntilIdle();
+  EXPECT_FALSE(::IsWindowVisible(autoClose->m_hWnd));
+}
+
+class RefusingHandler : public CDuiHandler {
+ public:
+  UINT OnOKCheck() override {
+    ++checks;
+    return allow;
+  }
+  int checks = 0;
+  UINT allow = 0;
+};
+
+TEST_F(DialogWindow, RefusedOkKeepsTheDialogAndItsTimers) {
+  auto dialog = MakeDialog(u"<dlg width='300' height='200'/>");
+  RefusingHandler handler;
+  dialog->SetDuiHandler(&handler);
+  const size_t timers = dialog->GetDuiTimers().size();
+  ASSERT_GT(timers, 0u);
+  dialog->DoOK();
+  t::PumpUntilIdle();
+  EXPECT_EQ(handler.checks, 1);
+  EXPECT_TRUE(::IsWindowVisible(dialog->m_hWnd));
+  EXPECT_EQ(dialog->GetDuiTimers().size(), timers);
+  handler.allow = 1;
+  dialog->DoOK();
+  t::PumpUntilIdle();
+  EXPECT_FALSE(::IsWindowVisible(dialog->m_hWnd));
+  EXPECT_TRUE(dialog->GetDuiTimers().empty());
+  dialog->SetDuiHandler(nullptr);
+}
+
+TEST_F(DialogWindow, FrameworkOwnedModelessDialogGoesAfterItsWindow) {
+  IDuiSystemDialog* created =
+      env_.Dui().CreateDuiDialog(u"<?xml version='1.0'?><dlg width='300' height='200'/>", nullptr, CString(), FALSE,
+                                 kTemplateId, TRUE, TRUE, 0, CString());
+  ASSERT_NE(created, nullptr);
+  CDlgBase* dialog = created->GetSystemDlgBase();
+  ASSERT_NE(dialog, nullptr);
+  HWND hwnd = dialog->m_hWnd;
+  ASSERT_TRUE(::IsWindow(hwnd));
+  const int listed = env_.Dui().GetDuiDialogCount();
+  dialog->DoCancel();
+  t::PumpUntilIdle();
+  EXPECT_FALSE(::IsWindow(hwnd));
+  EXPECT_EQ(env_.Dui().GetDuiDialogCount(), listed - 1);
+}
+
+class CountingTask : public DuiFrame::IBaseTask {
+ public:
+  explicit CountingTask(std::vector<int>* statuses, int* deleted) : statuses_(statuses), deleted_(deleted) {}
+  ~CountingTask() override { ++*deleted_; }
+  void OnTaskDone(DuiFrame::DuiTaskMgr*, int status) override { statuses_->push_back(status); }
+  int Run(DuiFrame::DuiTaskMgr*) override { return 1; }
+
+ private:
+  std::vector<int>* statuses_;
+  int* deleted_;
+};
+
+TEST_F(DialogWindow, TasksAndSkinChoicesStillQueuedAreReleasedWithTheWindow) {
+  std::vector<int> statuses;
+  int deleted = 0;
+  DuiFrame::DuiTaskMgr manager;
+  auto dialog = MakeDialog(u"<dlg width='300' height='200'/>");
+  auto* ran = new CountingTask(&statuses, &deleted);
+  ran->AddRef();
+  ::PostMessageW(dialog->m_hWnd, WM_DUI_UI_TASK, reinterpret_cast<WPARAM>(ran), reinterpret_cast<LPARAM>(&manager));
+  t::PumpUntilIdle();
+  EXPECT_EQ(statuses, std::vector<int>({DuiFrame::kTaskDoneResult}));
+  EXPECT_EQ(deleted, 1);
+
+  statuses.clear();
+  auto* queued = new CountingTask(&statuses, &deleted);
+  queued->AddRef();
+  ::PostMessageW(dialog->m_hWnd, WM_DUI_UI_TASK, reinterpret_cast<WPARAM>(queued),
+                 reinterpret_cast<LPARAM>(&manager));
+  ::PostMessageW(dialog->m_hWnd, WM_DUI_SKIN_CHOICE, kSkinChoicePicked,
+                 reinterpret_cast<LPARAM>(new DuiSkinChoice{1, 0x112233, 0}));
+  dialog->DestroyWindow();
+  EXPECT_EQ(statuses, std::vector<int>({DuiFrame::kTaskDropped}));
+  EXPECT_EQ(deleted, 2);
+  t::PumpUntilIdle();
+}
+
+TEST_F(DialogWindow, SkinColourChoiceIsOwnedByTheReceiver) {
+  auto dialog = MakeDialog(u"<dlg width='300' height='200'/>");
+  ::PostMessageW(dialog->m_hWnd, WM_DUI_SKIN_CHOICE, kSkinChoicePicked,
+                 reinterpret_cast<LPARAM>(new DuiSkinChoice{1, 0x112233, 0}));
+  t::PumpUntilIdle();
+  EXPECT_EQ(dialog->GetBackgroundColor(), RGB(0x11, 0x22, 0x33));
+  EXPECT_FALSE(dialog->HasBackground());
+  ::PostMessageW(dialog->m_hWnd, WM_DUI_SKIN_CHOICE, kSkinChoiceFile, 0);
+  t::PumpUntilIdle();
+}
+
+TEST_F(DialogWindow, PlacementByGravity) {
+  // Two monitors; the primary one has its taskbar at the bottom.
+  t::SetMonitors({platform::MonitorDesc{RECT{0, 0, 1600, 900}, RECT{0, 0, 1600, 860}, 96},
+                  platform::MonitorDesc{RECT{1600, 0, 3520, 1080}, RECT{1600, 0, 3520, 1080}, 96}});
+  auto owner = MakeDialog(u"<dlg width='600' height='400'/>");
+  owner->SetWindowPos(nullptr, 200, 100, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+  t::PumpUntilIdle();
+  CControlBase anchor(nullptr, nullptr, 1, CRect(50, 60, 150, 90));
+  struct Row {
+    int gravity;
+    bool withAnchor;
+    POINT at;
+  };
+  // Window 200 x 100 owned by a 600 x 400 window at (200, 100).
+  const Row rows[] = {
+      {0, false, {400, 250}},   // centred on the owner
+      {1, false, {400, 400}},   // centred, above the owner's bottom edge
+      {2, false, {400, 0}},     // above the owner, kept below the work-area top
+      {6, true, {50, 90}},      // under the anchor
+      {5, true, {-50, 60}},     // right edges aligned, above the anchor
+      {7, false, {200, 100}},   // the owner's left, the reference is the window's own height
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.gravity);
+    auto dialog = std::make_unique<CDlgBase>(kTemplateId, owner.get(), TRUE);
+    dialog->SetXmlContent(u"<dlg width='200' height='100'/>");
+    dialog->SetGravity(row.gravity);
+    if (row.withAnchor) dialog->SetAnchorObject(&anchor);
+    dialog->Create(kTemplateId, owner.get());
+    t::PumpUntilIdle();
+    // Modes that add the anchor to the window's own left start from 0.
+    if (row.gravity == 5 || row.gravity == 6) {
+      dialog->SetWindowPos(nullptr, 0, 0, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+      dialog->PlaceByGravity();
+    }
+    const RECT rc = WindowRectOf(dialog->m_hWnd);
+    EXPECT_EQ(rc.left, row.at.x);
+    EXPECT_EQ(rc.top, row.at.y);
+  }
+
+  // Without an owner the reference is the primary work area.
+  auto alone = MakeDialog(u"<dlg width='400' height='200'/>");
+  const RECT rc = WindowRectOf(alone->m_hWnd);
+  EXPECT_EQ(rc.left, 600);
+  EXPECT_EQ(rc.top, 330);
+}
+
+}  // namespace
