@@ -10,6 +10,9 @@
 #include "foundation/user_setting.h"
 #include "platform/base/paths.h"
 #include "platform/base/sysinfo.h"
+#include "platform/base/threads.h"
+#include "platform/com/unknown.h"
+#include "platform/gdiplus/gdiplus.h"
 #include "platform/base/wstring.h"
 
 namespace {
@@ -37,18 +40,39 @@ DuiSystem::DuiSystem(const DuiStartRecord& record) {
   m_strResourceFile =
       record.strResourceFile.IsEmpty() ? CString(u"xml\\resource.xml") : record.strResourceFile;
   StartUp();
+  InitializeCom();
+  RegisterDefaultControls();
+  InstallControlServices();
 }
 
 DuiSystem::~DuiSystem() {
   ClearTables();
   FreeMemFiles();
   CloseSkinArchive();
+  if (m_bComInitialized) {
+    CoUninitialize();
+    m_bComInitialized = false;
+  }
+  for (ControlFactoryEntry* entry : m_vecControlFactory) {
+    if (!entry) continue;
+    if (entry->release) entry->release(entry);
+    delete entry;
+  }
+  m_vecControlFactory.clear();
+  m_taskMgr.Stop(INFINITE);
   LogEvent(1, u"------------------End-------------------");
   DuiLogFile::Instance().Close();
+  StopGdiplus();
+  // Dialogs and handlers still listed were not removed by the application;
+  // only the lists go.
+  m_vecDuiDialog.clear();
+  m_vecDuiHandler.clear();
+  m_pPreCreatedDialog = nullptr;
 }
 
+// Always under the lock: a reader without it could take the pointer while
+// Release deletes the object.
 DuiSystem* DuiSystem::Instance() {
-  if (DuiSystem* existing = GetInstancePtr()) return existing;
   std::lock_guard lock(g_instanceMutex);
   if (DuiSystem* existing = GetInstancePtr()) return existing;
   return new DuiSystem(DuiStartRecord{});
@@ -72,17 +96,50 @@ void DuiSystem::Init(const DuiInitRecord& record) {
   m_strCurStyle = record.strStyle;
   m_strResourceFile =
       record.strResourceFile.IsEmpty() ? CString(u"xml\\resource.xml") : record.strResourceFile;
+  // The dialog kept ready is forgotten here; it stays in the dialog list,
+  // which owns it.
+  m_pPreCreatedDialog = nullptr;
   CloseSkinArchive();
   StartUp();
+  InitializeCom();
+  RegisterDefaultControls();
 }
 
 void DuiSystem::StartUp() {
+  StartGdiplus();
   m_strExePath = GetExePath();
   LoadResourceXml();
   InitLog();
   int dpiX = 96, dpiY = 96;
   DuiGetDpi(dpiX, dpiY);
   LogEvent(1, u"DPI: dpiAwareType=%d, dpix=%d, dpiy=%d", m_nDpiAwareType, dpiX, dpiY);
+  if (!m_taskMgr.IsRunning()) m_taskMgr.Start(THREAD_PRIORITY_NORMAL);
+}
+
+// A second start-up (Init) first ends the one before, so that every
+// start-up has its shutdown.
+void DuiSystem::StartGdiplus() {
+  StopGdiplus();
+  Gdiplus::GdiplusStartupInput input;
+  if (Gdiplus::GdiplusStartup(&m_gdiplusToken, &input, nullptr) == Gdiplus::Ok) m_bGdiplusStarted = true;
+}
+
+void DuiSystem::StopGdiplus() {
+  if (!m_bGdiplusStarted) return;
+  Gdiplus::GdiplusShutdown(m_gdiplusToken);
+  m_gdiplusToken = 0;
+  m_bGdiplusStarted = false;
+}
+
+// Once per object: the destructor uninitialises once.
+void DuiSystem::InitializeCom() {
+  if (m_bComInitialized) return;
+  const HRESULT hr = CoInitialize(nullptr);
+  if (FAILED(hr)) {
+    LogEvent(4, u"CoInitialize failed");
+    return;
+  }
+  m_bComInitialized = true;
 }
 
 void DuiSystem::SetSwitchSet(const SwitchSet* switches) { g_switches = switches; }

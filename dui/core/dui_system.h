@@ -3,18 +3,26 @@
 // templates, images, strings, fonts), opens the skin source (a folder below
 // the program folder, a ".ui" zip archive or a "UI" resource holding one),
 // finds and caches skin files, applies the skin's DPI rule and configures the
-// framework log. The same pointer is handed to the plug-in modules, so its
-// public operations keep their names, argument order and results.
+// framework log. It keeps the dialogs and handlers of the program, the
+// control factories, the task worker, and hands control messages and named
+// timers to the handlers. The same pointer is handed to the plug-in modules,
+// so its public operations keep their names, argument order and results.
 //
-// Everything except LogEvent runs on the UI thread.
+// Everything except LogEvent, AddDuiActionTask and Instance/Release runs on
+// the UI thread.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <unordered_map>
+#include <vector>
 
+#include "dui/core/control_factory.h"
 #include "dui/core/dui_log.h"
+#include "dui/core/dui_system_dialog.h"
 #include "dui/core/dui_xml.h"
+#include "dui/core/task_worker.h"
 #include "dui/core/singleton.h"
 #include "foundation/switch_set.h"
 // PathCanonicalize below is the TCHAR macro name, as in the Windows headers.
@@ -23,6 +31,10 @@
 #include "platform/mfc/cstring.h"
 
 struct HZIP__;
+class CControlBase;
+class CDlgBase;
+class CDuiHandler;
+class CDuiObject;
 
 // The application's receiver of module paths ("api" entries) while a
 // resource description is read.
@@ -94,6 +106,115 @@ class DuiSystem : public Singleton<DuiSystem> {
 
   // Reloads everything for another skin.
   void Init(const DuiInitRecord& record);
+
+  // Dialog builders: the application's (used when set) and the dialog
+  // base's default. Neither is owned.
+  static void SetDialogBuilder(IDuiDialogBuilder* builder);
+  static IDuiDialogBuilder* GetDialogBuilder();
+  static void SetDefaultDialogBuilder(IDuiDialogBuilder* builder);
+
+  // Dialog list. The first entry is the main dialog: handler timers, the
+  // tray icon and task delivery use it.
+  void AddDuiDialog(IDuiSystemDialog* dialog);
+  // Removes the first occurrence and deletes the dialog. A dialog that is not
+  // listed is left to its owner: FALSE.
+  BOOL RemoveDuiDialog(IDuiSystemDialog* dialog);
+  int GetDuiDialogCount() const { return static_cast<int>(m_vecDuiDialog.size()); }
+  CDlgBase* GetDuiDialogAt(int index) const;
+  IDuiSystemDialog* GetSystemDialogAt(int index) const;
+  // The first dialog whose object name equals `name`.
+  CDlgBase* GetDuiDialog(const CString& name) const;
+  IDuiSystemDialog* GetSystemDialog(const CString& name) const;
+  // The first dialog whose XML template name contains `text`.
+  CDlgBase* FindDuiDialog(const CString& text) const;
+  bool IsDialogListed(const IDuiSystemDialog* dialog) const;
+  // In the dialog list or the created-dialog list: not destroyed yet.
+  bool IsDialogAlive(const IDuiSystemDialog* dialog) const;
+  // A dialog going away: out of every list and set, not deleted.
+  void ForgetDialog(IDuiSystemDialog* dialog);
+  // Its window was initialised (AddCreatedDialog).
+  void DialogInitialized(IDuiSystemDialog* dialog) { AddCreatedDialog(dialog); }
+  // The listed dialog whose object part is `object`, or null.
+  IDuiSystemDialog* FindListedDialogObject(const CDuiObject* object) const;
+
+  // Dialogs whose window was initialised, by XML template name.
+  void AddCreatedDialog(IDuiSystemDialog* dialog);
+  void RemoveCreatedDialog(IDuiSystemDialog* dialog);
+  CDlgBase* FindCreatedDialog(const CString& xmlName) const;
+  IDuiSystemDialog* FindCreatedSystemDialog(const CString& xmlName) const;
+
+  // Shown dialogs, filed by their function flags and template name.
+  void RegisterShownDialog(IDuiSystemDialog* dialog);
+  void UnregisterShownDialog(IDuiSystemDialog* dialog);
+  int GetAmountLimitCount() const { return static_cast<int>(m_setFlag8.size()); }
+  const std::vector<IDuiSystemDialog*>& GetCustomSaveDialogs() const { return m_vecFlag4; }
+  bool IsShownNonMain(const IDuiSystemDialog* dialog) const;
+  bool IsShownAutoOffset(const IDuiSystemDialog* dialog) const;
+
+  // WM_USER+9 to every listed dialog window, in list order.
+  void BroadcastToDialogs();
+  void RefreshDialogBackgrounds();
+  // Posts WM_USER+3 (task, manager) to the main dialog with one more
+  // reference on the task; 0 without a main dialog or when the post fails
+  // (the extra reference is then dropped again).
+  BOOL PostTaskToMainDialog(DuiFrame::IBaseTask* task, DuiFrame::DuiTaskMgr* manager);
+
+  // Dialog creation (a reference is a template name, a file ".xml" or the
+  // XML text itself).
+  IDuiSystemDialog* CreateDuiDialog(LPCWSTR xmlTemplate, CDuiObject* parent, const CString& dialogName, BOOL modal,
+                                    UINT resourceId, BOOL registerDialog, BOOL activate, UINT value,
+                                    const CString& tag);
+  using DialogCallback = std::function<void(IDuiSystemDialog*)>;
+  INT_PTR ShowDuiDialog(LPCWSTR xmlTemplate, CDuiObject* parent, const CString& dialogName, BOOL modal,
+                        int placement, const DialogCallback& callback = {}, UINT value = 0,
+                        const CString& tag = CString());
+  void CreateHiddenDialog(LPCWSTR xmlTemplate, const CString& dialogName);
+  IDuiSystemDialog* GetPreCreatedDialog() const { return m_pPreCreatedDialog; }
+
+  // Handler list.
+  int AddDuiHandler(CDuiHandler* handler);
+  // Removes and deletes a listed handler; FALSE for one that is not listed.
+  BOOL RemoveDuiHandler(CDuiHandler* handler);
+  BOOL RegisterHandler(CDuiObject* object, CDuiHandler* handler, const CString& controlName, BOOL init);
+  int GetDuiHandlerCount() const { return static_cast<int>(m_vecDuiHandler.size()); }
+  CDuiHandler* GetDuiHandlerAt(int index) const;
+  // Deletes every listed handler, then every listed dialog.
+  void RemoveAllDuiObjects();
+  // OnDuiMessage of every listed handler in list order; returns 0.
+  LRESULT CallDuiHandler(UINT uID, const CString& strName, UINT uMsg, WPARAM wParam, LPARAM lParam);
+  // OnTimer, then RunTimerFunction, of every listed handler.
+  void CallDuiHandlerTimer(UINT uTimerID, const CString& strTimerName);
+
+  // Control look-up below an object: the object itself, a dialog's body and
+  // base controls, a popup's controls, a control's descendants; by id, the
+  // body controls of every listed dialog when nothing else matched.
+  CControlBase* GetControlById(CDuiObject* object, UINT id) const;
+  CControlBase* GetControlByName(CDuiObject* object, const CString& name) const;
+
+  // Skin exchange with the main handler ("skin.wnd", id 905).
+  LRESULT QuerySkinType(int& kind, LPARAM value0, LPARAM value1, LPARAM value2);
+  LRESULT SetSkinType(int kind, LPARAM value0, LPARAM value1, const CString& text);
+
+  // Control factories.
+  int AddControlFactory(ControlFactoryEntry* entry);
+  int GetControlFactoryCount() const { return static_cast<int>(m_vecControlFactory.size()); }
+  void RegisterDefaultControls();
+  CControlBase* CreateControlByName(LPCWSTR tag, HWND hWnd, CDuiObject* parent);
+
+  // Task worker.
+  void AddDuiActionTask(UINT uID, UINT uMsg, WPARAM wParam, LPARAM lParam, const CString& strName,
+                        const CString& strAction, CDuiObject* pParent);
+  DuiFrame::DuiTaskMgr& GetTaskMgr() { return m_taskMgr; }
+
+  // Starts a program: elevated ("runas") or directly; waits for it when
+  // asked. FALSE when it cannot be started.
+  static BOOL RunProcess(const CString& file, const CString& parameters, BOOL elevated, BOOL wait);
+  // "link:": the shell's "open" verb on a URL or file.
+  static BOOL OpenLink(const CString& target);
+
+  // Children of an XML node; "version_ctrl" blocks are entered only when
+  // their "version" switch is on and never reach the callback themselves.
+  static void EnumXmlChildren(const DuiXmlNode& node, const std::function<void(const DuiXmlNode&)>& callback);
 
   // The application's enabled-switch set that gates "version" entries; it
   // must outlive its use. Null: no switch is on.
@@ -172,6 +293,10 @@ class DuiSystem : public Singleton<DuiSystem> {
 
  private:
   void StartUp();
+  void StartGdiplus();
+  void StopGdiplus();
+  void InitializeCom();
+  void InstallControlServices();
   void ClearTables();
   void CloseSkinArchive();
   bool OpenSkinArchive(const BYTE* data, std::size_t size);
@@ -209,4 +334,18 @@ class DuiSystem : public Singleton<DuiSystem> {
   // The program folder, taken once per resource load: every skin file look-up
   // needs it.
   CString m_strExePath;
+
+  DuiFrame::DuiTaskMgr m_taskMgr;
+  std::vector<ControlFactoryEntry*> m_vecControlFactory;
+  std::vector<IDuiSystemDialog*> m_vecDuiDialog;
+  std::vector<CDuiHandler*> m_vecDuiHandler;
+  IDuiSystemDialog* m_pPreCreatedDialog = nullptr;
+  std::vector<IDuiSystemDialog*> m_setNonMain;
+  std::vector<IDuiSystemDialog*> m_vecCreatedDialog;
+  std::vector<IDuiSystemDialog*> m_setFlag1;
+  std::vector<IDuiSystemDialog*> m_vecFlag4;
+  std::vector<IDuiSystemDialog*> m_setFlag8;
+  ULONG_PTR m_gdiplusToken = 0;
+  bool m_bGdiplusStarted = false;
+  bool m_bComInitialized = false;
 };

@@ -1,0 +1,538 @@
+// The runtime's lists (dialogs, handlers, control factories), handler
+// delivery, control look-up, dialog creation and the task worker's entry.
+#include <algorithm>
+
+#include "dui/core/action_task.h"
+#include "dui/core/control_base.h"
+#include "dui/core/dui_handler.h"
+#include "dui/core/dui_system.h"
+#include "dui/core/dui_timer.h"
+#include "foundation/app_log.h"
+#include "platform/user/user.h"
+
+namespace {
+
+IDuiDialogBuilder* g_builder = nullptr;
+IDuiDialogBuilder* g_defaultBuilder = nullptr;
+
+template <typename T>
+bool Contains(const std::vector<T*>& list, const T* item) {
+  return std::find(list.begin(), list.end(), item) != list.end();
+}
+
+template <typename T>
+void EraseAll(std::vector<T*>& list, const T* item) {
+  std::erase(list, item);
+}
+
+template <typename T>
+void AddOnce(std::vector<T*>& list, T* item) {
+  if (!Contains(list, static_cast<const T*>(item))) list.push_back(item);
+}
+
+}  // namespace
+
+void DuiSystem::SetDialogBuilder(IDuiDialogBuilder* builder) { g_builder = builder; }
+IDuiDialogBuilder* DuiSystem::GetDialogBuilder() { return g_builder; }
+void DuiSystem::SetDefaultDialogBuilder(IDuiDialogBuilder* builder) { g_defaultBuilder = builder; }
+
+// ---- dialog list --------------------------------------------------------------
+
+void DuiSystem::AddDuiDialog(IDuiSystemDialog* dialog) {
+  if (dialog) m_vecDuiDialog.push_back(dialog);
+}
+
+BOOL DuiSystem::RemoveDuiDialog(IDuiSystemDialog* dialog) {
+  const auto it = std::find(m_vecDuiDialog.begin(), m_vecDuiDialog.end(), dialog);
+  if (!dialog || it == m_vecDuiDialog.end()) return FALSE;
+  m_vecDuiDialog.erase(it);
+  ForgetDialog(dialog);
+  delete dialog;
+  return TRUE;
+}
+
+void DuiSystem::ForgetDialog(IDuiSystemDialog* dialog) {
+  if (!dialog) return;
+  EraseAll(m_vecDuiDialog, dialog);
+  EraseAll(m_vecCreatedDialog, dialog);
+  EraseAll(m_setNonMain, dialog);
+  EraseAll(m_setFlag1, dialog);
+  EraseAll(m_vecFlag4, dialog);
+  EraseAll(m_setFlag8, dialog);
+  if (m_pPreCreatedDialog == dialog) m_pPreCreatedDialog = nullptr;
+}
+
+IDuiSystemDialog* DuiSystem::GetSystemDialogAt(int index) const {
+  if (index < 0 || index >= static_cast<int>(m_vecDuiDialog.size())) return nullptr;
+  return m_vecDuiDialog[static_cast<size_t>(index)];
+}
+
+CDlgBase* DuiSystem::GetDuiDialogAt(int index) const {
+  IDuiSystemDialog* dialog = GetSystemDialogAt(index);
+  return dialog ? dialog->GetSystemDlgBase() : nullptr;
+}
+
+IDuiSystemDialog* DuiSystem::GetSystemDialog(const CString& name) const {
+  for (IDuiSystemDialog* dialog : m_vecDuiDialog) {
+    CDuiObject* object = dialog ? dialog->GetSystemObject() : nullptr;
+    if (object && object->GetName() == name) return dialog;
+  }
+  return nullptr;
+}
+
+CDlgBase* DuiSystem::GetDuiDialog(const CString& name) const {
+  IDuiSystemDialog* dialog = GetSystemDialog(name);
+  return dialog ? dialog->GetSystemDlgBase() : nullptr;
+}
+
+CDlgBase* DuiSystem::FindDuiDialog(const CString& text) const {
+  for (IDuiSystemDialog* dialog : m_vecDuiDialog) {
+    if (dialog && dialog->GetSystemXmlName().Find(text) >= 0) return dialog->GetSystemDlgBase();
+  }
+  return nullptr;
+}
+
+bool DuiSystem::IsDialogListed(const IDuiSystemDialog* dialog) const {
+  return dialog && Contains(m_vecDuiDialog, dialog);
+}
+
+bool DuiSystem::IsDialogAlive(const IDuiSystemDialog* dialog) const {
+  return dialog && (Contains(m_vecDuiDialog, dialog) || Contains(m_vecCreatedDialog, dialog));
+}
+
+IDuiSystemDialog* DuiSystem::FindListedDialogObject(const CDuiObject* object) const {
+  if (!object) return nullptr;
+  for (IDuiSystemDialog* dialog : m_vecDuiDialog) {
+    if (dialog && dialog->GetSystemObject() == object) return dialog;
+  }
+  return nullptr;
+}
+
+void DuiSystem::AddCreatedDialog(IDuiSystemDialog* dialog) {
+  if (dialog) m_vecCreatedDialog.push_back(dialog);
+}
+
+void DuiSystem::RemoveCreatedDialog(IDuiSystemDialog* dialog) { EraseAll(m_vecCreatedDialog, dialog); }
+
+IDuiSystemDialog* DuiSystem::FindCreatedSystemDialog(const CString& xmlName) const {
+  for (IDuiSystemDialog* dialog : m_vecCreatedDialog) {
+    if (dialog && dialog->GetSystemXmlName() == xmlName) return dialog;
+  }
+  return nullptr;
+}
+
+CDlgBase* DuiSystem::FindCreatedDialog(const CString& xmlName) const {
+  IDuiSystemDialog* dialog = FindCreatedSystemDialog(xmlName);
+  return dialog ? dialog->GetSystemDlgBase() : nullptr;
+}
+
+void DuiSystem::RegisterShownDialog(IDuiSystemDialog* dialog) {
+  if (!dialog) return;
+  const UINT flags = dialog->GetSystemFuncFlags();
+  if (flags & kDlgFuncAutoOffset) AddOnce(m_setFlag1, dialog);
+  if (flags & kDlgFuncCustomSave) AddOnce(m_vecFlag4, dialog);
+  if (flags & kDlgFuncAmountLimit) AddOnce(m_setFlag8, dialog);
+  if (dialog->GetSystemXmlName().Find(u"dlg_main") < 0) AddOnce(m_setNonMain, dialog);
+}
+
+void DuiSystem::UnregisterShownDialog(IDuiSystemDialog* dialog) {
+  EraseAll(m_setFlag1, dialog);
+  EraseAll(m_vecFlag4, dialog);
+  EraseAll(m_setFlag8, dialog);
+  EraseAll(m_setNonMain, dialog);
+}
+
+bool DuiSystem::IsShownNonMain(const IDuiSystemDialog* dialog) const { return Contains(m_setNonMain, dialog); }
+bool DuiSystem::IsShownAutoOffset(const IDuiSystemDialog* dialog) const { return Contains(m_setFlag1, dialog); }
+
+void DuiSystem::BroadcastToDialogs() {
+  for (size_t i = 0; i < m_vecDuiDialog.size(); ++i) {
+    IDuiSystemDialog* dialog = m_vecDuiDialog[i];
+    HWND hwnd = dialog ? dialog->GetSystemWindow() : nullptr;
+    if (hwnd && ::IsWindow(hwnd)) ::SendMessageW(hwnd, WM_USER + 9, 0, 0);
+  }
+}
+
+void DuiSystem::RefreshDialogBackgrounds() {
+  for (size_t i = 0; i < m_vecDuiDialog.size(); ++i) {
+    if (IDuiSystemDialog* dialog = m_vecDuiDialog[i]) dialog->ReloadSystemBackground();
+  }
+}
+
+BOOL DuiSystem::PostTaskToMainDialog(DuiFrame::IBaseTask* task, DuiFrame::DuiTaskMgr* manager) {
+  IDuiSystemDialog* main = GetSystemDialogAt(0);
+  HWND hwnd = main ? main->GetSystemWindow() : nullptr;
+  if (!task || !hwnd) return FALSE;
+  task->AddRef();
+  if (::PostMessageW(hwnd, kDuiTaskMessage, reinterpret_cast<WPARAM>(task), reinterpret_cast<LPARAM>(manager)))
+    return TRUE;
+  task->Release();
+  return FALSE;
+}
+
+// ---- dialog creation ------------------------------------------------------------
+
+IDuiSystemDialog* DuiSystem::CreateDuiDialog(LPCWSTR xmlTemplate, CDuiObject* parent, const CString& dialogName,
+                                             BOOL modal, UINT resourceId, BOOL registerDialog, BOOL activate,
+                                             UINT value, const CString& tag) {
+  const CString reference(xmlTemplate ? xmlTemplate : u"");
+  DuiDialogSetup setup;
+  setup.parent = parent;
+  setup.value = value;
+  setup.tag = tag;
+  setup.dialogName = dialogName;
+  if (reference.Left(5) == u"<?xml") {
+    setup.xmlText = reference;
+  } else {
+    setup.xmlFile = GetXmlName(reference);
+    if (setup.xmlFile.IsEmpty()) return nullptr;
+  }
+
+  // The owner window and the template id come from the dialog the parent
+  // belongs to.
+  HWND owner = nullptr;
+  IDuiSystemDialog* parentDialog = nullptr;
+  bool throughDialog = false;
+  if (parent) {
+    if (parent->MatchClassName(u"dlg")) {
+      parentDialog = FindListedDialogObject(parent);
+      throughDialog = parentDialog != nullptr;
+    } else if (auto* control = dynamic_cast<CControlBase*>(parent)) {
+      if (IDuiDialogSite* site = control->GetParentDialogSite(TRUE))
+        parentDialog = dynamic_cast<IDuiSystemDialog*>(site);
+    }
+  }
+  if (parentDialog) {
+    const CString kind = parentDialog->GetSystemKind();
+    owner = parentDialog->GetSystemWindow();
+    if (kind == u"rgn_dlg") {
+      if (HWND host = parentDialog->GetSystemHostWindow()) owner = host;
+    }
+  }
+  UINT id = resourceId;
+  if (id == 0 && throughDialog) id = parentDialog->GetSystemTemplateId();
+  if (id == 0) id = GetDefaultDialogId();
+
+  IDuiDialogBuilder* builder = g_builder ? g_builder : g_defaultBuilder;
+  if (!builder) {
+    LogEvent(4, u"CreateDuiDialog %s: no dialog builder", reference.GetString());
+    return nullptr;
+  }
+  IDuiSystemDialog* dialog = builder->BuildDialog(id, owner, activate, setup.xmlFile, setup.xmlText);
+  if (!dialog) return nullptr;
+  dialog->SetupForSystem(setup);
+  if (registerDialog) AddDuiDialog(dialog);
+  if (!modal) {
+    HWND windowOwner = owner;
+    if (!windowOwner && !parent) windowOwner = ::GetDesktopWindow();
+    if (!dialog->CreateSystemWindow(windowOwner)) {
+      LogEvent(4, u"CreateDuiDialog %s: the window was not created", reference.GetString());
+      if (!RemoveDuiDialog(dialog)) delete dialog;
+      return nullptr;
+    }
+  }
+  return dialog;
+}
+
+INT_PTR DuiSystem::ShowDuiDialog(LPCWSTR xmlTemplate, CDuiObject* parent, const CString& dialogName, BOOL modal,
+                                 int placement, const DialogCallback& callback, UINT value, const CString& tag) {
+  const CString name = GetXmlName(xmlTemplate);
+  if (IDuiSystemDialog* open = FindCreatedSystemDialog(name)) {
+    open->ShowSystemFront();
+    return 0;
+  }
+  IDuiSystemDialog* dialog = CreateDuiDialog(xmlTemplate, parent, dialogName, modal, 0, TRUE, TRUE, value, tag);
+  if (!dialog) return 0;
+  if (callback) callback(dialog);
+  if (modal) {
+    const INT_PTR result = dialog->RunSystemModal();
+    RemoveDuiDialog(dialog);
+    return result;
+  }
+  dialog->ShowSystemModeless(placement);
+  return 0;
+}
+
+void DuiSystem::CreateHiddenDialog(LPCWSTR xmlTemplate, const CString& dialogName) {
+  if (m_pPreCreatedDialog) {
+    IDuiSystemDialog* old = m_pPreCreatedDialog;
+    m_pPreCreatedDialog = nullptr;
+    if (!RemoveDuiDialog(old)) delete old;
+  }
+  IDuiSystemDialog* dialog = CreateDuiDialog(xmlTemplate, nullptr, dialogName, FALSE, 0, TRUE, TRUE, 0, CString());
+  m_pPreCreatedDialog = dialog;
+  if (dialog && dialog->GetSystemWindow()) ::ShowWindow(dialog->GetSystemWindow(), SW_HIDE);
+}
+
+// ---- handler list -----------------------------------------------------------------
+
+int DuiSystem::AddDuiHandler(CDuiHandler* handler) {
+  if (!handler) return -1;
+  const auto it = std::find(m_vecDuiHandler.begin(), m_vecDuiHandler.end(), handler);
+  if (it != m_vecDuiHandler.end()) return static_cast<int>(it - m_vecDuiHandler.begin());
+  m_vecDuiHandler.push_back(handler);
+  return static_cast<int>(m_vecDuiHandler.size()) - 1;
+}
+
+BOOL DuiSystem::RemoveDuiHandler(CDuiHandler* handler) {
+  const auto it = std::find(m_vecDuiHandler.begin(), m_vecDuiHandler.end(), handler);
+  if (!handler || it == m_vecDuiHandler.end()) return FALSE;
+  m_vecDuiHandler.erase(it);
+  delete handler;
+  return TRUE;
+}
+
+CDuiHandler* DuiSystem::GetDuiHandlerAt(int index) const {
+  if (index < 0 || index >= static_cast<int>(m_vecDuiHandler.size())) return nullptr;
+  return m_vecDuiHandler[static_cast<size_t>(index)];
+}
+
+BOOL DuiSystem::RegisterHandler(CDuiObject* object, CDuiHandler* handler, const CString& controlName, BOOL init) {
+  if (!object || !handler) return FALSE;
+  AddDuiHandler(handler);
+  CDuiObject* target = object;
+  if (!controlName.IsEmpty()) {
+    target = GetControlByName(object, controlName);
+    if (!target) return FALSE;
+  }
+  if (auto* control = dynamic_cast<CControlBase*>(target)) {
+    control->SetDuiHandler(handler);
+  } else if (auto* dialog = dynamic_cast<IDuiSystemDialog*>(target)) {
+    dialog->SetSystemHandler(handler);
+    handler->SetDuiObject(target);
+  } else {
+    handler->SetDuiObject(target);
+  }
+  if (init) handler->OnInit();
+  return TRUE;
+}
+
+void DuiSystem::RemoveAllDuiObjects() {
+  // Each deletion may reach back into the lists (a dialog forgets itself);
+  // take them out first.
+  std::vector<CDuiHandler*> handlers;
+  handlers.swap(m_vecDuiHandler);
+  for (CDuiHandler* handler : handlers) delete handler;
+  std::vector<IDuiSystemDialog*> dialogs;
+  dialogs.swap(m_vecDuiDialog);
+  m_pPreCreatedDialog = nullptr;
+  for (IDuiSystemDialog* dialog : dialogs) {
+    ForgetDialog(dialog);
+    delete dialog;
+  }
+}
+
+LRESULT DuiSystem::CallDuiHandler(UINT uID, const CString& strName, UINT uMsg, WPARAM wParam, LPARAM lParam) {
+  for (size_t i = 0; i < m_vecDuiHandler.size(); ++i) {
+    if (CDuiHandler* handler = m_vecDuiHandler[i]) handler->OnDuiMessage(uID, strName, uMsg, wParam, lParam);
+  }
+  return 0;
+}
+
+void DuiSystem::CallDuiHandlerTimer(UINT uTimerID, const CString& strTimerName) {
+  for (size_t i = 0; i < m_vecDuiHandler.size(); ++i) {
+    CDuiHandler* handler = m_vecDuiHandler[i];
+    if (!handler) continue;
+    handler->OnTimer(uTimerID, strTimerName);
+    // OnTimer may have removed the handler.
+    if (i < m_vecDuiHandler.size() && m_vecDuiHandler[i] == handler) handler->RunTimerFunction(uTimerID);
+  }
+}
+
+// ---- control look-up ------------------------------------------------------------------
+
+CControlBase* DuiSystem::GetControlById(CDuiObject* object, UINT id) const {
+  if (!object) return nullptr;
+  if (object->GetID() == id) return dynamic_cast<CControlBase*>(object);
+  CControlBase* found = nullptr;
+  if (object->MatchClassName(u"dlg")) {
+    if (auto* dialog = dynamic_cast<IDuiSystemDialog*>(object)) {
+      found = dialog->FindSystemControlById(id, FALSE);
+      if (!found) found = dialog->FindSystemControlById(id, TRUE);
+    }
+  } else if (auto* control = dynamic_cast<CControlBase*>(object)) {
+    found = control->GetControlById(id);
+  }
+  for (size_t i = 0; !found && i < m_vecDuiDialog.size(); ++i) {
+    if (IDuiSystemDialog* dialog = m_vecDuiDialog[i]) found = dialog->FindSystemControlById(id, FALSE);
+  }
+  return found;
+}
+
+CControlBase* DuiSystem::GetControlByName(CDuiObject* object, const CString& name) const {
+  if (!object) return nullptr;
+  if (object->GetName() == name) return dynamic_cast<CControlBase*>(object);
+  if (object->MatchClassName(u"dlg")) {
+    auto* dialog = dynamic_cast<IDuiSystemDialog*>(object);
+    if (!dialog) return nullptr;
+    CControlBase* found = dialog->FindSystemControlByName(name, FALSE);
+    return found ? found : dialog->FindSystemControlByName(name, TRUE);
+  }
+  if (auto* control = dynamic_cast<CControlBase*>(object)) return control->GetControlByName(name);
+  return nullptr;
+}
+
+// ---- skin exchange with the main handler ---------------------------------------------
+
+namespace {
+constexpr UINT kSkinWndId = 905;
+const char16_t kSkinWndName[] = u"skin.wnd";
+}  // namespace
+
+LRESULT DuiSystem::QuerySkinType(int& kind, LPARAM value0, LPARAM value1, LPARAM value2) {
+  CDuiHandler* main = GetDuiHandlerAt(0);
+  if (!main) return 0;
+  const CString name(kSkinWndName);
+  if (main->OnDuiMessage(kSkinWndId, name, 1, reinterpret_cast<WPARAM>(&kind), 0) == 0) return 0;
+  LPARAM value = 0;
+  switch (kind) {
+    case 0: value = value0; break;
+    case 1: value = value1; break;
+    case 2: value = value2; break;
+    default: return 0;
+  }
+  return main->OnDuiMessage(kSkinWndId, name, 2, static_cast<WPARAM>(kind), value);
+}
+
+LRESULT DuiSystem::SetSkinType(int kind, LPARAM value0, LPARAM value1, const CString& text) {
+  CDuiHandler* main = GetDuiHandlerAt(0);
+  if (!main) return 0;
+  LPARAM value = 0;
+  switch (kind) {
+    case 0: value = value0; break;
+    case 1: value = value1; break;
+    case 2: value = reinterpret_cast<LPARAM>(&text); break;
+    default: return 1;
+  }
+  return main->OnDuiMessage(kSkinWndId, CString(kSkinWndName), 3, static_cast<WPARAM>(kind), value);
+}
+
+// ---- control factories --------------------------------------------------------------
+
+int DuiSystem::AddControlFactory(ControlFactoryEntry* entry) {
+  if (!entry) return -1;
+  const auto it = std::find(m_vecControlFactory.begin(), m_vecControlFactory.end(), entry);
+  if (it != m_vecControlFactory.end()) return static_cast<int>(it - m_vecControlFactory.begin());
+  m_vecControlFactory.push_back(entry);
+  return static_cast<int>(m_vecControlFactory.size()) - 1;
+}
+
+void DuiSystem::RegisterDefaultControls() {
+  int count = 0;
+  const DuiDefaultControl* table = GetDefaultControlTable(count);
+  for (int i = 0; i < count; ++i) {
+    auto* entry = new ControlFactoryEntry;
+    entry->tag = table[i].tagGetter;
+    entry->create = table[i].create;
+    m_vecControlFactory.push_back(entry);
+  }
+}
+
+CControlBase* DuiSystem::CreateControlByName(LPCWSTR tag, HWND hWnd, CDuiObject* parent) {
+  for (size_t i = 0; i < m_vecControlFactory.size(); ++i) {
+    ControlFactoryEntry* entry = m_vecControlFactory[i];
+    if (!entry || !entry->create) continue;
+    if (CControlBase* control = entry->create(tag, hWnd, parent)) return control;
+  }
+  return nullptr;
+}
+
+// ---- tasks ----------------------------------------------------------------------------------
+
+void DuiSystem::AddDuiActionTask(UINT uID, UINT uMsg, WPARAM wParam, LPARAM lParam, const CString& strName,
+                                 const CString& strAction, CDuiObject* pParent) {
+  auto* task = new (std::nothrow) CDuiActionTask(uID, uMsg, wParam, lParam, strName, strAction, pParent);
+  if (!task) return;
+  m_taskMgr.AddTask(task);
+}
+
+// ---- programs --------------------------------------------------------------------------------
+
+BOOL DuiSystem::RunProcess(const CString& file, const CString& parameters, BOOL elevated, BOOL wait) {
+  // Elevation does not exist here; starting programs belongs to the shell
+  // layer, which this platform does not offer yet.
+  if (elevated) {
+    LogEvent(4, u"RunProcess %s: elevation (runas) is refused", file.GetString());
+    return FALSE;
+  }
+  LogEvent(4, u"RunProcess %s %s (wait %d): starting programs is not available", file.GetString(),
+           parameters.GetString(), wait ? 1 : 0);
+  return FALSE;
+}
+
+BOOL DuiSystem::OpenLink(const CString& target) {
+  LogEvent(4, u"OpenLink %s: opening links is not available", target.GetString());
+  return FALSE;
+}
+
+// ---- services for controls ---------------------------------------------------------------
+
+namespace {
+
+// The dialog object behind a CDlgBase pointer, among the dialogs the runtime
+// knows.
+CDuiObject* KnownDialogObject(DuiSystem* dui, CDlgBase* dlg) {
+  if (!dui || !dlg) return nullptr;
+  for (int i = 0; i < dui->GetDuiDialogCount(); ++i) {
+    IDuiSystemDialog* dialog = dui->GetSystemDialogAt(i);
+    if (dialog && dialog->GetSystemDlgBase() == dlg) return dialog->GetSystemObject();
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+void DuiSystem::InstallControlServices() {
+  DuiControlServices services;
+  services.callHandler = [](CDuiHandler* handler, UINT id, const CString& name, UINT msg, WPARAM wParam,
+                            LPARAM lParam) -> LRESULT {
+    return handler ? handler->OnDuiMessage(id, name, msg, wParam, lParam) : 0;
+  };
+  services.callSystemHandlers = [](UINT id, const CString& name, UINT msg, WPARAM wParam, LPARAM lParam) -> LRESULT {
+    DuiSystem* dui = GetInstancePtr();
+    return dui ? dui->CallDuiHandler(id, name, msg, wParam, lParam) : 0;
+  };
+  services.attachHandler = [](CDuiHandler* handler, CControlBase* control) {
+    if (handler) handler->SetDuiObject(control);
+  };
+  services.removeHandler = [](CDuiHandler* handler) {
+    if (DuiSystem* dui = GetInstancePtr()) dui->RemoveDuiHandler(handler);
+  };
+  services.queueActionTask = [](const DuiActionTaskInfo& task) {
+    if (DuiSystem* dui = GetInstancePtr())
+      dui->AddDuiActionTask(task.id, task.msg, task.wParam, task.lParam, task.name, task.action, task.dialog);
+  };
+  services.showDialog = [](const CString& name, CDlgBase* owner, BOOL modal) {
+    DuiSystem* dui = GetInstancePtr();
+    if (!dui) return;
+    dui->ShowDuiDialog(name, KnownDialogObject(dui, owner), CString(), modal, 999);
+  };
+  services.closeDialog = [](const CString& name) {
+    DuiSystem* dui = GetInstancePtr();
+    if (IDuiSystemDialog* dialog = dui ? dui->GetSystemDialog(name) : nullptr) dialog->CloseFromSystem();
+  };
+  services.loadMenu = [](CControlBase*, const CString& name, CDlgBase*, POINT, UINT) -> HWND {
+    LogEvent(4, u"menu:%s: popup menus are not available", name.GetString());
+    return nullptr;
+  };
+  services.openLink = [](const CString& target) { OpenLink(target); };
+  services.runProgram = [](const DuiRunCommand& command) {
+    RunProcess(command.path, command.parameters, command.elevate, command.wait);
+  };
+  SetDuiControlServices(services);
+}
+
+// ---- XML ---------------------------------------------------------------------------------------
+
+void DuiSystem::EnumXmlChildren(const DuiXmlNode& node, const std::function<void(const DuiXmlNode&)>& callback) {
+  if (!callback) return;
+  for (DuiXmlNode child = node.FirstChild(); child.IsValid(); child = child.NextSiblingAny()) {
+    const CString name = child.GetName();
+    if (name.IsEmpty()) continue;  // text and comments
+    if (name != u"version_ctrl") {
+      callback(child);
+      continue;
+    }
+    if (IsSwitchOn(child.Attribute(u"version").GetValue())) EnumXmlChildren(child, callback);
+  }
+}

@@ -1,0 +1,135 @@
+#include "dui/core/dui_timer.h"
+
+#include <algorithm>
+#include <mutex>
+#include <shared_mutex>
+
+#include "foundation/app_log.h"
+#include "platform/base/lasterror.h"
+#include "platform/user/timers.h"
+
+namespace {
+
+constexpr WORD kLogError = 1;  // letter E
+
+std::shared_mutex& TimerLock() {
+  static std::shared_mutex lock;
+  return lock;
+}
+
+// Owners in registration order. Guarded by TimerLock.
+std::vector<CTimer*>& Owners() {
+  static std::vector<CTimer*> owners;
+  return owners;
+}
+
+bool IsOwnerLocked(const CTimer* owner) {
+  const auto& owners = Owners();
+  return std::find(owners.begin(), owners.end(), owner) != owners.end();
+}
+
+}  // namespace
+
+CTimer::CTimer() {
+  std::unique_lock lock(TimerLock());
+  Owners().push_back(this);
+}
+
+CTimer::~CTimer() {
+  std::unique_lock lock(TimerLock());
+  for (const DuiTimerEntry& entry : m_vecTimer) ::KillTimer(nullptr, entry.uTimerID);
+  m_vecTimer.clear();
+  auto& owners = Owners();
+  const auto it = std::find(owners.begin(), owners.end(), this);
+  if (it != owners.end()) owners.erase(it);
+}
+
+void CTimer::OnTimer(UINT, const CString&) {}
+
+UINT CTimer::AddDuiTimer(UINT uElapse, const CString& strTimerName, int nUserData) {
+  const UINT id = static_cast<UINT>(::SetTimer(nullptr, 0, uElapse, &CTimer::DuiTimer));
+  if (id == 0) {
+    const DWORD error = ::GetLastError();
+    if (error != 0)
+      Log_format(kLogError, u"AddDuiTimer SetTimer Failed!! Last Error : %lu", static_cast<unsigned long>(error));
+    else
+      Log_write(u"AddDuiTimer SetTimer Failed!! No error code available.", kLogError);
+  }
+  std::unique_lock lock(TimerLock());
+  m_vecTimer.push_back(DuiTimerEntry{id, strTimerName, nUserData});
+  if (!IsOwnerLocked(this)) Owners().push_back(this);
+  return id;
+}
+
+int CTimer::KillDuiTimer(UINT uTimerID) {
+  std::unique_lock lock(TimerLock());
+  const auto it = std::find_if(m_vecTimer.begin(), m_vecTimer.end(),
+                               [uTimerID](const DuiTimerEntry& e) { return e.uTimerID == uTimerID; });
+  if (it != m_vecTimer.end()) {
+    ::KillTimer(nullptr, it->uTimerID);
+    m_vecTimer.erase(it);
+  }
+  return static_cast<int>(m_vecTimer.size());
+}
+
+int CTimer::RemoveDuiTimer(const CString& strTimerName) {
+  std::unique_lock lock(TimerLock());
+  const auto it = std::find_if(m_vecTimer.begin(), m_vecTimer.end(),
+                               [&strTimerName](const DuiTimerEntry& e) { return e.strTimerName == strTimerName; });
+  if (it != m_vecTimer.end()) {
+    ::KillTimer(nullptr, it->uTimerID);
+    m_vecTimer.erase(it);
+  }
+  return static_cast<int>(m_vecTimer.size());
+}
+
+void CTimer::RemoveAllDuiTimer() {
+  std::unique_lock lock(TimerLock());
+  for (const DuiTimerEntry& entry : m_vecTimer) ::KillTimer(nullptr, entry.uTimerID);
+  m_vecTimer.clear();
+}
+
+std::vector<DuiTimerEntry> CTimer::GetDuiTimers() const {
+  std::shared_lock lock(TimerLock());
+  return m_vecTimer;
+}
+
+void CALLBACK CTimer::DuiTimer(HWND, UINT, UINT_PTR nIDEvent, DWORD) {
+  const UINT id = static_cast<UINT>(nIDEvent);
+  auto holds = [id](const CTimer* owner) {
+    return std::any_of(owner->m_vecTimer.begin(), owner->m_vecTimer.end(),
+                       [id](const DuiTimerEntry& e) { return e.uTimerID == id; });
+  };
+
+  CTimer* target = nullptr;
+  {
+    std::shared_lock lock(TimerLock());
+    const auto& owners = Owners();
+    for (auto it = owners.rbegin(); it != owners.rend(); ++it) {
+      if (holds(*it)) {
+        target = *it;
+        break;
+      }
+    }
+  }
+  if (!target) {
+    Log_write(u"DuiTimer GetCTimer got NULL!!", kLogError);
+    return;
+  }
+
+  target->OnTimer(id);
+
+  // The tick may have removed the timer or destroyed its owner; an owner
+  // that is no longer listed is not touched again.
+  CString name;
+  {
+    std::shared_lock lock(TimerLock());
+    if (!IsOwnerLocked(target)) return;
+    const auto& timers = target->m_vecTimer;
+    const auto it =
+        std::find_if(timers.begin(), timers.end(), [id](const DuiTimerEntry& e) { return e.uTimerID == id; });
+    if (it == timers.end() || it->nUserData == 0) return;
+    name = it->strTimerName;
+  }
+  target->OnTimer(id, name);
+}
