@@ -26,6 +26,8 @@ int PumpUntilIdle(int limit) {
 
 void AdvanceTime(DWORD milliseconds) { user::AdvanceClock(milliseconds); }
 
+std::uint64_t GetMessageEmptyPasses() { return user::GetMessageEmptyPasses(); }
+
 FrozenClock::FrozenClock() { user::FreezeClock(true); }
 FrozenClock::~FrozenClock() { user::FreezeClock(false); }
 

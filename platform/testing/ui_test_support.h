@@ -85,6 +85,11 @@ std::uint32_t SurfacePixel(HWND hwnd, int x, int y, bool client = true);
 void SetMonitors(const std::vector<MonitorDesc>& monitors);
 void SetTaskbarAutoHide(bool autoHide);
 
+// How many times, process-wide, a GetMessage call looked at its queue and
+// found nothing it may return. A GetMessage that waits properly adds one per
+// wake-up; one that spins adds without end.
+std::uint64_t GetMessageEmptyPasses();
+
 // Clears the mouse buttons and keys held, the cursor position (to x, y),
 // focus, capture, activation and tracking left over from another test.
 void ResetInput(POINT cursor = POINT{-1000, -1000});

@@ -184,10 +184,12 @@ bool PeekCore(const std::shared_ptr<Queue>& q, MSG* out, HWND filter, UINT min, 
 }
 
 // How long a thread waiting for messages may sleep before a timer or a hover
-// becomes due (real milliseconds; INFINITE when nothing is scheduled).
-DWORD SleepBudgetLocked(const Queue& q) {
-  std::uint64_t due = EarliestTimerLocked(q);
-  due = std::min(due, HoverDeadlineLocked(q.threadId));
+// becomes due (real milliseconds; INFINITE when nothing is scheduled). With a
+// GetMessage filter, only what the filter lets through counts: a due timer
+// the caller will not take must not wake it over and over.
+DWORD SleepBudgetLocked(const Queue& q, HWND filter = nullptr, UINT min = 0, UINT max = 0) {
+  std::uint64_t due = RangeHas(WM_TIMER, min, max) ? EarliestTimerLocked(q, filter) : UINT64_MAX;
+  if (RangeHas(WM_MOUSEHOVER, min, max)) due = std::min(due, HoverDeadlineLocked(q.threadId));
   if (due == UINT64_MAX) return INFINITE;
   const std::uint64_t now = NowMs();
   if (due <= now) return 0;
@@ -200,6 +202,12 @@ bool ValidFilter(HWND filter) {
 }
 
 }  // namespace
+
+namespace {
+std::atomic<std::uint64_t> g_getMessageEmptyPasses{0};
+}  // namespace
+
+std::uint64_t GetMessageEmptyPasses() { return g_getMessageEmptyPasses.load(); }
 
 std::uint64_t RealMs() {
   return static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(
@@ -595,13 +603,14 @@ BOOL GetMessageW(LPMSG msg, HWND hwnd, UINT filterMin, UINT filterMax) {
   }
   for (;;) {
     if (PeekCore(q, msg, hwnd, filterMin, filterMax, true, 0)) return msg->message != WM_QUIT;
+    g_getMessageEmptyPasses.fetch_add(1);
     if (hwnd && !ValidFilter(hwnd)) {
       SetLastError(ERROR_INVALID_WINDOW_HANDLE);
       return -1;
     }
     std::unique_lock lock(S().mu);
     if (q->newBits || !q->sent.empty()) continue;
-    const DWORD budget = SleepBudgetLocked(*q);
+    const DWORD budget = SleepBudgetLocked(*q, hwnd, filterMin, filterMax);
     if (budget == 0) continue;
     q->waitingForMessages = true;
     if (budget == INFINITE)

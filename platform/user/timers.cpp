@@ -8,22 +8,24 @@
 
 namespace platform::user {
 
+namespace {
+
+// Whether a GetMessage/PeekMessage window filter lets the timer's WM_TIMER through.
+bool PassesFilterLocked(const Timer& t, HWND filter) {
+  if (filter == reinterpret_cast<HWND>(static_cast<LONG_PTR>(-1))) return !t.hwnd;
+  if (!filter || t.hwnd == filter) return true;
+  for (auto w = FindLocked(t.hwnd); w && w->parent; w = FindLocked(w->parent))
+    if (w->parent == filter) return true;
+  return false;
+}
+
+}  // namespace
+
 bool NextDueTimerLocked(Queue& q, HWND filter, std::uint64_t now, MSG& out, bool remove) {
   Timer* best = nullptr;
   for (auto& t : q.timers) {
     if (t.due > now) continue;
-    if (filter == reinterpret_cast<HWND>(static_cast<LONG_PTR>(-1))) {
-      if (t.hwnd) continue;
-    } else if (filter && t.hwnd != filter) {
-      bool child = false;
-      for (auto w = FindLocked(t.hwnd); w && w->parent; w = FindLocked(w->parent)) {
-        if (w->parent == filter) {
-          child = true;
-          break;
-        }
-      }
-      if (!child) continue;
-    }
+    if (!PassesFilterLocked(t, filter)) continue;
     if (!best || t.due < best->due) best = &t;
   }
   if (!best) return false;
@@ -36,6 +38,13 @@ bool NextDueTimerLocked(Queue& q, HWND filter, std::uint64_t now, MSG& out, bool
 std::uint64_t EarliestTimerLocked(const Queue& q) {
   std::uint64_t due = UINT64_MAX;
   for (auto& t : q.timers) due = std::min(due, t.due);
+  return due;
+}
+
+std::uint64_t EarliestTimerLocked(const Queue& q, HWND filter) {
+  std::uint64_t due = UINT64_MAX;
+  for (auto& t : q.timers)
+    if (PassesFilterLocked(t, filter)) due = std::min(due, t.due);
   return due;
 }
 

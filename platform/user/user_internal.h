@@ -221,6 +221,9 @@ std::shared_ptr<Window> Get(HWND hwnd);
 std::shared_ptr<Queue> ThisQueue();
 std::shared_ptr<Queue> QueueOfLocked(DWORD threadId);
 
+// Passes of GetMessage's retrieval loop that found nothing (for tests).
+std::uint64_t GetMessageEmptyPasses();
+
 // Wake the queue's thread (condition and MsgWait waiters). Call without the
 // lock held when `notifyWaiters` may be needed; see PostLocked.
 void WakeLocked(Queue& q, UINT bits);
@@ -274,6 +277,8 @@ void RunDrawingSlotCleanup(HWND hwnd, void* slot);
 // Timers (timers.cpp).
 bool NextDueTimerLocked(Queue& q, HWND filter, std::uint64_t now, MSG& out, bool remove);
 std::uint64_t EarliestTimerLocked(const Queue& q);
+// The same among the timers a GetMessage window filter lets through.
+std::uint64_t EarliestTimerLocked(const Queue& q, HWND filter);
 void KillWindowTimersLocked(Queue& q, HWND hwnd);
 
 // Input (input.cpp).

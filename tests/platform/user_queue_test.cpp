@@ -435,6 +435,47 @@ TEST_F(UserQueue, ForgedTimerMessageCallsNothing) {
 
 // ---- waits ------------------------------------------------------------------
 
+// A due timer that a filtered GetMessage will not return must not keep it
+// from sleeping: it waits until a message it may return arrives.
+TEST_F(UserQueue, FilteredGetMessageSleepsPastADueTimerItWillNotReturn) {
+  struct Case {
+    const char* what;
+    bool windowFilter;  // else a message-range filter
+  };
+  for (const Case& c : {Case{"window filter", true}, Case{"range filter", false}}) {
+    std::promise<HWND> made;
+    std::atomic<UINT> got{0};
+    std::uint64_t before = 0;
+    std::thread waiter([&] {
+      HWND wanted = MakeWindow();
+      HWND timed = MakeWindow();
+      SetTimer(timed, 1, 10, nullptr);
+      platform::testing::AdvanceTime(20);  // the timer is due from here on
+      before = platform::testing::GetMessageEmptyPasses();
+      made.set_value(wanted);
+      MSG m{};
+      const BOOL r = c.windowFilter ? GetMessageW(&m, wanted, 0, 0) : GetMessageW(&m, nullptr, WM_USER, WM_USER);
+      got = r > 0 ? m.message : 0;
+      KillTimer(timed, 1);
+      DestroyWindow(timed);
+      DestroyWindow(wanted);
+    });
+    HWND wanted = made.get_future().get();
+    // Waits for the waiter to have looked once, then gives a spinning loop
+    // time to show itself.
+    for (int i = 0; i < 5000 && platform::testing::GetMessageEmptyPasses() == before; ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    const std::uint64_t passes = platform::testing::GetMessageEmptyPasses() - before;
+    EXPECT_EQ(got.load(), 0u) << c.what;
+    PostMessageW(wanted, WM_USER, 0, 0);
+    waiter.join();
+    EXPECT_EQ(got.load(), static_cast<UINT>(WM_USER)) << c.what;
+    EXPECT_GE(passes, 1u) << c.what;
+    EXPECT_LE(passes, 3u) << c.what << ": the wait loop spun";
+  }
+}
+
 TEST_F(UserQueue, MsgWaitWakesForHandlesMessagesAndTimeouts) {
   HANDLE event = CreateEventW(nullptr, TRUE, FALSE, nullptr);
   EXPECT_EQ(MsgWaitForMultipleObjects(1, &event, FALSE, 10, QS_ALLINPUT), static_cast<DWORD>(WAIT_TIMEOUT));
