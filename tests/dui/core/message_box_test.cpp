@@ -19,6 +19,7 @@ struct Plan {
   int width = 0, height = 0;
 };
 Plan g_plan;
+UINT_PTR g_safety = 0;
 
 CDlgBase* OpenBox() {
   DuiSystem* dui = DuiSystem::Instance();
@@ -61,8 +62,9 @@ void CALLBACK AnswerBox(HWND, UINT, UINT_PTR id, DWORD) {
   t::MouseMove(box->m_hWnd, CenterOf(button));
   t::Click(box->m_hWnd, CenterOf(button));
   // Should the click not end the box, the test fails instead of hanging.
-  ::SetTimer(nullptr, 0, 200, [](HWND, UINT, UINT_PTR timer, DWORD) {
+  g_safety = ::SetTimer(nullptr, 0, 200, [](HWND, UINT, UINT_PTR timer, DWORD) {
     ::KillTimer(nullptr, timer);
+    g_safety = 0;
     if (CDlgBase* open = OpenBox()) {
       ADD_FAILURE() << "the click did not end the box";
       open->EndDialog(-2);
@@ -73,7 +75,10 @@ void CALLBACK AnswerBox(HWND, UINT, UINT_PTR id, DWORD) {
 int RunBox(const Plan& plan, UINT type, const CString& caption = u"訊息通知", int width = 0, int height = 0) {
   g_plan = plan;
   ::SetTimer(nullptr, 0, 1, &AnswerBox);
-  return DuiMessageBox(nullptr, u"要繼續嗎？", caption, type, width, height);
+  const int result = DuiMessageBox(nullptr, u"要繼續嗎？", caption, type, width, height);
+  if (g_safety) ::KillTimer(nullptr, g_safety);
+  g_safety = 0;
+  return result;
 }
 
 class MessageBox : public ::testing::Test {
@@ -142,6 +147,8 @@ TEST_F(MessageBox, ExWithoutPlacementBehavesLikeThePlainBox) {
   g_plan = plan;
   ::SetTimer(nullptr, 0, 1, &AnswerBox);
   EXPECT_EQ(DuiMessageBoxEx(nullptr, u"刪除？", u"訊息通知", 0x24, 0, 0, CString(), CString(), CString()), IDNO);
+  if (g_safety) ::KillTimer(nullptr, g_safety);
+  g_safety = 0;
   EXPECT_EQ(g_plan.text, CString(u"刪除？"));
 }
 
