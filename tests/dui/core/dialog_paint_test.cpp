@@ -1,0 +1,136 @@
+// Background and painting of the skinned dialog, checked on the pixels of
+// the headless window surface; also writes PNGs of rendered fixture dialogs
+// into the build folder for a person to look at.
+#include "tests/dui/core/fixtures/dialog_support.h"
+
+#include <cstdlib>
+#include <filesystem>
+
+namespace {
+
+using namespace dlgtest;
+
+// A 300 x 200 picture: white on top, black below.
+void WriteBackPicture(const duitest::ProgramFolder& folder) {
+  t::PixelImage image;
+  image.width = 300;
+  image.height = 200;
+  image.pixels.resize(300 * 200);
+  for (int y = 0; y < 200; ++y)
+    for (int x = 0; x < 300; ++x) image.pixels[static_cast<size_t>(y) * 300 + x] = y < 100 ? 0xFFFFFFFF : 0xFF000000;
+  folder.MakeFolder("skins");
+  ASSERT_TRUE(t::WritePng(image, folder.LinuxPath() + "/skins/back.png"));
+}
+
+std::uint32_t Rgb(std::uint32_t pixel) { return pixel & 0xFFFFFF; }
+int Red(std::uint32_t pixel) { return static_cast<int>((pixel >> 16) & 0xFF); }
+
+std::string BuildFolderFile(const std::string& name) {
+  return (std::filesystem::read_symlink("/proc/self/exe").parent_path() / name).string();
+}
+
+class DialogPaint : public ::testing::Test {
+ protected:
+  void SetUp() override { WriteBackPicture(env_.Folder()); }
+  DialogEnvironment env_;
+};
+
+TEST_F(DialogPaint, BackgroundPictureFadesIntoItsAverageColour) {
+  auto dialog = MakeDialog(u"dlg_picture");
+  HWND hwnd = dialog->m_hWnd;
+  ASSERT_TRUE(dialog->HasBackground());
+  EXPECT_EQ(dialog->GetFadeSize(), CSize(0, 100));
+  EXPECT_EQ(dialog->GetBackgroundColor(), RGB(127, 127, 127));
+  struct Row {
+    int x, y;
+    int red, tolerance;
+  };
+  const Row rows[] = {
+      {150, 50, 255, 0},   // picture, above the fade
+      {299, 50, 255, 0},   // no horizontal fade: the picture is as wide as the dialog allows
+      {150, 100, 0, 0},    // first faded row: the picture itself
+      {150, 150, 64, 3},   // half way: half picture, half average
+      {150, 199, 126, 3},  // last row: nearly the average
+      {150, 250, 127, 0},  // below the picture: the background colour
+      {301, 10, 127, 0},   // right of it
+  };
+  for (const Row& row : rows) {
+    const std::uint32_t pixel = t::SurfacePixel(hwnd, row.x, row.y);
+    EXPECT_NEAR(Red(pixel), row.red, row.tolerance) << row.x << "," << row.y;
+  }
+  // Controls over the background, later ones over earlier ones.
+  EXPECT_EQ(Rgb(t::SurfacePixel(hwnd, 50, 330)), 0x0000FFu);
+  EXPECT_EQ(Rgb(t::SurfacePixel(hwnd, 150, 350)), 0x00FF00u);
+  EXPECT_TRUE(t::WriteWindowPng(hwnd, BuildFolderFile("dialog_picture_fixture.png")));
+}
+
+TEST_F(DialogPaint, PlainColourWithoutPictureAndSkinFallback) {
+  auto plain = MakeDialog(u"<dlg width='200' height='100' crbk='102030'/>");
+  EXPECT_FALSE(plain->HasBackground());
+  EXPECT_EQ(Rgb(t::SurfacePixel(plain->m_hWnd, 100, 50)), 0x102030u);
+
+  // No "bkimg", no "crbk" and no handler answering: the skin's first picture.
+  auto fallback = MakeDialog(u"<dlg width='400' height='400'/>");
+  EXPECT_TRUE(fallback->HasBackground());
+  EXPECT_EQ(fallback->GetFadeSize(), CSize(100, 100));
+  EXPECT_EQ(Rgb(t::SurfacePixel(fallback->m_hWnd, 10, 10)), 0xFFFFFFu);
+
+  // A picture that cannot be loaded keeps what was there.
+  EXPECT_FALSE(fallback->LoadBackgroundFile(u"skins\\missing.png"));
+  EXPECT_TRUE(fallback->HasBackground());
+}
+
+TEST_F(DialogPaint, OnlyTheUpdateRectangleIsRepainted) {
+  auto dialog = MakeDialog(u"dlg_picture");
+  HWND hwnd = dialog->m_hWnd;
+  auto* under = dynamic_cast<CTestBox*>(dialog->GetControl(u"under"));
+  ASSERT_NE(under, nullptr);
+  under->fill = RGB(255, 0, 0);  // not announced: nothing repaints by itself
+  const RECT part{20, 300, 60, 340};
+  ::InvalidateRect(hwnd, &part, FALSE);
+  t::PumpUntilIdle();
+  EXPECT_EQ(Rgb(t::SurfacePixel(hwnd, 30, 310)), 0xFF0000u);
+  EXPECT_EQ(Rgb(t::SurfacePixel(hwnd, 59, 339)), 0xFF0000u);
+  EXPECT_EQ(Rgb(t::SurfacePixel(hwnd, 70, 310)), 0x0000FFu);
+  EXPECT_EQ(Rgb(t::SurfacePixel(hwnd, 30, 345)), 0x0000FFu);
+}
+
+TEST_F(DialogPaint, RepaintingAControlAlsoRepaintsTheControlsOverIt) {
+  auto dialog = MakeDialog(u"dlg_picture");
+  CControlBase* under = dialog->GetControl(u"under");
+  CControlBase* over = dialog->GetControl(u"over");
+  ASSERT_TRUE(under && over);
+  t::PumpUntilIdle();
+  under->SetUpdate(TRUE);
+  over->SetUpdate(TRUE);
+  const CRect rc = under->GetRect();
+  dialog->InvalidateRect(&rc, TRUE, under);
+  EXPECT_FALSE(under->IsUpdated());
+  EXPECT_FALSE(over->IsUpdated());
+  t::WindowState state;
+  ASSERT_TRUE(t::GetWindowState(dialog->m_hWnd, state));
+  EXPECT_EQ(state.update.left, 20);
+  EXPECT_EQ(state.update.top, 300);
+  EXPECT_EQ(state.update.right, 200);
+  EXPECT_EQ(state.update.bottom, 380);
+
+  // The later control's own repaint does not reach back to earlier ones.
+  t::PumpUntilIdle();
+  under->SetUpdate(TRUE);
+  const CRect overRect = over->GetRect();
+  dialog->InvalidateRect(&overRect, TRUE, over);
+  EXPECT_TRUE(under->IsUpdated());
+  t::PumpUntilIdle();
+}
+
+TEST_F(DialogPaint, FixtureDialogPng) {
+  auto dialog = MakeDialog(u"dlg_test");
+  const std::string path = BuildFolderFile("dialog_test_fixture.png");
+  ASSERT_TRUE(t::WriteWindowPng(dialog->m_hWnd, path));
+  EXPECT_TRUE(std::filesystem::file_size(path) > 0);
+  // The close button's colour at its place.
+  const CPoint close = CenterOf(dialog->GetBaseControl(u"button.close"));
+  EXPECT_EQ(Rgb(t::SurfacePixel(dialog->m_hWnd, close.x, close.y)), 0x0000C0u);
+}
+
+}  // namespace
