@@ -1,0 +1,130 @@
+// Input routing of the skinned dialog: tab order, the wheel, keys, clicks
+// on controls, and controls that go away while the dialog points at them.
+#include "tests/dui/core/fixtures/dialog_support.h"
+
+namespace {
+
+using namespace dlgtest;
+
+class DialogInput : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dialog_ = MakeDialog(u"dlg_test");
+    hwnd_ = dialog_->m_hWnd;
+  }
+  CString FocusName() {
+    CControlBase* focus = dialog_->GetFocusControl();
+    return focus ? focus->GetName() : CString(u"-");
+  }
+  DialogEnvironment env_;
+  std::unique_ptr<CDlgBase> dialog_;
+  HWND hwnd_ = nullptr;
+};
+
+TEST_F(DialogInput, TabStopsInOrderSkippingHiddenAndNonStops) {
+  // Hidden and non-tab-stop controls are skipped; the order wraps.
+  const char16_t* forward[] = {u"edit.a", u"edit.b", u"edit.c", u"edit.a"};
+  for (const char16_t* name : forward) {
+    t::KeyPress(VK_TAB);
+    t::PumpUntilIdle();
+    EXPECT_EQ(FocusName(), CString(name));
+  }
+  // Shift+Tab from the first goes to the last, then backwards.
+  const char16_t* backward[] = {u"edit.c", u"edit.b", u"edit.a"};
+  for (const char16_t* name : backward) {
+    t::KeyDown(VK_SHIFT);
+    t::KeyPress(VK_TAB);
+    t::KeyUp(VK_SHIFT);
+    t::PumpUntilIdle();
+    EXPECT_EQ(FocusName(), CString(name));
+  }
+  // The old control lost the focus before the new one gained it.
+  ASSERT_GE(Seen().focus.size(), 2u);
+  const auto& last = Seen().focus.back();
+  const auto& before = Seen().focus[Seen().focus.size() - 2];
+  EXPECT_EQ(before, std::make_pair(CString(u"edit.b"), FALSE));
+  EXPECT_EQ(last, std::make_pair(CString(u"edit.a"), TRUE));
+}
+
+TEST_F(DialogInput, ClickFocusesAndPressOutsideControlsDropsTheFocus) {
+  ClickAt(hwnd_, CenterOf(dialog_->GetControl(u"edit.b")));
+  EXPECT_EQ(FocusName(), CString(u"edit.b"));
+  EXPECT_EQ(Seen().clicks, std::vector<CString>({CString(u"edit.b")}));
+  ClickAt(hwnd_, CPoint(300, 100));
+  EXPECT_EQ(FocusName(), CString(u"-"));
+}
+
+TEST_F(DialogInput, WheelDirectionFollowsTheSignOfTheDelta) {
+  struct Row {
+    int delta;
+    BOOL down;
+    int steps;
+  };
+  const Row rows[] = {
+      {-120, TRUE, 1}, {240, FALSE, 2}, {60, FALSE, 0}, {-60, TRUE, 0}, {-360, TRUE, 3},
+  };
+  const CPoint inside = CenterOf(dialog_->GetControl(u"wheel.box"));
+  t::MouseMove(hwnd_, inside);
+  t::PumpUntilIdle();
+  for (const Row& row : rows) {
+    Seen().wheel.clear();
+    t::Wheel(hwnd_, inside, row.delta);
+    t::PumpUntilIdle();
+    ASSERT_EQ(Seen().wheel.size(), 1u) << row.delta;
+    EXPECT_EQ(Seen().wheel[0], std::make_pair(row.down, row.steps)) << row.delta;
+  }
+  // Outside every control nothing takes the wheel.
+  Seen().wheel.clear();
+  t::MouseMove(hwnd_, CPoint(300, 100));
+  t::Wheel(hwnd_, CPoint(300, 100), -120);
+  t::PumpUntilIdle();
+  EXPECT_TRUE(Seen().wheel.empty());
+}
+
+TEST_F(DialogInput, ControlsThatGoAwayAreForgotten) {
+  CControlBase* b = dialog_->GetControl(u"edit.b");
+  ClickAt(hwnd_, CenterOf(b));
+  t::MouseMove(hwnd_, CenterOf(b));
+  t::PumpUntilIdle();
+  ASSERT_EQ(dialog_->GetMouseControl(), b);
+  dialog_->SetCaptureControl(b);
+  dialog_->SetTooltip(b, u"tip", b->GetRect(), FALSE, 0);
+  dialog_->StartDragControl(b, u"dlg_none", u"a", u"b", u"c");
+  delete b;
+  EXPECT_EQ(dialog_->GetMouseControl(), nullptr);
+  EXPECT_EQ(dialog_->GetFocusControl(), nullptr);
+  EXPECT_EQ(dialog_->GetCaptureControl(), nullptr);
+  EXPECT_EQ(dialog_->GetControl(u"edit.b"), nullptr);
+  EXPECT_TRUE(dialog_->GetTooltipText().IsEmpty());
+  // Input after that does not reach the deleted control.
+  t::MouseMove(hwnd_, CPoint(60, 105));
+  t::Click(hwnd_, CPoint(60, 105));
+  t::KeyPress(VK_TAB);
+  t::PumpUntilIdle();
+  ::ReleaseCapture();
+  t::PumpUntilIdle();
+}
+
+TEST_F(DialogInput, DragWithoutSavedCursorLeavesTheCursor) {
+  CControlBase* a = dialog_->GetControl(u"edit.a");
+  HCURSOR cursor = ::LoadCursorW(nullptr, IDC_HAND);
+  ::SetCursor(cursor);
+  dialog_->StartDragControl(a, CString(), u"x", u"y", u"z");
+  ::ReleaseCapture();
+  t::PumpUntilIdle();
+  EXPECT_EQ(::GetCursor(), cursor);
+}
+
+TEST_F(DialogInput, TooltipTakesTheWidthAsked) {
+  CControlBase* a = dialog_->GetControl(u"edit.a");
+  dialog_->SetTooltip(a, u"說明", a->GetRect(), TRUE, 0);
+  EXPECT_EQ(dialog_->GetTooltipText(), CString(u"說明"));
+  EXPECT_EQ(dialog_->GetTooltipMaxWidth(), a->GetRect().Width());
+  EXPECT_EQ(dialog_->GetTooltipCtrlID(), static_cast<int>(a->GetID()));
+  dialog_->SetTooltip(a, u"說明", a->GetRect(), TRUE, 250);
+  EXPECT_EQ(dialog_->GetTooltipMaxWidth(), 250);
+  dialog_->SetTooltip(a, CString(), a->GetRect(), TRUE, 250);
+  EXPECT_TRUE(dialog_->GetTooltipText().IsEmpty());
+}
+
+}  // namespace
