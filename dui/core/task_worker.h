@@ -68,6 +68,8 @@ class DuiTaskMgr {
   // OnTaskDone(this, 2) and is released without running.
   BOOL Stop(DWORD timeout);
   BOOL IsRunning() const { return m_hThread != nullptr; }
+  // Stop has been called and has not finished yet.
+  BOOL IsStopRequested() const { return m_bStop != 0; }
   size_t GetQueuedCount();
 
   // Where UI-thread tasks go; by default the runtime's main dialog
