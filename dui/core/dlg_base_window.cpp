@@ -500,14 +500,9 @@ void CDlgBase::PlaceByGravity() {
 
 void CDlgBase::PlaceAboveAnchor() {
   if (!m_pAnchorObject) return;
-  CRect anchor = AnchorRect();
-  if (auto* control = dynamic_cast<CControlBase*>(m_pAnchorObject)) {
-    if (auto* panel = dynamic_cast<CControlBase*>(control->GetParent())) {
-      // A scrolled panel draws its children moved by its scroll offsets.
-      const CRect layout = panel->GetLayoutRect();
-      (void)layout;
-    }
-  }
+  // The anchor's rectangle as laid out; a scrolling panel's offsets are the
+  // panel's to apply once panels exist.
+  const CRect anchor = AnchorRect();
   CRect window;
   GetWindowRect(&window);
   const CRect owner = OwnerRect();
