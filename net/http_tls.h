@@ -1,7 +1,7 @@
 // TLS trust for libcurl: the extra CA file and CRL file of the [TLS]
-// setting (net/tls_trust.h), and the verification hook that lets a chain
-// member without any CRL through (with one warning in the log) while a
-// revoked one is refused.
+// setting (net/tls_trust.h), and the verification rule shared with the
+// platform sockets (net::ApplyTlsVerifyRule): a chain member without any CRL
+// goes through (with one warning in the log), a revoked one is refused.
 #pragma once
 
 #include <string>

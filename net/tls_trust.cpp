@@ -33,12 +33,15 @@ std::string ReadPathSetting(const std::u16string& iniPath, const char16_t* key) 
   return platform::ToLinuxPath(text);
 }
 
+// OpenSSL asks this for every chain member. Only the absence of a CRL is
+// forgiven; the error is cleared with it, or it would remain the chain's
+// verification result although the chain was accepted.
 int VerifyCallback(int ok, X509_STORE_CTX* store) {
-  if (!ok && X509_STORE_CTX_get_error(store) == X509_V_ERR_UNABLE_TO_GET_CRL) {
-    WarnNoCrlOnce();
-    return 1;
-  }
-  return ok;
+  if (ok) return 1;
+  if (X509_STORE_CTX_get_error(store) != X509_V_ERR_UNABLE_TO_GET_CRL) return 0;
+  WarnNoCrlOnce();
+  X509_STORE_CTX_set_error(store, X509_V_OK);
+  return 1;
 }
 
 }  // namespace
@@ -53,6 +56,12 @@ TlsTrustSettings ReadTlsTrustSettings() {
   return settings;
 }
 
+void ApplyTlsVerifyRule(void* sslContext, bool crlConfigured) {
+  if (sslContext == nullptr) return;
+  SSL_CTX_set_verify(static_cast<SSL_CTX*>(sslContext), SSL_VERIFY_PEER, VerifyCallback);
+  if (!crlConfigured) WarnNoCrlOnce();
+}
+
 DWORD ApplyTlsTrust(void* sslContext) {
   auto* ctx = static_cast<SSL_CTX*>(sslContext);
   if (ctx == nullptr) return SEC_E_INTERNAL_ERROR;
@@ -60,18 +69,15 @@ DWORD ApplyTlsTrust(void* sslContext) {
       SSL_CTX_set_max_proto_version(ctx, TLS1_2_VERSION) != 1)
     return SEC_E_INTERNAL_ERROR;
   SSL_CTX_set_options(ctx, SSL_OP_NO_RENEGOTIATION);
-  SSL_CTX_set_verify(ctx, SSL_VERIFY_PEER, VerifyCallback);
   if (SSL_CTX_set_default_verify_paths(ctx) != 1) return SEC_E_INTERNAL_ERROR;
 
   const TlsTrustSettings settings = ReadTlsTrustSettings();
+  ApplyTlsVerifyRule(ctx, !settings.crlFile.empty());
   X509_STORE* store = SSL_CTX_get_cert_store(ctx);
   if (!settings.extraCaFile.empty() && X509_STORE_load_file(store, settings.extraCaFile.c_str()) != 1) {
     Log_write(u"TLS: the extra CA file cannot be read; only the system store is trusted", 1);
   }
-  if (settings.crlFile.empty()) {
-    WarnNoCrlOnce();
-    return 0;
-  }
+  if (settings.crlFile.empty()) return 0;
   X509_LOOKUP* lookup = X509_STORE_add_lookup(store, X509_LOOKUP_file());
   if (lookup == nullptr ||
       X509_load_crl_file(lookup, settings.crlFile.c_str(), X509_FILETYPE_PEM) <= 0) {

@@ -32,10 +32,21 @@ struct TlsTrustSettings {
 // Reads the [TLS] keys now.
 TlsTrustSettings ReadTlsTrustSettings();
 
+// The one verification rule of every TLS client of the program, set on an
+// OpenSSL SSL_CTX* (as void*): peer verification on; a chain member for
+// which no CRL is available is let through (revocation cannot be checked
+// for it; one warning per process), anything else, a revoked certificate
+// included, refuses. The forgiven gap is cleared from the verification
+// result, so that whoever reads it after the handshake (libcurl does, and
+// the socket's error report does) does not see a fault. `crlConfigured`
+// false: no CRL file is set at all, which is warned about the same way.
+void ApplyTlsVerifyRule(void* sslContext, bool crlConfigured);
+
 // Configures an OpenSSL SSL_CTX* (given as void* so that this header stays
 // free of OpenSSL) for a client: TLS 1.2, peer verification with the anchors
-// and CRLs above. Returns 0 or the Windows error code of the failure. For
-// libcurl: call it from CURLOPT_SSL_CTX_FUNCTION.
+// and CRLs above, and the verification rule. Returns 0 or the Windows
+// error code of the failure. (libcurl loads the files itself and takes only
+// the rule, net/http_tls.h.)
 DWORD ApplyTlsTrust(void* sslContext);
 
 }  // namespace net

@@ -106,16 +106,18 @@ TEST_F(HttpTlsTest, CertificateTable) {
 TEST_F(HttpTlsTest, RevocationNeedsTheCrlSetting) {
   struct Case {
     const char* name;
-    bool withCrl;
+    std::string crlFile;
     bool connects;
   };
-  // Without a CRL file revocation cannot be checked: the connection goes on
-  // (with one warning in the log); the test CA stays the only trust anchor
-  // that knows the peer.
-  const std::vector<Case> cases = {{"no CRL setting", false, true}, {"CRL setting", true, false}};
+  // Without a CRL of the chain revocation cannot be checked: the connection
+  // goes on (with one warning in the log), the same rule as the platform
+  // sockets'; the test CA stays the only trust anchor that knows the peer.
+  const std::vector<Case> cases = {{"no CRL setting", "", true},
+                                   {"CRL of another CA only", fixture_->ForeignCrlFile(), true},
+                                   {"CRL setting", fixture_->CrlFile(), false}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    Trust(fixture_->CaFile(), c.withCrl ? fixture_->CrlFile() : "");
+    Trust(fixture_->CaFile(), c.crlFile);
     auto peer = Serve(fixture_->revoked);
     CHttpClient client;
     EXPECT_EQ(client.Get(peer->BaseUrl() + "/file.bin", "", ""), c.connects);

@@ -86,6 +86,28 @@ TEST_F(SslSocketTest, TrustComesOnlyFromTheStoreAndTheConfiguredFiles) {
   EXPECT_EQ(s.GetSocketLastError(), CRYPT_E_REVOCATION_OFFLINE);
 }
 
+TEST_F(SslSocketTest, ChainWithoutACrlProceedsAndLeavesNoVerifyError) {
+  // The configured CRLs belong to another CA: no member of the server's
+  // chain has one. Revocation cannot be checked, so the chain is accepted;
+  // that forgiven gap must not stay behind as the verification result and
+  // be reported for an unrelated failure later in the handshake.
+  folder_.SetTrust(Certs().CaFile(), Certs().ForeignCrlFile());
+  {
+    peers::FramePeer peer(TlsWith(Certs().valid), {peers::Script().ReadUntilClose()});
+    CSslSocket s;
+    ASSERT_TRUE(s.LoadSecurityInterface());
+    EXPECT_EQ(s.ConnectHost(u"127.0.0.1", peer.Port()), 1);
+  }
+  peers::FramePeer::Options demanding = TlsWith(Certs().valid);
+  demanding.demandClientCert = true;
+  peers::FramePeer peer(demanding, {peers::Script().ReadUntilClose()});
+  CSslSocket s;
+  ASSERT_TRUE(s.LoadSecurityInterface());
+  EXPECT_EQ(s.ConnectHost(u"127.0.0.1", peer.Port()), 0);
+  EXPECT_EQ(s.GetSocketLastError(), SEC_E_ILLEGAL_MESSAGE)
+      << "the server's alert, not a revocation fault";
+}
+
 TEST_F(SslSocketTest, RoundTripLargerThanARecordWithSmallBuffers) {
   std::string request(40000, '\0'), reply(50000, '\0');
   for (std::size_t i = 0; i < request.size(); ++i) request[i] = static_cast<char>(i * 7);

@@ -105,6 +105,8 @@ FramePeer::FramePeer(Options options, std::vector<Script> scripts)
       SSL_CTX_free(ctx);
       return;
     }
+    if (options_.demandClientCert)
+      SSL_CTX_set_verify(ctx, SSL_VERIFY_PEER | SSL_VERIFY_FAIL_IF_NO_PEER_CERT, nullptr);
     serverCtx_ = ctx;
   }
   listenFd_ = ListenLoopback(8, &port_);

@@ -100,6 +100,9 @@ class FramePeer {
     // TLS: written straight after the handshake in the same TCP segment as
     // the server's last handshake message (the handshake is corked).
     std::string earlyData;
+    // TLS: asks the client for a certificate and fails the handshake with
+    // an alert when none comes, after the client has checked the server's.
+    bool demandClientCert = false;
     int idleLimitMs = 10000;
   };
 

@@ -165,12 +165,14 @@ TlsFixture::TlsFixture(const std::string& folder) {
   }
   Crl crl = MakeCrl(root.get(), rootKey.get(), {14});
   Crl emptyCrl = MakeCrl(root.get(), rootKey.get(), {});
-  if (!crl || !emptyCrl) return;
+  Crl foreignCrl = MakeCrl(other.get(), otherKey.get(), {});
+  if (!crl || !emptyCrl || !foreignCrl) return;
   caFile_ = base + "ca.pem";
   crlFile_ = base + "crl.pem";
   emptyCrlFile_ = base + "crl_empty.pem";
+  foreignCrlFile_ = base + "crl_foreign.pem";
   ok_ = SaveCert(caFile_, root.get()) && SaveCrl(crlFile_, crl.get()) &&
-        SaveCrl(emptyCrlFile_, emptyCrl.get());
+        SaveCrl(emptyCrlFile_, emptyCrl.get()) && SaveCrl(foreignCrlFile_, foreignCrl.get());
 }
 
 std::string MakeTempFolder(const std::string& prefix) {

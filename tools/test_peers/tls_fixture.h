@@ -25,6 +25,9 @@ class TlsFixture {
   const std::string& CrlFile() const { return crlFile_; }
   // A CRL of the trusted root that revokes nothing.
   const std::string& EmptyCrlFile() const { return emptyCrlFile_; }
+  // A CRL of the untrusted CA only: configured alone, no member of the
+  // trusted chain has a CRL.
+  const std::string& ForeignCrlFile() const { return foreignCrlFile_; }
 
   CertFiles valid;
   CertFiles expired;
@@ -37,6 +40,7 @@ class TlsFixture {
   std::string caFile_;
   std::string crlFile_;
   std::string emptyCrlFile_;
+  std::string foreignCrlFile_;
 };
 
 // A fresh folder below $TMPDIR (or /tmp), owner-only; empty on failure.
