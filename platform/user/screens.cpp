@@ -1,9 +1,11 @@
 // Screen metrics, monitors and the work area, from the back end's monitors.
 #include "platform/user/screens.h"
 
+#include <atomic>
 #include <cstring>
 
 #include "platform/base/lasterror.h"
+#include "platform/base/module.h"
 #include "platform/user/backend.h"
 #include "platform/user/user_internal.h"
 #include "platform/user/window.h"
@@ -248,3 +250,24 @@ UINT_PTR SHAppBarMessage(DWORD message, PAPPBARDATA data) {
     default: return 0;
   }
 }
+
+namespace {
+std::atomic<bool> g_dpiAware{false};
+}  // namespace
+
+BOOL SetProcessDPIAware() {
+  g_dpiAware = true;
+  return TRUE;
+}
+
+BOOL IsProcessDPIAware() { return g_dpiAware ? TRUE : FALSE; }
+
+namespace {
+// The framework looks these up in user32 at run time (they are missing from
+// older Windows versions) instead of linking them.
+const bool g_user32Exports = [] {
+  platform::RegisterSystemExport("user32.dll", "SetProcessDPIAware", reinterpret_cast<FARPROC>(&SetProcessDPIAware));
+  platform::RegisterSystemExport("user32.dll", "UpdateLayeredWindow", reinterpret_cast<FARPROC>(&UpdateLayeredWindow));
+  return true;
+}();
+}  // namespace

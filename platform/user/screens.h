@@ -62,6 +62,11 @@ int GetSystemMetrics(int index);
 #define SPI_GETFONTSMOOTHING 0x004A
 BOOL SystemParametersInfoW(UINT action, UINT uiParam, PVOID pvParam, UINT winIni);
 
+// Records that the process scales its own drawing for the monitor's DPI.
+// Always TRUE. Also reachable through GetProcAddress on user32.dll.
+BOOL SetProcessDPIAware();
+BOOL IsProcessDPIAware();
+
 #define MONITOR_DEFAULTTONULL 0x00000000
 #define MONITOR_DEFAULTTOPRIMARY 0x00000001
 #define MONITOR_DEFAULTTONEAREST 0x00000002

@@ -10,6 +10,7 @@
 #include "platform/base/lasterror.h"
 #include "platform/base/paths.h"
 #include "platform/base/sysinfo.h"
+#include "platform/user/user.h"
 
 namespace fs = std::filesystem;
 
@@ -199,6 +200,28 @@ TEST(Module, ExecutableAndSystemModules) {
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_PROC_NOT_FOUND));
   EXPECT_TRUE(FreeLibrary(kernel));
   EXPECT_TRUE(DisableThreadLibraryCalls(exe));
+}
+
+// The framework looks these up in user32 at run time rather than linking them.
+TEST(Module, User32AnswersTheFunctionsLookedUpAtRunTime) {
+  HMODULE user = LoadLibraryW(u"user32.dll");
+  ASSERT_NE(user, nullptr);
+  auto setAware = reinterpret_cast<BOOL (*)()>(GetProcAddress(user, "SetProcessDPIAware"));
+  ASSERT_NE(setAware, nullptr);
+  EXPECT_EQ(setAware, &SetProcessDPIAware);
+  EXPECT_TRUE(setAware());
+  EXPECT_TRUE(IsProcessDPIAware());
+  auto update = GetProcAddress(user, "UpdateLayeredWindow");
+  ASSERT_NE(update, nullptr);
+  EXPECT_EQ(update, reinterpret_cast<FARPROC>(&UpdateLayeredWindow));
+  // Through its typed pointer it fails on a bad window as the function does.
+  auto typed = reinterpret_cast<decltype(&UpdateLayeredWindow)>(update);
+  SetLastError(0);
+  EXPECT_FALSE(typed(nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, 0, nullptr, ULW_ALPHA));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_WINDOW_HANDLE));
+  EXPECT_EQ(GetProcAddress(GetModuleHandleW(u"kernel32.dll"), "SetProcessDPIAware"), nullptr)
+      << "exported by user32 only";
+  EXPECT_TRUE(FreeLibrary(user));
 }
 
 }  // namespace
