@@ -1,7 +1,6 @@
 #include "api/reply_cache.h"
 
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -11,6 +10,7 @@
 #include "api/local_environment.h"
 #include "foundation/app_log.h"
 #include "foundation/base64.h"
+#include "foundation/file_replace.h"
 #include "foundation/string_cipher.h"
 #include "net/log_mask.h"
 #include "platform/base/files.h"
@@ -44,35 +44,6 @@ void LogOpenFailed(const CString& name, int cause) {
   LogError(text);
 }
 
-bool WriteOwnerOnly(const std::string& path, const std::string& bytes, int* cause) {
-  const std::string temporary = path + ".tmp";
-  const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-  if (fd < 0) {
-    *cause = errno;
-    return false;
-  }
-  // An older temporary file may have other permissions: set them again.
-  bool ok = ::fchmod(fd, 0600) == 0;
-  std::size_t done = 0;
-  while (ok && done < bytes.size()) {
-    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) ok = false;
-    else done += static_cast<std::size_t>(n);
-  }
-  if (!ok) *cause = errno;
-  if (::close(fd) != 0 && ok) {
-    ok = false;
-    *cause = errno;
-  }
-  if (ok && ::rename(temporary.c_str(), path.c_str()) != 0) {
-    ok = false;
-    *cause = errno;
-  }
-  if (!ok) ::unlink(temporary.c_str());
-  return ok;
-}
-
 }  // namespace
 
 void SaveStageCache(const CString& reply, const CString& name) {
@@ -91,8 +62,13 @@ void SaveStageCache(const CString& reply, const CString& name) {
   const CString folder = HomeFolder() + u"\\USER\\SET";
   CreateDirectoryW((HomeFolder() + u"\\USER").GetString(), nullptr);
   CreateDirectoryW(folder.GetString(), nullptr);
+  // Owner-only: the caches hold tokens and, in the "u" files, a password.
+  foundation::ReplaceFileOptions options;
+  options.mode = 0600;
   int cause = 0;
-  if (!WriteOwnerOnly(LinuxPath(CachePath(name)), base64, &cause)) LogOpenFailed(name, cause);
+  if (foundation::ReplaceFileContents(LinuxPath(CachePath(name)), base64.data(), base64.size(),
+                                      options, &cause) != foundation::ReplaceFileResult::kOk)
+    LogOpenFailed(name, cause);
 }
 
 CString LoadStageCache(const CString& name) {

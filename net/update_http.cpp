@@ -1,24 +1,17 @@
 #include "net/update_http.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <atomic>
-#include <cstdio>
 #include <string>
 #include <vector>
 
+#include "foundation/file_replace.h"
 #include "net/my_curl.h"
 #include "platform/base/files.h"
 #include "platform/base/find_files.h"
-#include "platform/base/handles.h"
 #include "platform/base/paths.h"
 #include "platform/base/stdio_files.h"
 #include "platform/base/utf.h"
 
 namespace {
-
-std::atomic<unsigned> g_tempCounter{0};
 
 // The file name split into its parts with "." parts dropped; false for a
 // name that could leave the folder or is no file name at all.
@@ -61,20 +54,6 @@ void EnsureFolder(const std::u16string& folder) {
   SHCreateDirectoryExW(nullptr, folder.c_str(), nullptr);
 }
 
-bool SetLastWriteTime(const std::u16string& path, long long fileTime) {
-  HANDLE file = CreateFileW(path.c_str(), FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ, nullptr,
-                            OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return false;
-  const ULONGLONG ticks =
-      static_cast<ULONGLONG>(fileTime) * 10000000ULL + 116444736000000000ULL;
-  FILETIME ft;
-  ft.dwLowDateTime = static_cast<DWORD>(ticks & 0xFFFFFFFFu);
-  ft.dwHighDateTime = static_cast<DWORD>(ticks >> 32);
-  const BOOL ok = SetFileTime(file, nullptr, nullptr, &ft);
-  CloseHandle(file);
-  return ok != FALSE;
-}
-
 }  // namespace
 
 int CUpdateHttp::Write2FILE(const CString& folder, const CString& fileName, const void* data,
@@ -97,33 +76,24 @@ int CUpdateHttp::Write2FILE(const CString& folder, const CString& fileName, cons
   const std::u16string oldCopy = fullPath + u".old";
   if (FileExists(CString(oldCopy.c_str()))) _wremove(oldCopy.c_str());
 
-  std::u16string tempPath = fullPath + u"." +
-                            platform::Utf8ToUtf16(std::to_string(::getpid())) + u"." +
-                            platform::Utf8ToUtf16(std::to_string(g_tempCounter.fetch_add(1))) +
-                            u".tmp";
-  FILE* file = _wfopen(tempPath.c_str(), u"wbx");
-  if (file == nullptr) {
-    error.Format(u"CUpdateHttp::Write2FILE => 無法開檔案(%s)", fullPath.c_str());
-    return kFailed;
-  }
-  const std::size_t written = length == 0 ? 0 : std::fwrite(data, 1, length, file);
-  const bool flushed = std::fflush(file) == 0 && !std::ferror(file);
-  const bool closed = std::fclose(file) == 0;
-  if (written != length || !flushed || !closed) {
-    _wremove(tempPath.c_str());
-    error = u"CUpdateHttp::Write2FILE:寫入長度不符合";
-    return kFailed;
-  }
-  // A replaced program keeps its permissions (an executable stays one).
-  struct stat oldStat;
-  if (::stat(platform::ToLinuxPath(fullPath).c_str(), &oldStat) == 0 && S_ISREG(oldStat.st_mode)) {
-    ::chmod(platform::ToLinuxPath(tempPath).c_str(), oldStat.st_mode & 07777);
-  }
-  if (fileTime >= 0) SetLastWriteTime(tempPath, fileTime);
-  if (!MoveFileExW(tempPath.c_str(), fullPath.c_str(), MOVEFILE_REPLACE_EXISTING)) {
-    _wremove(tempPath.c_str());
-    error.Format(u"CUpdateHttp::Write2FILE => 無法改名(%s)", fullPath.c_str());
-    return kFailed;
+  // Replaced through a temporary file, so that a short write leaves the old
+  // file in place; a replaced program keeps its permissions (an executable
+  // stays one).
+  foundation::ReplaceFileOptions options;
+  options.modifiedTime = fileTime;
+  switch (foundation::ReplaceFileContents(platform::ToLinuxPath(fullPath), data, length,
+                                          options)) {
+    case foundation::ReplaceFileResult::kOk:
+      break;
+    case foundation::ReplaceFileResult::kOpenFailed:
+      error.Format(u"CUpdateHttp::Write2FILE => 無法開檔案(%s)", fullPath.c_str());
+      return kFailed;
+    case foundation::ReplaceFileResult::kWriteFailed:
+      error = u"CUpdateHttp::Write2FILE:寫入長度不符合";
+      return kFailed;
+    case foundation::ReplaceFileResult::kRenameFailed:
+      error.Format(u"CUpdateHttp::Write2FILE => 無法改名(%s)", fullPath.c_str());
+      return kFailed;
   }
   error.Empty();
   return kOk;

@@ -4,6 +4,9 @@
 
 #include <sys/stat.h>
 
+#include <dirent.h>
+
+#include <thread>
 #include <vector>
 
 #include "api/reply_cache.h"
@@ -47,6 +50,34 @@ TEST_F(ReplyCache, WrittenOwnerOnlyEvenOverAnOpenFile) {
   EXPECT_EQ(folder_.Mode("USER/SET/139u.ini"), 0600);
   EXPECT_EQ(LoadStageCache(u"139u.ini"), CString(u"account-and-password"));
   EXPECT_FALSE(folder_.Exists("USER/SET/139u.ini.tmp"));
+}
+
+TEST_F(ReplyCache, SavesFromTwoThreadsEachLeaveAWholeFile) {
+  // The stage pattern saves from whichever thread got the reply; two saves
+  // of one cache at once must not mix their bytes or fail one another.
+  const CString first(u"{\"code\":\"00000\",\"v\":\"first reply, somewhat longer than the other\"}");
+  const CString second(u"{\"code\":\"00000\",\"v\":\"second\"}");
+  auto save = [](const CString& text) {
+    for (int i = 0; i < 300; ++i) SaveStageCache(text, u"150.ini");
+  };
+  std::thread a(save, first), b(save, second);
+  a.join();
+  b.join();
+  const CString loaded = LoadStageCache(u"150.ini");
+  EXPECT_TRUE(loaded == first || loaded == second);
+  const std::string log = apitest::LogText();
+  EXPECT_EQ(log.find("打開150.ini發生錯誤"), std::string::npos) << log;
+  EXPECT_EQ(log.find("150.ini檔案內容無效"), std::string::npos) << log;
+  // No temporary file stays behind.
+  std::vector<std::string> names;
+  if (DIR* dir = ::opendir((folder_.Path() + "/USER/SET").c_str())) {
+    while (const dirent* entry = ::readdir(dir)) {
+      const std::string name = entry->d_name;
+      if (name != "." && name != "..") names.push_back(name);
+    }
+    ::closedir(dir);
+  }
+  EXPECT_EQ(names, std::vector<std::string>{"150.ini"});
 }
 
 TEST_F(ReplyCache, FolderIsMadeWhenMissing) {

@@ -1,0 +1,78 @@
+#include "foundation/file_replace.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <ctime>
+
+namespace foundation {
+namespace {
+
+std::atomic<unsigned> g_tempCounter{0};
+
+ReplaceFileResult Fail(ReplaceFileResult result, int cause, int* error) {
+  if (error != nullptr) *error = cause;
+  return result;
+}
+
+}  // namespace
+
+ReplaceFileResult ReplaceFileContents(const std::string& path, const void* data,
+                                      std::size_t length, const ReplaceFileOptions& options,
+                                      int* error) {
+  if (data == nullptr && length > 0) return Fail(ReplaceFileResult::kWriteFailed, EINVAL, error);
+  const std::string temporary = path + "." + std::to_string(::getpid()) + "." +
+                                std::to_string(g_tempCounter.fetch_add(1)) + ".tmp";
+  int mode = options.mode;
+  struct stat old;
+  if (mode < 0 && ::stat(path.c_str(), &old) == 0 && S_ISREG(old.st_mode))
+    mode = static_cast<int>(old.st_mode & 07777);
+  const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC,
+                        mode < 0 ? 0666 : (mode & 0600));
+  if (fd < 0) return Fail(ReplaceFileResult::kOpenFailed, errno, error);
+
+  int cause = 0;
+  // Set the exact permissions only now, past the umask; a secret file is
+  // owner-only from its first byte (the open above asked for no more).
+  bool ok = mode < 0 || ::fchmod(fd, static_cast<mode_t>(mode)) == 0;
+  if (!ok) cause = errno;
+  const auto* bytes = static_cast<const char*>(data);
+  std::size_t done = 0;
+  while (ok && done < length) {
+    const ssize_t n = ::write(fd, bytes + done, length - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      ok = false;
+      cause = n < 0 ? errno : EIO;
+    } else {
+      done += static_cast<std::size_t>(n);
+    }
+  }
+  if (ok && options.modifiedTime >= 0) {
+    struct timespec times[2];
+    times[0].tv_sec = 0;
+    times[0].tv_nsec = UTIME_OMIT;
+    times[1].tv_sec = static_cast<time_t>(options.modifiedTime);
+    times[1].tv_nsec = 0;
+    ::futimens(fd, times);
+  }
+  if (::close(fd) != 0 && ok) {
+    ok = false;
+    cause = errno;
+  }
+  if (!ok) {
+    ::unlink(temporary.c_str());
+    return Fail(ReplaceFileResult::kWriteFailed, cause, error);
+  }
+  if (::rename(temporary.c_str(), path.c_str()) != 0) {
+    cause = errno;
+    ::unlink(temporary.c_str());
+    return Fail(ReplaceFileResult::kRenameFailed, cause, error);
+  }
+  return ReplaceFileResult::kOk;
+}
+
+}  // namespace foundation

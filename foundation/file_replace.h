@@ -1,0 +1,34 @@
+// Replacing a file's contents so that readers, a crash or a full disk see
+// either the old file or the whole new one, never a part: the bytes go to
+// a temporary file of a name no other writer uses (same folder), which is
+// then renamed over the target. Two writers of the same file at once each
+// produce a whole file; the last rename wins.
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+namespace foundation {
+
+enum class ReplaceFileResult {
+  kOk,
+  kOpenFailed,    // the temporary file could not be made
+  kWriteFailed,   // short write, flush or close failed (nothing replaced)
+  kRenameFailed,  // the temporary file could not take the target's place
+};
+
+struct ReplaceFileOptions {
+  // Permissions of the new file; negative: those of the file it replaces,
+  // or the process default (0666 less the umask) for a new file.
+  int mode = -1;
+  // Last-write time in seconds since 1970; negative: the time of writing.
+  long long modifiedTime = -1;
+};
+
+// `path` is a Linux path. On failure the target is untouched, no temporary
+// file is left, and `error` (when given) holds the errno of the failure.
+ReplaceFileResult ReplaceFileContents(const std::string& path, const void* data,
+                                      std::size_t length, const ReplaceFileOptions& options = {},
+                                      int* error = nullptr);
+
+}  // namespace foundation
