@@ -2,6 +2,8 @@
 
 #include <openssl/evp.h>
 
+#include "foundation/md5.h"
+
 namespace {
 
 int Number(const std::string& s, std::size_t at, std::size_t n) {
@@ -34,18 +36,7 @@ int MD5Hex(std::string& out, const std::string& pid, const std::string& app,
            const std::string& ver, const std::string& hid, const std::string& times) {
   if (pid.empty() || app.empty() || ver.empty() || hid.empty() || !net::IsKeyTimeText(times))
     return 6;
-  const std::string text = pid + "|" + app + "|" + ver + "|" + hid + "|" + times;
-  unsigned char digest[EVP_MAX_MD_SIZE];
-  unsigned int len = 0;
-  if (!Digest(EVP_md5(), text, digest, &len) || len != 16) return 6;
-  static const char kHex[] = "0123456789abcdef";
-  std::string hex;
-  hex.reserve(32);
-  for (unsigned int i = 0; i < len; ++i) {
-    hex.push_back(kHex[digest[i] >> 4]);
-    hex.push_back(kHex[digest[i] & 15]);
-  }
-  out = std::move(hex);
+  out = GetMD5String(pid + "|" + app + "|" + ver + "|" + hid + "|" + times);
   return 0;
 }
 
