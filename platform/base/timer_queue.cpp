@@ -1,6 +1,7 @@
 #include "platform/base/timer_queue.h"
 
 #include <algorithm>
+#include <atomic>
 #include <vector>
 
 #include "platform/base/kernel_object.h"
@@ -25,7 +26,19 @@ class QueueTimerObject final : public KernelObject {
   const std::shared_ptr<TimerQueueObject> queue;
   const WAITORTIMERCALLBACK callback;
   const PVOID parameter;
+  // Held while the timer is changed. Set, under it, once a delete started:
+  // a change that found the timer just before must not arm it again.
+  std::mutex changeLock;
+  bool deleting = false;
 };
+
+std::atomic<void (*)()> g_changeHook{nullptr};
+
+// Marks the timer as going away. After this returns no change re-arms it.
+void MarkDeleting(QueueTimerObject& object) {
+  std::lock_guard guard(object.changeLock);
+  object.deleting = true;
+}
 
 std::shared_ptr<TimerQueueObject> DefaultQueue() {
   static auto* queue = new std::shared_ptr<TimerQueueObject>(std::make_shared<TimerQueueObject>());
@@ -59,6 +72,9 @@ std::function<void()> SignalLater(HANDLE event) {
 }
 
 }  // namespace
+
+void SetTimerChangeHookForTesting(void (*hook)()) { g_changeHook = hook; }
+
 }  // namespace platform
 
 using platform::TimerScheduler;
@@ -97,6 +113,12 @@ BOOL ChangeTimerQueueTimer(HANDLE timerQueue, HANDLE timer, ULONG dueTime, ULONG
     SetLastError(ERROR_INVALID_HANDLE);
     return FALSE;
   }
+  if (auto hook = platform::g_changeHook.load()) hook();
+  std::lock_guard guard(object->changeLock);
+  if (object->deleting) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
   if (!object->queue->scheduler.Change(platform::TimerKey(timer), std::chrono::milliseconds(dueTime),
                                        std::chrono::milliseconds(period))) {
     // A one-shot timer that already fired is armed again.
@@ -111,6 +133,7 @@ BOOL DeleteTimerQueueTimer(HANDLE timerQueue, HANDLE timer, HANDLE completionEve
     SetLastError(ERROR_INVALID_HANDLE);
     return FALSE;
   }
+  platform::MarkDeleting(*object);
   {
     std::lock_guard guard(object->queue->lock);
     std::erase(object->queue->timers, timer);
@@ -141,7 +164,10 @@ BOOL DeleteTimerQueueEx(HANDLE timerQueue, HANDLE completionEvent) {
     std::lock_guard guard(queue->lock);
     timers.swap(queue->timers);
   }
-  for (HANDLE timer : timers) platform::UnregisterHandle(timer);
+  for (HANDLE timer : timers) {
+    if (auto object = platform::LookupHandleAs<platform::QueueTimerObject>(timer)) platform::MarkDeleting(*object);
+    platform::UnregisterHandle(timer);
+  }
   const bool wait = completionEvent == INVALID_HANDLE_VALUE;
   const bool idle = queue->scheduler.CancelAll(wait, platform::SignalLater(completionEvent));
   if (idle && completionEvent && completionEvent != INVALID_HANDLE_VALUE) SetEvent(completionEvent);

@@ -26,3 +26,10 @@ BOOL ChangeTimerQueueTimer(HANDLE timerQueue, HANDLE timer, ULONG dueTime, ULONG
 BOOL DeleteTimerQueueTimer(HANDLE timerQueue, HANDLE timer, HANDLE completionEvent);
 BOOL DeleteTimerQueueEx(HANDLE timerQueue, HANDLE completionEvent);
 BOOL DeleteTimerQueue(HANDLE timerQueue);
+
+namespace platform {
+// Tests only: ChangeTimerQueueTimer calls `hook` after finding the timer and
+// before changing it, so a test can delete the timer in that gap. Null
+// removes it.
+void SetTimerChangeHookForTesting(void (*hook)());
+}  // namespace platform

@@ -142,6 +142,41 @@ TEST_F(TimerQueueTest, OneShotAndChange) {
   EXPECT_TRUE(DeleteTimerQueueTimer(queue_, timer, INVALID_HANDLE_VALUE));
 }
 
+// A change that found the timer just before another call deleted it must not
+// arm it again: the hook deletes the timer in that gap.
+struct ChangeRace {
+  HANDLE queue = nullptr;
+  HANDLE timer = nullptr;
+  BOOL deleted = -1;
+};
+ChangeRace* g_race = nullptr;
+
+TEST_F(TimerQueueTest, ChangeRacingDeleteDoesNotRearmTheTimer) {
+  Probe victim, sentinel;
+  HANDLE timer = nullptr, later = nullptr;
+  ASSERT_TRUE(CreateTimerQueueTimer(&timer, queue_, OnTimer, &victim, 600000, 0, 0));
+  ChangeRace race{queue_, timer};
+  g_race = &race;
+  platform::SetTimerChangeHookForTesting(+[] {
+    g_race->deleted = DeleteTimerQueueTimer(g_race->queue, g_race->timer, INVALID_HANDLE_VALUE);
+  });
+  SetLastError(0);
+  const BOOL changed = ChangeTimerQueueTimer(queue_, timer, 0, 0);
+  const DWORD error = GetLastError();
+  platform::SetTimerChangeHookForTesting(nullptr);
+  g_race = nullptr;
+  EXPECT_EQ(race.deleted, TRUE);
+  EXPECT_FALSE(changed);
+  EXPECT_EQ(error, static_cast<DWORD>(ERROR_INVALID_PARAMETER));
+  // The queue runs its callbacks in due order: once the later sentinel ran, a
+  // re-armed timer due at once would have run before it.
+  ASSERT_TRUE(CreateTimerQueueTimer(&later, queue_, OnTimer, &sentinel, 20, 0, 0));
+  ASSERT_TRUE(Eventually([&] { return sentinel.calls == 1; }));
+  EXPECT_EQ(victim.calls.load(), 0) << "the deleted timer fired";
+  EXPECT_FALSE(ChangeTimerQueueTimer(queue_, timer, 0, 0));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_HANDLE));
+}
+
 TEST_F(TimerQueueTest, DeletingTheQueueStopsAllItsTimers) {
   Probe a;
   Probe b;
