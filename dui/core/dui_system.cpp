@@ -46,6 +46,10 @@ DuiSystem::DuiSystem(const DuiStartRecord& record) {
 }
 
 DuiSystem::~DuiSystem() {
+  // The runtime owns what is still listed; the application normally removed
+  // it already. First, while the tables still answer the dialogs'
+  // destructors.
+  RemoveAllDuiObjects();
   ClearTables();
   FreeMemFiles();
   CloseSkinArchive();
@@ -63,11 +67,6 @@ DuiSystem::~DuiSystem() {
   LogEvent(1, u"------------------End-------------------");
   DuiLogFile::Instance().Close();
   StopGdiplus();
-  // Dialogs and handlers still listed were not removed by the application;
-  // only the lists go.
-  m_vecDuiDialog.clear();
-  m_vecDuiHandler.clear();
-  m_pPreCreatedDialog = nullptr;
 }
 
 // Always under the lock: a reader without it could take the pointer while
