@@ -1,0 +1,125 @@
+// Dialogs made and shown through the runtime: a modal "dlg:" action run from
+// the task worker, the hidden pre-created dialog across Init, broadcasts to
+// every listed dialog, and references that name nothing.
+#include "dui/core/action_task.h"
+#include "tests/dui/core/fixtures/dialog_support.h"
+#include "tests/dui/core/runtime_support.h"
+
+namespace {
+
+namespace t = platform::testing;
+
+class RuntimeDialogs : public ::testing::Test {
+ protected:
+  void SetUp() override { rttest::ResetLogs(); }
+  // Pumps until `done` holds; the worker posts on its own time.
+  template <typename Done>
+  bool PumpUntil(Done done) {
+    for (int i = 0; i < 2000; ++i) {
+      t::PumpUntilIdle();
+      if (done()) return true;
+      ::MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
+    }
+    return done();
+  }
+  dlgtest::DialogEnvironment env_;
+};
+
+struct ModalWatch {
+  bool seen = false;
+  bool ownedByMain = false;
+  UINT_PTR timer = 0;
+};
+ModalWatch g_watch;
+
+// Closes the modal dialog once it is up.
+void CALLBACK CloseModal(HWND, UINT, UINT_PTR id, DWORD) {
+  DuiSystem* dui = DuiSystem::GetInstancePtr();
+  IDuiSystemDialog* dialog = dui ? dui->FindCreatedSystemDialog(u"dlg_test.xml") : nullptr;
+  if (!dialog) return;
+  ::KillTimer(nullptr, id);
+  g_watch.seen = true;
+  g_watch.ownedByMain = ::GetWindow(dialog->GetSystemWindow(), GW_OWNER) ==
+                        dui->GetSystemDialogAt(0)->GetSystemWindow();
+  dialog->CloseFromSystem();
+}
+
+TEST_F(RuntimeDialogs, ModalDialogFromADlgActionEndsAndIsRemoved) {
+  auto main = dlgtest::MakeDialog(u"<dlg width='300' height='200'/>");
+  env_.Dui().AddDuiDialog(main.get());
+  g_watch = ModalWatch{};
+  g_watch.timer = ::SetTimer(nullptr, 0, 1, &CloseModal);
+  env_.Dui().AddDuiActionTask(1, CTRL_MSG_BUTTON_UP, 0, 0, u"open", u"dlg:dlg_test", main.get());
+  ASSERT_TRUE(PumpUntil([] { return g_watch.seen; }));
+  ASSERT_TRUE(PumpUntil([&] { return env_.Dui().GetDuiDialogCount() == 1; }));
+  EXPECT_TRUE(g_watch.ownedByMain);
+  EXPECT_EQ(env_.Dui().FindCreatedSystemDialog(u"dlg_test.xml"), nullptr);
+}
+
+TEST_F(RuntimeDialogs, HiddenDialogStaysListedAcrossInit) {
+  env_.Dui().CreateHiddenDialog(u"dlg_bare", u"main");
+  IDuiSystemDialog* first = env_.Dui().GetPreCreatedDialog();
+  ASSERT_NE(first, nullptr);
+  t::PumpUntilIdle();
+  EXPECT_FALSE(::IsWindowVisible(first->GetSystemWindow()));
+  EXPECT_EQ(env_.Dui().GetSystemDialog(u"main"), first);  // the name given replaces the skin's
+
+  // Made again: the old one goes.
+  env_.Dui().CreateHiddenDialog(u"dlg_bare", u"main");
+  IDuiSystemDialog* second = env_.Dui().GetPreCreatedDialog();
+  ASSERT_NE(second, nullptr);
+  EXPECT_EQ(env_.Dui().GetDuiDialogCount(), 1);
+  EXPECT_EQ(env_.Dui().GetSystemDialogAt(0), second);
+
+  // Init forgets it as the kept-ready dialog, and the list still owns it.
+  env_.Dui().Init(DuiInitRecord{});
+  EXPECT_EQ(env_.Dui().GetPreCreatedDialog(), nullptr);
+  EXPECT_EQ(env_.Dui().GetSystemDialogAt(0), second);
+}
+
+TEST_F(RuntimeDialogs, ReferencesThatNameNothingMakeNothing) {
+  const int before = env_.Dui().GetDuiDialogCount();
+  EXPECT_EQ(env_.Dui().CreateDuiDialog(u"dlg_nothing", nullptr, CString(), TRUE, 0, TRUE, TRUE, 0, CString()),
+            nullptr);
+  EXPECT_EQ(env_.Dui().CreateDuiDialog(u"", nullptr, CString(), FALSE, 0, TRUE, TRUE, 0, CString()), nullptr);
+  EXPECT_EQ(env_.Dui().CreateDuiDialog(nullptr, nullptr, CString(), FALSE, 0, TRUE, TRUE, 0, CString()), nullptr);
+  EXPECT_EQ(env_.Dui().ShowDuiDialog(u"dlg_nothing", nullptr, CString(), TRUE, 999), 0);
+  EXPECT_EQ(env_.Dui().GetDuiDialogCount(), before);
+}
+
+std::vector<HWND>& Broadcasts() {
+  static std::vector<HWND> seen;
+  return seen;
+}
+
+LRESULT CALLBACK CountingProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  if (msg == WM_USER + 9) Broadcasts().push_back(hwnd);
+  return ::DefWindowProcW(hwnd, msg, wParam, lParam);
+}
+
+TEST_F(RuntimeDialogs, BroadcastReachesEveryListedDialogInOrder) {
+  WNDCLASSW wc{};
+  wc.lpfnWndProc = &CountingProc;
+  wc.lpszClassName = u"RuntimeBroadcastTarget";
+  ::RegisterClassW(&wc);
+  Broadcasts().clear();
+  rttest::CStandInDialog first(u"first");
+  rttest::CStandInDialog windowless(u"windowless");
+  rttest::CStandInDialog second(u"second");
+  HWND a = ::CreateWindowExW(0, wc.lpszClassName, u"", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+  HWND b = ::CreateWindowExW(0, wc.lpszClassName, u"", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+  first.SetWindow(a);
+  second.SetWindow(b);
+  for (IDuiSystemDialog* d : {static_cast<IDuiSystemDialog*>(&first), static_cast<IDuiSystemDialog*>(&windowless),
+                              static_cast<IDuiSystemDialog*>(&second)})
+    env_.Dui().AddDuiDialog(d);
+  env_.Dui().BroadcastToDialogs();
+  EXPECT_EQ(Broadcasts(), (std::vector<HWND>{a, b}));
+  for (IDuiSystemDialog* d : {static_cast<IDuiSystemDialog*>(&first), static_cast<IDuiSystemDialog*>(&windowless),
+                              static_cast<IDuiSystemDialog*>(&second)})
+    env_.Dui().ForgetDialog(d);
+  ::DestroyWindow(a);
+  ::DestroyWindow(b);
+}
+
+}  // namespace
