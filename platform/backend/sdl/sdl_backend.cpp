@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <functional>
 #include <future>
 #include <map>
@@ -445,8 +446,10 @@ class SdlBackend final : public WindowBackend, public ClipboardBridge {
         InjectMouseMove(GlobalMouse());
         break;
       case SDL_WINDOWEVENT_FOCUS_GAINED:
-        // Focus that follows our own restacking is no request to activate.
-        if (SDL_GetTicks() - restackedAt_ > 250 && GetForegroundWindow() != hwnd && IsWindowVisible(hwnd))
+        // Focus that follows our own showing or raising is no request to
+        // activate: by the time it arrives the program may have activated
+        // another window, which must stay in front.
+        if (!TakeFocusEcho(hwnd) && GetForegroundWindow() != hwnd && IsWindowVisible(hwnd))
           SetForegroundWindow(hwnd);
         break;
       case SDL_WINDOWEVENT_MINIMIZED:
@@ -495,6 +498,7 @@ class SdlBackend final : public WindowBackend, public ClipboardBridge {
         continue;
       }
       SDL_DestroyWindow(it->second.window);
+      std::erase(focusEchoes_, it->first);
       it = windows_.erase(it);
       changed = true;
     }
@@ -530,6 +534,8 @@ class SdlBackend final : public WindowBackend, public ClipboardBridge {
       }
       if (onScreen != w.shown) {
         if (onScreen) {
+          // Without a window manager SDL gives a shown window the input focus.
+          ExpectFocusEcho(t.hwnd);
           SDL_ShowWindow(w.window);
         } else {
           SDL_HideWindow(w.window);
@@ -546,9 +552,12 @@ class SdlBackend final : public WindowBackend, public ClipboardBridge {
 
     if (order != stacking_) {
       // Bottom to top, so each raise ends above the ones before it.
-      for (auto it = order.rbegin(); it != order.rend(); ++it) SDL_RaiseWindow(windows_[*it].window);
+      // A window manager may answer each raise with the input focus.
+      for (auto it = order.rbegin(); it != order.rend(); ++it) {
+        ExpectFocusEcho(*it);
+        SDL_RaiseWindow(windows_[*it].window);
+      }
       stacking_ = order;
-      restackedAt_ = SDL_GetTicks();
       changed = true;
     }
 
@@ -558,6 +567,24 @@ class SdlBackend final : public WindowBackend, public ClipboardBridge {
       for (const auto& [hwnd, w] : windows_) ids_[hwnd] = w.id;
     }
     if (changed) PresentAll();
+  }
+
+  // Focus changes our own calls may cause arrive later, in the order of the
+  // calls (X delivers events in request order), however late the SDL thread
+  // gets to them. A focus gain for a window in the list is such an echo; the
+  // entries before it will not come any more.
+  void ExpectFocusEcho(HWND hwnd) {
+    std::erase(focusEchoes_, hwnd);
+    focusEchoes_.push_back(hwnd);
+    // Calls the window manager answered without a focus change leave entries
+    // behind; keep the list short.
+    if (focusEchoes_.size() > 64) focusEchoes_.pop_front();
+  }
+  bool TakeFocusEcho(HWND hwnd) {
+    auto it = std::find(focusEchoes_.begin(), focusEchoes_.end(), hwnd);
+    if (it == focusEchoes_.end()) return false;
+    focusEchoes_.erase(focusEchoes_.begin(), it + 1);
+    return true;
   }
 
   bool Make(const TopLevelSnapshot& t, SdlWindow& out) {
@@ -635,7 +662,7 @@ class SdlBackend final : public WindowBackend, public ClipboardBridge {
   // SDL thread only.
   std::map<HWND, SdlWindow> windows_;
   std::vector<HWND> stacking_;
-  Uint32 restackedAt_ = 0;
+  std::deque<HWND> focusEchoes_;
   std::map<SDL_SystemCursor, SDL_Cursor*> cursors_;
   bool composing_ = false;
   bool dropping_ = false;
