@@ -17,7 +17,8 @@
 
 namespace {
 
-std::mutex g_instanceMutex;
+// Recursive: a destructor run by Release may reach Instance again.
+std::recursive_mutex g_instanceMutex;
 std::atomic<IDuiLoadCallback*> g_loadCallback{nullptr};
 std::atomic<UINT> g_defaultDialogId{0};
 std::atomic<const SwitchSet*> g_switches{nullptr};
@@ -39,6 +40,7 @@ DuiSystem::DuiSystem(const DuiStartRecord& record) {
   m_nDpiAwareType = 0;
   m_strResourceFile =
       record.strResourceFile.IsEmpty() ? CString(u"xml\\resource.xml") : record.strResourceFile;
+  CreateTaskRelay();
   StartUp();
   InitializeCom();
   RegisterDefaultControls();
@@ -64,6 +66,7 @@ DuiSystem::~DuiSystem() {
   }
   m_vecControlFactory.clear();
   m_taskMgr.Stop(INFINITE);
+  DestroyTaskRelay();
   LogEvent(1, u"------------------End-------------------");
   DuiLogFile::Instance().Close();
   StopGdiplus();

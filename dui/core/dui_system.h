@@ -158,6 +158,11 @@ class DuiSystem : public Singleton<DuiSystem> {
   // reference on the task; 0 without a main dialog or when the post fails
   // (the extra reference is then dropped again).
   BOOL PostTaskToMainDialog(DuiFrame::IBaseTask* task, DuiFrame::DuiTaskMgr* manager);
+  // From the task worker: the dialog list belongs to the UI thread, so the
+  // task (with one more reference) goes to a message-only window of the
+  // thread that made the runtime, which hands it on with
+  // PostTaskToMainDialog. FALSE when it cannot be queued.
+  BOOL QueueTaskForUIThread(DuiFrame::IBaseTask* task, DuiFrame::DuiTaskMgr* manager);
 
   // Dialog creation (a reference is a template name, a file ".xml" or the
   // XML text itself).
@@ -297,6 +302,8 @@ class DuiSystem : public Singleton<DuiSystem> {
   void StopGdiplus();
   void InitializeCom();
   void InstallControlServices();
+  void CreateTaskRelay();
+  void DestroyTaskRelay();
   void ClearTables();
   void CloseSkinArchive();
   bool OpenSkinArchive(const BYTE* data, std::size_t size);
@@ -336,6 +343,8 @@ class DuiSystem : public Singleton<DuiSystem> {
   CString m_strExePath;
 
   DuiFrame::DuiTaskMgr m_taskMgr;
+  // Set before the worker starts and cleared after it stopped.
+  HWND m_hTaskRelay = nullptr;
   std::vector<ControlFactoryEntry*> m_vecControlFactory;
   std::vector<IDuiSystemDialog*> m_vecDuiDialog;
   std::vector<CDuiHandler*> m_vecDuiHandler;

@@ -170,6 +170,59 @@ BOOL DuiSystem::PostTaskToMainDialog(DuiFrame::IBaseTask* task, DuiFrame::DuiTas
   return FALSE;
 }
 
+namespace {
+
+const char16_t kTaskRelayClass[] = u"DuiFrameTaskRelay";
+
+LRESULT CALLBACK TaskRelayProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  if (msg != kDuiTaskMessage) return ::DefWindowProcW(hwnd, msg, wParam, lParam);
+  auto* task = reinterpret_cast<DuiFrame::IBaseTask*>(wParam);
+  if (!task) return 0;
+  // Handed on with a reference of its own; this message's goes.
+  if (DuiSystem* dui = DuiSystem::GetInstancePtr())
+    dui->PostTaskToMainDialog(task, reinterpret_cast<DuiFrame::DuiTaskMgr*>(lParam));
+  task->Release();
+  return 0;
+}
+
+}  // namespace
+
+void DuiSystem::CreateTaskRelay() {
+  static const bool registered = [] {
+    WNDCLASSW wc{};
+    wc.lpfnWndProc = &TaskRelayProc;
+    wc.lpszClassName = kTaskRelayClass;
+    return ::RegisterClassW(&wc) != 0;
+  }();
+  (void)registered;
+  m_hTaskRelay = ::CreateWindowExW(0, kTaskRelayClass, u"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr);
+  if (!m_hTaskRelay) LogEvent(4, u"DuiSystem: no task relay window, UI tasks will not run");
+}
+
+void DuiSystem::DestroyTaskRelay() {
+  if (!m_hTaskRelay) return;
+  // Tasks on their way to the UI thread are dropped.
+  MSG msg;
+  while (::PeekMessageW(&msg, m_hTaskRelay, kDuiTaskMessage, kDuiTaskMessage, PM_REMOVE)) {
+    auto* task = reinterpret_cast<DuiFrame::IBaseTask*>(msg.wParam);
+    if (!task) continue;
+    task->OnTaskDone(reinterpret_cast<DuiFrame::DuiTaskMgr*>(msg.lParam), DuiFrame::kTaskDropped);
+    task->Release();
+  }
+  ::DestroyWindow(m_hTaskRelay);
+  m_hTaskRelay = nullptr;
+}
+
+BOOL DuiSystem::QueueTaskForUIThread(DuiFrame::IBaseTask* task, DuiFrame::DuiTaskMgr* manager) {
+  if (!task || !m_hTaskRelay) return FALSE;
+  task->AddRef();
+  if (::PostMessageW(m_hTaskRelay, kDuiTaskMessage, reinterpret_cast<WPARAM>(task),
+                     reinterpret_cast<LPARAM>(manager)))
+    return TRUE;
+  task->Release();
+  return FALSE;
+}
+
 // ---- dialog creation ------------------------------------------------------------
 
 IDuiSystemDialog* DuiSystem::CreateDuiDialog(LPCWSTR xmlTemplate, CDuiObject* parent, const CString& dialogName,

@@ -22,7 +22,7 @@ namespace {
 
 BOOL PostToMainDialog(IBaseTask* task, DuiTaskMgr* manager) {
   DuiSystem* dui = DuiSystem::GetInstancePtr();
-  return dui ? dui->PostTaskToMainDialog(task, manager) : FALSE;
+  return dui ? dui->QueueTaskForUIThread(task, manager) : FALSE;
 }
 
 }  // namespace

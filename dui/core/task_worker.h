@@ -72,8 +72,9 @@ class DuiTaskMgr {
   BOOL IsStopRequested() const { return m_bStop != 0; }
   size_t GetQueuedCount();
 
-  // Where UI-thread tasks go; by default the runtime's main dialog
-  // (DuiSystem::PostTaskToMainDialog). Returns the post's result.
+  // Where UI-thread tasks go; by default the runtime's main dialog, by way
+  // of the UI thread (DuiSystem::QueueTaskForUIThread). Returns the post's
+  // result.
   using UIPoster = BOOL (*)(IBaseTask* task, DuiTaskMgr* manager);
   void SetUIPoster(UIPoster poster) { m_pfnPoster = poster; }
 

@@ -31,6 +31,10 @@ struct Journal {
     list.push_back(item);
     changed.notify_all();
   }
+  size_t DeletedCount() {
+    std::lock_guard lock(mutex);
+    return deleted.size();
+  }
   // Waits (bounded) until `count` tasks were deleted.
   bool WaitDeleted(size_t count) {
     std::unique_lock lock(mutex);
@@ -188,7 +192,7 @@ TEST_F(UITasks, RunOnTheUIThreadThroughTheMainDialog) {
   auto main = dlgtest::MakeDialog(u"<dlg width='200' height='100'/>");
   env_.Dui().AddDuiDialog(main.get());
   env_.Dui().GetTaskMgr().AddTask(new CJournalTask("ui", 1, 4, true));
-  ASSERT_TRUE(PumpUntil([] { return J().WaitDeleted(0) && !J().deleted.empty(); }));
+  ASSERT_TRUE(PumpUntil([] { return J().DeletedCount() >= 1; }));
   EXPECT_EQ(J().runs, std::vector<std::string>{"ui"});
   EXPECT_EQ(J().runThreads, std::vector<DWORD>{GetCurrentThreadId()});
   EXPECT_EQ(J().done, (std::vector<std::pair<std::string, int>>{{"ui", 3}}));
@@ -196,8 +200,7 @@ TEST_F(UITasks, RunOnTheUIThreadThroughTheMainDialog) {
 
 TEST_F(UITasks, WithoutAMainDialogTheyNeverRun) {
   env_.Dui().GetTaskMgr().AddTask(new CJournalTask("orphan", 1, 0, true));
-  ASSERT_TRUE(J().WaitDeleted(1));
-  t::PumpUntilIdle();
+  ASSERT_TRUE(PumpUntil([] { return J().DeletedCount() >= 1; }));
   EXPECT_TRUE(J().runs.empty());
   // An action task queued before the first dialog: nobody hears of it.
   auto* handler = new rttest::CRecordingHandler("h");
@@ -205,7 +208,7 @@ TEST_F(UITasks, WithoutAMainDialogTheyNeverRun) {
   env_.Dui().AddDuiActionTask(5, CTRL_MSG_BUTTON_UP, 0, 0, u"btn", CString(), nullptr);
   // Same priority, queued after it: once this one is gone, so is the action.
   env_.Dui().GetTaskMgr().AddTask(new CJournalTask("marker", CDuiActionTask::kPriority, 0, true));
-  ASSERT_TRUE(J().WaitDeleted(2));
+  ASSERT_TRUE(PumpUntil([] { return J().DeletedCount() >= 2; }));
   auto main = dlgtest::MakeDialog(u"<dlg width='200' height='100'/>");
   env_.Dui().AddDuiDialog(main.get());
   t::PumpUntilIdle();
@@ -300,6 +303,26 @@ TEST_F(UITasks, ActionCommandsRunOnlyForAReleasedClick) {
   IDuiSystemDialog* bare = env_.Dui().GetSystemDialogAt(1);
   ASSERT_NE(bare, nullptr);
   EXPECT_EQ(bare->GetSystemXmlName(), CString(u"dlg_bare.xml"));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(RuntimeShutdown, TasksOnTheirWayToTheUIThreadAreDroppedWithStatusTwo) {
+  ResetJournal();
+  duitest::ProgramFolder folder;
+  {
+    duitest::ScopedDui dui(u"");
+    dui->GetTaskMgr().AddTask(new CJournalTask("in flight", 1, 0, true));
+    // Posted by the worker to this thread, not yet handled.
+    MSG msg;
+    while (!::PeekMessageW(&msg, nullptr, kDuiTaskMessage, kDuiTaskMessage, PM_NOREMOVE))
+      ::MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
+  }
+  EXPECT_TRUE(J().runs.empty());
+  EXPECT_EQ(J().done, (std::vector<std::pair<std::string, int>>{{"in flight", 2}}));
+  EXPECT_EQ(J().deleted, std::vector<std::string>{"in flight"});
 }
 
 }  // namespace
