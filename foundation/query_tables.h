@@ -14,6 +14,7 @@
 #include <deque>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <typeindex>
 #include <unordered_set>
@@ -187,9 +188,11 @@ class CDBQueryManager {
   virtual ~CDBQueryManager() = default;
 
   // The registered query of that class, loaded first when it is not; empty
-  // when the class is not registered.
+  // when the class is not registered. Threads that ask for a table at the
+  // same time wait for one load instead of parsing into the same rows.
   template <typename Q>
   std::shared_ptr<Q> GetQuery() {
+    std::lock_guard lock(m_loadMutex);
     auto it = m_mapQueries.find(std::type_index(typeid(Q)));
     if (it == m_mapQueries.end()) return nullptr;
     auto query = std::static_pointer_cast<Q>(it->second);
@@ -199,6 +202,7 @@ class CDBQueryManager {
   // Clears the rows and loads the file again; false when not registered.
   template <typename Q>
   bool ReloadQuery() {
+    std::lock_guard lock(m_loadMutex);
     auto it = m_mapQueries.find(std::type_index(typeid(Q)));
     if (it == m_mapQueries.end()) return false;
     it->second->ClearRows();
@@ -221,10 +225,15 @@ class CDBQueryManager {
 
   template <typename Q>
   void Register(std::shared_ptr<Q> query) {
+    std::lock_guard lock(m_loadMutex);
     m_mapQueries.emplace(std::type_index(typeid(Q)), std::move(query));
   }
 
   std::map<std::type_index, std::shared_ptr<IQuery>> m_mapQueries;
+
+ private:
+  // Held across a find-or-load, a reload and a registration.
+  std::mutex m_loadMutex;
 };
 
 // Decrypts a settings table. False (and an empty text) for a missing key,

@@ -1,10 +1,18 @@
 #include "foundation/query_tables.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdio>
+#include <thread>
 
 #include "foundation/app_log.h"
 #include "foundation/singleton_manager.h"
 #include "tests/foundation/support/test_folder.h"
+#include "tests/foundation/support/thread_probe.h"
 
 namespace {
 
@@ -188,6 +196,58 @@ TEST_F(QueryTablesTest, ReloadReadsTheFileAgainAndLoadedTablesAreNotReread) {
   EXPECT_TRUE(manager.ReloadQuery<dbquery::CColorQuery>());
   EXPECT_EQ(manager.GetColorQuery()->m_mapRows.size(), 2u);
   EXPECT_EQ(manager.m_mapQueries.size(), 6u);
+}
+
+// Two threads asking for a table nobody has loaded yet: the second waits for
+// the first one's load and gets the same, once-loaded rows. The table is a
+// FIFO, so the first load stays in its open until the test writes to it.
+TEST_F(QueryTablesTest, FirstUseFromTwoThreadsLoadsOnce) {
+  using testsupport::ThreadWait;
+  folder_->WriteFile("SYS/UPDATE/switch.ini", "");
+  const std::string path = folder_->LinuxPath() + "/SYS/UPDATE/switch.ini";
+  ASSERT_EQ(std::remove(path.c_str()), 0);
+  ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
+
+  dbquery::CDBQueryManager manager;
+  std::shared_ptr<dbquery::CSwitchQuery> first, second;
+  std::atomic<pid_t> firstTid{0}, secondTid{0};
+  std::atomic<bool> firstDone{false}, secondDone{false};
+  std::thread a([&] {
+    firstTid = testsupport::CurrentThreadId();
+    first = manager.GetSwitchQuery();
+    firstDone = true;
+  });
+  while (firstTid == 0) std::this_thread::yield();
+  ThreadWait wait;
+  do wait = testsupport::UntilThreadWaits(firstTid, firstDone);
+  while (wait == ThreadWait::kLockWait);
+  ASSERT_EQ(wait, ThreadWait::kOpenWait);
+
+  std::thread b([&] {
+    secondTid = testsupport::CurrentThreadId();
+    second = manager.GetSwitchQuery();
+    secondDone = true;
+  });
+  while (secondTid == 0) std::this_thread::yield();
+  // A second load would stop in the FIFO's open as well.
+  const ThreadWait secondWait = testsupport::UntilThreadWaits(secondTid, secondDone);
+
+  const std::string table = folder_->EncryptTable("1|a|1|one\n2|b|0|two\n");
+  const int fd = ::open(path.c_str(), O_WRONLY);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(::write(fd, table.data(), table.size()), static_cast<ssize_t>(table.size()));
+  ::close(fd);
+  a.join();
+  b.join();
+  std::remove(path.c_str());
+
+  EXPECT_EQ(secondWait, ThreadWait::kLockWait)
+      << "the second caller did not wait for the first load (2: it opened the table itself)";
+  ASSERT_TRUE(first);
+  EXPECT_EQ(first, second);
+  EXPECT_EQ(first->m_mapRows.size(), 2u);
+  ASSERT_NE(first->Find(1), nullptr);
+  EXPECT_TRUE(first->Find(1)->on);
 }
 
 }  // namespace
