@@ -153,6 +153,11 @@ bool DuiSystem::IsSwitchOn(const CString& name) {
 
 UINT DuiSystem::GetDefaultDialogId() { return g_defaultDialogId.load(); }
 
+void DuiSystem::RememberDefaultDialogId(UINT id) {
+  UINT none = 0;
+  if (id != 0) g_defaultDialogId.compare_exchange_strong(none, id);
+}
+
 IDuiLoadCallback* DuiSystem::GetLoadCallback() { return g_loadCallback.load(); }
 
 namespace {

@@ -134,8 +134,6 @@ class DuiSystem : public Singleton<DuiSystem> {
   void ForgetDialog(IDuiSystemDialog* dialog);
   // Its window was initialised (AddCreatedDialog).
   void DialogInitialized(IDuiSystemDialog* dialog) { AddCreatedDialog(dialog); }
-  // The listed dialog whose object part is `object`, or null.
-  IDuiSystemDialog* FindListedDialogObject(const CDuiObject* object) const;
 
   // Dialogs whose window was initialised, by XML template name.
   void AddCreatedDialog(IDuiSystemDialog* dialog);
@@ -303,6 +301,8 @@ class DuiSystem : public Singleton<DuiSystem> {
   void InitializeCom();
   void InstallControlServices();
   void CreateTaskRelay();
+  // The first non-zero template id becomes the default.
+  static void RememberDefaultDialogId(UINT id);
   void DestroyTaskRelay();
   void ClearTables();
   void CloseSkinArchive();

@@ -100,14 +100,6 @@ bool DuiSystem::IsDialogAlive(const IDuiSystemDialog* dialog) const {
   return dialog && (Contains(m_vecDuiDialog, dialog) || Contains(m_vecCreatedDialog, dialog));
 }
 
-IDuiSystemDialog* DuiSystem::FindListedDialogObject(const CDuiObject* object) const {
-  if (!object) return nullptr;
-  for (IDuiSystemDialog* dialog : m_vecDuiDialog) {
-    if (dialog && dialog->GetSystemObject() == object) return dialog;
-  }
-  return nullptr;
-}
-
 void DuiSystem::AddCreatedDialog(IDuiSystemDialog* dialog) {
   if (dialog) m_vecCreatedDialog.push_back(dialog);
 }
@@ -248,7 +240,7 @@ IDuiSystemDialog* DuiSystem::CreateDuiDialog(LPCWSTR xmlTemplate, CDuiObject* pa
   bool throughDialog = false;
   if (parent) {
     if (parent->MatchClassName(u"dlg")) {
-      parentDialog = FindListedDialogObject(parent);
+      parentDialog = dynamic_cast<IDuiSystemDialog*>(parent);
       throughDialog = parentDialog != nullptr;
     } else if (auto* control = dynamic_cast<CControlBase*>(parent)) {
       if (IDuiDialogSite* site = control->GetParentDialogSite(TRUE))
@@ -265,6 +257,7 @@ IDuiSystemDialog* DuiSystem::CreateDuiDialog(LPCWSTR xmlTemplate, CDuiObject* pa
   UINT id = resourceId;
   if (id == 0 && throughDialog) id = parentDialog->GetSystemTemplateId();
   if (id == 0) id = GetDefaultDialogId();
+  RememberDefaultDialogId(id);
 
   IDuiDialogBuilder* builder = g_builder ? g_builder : g_defaultBuilder;
   if (!builder) {
