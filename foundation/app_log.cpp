@@ -22,6 +22,16 @@ LogClock g_clock;
 std::atomic<bool> g_hasClock{false};
 LogFatalHandler g_fatal;
 std::atomic<bool> g_failNextStart{false};
+std::function<void()> g_initHook;
+
+void RunInitHook() {
+  std::function<void()> hook;
+  {
+    std::lock_guard lock(g_hooksMutex);
+    hook = g_initHook;
+  }
+  if (hook) hook();
+}
 
 SYSTEMTIME Now() {
   if (g_hasClock.load(std::memory_order_acquire)) {
@@ -64,6 +74,11 @@ void SetLogFatalHandler(LogFatalHandler handler) {
 }
 
 void FailNextLogWriterStartForTests() { g_failNextStart = true; }
+
+void SetLogInitHookForTests(std::function<void()> hook) {
+  std::lock_guard lock(g_hooksMutex);
+  g_initHook = std::move(hook);
+}
 
 }  // namespace foundation
 
@@ -129,6 +144,7 @@ int CLog_File::Init(LPCWSTR programFolder, LPCWSTR logFolder) {
     foundation::Fatal(u"Log_init Err");
     return 0;
   }
+  std::lock_guard initLock(initMutex_);
   {
     std::lock_guard lock(mutex_);
     if (initialised_ || stop_) return initialised_ ? 1 : 0;
@@ -151,6 +167,7 @@ int CLog_File::Init(LPCWSTR programFolder, LPCWSTR logFolder) {
     // "<program folder>\Log" for both.
     logFolder_ = callerFolder;
   }
+  foundation::RunInitHook();
   StartWriter();
   initialised_ = true;
   return 1;

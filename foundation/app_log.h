@@ -35,7 +35,8 @@ class CLog_File {
   CLog_File(const CLog_File&) = delete;
   CLog_File& operator=(const CLog_File&) = delete;
 
-  // Creates the folders and starts the writer. Returns 1; a null argument or
+  // Creates the folders and starts the writer; a call while another runs
+  // waits for it, and a call after a success does nothing. Returns 1; a null argument or
   // a folder that cannot be created is fatal (exit code 899) and gives 0
   // when the fatal handler returns.
   int Init(LPCWSTR programFolder, LPCWSTR logFolder);
@@ -64,6 +65,9 @@ class CLog_File {
   void WriterLoop();
   void StartWriter();
 
+  // Held for a whole Init: a second caller waits and then finds the writer
+  // started instead of starting one of its own.
+  std::mutex initMutex_;
   mutable std::mutex mutex_;
   std::condition_variable wake_;
   std::condition_variable idle_;
@@ -94,6 +98,10 @@ void SetLogFatalHandler(LogFatalHandler handler);  // empty = default
 
 // Makes the next writer start fail, as if no thread could be created.
 void FailNextLogWriterStartForTests();
+
+// Runs inside Init on the initialising thread, after the folders exist and
+// before the writer starts, so that a test can call Init again from there.
+void SetLogInitHookForTests(std::function<void()> hook);  // empty = none
 
 }  // namespace foundation
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "tests/foundation/support/test_folder.h"
+#include "tests/foundation/support/thread_probe.h"
 
 namespace {
 
@@ -45,6 +46,7 @@ class LogTest : public ::testing::Test {
     });
   }
   void TearDown() override {
+    foundation::SetLogInitHookForTests(nullptr);
     foundation::SetLogClock(nullptr);
     foundation::SetLogFatalHandler(nullptr);
   }
@@ -255,6 +257,43 @@ TEST_F(LogTest, WriterThatCannotStartLeavesOneLineAndABoundedQueue) {
   log.Shutdown();
   const std::string err = Read("20240131_err.LOG");
   EXPECT_NE(err.find("= E =  CreateThread:LOG_Q_threadProc失敗!,Err=["), std::string::npos);
+}
+
+// A second Init while the first is on its way to start the writer waits for
+// it and then finds the log initialised: one writer, both calls 1. (Before,
+// it started a writer of its own and the first call's start aborted the
+// process by assigning over a running std::thread.)
+TEST_F(LogTest, InitFromTwoThreadsStartsOneWriter) {
+  CLog_File log;
+  std::atomic<pid_t> secondTid{0};
+  std::atomic<bool> secondDone{false};
+  std::atomic<int> secondResult{-1};
+  testsupport::ThreadWait secondWait = testsupport::ThreadWait::kOther;
+  std::thread second;
+  std::once_flag once;
+  foundation::SetLogInitHookForTests([&] {
+    std::call_once(once, [&] {
+      second = std::thread([&] {
+        secondTid = testsupport::CurrentThreadId();
+        secondResult = Init(log);
+        secondDone = true;
+      });
+      while (secondTid == 0) std::this_thread::yield();
+      secondWait = testsupport::UntilThreadWaits(secondTid, secondDone);
+    });
+  });
+  ASSERT_EQ(Init(log), 1);
+  second.join();
+  foundation::SetLogInitHookForTests(nullptr);
+  EXPECT_EQ(secondWait, testsupport::ThreadWait::kLockWait);
+  EXPECT_EQ(secondResult, 1);
+  EXPECT_TRUE(log.IsInitialised());
+
+  log.Write(u"after both", 3);
+  EXPECT_TRUE(log.Flush());
+  log.Shutdown();
+  const std::string msg = Read("20240131_msg.LOG");
+  EXPECT_NE(msg.find("= I = after both"), std::string::npos);
 }
 
 }  // namespace
