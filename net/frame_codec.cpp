@@ -1,5 +1,7 @@
 #include "net/frame_codec.h"
 
+#include <sys/socket.h>
+
 #include <climits>
 #include <cstdio>
 #include <cstring>
@@ -88,6 +90,17 @@ VRFConnection::VRFConnection(CBaseSocket* socket) : socket_(socket) {}
 
 VRFConnection::~VRFConnection() = default;
 
+void VRFConnection::CloseSocket() {
+  std::lock_guard lock(socketMutex_);
+  if (socket_) socket_->Close();
+}
+
+void VRFConnection::ShutdownSocket() {
+  std::lock_guard lock(socketMutex_);
+  if (socket_ && socket_->m_hSocket != INVALID_SOCKET)
+    ::shutdown(static_cast<int>(socket_->m_hSocket), SHUT_RDWR);
+}
+
 int VRFConnection::SendFrame(const std::uint8_t header[net::kRequestHeaderSize],
                              std::uint32_t lengthNetworkOrder, const void* payload,
                              std::size_t length) {
@@ -124,7 +137,7 @@ bool VRFConnection::ReadExact(void* buffer, std::size_t length) {
 
 int VRFConnection::ReadPayload(std::uint32_t length, std::string& payload) {
   if (length > net::MaxPayloadLength()) {
-    socket_->Close();
+    CloseSocket();
     SetLastError(WSAEMSGSIZE);
     return net::kFrameReceiveFailed;
   }

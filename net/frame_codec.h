@@ -19,6 +19,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -87,6 +88,13 @@ class VRFConnection {
 
   CBaseSocket* GetSocket() const { return socket_.get(); }
 
+  // Closing the socket and shutting it down from another thread (to cut a
+  // blocked connect or read short) go through one mutex, so the shutdown
+  // never reads the handle while a close on the reading thread changes it,
+  // and never hits a descriptor number that was closed and reused.
+  void CloseSocket();
+  void ShutdownSocket();
+
   // Platform managers store the 32 hex characters of the key step; the
   // behaviour-analysis session its 32-byte cipher key.
   void SetSessionKey(const std::string& key) { sessionKey_ = key; }
@@ -119,6 +127,7 @@ class VRFConnection {
   bool ReadExact(void* buffer, std::size_t length);
   int ReadPayload(std::uint32_t length, std::string& payload);
 
+  std::mutex socketMutex_;  // CloseSocket against ShutdownSocket
   std::unique_ptr<CBaseSocket> socket_;
   std::string sessionKey_;
 };

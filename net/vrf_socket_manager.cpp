@@ -126,10 +126,10 @@ void CVRFSocketManager::Stop() {
   {
     // A connect in progress or a read that waits for the server ends now;
     // the send thread then sees the cleared running flag.
+    // The send thread may be closing the socket itself (an oversized
+    // reply) at this moment; the connection serialises the two.
     std::lock_guard lock(connectionMutex_);
-    if (connection_ && connection_->GetSocket() &&
-        connection_->GetSocket()->m_hSocket != INVALID_SOCKET)
-      ::shutdown(static_cast<int>(connection_->GetSocket()->m_hSocket), SHUT_RDWR);
+    if (connection_) connection_->ShutdownSocket();
   }
   SVRFTCPRequestInfo close;
   close.type = kTcpMessageClose;
@@ -314,7 +314,7 @@ bool CVRFSocketManager::Connect() {
 void CVRFSocketManager::CloseConnection() {
   std::lock_guard lock(connectionMutex_);
   if (!connection_) return;
-  if (CBaseSocket* socket = connection_->GetSocket()) socket->Close();
+  connection_->CloseSocket();
   connection_.reset();
 }
 
