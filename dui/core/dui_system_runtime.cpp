@@ -8,6 +8,10 @@
 #include "dui/core/dui_system.h"
 #include "dui/core/dui_timer.h"
 #include "foundation/app_log.h"
+#include "platform/base/handles.h"
+#include "platform/base/lasterror.h"
+#include "platform/base/sync.h"
+#include "platform/shell/shellapi.h"
 #include "platform/user/user.h"
 
 namespace {
@@ -495,19 +499,51 @@ void DuiSystem::AddDuiActionTask(UINT uID, UINT uMsg, WPARAM wParam, LPARAM lPar
 // ---- programs --------------------------------------------------------------------------------
 
 BOOL DuiSystem::RunProcess(const CString& file, const CString& parameters, BOOL elevated, BOOL wait) {
-  // Elevation does not exist here; starting programs belongs to the shell
-  // layer, which this platform does not offer yet.
+  HANDLE process = nullptr;
   if (elevated) {
-    LogEvent(4, u"RunProcess %s: elevation (runas) is refused", file.GetString());
-    return FALSE;
+    // The shell refuses elevation; the refusal is logged here as well.
+    SHELLEXECUTEINFOW sei{};
+    sei.cbSize = sizeof sei;
+    sei.fMask = SEE_MASK_NOCLOSEPROCESS;
+    sei.lpVerb = u"runas";
+    sei.lpFile = file.GetString();
+    sei.lpParameters = parameters.GetString();
+    sei.nShow = SW_SHOWNORMAL;
+    if (!ShellExecuteExW(&sei)) {
+      LogEvent(4, u"RunProcess %s: elevation (runas) is refused", file.GetString());
+      return FALSE;
+    }
+    process = sei.hProcess;
+  } else {
+    // The program's own path leads the command line so that the parameters
+    // arrive as its arguments; handed over alone, the first parameter would
+    // be taken for the program's name.
+    std::u16string commandLine = platform::QuoteCommandLineArgument(file.GetString());
+    if (!parameters.IsEmpty()) commandLine += u" " + std::u16string(parameters.GetString());
+    STARTUPINFOW si{};
+    si.cb = sizeof si;
+    PROCESS_INFORMATION pi{};
+    if (!CreateProcessW(file.GetString(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                        &si, &pi)) {
+      LogEvent(4, u"RunProcess %s: cannot start (error %u)", file.GetString(),
+               static_cast<unsigned>(GetLastError()));
+      return FALSE;
+    }
+    CloseHandle(pi.hThread);
+    process = pi.hProcess;
   }
-  LogEvent(4, u"RunProcess %s %s (wait %d): starting programs is not available", file.GetString(),
-           parameters.GetString(), wait ? 1 : 0);
-  return FALSE;
+  if (process) {
+    if (wait) WaitForSingleObject(process, INFINITE);
+    CloseHandle(process);
+  }
+  return TRUE;
 }
 
 BOOL DuiSystem::OpenLink(const CString& target) {
-  LogEvent(4, u"OpenLink %s: opening links is not available", target.GetString());
+  const auto result =
+      reinterpret_cast<INT_PTR>(ShellExecuteW(nullptr, u"open", target.GetString(), nullptr, nullptr, SW_SHOWNORMAL));
+  if (result > 32) return TRUE;
+  LogEvent(4, u"OpenLink %s: refused (%d)", target.GetString(), static_cast<int>(result));
   return FALSE;
 }
 
