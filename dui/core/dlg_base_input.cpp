@@ -2,6 +2,7 @@
 // messages into calls on its controls: which control gets the mouse, which
 // has the keyboard focus, Tab order, dragging the window itself, control
 // drags that end in a drop, dropped files and the dialog's one tooltip.
+#include <algorithm>
 #include <cstdlib>
 
 #include "dui/core/dlg_base.h"
@@ -10,6 +11,10 @@
 #include "platform/user/user.h"
 
 namespace {
+
+bool StillListed(const std::vector<CControlBase*>& list, const CControlBase* control) {
+  return std::find(list.begin(), list.end(), control) != list.end();
+}
 
 bool EndsWithPictureType(const CString& path) {
   if (path.GetLength() < 3) return false;
@@ -141,7 +146,7 @@ LRESULT CDlgBase::OnMouseMove(UINT flags, CPoint point) {
     m_ptDragLast = point;
     const std::vector<CControlBase*> controls = m_vecControl;
     for (CControlBase* control : controls) {
-      if (control->GetName() != u"layout_full") continue;
+      if (!StillListed(m_vecControl, control) || control->GetName() != u"layout_full") continue;
       if (m_bDragNoticePending && control->PtInControl(point)) {
         DuiSystem::Instance()->CallDuiHandler(0, u"visibleRect", 0, 0, 0);
         control->UpdateControl(TRUE);
@@ -163,18 +168,26 @@ LRESULT CDlgBase::OnMouseMove(UINT flags, CPoint point) {
     return 0;
   }
   CControlBase* hit = nullptr;
-  // The lists may change under a control's mouse handler; walk copies.
+  // A control's mouse handler may change the lists or delete controls, its
+  // own or others: walk copies and skip what is no longer listed.
   const std::vector<CControlBase*> base = m_vecBaseControl;
   for (CControlBase* control : base) {
+    if (!StillListed(m_vecBaseControl, control)) continue;
     control->OnMouseMove(flags, point);
-    if (control->PtInControl(point) && control->GetResponse()) hit = control;
+    if (StillListed(m_vecBaseControl, control) && control->PtInControl(point) && control->GetResponse())
+      hit = control;
   }
   const bool baseMatched = hit != nullptr;
   const std::vector<CControlBase*> body = m_vecControl;
   for (CControlBase* control : body) {
+    if (!StillListed(m_vecControl, control)) continue;
     control->OnMouseMove(flags, point);
-    if (!baseMatched && control->PtInControl(point) && control->GetResponse()) hit = control;
+    if (!baseMatched && StillListed(m_vecControl, control) && control->PtInControl(point) &&
+        control->GetResponse())
+      hit = control;
   }
+  // The hit may have gone with a later control's handler.
+  if (hit && !StillListed(m_vecBaseControl, hit) && !StillListed(m_vecControl, hit)) hit = nullptr;
   m_pControl = hit;
   return 0;
 }

@@ -1,5 +1,8 @@
 // Input routing of the skinned dialog: tab order, the wheel, keys, clicks
 // on controls, and controls that go away while the dialog points at them.
+#include <utility>
+#include "dui/core/dui_handler.h"
+
 #include "tests/dui/core/fixtures/dialog_support.h"
 
 namespace {
@@ -103,6 +106,33 @@ TEST_F(DialogInput, ControlsThatGoAwayAreForgotten) {
   t::PumpUntilIdle();
   ::ReleaseCapture();
   t::PumpUntilIdle();
+}
+
+// A handler answering a control's mouse move may delete a control the
+// dialog has not yet shown the move to.
+class DeleteOnMouseMove : public CDuiHandler {
+ public:
+  LRESULT OnDuiMessage(UINT, const CString&, UINT msg, WPARAM, LPARAM) override {
+    if (msg == MSG_MOUSE_MOVE && victim) delete std::exchange(victim, nullptr);
+    return 0;
+  }
+  CControlBase* victim = nullptr;
+};
+
+TEST_F(DialogInput, ControlDeletedByAnotherControlsMouseMoveIsNotReached) {
+  const std::vector<CControlBase*> body = dialog_->GetBodyControls();
+  ASSERT_GE(body.size(), 2u);
+  DeleteOnMouseMove handler;
+  handler.victim = body.back();
+  body.front()->AddDuiMsgEvent(u"mousemove");
+  dialog_->SetDuiHandler(&handler);
+  const int destroyedBefore = Seen().destroyed;
+  t::MouseMove(hwnd_, CenterOf(body.front()));
+  t::PumpUntilIdle();
+  EXPECT_EQ(handler.victim, nullptr);
+  EXPECT_EQ(Seen().destroyed, destroyedBefore + 1);
+  EXPECT_EQ(dialog_->GetBodyControls().size(), body.size() - 1);
+  dialog_->SetDuiHandler(nullptr);
 }
 
 TEST_F(DialogInput, DragWithoutSavedCursorLeavesTheCursor) {
