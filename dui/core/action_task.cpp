@@ -1,20 +1,9 @@
 #include "dui/core/action_task.h"
 
 #include "dui/core/control_base.h"
+#include "dui/core/control_message.h"
 #include "dui/core/dui_system.h"
 #include "platform/user/user.h"
-
-namespace {
-
-bool TakePrefix(const CString& text, LPCWSTR prefix, CString& rest) {
-  const std::u16string_view view = text.View();
-  const std::u16string_view p(prefix);
-  if (view.substr(0, p.size()) != p) return false;
-  rest = CString(view.substr(p.size()));
-  return true;
-}
-
-}  // namespace
 
 CDuiActionTask::CDuiActionTask(UINT uID, UINT uMsg, WPARAM wParam, LPARAM lParam, const CString& strName,
                                const CString& strAction, CDuiObject* pParent)
@@ -81,25 +70,25 @@ int CDuiActionTask::Run(DuiFrame::DuiTaskMgr*) {
   if (m_uMsg != CTRL_MSG_BUTTON_UP) return 1;
 
   CString command;
-  if (TakePrefix(m_strAction, u"dlg:", command)) {
+  if (DuiTakePrefix(m_strAction, u"dlg:", command)) {
     if (!command.IsEmpty()) dui->ShowDuiDialog(command, parent, CString(), TRUE, 999);
-  } else if (TakePrefix(m_strAction, u"win:", command)) {
+  } else if (DuiTakePrefix(m_strAction, u"win:", command)) {
     if (command.IsEmpty()) return 1;
     if (m_strAction.Find(u" -nop") >= 0) {
       command.Truncate(command.GetLength() >= 5 ? command.GetLength() - 5 : 0);
       parent = nullptr;
     }
     if (!command.IsEmpty()) dui->ShowDuiDialog(command, parent, CString(), FALSE, 999);
-  } else if (TakePrefix(m_strAction, u"link:", command)) {
+  } else if (DuiTakePrefix(m_strAction, u"link:", command)) {
     if (!command.IsEmpty()) DuiSystem::OpenLink(command);
-  } else if (TakePrefix(m_strAction, u"run:", command)) {
+  } else if (DuiTakePrefix(m_strAction, u"run:", command)) {
     DuiRunCommand run;
     if (!command.IsEmpty() && ParseRunCommand(command, run))
       DuiSystem::RunProcess(run.path, run.parameters, run.elevate, run.wait);
-  } else if (TakePrefix(m_strAction, u"close-window:", command)) {
+  } else if (DuiTakePrefix(m_strAction, u"close-window:", command)) {
     if (IDuiSystemDialog* dialog = command.IsEmpty() ? nullptr : dui->GetSystemDialog(command))
       dialog->CloseFromSystem();
-  } else if (TakePrefix(m_strAction, u"show-window:", command)) {
+  } else if (DuiTakePrefix(m_strAction, u"show-window:", command)) {
     IDuiSystemDialog* dialog = command.IsEmpty() ? nullptr : dui->GetSystemDialog(command);
     if (HWND hwnd = dialog ? dialog->GetSystemWindow() : nullptr) {
       ::SetForegroundWindow(hwnd);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "dui/core/control_message.h"
 #include "foundation/color_center.h"
 #include "foundation/singleton_manager.h"
 #include "platform/base/wstring.h"
@@ -34,15 +35,6 @@ bool Lookup(const Table& table, int scheme, const CString& key, DWORD& out) {
   const auto it = entries->second.find(key);
   if (it == entries->second.end()) return false;
   out = static_cast<DWORD>(it->second);
-  return true;
-}
-
-// True when `text` starts with `prefix`; the rest goes to `rest`.
-bool TakePrefix(const CString& text, LPCWSTR prefix, CString& rest) {
-  const std::u16string_view view = text.View();
-  const std::u16string_view p(prefix);
-  if (view.substr(0, p.size()) != p) return false;
-  rest = CString(view.substr(p.size()));
   return true;
 }
 
@@ -129,8 +121,8 @@ DWORD ParseHexColor(const CString& text) {
 CColor ParseColor(const CString& text, DWORD defaultArgb) {
   if (text.IsEmpty()) return CColor(defaultArgb);
   CString rest;
-  if (TakePrefix(text, u"id:", rest)) return CColor(_wtoi(rest));
-  if (TakePrefix(text, u"key:", rest)) return CColor(rest);
+  if (DuiTakePrefix(text, u"id:", rest)) return CColor(_wtoi(rest));
+  if (DuiTakePrefix(text, u"key:", rest)) return CColor(rest);
   if (text.Find(u',') < 0) return CColor(ParseHexColor(text));
 
   std::vector<DWORD> parts;
@@ -148,7 +140,7 @@ CColor ParseColor(const CString& text, DWORD defaultArgb) {
 
 CColorRef ParseColorRef(const CString& text) {
   CString rest;
-  if (TakePrefix(text, u"id:", rest)) return CColorRef(_wtoi(rest));
-  if (TakePrefix(text, u"key:", rest)) return CColorRef(rest);
+  if (DuiTakePrefix(text, u"id:", rest)) return CColorRef(_wtoi(rest));
+  if (DuiTakePrefix(text, u"key:", rest)) return CColorRef(rest);
   return CColorRef(static_cast<COLORREF>(RGB(PairAt(text, 0), PairAt(text, 2), PairAt(text, 4))));
 }

@@ -23,15 +23,15 @@ CPoint ChildPoint(CControlBase* child, CPoint original, CPoint transformed) {
 
 bool WindowUsable(HWND hwnd) { return hwnd == nullptr || ::IsWindow(hwnd); }
 
-bool TakePrefix(const CString& text, LPCWSTR prefix, CString& rest) {
+}  // namespace
+
+bool DuiTakePrefix(const CString& text, LPCWSTR prefix, CString& rest) {
   const std::u16string_view view = text.View();
   const std::u16string_view p(prefix);
   if (view.substr(0, p.size()) != p) return false;
   rest = CString(view.substr(p.size()));
   return true;
 }
-
-}  // namespace
 
 void SetDuiControlServices(const DuiControlServices& services) { Services() = services; }
 const DuiControlServices& GetDuiControlServices() { return Services(); }
@@ -42,7 +42,7 @@ BOOL ParseRunCommand(const CString& text, DuiRunCommand& out) {
   command.MakeLower();
   if (command.IsEmpty()) return FALSE;
   CString rest;
-  if (TakePrefix(command, u"admin@", rest)) {
+  if (DuiTakePrefix(command, u"admin@", rest)) {
     out.elevate = TRUE;
     command = rest;
   }
@@ -53,7 +53,7 @@ BOOL ParseRunCommand(const CString& text, DuiRunCommand& out) {
   }
   if (command.Find(u".exe") < 0) command = DuiSystem::Instance()->GetString(command);
   const CString folder = DuiSystem::GetExePath();  // ends with '\'
-  if (TakePrefix(command, u"{platpath}", rest)) {
+  if (DuiTakePrefix(command, u"{platpath}", rest)) {
     if (rest.GetLength() > 0 && (rest[0] == u'\\' || rest[0] == u'/')) rest = rest.Mid(1);
     command = folder + rest;
   }
@@ -419,11 +419,11 @@ LRESULT CControlBase::HandleControlMessage(UINT id, UINT msg, WPARAM wParam, LPA
   }
 
   CString rest;
-  if (TakePrefix(m_strAction, u"dlg:", rest)) {
+  if (DuiTakePrefix(m_strAction, u"dlg:", rest)) {
     if (msg == CTRL_MSG_BUTTON_UP && services.showDialog) services.showDialog(rest, GetParentDialog(), TRUE);
     return 0;
   }
-  if (TakePrefix(m_strAction, u"win:", rest)) {
+  if (DuiTakePrefix(m_strAction, u"win:", rest)) {
     if (msg == CTRL_MSG_BUTTON_UP && services.showDialog) {
       const CString suffix(u" -nop");
       const bool noOwner = rest.GetLength() >= suffix.GetLength() && rest.Right(suffix.GetLength()) == suffix;
@@ -432,20 +432,20 @@ LRESULT CControlBase::HandleControlMessage(UINT id, UINT msg, WPARAM wParam, LPA
     }
     return 0;
   }
-  if (TakePrefix(m_strAction, u"menu:", rest)) {
+  if (DuiTakePrefix(m_strAction, u"menu:", rest)) {
     RunMenuAction(rest);
     return 0;
   }
-  if (TakePrefix(m_strAction, u"link:", rest)) {
+  if (DuiTakePrefix(m_strAction, u"link:", rest)) {
     if ((msg == CTRL_MSG_BUTTON_UP || msg == MSG_MOUSE_LUP) && !rest.IsEmpty() && services.openLink)
       services.openLink(rest);
     return 0;
   }
-  if (TakePrefix(m_strAction, u"run:", rest)) {
+  if (DuiTakePrefix(m_strAction, u"run:", rest)) {
     if (msg == CTRL_MSG_BUTTON_UP) RunProgramAction(rest);
     return 0;
   }
-  if (TakePrefix(m_strAction, u"close-window:", rest)) {
+  if (DuiTakePrefix(m_strAction, u"close-window:", rest)) {
     if (msg == CTRL_MSG_BUTTON_UP && !rest.IsEmpty() && services.closeDialog) services.closeDialog(rest);
     return 0;
   }

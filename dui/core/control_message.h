@@ -99,3 +99,7 @@ const DuiControlServices& GetDuiControlServices();
 // folder, "|" separates the parameters. False when the text is empty or the
 // program would lie outside the program folder.
 BOOL ParseRunCommand(const CString& text, DuiRunCommand& out);
+
+// True when `text` starts with `prefix` (case matters); what follows goes to
+// `rest`. How action and colour texts pick their kind.
+bool DuiTakePrefix(const CString& text, LPCWSTR prefix, CString& rest);
