@@ -1,8 +1,9 @@
 // The Windows platform in one include, as product code gets it from
 // <windows.h> and <afxwin.h>: base (kernel, files, settings, threads, time,
-// modules, text), the window system, GDI and the MFC classes. GDI+ and COM
-// have their own umbrellas (platform/gdiplus/gdiplus.h, platform/com/unknown.h)
-// and combine with this one in any order.
+// modules, text), the window system, GDI, processes and the shell, and the
+// MFC classes. GDI+ and COM have their own umbrellas
+// (platform/gdiplus/gdiplus.h, platform/com/unknown.h) and combine with this
+// one in any order.
 #pragma once
 
 #include "platform/base/wintypes.h"
@@ -34,6 +35,9 @@
 #include "platform/user/user.h"
 
 #include "platform/gdi/gdi.h"
+
+#include "platform/shell/process.h"
+#include "platform/shell/shellapi.h"
 
 #include "platform/mfc/afx.h"
 #include "platform/mfc/collections.h"
