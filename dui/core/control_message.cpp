@@ -2,6 +2,9 @@
 // handler walk and the click actions.
 #include "dui/core/control_message.h"
 
+#include <algorithm>
+#include <vector>
+
 #include "dui/core/control_base.h"
 #include "dui/core/dui_system.h"
 #include "platform/user/user.h"
@@ -19,6 +22,10 @@ constexpr int kMaxWalk = 256;
 // coordinates.
 CPoint ChildPoint(CControlBase* child, CPoint original, CPoint transformed) {
   return child->GetID() == 1 || child->GetID() == 2 ? original : transformed;
+}
+
+bool Listed(const std::vector<CControlBase*>& list, const CControlBase* control) {
+  return std::find(list.begin(), list.end(), control) != list.end();
 }
 
 bool WindowUsable(HWND hwnd) { return hwnd == nullptr || ::IsWindow(hwnd); }
@@ -140,9 +147,13 @@ BOOL CControlBase::OnMouseMove(UINT flags, CPoint point) {
   // During a press the children do not see moves.
   if (m_bMouseDown) return result;
 
-  for (CControlBase* child : m_vecControl) {
+  // A child's mouse handler may remove children, itself included: walk a
+  // copy and skip what is no longer listed.
+  const std::vector<CControlBase*> children = m_vecControl;
+  for (CControlBase* child : children) {
+    if (!Listed(m_vecControl, child)) continue;
     const CPoint cp = ChildPoint(child, point, pt);
-    if (child->OnMouseMove(flags, cp) && child->PtInControl(cp)) {
+    if (child->OnMouseMove(flags, cp) && Listed(m_vecControl, child) && child->PtInControl(cp)) {
       m_pControl = child;
       result = TRUE;
     }

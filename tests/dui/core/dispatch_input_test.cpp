@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "dui/core/color_object.h"
@@ -378,6 +379,42 @@ TEST_F(Dispatch, DestroyedControlsLeaveNoPointersBehind) {
   EXPECT_EQ(panel->GetHotChild(), nullptr);
   EXPECT_FALSE(panel->RemoveControl(child));
   EXPECT_FALSE(panel->OnLButtonDown(0, CPoint(500, 500)) && false);
+}
+
+// A handler answering one child's mouse move removes a later sibling: the
+// container's walk over its children must not reach the removed one.
+CControlBase* g_removeFrom = nullptr;
+CControlBase* g_removeVictim = nullptr;
+
+// A container that hands its children's messages on as a real one does.
+class CRoutingPanel : public CControlBase {
+ public:
+  using CControlBase::CControlBase;
+  LRESULT OnBaseMessage(UINT id, UINT msg, WPARAM wParam, LPARAM lParam) override {
+    for (CControlBase* child : GetControls())
+      if (child->GetID() == id) return child->HandleControlMessage(id, msg, wParam, lParam);
+    return 0;
+  }
+};
+
+TEST_F(Dispatch, SiblingRemovedByAHandlerDuringAMouseMoveIsNotReached) {
+  CControlBase* panel = dialog_.Add(new CRoutingPanel(nullptr, &dialog_, 701, CRect(0, 0, 100, 100)));
+  auto* first = new CProbe(nullptr, panel, CRect(0, 0, 50, 50));
+  auto* second = new CProbe(nullptr, panel, CRect(50, 0, 100, 50));
+  panel->AddControl(first);
+  panel->AddControl(second);
+  first->SetAttribute(u"duimsg", u"mousemove", TRUE);
+  g_removeFrom = panel;
+  g_removeVictim = second;
+  DuiControlServices s = GetDuiControlServices();
+  s.callHandler = [](CDuiHandler*, UINT, const CString&, UINT msg, WPARAM, LPARAM) -> LRESULT {
+    if (msg == MSG_MOUSE_MOVE && g_removeVictim) g_removeFrom->RemoveControl(std::exchange(g_removeVictim, nullptr));
+    return 0;
+  };
+  SetDuiControlServices(s);
+  panel->OnMouseMove(0, CPoint(10, 10));
+  EXPECT_EQ(g_removeVictim, nullptr);
+  EXPECT_EQ(panel->GetControls().size(), 1u);
 }
 
 TEST(RunAction, CommandTextBecomesAProgramInsideTheProgramFolder) {
