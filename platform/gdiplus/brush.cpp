@@ -1,23 +1,10 @@
 // Brushes and pens, and their Cairo sources.
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 
 #include "platform/gdiplus/gdiplus_internal.h"
 
 namespace Gdiplus {
-
-namespace {
-
-void CombineTransform(REAL* target, const REAL* op, MatrixOrder order) {
-  if (order == MatrixOrderPrepend) {
-    platform::MultiplyElements(op, target, target);
-  } else {
-    platform::MultiplyElements(target, op, target);
-  }
-}
-
-}  // namespace
 
 Brush::~Brush() = default;
 
@@ -214,38 +201,27 @@ Status LinearGradientBrush::SetWrapMode(WrapMode wrap) {
 
 Status LinearGradientBrush::SetTransform(const Matrix* matrix) {
   if (matrix == nullptr) return SetStatus(InvalidParameter);
-  return matrix->GetElements(transform_);
+  return transform_.matrix.SetElements(matrix->m[0], matrix->m[1], matrix->m[2], matrix->m[3], matrix->m[4],
+                                       matrix->m[5]);
 }
 
 Status LinearGradientBrush::GetTransform(Matrix* matrix) const {
   if (matrix == nullptr) return SetStatus(InvalidParameter);
-  return matrix->SetElements(transform_[0], transform_[1], transform_[2], transform_[3], transform_[4], transform_[5]);
+  const REAL* t = transform_.matrix.m;
+  return matrix->SetElements(t[0], t[1], t[2], t[3], t[4], t[5]);
 }
 
-Status LinearGradientBrush::ResetTransform() {
-  const REAL identity[6] = {1, 0, 0, 1, 0, 0};
-  std::memcpy(transform_, identity, sizeof(identity));
-  return Ok;
-}
+Status LinearGradientBrush::ResetTransform() { return transform_.matrix.Reset(); }
 
 Status LinearGradientBrush::TranslateTransform(REAL dx, REAL dy, MatrixOrder order) {
-  const REAL op[6] = {1, 0, 0, 1, dx, dy};
-  CombineTransform(transform_, op, order);
-  return Ok;
+  return transform_.matrix.Translate(dx, dy, order);
 }
 
 Status LinearGradientBrush::ScaleTransform(REAL sx, REAL sy, MatrixOrder order) {
-  const REAL op[6] = {sx, 0, 0, sy, 0, 0};
-  CombineTransform(transform_, op, order);
-  return Ok;
+  return transform_.matrix.Scale(sx, sy, order);
 }
 
-Status LinearGradientBrush::RotateTransform(REAL angle, MatrixOrder order) {
-  Matrix m;
-  m.Rotate(angle);
-  CombineTransform(transform_, m.m, order);
-  return Ok;
-}
+Status LinearGradientBrush::RotateTransform(REAL angle, MatrixOrder order) { return transform_.matrix.Rotate(angle, order); }
 
 // TextureBrush ----------------------------------------------------------------------
 
@@ -334,38 +310,27 @@ Status TextureBrush::SetWrapMode(WrapMode wrap) {
 
 Status TextureBrush::SetTransform(const Matrix* matrix) {
   if (matrix == nullptr) return SetStatus(InvalidParameter);
-  return matrix->GetElements(transform_);
+  return transform_.matrix.SetElements(matrix->m[0], matrix->m[1], matrix->m[2], matrix->m[3], matrix->m[4],
+                                       matrix->m[5]);
 }
 
 Status TextureBrush::GetTransform(Matrix* matrix) const {
   if (matrix == nullptr) return SetStatus(InvalidParameter);
-  return matrix->SetElements(transform_[0], transform_[1], transform_[2], transform_[3], transform_[4], transform_[5]);
+  const REAL* t = transform_.matrix.m;
+  return matrix->SetElements(t[0], t[1], t[2], t[3], t[4], t[5]);
 }
 
-Status TextureBrush::ResetTransform() {
-  const REAL identity[6] = {1, 0, 0, 1, 0, 0};
-  std::memcpy(transform_, identity, sizeof(identity));
-  return Ok;
-}
+Status TextureBrush::ResetTransform() { return transform_.matrix.Reset(); }
 
 Status TextureBrush::TranslateTransform(REAL dx, REAL dy, MatrixOrder order) {
-  const REAL op[6] = {1, 0, 0, 1, dx, dy};
-  CombineTransform(transform_, op, order);
-  return Ok;
+  return transform_.matrix.Translate(dx, dy, order);
 }
 
 Status TextureBrush::ScaleTransform(REAL sx, REAL sy, MatrixOrder order) {
-  const REAL op[6] = {sx, 0, 0, sy, 0, 0};
-  CombineTransform(transform_, op, order);
-  return Ok;
+  return transform_.matrix.Scale(sx, sy, order);
 }
 
-Status TextureBrush::RotateTransform(REAL angle, MatrixOrder order) {
-  Matrix m;
-  m.Rotate(angle);
-  CombineTransform(transform_, m.m, order);
-  return Ok;
-}
+Status TextureBrush::RotateTransform(REAL angle, MatrixOrder order) { return transform_.matrix.Rotate(angle, order); }
 
 // Pen -------------------------------------------------------------------------------
 

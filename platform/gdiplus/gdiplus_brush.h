@@ -6,6 +6,29 @@
 
 #include "platform/gdiplus/gdiplus_types.h"
 
+namespace platform {
+
+// A brush's own transform. Matrix does not copy, as in GDI+, but a brush
+// does (Clone), so the elements travel with it here.
+struct BrushTransform {
+  BrushTransform() = default;
+  BrushTransform(const BrushTransform& other) { CopyFrom(other); }
+  BrushTransform& operator=(const BrushTransform& other) {
+    CopyFrom(other);
+    return *this;
+  }
+
+  Gdiplus::Matrix matrix;
+
+ private:
+  void CopyFrom(const BrushTransform& other) {
+    const Gdiplus::REAL* t = other.matrix.m;
+    matrix.SetElements(t[0], t[1], t[2], t[3], t[4], t[5]);
+  }
+};
+
+}  // namespace platform
+
 namespace Gdiplus {
 
 class Image;
@@ -85,7 +108,7 @@ class LinearGradientBrush : public Brush {
   const std::vector<REAL>& BlendPositions() const { return blendPositions_; }
   const std::vector<Color>& PresetColors() const { return presetColors_; }
   const std::vector<REAL>& PresetPositions() const { return presetPositions_; }
-  const REAL* TransformElements() const { return transform_; }
+  const REAL* TransformElements() const { return transform_.matrix.m; }
 
  private:
   void InitFromRect(const RectF& rect, const Color& c1, const Color& c2, REAL angle);
@@ -100,7 +123,7 @@ class LinearGradientBrush : public Brush {
   std::vector<REAL> blendPositions_;
   std::vector<Color> presetColors_;
   std::vector<REAL> presetPositions_;
-  REAL transform_[6] = {1, 0, 0, 1, 0, 0};
+  platform::BrushTransform transform_;
 };
 
 class TextureBrush : public Brush {
@@ -126,7 +149,7 @@ class TextureBrush : public Brush {
   Status ScaleTransform(REAL sx, REAL sy, MatrixOrder order = MatrixOrderPrepend);
   Status RotateTransform(REAL angle, MatrixOrder order = MatrixOrderPrepend);
 
-  const REAL* TransformElements() const { return transform_; }
+  const REAL* TransformElements() const { return transform_.matrix.m; }
 
  private:
   TextureBrush(const TextureBrush& other);
@@ -134,7 +157,7 @@ class TextureBrush : public Brush {
 
   std::shared_ptr<Image> image_;
   WrapMode wrap_ = WrapModeTile;
-  REAL transform_[6] = {1, 0, 0, 1, 0, 0};
+  platform::BrushTransform transform_;
 };
 
 class Pen {
