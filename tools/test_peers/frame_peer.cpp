@@ -14,6 +14,8 @@
 #include <chrono>
 #include <cstring>
 
+#include "tools/test_peers/peer_connection.h"
+
 namespace peers {
 
 namespace {
@@ -45,54 +47,9 @@ void SetTimeouts(int fd, int ms) {
 
 }  // namespace
 
-struct FramePeer::Conn {
-  int fd = -1;
-  SSL* ssl = nullptr;
+struct FramePeer::Conn : PeerConnection {
+  using PeerConnection::PeerConnection;
   Request last;
-  bool open = true;
-
-  int ReadSome(char* buf, std::size_t n) {
-    if (ssl != nullptr) {
-      const int r = SSL_read(ssl, buf, static_cast<int>(n));
-      if (r <= 0) ERR_clear_error();
-      return r > 0 ? r : 0;
-    }
-    ssize_t r;
-    do {
-      r = ::recv(fd, buf, n, 0);
-    } while (r < 0 && errno == EINTR);
-    return r > 0 ? static_cast<int>(r) : 0;
-  }
-  bool WriteAll(const char* p, std::size_t n, bool raw = false) {
-    while (n > 0) {
-      if (ssl != nullptr && !raw) {
-        const int r = SSL_write(ssl, p, static_cast<int>(n));
-        if (r <= 0) {
-          ERR_clear_error();
-          return false;
-        }
-        p += r;
-        n -= static_cast<std::size_t>(r);
-        continue;
-      }
-      const ssize_t r = ::send(fd, p, n, MSG_NOSIGNAL);
-      if (r < 0 && errno == EINTR) continue;
-      if (r <= 0) return false;
-      p += r;
-      n -= static_cast<std::size_t>(r);
-    }
-    return true;
-  }
-  void Shut(bool notify) {
-    if (ssl != nullptr) {
-      if (notify) SSL_shutdown(ssl);
-      SSL_free(ssl);
-      ssl = nullptr;
-    }
-    if (fd >= 0) ::close(fd);
-    fd = -1;
-    open = false;
-  }
 };
 
 FramePeer::FramePeer(Options options, std::vector<Script> scripts)
@@ -149,17 +106,16 @@ void FramePeer::Serve() {
     if (fd < 0) return;
     ++connections_;
     SetTimeouts(fd, options_.idleLimitMs);
-    Conn conn;
-    conn.fd = fd;
+    Conn conn(fd);
     if (serverCtx_ != nullptr) {
-      conn.ssl = SSL_new(static_cast<SSL_CTX*>(serverCtx_));
-      SSL_set_fd(conn.ssl, fd);
+      conn.UseTls(SSL_new(static_cast<SSL_CTX*>(serverCtx_)));
+      SSL_set_fd(conn.tls(), fd);
       const int cork = options_.earlyData.empty() ? 0 : 1;
       if (cork) ::setsockopt(fd, IPPROTO_TCP, TCP_CORK, &cork, sizeof cork);
-      if (SSL_accept(conn.ssl) != 1) {
+      if (SSL_accept(conn.tls()) != 1) {
         ERR_clear_error();
         ++handshakeFailures_;
-        conn.Shut(false);
+        conn.Shut(PeerConnection::Ending::kClose);
         continue;
       }
       if (cork) {
@@ -169,7 +125,7 @@ void FramePeer::Serve() {
       }
     }
     RunScript(conn, script);
-    if (conn.open) conn.Shut(true);
+    if (conn.open()) conn.Shut(PeerConnection::Ending::kCloseNotify);
   }
 }
 
@@ -265,10 +221,10 @@ void FramePeer::RunScript(Conn& conn, const Script& script) {
         break;
       }
       case Step::kCloseNotify:
-        conn.Shut(true);
+        conn.Shut(PeerConnection::Ending::kCloseNotify);
         return;
       case Step::kClose:
-        conn.Shut(false);
+        conn.Shut(PeerConnection::Ending::kClose);
         return;
     }
   }

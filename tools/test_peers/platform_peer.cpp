@@ -14,6 +14,7 @@
 #include <cstring>
 
 #include "tools/test_peers/frame_codec_peer.h"
+#include "tools/test_peers/peer_connection.h"
 
 namespace peers {
 
@@ -54,84 +55,10 @@ bool IsDigits(const std::string& s, std::size_t n) {
 
 }  // namespace
 
-struct PlatformPeer::Conn {
-  int fd = -1;
-  SSL* ssl = nullptr;
+struct PlatformPeer::Conn : PeerConnection {
+  using PeerConnection::PeerConnection;
   int index = 0;
   std::string key;
-  bool open = true;
-
-  // Waits for bytes; false on stop, idle limit, close or error.
-  bool ReadExact(char* out, std::size_t n, const std::atomic<bool>& stop, int idleMs) {
-    std::size_t got = 0;
-    while (got < n) {
-      if (ssl == nullptr || SSL_pending(ssl) == 0) {
-        const auto giveUp = Clock::now() + std::chrono::milliseconds(idleMs);
-        for (;;) {
-          if (stop.load() || Clock::now() >= giveUp) return false;
-          pollfd p{fd, POLLIN, 0};
-          const int r = ::poll(&p, 1, 20);
-          if (r > 0) break;
-          if (r < 0 && errno != EINTR) return false;
-        }
-      }
-      int r;
-      if (ssl != nullptr) {
-        r = SSL_read(ssl, out + got, static_cast<int>(n - got));
-        if (r <= 0) {
-          const int error = SSL_get_error(ssl, r);
-          ERR_clear_error();
-          if (error == SSL_ERROR_WANT_READ) continue;
-          return false;
-        }
-      } else {
-        const ssize_t s = ::recv(fd, out + got, n - got, 0);
-        if (s < 0 && errno == EINTR) continue;
-        if (s <= 0) return false;
-        r = static_cast<int>(s);
-      }
-      got += static_cast<std::size_t>(r);
-    }
-    return true;
-  }
-
-  bool WriteAll(const char* p, std::size_t n) {
-    while (n > 0) {
-      if (ssl != nullptr) {
-        const int r = SSL_write(ssl, p, static_cast<int>(n));
-        if (r <= 0) {
-          ERR_clear_error();
-          return false;
-        }
-        p += r;
-        n -= static_cast<std::size_t>(r);
-        continue;
-      }
-      const ssize_t r = ::send(fd, p, n, MSG_NOSIGNAL);
-      if (r < 0 && errno == EINTR) continue;
-      if (r <= 0) return false;
-      p += r;
-      n -= static_cast<std::size_t>(r);
-    }
-    return true;
-  }
-
-  void Shut(bool reset) {
-    if (ssl != nullptr) {
-      if (!reset) SSL_shutdown(ssl);
-      SSL_free(ssl);
-      ssl = nullptr;
-    }
-    if (fd >= 0) {
-      if (reset) {
-        linger l{1, 0};
-        ::setsockopt(fd, SOL_SOCKET, SO_LINGER, &l, sizeof l);
-      }
-      ::close(fd);
-    }
-    fd = -1;
-    open = false;
-  }
 };
 
 PlatformPeer::PlatformPeer(Options options) : options_(std::move(options)) {
@@ -231,26 +158,25 @@ void PlatformPeer::Serve() {
       }
     }
     if (fd < 0) return;
-    Conn conn;
-    conn.fd = fd;
+    Conn conn(fd);
     conn.index = ++connections_;
     Notify();
     if (serverCtx_ != nullptr) {
       timeval tv{options_.idleLimitMs / 1000, (options_.idleLimitMs % 1000) * 1000};
       ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
       ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &tv, sizeof tv);
-      conn.ssl = SSL_new(static_cast<SSL_CTX*>(serverCtx_));
-      SSL_set_fd(conn.ssl, fd);
-      if (SSL_accept(conn.ssl) != 1) {
+      conn.UseTls(SSL_new(static_cast<SSL_CTX*>(serverCtx_)));
+      SSL_set_fd(conn.tls(), fd);
+      if (SSL_accept(conn.tls()) != 1) {
         ERR_clear_error();
-        conn.Shut(true);
+        conn.Shut(PeerConnection::Ending::kReset);
         ++closed_;
         Notify();
         continue;
       }
     }
     RunConnection(conn);
-    if (conn.open) conn.Shut(false);
+    if (conn.open()) conn.Shut(PeerConnection::Ending::kCloseNotify);
     ++closed_;
     Notify();
   }
@@ -336,10 +262,10 @@ bool PlatformPeer::Answer(Conn& conn, const PeerAction& action, std::uint32_t se
   }
   switch (action.kind) {
     case PeerAction::kClose:
-      conn.Shut(false);
+      conn.Shut(PeerConnection::Ending::kCloseNotify);
       return false;
     case PeerAction::kReset:
-      conn.Shut(true);
+      conn.Shut(PeerConnection::Ending::kReset);
       return false;
     case PeerAction::kSilent: {
       char sink[4096];
@@ -366,7 +292,7 @@ bool PlatformPeer::Answer(Conn& conn, const PeerAction& action, std::uint32_t se
   }
   if (at < bytes.size() && !conn.WriteAll(bytes.data() + at, bytes.size() - at)) return false;
   if (action.resetAfter) {
-    conn.Shut(true);
+    conn.Shut(PeerConnection::Ending::kReset);
     return false;
   }
   return true;
