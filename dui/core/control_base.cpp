@@ -75,97 +75,66 @@ LPCWSTR CControlBase::GetClassName() { return u"control"; }
 LPCWSTR CControlBase::GetBaseClassName() { return nullptr; }
 
 HRESULT CControlBase::SetAttribute(const CString& name, const CString& value, BOOL loading) {
-  const HRESULT base = CDuiObject::SetAttribute(name, value, loading);
-  if (base != E_FAIL) return base;
-  const HRESULT done = loading ? 1 : 0;
-
-  if (name == u"show") {
-    m_bIsVisible = ParseBoolAttribute(value);
-    return 0;
-  }
-  if (name == u"disable") {
-    if (value.IsEmpty()) return E_FAIL;
-    SetControlDisable(_wtoi(value) > 0);
-    return done;
-  }
-  if (name == u"response") {
-    m_bRresponse = ParseBoolAttribute(value);
-    return 0;
-  }
-  if (name == u"tabstop") {
-    m_bTabStop = ParseBoolAttribute(value);
-    return 0;
-  }
-  if (name == u"drag") {
-    m_bDragEnable = ParseBoolAttribute(value);
-    return 0;
-  }
-  if (name == u"dropfile") {
-    m_bDropFileEnable = ParseBoolAttribute(value);
-    return 0;
-  }
-  if (name == u"pos") return SetPosition(value, loading);
-  if (name == u"width") return SetSizeAttribute(value, TRUE, loading);
-  if (name == u"height") return SetSizeAttribute(value, FALSE, loading);
-  if (name == u"menupos") {
-    if (value.IsEmpty()) return E_FAIL;
-    m_nMenuPosCount = ParsePositionList(value, m_posMenu);
-    return done;
-  }
-  if (name == u"action") {
-    m_strAction = value;
-    ParseDuiString(m_strAction);
-    return 1;
-  }
-  if (name == u"taskmsg") {
-    m_uTaskMsg = static_cast<UINT>(_wtoi(value));
-    return 0;
-  }
-  if (name == u"img-ecm") {
-    m_bImageUseECM = _wtoi(value);
-    return 0;
-  }
-  if (name == u"tip") {
-    m_strTooltip = value;
-    ParseDuiString(m_strTooltip);
-    return 1;
-  }
-  if (name == u"tip-width") {
-    m_nTipWidth = _wtoi(value);
-    return 0;
-  }
-  if (name == u"shortcut") {
-    if (value.IsEmpty()) return E_FAIL;
-    ParseHotKey(value, m_nShortcutKey, m_nShortcutFlag);
-    return done;
-  }
-  if (name == u"cursor") return SetCursorWord(value, loading);
-  if (name == u"duimsg") {
-    if (value.IsEmpty()) return E_FAIL;
-    int start = 0;
-    while (start <= value.GetLength()) {
-      int bar = value.Find(u'|', start);
-      if (bar < 0) bar = value.GetLength();
-      AddDuiMsgEvent(value.Mid(start, bar - start));
-      start = bar + 1;
-    }
-    return done;
-  }
-  if (name == u"img-change") {
-    m_nImgChange = _wtoi(value);
-    return 1;
-  }
-  if (name == u"skin2") {
-    m_strSkin2 = value;
-    ParseDuiString(m_strSkin2);
-    return 1;
-  }
-  if (name == u"skin1") {
-    m_strSkin1 = value;
-    ParseDuiString(m_strSkin1);
-    return 1;
-  }
-  return E_FAIL;
+  using Self = CControlBase;
+  static constexpr DuiAttribute<Self> kAttributes[] = {
+      {u"show", DuiBoolField<&Self::m_bIsVisible>, DuiResult::Zero},
+      {u"disable",
+       [](Self& self, const CString& text, BOOL) -> HRESULT {
+         if (text.IsEmpty()) return E_FAIL;
+         self.SetControlDisable(_wtoi(text) > 0);  // "true" is not a number here
+         return S_OK;
+       },
+       DuiResult::Loading},
+      {u"response", DuiBoolField<&Self::m_bRresponse>, DuiResult::Zero},
+      {u"tabstop", DuiBoolField<&Self::m_bTabStop>, DuiResult::Zero},
+      {u"drag", DuiBoolField<&Self::m_bDragEnable>, DuiResult::Zero},
+      {u"dropfile", DuiBoolField<&Self::m_bDropFileEnable>, DuiResult::Zero},
+      {u"pos", [](Self& self, const CString& text, BOOL loading) { return self.SetPosition(text, loading); },
+       DuiResult::Setter},
+      {u"width", [](Self& self, const CString& text, BOOL loading) { return self.SetSizeAttribute(text, TRUE, loading); },
+       DuiResult::Setter},
+      {u"height",
+       [](Self& self, const CString& text, BOOL loading) { return self.SetSizeAttribute(text, FALSE, loading); },
+       DuiResult::Setter},
+      {u"menupos",
+       [](Self& self, const CString& text, BOOL) -> HRESULT {
+         if (text.IsEmpty()) return E_FAIL;
+         self.m_nMenuPosCount = ParsePositionList(text, self.m_posMenu);
+         return S_OK;
+       },
+       DuiResult::Loading},
+      {u"action", DuiExpandedTextField<&Self::m_strAction>, DuiResult::One},
+      {u"taskmsg", DuiIntField<&Self::m_uTaskMsg>, DuiResult::Zero},
+      {u"img-ecm", DuiIntField<&Self::m_bImageUseECM>, DuiResult::Zero},
+      {u"tip", DuiExpandedTextField<&Self::m_strTooltip>, DuiResult::One},
+      {u"tip-width", DuiIntField<&Self::m_nTipWidth>, DuiResult::Zero},
+      {u"shortcut",
+       [](Self& self, const CString& text, BOOL) -> HRESULT {
+         if (text.IsEmpty()) return E_FAIL;
+         ParseHotKey(text, self.m_nShortcutKey, self.m_nShortcutFlag);
+         return S_OK;
+       },
+       DuiResult::Loading},
+      {u"cursor", [](Self& self, const CString& text, BOOL loading) { return self.SetCursorWord(text, loading); },
+       DuiResult::Setter},
+      {u"duimsg",
+       [](Self& self, const CString& text, BOOL) -> HRESULT {
+         if (text.IsEmpty()) return E_FAIL;
+         int start = 0;
+         while (start <= text.GetLength()) {
+           int bar = text.Find(u'|', start);
+           if (bar < 0) bar = text.GetLength();
+           self.AddDuiMsgEvent(text.Mid(start, bar - start));
+           start = bar + 1;
+         }
+         return S_OK;
+       },
+       DuiResult::Loading},
+      {u"img-change", DuiIntField<&Self::m_nImgChange>, DuiResult::One},
+      {u"skin2", DuiExpandedTextField<&Self::m_strSkin2>, DuiResult::One},
+      {u"skin1", DuiExpandedTextField<&Self::m_strSkin1>, DuiResult::One},
+  };
+  return DuiSetAttribute<CDuiObject>(*this, kAttributes, name, value, loading);
 }
 
 HRESULT CControlBase::SetCursorWord(const CString& value, BOOL loading) {
@@ -654,7 +623,4 @@ void CControlBase::UpdateMemDC(CDC& dc, int width, int height) {
   if (m_bitmap.CreateCompatibleBitmap(&dc, width, height)) m_pOldBitmap = m_memDC.SelectObject(&m_bitmap);
 }
 
-void CControlBase::ParseDuiString(CString& text) {
-  if (text.Find(u'[') < 0) return;  // nothing to expand
-  DuiSystem::Instance()->ParseDuiString(text);
-}
+void CControlBase::ParseDuiString(CString& text) { DuiExpandText(text); }

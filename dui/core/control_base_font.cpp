@@ -32,45 +32,40 @@ LPCWSTR CControlBaseFont::GetClassName() { return u"controlfont"; }
 LPCWSTR CControlBaseFont::GetBaseClassName() { return u"control"; }
 
 HRESULT CControlBaseFont::SetAttribute(const CString& name, const CString& value, BOOL loading) {
-  const HRESULT base = CControlBase::SetAttribute(name, value, loading);
-  if (base != E_FAIL) return base;
-
-  if (name == u"title") return OnAttributeTitle(value, loading);
-  if (name == u"font") return SetFontByName(value, loading);
-  if (name == u"fontname") {
-    m_strFont = value;
-    ParseDuiString(m_strFont);
-    return 1;
-  }
-  if (name == u"fontwidth") {
-    m_nFontWidth = _wtoi(value);
-    return 1;
-  }
-  if (name == u"valign") {
-    if (value == u"top") m_uVAlignment = 0;
-    else if (value == u"middle") m_uVAlignment = kDuiVAlignMiddle;
-    else if (value == u"bottom") m_uVAlignment = kDuiVAlignBottom;
-    else return E_FAIL;
-    return 0;
-  }
-  if (name == u"align") {
-    if (value == u"left") m_uAlignment = 0;
-    else if (value == u"center") m_uAlignment = kDuiAlignCenter;
-    else if (value == u"right") m_uAlignment = kDuiAlignRight;
-    else return E_FAIL;
-    return 0;
-  }
-  if (name == u"image") return SetImage(value, loading);
-  if (name == u"skin") return OnAttributeImage(value, loading);
-  if (name == u"img-count") {
-    m_nImagePicCount = _wtoi(value);
-    return 1;
-  }
-  if (name == u"ellipsis") {
-    m_nEllipsis = _wtoi(value);
-    return 1;
-  }
-  return E_FAIL;
+  using Self = CControlBaseFont;
+  static constexpr DuiAttribute<Self> kAttributes[] = {
+      {u"title", [](Self& self, const CString& text, BOOL loading) { return self.OnAttributeTitle(text, loading); },
+       DuiResult::Setter},
+      {u"font", [](Self& self, const CString& text, BOOL loading) { return self.SetFontByName(text, loading); },
+       DuiResult::Setter},
+      {u"fontname", DuiExpandedTextField<&Self::m_strFont>, DuiResult::One},
+      {u"fontwidth", DuiIntField<&Self::m_nFontWidth>, DuiResult::One},
+      {u"valign",
+       [](Self& self, const CString& text, BOOL) -> HRESULT {
+         if (text == u"top") self.m_uVAlignment = 0;
+         else if (text == u"middle") self.m_uVAlignment = kDuiVAlignMiddle;
+         else if (text == u"bottom") self.m_uVAlignment = kDuiVAlignBottom;
+         else return E_FAIL;
+         return S_OK;
+       },
+       DuiResult::Zero},
+      {u"align",
+       [](Self& self, const CString& text, BOOL) -> HRESULT {
+         if (text == u"left") self.m_uAlignment = 0;
+         else if (text == u"center") self.m_uAlignment = kDuiAlignCenter;
+         else if (text == u"right") self.m_uAlignment = kDuiAlignRight;
+         else return E_FAIL;
+         return S_OK;
+       },
+       DuiResult::Zero},
+      {u"image", [](Self& self, const CString& text, BOOL loading) { return self.SetImage(text, loading); },
+       DuiResult::Setter},
+      {u"skin", [](Self& self, const CString& text, BOOL loading) { return self.OnAttributeImage(text, loading); },
+       DuiResult::Setter},
+      {u"img-count", DuiIntField<&Self::m_nImagePicCount>, DuiResult::One},
+      {u"ellipsis", DuiIntField<&Self::m_nEllipsis>, DuiResult::One},
+  };
+  return DuiSetAttribute<CControlBase>(*this, kAttributes, name, value, loading);
 }
 
 void CControlBaseFont::RepaintIfVisible() {

@@ -187,8 +187,6 @@ void ParseHotKey(const CString& text, UINT& key, UINT& modifier) {
   if ((first >= u'0' && first <= u'9') || (first >= u'A' && first <= u'Z')) key = first;
 }
 
-BOOL ParseBoolAttribute(const CString& value) { return value == u"true" || _wtoi(value) > 0; }
-
 CDuiObject::CDuiObject() : m_mapAttributes(10) {
   SetID(NextObjectId());
   RegisterAttributes();
@@ -237,16 +235,13 @@ CString CDuiObject::GetTag() { return m_strTag; }
 LRESULT CDuiObject::OnBaseMessage(UINT, UINT, WPARAM, LPARAM) { return 0; }
 LRESULT CDuiObject::InvalidateRect(LPCRECT, BOOL, CControlBase*) { return 0; }
 
-HRESULT CDuiObject::SetAttribute(const CString& name, const CString& value, BOOL) {
-  if (name == u"id") {
-    SetID(static_cast<UINT>(_wtoi(value)));
-    return 1;
-  }
-  if (name == u"name") {
-    m_strName = value;
-    return 1;
-  }
-  return E_FAIL;
+HRESULT CDuiObject::SetAttribute(const CString& name, const CString& value, BOOL loading) {
+  static constexpr DuiAttribute<CDuiObject> kAttributes[] = {
+      {u"id", [](CDuiObject& self, const CString& text, BOOL) { self.SetID(static_cast<UINT>(_wtoi(text))); },
+       DuiResult::One},
+      {u"name", DuiTextField<&CDuiObject::m_strName>, DuiResult::One},
+  };
+  return DuiApplyAttribute(*this, kAttributes, name, value, loading);
 }
 
 void CDuiObject::RegisterAttributes() {

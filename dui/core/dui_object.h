@@ -3,7 +3,8 @@
 // rectangle, the layout rectangle, the attached handler and a free tag, and
 // the rule by which XML attributes reach an object: each class's
 // SetAttribute asks its base first and only tries its own names (exactly,
-// case-sensitively) when the base answers E_FAIL.
+// case-sensitively) when the base answers E_FAIL. Each class declares its
+// names in an attribute table (dui_attributes.h).
 //
 // The virtual operations are declared in the order the plug-in modules
 // expect; new ones go to the end of the most derived class, never between.
@@ -12,6 +13,7 @@
 // corner words and hot keys.
 #pragma once
 
+#include "dui/core/dui_attributes.h"
 #include "platform/base/wintypes.h"
 #include "platform/mfc/collections.h"
 #include "platform/mfc/cstring.h"
@@ -48,9 +50,6 @@ int ParseCornerFlags(const CString& text);
 // virtual-key code (VK_CONTROL, VK_MENU or VK_SHIFT; 0 for none). Both stay
 // 0 when the text names no key.
 void ParseHotKey(const CString& text, UINT& key, UINT& modifier);
-
-// Boolean attribute text: a positive integer or exactly "true".
-BOOL ParseBoolAttribute(const CString& value);
 
 class CDuiObject {
  public:

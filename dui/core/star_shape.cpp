@@ -15,17 +15,11 @@ BOOL CDuiStar::MatchClassName(LPCWSTR name) {
 LPCWSTR CDuiStar::GetClassName() { return u"star"; }
 
 HRESULT CDuiStar::SetAttribute(const CString& name, const CString& value, BOOL loading) {
-  const HRESULT base = CControlBase::SetAttribute(name, value, loading);
-  if (base != E_FAIL) return base;
-  if (name == u"color") {
-    m_clr = ParseColor(value);
-    return 0;
-  }
-  if (name == u"radius") {
-    m_nRadius = _wtoi(value);
-    return 0;
-  }
-  return E_FAIL;
+  static constexpr DuiAttribute<CDuiStar> kAttributes[] = {
+      {u"color", [](CDuiStar& self, const CString& text, BOOL) { self.m_clr = ParseColor(text); }, DuiResult::Zero},
+      {u"radius", DuiIntField<&CDuiStar::m_nRadius>, DuiResult::Zero},
+  };
+  return DuiSetAttribute<CControlBase>(*this, kAttributes, name, value, loading);
 }
 
 void CDuiStar::DrawControl(CDC& dc, CRect) {
