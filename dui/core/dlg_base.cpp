@@ -24,6 +24,11 @@ namespace {
 // Numbers of skin attributes: decimal, 0 for text that is not a number.
 int Number(const CString& value) { return StrToIntW(value); }
 
+template <auto Member, typename T>
+void NumberField(T& object, const CString& value, BOOL) {
+  object.*Member = Number(value);
+}
+
 // A skin file's bytes (disk or archive), for the loaders that take memory.
 bool ReadSkinFile(const CString& name, std::unique_ptr<BYTE[]>& bytes, DWORD& size) {
   BYTE* buffer = nullptr;
@@ -112,67 +117,74 @@ void CDlgBase::AttachPanelHandler(CControlBase*, const CString&) {}
 void CDlgBase::OnClientRectChanged(const CRect&) {}
 
 HRESULT CDlgBase::SetAttribute(const CString& name, const CString& value, BOOL loading) {
-  const HRESULT base = CDuiObject::SetAttribute(name, value, loading);
-  if (base != E_FAIL) return base;
-  DuiSystem* dui = DuiSystem::Instance();
-  auto expanded = [dui](const CString& text) {
-    CString out = text;
-    dui->ParseDuiString(out);
-    return out;
+  using Self = CDlgBase;
+  static constexpr DuiAttribute<Self> kAttributes[] = {
+      {u"appwin", NumberField<&Self::m_bAppWin>, DuiResult::Loading},
+      {u"title", DuiExpandedTextField<&Self::m_strTitle>, DuiResult::Loading},
+      {u"width", NumberField<&Self::m_nWidth>, DuiResult::Loading},
+      {u"height", NumberField<&Self::m_nHeight>, DuiResult::Loading},
+      {u"min-width", NumberField<&Self::m_nMinWidth>, DuiResult::Loading},
+      {u"min-height", NumberField<&Self::m_nMinHeight>, DuiResult::Loading},
+      {u"Max_width", NumberField<&Self::m_nMaxWidth>, DuiResult::Loading},
+      {u"Max_height", NumberField<&Self::m_nMaxHeight>, DuiResult::Loading},
+      {u"resize",
+       [](Self& self, const CString& text, BOOL) -> HRESULT {
+         if (text.IsEmpty()) return E_FAIL;
+         self.m_bResize = Number(text);
+         self.ApplyResizeStyle();
+         return S_OK;
+       },
+       DuiResult::Loading},
+      {u"frame", DuiExpandedTextField<&Self::m_strFramePicture>, DuiResult::Loading},
+      {u"framesize", NumberField<&Self::m_nFrameSize>, DuiResult::Loading},
+      {u"width-lt", NumberField<&Self::m_nFrameWLT>, DuiResult::Loading},
+      {u"height-lt", NumberField<&Self::m_nFrameHLT>, DuiResult::Loading},
+      {u"width-rb", NumberField<&Self::m_nFrameWRB>, DuiResult::Loading},
+      {u"height-rb", NumberField<&Self::m_nFrameHRB>, DuiResult::Loading},
+      {u"bkimg", DuiExpandedTextField<&Self::m_strBkImg>, DuiResult::Loading},
+      {u"crbk",
+       [](Self& self, const CString& text, BOOL) {
+         self.m_crlBackRef = ParseColorRef(text);
+         self.m_bBackRefSet = !text.IsEmpty();
+       },
+       DuiResult::Loading},
+      {u"crtransparent", [](Self& self, const CString& text, BOOL) { self.m_crlTransparent = ParseColorRef(text); },
+       DuiResult::Loading},
+      {u"img-ecm", NumberField<&Self::m_bImageUseECM>, DuiResult::Loading},
+      {u"translucent",
+       [](Self& self, const CString& text, BOOL) { self.m_nTranslucent = std::clamp(Number(text), 0, 255); },
+       DuiResult::Loading},
+      {u"img-shadow", [](Self& self, const CString& text, BOOL) { return self.SetShadowImage(text); },
+       DuiResult::Setter},
+      {u"shadow-wlt", NumberField<&Self::m_nShadowWLT>, DuiResult::Loading},
+      {u"shadow-hlt", NumberField<&Self::m_nShadowHLT>, DuiResult::Loading},
+      {u"shadow-wrb", NumberField<&Self::m_nShadowWRB>, DuiResult::Loading},
+      {u"shadow-hrb", NumberField<&Self::m_nShadowHRB>, DuiResult::Loading},
+      {u"shadow-size", NumberField<&Self::m_nShadowSize>, DuiResult::Loading},
+      {u"topmost", NumberField<&Self::m_bTopMost>, DuiResult::Loading},
+      {u"wnd-drag", NumberField<&Self::m_bWndDrag>, DuiResult::Loading},
+      {u"gravity", NumberField<&Self::m_nGravity>, DuiResult::Loading},
+      {u"autoclose", NumberField<&Self::m_bAutoClose>, DuiResult::Loading},
+      {u"func",
+       [](Self& self, const CString& text, BOOL) {
+         int start = 0;
+         while (start <= text.GetLength()) {
+           int bar = text.Find(u'|', start);
+           if (bar < 0) bar = text.GetLength();
+           const CString word = text.Mid(start, bar - start);
+           if (word == u"auto_offset") self.m_uFuncFlags |= kDlgFuncAutoOffset;
+           else if (word == u"only_one") self.m_uFuncFlags |= kDlgFuncOnlyOne;
+           else if (word == u"custom_save") self.m_uFuncFlags |= kDlgFuncCustomSave;
+           else if (word == u"amount_limit") self.m_uFuncFlags |= kDlgFuncAmountLimit;
+           else if (word == u"function_dlg")
+             self.m_uFuncFlags |= kDlgFuncAutoOffset | kDlgFuncCustomSave | kDlgFuncAmountLimit;
+           start = bar + 1;
+         }
+       },
+       DuiResult::Loading},
+      {u"single-message", DuiExpandedTextField<&Self::m_strSingleMessage>, DuiResult::Loading},
   };
-
-  if (name == u"appwin") m_bAppWin = Number(value);
-  else if (name == u"title") m_strTitle = expanded(value);
-  else if (name == u"width") m_nWidth = Number(value);
-  else if (name == u"height") m_nHeight = Number(value);
-  else if (name == u"min-width") m_nMinWidth = Number(value);
-  else if (name == u"min-height") m_nMinHeight = Number(value);
-  else if (name == u"Max_width") m_nMaxWidth = Number(value);
-  else if (name == u"Max_height") m_nMaxHeight = Number(value);
-  else if (name == u"resize") {
-    if (value.IsEmpty()) return E_FAIL;
-    m_bResize = Number(value);
-    ApplyResizeStyle();
-  } else if (name == u"frame") m_strFramePicture = expanded(value);
-  else if (name == u"framesize") m_nFrameSize = Number(value);
-  else if (name == u"width-lt") m_nFrameWLT = Number(value);
-  else if (name == u"height-lt") m_nFrameHLT = Number(value);
-  else if (name == u"width-rb") m_nFrameWRB = Number(value);
-  else if (name == u"height-rb") m_nFrameHRB = Number(value);
-  else if (name == u"bkimg") m_strBkImg = expanded(value);
-  else if (name == u"crbk") {
-    m_crlBackRef = ParseColorRef(value);
-    m_bBackRefSet = !value.IsEmpty();
-  } else if (name == u"crtransparent") m_crlTransparent = ParseColorRef(value);
-  else if (name == u"img-ecm") m_bImageUseECM = Number(value);
-  else if (name == u"translucent") m_nTranslucent = std::clamp(Number(value), 0, 255);
-  else if (name == u"img-shadow") return SetShadowImage(value);
-  else if (name == u"shadow-wlt") m_nShadowWLT = Number(value);
-  else if (name == u"shadow-hlt") m_nShadowHLT = Number(value);
-  else if (name == u"shadow-wrb") m_nShadowWRB = Number(value);
-  else if (name == u"shadow-hrb") m_nShadowHRB = Number(value);
-  else if (name == u"shadow-size") m_nShadowSize = Number(value);
-  else if (name == u"topmost") m_bTopMost = Number(value);
-  else if (name == u"wnd-drag") m_bWndDrag = Number(value);
-  else if (name == u"gravity") m_nGravity = Number(value);
-  else if (name == u"autoclose") m_bAutoClose = Number(value);
-  else if (name == u"func") {
-    int start = 0;
-    while (start <= value.GetLength()) {
-      int bar = value.Find(u'|', start);
-      if (bar < 0) bar = value.GetLength();
-      const CString word = value.Mid(start, bar - start);
-      if (word == u"auto_offset") m_uFuncFlags |= kDlgFuncAutoOffset;
-      else if (word == u"only_one") m_uFuncFlags |= kDlgFuncOnlyOne;
-      else if (word == u"custom_save") m_uFuncFlags |= kDlgFuncCustomSave;
-      else if (word == u"amount_limit") m_uFuncFlags |= kDlgFuncAmountLimit;
-      else if (word == u"function_dlg")
-        m_uFuncFlags |= kDlgFuncAutoOffset | kDlgFuncCustomSave | kDlgFuncAmountLimit;
-      start = bar + 1;
-    }
-  } else if (name == u"single-message") m_strSingleMessage = expanded(value);
-  else return E_FAIL;
-  return loading ? 1 : 0;
+  return DuiSetAttribute<CDuiObject>(*this, kAttributes, name, value, loading);
 }
 
 HRESULT CDlgBase::SetShadowImage(const CString& value) {
