@@ -166,7 +166,9 @@ BOOL CDialog::OnCommand(WPARAM wParam, LPARAM lParam) {
 
 BOOL CDialog::PreTranslateMessage(MSG* msg) {
   if (!msg || !m_hWnd) return FALSE;
-  if (msg->message == WM_KEYDOWN && (msg->wParam == VK_ESCAPE || msg->wParam == VK_RETURN) &&
+  // The dialog's keys; the window they are for may claim them (WM_GETDLGCODE).
+  if (msg->message == WM_KEYDOWN &&
+      (msg->wParam == VK_ESCAPE || msg->wParam == VK_RETURN || msg->wParam == VK_TAB) &&
       (msg->hwnd == m_hWnd || ::IsChild(m_hWnd, msg->hwnd)))
     return ::IsDialogMessageW(m_hWnd, msg);
   return FALSE;

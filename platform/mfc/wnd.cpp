@@ -188,7 +188,34 @@ BOOL CWnd::DestroyWindow() {
   return ok;
 }
 
+namespace {
+// The control a notification is about, for reflection; null for others.
+HWND NotifyingControl(UINT msg, LPARAM lParam) {
+  switch (msg) {
+    case WM_COMMAND:
+    case WM_CTLCOLORMSGBOX:
+    case WM_CTLCOLOREDIT:
+    case WM_CTLCOLORLISTBOX:
+    case WM_CTLCOLORBTN:
+    case WM_CTLCOLORDLG:
+    case WM_CTLCOLORSCROLLBAR:
+    case WM_CTLCOLORSTATIC: return reinterpret_cast<HWND>(lParam);
+    case WM_NOTIFY: {
+      const auto* head = reinterpret_cast<const NMHDR*>(lParam);
+      return head ? head->hwndFrom : nullptr;
+    }
+    default: return nullptr;
+  }
+}
+}  // namespace
+
 LRESULT CWnd::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
+  if (HWND control = NotifyingControl(msg, lParam); control && control != m_hWnd) {
+    if (CWnd* child = FromHandlePermanent(control)) {
+      LRESULT result = 0;
+      if (child->OnChildNotify(msg, wParam, lParam, &result)) return result;
+    }
+  }
   switch (msg) {
     case WM_COMMAND:
       if (OnCommand(wParam, lParam)) return 0;
@@ -211,6 +238,7 @@ LRESULT CWnd::DefWindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
 BOOL CWnd::PreTranslateMessage(MSG*) { return FALSE; }
 BOOL CWnd::OnCommand(WPARAM, LPARAM) { return FALSE; }
 BOOL CWnd::OnNotify(WPARAM, LPARAM, LRESULT*) { return FALSE; }
+BOOL CWnd::OnChildNotify(UINT, WPARAM, LPARAM, LRESULT*) { return FALSE; }
 
 void CWnd::ClientToScreen(LPRECT rect) const {
   POINT a{rect->left, rect->top}, b{rect->right, rect->bottom};

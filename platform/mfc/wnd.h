@@ -56,6 +56,11 @@ class CWnd {
   virtual BOOL PreCreateWindow(CREATESTRUCTW& cs);
   virtual BOOL OnCommand(WPARAM wParam, LPARAM lParam);
   virtual BOOL OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* result);
+  // Reflection: a control's object sees its own notifications before its
+  // parent does (WM_COMMAND from the control, its WM_NOTIFY, WM_CTLCOLOR*
+  // asked about it). TRUE: handled; *result answers the parent's message and
+  // the parent does not handle it.
+  virtual BOOL OnChildNotify(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT* result);
   // After WM_NCDESTROY, when the object no longer has a window; a class whose
   // objects delete themselves overrides it with `delete this`.
   virtual void PostNcDestroy() {}
@@ -128,6 +133,12 @@ class CWnd {
     return ::SetLayeredWindowAttributes(m_hWnd, key, alpha, flags);
   }
   void DragAcceptFiles(BOOL accept = TRUE) { ::DragAcceptFiles(m_hWnd, accept); }
+  // Tips for the window's children: kept as a flag the window may read.
+  BOOL EnableToolTips(BOOL enable = TRUE) {
+    m_bToolTipsEnabled = enable;
+    return TRUE;
+  }
+  BOOL ToolTipsEnabled() const { return m_bToolTipsEnabled; }
   CDC* GetDC();
   CDC* GetWindowDC();
   int ReleaseDC(CDC* dc);
@@ -137,6 +148,7 @@ class CWnd {
  protected:
   WNDPROC m_pfnSuper = nullptr;  // the procedure this object subclassed
   BOOL m_temporary = FALSE;
+  BOOL m_bToolTipsEnabled = FALSE;
 
  private:
   friend LRESULT AfxWndProc(HWND, UINT, WPARAM, LPARAM);

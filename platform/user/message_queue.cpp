@@ -878,22 +878,3 @@ DWORD MsgWaitForMultipleObjects(DWORD count, const HANDLE* handles, BOOL waitAll
                                 DWORD wakeMask) {
   return MsgWaitForMultipleObjectsEx(count, handles, milliseconds, wakeMask, waitAll ? MWMO_WAITALL : 0);
 }
-
-BOOL IsDialogMessageW(HWND dialog, LPMSG msg) {
-  if (!msg || !dialog || !IsWindow(dialog)) return FALSE;
-  if (msg->hwnd != dialog && !IsChild(dialog, msg->hwnd)) return FALSE;
-  if (msg->message == WM_KEYDOWN) {
-    switch (msg->wParam) {
-      case VK_ESCAPE:
-        SendMessageW(dialog, WM_COMMAND, IDCANCEL, 0);
-        return TRUE;
-      case VK_RETURN:
-        SendMessageW(dialog, WM_COMMAND, IDOK, 0);
-        return TRUE;
-      default: break;
-    }
-  }
-  TranslateMessage(msg);
-  DispatchMessageW(msg);
-  return TRUE;
-}

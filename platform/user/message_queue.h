@@ -27,4 +27,12 @@ DWORD MsgWaitForMultipleObjects(DWORD count, const HANDLE* handles, BOOL waitAll
                                 DWORD wakeMask);
 DWORD MsgWaitForMultipleObjectsEx(DWORD count, const HANDLE* handles, DWORD milliseconds, DWORD wakeMask,
                                   DWORD flags);
+// Keyboard handling of a dialog: Tab moves the focus to the next tab stop
+// (Shift: the previous), Enter sends IDOK and Escape IDCANCEL, unless the
+// window the key is for asks for the key through WM_GETDLGCODE. Everything
+// else is translated and dispatched. FALSE for a message not for the dialog.
 BOOL IsDialogMessageW(HWND dialog, LPMSG msg);
+// The next (or previous) visible, enabled WS_TABSTOP child of the dialog
+// after `control`, wrapping; `control` itself when it is the only one, null
+// when there is none.
+HWND GetNextDlgTabItem(HWND dialog, HWND control, BOOL previous);

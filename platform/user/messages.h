@@ -119,6 +119,14 @@ struct STYLESTRUCT {
 
 struct BLENDFUNCTION;
 
+// The head of every WM_NOTIFY.
+struct NMHDR {
+  HWND hwndFrom;
+  UINT_PTR idFrom;
+  UINT code;
+};
+using LPNMHDR = NMHDR*;
+
 // ---- messages ---------------------------------------------------------------
 #define WM_NULL 0x0000
 #define WM_CREATE 0x0001
@@ -667,4 +675,17 @@ struct BLENDFUNCTION;
 #define IDNO 7
 #define IDCLOSE 8
 #define IDHELP 9
+
+// ---- WM_GETDLGCODE ----------------------------------------------------------
+#define DLGC_WANTARROWS 0x0001
+#define DLGC_WANTTAB 0x0002
+#define DLGC_WANTALLKEYS 0x0004
+#define DLGC_WANTMESSAGE 0x0004
+#define DLGC_HASSETSEL 0x0008
+#define DLGC_DEFPUSHBUTTON 0x0010
+#define DLGC_UNDEFPUSHBUTTON 0x0020
+#define DLGC_RADIOBUTTON 0x0040
+#define DLGC_WANTCHARS 0x0080
+#define DLGC_STATIC 0x0100
+#define DLGC_BUTTON 0x2000
 
