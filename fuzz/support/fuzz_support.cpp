@@ -1,6 +1,7 @@
 #include "fuzz/support/fuzz_support.h"
 
 #include <stdlib.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -51,9 +52,18 @@ std::u16string Utf16FromBytes(std::string_view bytes) {
 
 namespace {
 
+// Settings and cache writes flush to disk before they rename; in a
+// memory-backed folder that costs nothing, on a disk it would be most of
+// each run.
+fs::path ScratchRoot() {
+  std::error_code ignored;
+  if (fs::is_directory("/dev/shm", ignored) && ::access("/dev/shm", W_OK) == 0) return "/dev/shm";
+  return fs::temp_directory_path();
+}
+
 struct Folder {
   Folder() {
-    std::string pattern = (fs::temp_directory_path() / "fuzz-program-XXXXXX").string();
+    std::string pattern = (ScratchRoot() / "fuzz-program-XXXXXX").string();
     if (!mkdtemp(pattern.data())) {
       std::perror("mkdtemp");
       std::abort();
