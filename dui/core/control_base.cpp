@@ -364,7 +364,7 @@ BOOL CControlBase::SetWindowFocus() {
 
 void CControlBase::TransformPoint(CPoint&) {}
 BOOL CControlBase::IsMouseTarget(UINT, CPoint) { return TRUE; }
-void CControlBase::UpdateScrollOffset() {}
+void CControlBase::UpdateScrollOffset(int, int) {}
 int CControlBase::GetPanelContainer() { return 0; }
 int CControlBase::LoadXmlFile(const CString&, const CString&) { return 0; }
 

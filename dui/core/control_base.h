@@ -142,7 +142,9 @@ class CControlBase : public CDuiObject {
   virtual BOOL OnDropFile(CPoint point, const CString& files);
   virtual BOOL OnControlTimer();
   virtual BOOL TrackHoverChild(UINT flags, CPoint point);
-  virtual void UpdateScrollOffset();
+  // Scroll offsets: a panel hands both to its children; a scroll bar tells
+  // its parent its position on its own axis and 0 on the other.
+  virtual void UpdateScrollOffset(int horizontal, int vertical);
   virtual int GetPanelContainer();
   virtual int LoadXmlFile(const CString& file, const CString& mode);
   virtual void NotifyHideWindows();

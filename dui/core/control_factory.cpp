@@ -15,9 +15,9 @@ namespace {
 
 #define DUI_TAG(text) +[]() -> LPCWSTR { return text; }
 
-// Filled in as each control class is built; the order is the order of
-// asking and stays as it is.
-const DuiDefaultControl kDefaultControls[] = {
+// The order is the order of asking and stays as it is; the control
+// libraries fill in the creators of their rows.
+DuiDefaultControl kDefaultControls[] = {
     {DUI_TAG(u"div"), nullptr},
     {DUI_TAG(u"layout"), nullptr},
     {DUI_TAG(u"nativewnd"), nullptr},
@@ -65,4 +65,14 @@ const DuiDefaultControl kDefaultControls[] = {
 const DuiDefaultControl* GetDefaultControlTable(int& count) {
   count = static_cast<int>(sizeof(kDefaultControls) / sizeof(kDefaultControls[0]));
   return kDefaultControls;
+}
+
+bool SetDefaultControlCreator(LPCWSTR tag, CreateControlFunc create) {
+  for (DuiDefaultControl& row : kDefaultControls) {
+    if (DuiTagEquals(tag, row.tagGetter())) {
+      row.create = create;
+      return true;
+    }
+  }
+  return false;
 }

@@ -41,3 +41,10 @@ struct DuiDefaultControl {
   CreateControlFunc create;
 };
 const DuiDefaultControl* GetDefaultControlTable(int& count);
+
+// Sets the creator of the built-in row whose tag is `tag` (exactly); false
+// when no row has that tag. The rows keep their order. The control
+// libraries fill their rows this way (RegisterBasicControls and the like),
+// once, before the runtime is made: the runtime copies the rows when it
+// starts and on Init. UI thread only.
+bool SetDefaultControlCreator(LPCWSTR tag, CreateControlFunc create);
