@@ -170,10 +170,10 @@ HRESULT CControlBase::SetSizeAttribute(const CString& value, BOOL width, BOOL lo
   CRect rc = m_rc;
   if (width) {
     m_nWidth = size;
-    rc.right = static_cast<int>(std::clamp<std::int64_t>(static_cast<std::int64_t>(rc.left) + size, INT32_MIN, INT32_MAX));
+    rc.right = DuiOffsetCoordinate(rc.left, size);
   } else {
     m_nHeight = size;
-    rc.bottom = static_cast<int>(std::clamp<std::int64_t>(static_cast<std::int64_t>(rc.top) + size, INT32_MIN, INT32_MAX));
+    rc.bottom = DuiOffsetCoordinate(rc.top, size);
   }
   SetRect(rc);
   return loading ? 1 : 0;
@@ -197,36 +197,22 @@ int CControlBase::GetPercentHeight() {
   return ClampToInt(PercentOf(m_strHeight) / 100.0 * ParentLayoutSpan().Height());
 }
 
+DuiControlSize CControlBase::GetOwnSize() {
+  return {GetPercentWidth(), GetPercentHeight(), !m_strWidth.IsEmpty(), !m_strHeight.IsEmpty()};
+}
+
 HRESULT CControlBase::SetPosition(const CString& pos, BOOL loading) {
   if (pos.IsEmpty()) return E_FAIL;
   m_strPos = pos;
   DuiPositionItem items[4];
   const int count = ParsePositionList(pos, items);
-  if (count == 2) {
-    const CRect parent = ParentRect();
-    CRect rc;
-    rc.left = PositionItemToPixel(items[0], parent.left, parent.right);
-    rc.top = PositionItemToPixel(items[1], parent.top, parent.bottom);
-    const int width = GetPercentWidth();
-    const int height = GetPercentHeight();
-    rc.right = width != 0 ? rc.left + width : rc.left;
-    rc.bottom = height != 0 ? rc.top + height : rc.top;
+  // Two items sit in the parent's rectangle, four in its layout area; four
+  // items that leave no area keep the old rectangle.
+  const CRect span = count == 4 ? ParentLayoutSpan() : ParentRect();
+  CRect rc;
+  if (DuiResolvePosition(items, count, span, GetOwnSize(), DuiPercentSize::Override, rc) &&
+      (count == 2 || (rc.Width() > 0 && rc.Height() > 0)))
     SetRect(rc);
-  } else if (count == 4) {
-    const CRect span = ParentLayoutSpan();
-    CRect rc(PositionItemToPixel(items[0], span.left, span.right), PositionItemToPixel(items[1], span.top, span.bottom),
-             PositionItemToPixel(items[2], span.left, span.right),
-             PositionItemToPixel(items[3], span.top, span.bottom));
-    if (!m_strWidth.IsEmpty()) {
-      const int width = GetPercentWidth();
-      if (width != 0) rc.right = rc.left + width;
-    }
-    if (!m_strHeight.IsEmpty()) {
-      const int height = GetPercentHeight();
-      if (height != 0) rc.bottom = rc.top + height;
-    }
-    if (rc.Width() > 0 && rc.Height() > 0) SetRect(rc);
-  }
   return loading ? 1 : 0;
 }
 
@@ -235,21 +221,7 @@ BOOL CControlBase::SetPositionWithParent(const CRect& parent) {
   DuiPositionItem items[4];
   const int count = ParsePositionList(m_strPos, items);
   CRect rc;
-  if (count == 2) {
-    rc.left = PositionItemToPixel(items[0], parent.left, parent.right);
-    rc.top = PositionItemToPixel(items[1], parent.top, parent.bottom);
-    const int width = GetPercentWidth();
-    const int height = GetPercentHeight();
-    rc.right = width != 0 ? rc.left + width : rc.left;
-    rc.bottom = height != 0 ? rc.top + height : rc.top;
-  } else if (count == 4) {
-    rc = CRect(PositionItemToPixel(items[0], parent.left, parent.right),
-               PositionItemToPixel(items[1], parent.top, parent.bottom),
-               PositionItemToPixel(items[2], parent.left, parent.right),
-               PositionItemToPixel(items[3], parent.top, parent.bottom));
-  } else {
-    return FALSE;
-  }
+  if (!DuiResolvePosition(items, count, parent, GetOwnSize(), DuiPercentSize::Ignore, rc)) return FALSE;
   SetRect(rc);
   return TRUE;
 }

@@ -12,6 +12,7 @@
 #include <rapidjson/document.h>
 
 #include "dui/core/control_message.h"
+#include "dui/core/control_position.h"
 #include "dui/core/dui_object.h"
 #include "platform/mfc/cdc.h"
 
@@ -218,6 +219,8 @@ class CControlBase : public CDuiObject {
   BOOL SetPositionWithParent(const CRect& rect);
   int GetPercentWidth();
   int GetPercentHeight();
+  // The own size the position rule adds to a two-item pos.
+  DuiControlSize GetOwnSize();
   void UpdateMemDC(CDC& dc, int width, int height);
   void ParseDuiString(CString& text);
 

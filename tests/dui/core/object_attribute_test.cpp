@@ -2,6 +2,7 @@
 // keys, corner words, automatic ids and hostile input.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -203,6 +204,41 @@ TEST_F(Layout, FourItemsWithoutAreaLeaveTheOldRectangle) {
   EXPECT_EQ(child->GetRect(), CRect(10, 10, 50, 50));
   EXPECT_EQ(child->SetPosition(u"7", TRUE), 1);  // one item changes nothing
   EXPECT_EQ(child->GetRect(), CRect(10, 10, 50, 50));
+}
+
+// Sizes near the int limits next to a position: the rectangle stays in
+// range with its far edge clamped, and width and height keep their sign.
+TEST_F(Layout, SizesNearTheIntLimitsStayInRange) {
+  const struct {
+    const char16_t* xml;
+    bool shown;  // a positive width and height, else an empty rectangle
+  } cases[] = {
+      {u"<c width='2147483647' pos='1,0'/>", false},
+      {u"<c width='2147483647' height='2147483647' pos='1,1'/>", true},
+      {u"<c height='2147483647' width='5' pos='0,-0'/>", true},
+      {u"<c width='-2147483648' pos='-10000000,0'/>", false},
+      {u"<c width='2147483647' height='2147483647' pos='-10000000,-10000000'/>", true},
+      {u"<c width='%99999999' height='%99999999' pos='-10000000,|-10000000,-0,-0'/>", true},
+  };
+  for (const auto& c : cases) {
+    CTestControl* child = Child(c.xml);
+    const CRect rc = child->GetRect();
+    const std::int64_t width = static_cast<std::int64_t>(rc.right) - rc.left;
+    const std::int64_t height = static_cast<std::int64_t>(rc.bottom) - rc.top;
+    EXPECT_EQ(rc.Width(), width) << CString(c.xml).GetLength();
+    EXPECT_EQ(rc.Height(), height) << CString(c.xml).GetLength();
+    if (c.shown) {
+      EXPECT_GT(width, 0) << CString(c.xml).GetLength();
+      EXPECT_GT(height, 0) << CString(c.xml).GetLength();
+    }
+    // The rectangle is placed again when the parent changes size.
+    parent_.SetRect(CRect(-5, -5, 2147483647, 2147483647));
+    child->OnPositionChange();
+    EXPECT_TRUE(child->SetPositionWithParent(CRect(-2147483647, 0, 2147483647, 10)));
+    const CRect again = child->GetRect();
+    EXPECT_EQ(again.Width(), static_cast<std::int64_t>(again.right) - again.left) << CString(c.xml).GetLength();
+    parent_.SetRect(CRect(0, 0, 300, 200));
+  }
 }
 
 TEST(AutomaticIds, CountersWrapAndSkipIdsInUse) {
