@@ -1,0 +1,21 @@
+#include "dui/controls/basic_controls.h"
+
+#include "dui/controls/dui_button.h"
+#include "dui/controls/dui_scroll.h"
+#include "dui/core/control_factory.h"
+
+namespace {
+
+template <typename T>
+void Fill() {
+  SetDefaultControlCreator(T::GetClassNameStatic(), &DuiCreateControl<T>);
+}
+
+}  // namespace
+
+void RegisterBasicControls() {
+  Fill<CDuiButton>();
+  Fill<CImageButton>();
+  Fill<CDuiScrollVertical>();
+  Fill<CDuiScrollHorizontal>();
+}

@@ -1,0 +1,287 @@
+// Push and image buttons on a real dialog: the state machine with its
+// messages, disabling, the space bar and the shortcut, the hover fade on
+// the dialog's animation timer, picture and title placement read back from
+// the window, the maximise button's two looks and bad attribute values.
+#include "dui/controls/dui_button.h"
+
+#include "tests/dui/controls/controls_support.h"
+
+namespace {
+
+using namespace ctltest;
+
+constexpr COLORREF kNormal = RGB(0x40, 0x80, 0xC0);
+constexpr COLORREF kHover = RGB(0x50, 0xA0, 0x50);
+constexpr COLORREF kPressed = RGB(0xA0, 0x50, 0x50);
+constexpr COLORREF kDisabled = RGB(0x80, 0x80, 0x80);
+constexpr COLORREF kPicture = RGB(0xF0, 0xE0, 0x10);
+
+class Buttons : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    WriteStrip(env_.Folder(), "btn.png", 100, 30, {kNormal, kHover, kPressed, kDisabled});
+    WriteStrip(env_.Folder(), "pic.png", 20, 16, {kPicture});
+    dialog_ = MakeBodyDialog(
+        "<button name=\"btn\" pos=\"20,20,120,50\" image=\"btn.png\" shortcut=\"F5\"/>"
+        "<button name=\"other\" pos=\"20,60,120,90\" image=\"btn.png\"/>"
+        "<imgbtn name=\"fade\" pos=\"20,100,120,130\" image=\"btn.png\"/>"
+        "<button name=\"still\" pos=\"20,140,120,170\" image=\"btn.png\" animate=\"1\" maxindex=\"0\"/>"
+        "<button name=\"pic\" pos=\"200,20,300,80\" image=\"btn.png\" img-btn=\"pic.png\"/>"
+        "<button name=\"pictitle\" pos=\"200,100,300,160\" image=\"btn.png\" img-btn=\"pic.png\" title=\"OK\""
+        " crtext=\"FFFFFF\"/>"
+        "<button name=\"title\" pos=\"200,180,300,240\" image=\"btn.png\" title=\"OK\" crtext=\"FFFFFF\"/>");
+    hwnd_ = dialog_->m_hWnd;
+  }
+  CDuiButton* Button(const char16_t* name) { return ControlAs<CDuiButton>(*dialog_, name); }
+  void Move(CPoint point) {
+    t::MouseMove(hwnd_, point);
+    t::PumpUntilIdle();
+  }
+  void Down(CPoint point) {
+    // Far enough from the last press not to make a double click.
+    t::AdvanceTime(1000);
+    Move(point);
+    t::MouseDown(hwnd_, point);
+    t::PumpUntilIdle();
+  }
+  void Up(CPoint point) {
+    t::MouseUp(hwnd_, point);
+    t::PumpUntilIdle();
+  }
+  // The colour of the button's frame where no title or picture lies.
+  COLORREF FrameColor(const char16_t* name) {
+    const CRect rc = Button(name)->GetRect();
+    return Capture(hwnd_).ColorAt(rc.left + 2, rc.top + 2);
+  }
+
+  ControlsEnvironment env_;
+  std::unique_ptr<CDlgBase> dialog_;
+  HWND hwnd_ = nullptr;
+};
+
+TEST_F(Buttons, StateMachineAndMessages) {
+  const CPoint inside = CenterOf(Button(u"btn"));
+  const CPoint outside(360, 280);
+  enum Action { MoveTo, Press, Release };
+  const struct {
+    Action action;
+    CPoint point;
+    int state;
+    COLORREF frame;
+    std::vector<UINT> messages;  // sent by this step
+  } steps[] = {
+      {MoveTo, inside, 1, kHover, {}},
+      {MoveTo, outside, 0, kNormal, {}},
+      {MoveTo, inside, 1, kHover, {}},
+      {Press, inside, 2, kPressed, {CTRL_MSG_BUTTON_DOWN}},
+      {MoveTo, outside, 2, kPressed, {}},  // moves are ignored while pressed
+      {MoveTo, inside, 2, kPressed, {}},
+      {Release, inside, 1, kHover, {CTRL_MSG_BUTTON_UP}},  // the click
+      {Press, inside, 2, kPressed, {CTRL_MSG_BUTTON_DOWN}},
+      {MoveTo, outside, 2, kPressed, {}},
+      {Release, outside, 0, kNormal, {}},  // released outside: no click
+  };
+  int index = 0;
+  for (const auto& step : steps) {
+    Messages().clear();
+    if (step.action == MoveTo) Move(step.point);
+    else if (step.action == Press) Down(step.point);
+    else Up(step.point);
+    EXPECT_EQ(Button(u"btn")->GetState(), step.state) << "step " << index;
+    EXPECT_EQ(FrameColor(u"btn"), step.frame) << "step " << index;
+    EXPECT_EQ(MessagesOf(u"btn"), step.messages) << "step " << index;
+    ++index;
+  }
+}
+
+TEST_F(Buttons, DisablingShowsTheDisabledFrameAndIgnoresTheMouse) {
+  CDuiButton* button = Button(u"btn");
+  dialog_->SetControlDisable(button, TRUE);
+  t::PumpUntilIdle();
+  EXPECT_EQ(button->GetState(), 3);
+  EXPECT_EQ(FrameColor(u"btn"), kDisabled);
+  Messages().clear();
+  Down(CenterOf(button));
+  Up(CenterOf(button));
+  EXPECT_EQ(button->GetState(), 3);
+  EXPECT_TRUE(MessagesOf(u"btn").empty());
+  Move(CPoint(360, 280));
+  dialog_->SetControlDisable(button, FALSE);
+  t::PumpUntilIdle();
+  EXPECT_EQ(button->GetState(), 0);
+}
+
+TEST_F(Buttons, SpaceBarClicksOnlyTheFocusedButtonWithoutModifiersAndTheShortcutAlways) {
+  Down(CenterOf(Button(u"btn")));
+  Up(CenterOf(Button(u"btn")));
+  ASSERT_TRUE(Button(u"btn")->IsFocused());
+  const struct {
+    const char* what;
+    std::function<void()> keys;
+    std::vector<UINT> btn;
+    std::vector<UINT> other;
+  } rows[] = {
+      {"space on the focused button", [] { t::KeyPress(VK_SPACE); }, {1, 2}, {}},
+      {"shift+space",
+       [] {
+         t::KeyDown(VK_SHIFT);
+         t::KeyPress(VK_SPACE);
+         t::KeyUp(VK_SHIFT);
+       },
+       {},
+       {}},
+      {"another key", [] { t::KeyPress('A'); }, {}, {}},
+      {"the shortcut", [] { t::KeyPress(VK_F5); }, {1, 2}, {}},
+  };
+  for (const auto& row : rows) {
+    Messages().clear();
+    row.keys();
+    t::PumpUntilIdle();
+    EXPECT_EQ(MessagesOf(u"btn"), row.btn) << row.what;
+    EXPECT_EQ(MessagesOf(u"other"), row.other) << row.what;
+  }
+  // The focus moves to the other button: the space bar follows it, the
+  // shortcut stays with its button.
+  Down(CenterOf(Button(u"other")));
+  Up(CenterOf(Button(u"other")));
+  EXPECT_FALSE(Button(u"btn")->IsFocused());
+  Messages().clear();
+  t::KeyPress(VK_SPACE);
+  t::KeyPress(VK_F5);
+  t::PumpUntilIdle();
+  EXPECT_EQ(MessagesOf(u"other"), (std::vector<UINT>{1, 2}));
+  EXPECT_EQ(MessagesOf(u"btn"), (std::vector<UINT>{1, 2}));
+}
+
+TEST_F(Buttons, HoverFadeRunsOnTheAnimationTimer) {
+  t::FrozenClock clock;
+  CDuiButton* fade = Button(u"fade");
+  ASSERT_EQ(fade->GetMaxIndex(), 10);
+  // Entering hover from rest starts halfway.
+  Move(CenterOf(fade));
+  EXPECT_EQ(fade->GetFadeIndex(), 5);
+  EXPECT_TRUE(fade->IsFadeRunning());
+  EXPECT_EQ(fade->GetShownFrame(), 8);
+  // The middle frame: the normal picture at half alpha over what lies
+  // under the button, then the hover picture at half alpha.
+  const COLORREF middle = FrameColor(u"fade");
+  auto mix = [](int back, int normal, int hover) { return (hover + (normal + back) / 2) / 2; };
+  EXPECT_NEAR(GetRValue(middle), mix(GetRValue(kDialogBack), GetRValue(kNormal), GetRValue(kHover)), 3);
+  EXPECT_NEAR(GetGValue(middle), mix(GetGValue(kDialogBack), GetGValue(kNormal), GetGValue(kHover)), 3);
+  EXPECT_NEAR(GetBValue(middle), mix(GetBValue(kDialogBack), GetBValue(kNormal), GetBValue(kHover)), 3);
+  for (int expected = 6; expected <= 10; ++expected) {
+    t::AdvanceTimeAndPump(30);
+    EXPECT_EQ(fade->GetFadeIndex(), expected);
+  }
+  EXPECT_FALSE(fade->IsFadeRunning());
+  EXPECT_EQ(fade->GetShownFrame(), 1);
+  EXPECT_EQ(FrameColor(u"fade"), kHover);
+
+  // A press stops the fade at full hover; a release outside runs it down
+  // from the end.
+  Move(CenterOf(fade));
+  Down(CenterOf(fade));
+  EXPECT_FALSE(fade->IsFadeRunning());
+  EXPECT_EQ(fade->GetFadeIndex(), 10);
+  Move(CPoint(360, 280));
+  Up(CPoint(360, 280));
+  EXPECT_TRUE(fade->IsFadeRunning());
+  EXPECT_EQ(fade->GetShownFrame(), 13);
+  for (int i = 0; i < 10; ++i) t::AdvanceTimeAndPump(30);
+  EXPECT_EQ(fade->GetFadeIndex(), 0);
+  EXPECT_FALSE(fade->IsFadeRunning());
+  EXPECT_EQ(FrameColor(u"fade"), kNormal);
+
+  // "maxindex" 0: no fade frames, the state frame always.
+  CDuiButton* still = Button(u"still");
+  Move(CenterOf(still));
+  EXPECT_EQ(still->GetShownFrame(), 1);
+  t::AdvanceTimeAndPump(30);
+  EXPECT_EQ(still->GetShownFrame(), 1);
+  EXPECT_EQ(FrameColor(u"still"), kHover);
+}
+
+TEST_F(Buttons, PictureAndTitlePlacement) {
+  const t::PixelImage image = Capture(hwnd_);
+  // No title: the picture is centred.
+  const CRect pic = Button(u"pic")->GetRect();
+  const CRect alone = BoundsOf(image, kPicture, pic);
+  EXPECT_EQ(alone, CRect(pic.left + 40, pic.top + 22, pic.left + 60, pic.top + 38));
+  // With a title: the picture 10 higher, the title half the picture lower.
+  const CRect titled = Button(u"pictitle")->GetRect();
+  const CRect raised = BoundsOf(image, kPicture, titled);
+  EXPECT_EQ(raised, CRect(titled.left + 40, titled.top + 12, titled.left + 60, titled.top + 28));
+  const CRect textAlone = BoundsOf(image, RGB(0xFF, 0xFF, 0xFF), Button(u"title")->GetRect());
+  CRect textWithPicture = BoundsOf(image, RGB(0xFF, 0xFF, 0xFF), titled);
+  ASSERT_FALSE(textAlone.IsRectEmpty());
+  textWithPicture.OffsetRect(0, Button(u"title")->GetRect().top - titled.top);
+  EXPECT_EQ(textWithPicture.top - textAlone.top, 8);
+  EXPECT_EQ(textWithPicture.left, textAlone.left);
+
+  // The pressed frame moves the picture one pixel right and down.
+  Down(CenterOf(Button(u"pic")));
+  CRect pressed = BoundsOf(Capture(hwnd_), kPicture, pic);
+  pressed.OffsetRect(-1, -1);
+  EXPECT_EQ(pressed, alone);
+  Up(CenterOf(Button(u"pic")));
+  t::WriteWindowPng(hwnd_, PngPath("buttons.png"));
+}
+
+TEST_F(Buttons, BadAttributeValuesFailAndChangeNothing) {
+  CDuiButton* button = Button(u"btn");
+  const struct {
+    const char16_t* name;
+    const char16_t* value;
+  } rows[] = {
+      {u"img-btn", u""},        {u"img-btn", u"missing.png"}, {u"img-btn", u"skin:NOPE"},
+      {u"btn-type", u"round"},  {u"btn-type", u""},           {u"img-maximize", u""},
+      {u"no-such-attribute", u"1"},
+  };
+  ASSERT_EQ(button->SetAttribute(u"btn-type", u"round-border", FALSE), 0);
+  for (const auto& row : rows) {
+    EXPECT_EQ(button->SetAttribute(row.name, row.value, TRUE), E_FAIL) << Narrow(row.name) << "=" << Narrow(row.value);
+  }
+  EXPECT_EQ(button->GetButtonType(), 2);
+  EXPECT_EQ(button->GetButtonImageSize(), CSize(0, 0));
+  // A zero-sized button and a huge fade count draw nothing and do not fail.
+  EXPECT_EQ(button->SetAttribute(u"maxindex", u"100000000", FALSE), 0);
+  dialog_->SetControlRect(button, CRect(20, 20, 20, 20));
+  dialog_->UpdateAllControls();
+  t::PumpUntilIdle();
+  dialog_->SetControlRect(button, CRect(20, 20, 120, 50));
+  t::PumpUntilIdle();
+}
+
+TEST(MaximizeButton, SwapsItsLooksWithTheWindow) {
+  ControlsEnvironment env;
+  constexpr COLORREF kMax = RGB(0xE0, 0x20, 0x20);
+  constexpr COLORREF kRestore = RGB(0x20, 0x20, 0xE0);
+  WriteStrip(env.Folder(), "max.png", 30, 30, {kMax, kMax, kMax, kMax});
+  WriteStrip(env.Folder(), "restore.png", 30, 30, {kRestore, kRestore, kRestore, kRestore});
+  auto dialog = MakeBodyDialog("", 400, 300,
+                               "<button name=\"button.max\" pos=\"-60,0,-30,30\" img-maximize=\"max.png\""
+                               " img-restore=\"restore.png\"/>");
+  auto* button = ControlAs<CDuiButton>(*dialog, u"button.max");
+  ASSERT_NE(button, nullptr);
+  HWND hwnd = dialog->m_hWnd;
+  auto look = [&] {
+    const CRect rc = button->GetRect();
+    return Capture(hwnd).ColorAt(rc.left + 2, rc.top + 2);
+  };
+  dialog->UpdateMaxButton();
+  t::PumpUntilIdle();
+  EXPECT_EQ(button->GetMaxButtonState(), 1);
+  EXPECT_EQ(button->GetTooltip(), CString(u"最大化"));
+  EXPECT_EQ(look(), kMax);
+  ::ShowWindow(hwnd, SW_MAXIMIZE);
+  t::PumpUntilIdle();
+  EXPECT_EQ(button->GetMaxButtonState(), 0);
+  EXPECT_EQ(button->GetTooltip(), CString(u"還原"));
+  EXPECT_EQ(look(), kRestore);
+  ::ShowWindow(hwnd, SW_RESTORE);
+  t::PumpUntilIdle();
+  EXPECT_EQ(button->GetMaxButtonState(), 1);
+  EXPECT_EQ(look(), kMax);
+}
+
+}  // namespace
