@@ -6,17 +6,11 @@
 
 #include "dui/core/dui_dpi.h"
 #include "dui/core/dui_system.h"
+#include "dui/core/parent_walk.h"
 #include "platform/base/wstring.h"
 #include "platform/user/user.h"
 
 namespace {
-
-// Parent chains are short; a longer walk means a cycle through popups.
-constexpr int kMaxWalk = 256;
-
-bool IsWindowLevel(CDuiObject* object) {
-  return object->MatchClassName(u"dlg") || object->MatchClassName(u"rgn_dlg") || object->MatchClassName(u"popup");
-}
 
 int ClampToInt(double value) {
   if (!std::isfinite(value)) return 0;
@@ -291,30 +285,22 @@ void CControlBase::RedrawRect(const CRect& rect, BOOL erase) {
     ::InvalidateRect(m_hWnd, &rect, erase);
     return;
   }
-  CDuiObject* object = m_pParent;
-  for (int steps = 0; object && steps < kMaxWalk; ++steps) {
-    if (object->MatchClassName(u"popup")) {
-      if (auto* popup = dynamic_cast<IDuiPopupSite*>(object)) {
-        if (HWND wnd = popup->GetPopupWindow()) ::InvalidateRect(wnd, &rect, erase);
-      }
-      return;
-    }
-    if (object->MatchClassName(u"dlg") || object->MatchClassName(u"rgn_dlg")) {
-      if (auto* site = dynamic_cast<IDuiDialogSite*>(object)) {
-        if (HWND wnd = site->GetSiteWindow()) ::InvalidateRect(wnd, &rect, erase);
-      }
-      return;
-    }
-    auto* control = dynamic_cast<CControlBase*>(object);
-    object = control ? control->GetParent() : nullptr;
+  CDuiObject* window = DuiFindUp(m_pParent, DuiParentWalk::WithinWindow, DuiIsWindowLevel);
+  if (!window) return;
+  HWND wnd = nullptr;
+  if (window->MatchClassName(u"popup")) {
+    if (auto* popup = dynamic_cast<IDuiPopupSite*>(window)) wnd = popup->GetPopupWindow();
+  } else if (auto* site = dynamic_cast<IDuiDialogSite*>(window)) {
+    wnd = site->GetSiteWindow();
   }
+  if (wnd) ::InvalidateRect(wnd, &rect, erase);
 }
 
 void CControlBase::SetControlVisible(BOOL visible) { m_bIsVisible = visible; }
 
 BOOL CControlBase::IsControlVisible() {
   if (!m_bIsVisible) return FALSE;
-  if (!m_pParent || IsWindowLevel(m_pParent)) return TRUE;
+  if (!m_pParent || DuiIsWindowLevel(m_pParent)) return TRUE;
   auto* parent = dynamic_cast<CControlBase*>(m_pParent);
   return parent ? parent->IsControlVisible() : TRUE;
 }
@@ -424,19 +410,9 @@ void CControlBase::SetDisable(BOOL disable) {
 }
 
 IDuiDialogSite* CControlBase::GetParentDialogSite(BOOL throughPopup) {
-  CDuiObject* object = m_pParent;
-  for (int steps = 0; object && steps < kMaxWalk; ++steps) {
-    if (object->MatchClassName(u"dlg")) return dynamic_cast<IDuiDialogSite*>(object);
-    if (object->MatchClassName(u"popup")) {
-      if (!throughPopup) return nullptr;
-      auto* popup = dynamic_cast<IDuiPopupSite*>(object);
-      object = popup ? popup->GetOpenerControl() : nullptr;
-      continue;
-    }
-    auto* control = dynamic_cast<CControlBase*>(object);
-    object = control ? control->GetParent() : nullptr;
-  }
-  return nullptr;
+  const DuiParentWalk rule = throughPopup ? DuiParentWalk::ThroughPopups : DuiParentWalk::WithinWindow;
+  CDuiObject* dialog = DuiFindUp(m_pParent, rule, [](CDuiObject* object) { return object->MatchClassName(u"dlg"); });
+  return dialog ? dynamic_cast<IDuiDialogSite*>(dialog) : nullptr;
 }
 
 CDlgBase* CControlBase::GetParentDialog(BOOL throughPopup) {

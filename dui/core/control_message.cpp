@@ -7,6 +7,7 @@
 
 #include "dui/core/control_base.h"
 #include "dui/core/dui_system.h"
+#include "dui/core/parent_walk.h"
 #include "platform/user/user.h"
 
 namespace {
@@ -15,8 +16,6 @@ DuiControlServices& Services() {
   static DuiControlServices services;
   return services;
 }
-
-constexpr int kMaxWalk = 256;
 
 // A container's own scroll bars (ids 1 and 2) work in untransformed
 // coordinates.
@@ -394,21 +393,11 @@ LRESULT CControlBase::CallDuiHandler(UINT msg, WPARAM wParam, LPARAM lParam) {
   const DuiControlServices& services = Services();
   if (m_pDuiHandler)
     return services.callHandler ? services.callHandler(m_pDuiHandler, m_uID, m_strName, msg, wParam, lParam) : 0;
-  CDuiObject* object = m_pParent;
-  for (int steps = 0; object && steps < kMaxWalk; ++steps) {
-    if (CDuiHandler* handler = object->GetDuiHandler())
-      return services.callHandler ? services.callHandler(handler, m_uID, m_strName, msg, wParam, lParam) : 0;
-    if (object->MatchClassName(u"popup")) {
-      auto* popup = dynamic_cast<IDuiPopupSite*>(object);
-      object = popup ? static_cast<CDuiObject*>(popup->GetOpenerControl()) : nullptr;
-    } else if (object->MatchClassName(u"dlg")) {
-      auto* site = dynamic_cast<IDuiDialogSite*>(object);
-      object = site ? site->GetAnchorObject() : nullptr;
-    } else {
-      auto* control = dynamic_cast<CControlBase*>(object);
-      object = control ? control->GetParent() : nullptr;
-    }
-  }
+  CDuiObject* owner = DuiFindUp(m_pParent, DuiParentWalk::ThroughOpeners,
+                                [](CDuiObject* object) { return object->GetDuiHandler() != nullptr; });
+  if (owner)
+    return services.callHandler ? services.callHandler(owner->GetDuiHandler(), m_uID, m_strName, msg, wParam, lParam)
+                                : 0;
   return services.callSystemHandlers ? services.callSystemHandlers(m_uID, m_strName, msg, wParam, lParam) : 0;
 }
 

@@ -13,6 +13,7 @@
 #include "dui/core/dui_dpi.h"
 #include "dui/core/dui_system.h"
 #include "dui/core/dui_xml.h"
+#include "dui/core/parent_walk.h"
 #include "dui/core/star_shape.h"
 #include "platform/base/lasterror.h"
 #include "platform/testing/pixels.h"
@@ -362,6 +363,65 @@ TEST_F(Dispatch, HandlerWalkFindsTheNearestHandlerElseTheSystem) {
   CProbe* orphan = bare.Add(new CProbe(nullptr, &bare, CRect()));
   orphan->CallDuiHandler(5, 0, 0);
   EXPECT_EQ(g.system.size(), 1u);
+}
+
+// The least popup: a window-level object whose walks continue at the
+// control that opened it.
+class CFakePopup : public CDuiObject, public IDuiPopupSite {
+ public:
+  BOOL MatchClassName(LPCWSTR name) override { return CString(name) == u"popup"; }
+  CControlBase* GetOpenerControl() override { return opener_; }
+  HWND GetPopupWindow() override { return nullptr; }
+  BOOL CreatePopup(HWND, const CRect&, UINT) override { return FALSE; }
+  CControlBase* opener_ = nullptr;
+};
+
+// Each rule of the upward walk, from a control inside a popup opened from a
+// dialog that was itself opened from a control of another dialog.
+TEST_F(Dispatch, ParentWalkRules) {
+  TestHandler outerHandler;
+  CFakeDialog outer(&outerHandler);
+  CControlBase* anchor = outer.Add(new CControlBase(nullptr, &outer, 700, CRect()));
+  CFakeDialog dialog;
+  dialog.anchor_ = anchor;
+  CControlBase* panel = dialog.Add(new CControlBase(nullptr, &dialog, 701, CRect()));
+  auto* opener = new CControlBase(nullptr, panel, 702, CRect());
+  panel->AddControl(opener);
+  CFakePopup popup;
+  popup.opener_ = opener;
+  CControlBase inside(nullptr, &popup, 703, CRect());
+
+  const struct {
+    DuiParentWalk rule;
+    std::vector<CDuiObject*> visited;
+  } rows[] = {
+      {DuiParentWalk::WithinWindow, {&inside, &popup}},
+      {DuiParentWalk::ThroughPopups, {&inside, &popup, opener, panel, &dialog}},
+      {DuiParentWalk::ThroughOpeners, {&inside, &popup, opener, panel, &dialog, anchor, &outer}},
+  };
+  for (const auto& row : rows) {
+    std::vector<CDuiObject*> visited;
+    EXPECT_EQ(DuiFindUp(&inside, row.rule,
+                        [&](CDuiObject* object) {
+                          visited.push_back(object);
+                          return false;
+                        }),
+              nullptr);
+    EXPECT_EQ(visited, row.visited) << static_cast<int>(row.rule);
+  }
+
+  // What the walks are used for.
+  EXPECT_EQ(inside.GetParentDialogSite(TRUE), static_cast<IDuiDialogSite*>(&dialog));
+  EXPECT_EQ(inside.GetParentDialogSite(FALSE), nullptr);
+  EXPECT_EQ(opener->GetParentDialogSite(FALSE), static_cast<IDuiDialogSite*>(&dialog));
+  inside.CallDuiHandler(42, 0, 0);
+  ASSERT_EQ(g.handled.size(), 1u);
+  EXPECT_EQ(g.handled[0].handler, &outerHandler);  // the first handler past both openers
+
+  // A popup opened from its own content ends the walk instead of looping.
+  popup.opener_ = &inside;
+  EXPECT_EQ(DuiFindUp(&inside, DuiParentWalk::ThroughOpeners, [](CDuiObject*) { return false; }), nullptr);
+  EXPECT_EQ(inside.GetParentDialogSite(TRUE), nullptr);
 }
 
 TEST_F(Dispatch, DestroyedControlsLeaveNoPointersBehind) {
