@@ -2,6 +2,7 @@
 
 #include "dui/controls/dui_button.h"
 #include "dui/controls/dui_scroll.h"
+#include "dui/controls/dui_text.h"
 #include "dui/core/control_factory.h"
 
 namespace {
@@ -18,4 +19,5 @@ void RegisterBasicControls() {
   Fill<CImageButton>();
   Fill<CDuiScrollVertical>();
   Fill<CDuiScrollHorizontal>();
+  Fill<CDuiText>();
 }

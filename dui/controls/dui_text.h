@@ -1,0 +1,85 @@
+// "text" (CDuiText): the label. It shows its title in the control font,
+// with an optional picture at its left, a drop shadow, a hover colour, one
+// highlighted "mask" substring, a background colour or a see-through copy
+// of what lies behind it, and colour runs written inline in the title
+// (text_color_runs.h). A title taller than the label scrolls through an
+// owned vertical scroll bar (child id 1) once "img-scroll" gave the bar a
+// picture; one wheel notch scrolls one row.
+#pragma once
+
+#include <vector>
+
+#include "dui/controls/dui_scroll.h"
+#include "dui/controls/text_color_runs.h"
+#include "dui/core/color_object.h"
+#include "dui/core/control_base_font.h"
+
+class CDuiText : public CControlBaseFont {
+ public:
+  enum MouseState { Normal = 0, Hover = 1, Pressed = 2 };
+
+  CDuiText(HWND hWnd, CDuiObject* parent);
+  ~CDuiText() override;
+  static LPCWSTR GetClassNameStatic() { return u"text"; }
+  BOOL MatchClassName(LPCWSTR name) override;
+  LPCWSTR GetClassName() override;
+  LPCWSTR GetBaseClassName() override;
+  LRESULT OnBaseMessage(UINT id, UINT msg, WPARAM wParam, LPARAM lParam) override;
+  HRESULT SetAttribute(const CString& name, const CString& value, BOOL loading) override;
+  void DrawControl(CDC& dc, CRect rcUpdate) override;
+  void SetControlRect(const CRect& rect) override;
+  BOOL OnControlMouseMove(UINT flags, CPoint point) override;
+  BOOL OnControlLButtonDown(UINT flags, CPoint point) override;
+  BOOL OnControlLButtonUp(UINT flags, CPoint point) override;
+  BOOL OnControlScroll(BOOL vertical, UINT flags, CPoint point, int delta) override;
+  LRESULT HandleControlMessage(UINT id, UINT msg, WPARAM wParam, LPARAM lParam) override;
+  // An equal raw title (tags included) changes nothing.
+  void SetTitle(const CString& title) override;
+  // Splits the colour runs; the shown title is their texts joined when
+  // there are runs. No repaint.
+  void SetControlTitle(const CString& title) override;
+
+  HRESULT OnAttributeImageScroll(const CString& value, BOOL loading);
+  // Measures the title for the current width, shows the scroll bar when it
+  // is taller than the label and gives the bar that height as its range;
+  // the height to draw (at least the label's).
+  int UpdateScrollRange();
+  // The title's width in whole pixels, as laid out for the current width.
+  int CalcTextWidth();
+
+  CDuiScrollVertical* GetScrollBar();
+  const std::vector<TextColorRun>& GetColorRuns() const { return m_vecColorRuns; }
+  const CString& GetRawTitle() const { return m_strRawTitle; }
+  int GetMouseState() const { return m_nMouseState; }
+  BOOL HasScrollImage() const { return m_bScrollImage; }
+  int GetScrollWidth() const { return m_nScrollWidth; }
+  // The vertical offset of the shown rows in the last drawing.
+  int GetDrawOffset() const { return m_nDrawOffset; }
+
+ private:
+  // The title's size in the label's font and format for the layout width.
+  Gdiplus::SizeF MeasureTitle();
+  void RenderText(CDC& dc, int width, int height, int drawHeight, int offset);
+  void DrawColorRuns(Gdiplus::Graphics& graphics, const Gdiplus::Font& font, const Gdiplus::StringFormat& format,
+                     int width, int drawHeight);
+
+  BOOL m_bScrollImage = FALSE;
+  int m_nScrollWidth = 8;
+  int m_nSingleLine = 0;
+  int m_nAutoChangeLine = 0;
+  BOOL m_bHoverColor = FALSE;
+  BOOL m_bShadowColor = FALSE;
+  BYTE m_bBackColor = 0;
+  CColor m_clrBack{0xFF008000};
+  CColor m_clrText{0xFE000000};
+  CColor m_clrHover{0xFF805050};
+  CColor m_clrShadow{0xFF505050};
+  CColor m_clrMark{0xFFED801B};
+  CString m_strMask;
+  int m_nMouseState = Normal;
+  int m_nBkTransparent = 0;
+  std::vector<TextColorRun> m_vecColorRuns;
+  CString m_strRawTitle;
+  int m_nDrawOffset = 0;
+  int m_nDrawHeight = -1;
+};
