@@ -1,32 +1,52 @@
+// The application log under eight writing threads, next to its floor: the
+// same lines (local time stamp, level letter, text, CRLF, UTF-16LE) written
+// by eight threads with one unsynchronised fwrite each into one file.
+// "x_fwrite" is the log's time per line over the floor's, both measured in
+// the same run for the same number of lines.
 #include <benchmark/benchmark.h>
 
+#include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "foundation/app_log.h"
 #include "platform/base/paths.h"
+#include "platform/base/systime.h"
 
 namespace {
 
-// One log shared by the benchmark threads, in a throw-away folder. The
-// callers format their lines; the writer thread does the file work.
-struct SharedLog {
-  SharedLog() {
+constexpr int kThreads = 8;
+using Clock = std::chrono::steady_clock;
+
+// A throw-away folder, removed with its content.
+struct TempFolder {
+  TempFolder() {
     std::string pattern = (std::filesystem::temp_directory_path() / "logbench-XXXXXX").string();
     if (!mkdtemp(pattern.data())) std::abort();
-    folder = pattern;
-    const std::u16string windows = platform::ToWindowsPath(folder);
+    path = pattern;
+  }
+  ~TempFolder() {
+    std::error_code ignored;
+    std::filesystem::remove_all(path, ignored);
+  }
+  std::string path;
+};
+
+// One log shared by the benchmark threads. The callers format their lines;
+// the writer thread does the file work.
+struct SharedLog {
+  SharedLog() {
+    const std::u16string windows = platform::ToWindowsPath(folder.path);
     log = std::make_unique<CLog_File>();
     log->Init(windows.c_str(), (windows + u"\\Log").c_str());
   }
-  ~SharedLog() {
-    log->Shutdown();
-    std::error_code ignored;
-    std::filesystem::remove_all(folder, ignored);
-  }
-  std::string folder;
+  ~SharedLog() { log->Shutdown(); }
+  TempFolder folder;
   std::unique_ptr<CLog_File> log;
 };
 
@@ -35,18 +55,66 @@ SharedLog& Shared() {
   return shared;
 }
 
+CString LineText(int n) {
+  CString text;
+  text.Format(u"order %d accepted, price %d.%02d, 委託成功", n, n % 1000, n % 100);
+  return text;
+}
+
+// The floor: `linesPerThread` lines from each of eight threads, each line
+// stamped and formatted as the log formats it and written with one fwrite.
+// Seconds taken, the final flush included.
+double FloorSeconds(std::int64_t linesPerThread) {
+  TempFolder folder;
+  FILE* file = std::fopen((folder.path + "/floor.LOG").c_str(), "ab");
+  if (!file) std::abort();
+  const Clock::time_point start = Clock::now();
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([file, linesPerThread] {
+      for (std::int64_t n = 0; n < linesPerThread; ++n) {
+        const CString text = LineText(static_cast<int>(n));
+        SYSTEMTIME st;
+        GetLocalTime(&st);
+        CString line;
+        line.Format(u"%04d/%02d/%02d %02d:%02d:%02d %03d = %c = %s\r\n", st.wYear, st.wMonth, st.wDay,
+                    st.wHour, st.wMinute, st.wSecond, st.wMilliseconds, u'I', text.GetString());
+        std::fwrite(line.GetString(), sizeof(char16_t), static_cast<std::size_t>(line.GetLength()), file);
+      }
+    });
+  }
+  for (std::thread& thread : threads) thread.join();
+  std::fflush(file);
+  const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+  std::fclose(file);
+  return seconds;
+}
+
 void BM_LogLinesFromThreads(benchmark::State& state) {
   CLog_File& log = *Shared().log;
+  const Clock::time_point start = Clock::now();
   int n = 0;
   for (auto _ : state) {
-    CString text;
-    text.Format(u"order %d accepted, price %d.%02d, 委託成功", n, n % 1000, n % 100);
-    log.Write(text, 3);
+    log.Write(LineText(n), 3);
     ++n;
   }
-  if (state.thread_index() == 0) log.Flush(60000);
   state.SetItemsProcessed(state.iterations());
+  if (state.thread_index() != 0) return;
+  // Every thread ran as many iterations; the lines count once they are
+  // in the file.
+  log.Flush(60000);
+  const double logSeconds = std::chrono::duration<double>(Clock::now() - start).count();
+  const double floorSeconds = FloorSeconds(state.iterations());
+  if (floorSeconds > 0) state.counters["x_fwrite"] = logSeconds / floorSeconds;
 }
-BENCHMARK(BM_LogLinesFromThreads)->Threads(8)->UseRealTime();
+BENCHMARK(BM_LogLinesFromThreads)->Threads(kThreads)->UseRealTime();
+
+// The floor on its own: one iteration is 20000 lines from each thread.
+void BM_FwriteLinesFromThreads(benchmark::State& state) {
+  constexpr std::int64_t kLinesPerThread = 20000;
+  for (auto _ : state) state.SetIterationTime(FloorSeconds(kLinesPerThread));
+  state.SetItemsProcessed(state.iterations() * kThreads * kLinesPerThread);
+}
+BENCHMARK(BM_FwriteLinesFromThreads)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
