@@ -3,6 +3,7 @@
 #include "dui/controls/dui_button.h"
 #include "dui/controls/dui_scroll.h"
 #include "dui/controls/dui_text.h"
+#include "dui/controls/text_button.h"
 #include "dui/core/control_factory.h"
 
 namespace {
@@ -17,6 +18,9 @@ void Fill() {
 void RegisterBasicControls() {
   Fill<CDuiButton>();
   Fill<CImageButton>();
+  Fill<CHashTagButton>();
+  Fill<CBkClrTxtButton>();
+  Fill<CTextButton>();
   Fill<CDuiScrollVertical>();
   Fill<CDuiScrollHorizontal>();
   Fill<CDuiText>();

@@ -142,6 +142,9 @@ void CDuiButton::SetControlDisable(BOOL disable) {
   if (!m_bIsDisable == !disable) return;
   m_bIsDisable = disable;
   m_enButtonState = disable ? Disabled : Normal;
+  // The timer moves a fade only in normal or hover: a fade left running
+  // would cover the disabled look for good.
+  if (disable) m_bRunTime = FALSE;
   UpdateControl();
 }
 

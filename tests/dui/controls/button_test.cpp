@@ -109,6 +109,16 @@ TEST_F(Buttons, DisablingShowsTheDisabledFrameAndIgnoresTheMouse) {
   dialog_->SetControlDisable(button, FALSE);
   t::PumpUntilIdle();
   EXPECT_EQ(button->GetState(), 0);
+
+  // Disabled in the middle of a fade: the disabled look, not a fade frame.
+  CDuiButton* fade = Button(u"fade");
+  Move(CenterOf(fade));
+  ASSERT_TRUE(fade->IsFadeRunning());
+  dialog_->SetControlDisable(fade, TRUE);
+  t::AdvanceTimeAndPump(30);
+  EXPECT_FALSE(fade->IsFadeRunning());
+  EXPECT_EQ(fade->GetShownFrame(), 3);
+  EXPECT_EQ(FrameColor(u"fade"), kDisabled);
 }
 
 TEST_F(Buttons, SpaceBarClicksOnlyTheFocusedButtonWithoutModifiersAndTheShortcutAlways) {

@@ -1,0 +1,176 @@
+#include "dui/controls/function_button.h"
+
+#include <string>
+
+#include "dui/core/dlg_base.h"
+#include "dui/core/draw_helpers.h"
+#include "dui/core/dui_attributes.h"
+#include "dui/core/dui_system.h"
+#include "foundation/window_page_code.h"
+#include "platform/base/ini.h"
+#include "platform/base/utf.h"
+#include "platform/base/wstring.h"
+
+namespace {
+
+constexpr const char16_t* kInstructionsSection = u"Toolbar";
+constexpr DWORD kBadgeColor = 0xFFFF0000;
+constexpr int kBadgeSize = 8;
+
+Gdiplus::REAL Real(int value) { return static_cast<Gdiplus::REAL>(value); }
+
+// The text as XML character data or attribute value.
+CString EscapeXml(const CString& text) {
+  CString out;
+  for (int i = 0; i < text.GetLength(); ++i) {
+    switch (text[i]) {
+      case u'&': out += u"&amp;"; break;
+      case u'<': out += u"&lt;"; break;
+      case u'>': out += u"&gt;"; break;
+      case u'"': out += u"&quot;"; break;
+      case u'\'': out += u"&apos;"; break;
+      default: out += text[i]; break;
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
+CFunctionButton::CFunctionButton(HWND hWnd, CDuiObject* parent) : CTextButton(hWnd, parent) {}
+CFunctionButton::~CFunctionButton() = default;
+
+CControlBase* CFunctionButton::CheckAndNew(LPCWSTR tag, HWND hWnd, CDuiObject* parent) {
+  return DuiCreateControl<CFunctionButton>(tag, hWnd, parent);
+}
+
+BOOL CFunctionButton::MatchClassName(LPCWSTR name) {
+  return (name && CString(name) == u"funcbtn") || CTextButton::MatchClassName(name);
+}
+LPCWSTR CFunctionButton::GetClassName() { return u"funcbtn"; }
+LPCWSTR CFunctionButton::GetBaseClassName() { return CTextButton::GetClassName(); }
+
+CString CFunctionButton::InstructionsFile() {
+  return DuiSystem::GetExePath() + u"USER\\UPDATE\\User_Instructions.Ini";
+}
+
+HRESULT CFunctionButton::SetAttribute(const CString& name, const CString& value, BOOL loading) {
+  using Self = CFunctionButton;
+  static constexpr DuiAttribute<Self> kAttributes[] = {
+      {u"crline", [](Self& self, const CString& text, BOOL) { self.m_clrLine = ParseColor(text); }, DuiResult::One},
+      {u"xml", [](Self& self, const CString& text, BOOL) { self.OnAttributeXml(text); }, DuiResult::Loading},
+      {u"div",
+       [](Self& self, const CString& text, BOOL) {
+         self.m_strDiv = text;
+         if (text.IsEmpty()) return;
+         WCHAR used[2048] = {};
+         ::GetPrivateProfileStringW(kInstructionsSection, text, u"", used, 2048, InstructionsFile());
+         if (CString(used) == u"1") self.m_bIsNew = FALSE;
+       },
+       DuiResult::Loading},
+      {u"type",
+       [](Self& self, const CString& text, BOOL) {
+         self.m_strType = text;
+         self.ParseDuiString(self.m_strType);
+       },
+       DuiResult::One},
+      {u"isnew", DuiBoolField<&Self::m_bIsNew>, DuiResult::One},
+  };
+  return DuiSetAttribute<CTextButton>(*this, kAttributes, name, value, loading);
+}
+
+void CFunctionButton::OnAttributeXml(const CString& value) {
+  CString window;
+  if (DuiTakePrefix(value, u"win:", window)) {
+    m_strWindowContent = window;
+    m_bContentIsXml = false;
+    return;
+  }
+  DuiSystem* dui = DuiSystem::Instance();
+  const CString file = dui->GetConfig(value);
+  if (file.IsEmpty()) return;
+  std::string bytes;
+  if (dui->HasSkinArchive()) {
+    DWORD size = 0;
+    const BYTE* data = dui->LoadZipFile(file, size);
+    if (!data) return;
+    bytes.assign(reinterpret_cast<const char*>(data), size);
+  } else {
+    BYTE* buffer = nullptr;
+    DWORD size = 0;
+    if (!dui->LoadFileToBuffer(file, buffer, size)) return;
+    bytes.assign(reinterpret_cast<const char*>(buffer), size);
+    delete[] buffer;
+  }
+  m_strWindowContent = CString(platform::Utf8ToUtf16(bytes));
+  m_bContentIsXml = true;
+}
+
+void CFunctionButton::ReplacePlaceholders() {
+  const CString title = m_bContentIsXml ? EscapeXml(m_strTitle) : m_strTitle;
+  const CString div = m_bContentIsXml ? EscapeXml(m_strDiv) : m_strDiv;
+  m_strWindowContent.Replace(u"${TITLE}", title);
+  m_strWindowContent.Replace(u"${DIV}", div);
+}
+
+BOOL CFunctionButton::OnLButtonDown(UINT flags, CPoint point) {
+  ReplacePlaceholders();
+  // Written on every press: the file may have been reset meanwhile.
+  if (!m_strDiv.IsEmpty())
+    ::WritePrivateProfileStringW(kInstructionsSection, m_strDiv, u"1", InstructionsFile());
+  m_bIsNew = FALSE;
+  const CString pageCode = GetWindowPageCode(m_strWindowContent, &DuiSystem::IsSwitchOn);
+  if (CDlgBase* dialog = GetParentDialog()) {
+    dialog->SetDragStartPoint(point);
+    dialog->StartDragControl(this, m_strWindowContent, m_strDiv, m_strType, pageCode);
+  }
+  return CTextButton::OnLButtonDown(flags, point);
+}
+
+BOOL CFunctionButton::OnMouseMove(UINT flags, CPoint point) {
+  // The button never moves itself: the dialog's control drag carries it.
+  const BOOL drag = m_bDragEnable;
+  m_bDragEnable = FALSE;
+  const BOOL result = CTextButton::OnMouseMove(flags, point);
+  m_bDragEnable = drag;
+  if (m_bMouseDown && ParentRect().PtInRect(point)) {
+    m_ptMouseDown = point;
+    UpdateControl(TRUE);
+  }
+  return result;
+}
+
+void CFunctionButton::SetControlRect(const CRect& rect) { m_rc = rect; }
+
+void CFunctionButton::DrawControl(CDC& dc, CRect) {
+  const int width = m_rc.Width();
+  const int height = m_rc.Height();
+  if (width <= 0 || height <= 0) return;
+  if (!m_bUpdate && PrepareFrames(dc, width, height)) {
+    DWORD colors[kFrames];
+    ResolveStateColors(colors);
+    Gdiplus::Graphics graphics(m_memDC.m_hDC);
+    Gdiplus::FontFamily family(m_strFont.GetString());
+    Gdiplus::Font font(&family, Real(m_nFontWidth), m_fontStyle, Gdiplus::UnitPixel);
+    graphics.SetTextRenderingHint(Gdiplus::TextRenderingHintClearTypeGridFit);
+    Gdiplus::StringFormat format;
+    MakeTitleFormat(format);
+    format.SetTrimming(Gdiplus::StringTrimmingNone);
+    Gdiplus::SolidBrush line{Gdiplus::Color(m_clrLine.GetColor())};
+    for (int frame = 0; frame < kFrames; ++frame) {
+      const int x = frame * width;
+      Gdiplus::SolidBrush brush{Gdiplus::Color(colors[frame])};
+      graphics.FillRectangle(&line, x, 2, 3, height - 6);
+      graphics.DrawString(m_strTitle.GetString(), m_strTitle.GetLength(), &font,
+                          Gdiplus::RectF(Real(x + 5), 0, Real(width), Real(height)), &format, &brush);
+    }
+    if (m_bIsNew) {
+      // The badge: the normal frame only, so hovering a new function hides it.
+      graphics.SetSmoothingMode(Gdiplus::SmoothingModeHighQuality);
+      const CSize title = MeasureTextBounds(font, &format, m_strTitle);
+      Gdiplus::SolidBrush red{Gdiplus::Color(kBadgeColor)};
+      graphics.FillEllipse(&red, title.cx + 2, 0, kBadgeSize, kBadgeSize);
+    }
+  }
+  BlitState(dc, width, height);
+}

@@ -1,0 +1,100 @@
+// Buttons drawn from their title alone, one colour per state:
+// "textbtn" (CTextButton), optionally with a coloured bar at its left and a
+// bolder hover; "txtbkbtn" (CBkClrTxtButton) on a rounded rectangle with
+// border and fill colours per state; "tagbtn" (CHashTagButton), a fixed
+// orange pill for tag words. Like the push button they render four frames
+// side by side (normal, hover, pressed, disabled) and blit the frame of
+// their state; they never select the disabled frame themselves, so a
+// disabled text button keeps showing its last frame. A press inside sends
+// CTRL_MSG_BUTTON_DOWN; a release inside after a press sends
+// CTRL_MSG_BUTTON_UP before the repaint.
+#pragma once
+
+#include "dui/core/color_object.h"
+#include "dui/core/control_base_font.h"
+
+class CTextButton : public CControlBaseFont {
+ public:
+  enum State { Normal = 0, Hover = 1, Pressed = 2 };
+  enum Mode { ModeNormal = 0, ModeHoverBold = 1 };
+
+  CTextButton(HWND hWnd, CDuiObject* parent);
+  ~CTextButton() override;
+  static LPCWSTR GetClassNameStatic() { return u"textbtn"; }
+  BOOL MatchClassName(LPCWSTR name) override;
+  LPCWSTR GetClassName() override;
+  LPCWSTR GetBaseClassName() override;
+  HRESULT SetAttribute(const CString& name, const CString& value, BOOL loading) override;
+  void DrawControl(CDC& dc, CRect rcUpdate) override;
+  BOOL OnLButtonDown(UINT flags, CPoint point) override;
+  BOOL OnControlMouseMove(UINT flags, CPoint point) override;
+  BOOL OnControlLButtonDown(UINT flags, CPoint point) override;
+  BOOL OnControlLButtonUp(UINT flags, CPoint point) override;
+
+  int GetState() const { return m_nState; }
+  int GetMode() const { return m_nMode; }
+
+ protected:
+  static constexpr int kFrames = 4;
+  // The four state colours, resolved (frame 0 text, 1 hover, 2 push, 3
+  // disable).
+  void ResolveStateColors(DWORD colors[kFrames]);
+  // Sizes the back buffer to four frames and copies what lies under the
+  // control into each; false when there is nothing to draw into.
+  bool PrepareFrames(CDC& dc, int width, int height);
+  void BlitState(CDC& dc, int width, int height);
+  // The string format of the title: alignment and line alignment from the
+  // control's, no wrap, trailing spaces measured, ellipsis when asked.
+  void MakeTitleFormat(Gdiplus::StringFormat& format);
+
+  DWORD m_crLine = 0xFF000000;  // "text_crline", resolved when read
+  int m_bLine = 0;              // "text_type"
+  int m_nMode = ModeNormal;
+  CColor m_clrText{0xFF2786E6};
+  CColor m_clrHover{0xFF5DA9F2};
+  CColor m_clrPush{0xFF1570EB};
+  CColor m_clrDisable{0xFF808080};
+  int m_nState = Normal;
+};
+
+class CBkClrTxtButton : public CTextButton {
+ public:
+  // Corner radius divisor used when "arc" is 0 or below.
+  static constexpr int kDefaultArc = 10;
+
+  CBkClrTxtButton(HWND hWnd, CDuiObject* parent);
+  ~CBkClrTxtButton() override;
+  static LPCWSTR GetClassNameStatic() { return u"txtbkbtn"; }
+  BOOL MatchClassName(LPCWSTR name) override;
+  LPCWSTR GetClassName() override;
+  LPCWSTR GetBaseClassName() override;
+  HRESULT SetAttribute(const CString& name, const CString& value, BOOL loading) override;
+  void DrawControl(CDC& dc, CRect rcUpdate) override;
+
+  // The corner ellipse radii for a button of this size.
+  static Gdiplus::SizeF CornerRadii(int width, int height, int arc);
+  int GetArc() const { return m_nArc; }
+
+ private:
+  int m_nArc = kDefaultArc;
+  CColor m_clrBorder{0xFF000000};
+  CColor m_clrHoverBorder{0xFF000000};
+  CColor m_clrPressedBorder{0xFF000000};
+  CColor m_clrFill{0xFF000000};
+  CColor m_clrHoverFill{0xFF000000};
+  CColor m_clrPressedFill{0xFF000000};
+};
+
+class CHashTagButton : public CTextButton {
+ public:
+  CHashTagButton(HWND hWnd, CDuiObject* parent);
+  ~CHashTagButton() override;
+  static LPCWSTR GetClassNameStatic() { return u"tagbtn"; }
+  BOOL MatchClassName(LPCWSTR name) override;
+  LPCWSTR GetClassName() override;
+  LPCWSTR GetBaseClassName() override;
+  void DrawControl(CDC& dc, CRect rcUpdate) override;
+  // The title's size with its padding: "__" + title + "__", one "_" more
+  // for a two-character tag.
+  CSize GetTitleSize() override;
+};

@@ -1,0 +1,215 @@
+// Text, filled and hash-tag buttons: the state table with its messages,
+// the disabled button that keeps its last frame, "hover-bold", the rounded
+// button's corner radii, the tag's padded size, and a picture of every
+// button kind in every state.
+#include "dui/controls/dui_button.h"
+#include "dui/controls/function_button.h"
+#include "dui/controls/text_button.h"
+#include "dui/core/draw_helpers.h"
+#include "tests/dui/controls/controls_support.h"
+
+namespace {
+
+using namespace ctltest;
+
+constexpr COLORREF kText = RGB(0xFF, 0x40, 0x40);
+constexpr COLORREF kHoverText = RGB(0x40, 0xFF, 0x40);
+constexpr COLORREF kPushText = RGB(0x40, 0x40, 0xFF);
+
+class TextButtons : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    env_.Dui().AddControlFactory(
+        new ControlFactoryEntry{&CFunctionButton::GetClassNameStatic, &CFunctionButton::CheckAndNew, nullptr});
+    WriteStrip(env_.Folder(), "btn.png", 60, 30,
+               {RGB(0x40, 0x80, 0xC0), RGB(0x50, 0xA0, 0x50), RGB(0xA0, 0x50, 0x50), RGB(0x80, 0x80, 0x80)});
+    const std::string colours = " crtext=\"FF4040\" crhover=\"40FF40\" crpush=\"4040FF\" fontwidth=\"20\"";
+    dialog_ = MakeBodyDialog(
+        "<textbtn name=\"text\" pos=\"20,20,140,50\" title=\"Text\"" + colours + "/>"
+        "<textbtn name=\"bold\" pos=\"20,60,140,90\" title=\"Text\" mode=\"hover-bold\"" + colours + "/>"
+        "<textbtn name=\"line\" pos=\"20,100,140,130\" title=\"Line\" text_type=\"1\" text_crline=\"FFFF00\"/>"
+        "<button name=\"button\" pos=\"160,20,280,50\" image=\"btn.png\" title=\"Push\" crtext=\"FFFFFF\"/>"
+        "<imgbtn name=\"imgbtn\" pos=\"160,60,280,90\" image=\"btn.png\" title=\"Image\" crtext=\"FFFFFF\"/>"
+        "<txtbkbtn name=\"filled\" pos=\"160,100,280,135\" title=\"Filled\" crfill=\"205080\" crhoverfill=\"3070B0\""
+        " crbtndnfill=\"102040\" crborder=\"FFFFFF\" crhoverborder=\"FFFFFF\" crbtndnborder=\"FFFFFF\"/>"
+        "<tagbtn name=\"tag\" pos=\"160,145,280,170\" title=\"#AI\"/>"
+        "<funcbtn name=\"func\" pos=\"160,180,280,210\" title=\"Quotes\" crline=\"FF8000\"/>",
+        300, 230);
+    hwnd_ = dialog_->m_hWnd;
+  }
+  CTextButton* Button(const char16_t* name) { return ControlAs<CTextButton>(*dialog_, name); }
+  void Move(CPoint point) {
+    t::MouseMove(hwnd_, point);
+    t::PumpUntilIdle();
+  }
+  void Press(CPoint point) {
+    t::AdvanceTime(1000);  // never a double click
+    Move(point);
+    t::MouseDown(hwnd_, point);
+    t::PumpUntilIdle();
+  }
+  void Release(CPoint point) {
+    t::MouseUp(hwnd_, point);
+    t::PumpUntilIdle();
+  }
+  bool Shows(const char16_t* name, COLORREF color) {
+    return !BoundsOf(Capture(hwnd_), color, Button(name)->GetRect()).IsRectEmpty();
+  }
+
+  ControlsEnvironment env_;
+  std::unique_ptr<CDlgBase> dialog_;
+  HWND hwnd_ = nullptr;
+};
+
+TEST_F(TextButtons, StateTable) {
+  const CPoint inside = CenterOf(Button(u"text"));
+  const CPoint outside(290, 225);
+  enum Action { MoveTo, Down, Up };
+  const struct {
+    Action action;
+    CPoint point;
+    int state;
+    COLORREF color;
+    std::vector<UINT> messages;
+  } steps[] = {
+      {MoveTo, inside, 1, kHoverText, {}},
+      {MoveTo, outside, 0, kText, {}},
+      {Down, inside, 2, kPushText, {CTRL_MSG_BUTTON_DOWN}},
+      {MoveTo, outside, 2, kPushText, {}},
+      {Up, outside, 0, kText, {}},  // released outside: no click
+      {Down, inside, 2, kPushText, {CTRL_MSG_BUTTON_DOWN}},
+      {Up, inside, 1, kHoverText, {CTRL_MSG_BUTTON_UP}},
+  };
+  int index = 0;
+  for (const auto& step : steps) {
+    Messages().clear();
+    if (step.action == MoveTo) Move(step.point);
+    else if (step.action == Down) Press(step.point);
+    else Release(step.point);
+    EXPECT_EQ(Button(u"text")->GetState(), step.state) << "step " << index;
+    EXPECT_TRUE(Shows(u"text", step.color)) << "step " << index;
+    EXPECT_EQ(MessagesOf(u"text"), step.messages) << "step " << index;
+    ++index;
+  }
+  // Disabled, it keeps its last frame and ignores the mouse.
+  dialog_->SetControlDisable(Button(u"text"), TRUE);
+  t::PumpUntilIdle();
+  Messages().clear();
+  Press(inside);
+  Release(outside);
+  Move(outside);
+  EXPECT_EQ(Button(u"text")->GetState(), 1);
+  EXPECT_TRUE(Shows(u"text", kHoverText));
+  EXPECT_TRUE(MessagesOf(u"text").empty());
+}
+
+TEST_F(TextButtons, HoverBoldDrawsHoverAndPressWithTheNextStyle) {
+  Move(CenterOf(Button(u"text")));
+  const int plain = InkCount(Capture(hwnd_), kDialogBack, Button(u"text")->GetRect());
+  Move(CenterOf(Button(u"bold")));
+  const int bold = InkCount(Capture(hwnd_), kDialogBack, Button(u"bold")->GetRect());
+  EXPECT_GT(bold, plain + plain / 10);
+  // At rest both look the same.
+  Move(CPoint(290, 225));
+  const t::PixelImage rest = Capture(hwnd_);
+  EXPECT_EQ(InkCount(rest, kDialogBack, Button(u"text")->GetRect()),
+            InkCount(rest, kDialogBack, Button(u"bold")->GetRect()));
+  // "mode" takes two words only.
+  CTextButton* button = Button(u"bold");
+  EXPECT_EQ(button->SetAttribute(u"mode", u"bold", FALSE), E_FAIL);
+  EXPECT_EQ(button->SetAttribute(u"mode", u"", FALSE), E_FAIL);
+  EXPECT_EQ(button->GetMode(), CTextButton::ModeHoverBold);
+  EXPECT_EQ(button->SetAttribute(u"mode", u"normal", FALSE), 1);
+  EXPECT_EQ(button->GetMode(), CTextButton::ModeNormal);
+}
+
+TEST(FilledButton, CornerRadii) {
+  const struct {
+    int width, height, arc;
+    float rx, ry;
+  } rows[] = {
+      {110, 45, 10, 5, 2},   // (W - 10) / arc / 2, (H - 5) / arc / 2
+      {310, 45, 10, 2, 2},   // 15 and 2 differ by more than 10: both the smaller
+      {110, 45, 1, 20, 20},
+      {70, 45, 2, 15, 10},
+      {120, 45, 2, 10, 10},  // 27 and 10
+      {110, 45, 0, 5, 2},    // an arc of 0 or below draws with the default 10
+      {110, 45, -4, 5, 2},
+      {10, 5, 10, 0, 0},
+      {0, 0, 10, 0, 0},
+  };
+  for (const auto& row : rows) {
+    const Gdiplus::SizeF radii = CBkClrTxtButton::CornerRadii(row.width, row.height, row.arc);
+    EXPECT_EQ(radii.Width, row.rx) << row.width << "x" << row.height << " arc " << row.arc;
+    EXPECT_EQ(radii.Height, row.ry) << row.width << "x" << row.height << " arc " << row.arc;
+  }
+}
+
+TEST_F(TextButtons, TagSizeCountsItsPadding) {
+  auto* tag = ControlAs<CHashTagButton>(*dialog_, u"tag");
+  Gdiplus::FontFamily family(tag->GetFontFace().GetString());
+  Gdiplus::Font font(&family, static_cast<Gdiplus::REAL>(tag->GetFontSize()), tag->GetFontStyleBits(),
+                     Gdiplus::UnitPixel);
+  Gdiplus::StringFormat format;
+  format.SetFormatFlags(0x1800);
+  const struct {
+    const char16_t* title;
+    const char16_t* measured;
+  } rows[] = {
+      {u"AI", u"__AI___"},  // two characters: one "_" more
+      {u"ETF", u"__ETF__"},
+      {u"A", u"__A__"},
+      {u"", u"____"},
+  };
+  for (const auto& row : rows) {
+    tag->SetTitle(row.title);
+    EXPECT_EQ(tag->GetTitleSize(), MeasureTextBounds(font, &format, row.measured)) << Narrow(row.title);
+  }
+  tag->SetTitle(u"AI");
+  const CSize two = tag->GetTitleSize();
+  EXPECT_GT(two.cx, MeasureTextBounds(font, &format, u"__AI__").cx);
+  EXPECT_EQ(tag->SetAttribute(u"arc", u"3", FALSE), E_FAIL);  // the filled button's, not the tag's
+}
+
+// Every kind in its four looks, side by side, as one picture.
+TEST_F(TextButtons, EveryKindInEveryState) {
+  const char16_t* names[] = {u"button", u"imgbtn", u"text", u"line", u"filled", u"tag", u"func"};
+  constexpr int kCell = 130;
+  constexpr int kRow = 40;
+  t::PixelImage sheet;
+  sheet.width = 4 * kCell;
+  sheet.height = static_cast<int>(std::size(names)) * kRow;
+  sheet.pixels.assign(static_cast<size_t>(sheet.width) * sheet.height, 0xFF000000u);
+  int row = 0;
+  for (const char16_t* name : names) {
+    CControlBase* control = dialog_->GetControl(name);
+    ASSERT_NE(control, nullptr) << Narrow(name);
+    const CRect rc = control->GetRect();
+    auto copy = [&](int column) {
+      const t::PixelImage image = Capture(hwnd_);
+      for (int y = 0; y < std::min<int>(rc.Height(), kRow); ++y)
+        for (int x = 0; x < std::min<int>(rc.Width(), kCell); ++x)
+          sheet.pixels[static_cast<size_t>(row * kRow + y) * sheet.width + column * kCell + x] =
+              image.At(rc.left + x, rc.top + y);
+    };
+    Move(CPoint(290, 225));
+    copy(0);
+    Move(CenterOf(control));
+    for (int tick = 0; tick < 12; ++tick) t::AdvanceTimeAndPump(30);  // a hover fade runs to its end
+    copy(1);
+    Press(CenterOf(control));
+    copy(2);
+    Move(CPoint(290, 225));
+    Release(CPoint(290, 225));
+    t::AdvanceTimeAndPump(30);  // the fade back has begun: disabling stops it
+    dialog_->SetControlDisable(control, TRUE);
+    t::PumpUntilIdle();
+    copy(3);
+    dialog_->SetControlDisable(control, FALSE);
+    t::PumpUntilIdle();
+    ++row;
+  }
+  EXPECT_TRUE(t::WritePng(sheet, PngPath("button_states.png")));
+}
+
+}  // namespace
