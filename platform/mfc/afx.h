@@ -4,6 +4,7 @@
 
 #include "platform/mfc/cdc.h"
 #include "platform/mfc/cstring.h"
+#include "platform/mfc/afxcmn.h"
 #include "platform/mfc/dialog.h"
 #include "platform/mfc/geometry.h"
 #include "platform/mfc/winapp.h"
