@@ -74,6 +74,7 @@ void KeyPress(UINT vk) {
 }
 void TypeText(const std::u16string& text) { InjectText(text); }
 void ImeCommit(const std::u16string& text) { InjectImeResult(text); }
+void ImeCompose(const std::u16string& text, int cursor) { InjectImeComposition(text, cursor); }
 
 bool DropFiles(HWND hwnd, POINT client, const std::vector<std::u16string>& paths) {
   return InjectDropFiles(ClientToScreenPoint(hwnd, client), paths);

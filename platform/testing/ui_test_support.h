@@ -52,6 +52,8 @@ void KeyUp(UINT virtualKey);
 void KeyPress(UINT virtualKey);
 void TypeText(const std::u16string& text);
 void ImeCommit(const std::u16string& text);
+// The composition so far with its cursor; an empty text cancels it.
+void ImeCompose(const std::u16string& text, int cursor);
 bool DropFiles(HWND hwnd, POINT client, const std::vector<std::u16string>& paths);
 
 struct WindowState {

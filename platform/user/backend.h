@@ -32,6 +32,11 @@ class WindowBackend {
   // Something was drawn into the window's surface.
   virtual void Present(HWND) {}
   virtual void CursorChanged(HCURSOR) {}
+  // The focus window (null: none) asks for typed characters (WM_GETDLGCODE
+  // answers DLGC_WANTCHARS) or not; `caret` is its caret in screen
+  // coordinates, empty when it has none. Called on the focus window's thread
+  // when the focus changes and when the caret moves.
+  virtual void TextInputChanged(HWND /*focus*/, bool /*wanted*/, const RECT& /*caret*/) {}
   // Called by threads that are about to wait for messages, so a back end that
   // needs its events pulled on the UI thread can do so.
   virtual void PumpEvents() {}

@@ -590,6 +590,7 @@ LRESULT DefNcHitTest(HWND hwnd, POINT pt) {
     if (top) return HTTOP;
     if (bottom) return HTBOTTOM;
   }
+  if (const LRESULT bar = ScrollBarHitTestLocked(*w, pt)) return bar;
   if ((w->style & WS_CAPTION) == WS_CAPTION && pt.y < client.top) return HTCAPTION;
   return HTBORDER;
 }

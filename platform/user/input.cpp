@@ -2,6 +2,7 @@
 // and dropped files; and the routing of injected input to windows.
 #include "platform/user/input.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <map>
@@ -42,7 +43,11 @@ struct LastClick {
 struct ImeContext {
   HWND hwnd = nullptr;
   std::u16string result;
+  std::u16string composition;
+  int cursor = 0;  // in the composition, UTF-16 units
+  bool composing = false;
   COMPOSITIONFORM form{};
+  CANDIDATEFORM candidate{};
 };
 
 struct DropData {
@@ -347,6 +352,7 @@ HWND SetFocus(HWND hwnd) {
   }
   if (old) Send(old, WM_KILLFOCUS, reinterpret_cast<WPARAM>(hwnd), 0);
   if (hwnd && IsWindow(hwnd)) Send(hwnd, WM_SETFOCUS, reinterpret_cast<WPARAM>(old), 0);
+  TextInputFocusChanged(GetFocus());
   std::lock_guard lock(S().mu);
   auto pw = FindLocked(previous);
   return pw && IsOwnThread(*pw) ? previous : nullptr;
@@ -550,7 +556,11 @@ LONG ImmGetCompositionStringW(HIMC context, DWORD index, LPVOID buffer, DWORD bu
   std::u16string text;
   if (index == GCS_RESULTSTR || index == GCS_RESULTREADSTR)
     text = it->second.result;
-  else if (index != GCS_COMPSTR && index != GCS_COMPREADSTR && index != GCS_CURSORPOS)
+  else if (index == GCS_COMPSTR || index == GCS_COMPREADSTR)
+    text = it->second.composition;
+  else if (index == GCS_CURSORPOS)
+    return it->second.cursor;
+  else
     return IMM_ERROR_NODATA;
   const DWORD bytes = static_cast<DWORD>(text.size() * sizeof(char16_t));
   if (!buffer || bufferBytes == 0) return static_cast<LONG>(bytes);
@@ -577,9 +587,22 @@ BOOL ImmGetCompositionWindow(HIMC context, LPCOMPOSITIONFORM form) {
   return TRUE;
 }
 
-BOOL ImmSetCandidateWindow(HIMC context, CANDIDATEFORM*) {
+BOOL ImmSetCandidateWindow(HIMC context, CANDIDATEFORM* form) {
+  if (!form) return FALSE;
   std::lock_guard lock(S().mu);
-  return I().imcs.count(context) ? TRUE : FALSE;
+  auto it = I().imcs.find(context);
+  if (it == I().imcs.end()) return FALSE;
+  it->second.candidate = *form;
+  return TRUE;
+}
+
+BOOL ImmGetCandidateWindow(HIMC context, DWORD, CANDIDATEFORM* form) {
+  if (!form) return FALSE;
+  std::lock_guard lock(S().mu);
+  auto it = I().imcs.find(context);
+  if (it == I().imcs.end()) return FALSE;
+  *form = it->second.candidate;
+  return TRUE;
 }
 
 HIMC ImmAssociateContext(HWND hwnd, HIMC context) {
@@ -777,7 +800,7 @@ void InjectMouseWheel(POINT pt, int delta, bool horizontal) {
             MAKELPARAM(pt.x, pt.y), QS_MOUSEBUTTON);
 }
 
-void InjectKey(UINT vk, bool down) {
+void InjectKey(UINT vk, bool down, ULONG_PTR extraInfo) {
   if (vk > 255) return;
   HWND target;
   bool sys;
@@ -809,7 +832,18 @@ void InjectKey(UINT vk, bool down) {
   }
   if (!target) return;
   const UINT msg = down ? (sys ? WM_SYSKEYDOWN : WM_KEYDOWN) : (sys ? WM_SYSKEYUP : WM_KEYUP);
-  PostInput(target, msg, vk, static_cast<LPARAM>(static_cast<DWORD>(lParam)), QS_KEY);
+  PostInput(target, msg, vk, static_cast<LPARAM>(static_cast<DWORD>(lParam)), QS_KEY, extraInfo);
+}
+
+void InjectLockKeys(bool capsLock, bool numLock) {
+  std::lock_guard lock(S().mu);
+  auto apply = [](BYTE* keys, UINT vk, bool on) {
+    keys[vk] = static_cast<BYTE>((keys[vk] & ~1) | (on ? 1 : 0));
+  };
+  for (BYTE* keys : {I().keys, I().syncKeys}) {
+    apply(keys, VK_CAPITAL, capsLock);
+    apply(keys, VK_NUMLOCK, numLock);
+  }
 }
 
 void InjectText(const std::u16string& text) {
@@ -822,6 +856,33 @@ void InjectText(const std::u16string& text) {
   for (char16_t c : text) PostInput(target, WM_CHAR, c, 1, QS_KEY);
 }
 
+void InjectImeComposition(const std::u16string& text, int cursor) {
+  HWND target;
+  {
+    std::lock_guard lock(S().mu);
+    target = FocusTargetLocked();
+  }
+  if (!target) return;
+  HIMC imc = ImmGetContext(target);
+  bool wasComposing;
+  {
+    std::lock_guard lock(S().mu);
+    auto& c = I().imcs[imc];
+    wasComposing = c.composing;
+    c.composition = text;
+    c.cursor = std::clamp(cursor, 0, static_cast<int>(text.size()));
+    c.composing = !text.empty();
+  }
+  if (text.empty()) {
+    if (!wasComposing) return;
+    PostInput(target, WM_IME_COMPOSITION, 0, 0, QS_KEY);
+    PostInput(target, WM_IME_ENDCOMPOSITION, 0, 0, QS_KEY);
+    return;
+  }
+  if (!wasComposing) PostInput(target, WM_IME_STARTCOMPOSITION, 0, 0, QS_KEY);
+  PostInput(target, WM_IME_COMPOSITION, text[0], GCS_COMPSTR | GCS_COMPATTR | GCS_CURSORPOS, QS_KEY);
+}
+
 void InjectImeResult(const std::u16string& text) {
   HWND target;
   {
@@ -830,11 +891,17 @@ void InjectImeResult(const std::u16string& text) {
   }
   if (!target) return;
   HIMC imc = ImmGetContext(target);
+  bool wasComposing;
   {
     std::lock_guard lock(S().mu);
-    I().imcs[imc].result = text;
+    auto& c = I().imcs[imc];
+    wasComposing = c.composing;
+    c.result = text;
+    c.composition.clear();
+    c.cursor = 0;
+    c.composing = false;
   }
-  PostInput(target, WM_IME_STARTCOMPOSITION, 0, 0, QS_KEY);
+  if (!wasComposing) PostInput(target, WM_IME_STARTCOMPOSITION, 0, 0, QS_KEY);
   PostInput(target, WM_IME_COMPOSITION, text.empty() ? 0 : text[0], GCS_RESULTSTR | GCS_RESULTREADSTR, QS_KEY);
   PostInput(target, WM_IME_ENDCOMPOSITION, 0, 0, QS_KEY);
 }

@@ -58,6 +58,7 @@ struct CANDIDATEFORM {
 
 #define GCS_COMPREADSTR 0x0001
 #define GCS_COMPSTR 0x0008
+#define GCS_COMPATTR 0x0010
 #define GCS_CURSORPOS 0x0080
 #define GCS_RESULTREADSTR 0x0200
 #define GCS_RESULTSTR 0x0800
@@ -76,6 +77,7 @@ LONG ImmGetCompositionStringW(HIMC context, DWORD index, LPVOID buffer, DWORD bu
 BOOL ImmSetCompositionWindow(HIMC context, LPCOMPOSITIONFORM form);
 BOOL ImmGetCompositionWindow(HIMC context, LPCOMPOSITIONFORM form);
 BOOL ImmSetCandidateWindow(HIMC context, CANDIDATEFORM* form);
+BOOL ImmGetCandidateWindow(HIMC context, DWORD index, CANDIDATEFORM* form);
 HIMC ImmAssociateContext(HWND hwnd, HIMC context);
 
 // ---- dropped files ----------------------------------------------------------

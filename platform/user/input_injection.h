@@ -16,12 +16,26 @@ enum class MouseButton { Left, Right, Middle };
 void InjectMouseMove(POINT screen);
 void InjectMouseButton(MouseButton button, bool down, POINT screen);
 void InjectMouseWheel(POINT screen, int delta, bool horizontal = false);
+// Extra information (GetMessageExtraInfo) of a key down whose characters the
+// desktop typed itself (layout, dead keys): TranslateMessage makes none for
+// it, and the back end sends the text with InjectText right after the key.
+constexpr ULONG_PTR kKeyTextFollows = 0x4B545846;  // "KTXF"
+
 // Key down/up by virtual key; WM_SYSKEYDOWN while Alt is held or for F10.
-void InjectKey(UINT virtualKey, bool down);
+void InjectKey(UINT virtualKey, bool down, ULONG_PTR extraInfo = 0);
+// Caps Lock and Num Lock as the desktop has them (toggled or not).
+void InjectLockKeys(bool capsLock, bool numLock);
 // Characters as a text-input event: one WM_CHAR per UTF-16 unit to the focus.
 void InjectText(const std::u16string& text);
-// A committed input-method result: WM_IME_STARTCOMPOSITION,
-// WM_IME_COMPOSITION (GCS_RESULTSTR), WM_IME_ENDCOMPOSITION to the focus.
+// The input method's composition so far, with the cursor in it (UTF-16
+// units): WM_IME_STARTCOMPOSITION when none was under way, then
+// WM_IME_COMPOSITION (GCS_COMPSTR | GCS_CURSORPOS) to the focus. An empty
+// text cancels the composition (WM_IME_COMPOSITION without parts, then
+// WM_IME_ENDCOMPOSITION).
+void InjectImeComposition(const std::u16string& text, int cursor);
+// A committed input-method result: WM_IME_STARTCOMPOSITION when no
+// composition was under way, WM_IME_COMPOSITION (GCS_RESULTSTR),
+// WM_IME_ENDCOMPOSITION to the focus.
 void InjectImeResult(const std::u16string& text);
 // Files dropped at a point: WM_DROPFILES to the window under it that accepts
 // files (or its nearest ancestor that does). False when nobody accepts them.

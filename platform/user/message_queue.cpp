@@ -139,6 +139,7 @@ bool PeekCore(const std::shared_ptr<Queue>& q, MSG* out, HWND filter, UINT min, 
     for (auto it = d.begin(); it != d.end(); ++it) {
       if (!MatchesFilterLocked(it->msg, filter, min, max)) continue;
       *out = it->msg;
+      q->lastExtraInfo = it->extraInfo;
       if (remove) d.erase(it);
       q->lastMsg = *out;
       return true;
@@ -276,7 +277,7 @@ void PostLocked(Queue& q, const MSG& msg, UINT kind, bool front) {
   WakeLocked(q, kind == QS_POSTMESSAGE ? (QS_POSTMESSAGE | QS_ALLPOSTMESSAGE) : kind);
 }
 
-void PostInput(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, UINT kind) {
+void PostInput(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, UINT kind, ULONG_PTR extraInfo) {
   MSG m{hwnd, msg, wParam, lParam, 0, {0, 0}};
   FillTimeAndPos(m);
   std::shared_ptr<Queue> q;
@@ -287,6 +288,7 @@ void PostInput(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, UINT kind) {
     q = QueueOfLocked(w->threadId);
     if (!q) return;
     PostLocked(*q, m, kind);
+    q->input.back().extraInfo = extraInfo;
   }
   WakeWaitersIfNeeded(q);
 }
@@ -708,6 +710,22 @@ BOOL ReplyMessage(LRESULT result) {
   return TRUE;
 }
 
+LPARAM GetMessageExtraInfo() {
+  auto q = ThisQueue();
+  if (!q) return 0;
+  std::lock_guard lock(S().mu);
+  return static_cast<LPARAM>(q->lastExtraInfo);
+}
+
+LPARAM SetMessageExtraInfo(LPARAM value) {
+  auto q = ThisQueue();
+  if (!q) return 0;
+  std::lock_guard lock(S().mu);
+  const auto old = static_cast<LPARAM>(q->lastExtraInfo);
+  q->lastExtraInfo = static_cast<ULONG_PTR>(value);
+  return old;
+}
+
 DWORD GetMessageTime() {
   auto q = ThisQueue();
   return q ? q->lastMsg.time : 0;
@@ -758,62 +776,6 @@ LRESULT DispatchMessageW(const MSG* msg) {
     return 0;
   }
   return CallProc(msg->hwnd, msg->message, msg->wParam, msg->lParam);
-}
-
-namespace {
-WCHAR CharForKey(UINT vk, bool shift, bool caps, bool ctrl) {
-  if (vk >= 'A' && vk <= 'Z') {
-    if (ctrl) return static_cast<WCHAR>(vk - 'A' + 1);
-    const bool upper = shift != caps;
-    return static_cast<WCHAR>(upper ? vk : vk - 'A' + 'a');
-  }
-  if (ctrl) return 0;
-  if (vk >= '0' && vk <= '9') {
-    if (!shift) return static_cast<WCHAR>(vk);
-    static const char16_t shifted[] = u")!@#$%^&*(";
-    return shifted[vk - '0'];
-  }
-  if (vk >= VK_NUMPAD0 && vk <= VK_NUMPAD9) return static_cast<WCHAR>(u'0' + (vk - VK_NUMPAD0));
-  switch (vk) {
-    case VK_SPACE: return u' ';
-    case VK_RETURN: return u'\r';
-    case VK_BACK: return 8;
-    case VK_TAB: return u'\t';
-    case VK_ESCAPE: return 27;
-    case VK_DECIMAL: return u'.';
-    case VK_ADD: return u'+';
-    case VK_SUBTRACT: return u'-';
-    case VK_MULTIPLY: return u'*';
-    case VK_DIVIDE: return u'/';
-    case VK_OEM_PERIOD: return shift ? u'>' : u'.';
-    case VK_OEM_COMMA: return shift ? u'<' : u',';
-    case VK_OEM_MINUS: return shift ? u'_' : u'-';
-    case VK_OEM_PLUS: return shift ? u'+' : u'=';
-    default: return 0;
-  }
-}
-}  // namespace
-
-BOOL TranslateMessage(const MSG* msg) {
-  if (!msg) return FALSE;
-  if (msg->message != WM_KEYDOWN && msg->message != WM_SYSKEYDOWN) return FALSE;
-  const bool shift = GetKeyState(VK_SHIFT) < 0;
-  const bool ctrl = GetKeyState(VK_CONTROL) < 0;
-  const bool caps = (GetKeyState(VK_CAPITAL) & 1) != 0;
-  const WCHAR ch = CharForKey(static_cast<UINT>(msg->wParam), shift, caps, ctrl);
-  if (!ch) return TRUE;
-  const UINT charMsg = msg->message == WM_KEYDOWN ? WM_CHAR : WM_SYSCHAR;
-  MSG m{msg->hwnd, charMsg, ch, msg->lParam, msg->time, msg->pt};
-  auto q = ThisQueue();
-  if (!q) {
-    SetNoQueueError();
-    return FALSE;
-  }
-  {
-    std::lock_guard lock(S().mu);
-    PostLocked(*q, m, QS_POSTMESSAGE, true);
-  }
-  return TRUE;
 }
 
 DWORD MsgWaitForMultipleObjectsEx(DWORD count, const HANDLE* handles, DWORD milliseconds, DWORD wakeMask,

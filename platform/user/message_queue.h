@@ -22,6 +22,10 @@ BOOL InSendMessage();
 DWORD InSendMessageEx(LPVOID reserved);
 BOOL ReplyMessage(LRESULT result);
 DWORD GetMessageTime();
+// The extra information of the last input message the thread retrieved
+// (a back end marks key downs with it; see input_injection.h).
+LPARAM GetMessageExtraInfo();
+LPARAM SetMessageExtraInfo(LPARAM value);
 DWORD GetMessagePos();
 DWORD MsgWaitForMultipleObjects(DWORD count, const HANDLE* handles, BOOL waitAll, DWORD milliseconds,
                                 DWORD wakeMask);

@@ -383,6 +383,7 @@ HDC BeginPaint(HWND hwnd, LPPAINTSTRUCT paint) {
 BOOL EndPaint(HWND hwnd, const PAINTSTRUCT* paint) {
   if (!paint) return FALSE;
   if (paint->hdc) ReleaseDC(hwnd, paint->hdc);
+  CaretWindowPainted(hwnd, paint->rcPaint);
   platform::MarkWindowSurfaceChanged(hwnd);
   return TRUE;
 }

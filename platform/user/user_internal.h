@@ -81,6 +81,15 @@ struct WindowClass {
 };
 
 // ---- windows ----------------------------------------------------------------
+// One of a window's own scroll bars (WS_HSCROLL / WS_VSCROLL).
+struct ScrollBarState {
+  int min = 0;
+  int max = 100;
+  UINT page = 0;
+  int pos = 0;
+  int trackPos = 0;
+};
+
 struct Window {
   HWND handle = nullptr;
   DWORD threadId = 0;
@@ -132,6 +141,8 @@ struct Window {
   void* drawingSlot = nullptr;
   // Input method.
   HIMC imc = nullptr;
+  // Own scroll bars, SB_HORZ then SB_VERT.
+  ScrollBarState scroll[2];
 };
 
 // ---- queues -----------------------------------------------------------------
@@ -164,6 +175,7 @@ struct Timer {
 struct QueuedMessage {
   MSG msg;
   UINT kind;  // QS_POSTMESSAGE, QS_KEY, QS_MOUSEMOVE, QS_MOUSEBUTTON
+  ULONG_PTR extraInfo = 0;  // GetMessageExtraInfo once retrieved
 };
 
 struct Queue : Waitable {
@@ -192,6 +204,7 @@ struct Queue : Waitable {
   std::uint64_t lastCheckRealMs = 0;
   bool waitingForMessages = false;
   MSG lastMsg{};
+  ULONG_PTR lastExtraInfo = 0;
 };
 
 // ---- state ------------------------------------------------------------------
@@ -247,7 +260,7 @@ LRESULT RunOnWindowThread(HWND hwnd, const std::function<LRESULT()>& fn, bool* o
 bool IsOwnThread(const Window& w);
 
 // Input messages go through the input queue of the window's thread.
-void PostInput(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, UINT kind);
+void PostInput(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, UINT kind, ULONG_PTR extraInfo = 0);
 
 // Geometry helpers (geometry.cpp).
 POINT ClientOriginScreenLocked(const Window& w);
@@ -291,6 +304,23 @@ void ResetInputForTesting(POINT cursor);
 // the thread retrieves them.
 void ApplyKeyMessageLocked(const MSG& msg);
 bool ActivatingForFocus();
+
+// A window's own scroll bars (scroll_bars.cpp).
+// Non-client room they take, added to the frame's.
+void ScrollBarInsets(DWORD style, RECT& insets);
+// HTVSCROLL / HTHSCROLL for a point on one of them, else HTNOWHERE.
+LRESULT ScrollBarHitTestLocked(const Window& w, POINT screen);
+void DrawScrollBars(HWND hwnd);
+// WM_NCLBUTTONDOWN on a scroll bar: WM_HSCROLL / WM_VSCROLL until release.
+void TrackScrollBar(HWND hwnd, int bar, POINT screen);
+
+// Caret and text input (caret.cpp, text_input.cpp).
+void CaretWindowDestroyed(HWND hwnd);
+// After a WM_PAINT of the window: the caret goes back over what was painted.
+void CaretWindowPainted(HWND hwnd, const RECT& painted);
+void TextInputFocusChanged(HWND focus);
+void TextInputCaretMoved(HWND hwnd, const RECT& client);
+void TextInputWindowDestroyed(HWND hwnd);
 
 // A per-thread hook run once, for the next window the thread creates, before
 // the window receives its first message (the MFC layer attaches its objects).

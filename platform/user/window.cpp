@@ -11,6 +11,7 @@
 #include "platform/user/input.h"
 #include "platform/user/message_queue.h"
 #include "platform/user/screens.h"
+#include "platform/user/scroll_bars.h"
 #include "platform/user/timers.h"
 #include "platform/user/user_internal.h"
 
@@ -638,6 +639,8 @@ void FinishDestroy(HWND hwnd) {
     s.windows.erase(it);
   }
   InputWindowDestroyed(hwnd);
+  CaretWindowDestroyed(hwnd);
+  TextInputWindowDestroyed(hwnd);
   for (auto& w : gone) {
     if (w->drawingSlot) {
       RunDrawingSlotCleanup(w->handle, w->drawingSlot);
@@ -1161,6 +1164,21 @@ LRESULT DefSetCursor(HWND hwnd, WPARAM wParam, LPARAM lParam);
 void DefImeComposition(HWND hwnd, LPARAM lParam);
 }  // namespace platform::user
 
+namespace {
+LRESULT DefCaptionDoubleClick(HWND hwnd, WPARAM wParam, LPARAM lParam) {
+  DWORD style;
+  {
+    std::lock_guard lock(S().mu);
+    auto w = FindLocked(hwnd);
+    if (!w) return 0;
+    style = w->style;
+  }
+  if (wParam == HTCAPTION && (style & WS_MAXIMIZEBOX))
+    Send(hwnd, WM_SYSCOMMAND, (style & WS_MAXIMIZE) ? SC_RESTORE : SC_MAXIMIZE, lParam);
+  return 0;
+}
+}  // namespace
+
 LRESULT DefWindowProcW(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   auto w = Get(hwnd);
   if (!w) return 0;
@@ -1183,6 +1201,7 @@ LRESULT DefWindowProcW(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       }
       if (style & WS_MINIMIZE) insets = RECT{0, 0, 0, 0};
       else FrameInsets(style, ex, insets);
+      ScrollBarInsets(style, insets);
       RECT* r = reinterpret_cast<RECT*>(lParam);
       if (r) {
         r->left += insets.left;
@@ -1265,21 +1284,18 @@ LRESULT DefWindowProcW(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         default: return 0;
       }
     case WM_NCLBUTTONDOWN:
+    case WM_NCLBUTTONDBLCLK:
+      if (wParam == HTVSCROLL || wParam == HTHSCROLL) {
+        TrackScrollBar(hwnd, wParam == HTVSCROLL ? SB_VERT : SB_HORZ,
+                       POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)});
+        return 0;
+      }
+      if (msg == WM_NCLBUTTONDBLCLK) return DefCaptionDoubleClick(hwnd, wParam, lParam);
       if (wParam == HTCAPTION) {
         SetForegroundWindow(hwnd);
         SystemMoveStart(hwnd, POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)});
       }
       return 0;
-    case WM_NCLBUTTONDBLCLK: {
-      DWORD style;
-      {
-        std::lock_guard lock(S().mu);
-        style = w->style;
-      }
-      if (wParam == HTCAPTION && (style & WS_MAXIMIZEBOX))
-        Send(hwnd, WM_SYSCOMMAND, (style & WS_MAXIMIZE) ? SC_RESTORE : SC_MAXIMIZE, lParam);
-      return 0;
-    }
     case WM_SYSKEYDOWN:
       if (wParam == VK_F4 && (HIWORD(lParam) & 0x2000)) Send(hwnd, WM_SYSCOMMAND, SC_CLOSE, 0);
       return 0;
@@ -1312,7 +1328,7 @@ LRESULT DefWindowProcW(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     }
     case WM_QUERYOPEN:
     case WM_QUERYENDSESSION: return TRUE;
-    case WM_NCPAINT:
+    case WM_NCPAINT: DrawScrollBars(hwnd); return 0;
     case WM_SHOWWINDOW:
     default: return 0;
   }

@@ -312,12 +312,15 @@ TEST_F(SdlBackend, SdlEventsReachTheWindow) {
   }
   // The window stayed: WM_CLOSE was handled by the window, not forced.
   EXPECT_TRUE(IsWindow(w));
-  // ASCII typing comes once, through TranslateMessage of the key.
+  // Text without a key before it (an input method, a dead key) is typed
+  // once.
   g_seen.clear();
   SDL_Event typed = text("a");
   ASSERT_EQ(PushEvent(&typed), 1);
   Settle();
-  for (const Seen& s : g_seen) EXPECT_NE(s.msg, static_cast<UINT>(WM_CHAR));
+  int chars = 0;
+  for (const Seen& s : g_seen) chars += s.msg == WM_CHAR && s.wParam == u'a';
+  EXPECT_EQ(chars, 1);
 }
 
 TEST_F(SdlBackend, ClipboardTextSurvivesTheDesktopBridge) {

@@ -97,6 +97,22 @@ class SdlBackend final : public WindowBackend, public ClipboardBridge {
   void TopLevelShown(HWND, bool) override { Wake(); }
   void TopLevelMoved(HWND, const RECT&) override { Wake(); }
   void Present(HWND) override { Wake(); }
+  void TextInputChanged(HWND focus, bool wanted, const RECT& caret) override {
+    {
+      std::lock_guard lock(mu_);
+      textInputFocus_ = focus;
+      textInputWanted_ = wanted;
+      textInputCaret_ = caret;
+      textInputChanged_ = true;
+    }
+    Wake();
+  }
+  // Whether SDL's text input is on, as the SDL thread last set it.
+  bool TextInputActive() {
+    bool on = false;
+    RunOnSdlThread([&] { on = SDL_IsTextInputActive(); });
+    return on;
+  }
   void CursorChanged(HCURSOR cursor) override {
     {
       std::lock_guard lock(mu_);
@@ -237,6 +253,8 @@ class SdlBackend final : public WindowBackend, public ClipboardBridge {
     SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
     // Window surfaces straight through the X server, not through GL.
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    // Compositions longer than SDL_TEXTEDITING's 32 bytes come whole.
+    SDL_SetHint(SDL_HINT_IME_SUPPORT_EXTENDED_TEXT, "1");
     if (SDL_Init(SDL_INIT_VIDEO) != 0) {
       std::fprintf(stderr, "sdl back end: %s\n", SDL_GetError());
       ready.set_value(false);
@@ -250,7 +268,8 @@ class SdlBackend final : public WindowBackend, public ClipboardBridge {
     }
     wakeType_ = type;
     ReadMonitors();
-    SDL_StartTextInput();
+    // Off until a focus window asks for characters.
+    SDL_StopTextInput();
     ready.set_value(true);
 
     bool stop = false;
@@ -272,6 +291,7 @@ class SdlBackend final : public WindowBackend, public ClipboardBridge {
       }
       RunTasks();
       Sync();
+      ApplyTextInput();
       {
         std::lock_guard lock(mu_);
         done_ = std::max(done_, serving);
@@ -373,12 +393,24 @@ class SdlBackend final : public WindowBackend, public ClipboardBridge {
       }
       case SDL_KEYDOWN:
       case SDL_KEYUP: {
-        const UINT vk = VirtualKeyFor(e.key.keysym.sym, static_cast<int>(e.key.keysym.scancode));
-        if (vk) InjectKey(vk, e.type == SDL_KEYDOWN);
+        const Uint16 mod = e.key.keysym.mod;
+        InjectLockKeys((mod & KMOD_CAPS) != 0, (mod & KMOD_NUM) != 0);
+        const UINT vk =
+            VirtualKeyFor(e.key.keysym.sym, static_cast<int>(e.key.keysym.scancode), (mod & KMOD_NUM) != 0);
+        if (!vk) break;
+        // The desktop types this key's text itself (layout, dead keys): the
+        // key down is marked so that TranslateMessage adds nothing, and the
+        // text event that follows becomes its WM_CHAR.
+        const bool textFollows = e.type == SDL_KEYDOWN && NextEventIsText();
+        InjectKey(vk, e.type == SDL_KEYDOWN, textFollows ? kKeyTextFollows : 0);
         break;
       }
       case SDL_TEXTEDITING:
-        composing_ = e.edit.text[0] != 0;
+        Compose(e.edit.text, e.edit.start);
+        break;
+      case SDL_TEXTEDITING_EXT:
+        Compose(e.editExt.text, e.editExt.start);
+        SDL_free(e.editExt.text);
         break;
       case SDL_TEXTINPUT: {
         std::u16string text;
@@ -386,11 +418,7 @@ class SdlBackend final : public WindowBackend, public ClipboardBridge {
         if (composing_) {
           composing_ = false;
           InjectImeResult(text);
-        } else if (!AllAscii(e.text.text)) {
-          // Plain ASCII typing reaches the program as WM_CHAR through
-          // TranslateMessage of the key messages; only what keys cannot say
-          // (dead keys, other layouts, an input method without a
-          // composition) comes as text.
+        } else {
           InjectText(text);
         }
         break;
@@ -427,10 +455,50 @@ class SdlBackend final : public WindowBackend, public ClipboardBridge {
     }
   }
 
-  static bool AllAscii(const char* s) {
-    for (; *s; ++s)
-      if (static_cast<unsigned char>(*s) >= 0x80) return false;
-    return true;
+  static bool NextEventIsText() {
+    SDL_Event next;
+    return SDL_PeepEvents(&next, 1, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) == 1 && next.type == SDL_TEXTINPUT;
+  }
+
+  // A composition from the input method; `start` counts code points.
+  void Compose(const char* utf8, int start) {
+    std::u16string text;
+    if (!utf8 || !TryUtf8ToUtf16(utf8, text)) return;
+    if (text.empty() && !composing_) return;
+    composing_ = !text.empty();
+    int cursor = 0;
+    for (int points = 0; cursor < static_cast<int>(text.size()) && points < start; ++points)
+      cursor += (text[static_cast<size_t>(cursor)] >= 0xD800 && text[static_cast<size_t>(cursor)] < 0xDC00) ? 2 : 1;
+    InjectImeComposition(text, cursor);
+  }
+
+  // Text input follows the focus window's wish (see TextInputChanged); the
+  // candidate list opens at its caret, given relative to the SDL window.
+  void ApplyTextInput() {
+    bool wanted;
+    HWND focus;
+    RECT caret;
+    {
+      std::lock_guard lock(mu_);
+      if (!textInputChanged_) return;
+      textInputChanged_ = false;
+      wanted = textInputWanted_;
+      focus = textInputFocus_;
+      caret = textInputCaret_;
+    }
+    if (!wanted) {
+      if (SDL_IsTextInputActive()) SDL_StopTextInput();
+      composing_ = false;
+      return;
+    }
+    if (!SDL_IsTextInputActive()) SDL_StartTextInput();
+    if (caret.right <= caret.left && caret.bottom <= caret.top) return;
+    HWND top = GetAncestor(focus, GA_ROOT);
+    auto it = windows_.find(top);
+    const POINT origin = it == windows_.end() ? POINT{0, 0} : POINT{it->second.rect.left, it->second.rect.top};
+    SDL_Rect r{caret.left - origin.x, caret.top - origin.y, std::max<LONG>(1, caret.right - caret.left),
+               std::max<LONG>(1, caret.bottom - caret.top)};
+    SDL_SetTextInputRect(&r);
   }
 
   void HandleWindowEvent(const SDL_WindowEvent& e) {
@@ -648,6 +716,10 @@ class SdlBackend final : public WindowBackend, public ClipboardBridge {
   std::vector<MonitorDesc> monitors_;
   HCURSOR cursor_ = nullptr;
   bool cursorChanged_ = false;
+  HWND textInputFocus_ = nullptr;
+  bool textInputWanted_ = false;
+  RECT textInputCaret_{0, 0, 0, 0};
+  bool textInputChanged_ = false;
   std::uint64_t requested_ = 0;
   std::uint64_t done_ = 0;
   bool stopRequested_ = false;
@@ -714,6 +786,11 @@ std::uint32_t WindowIdOf(HWND hwnd) {
 bool Flush() {
   auto* b = dynamic_cast<SdlBackend*>(&Backend());
   return b && b->Flush();
+}
+
+bool TextInputActive() {
+  auto* b = dynamic_cast<SdlBackend*>(&Backend());
+  return b && b->Flush() && b->TextInputActive();
 }
 
 }  // namespace platform::sdl

@@ -15,10 +15,15 @@
 // their geometry (the work area), not the window manager's maximised state.
 //
 // Input: mouse, wheel and keys (VK_ codes) go in at screen coordinates through
-// platform/user/input_injection.h. ASCII typing reaches the program as WM_CHAR
-// through TranslateMessage of the key messages; other text input becomes
-// WM_CHAR directly, and text committed after an input-method composition
-// becomes an IME result. Clipboard text is bridged to the desktop's.
+// platform/user/input_injection.h. Text input is on only while the focus
+// window asks for characters (DLGC_WANTCHARS); then the desktop's text (its
+// layout, dead keys, input method) is what is typed: a key down followed by
+// a text event is marked so that TranslateMessage adds nothing, and the text
+// comes as WM_CHAR after it. Keys without text (and all keys while text input
+// is off) are translated by TranslateMessage. Compositions (SDL_TEXTEDITING
+// and its extended event) become input-method compositions and the text that
+// ends one its result; the candidate list opens at the focus window's caret.
+// Clipboard text is bridged to the desktop's.
 //
 // All SDL calls run on one thread that the back end owns; the window system's
 // notifications only record what changed and wake it.
@@ -46,5 +51,8 @@ std::uint32_t WindowIdOf(HWND hwnd);
 // moved, shown, drawn) has been shown through SDL. False when the back end is
 // not running.
 bool Flush();
+
+// Whether SDL's text input (and so the input method) is on now.
+bool TextInputActive();
 
 }  // namespace platform::sdl

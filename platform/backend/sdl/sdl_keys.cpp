@@ -7,15 +7,28 @@
 namespace platform::sdl {
 
 namespace {
-// The bracket and quote keys of a US layout.
-constexpr UINT kOem4 = 0xDB, kOem5 = 0xDC, kOem6 = 0xDD, kOem7 = 0xDE;
+
+// The keypad without Num Lock: 0-9 then the point.
+constexpr UINT kKeypadNavigation[] = {VK_INSERT, VK_END,  VK_DOWN, VK_NEXT,  VK_LEFT, VK_CLEAR,
+                                      VK_RIGHT,  VK_HOME, VK_UP,   VK_PRIOR, VK_DELETE};
+
+UINT KeypadKey(int keycode, bool numLock) {
+  int index = -1;
+  if (keycode >= SDLK_KP_1 && keycode <= SDLK_KP_9) index = 1 + (keycode - SDLK_KP_1);
+  if (keycode == SDLK_KP_0) index = 0;
+  if (keycode == SDLK_KP_PERIOD) index = 10;
+  if (index < 0) return 0;
+  if (!numLock) return kKeypadNavigation[index];
+  return index == 10 ? VK_DECIMAL : static_cast<UINT>(VK_NUMPAD0 + index);
+}
+
 }  // namespace
 
-UINT VirtualKeyFor(int keycode, int scancode) {
+UINT VirtualKeyFor(int keycode, int scancode, bool numLock) {
   if (keycode >= SDLK_a && keycode <= SDLK_z) return static_cast<UINT>('A' + (keycode - SDLK_a));
   if (keycode >= SDLK_0 && keycode <= SDLK_9) return static_cast<UINT>(keycode);
   if (keycode >= SDLK_F1 && keycode <= SDLK_F12) return static_cast<UINT>(VK_F1 + (keycode - SDLK_F1));
-  if (keycode >= SDLK_KP_1 && keycode <= SDLK_KP_9) return static_cast<UINT>(VK_NUMPAD1 + (keycode - SDLK_KP_1));
+  if (const UINT keypad = KeypadKey(keycode, numLock)) return keypad;
   switch (keycode) {
     case SDLK_RETURN:
     case SDLK_KP_ENTER: return VK_RETURN;
@@ -48,11 +61,9 @@ UINT VirtualKeyFor(int keycode, int scancode) {
     case SDLK_SCROLLLOCK: return VK_SCROLL;
     case SDLK_PAUSE: return VK_PAUSE;
     case SDLK_PRINTSCREEN: return VK_SNAPSHOT;
-    case SDLK_KP_0: return VK_NUMPAD0;
     case SDLK_KP_MULTIPLY: return VK_MULTIPLY;
     case SDLK_KP_PLUS: return VK_ADD;
     case SDLK_KP_MINUS: return VK_SUBTRACT;
-    case SDLK_KP_PERIOD: return VK_DECIMAL;
     case SDLK_KP_DIVIDE: return VK_DIVIDE;
     case SDLK_SEMICOLON: return VK_OEM_1;
     case SDLK_EQUALS: return VK_OEM_PLUS;
@@ -61,10 +72,10 @@ UINT VirtualKeyFor(int keycode, int scancode) {
     case SDLK_PERIOD: return VK_OEM_PERIOD;
     case SDLK_SLASH: return VK_OEM_2;
     case SDLK_BACKQUOTE: return VK_OEM_3;
-    case SDLK_LEFTBRACKET: return kOem4;
-    case SDLK_BACKSLASH: return kOem5;
-    case SDLK_RIGHTBRACKET: return kOem6;
-    case SDLK_QUOTE: return kOem7;
+    case SDLK_LEFTBRACKET: return VK_OEM_4;
+    case SDLK_BACKSLASH: return VK_OEM_5;
+    case SDLK_RIGHTBRACKET: return VK_OEM_6;
+    case SDLK_QUOTE: return VK_OEM_7;
     default: break;
   }
   // Layouts whose letters are not Latin still have the keys where a US
@@ -74,7 +85,22 @@ UINT VirtualKeyFor(int keycode, int scancode) {
   if (scancode >= SDL_SCANCODE_1 && scancode <= SDL_SCANCODE_9)
     return static_cast<UINT>('1' + (scancode - SDL_SCANCODE_1));
   if (scancode == SDL_SCANCODE_0) return '0';
-  return 0;
+  // Keys whose character differs from the US one keep the US key's place.
+  switch (scancode) {
+    case SDL_SCANCODE_SEMICOLON: return VK_OEM_1;
+    case SDL_SCANCODE_EQUALS: return VK_OEM_PLUS;
+    case SDL_SCANCODE_COMMA: return VK_OEM_COMMA;
+    case SDL_SCANCODE_MINUS: return VK_OEM_MINUS;
+    case SDL_SCANCODE_PERIOD: return VK_OEM_PERIOD;
+    case SDL_SCANCODE_SLASH: return VK_OEM_2;
+    case SDL_SCANCODE_GRAVE: return VK_OEM_3;
+    case SDL_SCANCODE_LEFTBRACKET: return VK_OEM_4;
+    case SDL_SCANCODE_BACKSLASH: return VK_OEM_5;
+    case SDL_SCANCODE_RIGHTBRACKET: return VK_OEM_6;
+    case SDL_SCANCODE_APOSTROPHE: return VK_OEM_7;
+    case SDL_SCANCODE_NONUSBACKSLASH: return VK_OEM_102;
+    default: return 0;
+  }
 }
 
 }  // namespace platform::sdl
