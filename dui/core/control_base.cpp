@@ -43,6 +43,7 @@ CControlBase::CControlBase(HWND hWnd, CDuiObject* parent, UINT id, const CRect& 
 }
 
 CControlBase::~CControlBase() {
+  RevokeWeakRefs();
   // The dialog keeps plain pointers into its control tree; none may outlive
   // the control.
   if (IDuiDialogSite* site = GetParentDialogSite(FALSE)) site->OnControlDestroyed(this);

@@ -81,6 +81,7 @@ CDlgBase::CDlgBase(UINT templateId, CWnd* parent, BOOL activate)
 }
 
 CDlgBase::~CDlgBase() {
+  RevokeWeakRefs();
   RemoveAllDuiTimer();
   if (m_hWnd && ::IsWindow(m_hWnd)) {
     // The window must not call back into a half-destroyed object.

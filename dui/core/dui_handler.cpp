@@ -5,7 +5,7 @@
 #include "foundation/app_log.h"
 
 CDuiHandler::CDuiHandler() = default;
-CDuiHandler::~CDuiHandler() = default;
+CDuiHandler::~CDuiHandler() { RevokeWeakRefs(); }
 
 void CDuiHandler::SetText(const CString& text) { m_strText = text; }
 void CDuiHandler::SetExtraText(const CString& text) { m_strExtraText = text; }

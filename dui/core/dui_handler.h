@@ -15,13 +15,14 @@
 #include <memory>
 
 #include "dui/core/control_base.h"
+#include "dui/core/dui_weak_ref.h"
 #include "platform/base/wintypes.h"
 #include "platform/mfc/cstring.h"
 #include "platform/mfc/geometry.h"
 
 class CDlgBase;
 
-class CDuiHandler {
+class CDuiHandler : public DuiWeakTarget {
  public:
   CDuiHandler();
   CDuiHandler(const CDuiHandler&) = delete;

@@ -195,6 +195,7 @@ CDuiObject::CDuiObject() : m_mapAttributes(10) {
 CDuiObject::CDuiObject(NoAutomaticId) : m_mapAttributes(10) { RegisterAttributes(); }
 
 CDuiObject::~CDuiObject() {
+  RevokeWeakRefs();
   IdRegistry& registry = Registry();
   std::lock_guard lock(registry.mutex);
   registry.Drop(m_uID);

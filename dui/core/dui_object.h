@@ -14,6 +14,7 @@
 #pragma once
 
 #include "dui/core/dui_attributes.h"
+#include "dui/core/dui_weak_ref.h"
 #include "platform/base/wintypes.h"
 #include "platform/mfc/collections.h"
 #include "platform/mfc/cstring.h"
@@ -51,7 +52,7 @@ int ParseCornerFlags(const CString& text);
 // 0 when the text names no key.
 void ParseHotKey(const CString& text, UINT& key, UINT& modifier);
 
-class CDuiObject {
+class CDuiObject : public DuiWeakTarget {
  public:
   CDuiObject();
   CDuiObject(const CDuiObject&) = delete;
