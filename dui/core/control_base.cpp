@@ -115,13 +115,7 @@ HRESULT CControlBase::SetAttribute(const CString& name, const CString& value, BO
       {u"duimsg",
        [](Self& self, const CString& text, BOOL) -> HRESULT {
          if (text.IsEmpty()) return E_FAIL;
-         int start = 0;
-         while (start <= text.GetLength()) {
-           int bar = text.Find(u'|', start);
-           if (bar < 0) bar = text.GetLength();
-           self.AddDuiMsgEvent(text.Mid(start, bar - start));
-           start = bar + 1;
-         }
+         DuiForEachBarWord(text, [&self](const CString& word) { self.AddDuiMsgEvent(word); });
          return S_OK;
        },
        DuiResult::Loading},

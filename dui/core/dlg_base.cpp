@@ -168,19 +168,14 @@ HRESULT CDlgBase::SetAttribute(const CString& name, const CString& value, BOOL l
       {u"autoclose", NumberField<&Self::m_bAutoClose>, DuiResult::Loading},
       {u"func",
        [](Self& self, const CString& text, BOOL) {
-         int start = 0;
-         while (start <= text.GetLength()) {
-           int bar = text.Find(u'|', start);
-           if (bar < 0) bar = text.GetLength();
-           const CString word = text.Mid(start, bar - start);
+         DuiForEachBarWord(text, [&self](const CString& word) {
            if (word == u"auto_offset") self.m_uFuncFlags |= kDlgFuncAutoOffset;
            else if (word == u"only_one") self.m_uFuncFlags |= kDlgFuncOnlyOne;
            else if (word == u"custom_save") self.m_uFuncFlags |= kDlgFuncCustomSave;
            else if (word == u"amount_limit") self.m_uFuncFlags |= kDlgFuncAmountLimit;
            else if (word == u"function_dlg")
              self.m_uFuncFlags |= kDlgFuncAutoOffset | kDlgFuncCustomSave | kDlgFuncAmountLimit;
-           start = bar + 1;
-         }
+         });
        },
        DuiResult::Loading},
       {u"single-message", DuiExpandedTextField<&Self::m_strSingleMessage>, DuiResult::Loading},

@@ -131,17 +131,12 @@ int PositionItemToPixel(const DuiPositionItem& item, int nearEdge, int farEdge) 
 
 int ParseCornerFlags(const CString& text) {
   int flags = 0;
-  int start = 0;
-  while (start <= text.GetLength()) {
-    int bar = text.Find(u'|', start);
-    if (bar < 0) bar = text.GetLength();
-    const CString word = text.Mid(start, bar - start);
+  DuiForEachBarWord(text, [&flags](const CString& word) {
     if (word == u"topleft") flags |= 1;
     else if (word == u"topright") flags |= 2;
     else if (word == u"bottomleft") flags |= 4;
     else if (word == u"bottomright") flags |= 8;
-    start = bar + 1;
-  }
+  });
   return flags;
 }
 

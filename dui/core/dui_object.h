@@ -43,6 +43,19 @@ int ParsePositionList(const CString& text, DuiPositionItem items[4]);
 // far edge).
 int PositionItemToPixel(const DuiPositionItem& item, int nearEdge, int farEdge);
 
+// Calls `visit` with each word of a list joined by '|' ("a|b|" gives "a",
+// "b" and an empty word), in order.
+template <typename Visit>
+void DuiForEachBarWord(const CString& text, Visit visit) {
+  int start = 0;
+  while (start <= text.GetLength()) {
+    int bar = text.Find(u'|', start);
+    if (bar < 0) bar = text.GetLength();
+    visit(text.Mid(start, bar - start));
+    start = bar + 1;
+  }
+}
+
 // Corner words joined by '|': topleft 1, topright 2, bottomleft 4,
 // bottomright 8.
 int ParseCornerFlags(const CString& text);

@@ -72,16 +72,26 @@ TEST_F(PositionText, HostileTextsStayBounded) {
   for (const char16_t* text : hostile) {
     DuiPositionItem items[4];
     const int count = ParsePositionList(CString(text), items);
+    // Numbers are bounded, so no item lands further than that bound beyond
+    // its span.
+    constexpr int kNumberBound = 10000000;
     for (int i = 0; i < count; ++i) {
       const int v = PositionItemToPixel(items[i], -100000, 100000);
-      EXPECT_GE(v, INT32_MIN);
+      EXPECT_GE(v, -100000 - kNumberBound) << i;
+      EXPECT_LE(v, 100000 + kNumberBound) << i;
     }
     CTestControl parent(nullptr, nullptr);
     parent.SetRect(CRect(0, 0, 300, 200));
     auto* child = new CTestControl(nullptr, &parent);
     parent.AddControl(child);
     child->SetAttribute(u"width", CString(text), TRUE);
+    child->SetAttribute(u"height", CString(text), TRUE);
     child->SetAttribute(u"pos", CString(text), TRUE);
+    const CRect rc = child->GetRect();
+    for (int edge : {rc.left, rc.top, rc.right, rc.bottom}) {
+      EXPECT_GE(edge, -kDuiMaxCoordinate);
+      EXPECT_LE(edge, kDuiMaxCoordinate);
+    }
   }
 }
 
