@@ -57,8 +57,13 @@ BOOL CDateTimeCtrl::SetTime(const SYSTEMTIME* time) {
   return static_cast<BOOL>(SendMessage(DTM_SETSYSTEMTIME, time ? GDT_VALID : GDT_NONE, reinterpret_cast<LPARAM>(time)));
 }
 CMonthCalCtrl* CDateTimeCtrl::GetMonthCalCtrl() const {
-  // A temporary object, like MFC's: valid until the thread's next idle time.
-  return static_cast<CMonthCalCtrl*>(FromHandle(reinterpret_cast<HWND>(SendMessage(DTM_GETMONTHCAL))));
+  HWND calendar = reinterpret_cast<HWND>(SendMessage(DTM_GETMONTHCAL));
+  if (!calendar) return nullptr;
+  if (auto* own = dynamic_cast<CMonthCalCtrl*>(FromHandlePermanent(calendar))) return own;
+  // Not attached: the wrapper never owns (or destroys) the window.
+  if (!m_calendar) m_calendar = std::make_unique<CMonthCalCtrl>();
+  m_calendar->m_hWnd = calendar;
+  return m_calendar.get();
 }
 
 // ---- CToolTipCtrl ---------------------------------------------------------------

@@ -4,6 +4,8 @@
 // OnChildNotify (reflection, see CWnd).
 #pragma once
 
+#include <memory>
+
 #include "platform/comctl/commctrl.h"
 #include "platform/mfc/wnd.h"
 
@@ -27,8 +29,12 @@ class CDateTimeCtrl : public CWnd {
   // GDT_VALID, GDT_NONE or GDT_ERROR.
   DWORD GetTime(LPSYSTEMTIME time) const;
   BOOL SetTime(const SYSTEMTIME* time);
-  // The drop-down calendar while it is open, else null.
+  // The drop-down calendar while it is open, else null: its own object when
+  // it has one, else a wrapper this control keeps until the next call.
   CMonthCalCtrl* GetMonthCalCtrl() const;
+
+ private:
+  mutable std::unique_ptr<CMonthCalCtrl> m_calendar;
 };
 
 class CToolTipCtrl : public CWnd {
