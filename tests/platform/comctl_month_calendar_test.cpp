@@ -68,6 +68,10 @@ class MonthCalendar : public ::testing::Test {
     EXPECT_NE(p.x, -1) << "nothing hits " << what;
     return p;
   }
+  void Keys(const std::vector<UINT>& keys) {
+    for (UINT key : keys) t::KeyPress(key);
+    t::PumpUntilIdle();
+  }
   std::string Selected() {
     SYSTEMTIME st{};
     EXPECT_TRUE(cal_.GetCurSel(&st));
@@ -134,6 +138,17 @@ TEST_F(MonthCalendar, MonthButtonsAndKeysChangeTheSelectionWithoutAPick) {
   t::KeyPress(VK_NEXT);
   t::PumpUntilIdle();
   EXPECT_EQ(g_log, std::vector<std::string>{"SELCHANGE 2024-02-29"});
+  // The ends of the range hold, and their months paint.
+  const SYSTEMTIME first = Day(1601, 1, 1), last = Day(9999, 12, 31);
+  for (const SYSTEMTIME& end : {first, last}) {
+    cal_.SetCurSel(&end);
+    cal_.RedrawWindow();
+    g_log.clear();
+    const bool atStart = end.wYear == 1601;
+    Keys(atStart ? std::vector<UINT>{VK_LEFT, VK_UP, VK_PRIOR} : std::vector<UINT>{VK_RIGHT, VK_DOWN, VK_NEXT});
+    EXPECT_TRUE(g_log.empty());
+    EXPECT_EQ(Selected(), Date(end));
+  }
   EXPECT_EQ(cal_.SendMessage(WM_GETDLGCODE), DLGC_WANTARROWS);
 }
 
