@@ -19,18 +19,7 @@ bool RegisterTooltipClass();
 // the picker points its drop-down calendar at itself.
 void SetCalendarNotifyTarget(HWND calendar, HWND target);
 
-// The colours of the classic scheme the controls draw with.
-constexpr COLORREF kWindowColor = 0xFFFFFF;
-constexpr COLORREF kWindowTextColor = 0x000000;
-constexpr COLORREF kGrayTextColor = 0x808080;
-constexpr COLORREF kHighlightColor = 0x6A240A;
-constexpr COLORREF kHighlightTextColor = 0xFFFFFF;
-constexpr COLORREF kButtonFaceColor = 0xC8D0D4;
-constexpr COLORREF kButtonShadowColor = 0x808080;
-constexpr COLORREF kActiveCaptionColor = 0x6A240A;
-constexpr COLORREF kCaptionTextColor = 0xFFFFFF;
-constexpr COLORREF kInfoBackColor = 0xE1FFFF;
-constexpr COLORREF kInfoTextColor = 0x000000;
+// The frame of today's date in the calendar (no system colour has it).
 constexpr COLORREF kTodayMarkColor = 0x0000FF;
 
 void FillSolid(HDC dc, const RECT& rect, COLORREF color);

@@ -171,26 +171,26 @@ void Paint(HWND hwnd, HDC dc, const Picker& p) {
   GetClientRect(hwnd, &client);
   const bool enabled = IsWindowEnabled(hwnd);
   const bool focused = GetFocus() == hwnd;
-  FillSolid(dc, client, kWindowColor);
+  FillSolid(dc, client, GetSysColor(COLOR_WINDOW));
   HGDIOBJ old = SelectObject(dc, ControlFont(p.font));
   const auto spans = SegmentSpans(hwnd, p);
   for (size_t i = 0; i < p.segments.size(); ++i) {
     RECT r{spans[i].first, client.top, spans[i].second, client.bottom};
-    COLORREF color = enabled ? kWindowTextColor : kGrayTextColor;
+    COLORREF color = enabled ? GetSysColor(COLOR_WINDOWTEXT) : GetSysColor(COLOR_GRAYTEXT);
     if (focused && static_cast<int>(i) == p.field && !p.calendar) {
-      FillSolid(dc, RECT{r.left, r.top + 2, r.right, r.bottom - 2}, kHighlightColor);
-      color = kHighlightTextColor;
+      FillSolid(dc, RECT{r.left, r.top + 2, r.right, r.bottom - 2}, GetSysColor(COLOR_HIGHLIGHT));
+      color = GetSysColor(COLOR_HIGHLIGHTTEXT);
     }
     DrawTextColored(dc, SegmentText(p.segments[i], p.value), r, DT_LEFT | DT_VCENTER | DT_SINGLELINE, color);
   }
   SelectObject(dc, old);
   if (!(GetWindowLongPtrW(hwnd, GWL_STYLE) & DTS_UPDOWN)) {
     const RECT b = ButtonRect(hwnd);
-    FillSolid(dc, b, kButtonFaceColor);
-    FrameSolid(dc, b, kButtonShadowColor);
+    FillSolid(dc, b, GetSysColor(COLOR_BTNFACE));
+    FrameSolid(dc, b, GetSysColor(COLOR_BTNSHADOW));
     const int cx = (b.left + b.right) / 2, cy = (b.top + b.bottom) / 2;
     const POINT arrow[3] = {{cx - 4, cy - 2}, {cx + 4, cy - 2}, {cx, cy + 2}};
-    const COLORREF ink = enabled ? kWindowTextColor : kGrayTextColor;
+    const COLORREF ink = enabled ? GetSysColor(COLOR_WINDOWTEXT) : GetSysColor(COLOR_GRAYTEXT);
     HBRUSH brush = CreateSolidBrush(ink);
     HPEN pen = CreatePen(PS_SOLID, 1, ink);
     HGDIOBJ ob = SelectObject(dc, brush), op = SelectObject(dc, pen);

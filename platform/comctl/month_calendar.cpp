@@ -30,8 +30,8 @@ struct Calendar {
   SYSTEMTIME today{};
   bool todaySet = false;
   bool tracking = false;
-  COLORREF colors[6] = {kWindowColor,        kWindowTextColor, kActiveCaptionColor,
-                        kCaptionTextColor,   kWindowColor,     kGrayTextColor};
+  COLORREF colors[6] = {GetSysColor(COLOR_WINDOW), GetSysColor(COLOR_WINDOWTEXT), GetSysColor(COLOR_ACTIVECAPTION),
+                        GetSysColor(COLOR_WINDOW), GetSysColor(COLOR_WINDOW),     GetSysColor(COLOR_GRAYTEXT)};
 };
 
 Calendar* Of(HWND hwnd) { return reinterpret_cast<Calendar*>(GetWindowLongPtrW(hwnd, 0)); }

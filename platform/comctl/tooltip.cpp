@@ -245,11 +245,11 @@ void OnTimer(HWND hwnd, Tip& t, UINT_PTR id) {
 void Paint(HWND hwnd, HDC dc, const Tip& t) {
   RECT client{};
   GetClientRect(hwnd, &client);
-  FillSolid(dc, client, kInfoBackColor);
-  FrameSolid(dc, client, kWindowTextColor);
+  FillSolid(dc, client, GetSysColor(COLOR_INFOBK));
+  FrameSolid(dc, client, GetSysColor(COLOR_WINDOWFRAME));
   HGDIOBJ old = SelectObject(dc, ControlFont(t.font));
   RECT text{client.left + 1 + kPadX, client.top + 1 + kPadY, client.right - 1 - kPadX, client.bottom - 1 - kPadY};
-  DrawTextColored(dc, t.text, text, TextFormat(t), kInfoTextColor);
+  DrawTextColored(dc, t.text, text, TextFormat(t), GetSysColor(COLOR_INFOTEXT));
   SelectObject(dc, old);
 }
 

@@ -284,7 +284,7 @@ TEST_F(DatePicker, TheDropDownClosesUnchangedAndPaints) {
   t::PumpUntilIdle();
   ASSERT_TRUE(t::ReadWindowPixels(picker_.m_hWnd, true, image));
   t::WritePng(image, "comctl_picker.png");
-  EXPECT_GT(image.CountColor(0x6A240A, RECT{0, 0, rc.right, rc.bottom}), 0) << "the selected field";
+  EXPECT_GT(image.CountColor(GetSysColor(COLOR_HIGHLIGHT), RECT{0, 0, rc.right, rc.bottom}), 0) << "the selected field";
   picker_.SendMessage(WM_SETFONT, 0, FALSE);
   DeleteObject(font);
 }

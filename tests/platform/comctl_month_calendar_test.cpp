@@ -243,8 +243,8 @@ TEST_F(MonthCalendar, TheSixColoursAndTheMinimumSize) {
   EXPECT_EQ(image.ColorAt(plain.x - 2, plain.y - 2), colors[MCSC_MONTHBK]);
   EXPECT_TRUE(HasColor(image, RECT{plain.x - 3, plain.y - 3, plain.x + 20, plain.y + 14}, colors[MCSC_TEXT]));
   const POINT trailing = PointOf(Day(2023, 6, 7));
-  EXPECT_TRUE(
-      HasColor(image, RECT{trailing.x - 3, trailing.y - 3, trailing.x + 20, trailing.y + 14}, colors[MCSC_TRAILINGTEXT]));
+  const RECT trailingCell{trailing.x - 3, trailing.y - 3, trailing.x + 20, trailing.y + 14};
+  EXPECT_TRUE(HasColor(image, trailingCell, colors[MCSC_TRAILINGTEXT]));
   EXPECT_EQ(image.ColorAt(client.right - 1, client.bottom - 1), colors[MCSC_BACKGROUND]);
 }
 

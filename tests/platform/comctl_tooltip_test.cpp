@@ -87,8 +87,8 @@ TEST_F(Tooltip, ShowsAfterTheDelayBelowTheCursorAndPopsAfterTenTimesIt) {
   t::PixelImage image;
   ASSERT_TRUE(t::ReadWindowPixels(tip_.m_hWnd, false, image));
   t::WritePng(image, "comctl_tip.png");
-  EXPECT_EQ(image.ColorAt(image.width / 2, 0), 0x000000u) << "frame";
-  EXPECT_EQ(image.ColorAt(2, 2), 0xE1FFFFu) << "info background";
+  EXPECT_EQ(image.ColorAt(image.width / 2, 0), GetSysColor(COLOR_WINDOWFRAME)) << "frame";
+  EXPECT_EQ(image.ColorAt(2, 2), GetSysColor(COLOR_INFOBK)) << "info background";
 
   t::AdvanceTimeAndPump(GetDoubleClickTime() * 10 - 1);
   EXPECT_TRUE(Shown());

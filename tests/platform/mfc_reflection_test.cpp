@@ -60,7 +60,8 @@ LRESULT SendAbout(HWND parent, HWND child, UINT msg) {
     NMHDR head{child, 41, 0xFFFFFFF0u};
     return SendMessageW(parent, WM_NOTIFY, 41, reinterpret_cast<LPARAM>(&head));
   }
-  if (msg == WM_COMMAND) return SendMessageW(parent, WM_COMMAND, MAKEWPARAM(41, 0x0300), reinterpret_cast<LPARAM>(child));
+  if (msg == WM_COMMAND)
+    return SendMessageW(parent, WM_COMMAND, MAKEWPARAM(41, 0x0300), reinterpret_cast<LPARAM>(child));
   return SendMessageW(parent, msg, 0, reinterpret_cast<LPARAM>(child));
 }
 
