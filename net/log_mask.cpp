@@ -11,7 +11,9 @@ bool IsSecretName(std::u16string name) {
          name.find(u"password") != std::u16string::npos ||
          name.find(u"passwd") != std::u16string::npos ||
          name.find(u"pwd") != std::u16string::npos || name == u"upw" ||
-         name.rfind(u"otp", 0) == 0;
+         name.rfind(u"otp", 0) == 0 ||
+         // The key-login values: with them a login can be replayed.
+         name == u"kid" || name == u"ktime" || name == u"ak";
 }
 
 bool IsSpace(char16_t c) { return c == u' ' || c == u'\t' || c == u'\r' || c == u'\n'; }

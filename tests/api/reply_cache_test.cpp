@@ -119,12 +119,19 @@ TEST_F(ReplyCache, CorruptFilesAreIgnoredWithALogLine) {
 TEST_F(ReplyCache, TracesDoNotCarryTokensOrPasswords) {
   SaveStageCache(u"{\"code\":\"00000\",\"token\":\"S3CRET-TOKEN\"}", u"139.ini");
   SaveStageCache(u"userP4SSWORD", u"139u.ini");
+  SaveStageCache(u"{\"code\":\"00000\",\"kid\":\"K1D-SECRET\",\"ktime\":\"KT1ME-SECRET\","
+                 u"\"ak\":\"AK-SECRET\"}",
+                 u"140.ini");
   EXPECT_FALSE(LoadStageCache(u"139.ini").IsEmpty());
   EXPECT_FALSE(LoadStageCache(u"139u.ini").IsEmpty());
+  EXPECT_FALSE(LoadStageCache(u"140.ini").IsEmpty());
   const std::string log = apitest::LogText();
   EXPECT_NE(log.find("139.ini檔案內容:{\"code\":\"00000\",\"token\":\"***\"}"), std::string::npos);
-  EXPECT_EQ(log.find("S3CRET-TOKEN"), std::string::npos);
-  EXPECT_EQ(log.find("P4SSWORD"), std::string::npos);
+  EXPECT_NE(log.find("140.ini檔案內容:{\"code\":\"00000\",\"kid\":\"***\",\"ktime\":\"***\","
+                     "\"ak\":\"***\"}"),
+            std::string::npos);
+  for (const char* secret : {"S3CRET-TOKEN", "P4SSWORD", "K1D-SECRET", "KT1ME-SECRET", "AK-SECRET"})
+    EXPECT_EQ(log.find(secret), std::string::npos) << secret;
 }
 
 }  // namespace

@@ -240,6 +240,12 @@ TEST(Traces, SecretsAreMaskedInBodies) {
       {u"{\"note\":\"token\",\"list\":[\"otp\"]}", u"{\"note\":\"token\",\"list\":[\"otp\"]}"},
       {u"not json \"token\"", u"not json \"token\""},
       {u"{\"token\":", u"{\"token\":"},
+      // Key-login values (api 140/141) replay a login as well as a password.
+      {u"{\"kid\":\"K1d\",\"ktime\":\"20240305093007\",\"ak\":\"AK==\",\"mem\":\"m\"}",
+       u"{\"kid\":\"***\",\"ktime\":\"***\",\"ak\":\"***\",\"mem\":\"m\"}"},
+      {u"{\"KID\": 7, \"Ak\":\"x\"}", u"{\"KID\": ***, \"Ak\":\"***\"}"},
+      {u"{\"kids\":\"2\",\"break\":\"b\",\"akey\":\"k\"}",
+       u"{\"kids\":\"2\",\"break\":\"b\",\"akey\":\"k\"}"},
   };
   for (const Row& row : rows)
     EXPECT_EQ(MaskSecretsForLog(CString(row.in)), CString(row.out)) << platform::Utf16ToUtf8(row.in);
@@ -249,7 +255,9 @@ TEST(Traces, DebugLinesCarryMaskedBodies) {
   LogFile::Get();
   peers::PlatformPeer peer({});
   ASSERT_TRUE(peer.ok());
-  peer.On(139, 4, {PeerAction::Reply("{\"code\":\"00000\",\"token\":\"T0KEN\"}")});
+  peer.On(139, 4,
+          {PeerAction::Reply("{\"code\":\"00000\",\"token\":\"T0KEN\",\"kid\":\"K1D9\","
+                             "\"ktime\":\"KT1M3\"}")});
   Waits waits(0);
   CVRFTcpManager manager(Config({peer.Port()}));
   manager.SetTiming(Timing(waits));
@@ -258,15 +266,17 @@ TEST(Traces, DebugLinesCarryMaskedBodies) {
   SVRFTCPReplyInfo reply;
   ASSERT_TRUE(TCPRequestAndWait(&manager, Request(139, 4, u"{\"acc\":\"u\",\"upw\":\"PW==\"}"),
                                 reply));
-  EXPECT_EQ(reply.text, CString(u"{\"code\":\"00000\",\"token\":\"T0KEN\"}"));
+  EXPECT_EQ(reply.text, CString(u"{\"code\":\"00000\",\"token\":\"T0KEN\",\"kid\":\"K1D9\","
+                                u"\"ktime\":\"KT1M3\"}"));
   manager.Stop();
   const std::string log = LogFile::Get().Text();
   EXPECT_NE(log.find("[VRFTcpManager]Send api:139 ver:4 data:{\"acc\":\"u\",\"upw\":\"***\"}"),
             std::string::npos);
-  EXPECT_NE(log.find("[VRFTcpManager]Receive api:139 ver:4 data:{\"code\":\"00000\",\"token\":\"***\"}"),
+  EXPECT_NE(log.find("[VRFTcpManager]Receive api:139 ver:4 data:{\"code\":\"00000\",\"token\":\"***\","
+                     "\"kid\":\"***\",\"ktime\":\"***\"}"),
             std::string::npos);
-  EXPECT_EQ(log.find("PW=="), std::string::npos);
-  EXPECT_EQ(log.find("T0KEN"), std::string::npos);
+  for (const char* secret : {"PW==", "T0KEN", "K1D9", "KT1M3"})
+    EXPECT_EQ(log.find(secret), std::string::npos) << secret;
 }
 
 // Stop must come back from every state. The socket time-outs of these
