@@ -6,12 +6,14 @@
 #include <atomic>
 #include <cctype>
 #include <cstdio>
+#include <mutex>
 #include <vector>
 
 #include "foundation/connect_environment.h"
 #include "foundation/singleton_manager.h"
 #include "foundation/user_setting.h"
 #include "foundation/vrf_record.h"
+#include "net/vrf_socket_manager.h"
 #include "platform/base/files.h"
 #include "platform/base/ini.h"
 #include "platform/base/paths.h"
@@ -26,7 +28,11 @@ namespace {
 std::atomic<const SwitchSet*> g_switches{nullptr};
 std::atomic<SYSTEMTIME (*)()> g_timeSource{nullptr};
 
-CString HardwareId() {
+std::mutex g_localIpMutex;
+CString g_localIp = u"127.0.0.1";
+
+// Empty when the machine has no usable adapter.
+CString AdapterAddress() {
   ULONG size = sizeof(IP_ADAPTER_INFO);
   std::vector<unsigned char> buffer(size);
   ULONG rc = GetAdaptersInfo(reinterpret_cast<PIP_ADAPTER_INFO>(buffer.data()), &size);
@@ -102,8 +108,14 @@ CString RefreshLocalIp() {
       FreeAddrInfoW(list);
     }
   }
-  GetLocalEnvironment().localIp = ip;
+  std::lock_guard lock(g_localIpMutex);
+  g_localIp = ip;
   return ip;
+}
+
+CString GetLocalIp() {
+  std::lock_guard lock(g_localIpMutex);
+  return g_localIp;
 }
 
 CString GetTimestampMs() {
@@ -136,7 +148,8 @@ int InitLocalEnvironment() {
   }
 
   env.appVersion = u"48";
-  env.hardwareId = HardwareId();
+  env.hardwareId = AdapterAddress();
+  if (env.hardwareId.IsEmpty()) env.hardwareId = CVRFSocketManager::kMissingHardwareId;
   GetWmiProductUuid();
 
   WCHAR name[32] = {};
@@ -153,5 +166,8 @@ int InitLocalEnvironment() {
   std::shared_ptr<VRF::_VRF> record = manager->m_pVRF ? manager->m_pVRF : GetService<VRF::_VRF>();
   record->platformId = env.pid;
   record->applicationId = env.appKey;
+  record->hardwareId = env.hardwareId;
+  record->deviceKey = env.deviceKey;
+  record->platformSync = env.platformSync;
   return 1;
 }

@@ -6,7 +6,10 @@
 // platform layer's adapter order (interface index), the product UUID the
 // machine's DMI product UUID, the computer name the host name's first
 // label; all three stay the same from run to run. A value Linux cannot give
-// (no adapter, an unreadable DMI record) is empty, never made up.
+// (an unreadable DMI record) is empty, never made up; a machine without an
+// adapter carries the connection managers' stand-in id
+// (CVRFSocketManager::kMissingHardwareId), so that the platform sees one id
+// per client in every body.
 #pragma once
 
 #include "foundation/switch_set.h"
@@ -15,7 +18,7 @@
 struct LocalEnvironment {
   CString homeFolder;         // program folder, no trailing "\"
   CString appVersion;         // "48"
-  CString hardwareId;         // 12 upper-case hex digits, or empty
+  CString hardwareId;         // 12 upper-case hex digits
   CString computerName;
   CString productUuid;        // as the machine gives it
   CString productUuidNoDash;
@@ -23,7 +26,6 @@ struct LocalEnvironment {
   CString appVersionName;     // set by the application
   CString platform = u"WINDOWS";
   CString device = u"PC";
-  CString localIp = u"127.0.0.1";
   CString deviceKey;          // hardware id "_" first 5 and last 5 of the UUID
   CString appKey = u"com.varkel.tq";
   CString pid = u"VRK";
@@ -34,15 +36,19 @@ struct LocalEnvironment {
 LocalEnvironment& GetLocalEnvironment();
 
 // Returns 1. Fills the values above, loads the connection-environment lists,
-// creates USER and USER\UPDATE, and writes the pid and application key into
-// the platform record.
+// creates USER and USER\UPDATE, and writes the pid, application key,
+// hardware id, device key and platform-sync choice into the platform
+// record.
 int InitLocalEnvironment();
 // Product UUID from /sys/class/dmi/id/product_uuid (upper case, as WMI
 // reports it); both values empty when it cannot be read.
 void GetWmiProductUuid();
 // First IPv4 address of the host name, "127.0.0.1" when it does not
-// resolve; stored in the values and returned.
+// resolve; stored and returned. Request threads refresh and read it at the
+// same time, so it is kept apart from the values above, under a lock.
 CString RefreshLocalIp();
+// The address of the last refresh ("127.0.0.1" before the first).
+CString GetLocalIp();
 // Local time as 17 digits: "%04d%02d%02d%02d%02d%02d%03d".
 CString GetTimestampMs();
 

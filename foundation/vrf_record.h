@@ -95,8 +95,11 @@ struct _VRF {
   CString platformId;      // "VRK", set by server discovery
   CString applicationId;   // reverse-domain identifier
   CString loginAccount;    // set when the login dialog ends
-  CString sessionTexts[3];
-  std::int32_t value2 = 0;
+  // The identity InitLocalEnvironment puts here from the request values.
+  CString hardwareId;
+  CString deviceKey;  // hardware id "_" first 5 and last 5 of the product UUID
+  CString sessionText;
+  std::int32_t platformSync = 0;  // 0 none, 1 Android, 2 iOS
   std::vector<_ip_port> extraRecords;
   std::map<std::int32_t, CString> authorities;  // login "authority"
   CString lastText;

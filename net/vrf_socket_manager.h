@@ -70,10 +70,10 @@ class CVRFSocketManager {
   static constexpr int kRetryLimit = 3;
   static constexpr std::int32_t kSequenceLimit = 1000000000;
   static constexpr int kReplyPolls = 200;
-  // Key input used when the machine has no hardware id (no network
-  // adapter): MD5Hex refuses an empty field, and without a stand-in every
-  // key step would fail. Sent as "hid" in the key-step and heartbeat bodies
-  // so that the server derives the same key.
+  // The hardware id of a machine without a network adapter: MD5Hex refuses
+  // an empty field, and without a stand-in every key step would fail. Sent
+  // as "hid" in the key-step and heartbeat bodies so that the server derives
+  // the same key; the request bodies carry it too (InitLocalEnvironment).
   static constexpr const char16_t* kMissingHardwareId = u"000000000000";
 
   explicit CVRFSocketManager(const SVRFManagerConfig& config);

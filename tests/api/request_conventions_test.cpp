@@ -4,6 +4,9 @@
 
 #include <sys/stat.h>
 
+#include <atomic>
+#include <thread>
+
 #include "api/local_environment.h"
 #include "api/request_conventions.h"
 #include "foundation/singleton_manager.h"
@@ -95,8 +98,10 @@ TEST_F(Conventions, IdentityValuesFromThePlatformLayer) {
       {"first adapter", {{"eth0", 2, {0x00, 0x15, 0x5d, 0x0a, 0x0b, 0x0c}, {"10.0.0.2"}, {}},
                          {"eth1", 3, {0xaa, 0xbb, 0xcc, 0xdd, 0xee, 0xff}, {}, {}}},
        u"00155D0A0B0C"},
-      {"no adapter", {}, u""},
-      {"short address", {{"tun0", 4, {0x01, 0x02}, {}, {}}}, u""},
+      // Without an adapter every body carries the id the key step uses, so
+      // the platform sees one id for the client.
+      {"no adapter", {}, CVRFSocketManager::kMissingHardwareId},
+      {"short address", {{"tun0", 4, {0x01, 0x02}, {}, {}}}, CVRFSocketManager::kMissingHardwareId},
   };
   for (const Row& row : rows) {
     const std::vector<platform::AdapterRecord> adapters = row.adapters;
@@ -106,6 +111,10 @@ TEST_F(Conventions, IdentityValuesFromThePlatformLayer) {
     EXPECT_EQ(env.hardwareId, CString(row.hid)) << row.name;
     const CString uuid = env.productUuid;
     EXPECT_EQ(env.deviceKey, CString(row.hid) + u"_" + uuid.Left(5) + uuid.Right(5)) << row.name;
+    // The shared server record carries the same identity.
+    const std::shared_ptr<VRF::_VRF> record = GetService<VRF::_VRF>();
+    EXPECT_EQ(record->hardwareId, env.hardwareId) << row.name;
+    EXPECT_EQ(record->deviceKey, env.deviceKey) << row.name;
   }
   const LocalEnvironment& env = GetLocalEnvironment();
   EXPECT_EQ(env.appVersion, CString(u"48"));
@@ -125,6 +134,19 @@ TEST_F(Conventions, IdentityValuesFromThePlatformLayer) {
   EXPECT_FALSE(RefreshLocalIp().IsEmpty());
 }
 
+TEST_F(Conventions, LocalIpIsReadWhileAnotherThreadRefreshesIt) {
+  std::atomic<bool> done{false};
+  std::thread refresher([&] {
+    for (int i = 0; i < 50; ++i) RefreshLocalIp();
+    done = true;
+  });
+  bool empty = false;
+  while (!done.load()) empty = empty || GetLocalIp().IsEmpty();
+  refresher.join();
+  EXPECT_FALSE(empty);
+  EXPECT_EQ(GetLocalIp(), RefreshLocalIp());
+}
+
 TEST_F(Conventions, PlatformSyncChoiceFromUserSettings) {
   platform::SetAdapterSourceForTests([] { return std::vector<platform::AdapterRecord>{}; });
   const SwitchSet switches{u"SelfSelectedPlatformSync"};
@@ -139,12 +161,14 @@ TEST_F(Conventions, PlatformSyncChoiceFromUserSettings) {
     api::SetRequestSwitches(&switches);
     InitLocalEnvironment();
     EXPECT_EQ(GetLocalEnvironment().platformSync, row.choice) << row.ini;
+    EXPECT_EQ(GetService<VRF::_VRF>()->platformSync, row.choice) << row.ini;
   }
   // Without the switch the choice is left alone.
   api::SetRequestSwitches(nullptr);
   GetLocalEnvironment().platformSync = 7;
   InitLocalEnvironment();
   EXPECT_EQ(GetLocalEnvironment().platformSync, 7);
+  EXPECT_EQ(GetService<VRF::_VRF>()->platformSync, 7);
 }
 
 TEST_F(Conventions, ConnectionStateReaders) {
