@@ -1,6 +1,5 @@
-// The machine in words for the analytics and telemetry: the product name of
-// the operating system (as the platform layer's version query reports it)
-// and the processor's name, clock, count and type.
+// The machine in words for the analytics and telemetry: the name of the
+// running operating system and the processor's name, clock, count and type.
 #pragma once
 
 #include <vector>
@@ -13,16 +12,14 @@ class CSystemInfo {
   CSystemInfo();
   virtual ~CSystemInfo() = default;
 
-  // The product name; `servicePack` gets "Service Pack %d" when the
-  // extended version record is available.
+  // The running system's name ("Debian GNU/Linux 12 (bookworm)", from
+  // os-release); `servicePack` is emptied. m_osvi and m_si get the platform
+  // layer's version and processor records.
   void GetOSDisplayName(CString& name, CString& servicePack);
   // Nothing is filled when the processor's registry key cannot be opened;
   // a missing "~MHz" leaves `mhz` as it was.
   void GetCPUDescription(CString& name, CString& typeText, DWORD& count, DWORD& mhz);
 
-  // The naming rules alone, for a given version record.
-  static CString ProductName(const OSVERSIONINFOEXW& version, bool extended, WORD architecture,
-                             bool serverR2);
   static CString ProcessorTypeText(DWORD processorType);
 
   std::vector<CString> m_listTexts;

@@ -117,6 +117,55 @@ bool CpuInfoValue(const char* key, std::string* value) {
   return false;
 }
 
+namespace {
+
+// The value of `key` in os-release text: KEY=value lines, the value bare or
+// in single or double quotes, with \\ \" \$ \` escapes inside double quotes.
+bool OsReleaseValue(const std::string& text, const std::string& key, std::string* value) {
+  std::istringstream in(text);
+  std::string line;
+  while (std::getline(in, line)) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (line.compare(0, key.size(), key) != 0 || line.size() <= key.size() ||
+        line[key.size()] != '=')
+      continue;
+    const std::string raw = line.substr(key.size() + 1);
+    std::string out;
+    const char quote = !raw.empty() && (raw[0] == '"' || raw[0] == '\'') ? raw[0] : '\0';
+    for (size_t i = quote ? 1 : 0; i < raw.size(); ++i) {
+      const char c = raw[i];
+      if (quote && c == quote) break;
+      if (quote == '"' && c == '\\' && i + 1 < raw.size()) {
+        out.push_back(raw[++i]);
+        continue;
+      }
+      out.push_back(c);
+    }
+    *value = Trim(out);
+    return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+std::string OperatingSystemName() {
+  std::string text;
+  if (ReadSystemFile("/etc/os-release", &text) || ReadSystemFile("/usr/lib/os-release", &text)) {
+    std::string pretty, name, version;
+    if (OsReleaseValue(text, "PRETTY_NAME", &pretty) && !pretty.empty()) return pretty;
+    if (OsReleaseValue(text, "NAME", &name) && !name.empty()) {
+      if ((OsReleaseValue(text, "VERSION", &version) && !version.empty()) ||
+          (OsReleaseValue(text, "VERSION_ID", &version) && !version.empty()))
+        return name + " " + version;
+      return name;
+    }
+  }
+  struct utsname names {};
+  if (uname(&names) == 0) return std::string(names.sysname) + " " + names.release;
+  return "Linux";
+}
+
 }  // namespace platform
 
 BOOL GetVersionExW(LPOSVERSIONINFOW info) {

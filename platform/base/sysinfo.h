@@ -136,4 +136,9 @@ bool ReadSystemFile(const char* path, std::string* text);
 // First "key : value" of /proc/cpuinfo for `key`, trimmed; false if absent.
 bool CpuInfoValue(const char* key, std::string* value);
 
+// The running system's name in UTF-8: PRETTY_NAME of /etc/os-release (else
+// /usr/lib/os-release), else its NAME and VERSION (or VERSION_ID), else the
+// kernel's name and release ("Linux 6.1.0-18-amd64").
+std::string OperatingSystemName();
+
 }  // namespace platform

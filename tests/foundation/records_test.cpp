@@ -2,11 +2,18 @@
 // information strings.
 #include <gtest/gtest.h>
 
+#include <sys/utsname.h>
+
+#include <memory>
+#include <string>
+
 #include "foundation/app_log.h"
 #include "foundation/system_info.h"
 #include "foundation/user_setting.h"
 #include "foundation/vrf_record.h"
 #include "platform/base/ini.h"
+#include "platform/base/sysinfo.h"
+#include "platform/base/utf.h"
 #include "tests/foundation/support/test_folder.h"
 
 namespace {
@@ -68,64 +75,70 @@ TEST(VrfRecord, EmptyAtCreation) {
   EXPECT_EQ(host.port, 0);
 }
 
-OSVERSIONINFOEXW Version(DWORD major, DWORD minor, DWORD build, BYTE productType, WORD suite = 0,
-                         DWORD platform = VER_PLATFORM_WIN32_NT) {
-  OSVERSIONINFOEXW v{};
-  v.dwMajorVersion = major;
-  v.dwMinorVersion = minor;
-  v.dwBuildNumber = build;
-  v.dwPlatformId = platform;
-  v.wProductType = productType;
-  v.wSuiteMask = suite;
-  return v;
-}
-
-TEST(SystemInfo, ProductNames) {
-  constexpr WORD x86 = PROCESSOR_ARCHITECTURE_INTEL, x64 = PROCESSOR_ARCHITECTURE_AMD64;
-  const struct {
-    OSVERSIONINFOEXW v;
-    WORD arch;
-    const char16_t* name;
-  } cases[] = {
-      {Version(10, 0, 22000, 1), x64, u"Windows 11 "},
-      {Version(10, 0, 21999, 1), x64, u"Windows 10 "},
-      {Version(10, 0, 22631, 3), x64, u"Windows Server 2016 "},
-      {Version(10, 0, 17763, 3), x64, u"Windows Server 2016 "},
-      {Version(6, 3, 9600, 1), x86, u"Windows 8.1 Professional"},
-      {Version(6, 1, 7601, 1, 0x0200), x86, u"Windows 7 Home Edition"},
-      {Version(6, 1, 7601, 3), x64, u"Windows Server 2008 R2 "},
-      {Version(6, 0, 6000, 3), x64, u"Windows Server \"Longhorn\" "},
-      {Version(5, 2, 3790, 1), x64, u"Microsoft Windows XP Professional x64 Edition "},
-      {Version(5, 2, 3790, 3, 0x0080), x64, u"Microsoft Windows Server 2003, Datacenter x64 Edition "},
-      {Version(5, 2, 3790, 3, 0x0400), x86, u"Microsoft Windows Server 2003, Web Edition "},
-      {Version(5, 1, 2600, 1), x86, u"Microsoft Windows XP Professional"},
-      {Version(5, 0, 2195, 3, 0x0002), x86, u"Microsoft Windows 2000 Advanced Server "},
-      {Version(4, 0, 1381, 1), x86, u"Microsoft Windows NT Workstation 4.0"},
-      {Version(4, 10, 0, 0, 0, VER_PLATFORM_WIN32_WINDOWS), x86, u"Microsoft Windows 98 "},
-      {Version(0, 0, 0, 0, 0, VER_PLATFORM_WIN32s), x86, u"Microsoft Win32s\n"},
-  };
-  for (const auto& c : cases) {
-    EXPECT_EQ(CSystemInfo::ProductName(c.v, true, c.arch, false), CString(c.name))
-        << c.v.dwMajorVersion << "." << c.v.dwMinorVersion << " build " << c.v.dwBuildNumber;
+// A system root of the test's own, holding the given os-release files.
+class OsRelease : public ::testing::Test {
+ protected:
+  void TearDown() override { platform::SetSystemRootForTests(""); }
+  void Use(const char* etc, const char* usrLib) {
+    root_.reset();
+    root_ = std::make_unique<testsupport::TempProgramFolder>(false);
+    if (etc) root_->WriteFile("etc/os-release", etc);
+    if (usrLib) root_->WriteFile("usr/lib/os-release", usrLib);
+    root_->WriteFile("proc/.keep", "");
+    platform::SetSystemRootForTests(root_->LinuxPath());
   }
-  // Without the extended record no edition is appended.
-  EXPECT_EQ(CSystemInfo::ProductName(Version(6, 1, 7601, 1), false, x86, false),
-            CString(u"Windows 7 "));
-  EXPECT_EQ(CSystemInfo::ProcessorTypeText(8664), CString(u"AMD X8664 Processor"));
-  EXPECT_EQ(CSystemInfo::ProcessorTypeText(1), CString(u"未知"));
+  std::unique_ptr<testsupport::TempProgramFolder> root_;
+};
+
+TEST_F(OsRelease, DisplayNameIsTheRunningSystem) {
+  struct utsname names {};
+  ASSERT_EQ(uname(&names), 0);
+  const std::string kernel = std::string(names.sysname) + " " + names.release;
+  const struct {
+    const char* name;
+    const char* etc;
+    const char* usrLib;
+    std::string expected;
+  } rows[] = {
+      {"pretty name", "NAME=\"Debian GNU/Linux\"\nPRETTY_NAME=\"Debian GNU/Linux 12 (bookworm)\"\n",
+       nullptr, "Debian GNU/Linux 12 (bookworm)"},
+      {"name and version", "NAME=\"Fedora Linux\"\nVERSION=\"39 (Workstation Edition)\"\n",
+       nullptr, "Fedora Linux 39 (Workstation Edition)"},
+      {"name and version id", "NAME=Alpine\nVERSION_ID=3.19.1\n", nullptr, "Alpine 3.19.1"},
+      {"single quotes", "PRETTY_NAME='Rocky Linux 9.3 (Blue Onyx)'\n", nullptr,
+       "Rocky Linux 9.3 (Blue Onyx)"},
+      {"double-quote escapes", "PRETTY_NAME=\"A \\\"b\\\" \\\\ c\"\r\n", nullptr, "A \"b\" \\ c"},
+      {"vendor copy", nullptr, "PRETTY_NAME=\"Arch Linux\"\n", "Arch Linux"},
+      {"empty pretty name", "PRETTY_NAME=\"\"\nNAME=Void\n", nullptr, "Void"},
+      {"no os-release", nullptr, nullptr, kernel},
+  };
+  for (const auto& row : rows) {
+    Use(row.etc, row.usrLib);
+    CSystemInfo info;
+    CString name = u"previous", servicePack = u"previous";
+    info.GetOSDisplayName(name, servicePack);
+    EXPECT_EQ(name, CString(platform::Utf8ToUtf16(row.expected))) << row.name;
+    EXPECT_EQ(name.Find(u"Windows"), -1) << row.name;
+    EXPECT_TRUE(servicePack.IsEmpty()) << row.name;
+  }
 }
 
-TEST(SystemInfo, StringsFromThePlatformLayer) {
+TEST(SystemInfo, VersionRecordKeepsTheKernelFigures) {
   CSystemInfo info;
   CString name, servicePack;
   info.GetOSDisplayName(name, servicePack);
+  EXPECT_FALSE(name.IsEmpty());
   OSVERSIONINFOEXW v{};
   v.dwOSVersionInfoSize = sizeof v;
   ASSERT_TRUE(GetVersionExW(reinterpret_cast<LPOSVERSIONINFOW>(&v)));
+  EXPECT_EQ(info.m_osvi.dwMajorVersion, v.dwMajorVersion);
+  EXPECT_EQ(info.m_osvi.dwMinorVersion, v.dwMinorVersion);
+  EXPECT_EQ(info.m_osvi.dwBuildNumber, v.dwBuildNumber);
   SYSTEM_INFO si{};
   GetNativeSystemInfo(&si);
-  EXPECT_EQ(name, CSystemInfo::ProductName(v, true, si.wProcessorArchitecture, false));
-  EXPECT_EQ(servicePack, CString(u"Service Pack 0"));
+  EXPECT_EQ(info.m_si.wProcessorArchitecture, si.wProcessorArchitecture);
+  EXPECT_EQ(CSystemInfo::ProcessorTypeText(8664), CString(u"AMD X8664 Processor"));
+  EXPECT_EQ(CSystemInfo::ProcessorTypeText(1), CString(u"未知"));
 
   CString cpu, type;
   DWORD count = 0, mhz = 12345;
