@@ -10,6 +10,7 @@
 #include <boost/json/value.hpp>
 #include <cstdio>
 #include <cstring>
+#include <new>
 
 #include "foundation/address_mask.h"
 #include "foundation/app_log.h"
@@ -141,12 +142,15 @@ void CVRFSocketManager::Stop() {
 }
 
 void CVRFSocketManager::ReleaseNoRetry() {
-  noRetryReleased_ = true;
-  if (noRetryActive_.load()) {
-    SVRFTCPRequestInfo close;
-    close.type = kTcpMessageClose;
-    PostMessage(close);
+  // The hold waits on the queue and ends when it sees the flag. A close
+  // message would do the same, but one that reached the queue after the
+  // hold had ended on its own would end the next connection right after
+  // its key step.
+  {
+    std::lock_guard lock(queueMutex_);
+    noRetryReleased_ = true;
   }
+  queueReady_.notify_all();
 }
 
 // ---- queue and replies -----------------------------------------------------
@@ -169,6 +173,15 @@ void CVRFSocketManager::TakeMessage(SVRFTCPRequestInfo& out) {
   queueReady_.wait(lock, [this] { return !queue_.empty(); });
   out = std::move(queue_.front());
   queue_.pop_front();
+}
+
+bool CVRFSocketManager::TakeHeldMessage(SVRFTCPRequestInfo& out) {
+  std::unique_lock lock(queueMutex_);
+  queueReady_.wait(lock, [this] { return !queue_.empty() || noRetryReleased_.load(); });
+  if (noRetryReleased_.load()) return false;
+  out = std::move(queue_.front());
+  queue_.pop_front();
+  return true;
 }
 
 void CVRFSocketManager::StoreReply(const SVRFTCPReplyInfo& reply) {
@@ -292,11 +305,24 @@ bool CVRFSocketManager::SelectNextServer() {
 }
 
 bool CVRFSocketManager::Connect() {
-  std::unique_ptr<CBaseSocket> socket;
+  std::unique_ptr<VRFConnection> connection;
   {
     std::lock_guard creation(g_socketCreationMutex);
-    socket.reset(tls_ ? new CSslSocket() : new CBaseSocket());
-    if (!socket->CreateSocket()) {
+    // Out of memory is one more failed attempt, retried after the wait like
+    // the others, not the end of the process.
+    try {
+      std::unique_ptr<CBaseSocket> socket(tls_ ? new (std::nothrow) CSslSocket()
+                                               : new (std::nothrow) CBaseSocket());
+      if (socket) connection.reset(new (std::nothrow) VRFConnection(socket.get()));
+      if (connection) socket.release();
+    } catch (const std::bad_alloc&) {
+      connection.reset();
+    }
+    if (!connection) {
+      Log(u'E', u"Create tcpClient failed.");
+      return false;
+    }
+    if (!connection->GetSocket()->CreateSocket()) {
       CString text;
       text.Format(u"Init tcpClient failed.(last error:%ld)", static_cast<long>(GetLastError()));
       Log(u'E', text);
@@ -304,10 +330,10 @@ bool CVRFSocketManager::Connect() {
     }
   }
   const DWORD timeout = timing_.socketTimeoutMs;
-  socket->SetSockOpt(SO_SNDTIMEO, &timeout, sizeof timeout);
-  socket->SetSockOpt(SO_RCVTIMEO, &timeout, sizeof timeout);
+  connection->GetSocket()->SetSockOpt(SO_SNDTIMEO, &timeout, sizeof timeout);
+  connection->GetSocket()->SetSockOpt(SO_RCVTIMEO, &timeout, sizeof timeout);
   std::lock_guard lock(connectionMutex_);
-  connection_ = std::make_unique<VRFConnection>(socket.release());
+  connection_ = std::move(connection);
   return true;
 }
 
@@ -344,21 +370,20 @@ bool CVRFSocketManager::SendMessage(const SVRFTCPRequestInfo& message, SVRFTCPRe
                 MaskSecretsForLog(message.text).GetString());
     LogDebug(text);
   }
+  // Every body after the key step is encrypted, whatever encoding byte the
+  // message carries: a body may hold a password, and only the key step is
+  // plain. The frame then says so.
   const std::string body = Utf8(message.text);
   int result = net::kFrameOk;
   std::string payload;
-  if (message.encoding == net::kEncodingEcb) {
-    const std::string& key = connection->GetSessionKey();
-    if (AES256ECBEncrypt(payload, key.data(), key.size(), body.data(), body.size()) != 0)
-      result = kTcpEncryptFailed;
-  } else {
-    payload = body;
-  }
+  const std::string& key = connection->GetSessionKey();
+  if (AES256ECBEncrypt(payload, key.data(), key.size(), body.data(), body.size()) != 0)
+    result = kTcpEncryptFailed;
   std::string answer;
   if (result == net::kFrameOk) {
     std::uint8_t header[net::kRequestHeaderSize];
     net::EncodeRequestHeader(header, static_cast<std::uint32_t>(message.sequence),
-                             message.reserved, message.encoding,
+                             message.reserved, net::kEncodingEcb,
                              static_cast<std::uint32_t>(message.api), message.version);
     const std::uint32_t length = htonl(static_cast<std::uint32_t>(payload.size()));
     result = connection->SendFrame(header, length, payload.data(), payload.size());
@@ -406,9 +431,9 @@ void CVRFSocketManager::ReplyConnectError() {
 void CVRFSocketManager::RetryLoop() {
   noRetryActive_ = true;
   Log(u'E', u"No retry start.");
-  while (running_.load() && !noRetryReleased_.load()) {
+  while (running_.load()) {
     SVRFTCPRequestInfo message;
-    TakeMessage(message);
+    if (!TakeHeldMessage(message)) break;  // released
     if (message.type == kTcpMessageClose) break;
     if (message.type != kTcpMessageRequest) continue;
     CString text;

@@ -135,6 +135,8 @@ class CVRFSocketManager {
   bool SendMessage(const SVRFTCPRequestInfo& message, SVRFTCPReplyInfo& reply);
   void ReplyConnectError();
   void RetryLoop();
+  // TakeMessage for the hold: false, taking nothing, once it is released.
+  bool TakeHeldMessage(SVRFTCPRequestInfo& out);
   void WaitBeforeNextAttempt();
   void ArmHeartbeatTimer();
   void Log(WCHAR letter, const CString& text) const;

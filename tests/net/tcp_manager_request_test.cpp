@@ -148,6 +148,28 @@ TEST(Request, FramesCarrySequenceEncodingApiVersionAndEncryptedBody) {
   manager.Stop();
 }
 
+TEST(Request, BodiesAreEncryptedWhateverTheirEncodingByte) {
+  peers::PlatformPeer peer({});
+  ASSERT_TRUE(peer.ok());
+  Waits waits(0);
+  CVRFTcpManager manager(Config({peer.Port()}));
+  manager.SetTiming(Timing(waits));
+  manager.Start();
+  ASSERT_TRUE(WaitFor([&] { return manager.IsConnected(); }));
+  for (const std::uint8_t encoding : {0, 1, 3, 0xff}) {
+    SVRFTCPRequestInfo request = Request(139, 4, u"{\"upw\":\"S3CRET\"}");
+    request.encoding = encoding;
+    SVRFTCPReplyInfo reply;
+    ASSERT_TRUE(TCPRequestAndWait(&manager, request, reply));
+    EXPECT_EQ(reply.code, kTcpReplyOk) << int(encoding);
+    // The frame says what its payload is: AES-256-ECB under the session key.
+    const peers::PeerRecord sent = peer.Requests(139).back();
+    EXPECT_EQ(sent.encoding, 3) << int(encoding);
+    EXPECT_EQ(sent.body, "{\"upw\":\"S3CRET\"}") << int(encoding);
+  }
+  manager.Stop();
+}
+
 TEST(Request, TlsConnectionCarriesRequests) {
   nettest::TrustedFolder folder;
   ASSERT_TRUE(folder.ok());

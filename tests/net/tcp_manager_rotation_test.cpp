@@ -2,13 +2,16 @@
 // release, against refusing, silent and healthy listeners.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <future>
+#include <thread>
 
 #include "net/base_socket.h"
 #include "tests/net/tcp_manager_test_support.h"
 #include "tools/test_peers/frame_peer.h"
 
 using namespace tcptest;
+using peers::PeerAction;
 
 namespace {
 
@@ -135,6 +138,43 @@ TEST(Rotation, HoldEndsOnlyThroughReleaseAndStaysReleased) {
   ASSERT_TRUE(waits.WaitForCount(6));
   EXPECT_FALSE(manager.IsNoRetryActive());
   manager.Stop();
+}
+
+// The release lands while the hold is busy with other messages, so that the
+// hold may end on its own at the same moment. Whatever the order, nothing
+// the release left behind may end the connection that follows the hold.
+TEST(Rotation, ReleaseLeavesNothingThatEndsTheNextConnection) {
+  for (int round = 0; round < 50; ++round) {
+    peers::PlatformPeer peer({});
+    ASSERT_TRUE(peer.ok());
+    // Three failed key steps make three passes; the fourth gets through.
+    peer.SetKeyActions({PeerAction::Close(), PeerAction::Close(), PeerAction::Close(),
+                        PeerAction::Reply("{\"code\":\"00000\"}", 0)});
+    Waits waits;
+    CVRFTcpManager manager(Config({peer.Port()}));
+    manager.SetTiming(Timing(waits));
+    manager.Start();
+    ASSERT_TRUE(WaitFor([&] { return manager.IsNoRetryActive(); }));
+    std::atomic<bool> busy{true};
+    std::thread chatter([&] {
+      // Heartbeat-like messages: the hold drops them, a connection sends them.
+      SVRFTCPRequestInfo message = Request(2, 1, u"{}");
+      message.type = kTcpMessageNoReply;
+      while (busy.load()) manager.PostMessage(message);
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    manager.ReleaseNoRetry();
+    busy = false;
+    chatter.join();
+    ASSERT_TRUE(WaitFor([&] { return manager.IsConnected(); })) << "round " << round;
+    SVRFTCPReplyInfo reply;
+    ASSERT_TRUE(TCPRequestAndWait(&manager, Request(500, 1, u"{}"), reply));
+    EXPECT_EQ(reply.code, kTcpReplyOk) << "round " << round;
+    EXPECT_EQ(peer.Connections(), 4) << "round " << round;
+    EXPECT_EQ(waits.Seen(), (std::vector<int>{3, 6, 9})) << "round " << round;
+    manager.Stop();
+    if (HasFailure()) break;
+  }
 }
 
 }  // namespace

@@ -1,20 +1,29 @@
 // Shared pieces of the connection-manager tests: a configuration for the
 // scripted platform peer, a recording wait between attempts that the test
-// releases step by step, and a bounded wait for a condition.
+// releases step by step, a bounded wait for a condition, and the process
+// log read back.
 #pragma once
 
 #include <chrono>
 #include <climits>
 #include <condition_variable>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <vector>
 
+#include "foundation/app_log.h"
+#include "foundation/singleton_manager.h"
 #include "net/kesto_tcp_manager.h"
 #include "net/vrf_tcp_manager.h"
+#include "platform/base/paths.h"
+#include "platform/base/utf.h"
 #include "tools/test_peers/platform_peer.h"
+#include "tools/test_peers/tls_fixture.h"
 
 namespace tcptest {
 
@@ -109,5 +118,45 @@ inline SVRFTCPRequestInfo Request(int api, int version, const CString& text) {
   request.text = text;
   return request;
 }
+
+// The process log, written into a folder of the test's own at level 4.
+class LogFile {
+ public:
+  static LogFile& Get() {
+    static LogFile log;
+    return log;
+  }
+  ~LogFile() {
+    Log_shutdown();
+    peers::RemoveTree(folder_);
+  }
+  std::string Text() {
+    GetService<CLog_File>()->Flush();
+    std::ifstream in(folder_ + "/Log/20240305_msg.LOG", std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::u16string text;
+    for (std::size_t i = 2; i + 1 < bytes.size(); i += 2)
+      text += static_cast<char16_t>(static_cast<unsigned char>(bytes[i]) |
+                                    (static_cast<unsigned char>(bytes[i + 1]) << 8));
+    return platform::Utf16ToUtf8(text);
+  }
+
+ private:
+  LogFile() {
+    folder_ = peers::MakeTempFolder("tcp_manager_log_");
+    foundation::SetLogClock([] {
+      SYSTEMTIME t{};
+      t.wYear = 2024;
+      t.wMonth = 3;
+      t.wDay = 5;
+      return t;
+    });
+    const std::u16string windows = platform::ToWindowsPath(folder_);
+    const std::u16string logFolder = windows + u"\\Log";
+    Log_init(windows.c_str(), logFolder.c_str());
+    GetService<CLog_File>()->SetMaxLevel(4);
+  }
+  std::string folder_;
+};
 
 }  // namespace tcptest
