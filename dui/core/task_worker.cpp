@@ -77,7 +77,7 @@ size_t DuiTaskMgr::GetQueuedCount() {
 
 BOOL DuiTaskMgr::Start(int threadPriority) {
   if (m_hThread) return FALSE;
-  InterlockedExchange(&m_bStop, 0);
+  m_bStop.store(0);
   unsigned id = 0;
   const std::uintptr_t handle = _beginthreadex(nullptr, 0, &DuiTaskMgr::ThreadProc, this, CREATE_SUSPENDED, &id);
   if (handle == 0) return FALSE;
@@ -94,7 +94,7 @@ BOOL DuiTaskMgr::Start(int threadPriority) {
 
 BOOL DuiTaskMgr::Stop(DWORD timeout) {
   if (!m_hThread) return FALSE;
-  InterlockedExchange(&m_bStop, 1);
+  m_bStop.store(1);
   SetEvent(m_hEvent);
   if (WaitForSingleObject(m_hThread, timeout) == WAIT_TIMEOUT) {
     TerminateThread(m_hThread, 0);
@@ -112,7 +112,7 @@ BOOL DuiTaskMgr::Stop(DWORD timeout) {
     task->OnTaskDone(this, kTaskDropped);
     task->Release();
   }
-  InterlockedExchange(&m_bStop, 0);
+  m_bStop.store(0);
   return TRUE;
 }
 

@@ -4,6 +4,7 @@
 // in a later turn of the UI message loop (DuiRunUITask).
 #pragma once
 
+#include <atomic>
 #include <list>
 
 #include "platform/base/sync.h"
@@ -82,7 +83,7 @@ class DuiTaskMgr {
   static unsigned __stdcall ThreadProc(void* parameter);
   void WorkerLoop();
 
-  volatile LONG m_bStop = 0;
+  std::atomic<LONG> m_bStop{0};  // written by Stop, read by the worker
   UINT m_uCounter = 1;
   HANDLE m_hThread = nullptr;
   HANDLE m_hEvent = nullptr;

@@ -170,8 +170,13 @@ TEST_F(TimerQueueTest, ChangeRacingDeleteDoesNotRearmTheTimer) {
   EXPECT_EQ(error, static_cast<DWORD>(ERROR_INVALID_PARAMETER));
   // The queue runs its callbacks in due order: once the later sentinel ran, a
   // re-armed timer due at once would have run before it.
+  // The sentinel's callback goes on after counting: the test must not end
+  // (and take the probe off the stack) before it has returned.
+  sentinel.lingerMs = 20;
   ASSERT_TRUE(CreateTimerQueueTimer(&later, queue_, OnTimer, &sentinel, 20, 0, 0));
   ASSERT_TRUE(Eventually([&] { return sentinel.calls == 1; }));
+  EXPECT_TRUE(DeleteTimerQueueTimer(queue_, later, INVALID_HANDLE_VALUE));
+  EXPECT_FALSE(sentinel.inside.load());
   EXPECT_EQ(victim.calls.load(), 0) << "the deleted timer fired";
   EXPECT_FALSE(ChangeTimerQueueTimer(queue_, timer, 0, 0));
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_HANDLE));
