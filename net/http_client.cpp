@@ -3,18 +3,23 @@
 #include <curl/curl.h>
 #include <sys/socket.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
 
 #include "net/http_tls.h"
+#include "platform/base/ini.h"
 #include "platform/base/stdio_files.h"
 #include "platform/base/utf.h"
 
 namespace {
 
-std::atomic<long> g_defaultTimeoutMs{20000};
+std::atomic<long> g_defaultTimeoutMs{CHttpClient::kDefaultTimeoutMs};
+
+// libcurl reads 0 as "no time-out": a transfer could then hang for good.
+long BoundedTimeout(long ms) { return ms > 0 ? ms : CHttpClient::kDefaultTimeoutMs; }
 
 void GlobalInitOnce() {
   static std::once_flag once;
@@ -81,8 +86,17 @@ FILE* OpenFileUtf8(const std::string& utf8Path, const char* mode) {
   return _wfopen(path.c_str(), wideMode.c_str());
 }
 
-void CHttpClient::SetDefaultTimeoutMs(long ms) { g_defaultTimeoutMs.store(ms); }
+void CHttpClient::SetDefaultTimeoutMs(long ms) { g_defaultTimeoutMs.store(BoundedTimeout(ms)); }
 long CHttpClient::DefaultTimeoutMs() { return g_defaultTimeoutMs.load(); }
+
+long CHttpClient::LoadTimeoutSetting(const char16_t* systemSettingIni) {
+  // Read as a signed number: "-5" is below the range, not near 4 billion.
+  const long setting = static_cast<INT>(
+      GetPrivateProfileIntW(u"SYS", u"GET_FILE_TIMEOUT", kDefaultTimeoutMs, systemSettingIni));
+  const long ms = std::clamp(setting, kMinTimeoutSettingMs, kMaxTimeoutSettingMs);
+  SetDefaultTimeoutMs(ms);
+  return ms;
+}
 
 CHttpClient::CHttpClient() {
   GlobalInitOnce();
@@ -111,7 +125,7 @@ CHttpClient::CHttpClient() {
   // Time-outs must not raise signals in a program with several threads.
   curl_easy_setopt(handle_, CURLOPT_NOSIGNAL, 1L);
   curl_easy_setopt(handle_, CURLOPT_CONNECTTIMEOUT, 20L);
-  curl_easy_setopt(handle_, CURLOPT_TIMEOUT_MS, g_defaultTimeoutMs.load());
+  SetTimeoutMs(g_defaultTimeoutMs.load());
 }
 
 CHttpClient::~CHttpClient() {
@@ -125,7 +139,8 @@ CHttpClient::~CHttpClient() {
 }
 
 void CHttpClient::SetTimeoutMs(long ms) {
-  if (handle_ != nullptr) curl_easy_setopt(handle_, CURLOPT_TIMEOUT_MS, ms);
+  timeoutMs_ = BoundedTimeout(ms);
+  if (handle_ != nullptr) curl_easy_setopt(handle_, CURLOPT_TIMEOUT_MS, timeoutMs_);
 }
 
 void CHttpClient::SetUrl(const std::string& url) {

@@ -45,12 +45,22 @@ class CHttpClient {
   CHttpClient(const CHttpClient&) = delete;
   CHttpClient& operator=(const CHttpClient&) = delete;
 
+  static constexpr long kDefaultTimeoutMs = 20000;
+  static constexpr long kMinTimeoutSettingMs = 10000;
+  static constexpr long kMaxTimeoutSettingMs = 180000;
+
   // Whole-transfer time-out of clients built from now on, in milliseconds
   // (20000 until the program sets it). A client keeps the value it was
-  // built with unless SetTimeoutMs changes it.
+  // built with unless SetTimeoutMs changes it. A transfer always has one:
+  // 0 or less (libcurl's "no time-out") gives 20000.
   static void SetDefaultTimeoutMs(long ms);
   static long DefaultTimeoutMs();
   void SetTimeoutMs(long ms);
+  long TimeoutMs() const { return timeoutMs_; }
+  // The program's setting: [SYS] GET_FILE_TIMEOUT of the given
+  // SystemSetting.ini (20000 when absent), raised to 10000 and lowered to
+  // 180000, becomes the default above. Returns it.
+  static long LoadTimeoutSetting(const char16_t* systemSettingIni);
 
   // Request set-up; headers and form records are cleared after each transfer.
   void SetUrl(const std::string& url);
@@ -116,6 +126,7 @@ class CHttpClient {
 
   int sendBufferBase_ = 65536;
   CURL* handle_ = nullptr;
+  long timeoutMs_ = kDefaultTimeoutMs;
   FILE* targetFile_ = nullptr;
   bool targetFailed_ = false;
   std::string targetPath_;

@@ -3,11 +3,14 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
 #include "net/http_client.h"
+#include "platform/base/paths.h"
 #include "tools/test_peers/http_peer.h"
+#include "tools/test_peers/tls_fixture.h"
 
 namespace {
 
@@ -321,6 +324,51 @@ TEST_F(HttpClientTest, SlowAnswerEndsAtTheTotalTimeOut) {
   EXPECT_FALSE(client.Post("{}"));
   EXPECT_EQ(std::string(CHttpClient::ResultText(client.LastResult())),
             "Timeout was reached");
+}
+
+TEST_F(HttpClientTest, TimeOutSettingIsKeptWithinTenSecondsAndThreeMinutes) {
+  const std::string folder = peers::MakeTempFolder("http_timeout_");
+  ASSERT_FALSE(folder.empty());
+  const std::string ini = folder + "/SystemSetting.ini";
+  const std::u16string windowsIni = platform::ToWindowsPath(ini);
+  const struct {
+    const char* line;  // of [SYS]; null: no file at all
+    long ms;
+  } rows[] = {
+      {nullptr, 20000},
+      {"OTHER=1", 20000},
+      {"GET_FILE_TIMEOUT=45000", 45000},
+      {"GET_FILE_TIMEOUT=10000", 10000},
+      {"GET_FILE_TIMEOUT=180000", 180000},
+      {"GET_FILE_TIMEOUT=9999", 10000},
+      {"GET_FILE_TIMEOUT=0", 10000},  // not "no time-out"
+      {"GET_FILE_TIMEOUT=-5", 10000},
+      {"GET_FILE_TIMEOUT=abc", 10000},
+      {"GET_FILE_TIMEOUT=180001", 180000},
+      {"GET_FILE_TIMEOUT=4294967295", 10000},
+  };
+  for (const auto& row : rows) {
+    std::remove(ini.c_str());
+    if (row.line != nullptr) std::ofstream(ini) << "[SYS]\r\n" << row.line << "\r\n";
+    CHttpClient::SetDefaultTimeoutMs(12345);
+    EXPECT_EQ(CHttpClient::LoadTimeoutSetting(windowsIni.c_str()), row.ms) << row.line;
+    EXPECT_EQ(CHttpClient::DefaultTimeoutMs(), row.ms) << row.line;
+    EXPECT_EQ(CHttpClient().TimeoutMs(), row.ms) << row.line;
+  }
+  peers::RemoveTree(folder);
+}
+
+TEST_F(HttpClientTest, ZeroNeverSwitchesTheTimeOutOff) {
+  for (const long ms : {0L, -1L}) {
+    CHttpClient::SetDefaultTimeoutMs(ms);
+    EXPECT_EQ(CHttpClient::DefaultTimeoutMs(), CHttpClient::kDefaultTimeoutMs) << ms;
+    CHttpClient client;
+    EXPECT_EQ(client.TimeoutMs(), CHttpClient::kDefaultTimeoutMs) << ms;
+    client.SetTimeoutMs(150);
+    EXPECT_EQ(client.TimeoutMs(), 150);
+    client.SetTimeoutMs(ms);
+    EXPECT_EQ(client.TimeoutMs(), CHttpClient::kDefaultTimeoutMs) << ms;
+  }
 }
 
 TEST_F(HttpClientTest, RedirectsAreFollowed) {
