@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cerrno>
 #include <ctime>
+#include <string>
 
 namespace foundation {
 namespace {
@@ -59,6 +60,12 @@ ReplaceFileResult ReplaceFileContents(const std::string& path, const void* data,
     times[1].tv_nsec = 0;
     ::futimens(fd, times);
   }
+  // The bytes reach the disk before the name does: otherwise a power cut
+  // soon after the rename can leave the target empty.
+  if (ok && ::fsync(fd) != 0) {
+    ok = false;
+    cause = errno;
+  }
   if (::close(fd) != 0 && ok) {
     ok = false;
     cause = errno;
@@ -71,6 +78,17 @@ ReplaceFileResult ReplaceFileContents(const std::string& path, const void* data,
     cause = errno;
     ::unlink(temporary.c_str());
     return Fail(ReplaceFileResult::kRenameFailed, cause, error);
+  }
+  // The rename itself is durable once the folder is. The file is whole
+  // either way, so a folder that cannot be synced is not a failure.
+  const std::size_t slash = path.find_last_of('/');
+  const std::string folder = slash == std::string::npos ? std::string(".")
+                             : slash == 0                 ? std::string("/")
+                                                          : path.substr(0, slash);
+  const int folderFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (folderFd >= 0) {
+    ::fsync(folderFd);
+    ::close(folderFd);
   }
   return ReplaceFileResult::kOk;
 }

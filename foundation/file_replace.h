@@ -1,8 +1,10 @@
 // Replacing a file's contents so that readers, a crash or a full disk see
 // either the old file or the whole new one, never a part: the bytes go to
 // a temporary file of a name no other writer uses (same folder), which is
-// then renamed over the target. Two writers of the same file at once each
-// produce a whole file; the last rename wins.
+// then renamed over the target. The temporary file is flushed to the disk
+// before the rename and the folder after it, so that a power cut leaves the
+// old file or the new one, never an empty one. Two writers of the same file
+// at once each produce a whole file; the last rename wins.
 #pragma once
 
 #include <cstddef>
@@ -13,7 +15,7 @@ namespace foundation {
 enum class ReplaceFileResult {
   kOk,
   kOpenFailed,    // the temporary file could not be made
-  kWriteFailed,   // short write, flush or close failed (nothing replaced)
+  kWriteFailed,   // short write, flush to disk or close failed (nothing replaced)
   kRenameFailed,  // the temporary file could not take the target's place
 };
 

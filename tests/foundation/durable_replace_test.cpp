@@ -1,0 +1,162 @@
+// Both temporary-then-rename writers (the file replacer behind reply caches
+// and update files, and the ini writer) put the new bytes on the disk
+// before the rename and the rename on the disk after it. This program puts
+// its own fsync and rename in front of the C library's, records what the
+// writers do, and can make one fsync fail.
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "foundation/file_replace.h"
+#include "platform/base/ini.h"
+#include "platform/base/paths.h"
+#include "tests/foundation/support/test_folder.h"
+
+namespace {
+
+struct Event {
+  std::string what;  // "fsync" or "rename"
+  std::string path;  // the synced file or folder; the rename's target
+  std::string from;  // the rename's source
+};
+
+std::mutex g_mutex;
+std::atomic<bool> g_recording{false};
+std::atomic<int> g_failingSyncs{0};
+std::vector<Event> g_events;
+
+std::string FdPath(int fd) {
+  char link[64];
+  std::snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
+  char target[PATH_MAX] = {};
+  const ssize_t n = ::readlink(link, target, sizeof target - 1);
+  return n > 0 ? std::string(target, static_cast<std::size_t>(n)) : std::string();
+}
+
+void Record(Event event) {
+  if (!g_recording.load()) return;
+  std::lock_guard lock(g_mutex);
+  g_events.push_back(std::move(event));
+}
+
+template <typename F>
+F Next(const char* name) {
+  return reinterpret_cast<F>(::dlsym(RTLD_NEXT, name));
+}
+
+int Sync(const char* name, int fd) {
+  Record({"fsync", FdPath(fd), ""});
+  if (g_recording.load() && g_failingSyncs.load() > 0 && g_failingSyncs.fetch_sub(1) > 0) {
+    errno = EIO;
+    return -1;
+  }
+  static const auto next = Next<int (*)(int)>(name);
+  return next(fd);
+}
+
+}  // namespace
+
+extern "C" int fsync(int fd) { return Sync("fsync", fd); }
+extern "C" int fdatasync(int fd) { return Sync("fdatasync", fd); }
+extern "C" int rename(const char* from, const char* to) {
+  static const auto next = Next<int (*)(const char*, const char*)>("rename");
+  const int result = next(from, to);
+  if (result == 0) Record({"rename", to, from});
+  return result;
+}
+
+namespace {
+
+struct Writer {
+  const char* name;
+  // Writes `text` into `path` (a Linux path); whether it reports success.
+  std::function<bool(const std::string& path, const std::string& text)> write;
+};
+
+bool ReplaceWith(const std::string& path, const std::string& text) {
+  return foundation::ReplaceFileContents(path, text.data(), text.size()) ==
+         foundation::ReplaceFileResult::kOk;
+}
+
+bool WriteIni(const std::string& path, const std::string& text) {
+  const std::u16string windows = platform::ToWindowsPath(path);
+  const std::u16string value(text.begin(), text.end());
+  return WritePrivateProfileStringW(u"SYS", u"VALUE", value.c_str(), windows.c_str()) != FALSE;
+}
+
+std::string Folder(const std::string& path) { return path.substr(0, path.find_last_of('/')); }
+
+class DurableReplace : public ::testing::TestWithParam<Writer> {
+ protected:
+  void TearDown() override {
+    g_recording = false;
+    g_failingSyncs = 0;
+    std::lock_guard lock(g_mutex);
+    g_events.clear();
+  }
+  std::vector<Event> Recorded(const std::function<void()>& action) {
+    {
+      std::lock_guard lock(g_mutex);
+      g_events.clear();
+    }
+    g_recording = true;
+    action();
+    g_recording = false;
+    std::lock_guard lock(g_mutex);
+    return g_events;
+  }
+  testsupport::TempProgramFolder folder_{false};
+};
+
+TEST_P(DurableReplace, FileSyncedBeforeTheRenameAndFolderAfter) {
+  const std::string target = folder_.LinuxPath() + "/USER/SET/target.ini";
+  folder_.WriteFile("USER/SET/target.ini", "[SYS]\r\nVALUE=old\r\n");
+  for (const char* text : {"first", "second"}) {
+    bool ok = false;
+    const std::vector<Event> events = Recorded([&] { ok = GetParam().write(target, text); });
+    ASSERT_TRUE(ok) << text;
+    std::size_t rename = events.size();
+    for (std::size_t i = 0; i < events.size(); ++i)
+      if (events[i].what == "rename" && events[i].path == target) rename = i;
+    ASSERT_LT(rename, events.size()) << "no rename over the target";
+    const std::string temporary = events[rename].from;
+    bool fileSynced = false, folderSynced = false;
+    for (std::size_t i = 0; i < events.size(); ++i) {
+      if (events[i].what != "fsync") continue;
+      if (i < rename && events[i].path == temporary) fileSynced = true;
+      if (i > rename && events[i].path == Folder(target)) folderSynced = true;
+    }
+    EXPECT_TRUE(fileSynced) << "the new bytes were not flushed before the rename";
+    EXPECT_TRUE(folderSynced) << "the folder was not flushed after the rename";
+    EXPECT_NE(folder_.ReadFile("USER/SET/target.ini").find(text), std::string::npos);
+  }
+}
+
+TEST_P(DurableReplace, FailedFlushLeavesTheOldFileAndNoTemporary) {
+  const std::string target = folder_.LinuxPath() + "/USER/SET/target.ini";
+  folder_.WriteFile("USER/SET/target.ini", "[SYS]\r\nVALUE=old\r\n");
+  g_failingSyncs = 1;
+  bool ok = true;
+  const std::vector<Event> events = Recorded([&] { ok = GetParam().write(target, "new"); });
+  EXPECT_FALSE(ok);
+  for (const Event& event : events) EXPECT_NE(event.what, "rename") << event.from;
+  EXPECT_EQ(folder_.ReadFile("USER/SET/target.ini"), "[SYS]\r\nVALUE=old\r\n");
+  EXPECT_EQ(folder_.List("USER/SET"), std::vector<std::string>{"target.ini"});
+}
+
+INSTANTIATE_TEST_SUITE_P(Writers, DurableReplace,
+                         ::testing::Values(Writer{"file_replace", &ReplaceWith},
+                                           Writer{"ini", &WriteIni}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
