@@ -148,11 +148,15 @@ CDBQueryManager::CDBQueryManager() {
   Register(std::make_shared<CUpdateInstructionQuery>());
 }
 
-LPCWSTR CDBQueryManager::GetParamText(std::uint32_t id) {
-  auto query = GetParamQuery();
-  if (!query) return nullptr;
-  const CParamData* row = query->Find(id);
-  return row ? row->value.GetString() : nullptr;
+std::optional<CString> CDBQueryManager::GetParamText(std::uint32_t id) {
+  std::lock_guard lock(m_loadMutex);
+  auto it = m_mapQueries.find(std::type_index(typeid(CParamQuery)));
+  if (it == m_mapQueries.end()) return std::nullopt;
+  IQuery& query = *it->second;
+  if (!query.m_bLoaded) LoadQuery(query);
+  const CParamData* row = static_cast<CParamQuery&>(query).Find(id);
+  if (row == nullptr) return std::nullopt;
+  return row->value;
 }
 
 bool DecryptSettingsTable(const std::string& ciphertext, std::string& plaintext) {
@@ -206,6 +210,6 @@ void CDBQueryManager::LoadQuery(IQuery& query) {
 }  // namespace dbquery
 
 float GetParamFloat(std::uint32_t id) {
-  LPCWSTR text = GetService<dbquery::CDBQueryManager>()->GetParamText(id);
-  return text ? static_cast<float>(_wtof(text)) : 0.0f;
+  const std::optional<CString> text = GetService<dbquery::CDBQueryManager>()->GetParamText(id);
+  return text ? static_cast<float>(_wtof(text->GetString())) : 0.0f;
 }

@@ -15,6 +15,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <typeindex>
 #include <unordered_set>
@@ -215,8 +216,10 @@ class CDBQueryManager {
   std::shared_ptr<CParamQuery> GetParamQuery() { return GetQuery<CParamQuery>(); }
   std::shared_ptr<CDebugQuery> GetDebugQuery() { return GetQuery<CDebugQuery>(); }
 
-  // The parameter table's text for the id, or null.
-  LPCWSTR GetParamText(std::uint32_t id);
+  // The parameter table's text for the id; nothing when the table is not
+  // registered or the id is absent. A copy, made under the load lock: a
+  // reload frees the rows.
+  std::optional<CString> GetParamText(std::uint32_t id);
 
   // Reads "<program folder>\SYS\UPDATE\<file>", decrypts and parses it. A
   // missing, unreadable or undecryptable file gives an empty table and a

@@ -62,12 +62,12 @@ TEST_F(QueryTablesTest, ParamTableFirstIdWinsAndCrStays) {
     const char16_t* value;  // null: absent
   } cases[] = {{5, u"0.6"}, {7, u"abc\r"}, {0, u"zero"}, {12, u""}, {99, nullptr}};
   for (const auto& c : cases) {
-    LPCWSTR text = manager.GetParamText(c.id);
+    const std::optional<CString> text = manager.GetParamText(c.id);
     if (!c.value) {
-      EXPECT_EQ(text, nullptr) << c.id;
+      EXPECT_FALSE(text) << c.id;
     } else {
-      ASSERT_NE(text, nullptr) << c.id;
-      EXPECT_EQ(CString(text), CString(c.value)) << c.id;
+      ASSERT_TRUE(text) << c.id;
+      EXPECT_EQ(*text, CString(c.value)) << c.id;
     }
   }
   // The registry's manager reads the same file.
@@ -184,7 +184,7 @@ TEST_F(QueryTablesTest, MissingKeyFileGivesEmptyTables) {
   other.WriteFile("SYS/UPDATE/Param.ini", folder_->EncryptTable("1|v\n"));
   dbquery::CDBQueryManager manager;
   EXPECT_EQ(manager.GetParamQuery()->m_mapRows.size(), 0u);
-  EXPECT_EQ(manager.GetParamText(1), nullptr);
+  EXPECT_FALSE(manager.GetParamText(1));
 }
 
 TEST_F(QueryTablesTest, ReloadReadsTheFileAgainAndLoadedTablesAreNotReread) {
@@ -196,6 +196,19 @@ TEST_F(QueryTablesTest, ReloadReadsTheFileAgainAndLoadedTablesAreNotReread) {
   EXPECT_TRUE(manager.ReloadQuery<dbquery::CColorQuery>());
   EXPECT_EQ(manager.GetColorQuery()->m_mapRows.size(), 2u);
   EXPECT_EQ(manager.m_mapQueries.size(), 6u);
+}
+
+TEST_F(QueryTablesTest, ParamTextOutlivesAReloadOfItsTable) {
+  folder_->WriteTable("Param.ini", "5|0.6\n7|seven\n");
+  dbquery::CDBQueryManager manager;
+  const auto before = manager.GetParamText(5);
+  folder_->WriteTable("Param.ini", "5|a value long enough to need a buffer of its own\n");
+  ASSERT_TRUE(manager.ReloadQuery<dbquery::CParamQuery>());
+  ASSERT_TRUE(before);
+  EXPECT_EQ(*before, CString(u"0.6"));
+  EXPECT_EQ(manager.GetParamText(5).value_or(u""),
+            CString(u"a value long enough to need a buffer of its own"));
+  EXPECT_FALSE(manager.GetParamText(7));
 }
 
 // Two threads asking for a table nobody has loaded yet: the second waits for
