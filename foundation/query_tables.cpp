@@ -1,6 +1,5 @@
 #include "foundation/query_tables.h"
 
-#include <cstdlib>
 #include <fstream>
 #include <iterator>
 
@@ -34,7 +33,7 @@ CString FieldQueue::TakeText() {
   return text;
 }
 
-int FieldQueue::TakeInt() { return std::atoi(TakeRaw().c_str()); }
+int FieldQueue::TakeInt() { return platform::Atoi(TakeRaw().c_str()); }
 
 std::vector<CString> FieldQueue::TakeList() {
   std::vector<CString> list;
@@ -54,7 +53,7 @@ void CQueryBase<Row>::LoadText(const std::string& plaintext, const CString& path
     std::vector<std::string> parts = SplitStdString(line, '|');
     if (parts.empty()) continue;
     FieldQueue fields(std::move(parts));
-    const auto id = static_cast<std::uint32_t>(std::atoi(fields.TakeRaw().c_str()));
+    const auto id = static_cast<std::uint32_t>(platform::Atoi(fields.TakeRaw().c_str()));
     Row row;
     if (!ParseRow(fields, row)) continue;
     auto [it, inserted] = m_mapRows.emplace(id, std::move(row));

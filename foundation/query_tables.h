@@ -5,7 +5,8 @@
 //
 // File: AES-128-CBC with PKCS #7 padding under the settings-table key and IV
 // of Keys.ini; UTF-8 plaintext, lines ending in LF, fields separated by "|",
-// the first field the decimal row id. A CR before the LF stays part of the
+// the first field the decimal row id (Windows atoi rules, so an id past
+// the int range saturates). A CR before the LF stays part of the
 // line's last field (a warning is logged once per file). Missing fields read
 // as empty texts and 0.
 #pragma once
@@ -31,7 +32,7 @@ class FieldQueue {
   explicit FieldQueue(std::vector<std::string> fields);
   std::string TakeRaw();  // empty when none is left
   CString TakeText();     // UTF-8 to UTF-16
-  int TakeInt();          // atoi of the narrow field
+  int TakeInt();          // the narrow field by Windows atoi rules
   std::vector<CString> TakeList();  // the field split at ";"
   std::size_t Remaining() const { return fields_.size(); }
 

@@ -366,14 +366,23 @@ double wcstod(LPCWSTR text, WCHAR** end) {
 
 double _wtof(LPCWSTR text) { return wcstod(text, nullptr); }
 
-LONGLONG _atoi64(const char* text) {
-  if (!text) return 0;
+namespace {
+
+// The ASCII start of a narrow number: a lead byte of a double-byte
+// character can be neither space, sign nor digit, so it ends the number.
+std::u16string AsciiPrefix(const char* text) {
   std::u16string wide;
   for (const char* p = text; *p != 0 && static_cast<unsigned char>(*p) < 0x80; ++p) {
     wide.push_back(static_cast<char16_t>(*p));
   }
-  return _wtoi64(wide.c_str());
+  return wide;
 }
+
+}  // namespace
+
+LONGLONG _atoi64(const char* text) { return text ? _wtoi64(AsciiPrefix(text).c_str()) : 0; }
+
+int platform::Atoi(const char* text) { return text ? _wtoi(AsciiPrefix(text).c_str()) : 0; }
 
 int StrToIntW(LPCWSTR text) {
   const Parsed r = ParseInteger(text, 10);

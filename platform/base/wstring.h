@@ -60,8 +60,14 @@ LONGLONG _wcstoi64(LPCWSTR text, WCHAR** end, int base);
 ULONGLONG _wcstoui64(LPCWSTR text, WCHAR** end, int base);
 double wcstod(LPCWSTR text, WCHAR** end);
 int StrToIntW(LPCWSTR text);
-// Narrow twin of _wtoi64 (atoi itself comes from the C library).
+// Narrow twin of _wtoi64.
 LONGLONG _atoi64(const char* text);
+namespace platform {
+// atoi with the Windows C library's rules, those of _wtoi: the C library's
+// own atoi is undefined past the int range (glibc keeps the low 32 bits).
+// Code written against Windows calls this where it would call atoi.
+int Atoi(const char* text);
+}  // namespace platform
 #define StrToInt StrToIntW
 #define _ttoi _wtoi
 #define _tstoi _wtoi

@@ -105,6 +105,31 @@ TEST_F(QueryTablesTest, SwitchFlags) {
   }
 }
 
+// Ids and numbers past the int range saturate as the Windows C library's
+// atoi does; the C library here would keep only the low 32 bits.
+TEST_F(QueryTablesTest, NumbersPastTheIntRangeSaturate) {
+  folder_->WriteTable("switch.ini",
+                      "1|a|4294967296|big\n2|b|-4294967297|small\n"
+                      "99999999999|c|1|huge id\n-99999999999|d|1|tiny id\n");
+  dbquery::CDBQueryManager manager;
+  auto query = manager.GetSwitchQuery();
+  const struct {
+    std::uint32_t id;
+    bool on;
+    const char16_t* name;
+  } cases[] = {{1, true, u"big"},
+               {2, false, u"small"},
+               {2147483647u, true, u"huge id"},
+               {0x80000000u, true, u"tiny id"}};
+  EXPECT_EQ(query->m_mapRows.size(), std::size(cases));
+  for (const auto& c : cases) {
+    const dbquery::CSwitchData* row = query->Find(c.id);
+    ASSERT_NE(row, nullptr) << c.id;
+    EXPECT_EQ(row->on, c.on) << c.id;
+    EXPECT_EQ(row->name, CString(c.name)) << c.id;
+  }
+}
+
 TEST_F(QueryTablesTest, DebugUpdateInstructionAndFunctionDictionaryRows) {
   folder_->WriteTable("debug.ini", "1|log_level|5\n2|common|1\n3|log_level|0\n");
   folder_->WriteTable("update_instruction.ini", "9|t1|t2|a;b;;c|x;\n");

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <clocale>
@@ -39,11 +40,25 @@ TEST(NumParse, WtoiFollowsTheWindowsCrt) {
   for (const auto& c : cases) {
     EXPECT_EQ(_wtoi(c.text), c.value) << std::u16string(c.text).size();
     EXPECT_EQ(_wtol(c.text), c.value);
+    // The narrow form follows the same rules on the same (ASCII) text.
+    const std::u16string wide(c.text);
+    if (std::all_of(wide.begin(), wide.end(), [](char16_t ch) { return ch < 0x80; })) {
+      const std::string narrow(wide.begin(), wide.end());
+      EXPECT_EQ(platform::Atoi(narrow.c_str()), c.value) << narrow;
+    }
   }
   EXPECT_EQ(_wtoi(nullptr), 0);
+  EXPECT_EQ(platform::Atoi(nullptr), 0);
+  EXPECT_EQ(platform::Atoi(" 12\xA4\xA4"), 12);  // a CP950 byte ends the number
   errno = 0;
   _wtoi(u"99999999999");
   EXPECT_EQ(errno, ERANGE);
+  errno = 0;
+  EXPECT_EQ(platform::Atoi("-4294967296"), INT_MIN);
+  EXPECT_EQ(errno, ERANGE);
+  errno = 0;
+  EXPECT_EQ(platform::Atoi("2147483647"), INT_MAX);
+  EXPECT_EQ(errno, 0);
 }
 
 TEST(NumParse, Wtoi64AndStrtol) {
