@@ -1,6 +1,7 @@
 #include "dui/core/color_object.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <vector>
 
 #include "dui/core/control_message.h"
@@ -42,13 +43,15 @@ bool Lookup(const Table& table, int scheme, const CString& key, DWORD& out) {
 
 int HexPairToInt(LPCWSTR text, int count) {
   if (!text) return 0;
-  int value = 0;
+  // Unsigned, so eight digits from 0x80000000 up keep their bits instead of
+  // overflowing; the int result is those 32 bits.
+  std::uint32_t value = 0;
   for (int i = 0; i < count && text[i] != 0; ++i) {
     const int digit = HexDigit(text[i]);
     if (digit < 0) return 0;
-    value = value * 16 + digit;
+    value = value * 16 + static_cast<std::uint32_t>(digit);
   }
-  return value;
+  return static_cast<int>(value);
 }
 
 CColorObject::~CColorObject() = default;

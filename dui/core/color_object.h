@@ -83,5 +83,7 @@ CColorRef ParseColorRef(const CString& text);
 // "AARRGGBB" (eight characters) or "RRGGBB" to ARGB.
 DWORD ParseHexColor(const CString& text);
 // Up to `count` hexadecimal digits from the start of `text`; the end of the
-// text stops early, any other character makes the result 0.
+// text stops early, any other character makes the result 0. The result is
+// the low 32 bits of the number (eight digits from "80000000" up are
+// negative).
 int HexPairToInt(LPCWSTR text, int count);

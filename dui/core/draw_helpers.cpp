@@ -195,8 +195,9 @@ SizeF MeasureTextBoundsF(const Font& font, const StringFormat* format, const CSt
 DWORD ScaleColor(DWORD argb, double factor) {
   auto scale = [factor](DWORD channel) -> DWORD {
     const double value = channel * factor;
-    if (!std::isfinite(value) || value <= 0) return 0;
-    return static_cast<DWORD>(std::min(value, 4294967295.0)) & 0xFF;
+    if (std::isnan(value) || value <= 0) return 0;
+    // Past 255 the channel stays full: a brightened grey must not wrap dark.
+    return static_cast<DWORD>(std::min(value, 255.0));
   };
   return (argb & 0xFF000000u) | (scale((argb >> 16) & 0xFF) << 16) | (scale((argb >> 8) & 0xFF) << 8) |
          scale(argb & 0xFF);

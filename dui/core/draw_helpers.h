@@ -44,7 +44,8 @@ CSize MeasureTextBounds(const Gdiplus::Font& font, const Gdiplus::StringFormat* 
 Gdiplus::SizeF MeasureTextBoundsF(const Gdiplus::Font& font, const Gdiplus::StringFormat* format,
                                   const CString& text);
 
-// Red, green and blue times `factor`, each kept to 8 bits; alpha unchanged.
+// Red, green and blue times `factor`, each kept within 0..255; alpha
+// unchanged.
 DWORD ScaleColor(DWORD argb, double factor);
 
 // Corner flags: 1 top-left, 2 top-right, 4 bottom-left, 8 bottom-right.

@@ -1,6 +1,8 @@
 // Colour text in every form, the colour table look-ups and scheme switches.
 #include <gtest/gtest.h>
 
+#include <climits>
+
 #include "dui/core/color_object.h"
 #include "foundation/color_center.h"
 #include "foundation/singleton_manager.h"
@@ -60,6 +62,12 @@ TEST_F(ColorTable, HexPairs) {
   EXPECT_EQ(HexPairToInt(u"A", 2), 10);  // the end stops early
   EXPECT_EQ(HexPairToInt(u"1x", 2), 0);  // any other character gives 0
   EXPECT_EQ(HexPairToInt(nullptr, 2), 0);
+  // Eight digits fill all 32 bits; past 0x7FFFFFFF the bits stay as they
+  // are (the sanitizer build shows an overflow on the way there).
+  EXPECT_EQ(HexPairToInt(u"7fffffff", 8), 0x7FFFFFFF);
+  EXPECT_EQ(HexPairToInt(u"80000000", 8), INT_MIN);
+  EXPECT_EQ(HexPairToInt(u"FFFFFFFF", 8), -1);
+  EXPECT_EQ(HexPairToInt(u"123456789", 9), 0x23456789);  // a ninth digit pushes the first out
   EXPECT_EQ(ParseHexColor(CString(u"80FF0000")), 0x80FF0000u);
 }
 

@@ -115,7 +115,9 @@ TEST(Measures, AverageAlignScale) {
   EXPECT_EQ(GetAlignOffset(100, 50, 20, 10, 0, 0), CPoint(0, 0));
 
   EXPECT_EQ(ScaleColor(0x80FF8040, 0.5), 0x807F4020u);
-  EXPECT_EQ(ScaleColor(0xFF808080, 3.0), 0xFF808080u);  // 0x180 keeps its low 8 bits
+  EXPECT_EQ(ScaleColor(0xFF808080, 2.0), 0xFFFFFFFFu);  // a brightened grey stays white
+  EXPECT_EQ(ScaleColor(0x40804020, 3.0), 0x40FFC060u);
+  EXPECT_EQ(ScaleColor(0xFF010203, 1e300), 0xFFFFFFFFu);
   EXPECT_EQ(ScaleColor(0xFF102030, -1.0), 0xFF000000u);
 }
 
