@@ -8,6 +8,16 @@
 namespace platform {
 struct GdipImage;
 struct GdipImageAttributes;
+
+// Bounds on a decoded picture, far above any skin, icon or chart picture
+// (an 8K screen is 33 million pixels). A file that declares more, in its
+// screen or in any frame, is refused with OutOfMemory and a log line
+// before anything is allocated for it, whatever its data holds. A decoded
+// image holds one frame's pixels at a time (an animated GIF composes the
+// selected frame when it is selected), so with the decoder's own canvas it
+// takes a few times kMaxImagePixels * 4 bytes at most.
+constexpr UINT kMaxImageSide = 16384;       // width and height, each
+constexpr UINT kMaxImagePixels = 1u << 25;  // width x height
 }  // namespace platform
 
 namespace Gdiplus {

@@ -21,22 +21,42 @@ using Gdiplus::PointF;
 using Gdiplus::REAL;
 using Gdiplus::RectF;
 
-// Frames are premultiplied ARGB32 (CAIRO_FORMAT_RGB24 for formats without
-// alpha), each the full size of the image.
+// Composes the frames of an animated picture one at a time, so an image
+// holds one frame's pixels however many frames its file has. Shared by an
+// image and its clones, usable from any thread.
+class FrameSource {
+ public:
+  virtual ~FrameSource() = default;
+  // A new surface holding frame `index` as it shows (the frames before it
+  // composed under it); null when it cannot be made.
+  virtual cairo_surface_t* Compose(UINT index) = 0;
+};
+
+// The pixels are those of the active frame: premultiplied ARGB32
+// (CAIRO_FORMAT_RGB24 for formats without alpha). Selecting another frame
+// of an animated image composes it anew, so changes made to the previous
+// frame are dropped, as GDI+ drops them.
 struct GdipImage {
   GdipImage() = default;
   GdipImage(const GdipImage&) = delete;
   GdipImage& operator=(const GdipImage&) = delete;
   ~GdipImage();
 
-  cairo_surface_t* Current() const { return frames.empty() ? nullptr : frames[active]; }
+  cairo_surface_t* Current() const { return current; }
+  // Makes `surface` the active frame's pixels (ownership passes).
+  void SetCurrent(cairo_surface_t* surface);
   int Width() const;
   int Height() const;
 
-  std::vector<cairo_surface_t*> frames;  // owned
-  std::vector<LONG> delays;              // per frame, 1/100 s (animated GIF)
-  bool animated = false;                 // frames run along FrameDimensionTime
-  int loopCount = -1;                    // GIF loop count, -1 when the file has none
+  cairo_surface_t* current = nullptr;        // owned
+  std::shared_ptr<FrameSource> frameSource;  // animated: composes the frames
+  UINT frameCount = 1;
+  // RotateFlipType of every RotateFlip so far, combined: applied to each
+  // frame composed later.
+  int rotateFlip = 0;
+  std::vector<LONG> delays;  // per frame, 1/100 s (animated GIF)
+  bool animated = false;     // frames run along FrameDimensionTime
+  int loopCount = -1;        // GIF loop count, -1 when the file has none
   UINT active = 0;
   GUID rawFormat{};
   PixelFormat pixelFormat = Gdiplus::PixelFormat32bppARGB;
@@ -59,6 +79,11 @@ GdipImage* NewImageFromSurface(cairo_surface_t* surface, PixelFormat format, con
 // bytes are not a complete image of a known format.
 GdipImage* DecodeImage(const BYTE* data, size_t size, Gdiplus::Status* status);
 cairo_surface_t* CopySurface(cairo_surface_t* surface);
+// A new surface: `surface` turned by a RotateFlipType (rotated clockwise by
+// quarter turns, then mirrored horizontally for the FlipX types).
+cairo_surface_t* RotateFlipSurface(cairo_surface_t* surface, int rotateFlipType);
+// The RotateFlipType of turning by `first`, then by `then`.
+int CombineRotateFlip(int first, int then);
 // A straight-alpha ARGB value of one pixel of an ARGB32/RGB24 surface.
 DWORD ReadStraightPixel(cairo_surface_t* surface, int x, int y);
 

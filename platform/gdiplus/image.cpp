@@ -28,15 +28,20 @@ namespace platform {
 using namespace Gdiplus;
 
 GdipImage::~GdipImage() {
-  for (cairo_surface_t* s : frames) cairo_surface_destroy(s);
+  if (current != nullptr) cairo_surface_destroy(current);
 }
 
-int GdipImage::Width() const { return frames.empty() ? 0 : cairo_image_surface_get_width(frames[0]); }
-int GdipImage::Height() const { return frames.empty() ? 0 : cairo_image_surface_get_height(frames[0]); }
+void GdipImage::SetCurrent(cairo_surface_t* surface) {
+  if (current != nullptr) cairo_surface_destroy(current);
+  current = surface;
+}
+
+int GdipImage::Width() const { return current == nullptr ? 0 : cairo_image_surface_get_width(current); }
+int GdipImage::Height() const { return current == nullptr ? 0 : cairo_image_surface_get_height(current); }
 
 GdipImage* NewImageFromSurface(cairo_surface_t* surface, PixelFormat format, const GUID& rawFormat) {
   auto* image = new GdipImage;
-  image->frames.push_back(surface);
+  image->current = surface;
   image->pixelFormat = format;
   image->rawFormat = rawFormat;
   return image;
@@ -254,7 +259,10 @@ namespace {
 
 GdipImage* CloneNative(const GdipImage& src) {
   auto* copy = new GdipImage;
-  for (cairo_surface_t* s : src.frames) copy->frames.push_back(platform::CopySurface(s));
+  if (src.current != nullptr) copy->current = platform::CopySurface(src.current);
+  copy->frameSource = src.frameSource;
+  copy->frameCount = src.frameCount;
+  copy->rotateFlip = src.rotateFlip;
   copy->delays = src.delays;
   copy->animated = src.animated;
   copy->loopCount = src.loopCount;
@@ -325,7 +333,7 @@ Status Image::GetFrameDimensionsList(GUID* ids, UINT count) {
 UINT Image::GetFrameCount(const GUID* dimensionID) {
   if (nativeImage == nullptr || dimensionID == nullptr) return 0;
   if (IsEqualGUID(*dimensionID, FrameDimensionTime)) {
-    return nativeImage->animated ? static_cast<UINT>(nativeImage->frames.size()) : 0;
+    return nativeImage->animated ? nativeImage->frameCount : 0;
   }
   if (IsEqualGUID(*dimensionID, FrameDimensionPage)) return nativeImage->animated ? 0 : 1;
   return 0;
@@ -335,6 +343,18 @@ Status Image::SelectActiveFrame(const GUID* dimensionID, UINT frameIndex) {
   if (nativeImage == nullptr || dimensionID == nullptr) return SetStatus(InvalidParameter);
   if (frameIndex >= GetFrameCount(dimensionID)) return SetStatus(InvalidParameter);
   if (nativeImage->locked) return SetStatus(WrongState);
+  if (frameIndex == nativeImage->active || nativeImage->frameSource == nullptr) return Ok;
+  cairo_surface_t* frame = nativeImage->frameSource->Compose(frameIndex);
+  if (frame != nullptr && nativeImage->rotateFlip != RotateNoneFlipNone) {
+    cairo_surface_t* turned = platform::RotateFlipSurface(frame, nativeImage->rotateFlip);
+    cairo_surface_destroy(frame);
+    frame = turned;
+  }
+  if (frame == nullptr || cairo_surface_status(frame) != CAIRO_STATUS_SUCCESS) {
+    if (frame != nullptr) cairo_surface_destroy(frame);
+    return SetStatus(OutOfMemory);
+  }
+  nativeImage->SetCurrent(frame);
   nativeImage->active = frameIndex;
   return Ok;
 }
@@ -384,46 +404,10 @@ Status Image::GetPropertyItem(PROPID id, UINT size, PropertyItem* buffer) {
 Status Image::RotateFlip(RotateFlipType type) {
   if (nativeImage == nullptr) return SetStatus(InvalidParameter);
   if (nativeImage->locked) return SetStatus(WrongState);
-  const int t = static_cast<int>(type) & 7;
-  const int quarter = t & 3;
-  const bool flipX = (t & 4) != 0;
-  for (cairo_surface_t*& frame : nativeImage->frames) {
-    const int w = cairo_image_surface_get_width(frame);
-    const int h = cairo_image_surface_get_height(frame);
-    const int nw = (quarter & 1) ? h : w;
-    const int nh = (quarter & 1) ? w : h;
-    cairo_surface_t* out = cairo_image_surface_create(cairo_image_surface_get_format(frame), nw, nh);
-    cairo_t* cr = cairo_create(out);
-    // Maps source pixel space onto destination pixel space: rotate
-    // clockwise by quarter turns, then mirror horizontally.
-    if (flipX) {
-      cairo_translate(cr, nw, 0);
-      cairo_scale(cr, -1, 1);
-    }
-    switch (quarter) {
-      case 1:
-        cairo_translate(cr, nw, 0);
-        cairo_rotate(cr, M_PI / 2);
-        break;
-      case 2:
-        cairo_translate(cr, nw, nh);
-        cairo_rotate(cr, M_PI);
-        break;
-      case 3:
-        cairo_translate(cr, 0, nh);
-        cairo_rotate(cr, -M_PI / 2);
-        break;
-      default:
-        break;
-    }
-    cairo_set_source_surface(cr, frame, 0, 0);
-    cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_NEAREST);
-    cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
-    cairo_paint(cr);
-    cairo_destroy(cr);
-    cairo_surface_destroy(frame);
-    frame = out;
+  if (nativeImage->current != nullptr) {
+    nativeImage->SetCurrent(platform::RotateFlipSurface(nativeImage->current, type));
   }
+  nativeImage->rotateFlip = platform::CombineRotateFlip(nativeImage->rotateFlip, type);
   return Ok;
 }
 

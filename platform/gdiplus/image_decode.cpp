@@ -1,153 +1,40 @@
 // Image decoding through gdk-pixbuf. The format is sniffed from the first
-// bytes and only that loader is asked; the container structure is checked
-// here first, so a truncated file fails instead of decoding to a partly
-// grey picture. GIF frame delays come from the file's own control blocks.
+// bytes and only that loader is asked; the container structure and the
+// declared sizes are checked first (image_checks.h), so a truncated file
+// fails instead of decoding to a partly grey picture and an oversized one
+// is refused before anything is allocated for it. GIF frame delays come
+// from the file's own control blocks; animated GIF frames are composed
+// when selected.
 #include <gdk-pixbuf/gdk-pixbuf.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cstdarg>
+#include <cstdio>
 #include <cstring>
+#include <mutex>
 
 #include "platform/gdiplus/gdiplus_internal.h"
+#include "platform/gdiplus/image_checks.h"
 
 namespace platform {
 
 namespace {
 
 using Gdiplus::Status;
+using Format = ImageFormat;
 
-enum class Format { Unknown, Png, Jpeg, Gif, Bmp, Ico };
-
-Format Sniff(const BYTE* d, size_t n) {
-  if (n >= 8 && std::memcmp(d, "\x89PNG\r\n\x1a\n", 8) == 0) return Format::Png;
-  if (n >= 3 && d[0] == 0xFF && d[1] == 0xD8 && d[2] == 0xFF) return Format::Jpeg;
-  if (n >= 6 && (std::memcmp(d, "GIF87a", 6) == 0 || std::memcmp(d, "GIF89a", 6) == 0)) return Format::Gif;
-  if (n >= 2 && d[0] == 'B' && d[1] == 'M') return Format::Bmp;
-  if (n >= 6 && d[0] == 0 && d[1] == 0 && d[2] == 1 && d[3] == 0) return Format::Ico;
-  return Format::Unknown;
-}
-
-DWORD Be32(const BYTE* p) {
-  return (DWORD(p[0]) << 24) | (DWORD(p[1]) << 16) | (DWORD(p[2]) << 8) | DWORD(p[3]);
-}
-DWORD Le32(const BYTE* p) {
-  return DWORD(p[0]) | (DWORD(p[1]) << 8) | (DWORD(p[2]) << 16) | (DWORD(p[3]) << 24);
-}
-WORD Le16(const BYTE* p) { return static_cast<WORD>(p[0] | (p[1] << 8)); }
-
-// Chunks must chain to IEND within the data.
-bool PngComplete(const BYTE* d, size_t n) {
-  size_t pos = 8;
-  while (pos + 12 <= n) {
-    const DWORD length = Be32(d + pos);
-    if (length > n - pos - 12) return false;
-    if (std::memcmp(d + pos + 4, "IEND", 4) == 0) return true;
-    pos += 12 + length;
-  }
-  return false;
-}
-
-// Segments must chain to the first scan, and the data must end with EOI.
-bool JpegComplete(const BYTE* d, size_t n) {
-  size_t end = n;
-  while (end >= 2 && !(d[end - 2] == 0xFF && d[end - 1] == 0xD9)) {
-    // Some writers pad after EOI; allow a little trailing junk.
-    if (n - end > 512) return false;
-    --end;
-  }
-  return end >= 4;
-}
-
-struct GifInfo {
-  int frames = 0;
-  std::vector<LONG> delays;
-  int loopCount = -1;
-  bool complete = false;
-};
-
-// Walks the GIF block structure. `complete` is false when a block runs past
-// the data or the data ends before the trailer without a whole frame.
-GifInfo ParseGif(const BYTE* d, size_t n) {
-  GifInfo info;
-  if (n < 13) return info;
-  size_t pos = 13;
-  if (d[10] & 0x80) pos += 3u * (1u << ((d[10] & 7) + 1));
-  LONG pendingDelay = 0;
-  auto skipSubBlocks = [&](size_t& p) -> bool {
-    while (true) {
-      if (p >= n) return false;
-      const BYTE len = d[p++];
-      if (len == 0) return true;
-      if (len > n - p) return false;
-      p += len;
-    }
-  };
-  while (pos < n) {
-    const BYTE tag = d[pos++];
-    if (tag == 0x3B) {
-      info.complete = info.frames > 0;
-      return info;
-    }
-    if (tag == 0x21) {
-      if (pos >= n) return info;
-      const BYTE label = d[pos++];
-      if (label == 0xF9 && pos + 5 <= n && d[pos] >= 4) {
-        pendingDelay = Le16(d + pos + 2);
-      } else if (label == 0xFF && pos + 12 <= n && d[pos] == 11 &&
-                 (std::memcmp(d + pos + 1, "NETSCAPE2.0", 11) == 0 || std::memcmp(d + pos + 1, "ANIMEXTS1.0", 11) == 0)) {
-        const size_t sub = pos + 12;
-        if (sub + 4 <= n && d[sub] >= 3 && d[sub + 1] == 1) info.loopCount = Le16(d + sub + 2);
-      }
-      if (!skipSubBlocks(pos)) return info;
-      continue;
-    }
-    if (tag == 0x2C) {
-      if (pos + 9 > n) return info;
-      const BYTE packed = d[pos + 8];
-      pos += 9;
-      if (packed & 0x80) pos += 3u * (1u << ((packed & 7) + 1));
-      if (pos >= n) return info;
-      ++pos;  // LZW minimum code size
-      if (!skipSubBlocks(pos)) return info;
-      ++info.frames;
-      info.delays.push_back(pendingDelay);
-      pendingDelay = 0;
-      continue;
-    }
-    // Anything else is not GIF data.
-    return info;
-  }
-  // No trailer: accept when at least one whole frame was read, as viewers do.
-  info.complete = info.frames > 0;
-  return info;
-}
-
-bool BmpComplete(const BYTE* d, size_t n) {
-  if (n < 26) return false;
-  const DWORD offBits = Le32(d + 10);
-  const DWORD headerSize = Le32(d + 14);
-  if (headerSize < 12 || 14 + headerSize > n || offBits > n) return false;
-  if (headerSize == 12) return true;
-  const LONG width = static_cast<LONG>(Le32(d + 18));
-  const LONG height = static_cast<LONG>(Le32(d + 22));
-  const WORD bpp = Le16(d + 28);
-  const DWORD compression = Le32(d + 30);
-  if (width <= 0 || height == 0 || bpp == 0) return false;
-  if (compression != 0 && compression != 3) return true;  // RLE: the loader checks
-  const unsigned long long rows = height < 0 ? -static_cast<long long>(height) : height;
-  const unsigned long long stride = ((static_cast<unsigned long long>(width) * bpp + 31) / 32) * 4;
-  return offBits + stride * rows <= n;
-}
-
-bool IcoComplete(const BYTE* d, size_t n) {
-  const WORD count = Le16(d + 4);
-  if (count == 0 || 6 + 16ull * count > n) return false;
-  for (WORD i = 0; i < count; ++i) {
-    const BYTE* e = d + 6 + 16 * i;
-    const DWORD size = Le32(e + 8);
-    const DWORD offset = Le32(e + 12);
-    if (offset > n || size > n - offset) return false;
-  }
-  return true;
+// One line on standard error, as the platform layer reports refusals.
+void LogRefusal(const char* format, ...) __attribute__((format(printf, 1, 2)));
+void LogRefusal(const char* format, ...) {
+  char line[256] = "GDI+: image refused: ";
+  const size_t prefix = std::strlen(line);
+  va_list args;
+  va_start(args, format);
+  std::vsnprintf(line + prefix, sizeof line - prefix - 1, format, args);
+  va_end(args);
+  std::strcat(line, "\n");
+  [[maybe_unused]] const ssize_t written = ::write(2, line, std::strlen(line));
 }
 
 cairo_surface_t* SurfaceFromPixbuf(const GdkPixbuf* pixbuf) {
@@ -213,106 +100,150 @@ const GUID& RawFormatOf(Format f) {
   }
 }
 
+// The frames of an animated GIF, composed one at a time by the loader's
+// animation (which keeps the frames compressed and one canvas). A frame is
+// found by its start time on the animation's clock.
+class GifFrames final : public FrameSource {
+ public:
+  // Takes a reference to `animation`; `starts` holds each frame's start in
+  // ms.
+  GifFrames(GdkPixbufAnimation* animation, std::vector<glong> starts)
+      : animation_(GDK_PIXBUF_ANIMATION(g_object_ref(animation))), starts_(std::move(starts)) {}
+  ~GifFrames() override { g_object_unref(animation_); }
+
+  cairo_surface_t* Compose(UINT index) override {
+    if (index >= starts_.size()) return nullptr;
+    // The animation keeps its last composed frame: one caller at a time.
+    std::lock_guard lock(mutex_);
+    G_GNUC_BEGIN_IGNORE_DEPRECATIONS
+    GTimeVal when = {0, 0};
+    GdkPixbufAnimationIter* iter = gdk_pixbuf_animation_get_iter(animation_, &when);
+    if (iter == nullptr) return nullptr;
+    when.tv_sec = starts_[index] / 1000;
+    when.tv_usec = starts_[index] % 1000 * 1000;
+    gdk_pixbuf_animation_iter_advance(iter, &when);
+    G_GNUC_END_IGNORE_DEPRECATIONS
+    GdkPixbuf* pixbuf = gdk_pixbuf_animation_iter_get_pixbuf(iter);
+    cairo_surface_t* surface = pixbuf != nullptr ? SurfaceFromPixbuf(pixbuf) : nullptr;
+    g_object_unref(iter);
+    return surface;
+  }
+
+  // Each frame's start, walking the animation's own delays. Frames past
+  // the end of a finished animation repeat its last picture.
+  static std::vector<glong> FrameStarts(GdkPixbufAnimation* animation, int frames) {
+    std::vector<glong> starts;
+    G_GNUC_BEGIN_IGNORE_DEPRECATIONS
+    GTimeVal when = {0, 0};
+    GdkPixbufAnimationIter* iter = gdk_pixbuf_animation_get_iter(animation, &when);
+    glong at = 0;
+    for (int i = 0; i < frames; ++i) {
+      starts.push_back(at);
+      const int ms = iter != nullptr ? gdk_pixbuf_animation_iter_get_delay_time(iter) : -1;
+      if (ms < 0) continue;
+      at += std::max(ms, 1);
+      when.tv_sec = at / 1000;
+      when.tv_usec = at % 1000 * 1000;
+      gdk_pixbuf_animation_iter_advance(iter, &when);
+    }
+    if (iter != nullptr) g_object_unref(iter);
+    G_GNUC_END_IGNORE_DEPRECATIONS
+    return starts;
+  }
+
+ private:
+  GdkPixbufAnimation* animation_;
+  const std::vector<glong> starts_;
+  std::mutex mutex_;
+};
+
+// Feeds the whole file to the loader of its format; null (and a log line)
+// when the loader fails.
+GdkPixbufLoader* RunLoader(Format format, const BYTE* data, size_t size) {
+  GError* error = nullptr;
+  GdkPixbufLoader* loader = gdk_pixbuf_loader_new_with_type(LoaderType(format), &error);
+  if (loader == nullptr) {
+    LogRefusal("no %s loader", LoaderType(format));
+    if (error != nullptr) g_error_free(error);
+    return nullptr;
+  }
+  bool ok = true;
+  for (size_t offset = 0; ok && offset < size;) {
+    const size_t chunk = std::min<size_t>(size - offset, 1u << 20);
+    ok = gdk_pixbuf_loader_write(loader, data + offset, chunk, &error);
+    offset += chunk;
+  }
+  // Close even after a failed write, so the loader releases its state.
+  GError* closeError = nullptr;
+  const bool closed = gdk_pixbuf_loader_close(loader, ok ? &closeError : nullptr);
+  if (!ok || !closed) {
+    const GError* why = error != nullptr ? error : closeError;
+    LogRefusal("%s data the decoder cannot read (%s)", LoaderType(format), why != nullptr ? why->message : "no reason");
+    g_object_unref(loader);
+    loader = nullptr;
+  }
+  if (error != nullptr) g_error_free(error);
+  if (closeError != nullptr) g_error_free(closeError);
+  return loader;
+}
+
 }  // namespace
 
 GdipImage* DecodeImage(const BYTE* data, size_t size, Status* status) {
   // GDI+ reports undecodable data as OutOfMemory; callers only test for Ok.
   *status = Gdiplus::OutOfMemory;
   if (data == nullptr || size == 0) return nullptr;
-  const Format format = Sniff(data, size);
+  const Format format = SniffImageFormat(data, size);
   if (format == Format::Unknown) {
     *status = Gdiplus::UnknownImageFormat;
     return nullptr;
   }
-  GifInfo gif;
-  switch (format) {
-    case Format::Png:
-      if (!PngComplete(data, size)) return nullptr;
-      break;
-    case Format::Jpeg:
-      if (!JpegComplete(data, size)) return nullptr;
-      break;
-    case Format::Gif:
-      gif = ParseGif(data, size);
-      if (!gif.complete) return nullptr;
-      break;
-    case Format::Bmp:
-      if (!BmpComplete(data, size)) return nullptr;
-      break;
-    case Format::Ico:
-      if (!IcoComplete(data, size)) return nullptr;
-      break;
-    default:
-      return nullptr;
-  }
-
-  GError* error = nullptr;
-  GdkPixbufLoader* loader = gdk_pixbuf_loader_new_with_type(LoaderType(format), &error);
-  if (loader == nullptr) {
-    if (error != nullptr) g_error_free(error);
+  const ImageCheck check = CheckImageData(format, data, size);
+  if (check.verdict == ImageCheck::Verdict::TooLarge) {
+    LogRefusal("%llu x %llu pixels (at most %u a side and %u in all)", check.width, check.height, kMaxImageSide,
+               kMaxImagePixels);
     return nullptr;
   }
-  bool ok = true;
-  size_t offset = 0;
-  while (ok && offset < size) {
-    const size_t chunk = std::min<size_t>(size - offset, 1u << 20);
-    ok = gdk_pixbuf_loader_write(loader, data + offset, chunk, &error);
-    offset += chunk;
-  }
-  if (error != nullptr) {
-    g_error_free(error);
-    error = nullptr;
-  }
-  // Close even after a failed write, so the loader releases its state.
-  const bool closed = gdk_pixbuf_loader_close(loader, &error);
-  if (error != nullptr) g_error_free(error);
-  if (!ok || !closed) {
-    g_object_unref(loader);
+  if (check.verdict != ImageCheck::Verdict::Complete) {
+    LogRefusal("truncated or damaged %s data", LoaderType(format));
     return nullptr;
   }
+  GdkPixbufLoader* loader = RunLoader(format, data, size);
+  if (loader == nullptr) return nullptr;
 
   auto image = std::make_unique<GdipImage>();
   image->rawFormat = RawFormatOf(format);
   GdkPixbufAnimation* animation = gdk_pixbuf_loader_get_animation(loader);
-  GdkPixbuf* still = gdk_pixbuf_loader_get_pixbuf(loader);
-  if (format == Format::Gif && animation != nullptr && gif.frames > 1 &&
+  bool hasAlpha = false;
+  if (format == Format::Gif && animation != nullptr && check.gifFrames > 1 &&
       !gdk_pixbuf_animation_is_static_image(animation)) {
-    G_GNUC_BEGIN_IGNORE_DEPRECATIONS
-    GTimeVal when = {0, 0};
-    GdkPixbufAnimationIter* iter = gdk_pixbuf_animation_get_iter(animation, &when);
-    for (int i = 0; i < gif.frames && iter != nullptr; ++i) {
-      cairo_surface_t* frame = SurfaceFromPixbuf(gdk_pixbuf_animation_iter_get_pixbuf(iter));
-      if (frame == nullptr) break;
-      image->frames.push_back(frame);
-      const int ms = gdk_pixbuf_animation_iter_get_delay_time(iter);
-      if (ms < 0) break;
-      const glong step = std::max(ms, 1) * 1000L;
-      when.tv_sec += (when.tv_usec + step) / 1000000;
-      when.tv_usec = (when.tv_usec + step) % 1000000;
-      gdk_pixbuf_animation_iter_advance(iter, &when);
-    }
-    if (iter != nullptr) g_object_unref(iter);
-    G_GNUC_END_IGNORE_DEPRECATIONS
-    // Frames the loader folded together still count as the file has them:
-    // repeat the last composed picture.
-    while (!image->frames.empty() && static_cast<int>(image->frames.size()) < gif.frames) {
-      image->frames.push_back(CopySurface(image->frames.back()));
-    }
+    auto frames =
+        std::make_shared<GifFrames>(animation, GifFrames::FrameStarts(animation, check.gifFrames));
+    image->current = frames->Compose(0);
+    image->frameSource = std::move(frames);
+    image->frameCount = static_cast<UINT>(check.gifFrames);
     image->animated = true;
-    image->delays = gif.delays;
-    image->delays.resize(image->frames.size(), 0);
-    image->loopCount = gif.loopCount;
-  } else if (still != nullptr) {
-    cairo_surface_t* frame = SurfaceFromPixbuf(still);
-    if (frame != nullptr) image->frames.push_back(frame);
+    image->delays = check.gifDelays;
+    image->loopCount = check.gifLoopCount;
+  } else if (GdkPixbuf* still = gdk_pixbuf_loader_get_pixbuf(loader)) {
+    image->current = SurfaceFromPixbuf(still);
+    hasAlpha = gdk_pixbuf_get_has_alpha(still);
     if (format == Format::Gif) {
-      image->delays.assign(1, gif.delays.empty() ? 0 : gif.delays[0]);
-      image->loopCount = gif.loopCount;
+      image->delays.assign(1, check.gifDelays.empty() ? 0 : check.gifDelays[0]);
+      image->loopCount = check.gifLoopCount;
     }
   }
-  const bool hasAlpha = still != nullptr && gdk_pixbuf_get_has_alpha(still);
   g_object_unref(loader);
-  if (image->frames.empty()) return nullptr;
+  if (image->current == nullptr) {
+    LogRefusal("no picture in the %s data", LoaderType(format));
+    return nullptr;
+  }
+  // The loaders read the sizes checked above; a picture that still passes a
+  // limit is not kept.
+  if (!WithinImageLimits(static_cast<unsigned>(image->Width()), static_cast<unsigned>(image->Height()))) {
+    LogRefusal("%d x %d pixels from the %s decoder", image->Width(), image->Height(), LoaderType(format));
+    return nullptr;
+  }
 
   switch (format) {
     case Format::Gif:

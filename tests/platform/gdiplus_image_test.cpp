@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -114,6 +115,22 @@ Bytes MakeBmp(int w, int h, const std::vector<std::uint32_t>& rgb) {
   return out;
 }
 
+// A BMP with the 12-byte (core) header: w x h at 24 bits, black.
+Bytes MakeCoreBmp(int w, int h) {
+  const int stride = (w * 3 + 3) & ~3;
+  Bytes out = {'B', 'M'};
+  Put32Le(out, static_cast<std::uint32_t>(26 + stride * h));
+  Put32Le(out, 0);
+  Put32Le(out, 26);
+  Put32Le(out, 12);
+  Put16Le(out, static_cast<unsigned>(w));
+  Put16Le(out, static_cast<unsigned>(h));
+  Put16Le(out, 1);
+  Put16Le(out, 24);
+  out.resize(out.size() + static_cast<size_t>(stride) * h);
+  return out;
+}
+
 // An icon with one 2x2 32-bit entry (BGRA rows bottom-up, then the AND mask).
 Bytes MakeIco(const std::vector<std::uint32_t>& argb) {
   Bytes image;
@@ -134,13 +151,15 @@ Bytes MakeIco(const std::vector<std::uint32_t>& argb) {
   return out;
 }
 
-// An animated GIF of 2x2 frames, each one colour from a 4-entry table
-// (red, green, blue, white), with the given delays in 1/100 s. LZW data:
-// a clear code before every pixel keeps every code 3 bits wide.
-Bytes MakeGif(const std::vector<int>& colours, const std::vector<int>& delays, int loops) {
+// A GIF over a 4-entry global table (red, green, blue, white) on a screen
+// of sw x sh: frames of fw x fh at the top left, each given as one table
+// index per pixel, with delays in 1/100 s. LZW data: a clear code before
+// every pixel keeps every code 3 bits wide.
+Bytes MakeGifFrames(int sw, int sh, int fw, int fh, const std::vector<std::vector<int>>& frames,
+                    const std::vector<int>& delays, int loops) {
   Bytes out = {'G', 'I', 'F', '8', '9', 'a'};
-  Put16Le(out, 2);
-  Put16Le(out, 2);
+  Put16Le(out, static_cast<unsigned>(sw));
+  Put16Le(out, static_cast<unsigned>(sh));
   out.insert(out.end(), {0xF1, 0, 0});  // global table of 4 entries
   out.insert(out.end(), {255, 0, 0, 0, 255, 0, 0, 0, 255, 255, 255, 255});
   out.insert(out.end(), {0x21, 0xFF, 11});
@@ -149,21 +168,21 @@ Bytes MakeGif(const std::vector<int>& colours, const std::vector<int>& delays, i
   out.insert(out.end(), {3, 1});
   Put16Le(out, static_cast<unsigned>(loops));
   out.push_back(0);
-  for (size_t f = 0; f < colours.size(); ++f) {
+  for (size_t f = 0; f < frames.size(); ++f) {
     out.insert(out.end(), {0x21, 0xF9, 4, 0x04});  // disposal: leave in place
     Put16Le(out, static_cast<unsigned>(delays[f]));
     out.insert(out.end(), {0, 0});
     out.push_back(0x2C);
     Put16Le(out, 0);
     Put16Le(out, 0);
-    Put16Le(out, 2);
-    Put16Le(out, 2);
+    Put16Le(out, static_cast<unsigned>(fw));
+    Put16Le(out, static_cast<unsigned>(fh));
     out.push_back(0);
     out.push_back(2);  // LZW minimum code size
     std::vector<int> codes;
-    for (int i = 0; i < 4; ++i) {
+    for (int index : frames[f]) {
       codes.push_back(4);  // clear
-      codes.push_back(colours[f]);
+      codes.push_back(index);
     }
     codes.push_back(5);  // end
     Bytes packed;
@@ -179,12 +198,41 @@ Bytes MakeGif(const std::vector<int>& colours, const std::vector<int>& delays, i
       }
     }
     if (bits > 0) packed.push_back(static_cast<BYTE>(acc));
-    out.push_back(static_cast<BYTE>(packed.size()));
-    out.insert(out.end(), packed.begin(), packed.end());
+    for (size_t at = 0; at < packed.size(); at += 255) {
+      const size_t n = std::min<size_t>(255, packed.size() - at);
+      out.push_back(static_cast<BYTE>(n));
+      out.insert(out.end(), packed.begin() + static_cast<long>(at), packed.begin() + static_cast<long>(at + n));
+    }
     out.push_back(0);
   }
   out.push_back(0x3B);
   return out;
+}
+
+// 2x2 frames, each one colour of the table.
+Bytes MakeGif(const std::vector<int>& colours, const std::vector<int>& delays, int loops) {
+  std::vector<std::vector<int>> frames;
+  for (int c : colours) frames.push_back(std::vector<int>(4, c));
+  return MakeGifFrames(2, 2, 2, 2, frames, delays, loops);
+}
+
+// One white pixel on a screen of w x h.
+Bytes MakeGifScreen(int w, int h) { return MakeGifFrames(w, h, 1, 1, {{3}}, {0}, 0); }
+
+// A file of tests/platform/resources/image_faults (the reproducers of
+// decoding faults, also seeds for the image fuzz target).
+Bytes Reproducer(const char* name) {
+  Bytes bytes;
+  FILE* f = std::fopen((std::string(IMAGE_FAULTS_DIR) + "/" + name).c_str(), "rb");
+  if (f == nullptr) {
+    ADD_FAILURE() << "missing reproducer " << name;
+    return bytes;
+  }
+  BYTE chunk[4096];
+  size_t n;
+  while ((n = std::fread(chunk, 1, sizeof chunk, f)) > 0) bytes.insert(bytes.end(), chunk, chunk + n);
+  std::fclose(f);
+  return bytes;
 }
 
 IStream* StreamOf(const Bytes& bytes) { return SHCreateMemStream(bytes.data(), static_cast<UINT>(bytes.size())); }
@@ -296,8 +344,58 @@ INSTANTIATE_TEST_SUITE_P(
                       CorruptCase{"BmpTruncated", Truncated(MakeBmp(3, 3, kNine), 60)},
                       CorruptCase{"IcoNoImages", Bytes{0, 0, 1, 0, 0, 0}},
                       CorruptCase{"IcoEntryPastEnd", Bytes{0, 0, 1, 0, 1, 0, 16, 16, 0, 0, 1, 0, 32, 0,
-                                                           0xFF, 0xFF, 0, 0, 22, 0, 0, 0}}),
+                                                           0xFF, 0xFF, 0, 0, 22, 0, 0, 0}},
+                      // Header-size fields the structure check read past the end with.
+                      CorruptCase{"BmpHeaderSize19", Reproducer("bmp_header_size_19.bmp")},
+                      CorruptCase{"BmpHeaderSizeFFFFFFFF", Reproducer("bmp_header_size_ffffffff.bmp")},
+                      // The short header skipped the truncation check.
+                      CorruptCase{"BmpCoreHeaderTruncated", Truncated(MakeCoreBmp(64, 64), 50)},
+                      CorruptCase{"BmpCoreHeader24577x17737", Reproducer("bmp_core_header_24577x17737.bmp")},
+                      // Sizes past the limits, whatever the data holds.
+                      CorruptCase{"GifScreen65535x65535", Reproducer("gif_screen_65535x65535.gif")},
+                      CorruptCase{"GifFrame65535x65535", Reproducer("gif_frame_65535x65535.gif")},
+                      CorruptCase{"JpegHuge", Reproducer("jpeg_65535x65535_no_scan_data.jpg")},
+                      CorruptCase{"GifWiderThanTheLimit", MakeGifScreen(platform::kMaxImageSide + 1, 1)},
+                      CorruptCase{"GifMorePixelsThanTheLimit",
+                                  MakeGifScreen(8192, platform::kMaxImagePixels / 8192 + 1)},
+                      CorruptCase{"PngWiderThanTheLimit",
+                                  MakePng(platform::kMaxImageSide + 1, 1,
+                                          std::vector<std::uint32_t>(platform::kMaxImageSide + 1, 0xFF00FF00))},
+                      CorruptCase{"BmpTallerThanTheLimit",
+                                  MakeBmp(1, platform::kMaxImageSide + 1,
+                                          std::vector<std::uint32_t>(platform::kMaxImageSide + 1, 0xFF00FF00))}),
     [](const auto& info) { return std::string(info.param.name); });
+
+TEST(GdiplusDecode, PicturesAtTheLimitsStillLoad) {
+  const struct {
+    const char* name;
+    Bytes bytes;
+    UINT width, height;
+  } cases[] = {
+      {"png", MakePng(platform::kMaxImageSide, 1, std::vector<std::uint32_t>(platform::kMaxImageSide, 0xFF00FF00)),
+       platform::kMaxImageSide, 1},
+      {"gif", MakeGifScreen(2, platform::kMaxImageSide), 2, platform::kMaxImageSide},
+      {"bmp", MakeCoreBmp(3, 2), 3, 2},
+  };
+  for (const auto& c : cases) {
+    IStream* s = StreamOf(c.bytes);
+    Bitmap bitmap(s);
+    s->Release();
+    ASSERT_EQ(bitmap.GetLastStatus(), Ok) << c.name;
+    EXPECT_EQ(bitmap.GetWidth(), c.width) << c.name;
+    EXPECT_EQ(bitmap.GetHeight(), c.height) << c.name;
+  }
+}
+
+TEST(GdiplusDecode, RefusalIsLogged) {
+  IStream* s = StreamOf(Reproducer("gif_screen_65535x65535.gif"));
+  testing::internal::CaptureStderr();
+  Bitmap bitmap(s);
+  const std::string log = testing::internal::GetCapturedStderr();
+  s->Release();
+  EXPECT_EQ(bitmap.GetLastStatus(), OutOfMemory);
+  EXPECT_NE(log.find("GDI+: image refused: 65535 x 65535 pixels"), std::string::npos) << log;
+}
 
 TEST(GdiplusDecode, IconEntryWithAlpha) {
   const Bytes ico = MakeIco({0xFFFF0000, 0x00000000, 0x8000FF00, 0xFF0000FF});
@@ -379,6 +477,81 @@ TEST(GdiplusGif, SingleFrameHasNoTimeDimension) {
   EXPECT_EQ(image.GetFrameCount(&FrameDimensionTime), 0u);
   EXPECT_EQ(image.GetFrameCount(&FrameDimensionPage), 1u);
   EXPECT_EQ(image.GetPixelFormat(), 0x00030803);  // 8bpp indexed, as GDI+ reports GIFs
+}
+
+// 300 one-pixel frames on a 1000 x 1000 screen (frame f whitens pixel f, f):
+// frames are composed when selected, in any order.
+TEST(GdiplusGif, ManyFramesOnALargeScreen) {
+  IStream* s = StreamOf(Reproducer("gif_300_frames_1000x1000.gif"));
+  Image image(s);
+  s->Release();
+  ASSERT_EQ(image.GetLastStatus(), Ok);
+  EXPECT_EQ(image.GetWidth(), 1000u);
+  EXPECT_EQ(image.GetHeight(), 1000u);
+  ASSERT_EQ(image.GetFrameCount(&FrameDimensionTime), 300u);
+  const UINT size = image.GetPropertyItemSize(PropertyTagFrameDelay);
+  ASSERT_EQ(size, sizeof(PropertyItem) + 300 * sizeof(LONG));
+  std::vector<BYTE> buffer(size);
+  auto* item = reinterpret_cast<PropertyItem*>(buffer.data());
+  ASSERT_EQ(image.GetPropertyItem(PropertyTagFrameDelay, size, item), Ok);
+  EXPECT_EQ(static_cast<const LONG*>(item->value)[299], 10);
+
+  auto white = [&](int x, int y) {
+    Bitmap target(1, 1);
+    Graphics(&target).DrawImage(&image, Rect(0, 0, 1, 1), x, y, 1, 1, UnitPixel);
+    return Px(target, 0, 0) == 0xFFFFFFFFu;
+  };
+  for (UINT f : {299u, 5u, 6u, 0u}) {
+    ASSERT_EQ(image.SelectActiveFrame(&FrameDimensionTime, f), Ok) << f;
+    const int i = static_cast<int>(f);
+    EXPECT_TRUE(white(0, 0)) << f;
+    EXPECT_TRUE(white(i, i)) << f;
+    EXPECT_FALSE(white(i + 1, i + 1)) << f;
+  }
+}
+
+// A RotateFlip reaches frames composed later, and a clone selects its own
+// frames: both match turning each frame after selecting it.
+TEST(GdiplusGif, RotateFlipAndCloneReachEveryFrame) {
+  // 3 x 2 frames, every pixel its own colour.
+  const Bytes gif = MakeGifFrames(3, 2, 3, 2, {{0, 1, 2, 3, 0, 1}, {3, 2, 1, 0, 3, 2}}, {10, 10}, 0);
+  auto load = [&] {
+    IStream* s = StreamOf(gif);
+    auto* image = new Bitmap(s);
+    s->Release();
+    EXPECT_EQ(image->GetLastStatus(), Ok);
+    return image;
+  };
+  auto pixels = [](Image& image) {
+    std::vector<ARGB> out;
+    Bitmap target(static_cast<INT>(image.GetWidth()), static_cast<INT>(image.GetHeight()));
+    Graphics(&target).DrawImage(&image, 0, 0);
+    for (INT y = 0; y < static_cast<INT>(image.GetHeight()); ++y) {
+      for (INT x = 0; x < static_cast<INT>(image.GetWidth()); ++x) out.push_back(Px(target, x, y));
+    }
+    return out;
+  };
+  const RotateFlipType turns[] = {Rotate90FlipX, Rotate180FlipNone, RotateNoneFlipY};
+  Bitmap* early = load();
+  for (RotateFlipType t : turns) ASSERT_EQ(early->RotateFlip(t), Ok);
+  Image* clone = early->Clone();
+  ASSERT_NE(clone, nullptr);
+  ASSERT_EQ(clone->GetFrameCount(&FrameDimensionTime), 2u);
+  ASSERT_EQ(early->SelectActiveFrame(&FrameDimensionTime, 1), Ok);
+
+  Bitmap* late = load();
+  ASSERT_EQ(late->SelectActiveFrame(&FrameDimensionTime, 1), Ok);
+  for (RotateFlipType t : turns) ASSERT_EQ(late->RotateFlip(t), Ok);
+  EXPECT_EQ(early->GetWidth(), 2u);
+  EXPECT_EQ(early->GetHeight(), 3u);
+  EXPECT_EQ(pixels(*early), pixels(*late));
+  // The clone still shows frame 0 until it selects frame 1 itself.
+  EXPECT_NE(pixels(*clone), pixels(*late));
+  ASSERT_EQ(clone->SelectActiveFrame(&FrameDimensionTime, 1), Ok);
+  EXPECT_EQ(pixels(*clone), pixels(*late));
+  delete clone;
+  delete early;
+  delete late;
 }
 
 // Nine pieces of a 3x3 source into a 9x9 target: every corner stays one
