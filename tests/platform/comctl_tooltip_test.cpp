@@ -212,6 +212,12 @@ TEST_F(Tooltip, ToolMessagesAndBadInput) {
   EXPECT_EQ(tip_.GetDelayTime(TTDT_INITIAL), static_cast<int>(GetDoubleClickTime()));
 
   // Bad input: Windows' answers, nothing shown, nothing broken.
+  EXPECT_FALSE(InitCommonControlsEx(nullptr));
+  INITCOMMONCONTROLSEX wrongSize{sizeof(INITCOMMONCONTROLSEX) + 4, ICC_DATE_CLASSES};
+  EXPECT_FALSE(InitCommonControlsEx(&wrongSize));
+  INITCOMMONCONTROLSEX all{sizeof(INITCOMMONCONTROLSEX), ICC_DATE_CLASSES | ICC_BAR_CLASSES};
+  EXPECT_TRUE(InitCommonControlsEx(&all));
+  EXPECT_TRUE(InitCommonControlsEx(&all)) << "again";
   EXPECT_FALSE(tip_.SendMessage(TTM_ADDTOOLW, 0, 0));
   TTTOOLINFOW tooSmall{};
   tooSmall.cbSize = 8;
