@@ -19,7 +19,7 @@ void FrameSolid(HDC dc, const RECT& rect, COLORREF color) {
 void DrawTextColored(HDC dc, std::u16string_view text, RECT rect, UINT format, COLORREF color) {
   const COLORREF oldColor = SetTextColor(dc, color);
   const int oldMode = SetBkMode(dc, TRANSPARENT);
-  DrawTextW(dc, text.data(), static_cast<int>(text.size()), &rect, format | DT_NOPREFIX);
+  DrawTextW(dc, text.data(), static_cast<int>(text.size()), &rect, format);
   SetBkMode(dc, oldMode);
   SetTextColor(dc, oldColor);
 }

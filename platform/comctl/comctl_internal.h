@@ -24,7 +24,7 @@ constexpr COLORREF kTodayMarkColor = 0x0000FF;
 
 void FillSolid(HDC dc, const RECT& rect, COLORREF color);
 void FrameSolid(HDC dc, const RECT& rect, COLORREF color);
-// Text in a colour, transparent background.
+// Text in a colour, transparent background, drawn with the DrawText format.
 void DrawTextColored(HDC dc, std::u16string_view text, RECT rect, UINT format, COLORREF color);
 SIZE TextSize(HDC dc, std::u16string_view text);
 

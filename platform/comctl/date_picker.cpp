@@ -181,7 +181,7 @@ void Paint(HWND hwnd, HDC dc, const Picker& p) {
       FillSolid(dc, RECT{r.left, r.top + 2, r.right, r.bottom - 2}, GetSysColor(COLOR_HIGHLIGHT));
       color = GetSysColor(COLOR_HIGHLIGHTTEXT);
     }
-    DrawTextColored(dc, SegmentText(p.segments[i], p.value), r, DT_LEFT | DT_VCENTER | DT_SINGLELINE, color);
+    DrawTextColored(dc, SegmentText(p.segments[i], p.value), r, DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX, color);
   }
   SelectObject(dc, old);
   if (!(GetWindowLongPtrW(hwnd, GWL_STYLE) & DTS_UPDOWN)) {

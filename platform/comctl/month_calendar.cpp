@@ -174,14 +174,14 @@ void Paint(HWND hwnd, HDC dc, const Calendar& c) {
   FillSolid(dc, client, c.colors[MCSC_BACKGROUND]);
   FillSolid(dc, l.title, c.colors[MCSC_TITLEBK]);
   DrawTextColored(dc, MonthTitle(c.view.wYear, c.view.wMonth), l.title,
-                  DT_CENTER | DT_VCENTER | DT_SINGLELINE, c.colors[MCSC_TITLETEXT]);
+                  DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX, c.colors[MCSC_TITLETEXT]);
   DrawArrow(dc, l.prev, true, c.colors[MCSC_TITLETEXT]);
   DrawArrow(dc, l.next, false, c.colors[MCSC_TITLETEXT]);
   RECT month{l.heads.left, l.heads.top, l.heads.right, l.days.bottom};
   FillSolid(dc, month, c.colors[MCSC_MONTHBK]);
   for (int d = 0; d < 7; ++d) {
     RECT cell{l.heads.left + d * l.cellW, l.heads.top, l.heads.left + (d + 1) * l.cellW, l.heads.bottom};
-    DrawTextColored(dc, WeekdayHead(d), cell, DT_CENTER | DT_VCENTER | DT_SINGLELINE, c.colors[MCSC_TITLEBK]);
+    DrawTextColored(dc, WeekdayHead(d), cell, DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX, c.colors[MCSC_TITLEBK]);
   }
   FillSolid(dc, RECT{l.heads.left, l.heads.bottom, l.heads.right, l.heads.bottom + 1}, c.colors[MCSC_TITLEBK]);
   const long first = FirstShownDay(c.view);
@@ -196,7 +196,7 @@ void Paint(HWND hwnd, HDC dc, const Calendar& c) {
       text = c.colors[MCSC_TITLETEXT];
     }
     if (!(style & MCS_NOTODAYCIRCLE) && SameDate(day, c.today)) FrameSolid(dc, cell, kTodayMarkColor);
-    DrawTextColored(dc, Number(day.wDay, 1), cell, DT_CENTER | DT_VCENTER | DT_SINGLELINE, text);
+    DrawTextColored(dc, Number(day.wDay, 1), cell, DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX, text);
   }
   if (!(style & MCS_NOTODAY)) {
     RECT line = l.today;
@@ -204,7 +204,7 @@ void Paint(HWND hwnd, HDC dc, const Calendar& c) {
       FrameSolid(dc, RECT{line.left + 2, line.top + 2, line.left + l.cellW - 2, line.bottom - 2}, kTodayMarkColor);
       line.left += l.cellW + 2;
     }
-    DrawTextColored(dc, u"今天: " + ShortDate(c.today), line, DT_LEFT | DT_VCENTER | DT_SINGLELINE,
+    DrawTextColored(dc, u"今天: " + ShortDate(c.today), line, DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX,
                     c.colors[MCSC_TEXT]);
   }
   SelectObject(dc, oldFont);

@@ -138,13 +138,18 @@ std::u16string TextOf(HWND hwnd, const Tool& tool) {
   return out;
 }
 
-UINT TextFormat(const Tip& t) { return t.maxWidth > 0 ? DT_WORDBREAK : DT_SINGLELINE; }
+// Without TTS_NOPREFIX an ampersand marks a mnemonic and is not shown ("&&"
+// shows one), as in menus.
+UINT TextFormat(HWND hwnd, const Tip& t) {
+  const UINT prefix = (GetWindowLongPtrW(hwnd, GWL_STYLE) & TTS_NOPREFIX) ? DT_NOPREFIX : DT_HIDEPREFIX;
+  return prefix | (t.maxWidth > 0 ? DT_WORDBREAK : DT_SINGLELINE);
+}
 
 SIZE MeasureTip(HWND hwnd, const Tip& t) {
   HDC dc = GetDC(hwnd);
   HGDIOBJ old = SelectObject(dc, ControlFont(t.font));
   RECT r{0, 0, t.maxWidth > 0 ? t.maxWidth : 0, 0};
-  DrawTextW(dc, t.text.c_str(), static_cast<int>(t.text.size()), &r, DT_CALCRECT | DT_NOPREFIX | TextFormat(t));
+  DrawTextW(dc, t.text.c_str(), static_cast<int>(t.text.size()), &r, DT_CALCRECT | TextFormat(hwnd, t));
   SelectObject(dc, old);
   ReleaseDC(hwnd, dc);
   return SIZE{r.right - r.left + 2 * kPadX + 2, r.bottom - r.top + 2 * kPadY + 2};
@@ -249,7 +254,7 @@ void Paint(HWND hwnd, HDC dc, const Tip& t) {
   FrameSolid(dc, client, GetSysColor(COLOR_WINDOWFRAME));
   HGDIOBJ old = SelectObject(dc, ControlFont(t.font));
   RECT text{client.left + 1 + kPadX, client.top + 1 + kPadY, client.right - 1 - kPadX, client.bottom - 1 - kPadY};
-  DrawTextColored(dc, t.text, text, TextFormat(t), GetSysColor(COLOR_INFOTEXT));
+  DrawTextColored(dc, t.text, text, TextFormat(hwnd, t), GetSysColor(COLOR_INFOTEXT));
   SelectObject(dc, old);
 }
 

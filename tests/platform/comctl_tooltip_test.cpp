@@ -176,6 +176,22 @@ TEST_F(Tooltip, WrapsAtTheMaximumWidthAndStaysInTheWorkArea) {
   EXPECT_EQ(edge.bottom, work.bottom - 5);
 }
 
+TEST_F(Tooltip, AnAmpersandMarksAMnemonicUnlessNoPrefix) {
+  auto widthOf = [&](const char16_t* text) {
+    tip_.UpdateTipText(text, &owner_, 1);
+    Move({200, 200});
+    Move({20, 20});
+    t::AdvanceTimeAndPump(GetDoubleClickTime());
+    EXPECT_TRUE(Shown());
+    const RECT r = TipRect();
+    return r.right - r.left;
+  };
+  const int plain = widthOf(u"AB");
+  EXPECT_EQ(widthOf(u"A&B"), plain);
+  tip_.ModifyStyle(0, TTS_NOPREFIX);
+  EXPECT_GT(widthOf(u"A&B"), plain);
+}
+
 TEST_F(Tooltip, ToolMessagesAndBadInput) {
   CString text;
   tip_.GetText(text, &owner_, 1);
