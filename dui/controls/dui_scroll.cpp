@@ -38,11 +38,9 @@ CDuiScroll::CDuiScroll(HWND hWnd, CDuiObject* parent, BOOL horizontal, UINT id, 
   CreateArrows();
 }
 
-CDuiScroll::~CDuiScroll() {
-  if (CDlgBase* dialog = GetParentDialog(FALSE)) {
-    if (dialog->GetCaptureControl() == this) dialog->SetCaptureControl(nullptr);
-  }
-}
+// The dialog forgets a registered bar that goes away (the control base
+// tells it).
+CDuiScroll::~CDuiScroll() = default;
 
 void CDuiScroll::CreateArrows() {
   for (UINT id : {FirstArrowId(), FirstArrowId() + 1}) {

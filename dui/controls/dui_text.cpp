@@ -230,11 +230,14 @@ void CDuiText::DrawControl(CDC& dc, CRect) {
     if (max > 0)
       offset = static_cast<int>(static_cast<std::int64_t>(measured - height) * bar->GetScrollCurrentPos() / max);
   }
-  if (!m_bUpdate || drawHeight != m_nDrawHeight || offset != m_nDrawOffset) {
+  // A hover colour shows only in a picture drawn in the hover state.
+  const bool lookChanged = m_bHoverColor && m_nMouseState != m_nDrawnMouseState;
+  if (!m_bUpdate || drawHeight != m_nDrawHeight || offset != m_nDrawOffset || lookChanged) {
     UpdateMemDC(dc, width, drawHeight);
     if (!m_memDC.m_hDC || !m_pOldBitmap) return;
     m_nDrawHeight = drawHeight;
     m_nDrawOffset = offset;
+    m_nDrawnMouseState = m_nMouseState;
     RenderText(dc, width, height, drawHeight, offset);
   }
   if (!m_memDC.m_hDC || !m_pOldBitmap) return;

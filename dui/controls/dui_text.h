@@ -82,4 +82,6 @@ class CDuiText : public CControlBaseFont {
   CString m_strRawTitle;
   int m_nDrawOffset = 0;
   int m_nDrawHeight = -1;
+  // The mouse state the picture shows (the hover colour depends on it).
+  int m_nDrawnMouseState = -1;
 };

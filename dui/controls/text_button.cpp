@@ -29,7 +29,9 @@ void RoundedPath(Gdiplus::GraphicsPath& path, int left, int top, int width, int 
   const int right = left + width;
   const int bottom = top + height;
   path.AddArc(left, top, dx, dy, 180.0f, 90.0f);
-  path.AddArc(right - dx, top, dx, dy, 270.0f, 90.0f);
+  // Written from -90 degrees: the path's arc turns an end angle of
+  // exactly 360 into a further full turn.
+  path.AddArc(right - dx, top, dx, dy, -90.0f, 90.0f);
   path.AddArc(right - dx, bottom - dy, dx, dy, 0.0f, 90.0f);
   path.AddArc(left, bottom - dy, dx, dy, 90.0f, 90.0f);
   path.CloseFigure();

@@ -262,6 +262,31 @@ TEST_F(Buttons, BadAttributeValuesFailAndChangeNothing) {
   t::PumpUntilIdle();
 }
 
+TEST(PopupButton, TheQuantityPopupIsNotThereYet) {
+  ControlsEnvironment env;
+  duitest::CapturedLog log(env.Folder());
+  auto dialog = MakeBodyDialog(
+      "<button name=\"vol\" pos=\"20,20,120,50\" pop_xml=\"dlg_vol:vol_popup\" pop_item=\"2330\"/>"
+      "<button name=\"plain\" pos=\"20,60,120,90\" pop_xml=\"vol_popup\"/>");
+  auto* vol = ControlAs<CDuiButton>(*dialog, u"vol");
+  EXPECT_EQ(vol->GetPopupItem(), CString(u"2330"));
+  for (const char16_t* name : {u"vol", u"plain"}) {
+    CControlBase* button = dialog->GetControl(name);
+    t::AdvanceTime(1000);
+    t::MouseMove(dialog->m_hWnd, CenterOf(button));
+    t::PumpUntilIdle();
+    t::Click(dialog->m_hWnd, CenterOf(button));
+    t::PumpUntilIdle();
+  }
+  // The press still clicks; one line says why nothing opened, and the
+  // button without the prefix does nothing more.
+  EXPECT_EQ(MessagesOf(u"vol"), (std::vector<UINT>{1, 2}));
+  EXPECT_EQ(MessagesOf(u"plain"), (std::vector<UINT>{1, 2}));
+  const std::string text = log.Text();
+  EXPECT_NE(text.find("dlg_vol:vol_popup"), std::string::npos) << text;
+  EXPECT_EQ(text.find("dlg_vol:vol_popup"), text.rfind("dlg_vol:vol_popup"));
+}
+
 TEST(MaximizeButton, SwapsItsLooksWithTheWindow) {
   ControlsEnvironment env;
   constexpr COLORREF kMax = RGB(0xE0, 0x20, 0x20);

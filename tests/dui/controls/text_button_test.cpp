@@ -33,6 +33,7 @@ class TextButtons : public ::testing::Test {
         "<txtbkbtn name=\"filled\" pos=\"160,100,280,135\" title=\"Filled\" crfill=\"205080\" crhoverfill=\"3070B0\""
         " crbtndnfill=\"102040\" crborder=\"FFFFFF\" crhoverborder=\"FFFFFF\" crbtndnborder=\"FFFFFF\"/>"
         "<tagbtn name=\"tag\" pos=\"160,145,280,170\" title=\"#AI\"/>"
+        "<txtbkbtn name=\"round\" pos=\"20,140,140,175\" arc=\"1\" crfill=\"205080\" crborder=\"FFFFFF\"/>"
         "<funcbtn name=\"func\" pos=\"160,180,280,210\" title=\"Quotes\" crline=\"FF8000\"/>",
         300, 230);
     hwnd_ = dialog_->m_hWnd;
@@ -143,6 +144,20 @@ TEST(FilledButton, CornerRadii) {
     EXPECT_EQ(radii.Width, row.rx) << row.width << "x" << row.height << " arc " << row.arc;
     EXPECT_EQ(radii.Height, row.ry) << row.width << "x" << row.height << " arc " << row.arc;
   }
+}
+
+TEST_F(TextButtons, FilledButtonCornersAreFilled) {
+  // 120 x 35 with arc 1: corner circles of radius 15 inside the 110 x 30
+  // shape that starts 5 from the left and 2 from the top.
+  const CRect rc = Button(u"round")->GetRect();
+  const t::PixelImage image = Capture(hwnd_);
+  const COLORREF fill = RGB(0x20, 0x50, 0x80);
+  const int top = rc.top + 2 + 15;
+  for (int x : {rc.left + 5 + 15, rc.right - 5 - 15}) EXPECT_EQ(image.ColorAt(x, top), fill) << x;
+  // Outside the rounded corners lies the dialog.
+  EXPECT_EQ(image.ColorAt(rc.left + 6, rc.top + 3), kDialogBack);
+  EXPECT_EQ(image.ColorAt(rc.right - 7, rc.top + 3), kDialogBack);
+  EXPECT_EQ(image.ColorAt(rc.right - 7, rc.bottom - 4), kDialogBack);
 }
 
 TEST_F(TextButtons, TagSizeCountsItsPadding) {

@@ -67,7 +67,8 @@ class Labels : public ::testing::Test {
         "<text name=\"plain\" pos=\"240,20,440,100\" crtext=\"FFFFFF\"/>"
         "<text name=\"mask\" pos=\"20,120,420,160\" crtext=\"FFFFFF\" crmark=\"FF0000\" mask=\"MID\""
         " crshadow=\"0000FF\" title=\"left MID right\"/>"
-        "<text name=\"member.uid\" pos=\"-200,-36,-0,-18\" crtext=\"FFFFFF\"/>",
+        "<text name=\"member.uid\" pos=\"-200,-36,-0,-18\" crtext=\"FFFFFF\"/>"
+        "<text name=\"hover\" pos=\"20,180,220,210\" crtext=\"FFFFFF\" crhover=\"00FF00\" title=\"Hover me\"/>",
         460, 300);
     hwnd_ = dialog_->m_hWnd;
   }
@@ -183,6 +184,31 @@ TEST_F(Labels, MaskAndShadowOffsets) {
   ASSERT_FALSE(shadow.IsRectEmpty());
   EXPECT_EQ(shadow.right, text.right + 1);
   EXPECT_EQ(shadow.bottom, text.bottom + 1);
+}
+
+TEST_F(Labels, HoverColourOnlyWhileThePointerIsOver) {
+  CDuiText* label = Label(u"hover");
+  const CRect rc = label->GetRect();
+  constexpr COLORREF kGreen = RGB(0x00, 0xFF, 0x00);
+  EXPECT_TRUE(BoundsOf(Capture(hwnd_), kGreen, rc).IsRectEmpty());
+  t::MouseMove(hwnd_, CenterOf(label));
+  t::PumpUntilIdle();
+  EXPECT_EQ(label->GetMouseState(), CDuiText::Hover);
+  t::PixelImage image = Capture(hwnd_);
+  EXPECT_FALSE(BoundsOf(image, kGreen, rc).IsRectEmpty());
+  EXPECT_TRUE(BoundsOf(image, kWhite, rc).IsRectEmpty());
+  // Pressed draws like normal; the press holds until the release.
+  t::MouseDown(hwnd_, CenterOf(label));
+  t::PumpUntilIdle();
+  EXPECT_EQ(label->GetMouseState(), CDuiText::Pressed);
+  EXPECT_FALSE(BoundsOf(Capture(hwnd_), kWhite, rc).IsRectEmpty());
+  t::MouseMove(hwnd_, CPoint(440, 280));
+  t::PumpUntilIdle();
+  EXPECT_EQ(label->GetMouseState(), CDuiText::Pressed);
+  t::MouseUp(hwnd_, CPoint(440, 280));
+  t::PumpUntilIdle();
+  EXPECT_EQ(label->GetMouseState(), CDuiText::Normal);
+  EXPECT_TRUE(BoundsOf(Capture(hwnd_), kGreen, rc).IsRectEmpty());
 }
 
 TEST_F(Labels, BadAttributeValuesFailAndChangeNothing) {
