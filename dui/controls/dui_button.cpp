@@ -8,6 +8,7 @@
 #include "dui/core/draw_helpers.h"
 #include "dui/core/dui_attributes.h"
 #include "dui/core/dui_system.h"
+#include "dui/core/dui_weak_ref.h"
 #include "platform/base/wstring.h"
 
 namespace {
@@ -178,7 +179,10 @@ BOOL CDuiButton::OnControlLButtonDown(UINT, CPoint point) {
   }
   m_enButtonState = Pressed;
   m_bIsFocus = 1;
+  // A handler may delete the button when it hears of the press.
+  const DuiWeakRef<CDuiButton> alive(this);
   SendMessage(CTRL_MSG_BUTTON_DOWN, 0, 0);
+  if (!alive) return TRUE;
   RunPopupAction();
   if (m_enButtonState == old) return FALSE;
   UpdateControl();
@@ -209,8 +213,9 @@ BOOL CDuiButton::OnControlScroll(BOOL, UINT, CPoint) { return FALSE; }
 
 BOOL CDuiButton::OnControlKeyDown(UINT key, UINT repeat, UINT flags) {
   if (m_bIsFocus && key == VK_SPACE && flags == 0) {
+    const DuiWeakRef<CDuiButton> alive(this);
     SendMessage(CTRL_MSG_BUTTON_DOWN, 0, 0);
-    SendMessage(CTRL_MSG_BUTTON_UP, 0, 0);
+    if (alive) SendMessage(CTRL_MSG_BUTTON_UP, 0, 0);
     return TRUE;
   }
   return CControlBaseFont::OnControlKeyDown(key, repeat, flags);

@@ -6,6 +6,7 @@
 #include "dui/controls/image_text.h"
 #include "dui/core/dlg_base.h"
 #include "dui/core/draw_helpers.h"
+#include "dui/core/dui_weak_ref.h"
 #include "dui/core/dui_attributes.h"
 #include "platform/base/wstring.h"
 
@@ -158,9 +159,11 @@ bool CDuiScroll::ScrollRow(int n) {
   const int old = m_nCurrentPos;
   m_nCurrentPos = ClampToInt(std::clamp<std::int64_t>(sum, 0, std::max(m_nMaxRange, 0)));
   LayoutThumb(true);
+  // The message is the last thing: a handler may delete the bar.
+  const bool moved = m_nCurrentPos != old;
   if (sum < 0) SendMessage(CTRL_MSG_SCROLL_LIMIT, 0, 1);
   else if (sum > m_nMaxRange) SendMessage(CTRL_MSG_SCROLL_LIMIT, 0, 2);
-  return m_nCurrentPos != old;
+  return moved;
 }
 
 // t = the larger of half an arrow and the proportional length; anything
@@ -234,8 +237,10 @@ int CDuiScroll::MoveThumbAlong(int delta) {
 BOOL CDuiScroll::MouseMoveAlong(CPoint point) {
   if (!m_bScrollable || m_bIsDisable) return FALSE;
   if (m_nThumbState == ThumbPressed) {
+    // The position message may lead a handler to delete the bar.
+    const DuiWeakRef<CDuiScroll> alive(this);
     const int moved = MoveThumb(Along(point) - m_nDragAnchor);
-    m_nDragAnchor += moved;
+    if (alive) m_nDragAnchor += moved;
     return TRUE;
   }
   // A press that began inside the bar keeps its looks until the release.

@@ -8,6 +8,7 @@
 #include "dui/core/draw_helpers.h"
 #include "dui/core/dui_attributes.h"
 #include "dui/core/dui_system.h"
+#include "dui/core/dui_weak_ref.h"
 #include "platform/base/wstring.h"
 
 namespace {
@@ -173,7 +174,9 @@ BOOL CDuiText::OnControlLButtonUp(UINT, CPoint point) {
 BOOL CDuiText::OnControlScroll(BOOL, UINT flags, CPoint, int) {
   CDuiScrollVertical* bar = GetScrollBar();
   if (!bar || !bar->GetVisible()) return FALSE;
-  if (bar->ScrollRow(flags == 1 ? 1 : -1)) UpdateControl(TRUE);
+  // A limit message may lead a handler to delete the label.
+  const DuiWeakRef<CDuiText> alive(this);
+  if (bar->ScrollRow(flags == 1 ? 1 : -1) && alive) UpdateControl(TRUE);
   return TRUE;
 }
 

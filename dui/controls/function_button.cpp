@@ -6,6 +6,7 @@
 #include "dui/core/draw_helpers.h"
 #include "dui/core/dui_attributes.h"
 #include "dui/core/dui_system.h"
+#include "dui/core/dui_weak_ref.h"
 #include "foundation/window_page_code.h"
 #include "platform/base/ini.h"
 #include "platform/base/utf.h"
@@ -131,7 +132,10 @@ BOOL CFunctionButton::OnMouseMove(UINT flags, CPoint point) {
   // The button never moves itself: the dialog's control drag carries it.
   const BOOL drag = m_bDragEnable;
   m_bDragEnable = FALSE;
+  // The move messages may lead a handler to delete the button.
+  const DuiWeakRef<CFunctionButton> alive(this);
   const BOOL result = CTextButton::OnMouseMove(flags, point);
+  if (!alive) return result;
   m_bDragEnable = drag;
   if (m_bMouseDown && ParentRect().PtInRect(point)) {
     m_ptMouseDown = point;

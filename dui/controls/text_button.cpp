@@ -5,6 +5,7 @@
 
 #include "dui/core/draw_helpers.h"
 #include "dui/core/dui_attributes.h"
+#include "dui/core/dui_weak_ref.h"
 #include "platform/base/wstring.h"
 
 namespace {
@@ -100,7 +101,10 @@ BOOL CTextButton::OnControlLButtonDown(UINT, CPoint point) {
   if (m_bIsDisable || !m_rc.PtInRect(point)) return FALSE;
   const int old = m_nState;
   m_nState = Pressed;
+  // A handler may delete the button when it hears of the press or click.
+  const DuiWeakRef<CTextButton> alive(this);
   SendMessage(CTRL_MSG_BUTTON_DOWN, 0, 0);
+  if (!alive) return TRUE;
   if (old == m_nState) return FALSE;
   UpdateControl();
   return TRUE;
@@ -110,7 +114,11 @@ BOOL CTextButton::OnControlLButtonUp(UINT, CPoint point) {
   if (m_bIsDisable) return FALSE;
   const int old = m_nState;
   if (m_rc.PtInRect(point)) {
-    if (old == Pressed) SendMessage(CTRL_MSG_BUTTON_UP, 0, 0);
+    if (old == Pressed) {
+      const DuiWeakRef<CTextButton> alive(this);
+      SendMessage(CTRL_MSG_BUTTON_UP, 0, 0);
+      if (!alive) return TRUE;
+    }
     m_nState = Hover;
   } else {
     m_nState = Normal;
