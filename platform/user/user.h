@@ -2,6 +2,7 @@
 #pragma once
 
 #include "platform/user/cross_process.h"
+#include "platform/user/edit.h"
 #include "platform/user/file_mapping.h"
 #include "platform/user/input.h"
 #include "platform/user/caret.h"

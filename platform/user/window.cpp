@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <cstring>
+#include <mutex>
 
 #include "platform/base/lasterror.h"
 #include "platform/user/input.h"
@@ -232,6 +233,18 @@ void FrameInsets(DWORD style, DWORD exStyle, RECT& insets) {
 
 using namespace platform::user;
 
+namespace platform::user::edit {
+void RegisterEditClass();
+}
+
+namespace {
+// The classes every program has (the edit control), registered on first use.
+void EnsureSystemClasses() {
+  static std::once_flag once;
+  std::call_once(once, [] { platform::user::edit::RegisterEditClass(); });
+}
+}  // namespace
+
 // ---- classes ----------------------------------------------------------------
 
 ATOM RegisterClassExW(const WNDCLASSEXW* wc) {
@@ -299,6 +312,7 @@ BOOL UnregisterClassW(LPCWSTR className, HINSTANCE) {
 }
 
 BOOL GetClassInfoExW(HINSTANCE, LPCWSTR className, WNDCLASSEXW* out) {
+  EnsureSystemClasses();
   if (!out) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return FALSE;
@@ -435,6 +449,7 @@ MINMAXINFO QueryMinMax(HWND hwnd) {
 HWND CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD style, int x, int y,
                      int width, int height, HWND parentArg, HMENU menu, HINSTANCE instance,
                      LPVOID param) {
+  EnsureSystemClasses();
   // A thread whose queue is already gone (its exit handlers) can own no
   // windows: nothing would ever destroy them.
   if (!ThisQueue()) {

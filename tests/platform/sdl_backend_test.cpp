@@ -5,9 +5,6 @@
 
 #include <SDL2/SDL.h>
 #include <dlfcn.h>
-#include <fcntl.h>
-#include <signal.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -22,6 +19,7 @@
 #include "platform/testing/ui_test_support.h"
 #include "platform/user/clipboard.h"
 #include "platform/user/user.h"
+#include "tests/platform/support/xvfb.h"
 
 // After the platform headers: Xlib's macros (KeyPress, None, ...) would
 // clobber their names.
@@ -34,50 +32,7 @@ extern "C" const char* __lsan_default_suppressions() { return "leak:libdbus-1.so
 
 namespace {
 
-pid_t g_xvfb = 0;
 std::string g_display;
-
-void StopXvfb() {
-  if (g_xvfb > 0) {
-    kill(g_xvfb, SIGTERM);
-    waitpid(g_xvfb, nullptr, 0);
-    g_xvfb = 0;
-  }
-}
-
-// Starts Xvfb on a display number it picks itself; "" when it cannot.
-std::string StartXvfb() {
-  int fds[2];
-  if (pipe(fds) != 0) return "";
-  const pid_t pid = fork();
-  if (pid == 0) {
-    close(fds[0]);
-    const int devnull = open("/dev/null", O_RDWR);
-    if (devnull >= 0) {
-      dup2(devnull, 1);
-      dup2(devnull, 2);
-    }
-    const std::string fd = std::to_string(fds[1]);
-    execl("/usr/bin/Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x800x24", "-br", "-nolisten", "tcp",
-          static_cast<char*>(nullptr));
-    _exit(127);
-  }
-  close(fds[1]);
-  if (pid < 0) {
-    close(fds[0]);
-    return "";
-  }
-  g_xvfb = pid;
-  std::string number;
-  char c;
-  while (read(fds[0], &c, 1) == 1 && c != '\n') number += c;
-  close(fds[0]);
-  if (number.empty()) {
-    StopXvfb();
-    return "";
-  }
-  return ":" + number;
-}
 
 // Reads the X screen through Xlib, loaded at run time (the platform library
 // reaches X only through SDL).
@@ -147,13 +102,8 @@ int PushEvent(SDL_Event* e) {
 class SdlBackend : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    if (access("/usr/bin/Xvfb", X_OK) != 0) return;
-    g_display = StartXvfb();
+    g_display = platform::testing::StartXvfb();
     if (g_display.empty()) return;
-    // Runs after the back end's own exit handler (registered later), so SDL
-    // never sees its display vanish.
-    std::atexit(StopXvfb);
-    setenv("DISPLAY", g_display.c_str(), 1);
     setenv("PLATFORM_BACKEND", "sdl", 1);
     WNDCLASSEXW wc{};
     wc.cbSize = sizeof wc;
@@ -162,7 +112,7 @@ class SdlBackend : public ::testing::Test {
     RegisterClassExW(&wc);
   }
   void SetUp() override {
-    if (access("/usr/bin/Xvfb", X_OK) != 0) GTEST_SKIP() << "Xvfb is not installed";
+    if (!platform::testing::XvfbInstalled()) GTEST_SKIP() << "Xvfb is not installed";
     ASSERT_FALSE(g_display.empty()) << "Xvfb did not start";
     ASSERT_TRUE(platform::sdl::IsActive()) << "the sdl back end did not start";
     g_seen.clear();

@@ -1,0 +1,76 @@
+#include "tests/platform/support/xvfb.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+
+namespace platform::testing {
+
+namespace {
+
+constexpr const char* kXvfb = "/usr/bin/Xvfb";
+pid_t g_xvfb = 0;
+std::string g_display;
+
+void StopXvfb() {
+  if (g_xvfb > 0) {
+    kill(g_xvfb, SIGTERM);
+    waitpid(g_xvfb, nullptr, 0);
+    g_xvfb = 0;
+  }
+}
+
+std::string Launch() {
+  int fds[2];
+  if (pipe(fds) != 0) return "";
+  const pid_t pid = fork();
+  if (pid == 0) {
+    close(fds[0]);
+    const int devnull = open("/dev/null", O_RDWR);
+    if (devnull >= 0) {
+      dup2(devnull, 1);
+      dup2(devnull, 2);
+    }
+    const std::string fd = std::to_string(fds[1]);
+    execl(kXvfb, "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x800x24", "-br", "-nolisten", "tcp",
+          static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  close(fds[1]);
+  if (pid < 0) {
+    close(fds[0]);
+    return "";
+  }
+  g_xvfb = pid;
+  std::string number;
+  char c;
+  while (read(fds[0], &c, 1) == 1 && c != '\n') number += c;
+  close(fds[0]);
+  if (number.empty()) {
+    StopXvfb();
+    return "";
+  }
+  return ":" + number;
+}
+
+}  // namespace
+
+bool XvfbInstalled() { return access(kXvfb, X_OK) == 0; }
+
+std::string StartXvfb() {
+  static bool tried = false;
+  if (tried || !XvfbInstalled()) return g_display;
+  tried = true;
+  g_display = Launch();
+  if (g_display.empty()) return "";
+  // Registered before the back end starts, so it runs after the back end's
+  // exit handler: SDL never sees its display vanish.
+  std::atexit(StopXvfb);
+  setenv("DISPLAY", g_display.c_str(), 1);
+  return g_display;
+}
+
+}  // namespace platform::testing
