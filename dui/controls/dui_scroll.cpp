@@ -358,47 +358,99 @@ void CDuiScroll::DrawAlong(CDC& dc) {
 }
 
 // ---- the two bars -----------------------------------------------------------
+// Both follow the rules of CDuiScroll along their own axis; they differ in
+// their tag and the names of their arrow images.
 
-#define DUI_SCROLL_BAR_COMMON(Class, Tag, HORIZONTAL, FirstImage, SecondImage)                                   \
-  Class::Class(HWND hWnd, CDuiObject* parent) : CDuiScroll(hWnd, parent, HORIZONTAL) { LayoutThumb(false); }      \
-  Class::Class(HWND hWnd, CDuiObject* parent, UINT id, const CRect& rect, BOOL visible)                           \
-      : CDuiScroll(hWnd, parent, HORIZONTAL, id, rect, visible) {                                                 \
-    LayoutThumb(false);                                                                                           \
-  }                                                                                                               \
-  Class::~Class() = default;                                                                                      \
-  BOOL Class::MatchClassName(LPCWSTR name) {                                                                      \
-    return (name && CString(name) == Tag) || CDuiScroll::MatchClassName(name);                                    \
-  }                                                                                                               \
-  LPCWSTR Class::GetClassName() { return Tag; }                                                                   \
-  LPCWSTR Class::GetBaseClassName() { return CDuiScroll::GetClassName(); }                                        \
-  HRESULT Class::SetAttribute(const CString& name, const CString& value, BOOL loading) {                          \
-    static constexpr DuiAttribute<Class> kAttributes[] = {                                                        \
-        {FirstImage, [](Class& self, const CString& text, BOOL loading) { return self.OnAttributeUpImage(text, loading); }, \
-         DuiResult::Setter},                                                                                      \
-        {SecondImage,                                                                                             \
-         [](Class& self, const CString& text, BOOL loading) { return self.OnAttributeDownImage(text, loading); }, \
-         DuiResult::Setter},                                                                                      \
-    };                                                                                                            \
-    return DuiSetAttribute<CDuiScroll>(*this, kAttributes, name, value, loading);                                 \
-  }                                                                                                               \
-  void Class::DrawControl(CDC& dc, CRect) { DrawAlong(dc); }                                                      \
-  BOOL Class::OnControlMouseMove(UINT, CPoint point) { return MouseMoveAlong(point); }                            \
-  BOOL Class::OnControlLButtonDown(UINT, CPoint point) { return LButtonDownAlong(point); }                        \
-  BOOL Class::OnControlLButtonUp(UINT, CPoint point) { return LButtonUpAlong(point); }                            \
-  BOOL Class::SetImageFromFile(const CString& file) {                                                             \
-    const BOOL done = CDuiScroll::SetImageFromFile(file);                                                         \
-    TakeImageCells();                                                                                             \
-    return done;                                                                                                  \
-  }                                                                                                               \
-  BOOL Class::SetImageFromResource(UINT id, LPCWSTR type) {                                                       \
-    const BOOL done = CDuiScroll::SetImageFromResource(id, type);                                                 \
-    TakeImageCells();                                                                                             \
-    return done;                                                                                                  \
-  }                                                                                                               \
-  int Class::MoveThumb(int delta) { return MoveThumbAlong(delta); }                                               \
-  int Class::LayoutThumb(bool notify) { return LayoutThumbAlong(notify); }
+CDuiScrollVertical::CDuiScrollVertical(HWND hWnd, CDuiObject* parent) : CDuiScroll(hWnd, parent, FALSE) {
+  LayoutThumb(false);
+}
+CDuiScrollVertical::CDuiScrollVertical(HWND hWnd, CDuiObject* parent, UINT id, const CRect& rect, BOOL visible)
+    : CDuiScroll(hWnd, parent, FALSE, id, rect, visible) {
+  LayoutThumb(false);
+}
+CDuiScrollVertical::~CDuiScrollVertical() = default;
 
-DUI_SCROLL_BAR_COMMON(CDuiScrollVertical, u"scrollv", FALSE, u"upimg", u"downimg")
-DUI_SCROLL_BAR_COMMON(CDuiScrollHorizontal, u"scrollh", TRUE, u"leftimg", u"rightimg")
+BOOL CDuiScrollVertical::MatchClassName(LPCWSTR name) {
+  return (name && CString(name) == u"scrollv") || CDuiScroll::MatchClassName(name);
+}
+LPCWSTR CDuiScrollVertical::GetClassName() { return u"scrollv"; }
+LPCWSTR CDuiScrollVertical::GetBaseClassName() { return CDuiScroll::GetClassName(); }
 
-#undef DUI_SCROLL_BAR_COMMON
+HRESULT CDuiScrollVertical::SetAttribute(const CString& name, const CString& value, BOOL loading) {
+  using Self = CDuiScrollVertical;
+  static constexpr DuiAttribute<Self> kAttributes[] = {
+      {u"upimg", [](Self& self, const CString& text, BOOL loading) { return self.OnAttributeUpImage(text, loading); },
+       DuiResult::Setter},
+      {u"downimg",
+       [](Self& self, const CString& text, BOOL loading) { return self.OnAttributeDownImage(text, loading); },
+       DuiResult::Setter},
+  };
+  return DuiSetAttribute<CDuiScroll>(*this, kAttributes, name, value, loading);
+}
+
+void CDuiScrollVertical::DrawControl(CDC& dc, CRect) { DrawAlong(dc); }
+BOOL CDuiScrollVertical::OnControlMouseMove(UINT, CPoint point) { return MouseMoveAlong(point); }
+BOOL CDuiScrollVertical::OnControlLButtonDown(UINT, CPoint point) { return LButtonDownAlong(point); }
+BOOL CDuiScrollVertical::OnControlLButtonUp(UINT, CPoint point) { return LButtonUpAlong(point); }
+
+BOOL CDuiScrollVertical::SetImageFromFile(const CString& file) {
+  const BOOL done = CDuiScroll::SetImageFromFile(file);
+  TakeImageCells();
+  return done;
+}
+
+BOOL CDuiScrollVertical::SetImageFromResource(UINT id, LPCWSTR type) {
+  const BOOL done = CDuiScroll::SetImageFromResource(id, type);
+  TakeImageCells();
+  return done;
+}
+
+int CDuiScrollVertical::MoveThumb(int delta) { return MoveThumbAlong(delta); }
+int CDuiScrollVertical::LayoutThumb(bool notify) { return LayoutThumbAlong(notify); }
+
+CDuiScrollHorizontal::CDuiScrollHorizontal(HWND hWnd, CDuiObject* parent) : CDuiScroll(hWnd, parent, TRUE) {
+  LayoutThumb(false);
+}
+CDuiScrollHorizontal::CDuiScrollHorizontal(HWND hWnd, CDuiObject* parent, UINT id, const CRect& rect, BOOL visible)
+    : CDuiScroll(hWnd, parent, TRUE, id, rect, visible) {
+  LayoutThumb(false);
+}
+CDuiScrollHorizontal::~CDuiScrollHorizontal() = default;
+
+BOOL CDuiScrollHorizontal::MatchClassName(LPCWSTR name) {
+  return (name && CString(name) == u"scrollh") || CDuiScroll::MatchClassName(name);
+}
+LPCWSTR CDuiScrollHorizontal::GetClassName() { return u"scrollh"; }
+LPCWSTR CDuiScrollHorizontal::GetBaseClassName() { return CDuiScroll::GetClassName(); }
+
+HRESULT CDuiScrollHorizontal::SetAttribute(const CString& name, const CString& value, BOOL loading) {
+  using Self = CDuiScrollHorizontal;
+  static constexpr DuiAttribute<Self> kAttributes[] = {
+      {u"leftimg", [](Self& self, const CString& text, BOOL loading) { return self.OnAttributeUpImage(text, loading); },
+       DuiResult::Setter},
+      {u"rightimg",
+       [](Self& self, const CString& text, BOOL loading) { return self.OnAttributeDownImage(text, loading); },
+       DuiResult::Setter},
+  };
+  return DuiSetAttribute<CDuiScroll>(*this, kAttributes, name, value, loading);
+}
+
+void CDuiScrollHorizontal::DrawControl(CDC& dc, CRect) { DrawAlong(dc); }
+BOOL CDuiScrollHorizontal::OnControlMouseMove(UINT, CPoint point) { return MouseMoveAlong(point); }
+BOOL CDuiScrollHorizontal::OnControlLButtonDown(UINT, CPoint point) { return LButtonDownAlong(point); }
+BOOL CDuiScrollHorizontal::OnControlLButtonUp(UINT, CPoint point) { return LButtonUpAlong(point); }
+
+BOOL CDuiScrollHorizontal::SetImageFromFile(const CString& file) {
+  const BOOL done = CDuiScroll::SetImageFromFile(file);
+  TakeImageCells();
+  return done;
+}
+
+BOOL CDuiScrollHorizontal::SetImageFromResource(UINT id, LPCWSTR type) {
+  const BOOL done = CDuiScroll::SetImageFromResource(id, type);
+  TakeImageCells();
+  return done;
+}
+
+int CDuiScrollHorizontal::MoveThumb(int delta) { return MoveThumbAlong(delta); }
+int CDuiScrollHorizontal::LayoutThumb(bool notify) { return LayoutThumbAlong(notify); }

@@ -53,6 +53,7 @@ class CDuiScroll : public CControlBaseFont {
   // Moves by n rows, clamped to 0 .. max range; true when it moved.
   bool ScrollRow(int n);
 
+  // The first (up, left) and second (down, right) arrow's image.
   HRESULT OnAttributeUpImage(const CString& value, BOOL loading) { return OnAttributeArrowImage(0, value, loading); }
   HRESULT OnAttributeDownImage(const CString& value, BOOL loading) {
     return OnAttributeArrowImage(1, value, loading);
