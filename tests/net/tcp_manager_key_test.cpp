@@ -2,15 +2,10 @@
 // the hardware-id fallback, masked traces and Stop from every state.
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <future>
-#include <iterator>
 
-#include "foundation/app_log.h"
-#include "foundation/singleton_manager.h"
 #include "net/base_socket.h"
 #include "net/log_mask.h"
-#include "platform/base/paths.h"
 #include "platform/base/utf.h"
 #include "tests/net/tcp_manager_test_support.h"
 #include "tools/test_peers/frame_codec_peer.h"
