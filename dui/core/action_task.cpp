@@ -1,6 +1,7 @@
 #include "dui/core/action_task.h"
 
 #include "dui/core/control_base.h"
+#include "dui/core/dlg_base.h"
 #include "dui/core/control_message.h"
 #include "dui/core/dui_system.h"
 #include "platform/user/user.h"
@@ -16,32 +17,51 @@ CDuiActionTask::CDuiActionTask(UINT uID, UINT uMsg, WPARAM wParam, LPARAM lParam
       m_strAction(strAction) {
   SetPriority(kPriority);
   SetUITask(TRUE);
-  if (!pParent) return;
-  // What is needed to find the parent again later: it may be gone by the
-  // time the task runs.
-  m_uParentId = pParent->GetID();
-  if (pParent->MatchClassName(u"dlg")) {
-    m_pParentDialog = dynamic_cast<IDuiSystemDialog*>(pParent);
-  } else if (auto* popup = dynamic_cast<IDuiPopupSite*>(pParent)) {
-    m_hParentWnd = popup->GetPopupWindow();
-  } else if (auto* control = dynamic_cast<CControlBase*>(pParent)) {
-    m_pParentDialog = dynamic_cast<IDuiSystemDialog*>(control->GetParentDialogSite(TRUE));
-  }
 }
 
 CDuiActionTask::~CDuiActionTask() = default;
+
+namespace {
+
+// Parent chains are short; a deeper tree is not searched further.
+constexpr int kMaxDepth = 64;
+
+bool TreeHolds(const std::vector<CControlBase*>& controls, const CDuiObject* object, int depth) {
+  for (CControlBase* control : controls) {
+    if (static_cast<const CDuiObject*>(control) == object || control->GetPopup() == object) return true;
+    if (depth < kMaxDepth &&
+        (TreeHolds(control->GetControls(), object, depth + 1) || TreeHolds(control->GetAreas(), object, depth + 1)))
+      return true;
+  }
+  return false;
+}
+
+bool DialogHolds(IDuiSystemDialog* dialog, const CDuiObject* object) {
+  if (!dialog) return false;
+  if (dialog->GetSystemObject() == object) return true;
+  CDlgBase* dlg = dialog->GetSystemDlgBase();
+  if (!dlg) return false;
+  if (dlg->GetPopup() == object) return true;
+  for (const auto* list : {&dlg->GetBodyControls(), &dlg->GetBodyAreas(), &dlg->GetBaseControls(),
+                           &dlg->GetBaseAreas()}) {
+    if (TreeHolds(*list, object, 0)) return true;
+  }
+  return false;
+}
+
+}  // namespace
 
 CDuiObject* CDuiActionTask::FindLiveParent() const {
   if (!m_pParent) return nullptr;
   DuiSystem* dui = DuiSystem::GetInstancePtr();
   if (!dui) return nullptr;
-  if (m_hParentWnd) return ::IsWindow(m_hParentWnd) ? m_pParent : nullptr;
-  if (!m_pParentDialog || !dui->IsDialogAlive(m_pParentDialog)) return nullptr;
-  CDuiObject* dialogObject = m_pParentDialog->GetSystemObject();
-  if (dialogObject == m_pParent) return m_pParent;
-  CControlBase* found = m_pParentDialog->FindSystemControlById(m_uParentId, FALSE);
-  if (!found) found = m_pParentDialog->FindSystemControlById(m_uParentId, TRUE);
-  return found && static_cast<CDuiObject*>(found) == m_pParent ? m_pParent : nullptr;
+  for (int i = 0; i < dui->GetDuiDialogCount(); ++i) {
+    if (DialogHolds(dui->GetSystemDialogAt(i), m_pParent)) return m_pParent;
+  }
+  for (IDuiSystemDialog* dialog : dui->GetCreatedDialogs()) {
+    if (DialogHolds(dialog, m_pParent)) return m_pParent;
+  }
+  return nullptr;
 }
 
 void CDuiActionTask::DeliverEvent(CDuiObject* parent) {

@@ -28,17 +28,16 @@ class CDuiActionTask : public DuiFrame::IBaseTask {
   CDuiObject* GetParentObject() const { return m_pParent; }
 
  private:
-  // The parent object if it still exists: a dialog of the runtime's list,
-  // or a control or popup found again by id below one of them.
+  // The parent object if it is still one of the runtime's (Run, on the UI
+  // thread): a listed or created dialog, a control in one at any depth, or
+  // a popup one of them opened.
   CDuiObject* FindLiveParent() const;
   void DeliverEvent(CDuiObject* parent);
 
+  // Tasks are made on any thread and the parent may be gone by the time the
+  // task runs: the address is only compared, never followed, until Run has
+  // found it among the live objects.
   CDuiObject* m_pParent = nullptr;
-  // Where the parent lives: its dialog (a dialog parent, or the dialog of a
-  // control parent) or a popup's window. Only compared until found alive.
-  IDuiSystemDialog* m_pParentDialog = nullptr;
-  HWND m_hParentWnd = nullptr;
-  UINT m_uParentId = 0;
   UINT m_uID = 0;
   CString m_strName;
   UINT m_uMsg = 0;

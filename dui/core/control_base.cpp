@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "dui/core/dui_dpi.h"
+#include "dui/core/dui_handler.h"
 #include "dui/core/dui_system.h"
 #include "dui/core/parent_walk.h"
 #include "platform/base/wstring.h"
@@ -44,8 +45,8 @@ CControlBase::CControlBase(HWND hWnd, CDuiObject* parent, UINT id, const CRect& 
 
 CControlBase::~CControlBase() {
   RevokeWeakRefs();
-  // The dialog keeps plain pointers into its control tree; none may outlive
-  // the control.
+  // The parent's lists and the dialog's lists must not keep it.
+  if (auto* parent = dynamic_cast<CControlBase*>(m_pParent)) parent->DetachChild(this);
   if (IDuiDialogSite* site = GetParentDialogSite(FALSE)) site->OnControlDestroyed(this);
   ClosePopup();
   std::vector<CControlBase*> children;
@@ -271,7 +272,9 @@ void CControlBase::SetControlRect(const CRect& rect) { m_rc = rect; }
 
 void CControlBase::OnPositionChange() {
   if (!m_strPos.IsEmpty()) SetPosition(m_strPos, FALSE);
-  for (CControlBase* child : m_vecControl) child->OnPositionChange();
+  // A child's size message may delete its siblings.
+  for (CControlBase* child : DuiWeakSnapshot(m_vecControl))
+    if (child) child->OnPositionChange();
   CallDuiHandler(MSG_CONTROL_SIZE, static_cast<WPARAM>(m_rc.Width()), static_cast<LPARAM>(m_rc.Height()));
 }
 
@@ -348,6 +351,12 @@ void CControlBase::AddArea(CControlBase* area) {
 void CControlBase::ForgetChild(CControlBase* child) {
   if (m_pControl == child) m_pControl = nullptr;
   if (m_pHoverControl == child) m_pHoverControl = nullptr;
+}
+
+void CControlBase::DetachChild(CControlBase* child) {
+  std::erase(m_vecControl, child);
+  std::erase(m_vecArea, child);
+  ForgetChild(child);
 }
 
 BOOL CControlBase::RemoveControl(CControlBase* control) {
@@ -467,7 +476,8 @@ void CControlBase::RemoveHandlerTree() {
   if (m_pDuiHandler) {
     if (auto remove = GetDuiControlServices().removeHandler) remove(m_pDuiHandler);
   }
-  for (CControlBase* child : m_vecControl) child->RemoveHandlerTree();
+  for (CControlBase* child : DuiWeakSnapshot(m_vecControl))
+    if (child) child->RemoveHandlerTree();
 }
 
 BOOL CControlBase::ShowPopup(CDuiObject* popup, const CRect& rect, UINT messageId, BOOL show) {
@@ -517,7 +527,7 @@ bool IsTabCandidate(CControlBase* control) {
 
 // Children in order (or backwards); the recursion enters the hot child.
 template <typename Iter>
-static CControlBase* FindTabStop(CControlBase* self, CControlBase*& hot, Iter begin, Iter end, CControlBase* from,
+static CControlBase* FindTabStop(CControlBase* self, DuiWeakRef<CControlBase>& hot, Iter begin, Iter end, CControlBase* from,
                                  bool forward) {
   bool passed = false;
   for (Iter it = begin; it != end; ++it) {

@@ -165,6 +165,8 @@ class CControlBase : public CDuiObject {
   const std::vector<CControlBase*>& GetControls() const { return m_vecControl; }
   const std::vector<CControlBase*>& GetAreas() const { return m_vecArea; }
   CControlBase* GetHotChild() const { return m_pControl; }
+  // The popup the control opened (null when none).
+  CDuiObject* GetPopup() const { return m_pPopup; }
   HWND GetHWND() const { return m_hWnd; }
 
   // State.
@@ -227,6 +229,8 @@ class CControlBase : public CDuiObject {
  protected:
   CControlBase* ChildAt(CPoint point, BOOL requireResponse);
   void ForgetChild(CControlBase* child);
+  // Takes a child that is going away out of the lists (it is not deleted).
+  void DetachChild(CControlBase* child);
   CRect ParentRect();
   CRect ParentLayoutSpan();
   HRESULT SetSizeAttribute(const CString& value, BOOL width, BOOL loading);
@@ -235,6 +239,9 @@ class CControlBase : public CDuiObject {
   void RunProgramAction(const CString& command);
   void SendIfSubscribed(BOOL subscribed, UINT msg, WPARAM wParam, LPARAM lParam);
 
+  // The parent owns this control and deletes it before it goes itself; a
+  // control deleted directly leaves its parent's lists. So the parent
+  // outlives the control and is held plainly.
   CDuiObject* m_pParent = nullptr;
   HWND m_hWnd = nullptr;
   CString m_strPos;
@@ -255,7 +262,7 @@ class CControlBase : public CDuiObject {
   CString m_strSkin1;
   std::vector<CControlBase*> m_vecControl;
   std::vector<CControlBase*> m_vecArea;
-  CControlBase* m_pControl = nullptr;  // hot child
+  DuiWeakRef<CControlBase> m_pControl;  // hot child
   CSize m_sizeDC;
   CBitmap m_bitmap;
   CDC m_memDC;
@@ -272,7 +279,7 @@ class CControlBase : public CDuiObject {
   int m_nTipWidth = 0;
   CString m_strAction;
   UINT m_uTaskMsg = 0;
-  CDuiObject* m_pPopup = nullptr;
+  DuiWeakRef<CDuiObject> m_pPopup;
   HWND m_hPopupWnd = nullptr;
   HCURSOR m_hCursor = nullptr;
   CPoint m_ptMouseDown;
@@ -288,7 +295,7 @@ class CControlBase : public CDuiObject {
   BOOL m_bFocusChangeEvent = FALSE;
   BOOL m_bMouseLeave = TRUE;  // the mouse is known to be outside
   BOOL m_bControlDragEvent = FALSE;
-  CControlBase* m_pHoverControl = nullptr;
+  DuiWeakRef<CControlBase> m_pHoverControl;
   std::unique_ptr<CControlExtension> m_pExtension;
   CPoint m_ptDrawOffset;
   IDuiRectMapper* m_pRectMapper = nullptr;

@@ -85,14 +85,16 @@ void CControlBase::SendIfSubscribed(BOOL subscribed, UINT msg, WPARAM wParam, LP
 BOOL CControlBase::SetControlFocus(BOOL focus) {
   SendIfSubscribed(m_bFocusChangeEvent, MSG_FOCUS_CHANGE, focus ? 1 : 0, 0);
   if (!focus) {
-    for (CControlBase* child : m_vecControl) child->SetControlFocus(FALSE);
+    for (CControlBase* child : DuiWeakSnapshot(m_vecControl))
+      if (child) child->SetControlFocus(FALSE);
   }
   return FALSE;
 }
 
 BOOL CControlBase::OnControlFocus(BOOL focus) {
   if (!focus) {
-    for (CControlBase* child : m_vecControl) child->SetControlFocus(FALSE);
+    for (CControlBase* child : DuiWeakSnapshot(m_vecControl))
+      if (child) child->SetControlFocus(FALSE);
   }
   return FALSE;
 }
@@ -103,10 +105,10 @@ BOOL CControlBase::OnMouseMove(UINT flags, CPoint point) {
   TransformPoint(pt);
 
   CControlBase* const oldHot = m_pControl;
-  if (m_pControl && WindowUsable(m_pControl->GetHWND())) {
-    const CPoint cp = ChildPoint(m_pControl, point, pt);
-    if ((m_pControl->PtInControl(cp) && m_pControl->IsMouseTarget(flags, cp)) || m_bMouseDown)
-      return m_pControl->OnMouseMove(flags, cp);
+  if (oldHot && WindowUsable(oldHot->GetHWND())) {
+    const CPoint cp = ChildPoint(oldHot, point, pt);
+    if ((oldHot->PtInControl(cp) && oldHot->IsMouseTarget(flags, cp)) || m_bMouseDown)
+      return oldHot->OnMouseMove(flags, cp);
   }
   m_pControl = nullptr;
 
@@ -216,10 +218,12 @@ BOOL CControlBase::OnLButtonDblClk(UINT flags, CPoint point) {
       SendIfSubscribed(m_bMouseLDblClkEvent, MSG_MOUSE_LDBLCLK, flags, reinterpret_cast<LPARAM>(&pt));
     return OnControlLButtonDblClk(flags, pt);
   }
-  CControlBase* child = m_pControl;
+  // The child's handler may delete it.
+  const DuiWeakRef<CControlBase> ref = m_pControl;
+  CControlBase* child = ref;
   const CPoint cp = ChildPoint(child, point, pt);
   BOOL result = child->OnLButtonDblClk(flags, cp);
-  if (!result && !child->m_bDblClk) result = child->OnLButtonDown(flags, cp);
+  if (!result && ref && !child->m_bDblClk) result = child->OnLButtonDown(flags, cp);
   return result;
 }
 
@@ -229,8 +233,8 @@ BOOL CControlBase::OnScroll(BOOL vertical, UINT flags, CPoint point, int delta) 
     return m_pControl->OnScroll(vertical, flags, point, delta);
   if (!PtInControlRect(point)) return FALSE;
   if (OnControlScroll(vertical, flags, point, delta)) return TRUE;
-  for (CControlBase* child : m_vecControl) {
-    if (child->PtInControl(point) && child->OnScroll(vertical, flags, point, delta)) return TRUE;
+  for (CControlBase* child : DuiWeakSnapshot(m_vecControl)) {
+    if (child && child->PtInControl(point) && child->OnScroll(vertical, flags, point, delta)) return TRUE;
   }
   return FALSE;
 }
@@ -241,8 +245,8 @@ BOOL CControlBase::OnScroll(BOOL vertical, UINT flags, CPoint point) {
     return m_pControl->OnScroll(vertical, flags, point);
   if (!PtInControlRect(point)) return FALSE;
   if (OnControlScroll(vertical, flags, point)) return TRUE;
-  for (CControlBase* child : m_vecControl) {
-    if (child->PtInControl(point) && child->OnScroll(vertical, flags, point)) return TRUE;
+  for (CControlBase* child : DuiWeakSnapshot(m_vecControl)) {
+    if (child && child->PtInControl(point) && child->OnScroll(vertical, flags, point)) return TRUE;
   }
   return FALSE;
 }
@@ -251,8 +255,10 @@ BOOL CControlBase::OnKeyDown(UINT key, UINT repeat, UINT modifier) {
   if (!m_bIsVisible || !m_bRresponse) return FALSE;
   if (m_pControl && m_pControl->OnKeyDown(key, repeat, modifier)) return TRUE;
   BOOL accepted = OnControlKeyDown(key, repeat, modifier);
-  for (auto it = m_vecControl.begin(); !accepted && it != m_vecControl.end(); ++it)
-    accepted = (*it)->OnKeyDown(key, repeat, modifier);
+  for (CControlBase* child : DuiWeakSnapshot(m_vecControl)) {
+    if (accepted) break;
+    if (child) accepted = child->OnKeyDown(key, repeat, modifier);
+  }
   if (m_bKeyDownEvent) {
     SendMessage(MSG_KEY_DOWN, key, modifier);
     return TRUE;
@@ -264,8 +270,10 @@ BOOL CControlBase::OnKeyUp(UINT key, UINT repeat, UINT modifier) {
   if (!m_bIsVisible || !m_bRresponse) return FALSE;
   if (m_pControl && m_pControl->OnKeyUp(key, repeat, modifier)) return TRUE;
   BOOL accepted = OnControlKeyUp(key, repeat, modifier);
-  for (auto it = m_vecControl.begin(); !accepted && it != m_vecControl.end(); ++it)
-    accepted = (*it)->OnKeyUp(key, repeat, modifier);
+  for (CControlBase* child : DuiWeakSnapshot(m_vecControl)) {
+    if (accepted) break;
+    if (child) accepted = child->OnKeyUp(key, repeat, modifier);
+  }
   SendIfSubscribed(m_bKeyUpEvent, MSG_KEY_UP, key, modifier);
   return accepted;
 }
@@ -303,17 +311,19 @@ BOOL CControlBase::OnRButtonDblClk(UINT flags, CPoint point) {
       SendIfSubscribed(m_bMouseRDblClkEvent, MSG_MOUSE_RDBLCLK, flags, reinterpret_cast<LPARAM>(&pt));
     return OnControlRButtonDblClk(flags, pt);
   }
-  CControlBase* child = m_pControl;
+  // The child's handler may delete it.
+  const DuiWeakRef<CControlBase> ref = m_pControl;
+  CControlBase* child = ref;
   const CPoint cp = ChildPoint(child, point, pt);
   BOOL result = child->OnRButtonDblClk(flags, cp);
-  if (!result && !child->m_bDblClk) result = child->OnRButtonDown(flags, cp);
+  if (!result && ref && !child->m_bDblClk) result = child->OnRButtonDown(flags, cp);
   return result;
 }
 
 BOOL CControlBase::OnTimer() {
   BOOL result = OnControlTimer();
-  for (CControlBase* child : m_vecControl) {
-    if (child->OnTimer()) result = TRUE;
+  for (CControlBase* child : DuiWeakSnapshot(m_vecControl)) {
+    if (child && child->OnTimer()) result = TRUE;
   }
   return result;
 }
@@ -375,24 +385,26 @@ BOOL CControlBase::OnControlTimer() { return FALSE; }
 
 BOOL CControlBase::TrackHoverChild(UINT flags, CPoint point) {
   if (!m_bIsVisible || !m_bRresponse) return FALSE;
-  const bool had = m_pHoverControl != nullptr;
-  if (m_pHoverControl && WindowUsable(m_pHoverControl->GetHWND())) {
-    m_pHoverControl->TrackHoverChild(flags, point);
-    if (m_pHoverControl->PtInControl(point)) return TRUE;
+  CControlBase* const hover = m_pHoverControl;
+  const bool had = hover != nullptr;
+  if (hover && WindowUsable(hover->GetHWND())) {
+    hover->TrackHoverChild(flags, point);
+    if (m_pHoverControl == hover && hover->PtInControl(point)) return TRUE;
   }
   m_pHoverControl = nullptr;
-  for (CControlBase* child : m_vecControl) {
-    if (!child->PtInControl(point)) continue;
+  for (const DuiWeakRef<CControlBase>& ref : DuiWeakSnapshot(m_vecControl)) {
+    CControlBase* child = ref;
+    if (!child || !child->PtInControl(point)) continue;
     child->TrackHoverChild(flags, point);
-    m_pHoverControl = child;
+    m_pHoverControl = ref;  // null when the child went meanwhile
   }
   return !m_vecControl.empty() || had || m_pHoverControl != nullptr;
 }
 
 LRESULT CControlBase::CallDuiHandler(UINT msg, WPARAM wParam, LPARAM lParam) {
   const DuiControlServices& services = Services();
-  if (m_pDuiHandler)
-    return services.callHandler ? services.callHandler(m_pDuiHandler, m_uID, m_strName, msg, wParam, lParam) : 0;
+  if (CDuiHandler* own = m_pDuiHandler)
+    return services.callHandler ? services.callHandler(own, m_uID, m_strName, msg, wParam, lParam) : 0;
   CDuiObject* owner = DuiFindUp(m_pParent, DuiParentWalk::ThroughOpeners,
                                 [](CDuiObject* object) { return object->GetDuiHandler() != nullptr; });
   if (owner)

@@ -29,14 +29,6 @@ void NumberField(T& object, const CString& value, BOOL) {
   object.*Member = Number(value);
 }
 
-// A skin file's bytes (disk or archive), for the loaders that take memory.
-bool ReadSkinFile(const CString& name, std::unique_ptr<BYTE[]>& bytes, DWORD& size) {
-  BYTE* buffer = nullptr;
-  if (!DuiSystem::Instance()->LoadFileToBuffer(name, buffer, size)) return false;
-  bytes.reset(buffer);
-  return true;
-}
-
 HICON LoadSkinIcon() {
   const CString icon = DuiSystem::Instance()->GetSkin(u"IDB_TRAY_ICON");
   if (icon.IsEmpty()) return nullptr;
@@ -45,9 +37,7 @@ HICON LoadSkinIcon() {
     LoadIconResource(static_cast<UINT>(Number(icon)), handle);
     return handle;
   }
-  std::unique_ptr<BYTE[]> bytes;
-  DWORD size = 0;
-  if (ReadSkinFile(icon, bytes, size)) IconFromMemory(bytes.get(), size, handle);
+  DuiSystem::Instance()->LoadIconFile(icon, handle);
   return handle;
 }
 
@@ -94,13 +84,16 @@ CDlgBase::~CDlgBase() {
   m_font.DeleteObject();
   m_rgn.DeleteObject();
   DeleteControls();
-  delete m_pShadowImage;
-  m_pShadowImage = nullptr;
+  m_tooltip.Destroy();
   if (DuiSystem* dui = DuiSystem::GetInstancePtr()) dui->ForgetDialog(this);
 }
 
 void CDlgBase::DeleteControls() {
-  m_pControl = m_pFocusControl = m_pCaptureControl = m_pDragControl = m_pTooltipOwner = nullptr;
+  m_pControl = nullptr;
+  m_pFocusControl = nullptr;
+  m_pCaptureControl = nullptr;
+  m_controlDrag.Reset();
+  m_tooltip.Clear();
   for (auto* list : {&m_vecControl, &m_vecBaseControl, &m_vecArea, &m_vecBaseArea}) {
     std::vector<CControlBase*> controls;
     controls.swap(*list);
@@ -155,13 +148,19 @@ HRESULT CDlgBase::SetAttribute(const CString& name, const CString& value, BOOL l
       {u"translucent",
        [](Self& self, const CString& text, BOOL) { self.m_nTranslucent = std::clamp(Number(text), 0, 255); },
        DuiResult::Loading},
-      {u"img-shadow", [](Self& self, const CString& text, BOOL) { return self.SetShadowImage(text); },
+      {u"img-shadow",
+       [](Self& self, const CString& text, BOOL) { return self.m_shadow.SetImage(text, self.m_bImageUseECM); },
        DuiResult::Setter},
-      {u"shadow-wlt", NumberField<&Self::m_nShadowWLT>, DuiResult::Loading},
-      {u"shadow-hlt", NumberField<&Self::m_nShadowHLT>, DuiResult::Loading},
-      {u"shadow-wrb", NumberField<&Self::m_nShadowWRB>, DuiResult::Loading},
-      {u"shadow-hrb", NumberField<&Self::m_nShadowHRB>, DuiResult::Loading},
-      {u"shadow-size", NumberField<&Self::m_nShadowSize>, DuiResult::Loading},
+      {u"shadow-wlt", [](Self& self, const CString& text, BOOL) { self.m_shadow.edgeLeft = Number(text); },
+       DuiResult::Loading},
+      {u"shadow-hlt", [](Self& self, const CString& text, BOOL) { self.m_shadow.edgeTop = Number(text); },
+       DuiResult::Loading},
+      {u"shadow-wrb", [](Self& self, const CString& text, BOOL) { self.m_shadow.edgeRight = Number(text); },
+       DuiResult::Loading},
+      {u"shadow-hrb", [](Self& self, const CString& text, BOOL) { self.m_shadow.edgeBottom = Number(text); },
+       DuiResult::Loading},
+      {u"shadow-size", [](Self& self, const CString& text, BOOL) { self.m_shadow.size = Number(text); },
+       DuiResult::Loading},
       {u"topmost", NumberField<&Self::m_bTopMost>, DuiResult::Loading},
       {u"wnd-drag", NumberField<&Self::m_bWndDrag>, DuiResult::Loading},
       {u"gravity", NumberField<&Self::m_nGravity>, DuiResult::Loading},
@@ -181,32 +180,6 @@ HRESULT CDlgBase::SetAttribute(const CString& name, const CString& value, BOOL l
       {u"single-message", DuiExpandedTextField<&Self::m_strSingleMessage>, DuiResult::Loading},
   };
   return DuiSetAttribute<CDuiObject>(*this, kAttributes, name, value, loading);
-}
-
-HRESULT CDlgBase::SetShadowImage(const CString& value) {
-  if (value.IsEmpty()) return E_FAIL;
-  CString file = value;
-  if (file.Left(5) == u"skin:") {
-    file = DuiSystem::Instance()->GetSkin(file);
-    if (file.IsEmpty()) return E_FAIL;
-  }
-  Gdiplus::Image* image = nullptr;
-  if (file.Find(u'.') < 0) {
-    const UINT id = static_cast<UINT>(Number(file));
-    if (!LoadImageFromResource(id, u"PNG", m_bImageUseECM, image) &&
-        !LoadImageFromResource(id, u"BMP", m_bImageUseECM, image))
-      return E_FAIL;
-  } else {
-    std::unique_ptr<BYTE[]> bytes;
-    DWORD size = 0;
-    if (!ReadSkinFile(file, bytes, size) || !LoadImageFromMemory(bytes.get(), size, m_bImageUseECM, image))
-      return E_FAIL;
-  }
-  delete m_pShadowImage;
-  m_pShadowImage = image;
-  m_nShadowImageWidth = static_cast<int>(image->GetWidth());
-  m_nShadowImageHeight = static_cast<int>(image->GetHeight());
-  return 1;
 }
 
 void CDlgBase::SetControlValue(const CString& controlName, const CString& attribute, const CString& value) {
@@ -263,17 +236,9 @@ void CDlgBase::TestMainThread() {
 
 void CDlgBase::OnControlDestroyed(CControlBase* control) {
   if (!control) return;
-  if (m_pControl == control) m_pControl = nullptr;
-  if (m_pFocusControl == control) m_pFocusControl = nullptr;
-  if (m_pCaptureControl == control) m_pCaptureControl = nullptr;
-  if (m_pDragControl == control) {
-    m_pDragControl = nullptr;
-    m_bDragArmed = m_bDragMoving = FALSE;
-  }
-  if (m_pTooltipOwner == control) {
-    m_pTooltipOwner = nullptr;
-    if (m_nTooltipCtrlID == static_cast<int>(control->GetID())) ClearTooltip();
-  }
+  // The mouse, focus, capture and dragged controls are weak references and
+  // already read null; the lists own their controls and are kept here.
+  m_tooltip.ForgetGoneOwner();
   for (auto* list : {&m_vecControl, &m_vecArea, &m_vecBaseControl, &m_vecBaseArea})
     list->erase(std::remove(list->begin(), list->end(), control), list->end());
 }
@@ -372,12 +337,12 @@ BOOL CDlgBase::OnInitDialog() {
   }
 
   ShowWindow(m_bActivate ? SW_SHOW : SW_SHOWNOACTIVATE);
-  // The drop shadow window is not part of this framework build: a skin that
-  // asks for one gets the dialog without it.
+  m_shadow.Create(m_hWnd);
 
   m_uTimerAnimation = AddDuiTimer(30, CString(), 0);
+  m_tooltip.Create(m_hWnd);
   m_bInit = TRUE;
-  if (m_pDuiHandler) m_pDuiHandler->OnInit();
+  if (CDuiHandler* handler = m_pDuiHandler) handler->OnInit();
   dui->DialogInitialized(this);
   return m_bActivate != 0;
 }
@@ -504,9 +469,9 @@ void CDlgBase::SaveToJson(rapidjson::Value& value, DuiJsonAllocator& allocator) 
   if (value.HasMember("xml")) value["xml"] = text;
   else value.AddMember("xml", text, allocator);
   for (CControlBase* control : m_vecControl) control->SaveToJson(value, allocator);
-  if (m_pDuiHandler) {
+  if (CDuiHandler* own = m_pDuiHandler) {
     rapidjson::Value handler;
-    m_pDuiHandler->SaveToJson(handler, allocator);
+    own->SaveToJson(handler, allocator);
     if (handler.IsObject()) {
       if (value.HasMember("handler")) value["handler"] = handler;
       else value.AddMember("handler", handler, allocator);
@@ -517,9 +482,10 @@ void CDlgBase::SaveToJson(rapidjson::Value& value, DuiJsonAllocator& allocator) 
 void CDlgBase::LoadFromJson(const rapidjson::Value& value) {
   if (!value.IsObject()) return;
   for (CControlBase* control : m_vecControl) control->LoadFromJson(value);
-  if (!m_pDuiHandler) return;
+  CDuiHandler* own = m_pDuiHandler;
+  if (!own) return;
   const auto it = value.FindMember("handler");
-  if (it != value.MemberEnd() && it->value.IsObject()) m_pDuiHandler->LoadFromJson(it->value);
+  if (it != value.MemberEnd() && it->value.IsObject()) own->LoadFromJson(it->value);
 }
 
 // ---- timers and tasks ------------------------------------------------------
@@ -529,10 +495,8 @@ void CDlgBase::OnTimer(UINT id, const CString& name) { DuiSystem::Instance()->Ca
 void CDlgBase::OnTimer(UINT id) {
   if (id == 0 || id != m_uTimerAnimation) return;
   for (auto* list : {&m_vecBaseControl, &m_vecControl}) {
-    const std::vector<CControlBase*> controls = *list;
-    for (CControlBase* control : controls) {
-      if (std::find(list->begin(), list->end(), control) != list->end()) control->OnTimer();
-    }
+    for (CControlBase* control : DuiWeakSnapshot(*list))
+      if (control) control->OnTimer();
   }
 }
 

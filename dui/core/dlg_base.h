@@ -13,10 +13,15 @@
 //                        layering, placement, end commands, activation
 //   dlg_base_paint.cpp   background picture and colour, WM_PAINT, drawing
 //                        order and repaint of overlapping controls
+// and small parts of their own: the tooltip (dlg_base_tooltip.h), the window
+// and control drags (dlg_base_drag.h) and the drop shadow
+// (dlg_base_shadow.h).
 //
-// The dialog keeps plain pointers into its own control lists (mouse, focus,
-// capture, drag, tooltip owner); a control that goes away clears them through
-// OnControlDestroyed.
+// The dialog owns the controls in its four lists. Everything else it points
+// at (the mouse, focus, capture and dragged controls, the tooltip's owner,
+// the anchor it was opened from, its popup, its handler and tray handler)
+// is held by weak reference, so it reads null once it is gone, whoever
+// deleted it.
 #pragma once
 
 #include <memory>
@@ -25,6 +30,10 @@
 
 #include "dui/core/color_object.h"
 #include "dui/core/control_base.h"
+#include "dui/core/dlg_base_drag.h"
+#include "dui/core/dlg_base_shadow.h"
+#include "dui/core/dlg_base_tooltip.h"
+#include "dui/core/dui_handler.h"
 #include "dui/core/dui_system_dialog.h"
 #include "dui/core/dui_timer.h"
 #include "platform/mfc/cdc.h"
@@ -133,8 +142,8 @@ class CDlgBase : public CDialog,
   void SetTooltip(CControlBase* control, const CString& text, const CRect& rect, BOOL useControlWidth,
                   int width) override;
   void ClearTooltip() override;
-  int GetTooltipCtrlID() override { return m_nTooltipCtrlID; }
-  void SetTooltipCtrlID(int id) override { m_nTooltipCtrlID = id; }
+  int GetTooltipCtrlID() override { return m_tooltip.GetOwnerId(); }
+  void SetTooltipCtrlID(int id) override { m_tooltip.SetOwnerId(id); }
   void TestMainThread() override;
   void OnControlDestroyed(CControlBase* control) override;
 
@@ -211,6 +220,10 @@ class CDlgBase : public CDialog,
   void SetCaptureControl(CControlBase* control) { m_pCaptureControl = control; }
   const std::vector<CControlBase*>& GetBaseControls() const { return m_vecBaseControl; }
   const std::vector<CControlBase*>& GetBodyControls() const { return m_vecControl; }
+  const std::vector<CControlBase*>& GetBaseAreas() const { return m_vecBaseArea; }
+  const std::vector<CControlBase*>& GetBodyAreas() const { return m_vecArea; }
+  // The popup the dialog opened (null when none).
+  CDuiObject* GetPopup() const { return m_pPopup; }
   int GetBorderWidth() const { return m_nBorderWidth; }
 
   // ---- input (dlg_base_input.cpp) ----
@@ -220,12 +233,14 @@ class CDlgBase : public CDialog,
   void StartDragControl(CControlBase* control, const CString& dialog, const CString& text1, const CString& text2,
                         const CString& text3);
   int DropOnControlAtPoint(int x, int y, const CString& text1, const CString& text2);
-  void SetDragStartPoint(CPoint point) { m_ptDragStart = point; }
-  void SetDragCursor(HCURSOR cursor) { m_hDragCursor = cursor; }
+  void SetDragStartPoint(CPoint point) { m_controlDrag.SetStartPoint(point); }
+  void SetDragCursor(HCURSOR cursor) { m_controlDrag.SetCursor(cursor); }
   // The tooltip the dialog shows now (empty when none).
-  const CString& GetTooltipText() const { return m_strTooltipText; }
-  const CRect& GetTooltipRect() const { return m_rcTooltip; }
-  int GetTooltipMaxWidth() const { return m_nTooltipMaxWidth; }
+  const CString& GetTooltipText() const { return m_tooltip.GetText(); }
+  const CRect& GetTooltipRect() const { return m_tooltip.GetRect(); }
+  int GetTooltipMaxWidth() const { return m_tooltip.GetMaxWidth(); }
+  // The "img-shadow" picture (null when none) and the shadow's edges.
+  const DuiDialogShadow& GetShadow() const { return m_shadow; }
 
   // ---- window management (dlg_base_window.cpp) ----
   void PlaceByGravity();
@@ -265,7 +280,6 @@ class CDlgBase : public CDialog,
   void OnRepaintAll();
   void DropQueuedTasks();
   void DeleteControls();
-  HRESULT SetShadowImage(const CString& value);
 
   // ---- input (dlg_base_input.cpp) ----
   LRESULT OnMouseMove(UINT flags, CPoint point);
@@ -323,7 +337,7 @@ class CDlgBase : public CDialog,
   BOOL m_bInit = FALSE;
   CString m_strXmlFile;
   CString m_strXmlContent;
-  CDuiObject* m_pAnchorObject = nullptr;
+  DuiWeakRef<CDuiObject> m_pAnchorObject;
   DWORD m_dwOwnerThread = 0;
   UINT m_uTimerAnimation = 0;
   BOOL m_bResize = FALSE;
@@ -339,7 +353,7 @@ class CDlgBase : public CDialog,
   CFont m_font;
   HICON m_hIcon = nullptr;
   BOOL m_bAppWin = FALSE;
-  CDuiObject* m_pPopup = nullptr;
+  DuiWeakRef<CDuiObject> m_pPopup;
   HWND m_hPopupWnd = nullptr;
 
   // Background.
@@ -376,24 +390,18 @@ class CDlgBase : public CDialog,
   BOOL m_bAutoClose = FALSE;
   int m_bImageUseECM = 0;
 
-  // Tooltip: one tool per dialog.
-  CString m_strTooltipText;
-  CRect m_rcTooltip;
-  int m_nTooltipMaxWidth = 0;
-  BOOL m_bTooltipActive = FALSE;
-  int m_nTooltipCtrlID = 0;
-  CControlBase* m_pTooltipOwner = nullptr;
+  DuiDialogTooltip m_tooltip;
 
-  CDuiHandler* m_pTrayHandler = nullptr;
+  DuiWeakRef<CDuiHandler> m_pTrayHandler;
   CString m_strTrayMenu;
 
   std::vector<CControlBase*> m_vecControl;      // body controls
   std::vector<CControlBase*> m_vecArea;         // body areas
   std::vector<CControlBase*> m_vecBaseControl;  // base controls
   std::vector<CControlBase*> m_vecBaseArea;     // base areas
-  CControlBase* m_pControl = nullptr;           // mouse control
-  CControlBase* m_pFocusControl = nullptr;
-  CControlBase* m_pCaptureControl = nullptr;
+  DuiWeakRef<CControlBase> m_pControl;  // mouse control
+  DuiWeakRef<CControlBase> m_pFocusControl;
+  DuiWeakRef<CControlBase> m_pCaptureControl;
 
   struct ControlValue {
     CString control;
@@ -403,24 +411,8 @@ class CDlgBase : public CDialog,
   std::vector<ControlValue> m_vecControlValue;
   std::vector<std::pair<CString, std::vector<CControlBase*>>> m_vecNamedControlList;
 
-  int m_nShadowWLT = 0;
-  int m_nShadowHLT = 0;
-  int m_nShadowWRB = 0;
-  int m_nShadowHRB = 0;
-  int m_nShadowSize = 0;
-
-  // Control drag.
-  BOOL m_bDragArmed = FALSE;
-  BOOL m_bDragMoving = FALSE;
-  BOOL m_bDragNoticePending = FALSE;
-  CPoint m_ptDragStart;
-  CPoint m_ptDragLast = CPoint(-1, -1);
-  CControlBase* m_pDragControl = nullptr;
-  CString m_strDragDialog;
-  CString m_strDragText1;
-  CString m_strDragText2;
-  CString m_strDragText3;
-  HCURSOR m_hDragCursor = nullptr;
+  DuiDialogShadow m_shadow;
+  DuiControlDrag m_controlDrag;
 
   BOOL m_bFrameworkOwned = FALSE;
   BOOL m_bModeless = FALSE;
@@ -433,17 +425,11 @@ class CDlgBase : public CDialog,
   UINT m_uFuncFlags = 0;
   CString m_strClassName = u"dlg";
 
-  // Window drag.
-  BOOL m_bWindowDrag = FALSE;
-  CPoint m_ptWindowDragPress = CPoint(-1, -1);
-  CPoint m_ptWindowDragOrigin = CPoint(-1, -1);
+  DuiWindowDrag m_windowDrag;
 
   int m_nNcPaints = 0;
   BYTE m_bLite = 0;
   BYTE m_bMinimizedByButton = 0;
-  Gdiplus::Image* m_pShadowImage = nullptr;
-  int m_nShadowImageWidth = 0;
-  int m_nShadowImageHeight = 0;
 
   // Set while the dialog's own message handler ends it, so that a
   // framework-owned dialog is deleted only once its window is gone.

@@ -12,10 +12,6 @@
 
 namespace {
 
-bool StillListed(const std::vector<CControlBase*>& list, const CControlBase* control) {
-  return std::find(list.begin(), list.end(), control) != list.end();
-}
-
 bool EndsWithPictureType(const CString& path) {
   if (path.GetLength() < 3) return false;
   CString type = path.Right(3);
@@ -44,8 +40,9 @@ void CDlgBase::CallDialogHandlers(UINT msg) {
 }
 
 BOOL CDlgBase::MouseControlAccepts(CPoint point) {
-  return m_pControl && m_pControl->GetVisible() && m_pControl->GetResponse() && m_pControl->PtInControl(point) &&
-         m_pControl->IsMouseTarget(0, point);
+  CControlBase* control = m_pControl;
+  return control && control->GetVisible() && control->GetResponse() && control->PtInControl(point) &&
+         control->IsMouseTarget(0, point);
 }
 
 void CDlgBase::RefreshHover() {
@@ -118,48 +115,35 @@ LRESULT CDlgBase::OnMouseMove(UINT flags, CPoint point) {
     m_bTracking = ::TrackMouseEvent(&track);
   }
 
-  if (m_bWindowDrag) {
+  if (m_windowDrag.active) {
     CPoint screen = point;
     ::ClientToScreen(m_hWnd, &screen);
-    if (std::abs(screen.x - m_ptWindowDragPress.x) > 5 || std::abs(screen.y - m_ptWindowDragPress.y) > 5) {
-      ::SetWindowPos(m_hWnd, nullptr, m_ptWindowDragOrigin.x + screen.x - m_ptWindowDragPress.x,
-                     m_ptWindowDragOrigin.y + screen.y - m_ptWindowDragPress.y, 0, 0,
-                     SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
-    }
+    CPoint topLeft;
+    if (m_windowDrag.TargetFor(screen, topLeft))
+      ::SetWindowPos(m_hWnd, nullptr, topLeft.x, topLeft.y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
     return CDialog::WindowProc(WM_MOUSEMOVE, flags, MAKELPARAM(point.x, point.y));
   }
 
-  if (m_pControl && m_bTracking &&
-      ((m_pControl->PtInControl(point) && m_pControl->IsMouseTarget(flags, point)) || m_bIsLButtonDown))
-    m_pControl->OnMouseMove(flags, point);
+  if (CControlBase* mouse = m_pControl;
+      mouse && m_bTracking && ((mouse->PtInControl(point) && mouse->IsMouseTarget(flags, point)) || m_bIsLButtonDown))
+    mouse->OnMouseMove(flags, point);
 
-  if (m_bDragArmed) {
-    const int dx = point.x - m_ptDragStart.x;
-    const int dy = point.y - m_ptDragStart.y;
-    if (std::abs(dx) > 3 || std::abs(dy) > 3) {
-      m_bDragMoving = TRUE;
-      m_bDragArmed = FALSE;
-      m_bDragNoticePending = TRUE;
-    }
-  }
-  if (m_bDragMoving) {
-    m_ptDragLast = point;
-    const std::vector<CControlBase*> controls = m_vecControl;
-    for (CControlBase* control : controls) {
-      if (!StillListed(m_vecControl, control) || control->GetName() != u"layout_full") continue;
-      if (m_bDragNoticePending && control->PtInControl(point)) {
+  if (m_controlDrag.Track(point)) {
+    for (const DuiWeakRef<CControlBase>& ref : DuiWeakSnapshot(m_vecControl)) {
+      CControlBase* control = ref;
+      if (!control || control->GetName() != u"layout_full") continue;
+      if (m_controlDrag.NoticeDue() && control->PtInControl(point)) {
+        m_controlDrag.NoticeSent();
         DuiSystem::Instance()->CallDuiHandler(0, u"visibleRect", 0, 0, 0);
+        if (!ref) continue;
         control->UpdateControl(TRUE);
-        m_bDragNoticePending = FALSE;
       }
       control->TrackHoverChild(flags, point);
     }
-  } else {
-    m_ptDragLast = CPoint(-1, -1);
   }
 
   if (m_bIsLButtonDown) {
-    if (m_pCaptureControl) m_pCaptureControl->OnMouseMove(flags, point);
+    if (CControlBase* capture = m_pCaptureControl) capture->OnMouseMove(flags, point);
     return 0;
   }
 
@@ -167,27 +151,22 @@ LRESULT CDlgBase::OnMouseMove(UINT flags, CPoint point) {
     m_pControl = nullptr;
     return 0;
   }
-  CControlBase* hit = nullptr;
-  // A control's mouse handler may change the lists or delete controls, its
-  // own or others: walk copies and skip what is no longer listed.
-  const std::vector<CControlBase*> base = m_vecBaseControl;
-  for (CControlBase* control : base) {
-    if (!StillListed(m_vecBaseControl, control)) continue;
-    control->OnMouseMove(flags, point);
-    if (StillListed(m_vecBaseControl, control) && control->PtInControl(point) && control->GetResponse())
-      hit = control;
+  // A control's mouse handler may delete controls, its own or others: walk
+  // weak copies of the lists; what went away reads null.
+  DuiWeakRef<CControlBase> hit;
+  for (const DuiWeakRef<CControlBase>& ref : DuiWeakSnapshot(m_vecBaseControl)) {
+    if (CControlBase* control = ref) {
+      control->OnMouseMove(flags, point);
+      if (ref && control->PtInControl(point) && control->GetResponse()) hit = ref;
+    }
   }
-  const bool baseMatched = hit != nullptr;
-  const std::vector<CControlBase*> body = m_vecControl;
-  for (CControlBase* control : body) {
-    if (!StillListed(m_vecControl, control)) continue;
-    control->OnMouseMove(flags, point);
-    if (!baseMatched && StillListed(m_vecControl, control) && control->PtInControl(point) &&
-        control->GetResponse())
-      hit = control;
+  const bool baseMatched = hit.Get() != nullptr;
+  for (const DuiWeakRef<CControlBase>& ref : DuiWeakSnapshot(m_vecControl)) {
+    if (CControlBase* control = ref) {
+      control->OnMouseMove(flags, point);
+      if (!baseMatched && ref && control->PtInControl(point) && control->GetResponse()) hit = ref;
+    }
   }
-  // The hit may have gone with a later control's handler.
-  if (hit && !StillListed(m_vecBaseControl, hit) && !StillListed(m_vecControl, hit)) hit = nullptr;
   m_pControl = hit;
   return 0;
 }
@@ -209,9 +188,11 @@ LRESULT CDlgBase::OnLButtonDown(UINT flags, CPoint point) {
 
   if (MouseControlAccepts(point)) {
     m_bIsLButtonDown = TRUE;
-    CControlBase* control = m_pControl;
-    SetFocusControl(control);
-    const BOOL result = control->OnLButtonDown(flags, point);
+    // The focus change may delete the control.
+    const DuiWeakRef<CControlBase> ref = m_pControl;
+    SetFocusControl(ref);
+    CControlBase* control = ref;
+    const BOOL result = control ? control->OnLButtonDown(flags, point) : FALSE;
     if (::GetCapture() != m_hWnd) {
       ::SetCapture(m_hWnd);
       return 0;
@@ -225,11 +206,9 @@ LRESULT CDlgBase::OnLButtonDown(UINT flags, CPoint point) {
       ::PostMessageW(m_hWnd, WM_NCLBUTTONDOWN, HTCAPTION, MAKELPARAM(screen.x, screen.y));
     } else {
       ::SetCapture(m_hWnd);
-      m_bWindowDrag = TRUE;
-      m_ptWindowDragPress = screen;
       CRect window;
       GetWindowRect(&window);
-      m_ptWindowDragOrigin = window.TopLeft();
+      m_windowDrag.Start(screen, window.TopLeft());
     }
   }
   return CDialog::WindowProc(WM_LBUTTONDOWN, flags, MAKELPARAM(point.x, point.y));
@@ -238,8 +217,7 @@ LRESULT CDlgBase::OnLButtonDown(UINT flags, CPoint point) {
 LRESULT CDlgBase::OnLButtonUp(UINT flags, CPoint point) {
   if (::GetCapture() == m_hWnd) ::ReleaseCapture();
   m_bIsLButtonDown = FALSE;
-  if (m_pControl) {
-    CControlBase* control = m_pControl;
+  if (CControlBase* control = m_pControl) {
     if (control->GetVisible() && control->GetResponse()) {
       control->OnLButtonUp(flags, point);
       // The control's handler may have deleted it or ended the dialog.
@@ -259,8 +237,7 @@ LRESULT CDlgBase::OnLButtonUp(UINT flags, CPoint point) {
 
 LRESULT CDlgBase::OnLButtonDblClk(UINT flags, CPoint point) {
   m_bIsLButtonDblClk = TRUE;
-  if (m_pControl) {
-    CControlBase* control = m_pControl;
+  if (CControlBase* control = m_pControl) {
     if (control->GetVisible() && control->GetResponse()) {
       control->OnLButtonDblClk(flags, point);
       if (m_pControl == control && !control->GetRect().PtInRect(point)) m_pControl = nullptr;
@@ -283,17 +260,16 @@ LRESULT CDlgBase::OnRButtonDown(UINT flags, CPoint point) {
   m_bIsRButtonDblClk = FALSE;
   if (MouseControlAccepts(point)) {
     m_bIsRButtonDown = TRUE;
-    CControlBase* control = m_pControl;
-    SetFocusControl(control);
-    control->OnRButtonDown(flags, point);
+    const DuiWeakRef<CControlBase> ref = m_pControl;
+    SetFocusControl(ref);
+    if (CControlBase* control = ref) control->OnRButtonDown(flags, point);
   }
   return CDialog::WindowProc(WM_RBUTTONDOWN, flags, MAKELPARAM(point.x, point.y));
 }
 
 LRESULT CDlgBase::OnRButtonUp(UINT flags, CPoint point) {
   m_bIsRButtonDown = FALSE;
-  if (m_pControl) {
-    CControlBase* control = m_pControl;
+  if (CControlBase* control = m_pControl) {
     if (control->GetVisible() && control->GetResponse()) {
       control->OnRButtonUp(flags, point);
       if (m_pControl == control && !control->GetRect().PtInRect(point)) m_pControl = nullptr;
@@ -307,8 +283,7 @@ LRESULT CDlgBase::OnRButtonUp(UINT flags, CPoint point) {
 
 LRESULT CDlgBase::OnRButtonDblClk(UINT flags, CPoint point) {
   m_bIsRButtonDblClk = TRUE;
-  if (m_pControl && m_pControl->GetVisible() && m_pControl->GetResponse()) {
-    CControlBase* control = m_pControl;
+  if (CControlBase* control = m_pControl; control && control->GetVisible() && control->GetResponse()) {
     control->OnRButtonDblClk(flags, point);
     if (m_pControl == control && control->GetRect().PtInRect(point))
       return CDialog::WindowProc(WM_RBUTTONDBLCLK, flags, MAKELPARAM(point.x, point.y));
@@ -325,19 +300,17 @@ LRESULT CDlgBase::OnMouseWheel(UINT flags, short delta, CPoint screen) {
   const int steps = delta / WHEEL_DELTA;
   const BOOL down = delta < 0;
   const int count = std::abs(steps);
-  if (m_pControl && m_pControl->OnScroll(TRUE, down, point, count)) return 1;
+  if (CControlBase* mouse = m_pControl; mouse && mouse->OnScroll(TRUE, down, point, count)) return 1;
   (void)flags;
   BOOL handled = FALSE;
-  const std::vector<CControlBase*> base = m_vecBaseControl;
-  for (CControlBase* control : base) {
-    if (control->OnScroll(TRUE, down, point, count)) {
+  for (CControlBase* control : DuiWeakSnapshot(m_vecBaseControl)) {
+    if (control && control->OnScroll(TRUE, down, point, count)) {
       handled = TRUE;
       break;
     }
   }
-  const std::vector<CControlBase*> body = m_vecControl;
-  for (CControlBase* control : body) {
-    if (control->OnScroll(TRUE, down, point, count)) {
+  for (CControlBase* control : DuiWeakSnapshot(m_vecControl)) {
+    if (control && control->OnScroll(TRUE, down, point, count)) {
       handled = TRUE;
       break;
     }
@@ -346,11 +319,10 @@ LRESULT CDlgBase::OnMouseWheel(UINT flags, short delta, CPoint screen) {
 }
 
 LRESULT CDlgBase::OnCaptureChanged() {
-  m_bWindowDrag = FALSE;
-  m_ptWindowDragPress = m_ptWindowDragOrigin = CPoint(-1, -1);
-  if ((m_bDragArmed || m_bDragMoving) && m_pDragControl) {
+  m_windowDrag.End();
+  if (m_controlDrag.InProgress()) {
     // A drag that saved no cursor leaves the cursor alone.
-    if (m_hDragCursor) ::SetCursor(m_hDragCursor);
+    if (HCURSOR cursor = m_controlDrag.GetCursor()) ::SetCursor(cursor);
     EndDragControl();
   }
   return CDialog::WindowProc(WM_CAPTURECHANGED, 0, 0);
@@ -391,22 +363,20 @@ LRESULT CDlgBase::OnKeyDown(UINT key, UINT repeat, UINT flags) {
       return 1;
     }
   }
-  if (m_pControl && m_pControl->OnKeyDown(key, 1, modifier)) return 1;
+  if (CControlBase* mouse = m_pControl; mouse && mouse->OnKeyDown(key, 1, modifier)) return 1;
   for (auto* list : {&m_vecBaseControl, &m_vecControl}) {
-    const std::vector<CControlBase*> controls = *list;
-    for (CControlBase* control : controls)
-      if (control->OnKeyDown(key, 1, modifier)) return 1;
+    for (CControlBase* control : DuiWeakSnapshot(*list))
+      if (control && control->OnKeyDown(key, 1, modifier)) return 1;
   }
   return 0;
 }
 
 LRESULT CDlgBase::OnKeyUp(UINT key, UINT repeat, UINT flags) {
   (void)repeat;
-  if (m_pControl && m_pControl->OnKeyUp(key, 1, flags)) return 1;
+  if (CControlBase* mouse = m_pControl; mouse && mouse->OnKeyUp(key, 1, flags)) return 1;
   for (auto* list : {&m_vecBaseControl, &m_vecControl}) {
-    const std::vector<CControlBase*> controls = *list;
-    for (CControlBase* control : controls)
-      if (control->OnKeyUp(key, 1, flags)) return 1;
+    for (CControlBase* control : DuiWeakSnapshot(*list))
+      if (control && control->OnKeyUp(key, 1, flags)) return 1;
   }
   return 0;
 }
@@ -414,6 +384,8 @@ LRESULT CDlgBase::OnKeyUp(UINT key, UINT repeat, UINT flags) {
 BOOL CDlgBase::PreTranslateMessage(MSG* msg) {
   if (!msg) return FALSE;
   if (msg->hwnd == m_hWnd) {
+    if (msg->message == WM_MOUSEMOVE || msg->message == WM_LBUTTONDOWN || msg->message == WM_LBUTTONUP)
+      m_tooltip.RelayEvent(*msg);
     if (msg->message == WM_LBUTTONDOWN) CallDialogHandlers(MSG_DIALOG_LBUTTON);
     else if (msg->message == WM_RBUTTONDOWN) CallDialogHandlers(MSG_DIALOG_RBUTTON);
   }
@@ -440,7 +412,8 @@ LRESULT CDlgBase::OnDropFiles(HDROP drop) {
     path.ReleaseBuffer();
     const DWORD attributes = ::GetFileAttributesW(path);
     if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) continue;
-    if (mode != u"2" && toControl && m_pControl && m_pControl->OnDropFile(CPoint(where), path)) continue;
+    CControlBase* mouse = m_pControl;
+    if (mode != u"2" && toControl && mouse && mouse->OnDropFile(CPoint(where), path)) continue;
     if (mode != u"1" && EndsWithPictureType(path)) {
       if (LoadBackgroundFile(path)) {
         DuiSystem* dui = DuiSystem::Instance();
@@ -458,31 +431,22 @@ LRESULT CDlgBase::OnDropFiles(HDROP drop) {
 
 void CDlgBase::StartDragControl(CControlBase* control, const CString& dialog, const CString& text1,
                                 const CString& text2, const CString& text3) {
-  m_pDragControl = control;
-  m_bDragArmed = control != nullptr;
-  m_bDragMoving = FALSE;
-  m_strDragDialog = dialog;
-  m_strDragText1 = text1;
-  m_strDragText2 = text2;
-  m_strDragText3 = text3;
+  m_controlDrag.Start(control, dialog, text1, text2, text3);
   if (control) ::SetCapture(m_hWnd);
 }
 
 void CDlgBase::EndDragControl() {
-  if (m_bDragMoving && !DropOnControlAtPoint(m_ptDragLast.x, m_ptDragLast.y, m_strDragText1, m_strDragText2) &&
-      !m_strDragDialog.IsEmpty())
-    DuiSystem::Instance()->ShowDuiDialog(m_strDragDialog, static_cast<CDuiObject*>(this), CString(), FALSE, 999);
-  m_bDragMoving = m_bDragArmed = FALSE;
-  m_pDragControl = nullptr;
-  m_strDragDialog.Empty();
-  m_strDragText1.Empty();
-  m_strDragText2.Empty();
-  m_strDragText3.Empty();
-  m_hDragCursor = nullptr;
-  const std::vector<CControlBase*> controls = m_vecControl;
-  for (CControlBase* control : controls) {
-    control->NotifyShowWindows();
-    control->UpdateControl(TRUE);
+  // The drop and the dialog it may open run handlers; work on copies.
+  const CPoint last = m_controlDrag.GetLastPoint();
+  const CString dialog = m_controlDrag.GetDialog();
+  const CString text1 = m_controlDrag.GetText1();
+  const CString text2 = m_controlDrag.GetText2();
+  if (m_controlDrag.IsMoving() && !DropOnControlAtPoint(last.x, last.y, text1, text2) && !dialog.IsEmpty())
+    DuiSystem::Instance()->ShowDuiDialog(dialog, static_cast<CDuiObject*>(this), CString(), FALSE, 999);
+  m_controlDrag.Reset();
+  for (const DuiWeakRef<CControlBase>& ref : DuiWeakSnapshot(m_vecControl)) {
+    if (CControlBase* control = ref) control->NotifyShowWindows();
+    if (CControlBase* control = ref) control->UpdateControl(TRUE);
   }
 }
 
@@ -500,22 +464,9 @@ int CDlgBase::DropOnControlAtPoint(int x, int y, const CString& text1, const CSt
 
 void CDlgBase::SetTooltip(CControlBase* control, const CString& text, const CRect& rect, BOOL useControlWidth,
                           int width) {
-  ClearTooltip();
-  if (text.IsEmpty()) return;
-  m_nTooltipMaxWidth = 0;
-  if (useControlWidth && control) m_nTooltipMaxWidth = control->GetRect().Width();
-  if (width > 0) m_nTooltipMaxWidth = width;
-  m_strTooltipText = text;
-  m_rcTooltip = rect;
-  m_bTooltipActive = TRUE;
-  m_pTooltipOwner = control;
-  m_nTooltipCtrlID = control ? static_cast<int>(control->GetID()) : 0;
+  m_tooltip.Show(control, text, rect, useControlWidth, width);
 }
 
-void CDlgBase::ClearTooltip() {
-  m_strTooltipText.Empty();
-  m_rcTooltip.SetRectEmpty();
-  m_bTooltipActive = FALSE;
-}
+void CDlgBase::ClearTooltip() { m_tooltip.Clear(); }
 
-void CDlgBase::DelControlTooltip(CControlBase*) { ClearTooltip(); }
+void CDlgBase::DelControlTooltip(CControlBase*) { m_tooltip.Clear(); }

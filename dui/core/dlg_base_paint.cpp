@@ -89,12 +89,9 @@ BOOL CDlgBase::LoadBackgroundResource(UINT id) {
 BOOL CDlgBase::LoadBackgroundFile(const CString& file) {
   CBitmap bitmap;
   CSize size;
-  BOOL loaded = FALSE;
-  const DuiSkinFile found = DuiSystem::Instance()->FindSkinFile(file);
-  if (found.source == DuiSkinFile::Disk) loaded = LoadBitmapFile(found.diskPath, bitmap, size);
-  else if (found.source == DuiSkinFile::Archive) loaded = LoadBitmapFromMemory(found.data, found.size, bitmap, size);
-  else loaded = LoadBitmapFile(file, bitmap, size);
-  if (!loaded) {
+  // Only the skin's own search: a name outside the program folder (absolute,
+  // or climbing out with "..") is not read.
+  if (!DuiSystem::Instance()->LoadBitmapFile(file, bitmap, size)) {
     // The previous background stays.
     DuiSystem::LogEvent(4, u"Dialog %s: background picture %s cannot be loaded", m_strXmlFile.GetString(),
                         file.GetString());

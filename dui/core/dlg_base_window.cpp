@@ -133,8 +133,9 @@ LRESULT CDlgBase::OnSize(UINT type, int, int) {
   UpdateMaxButton();
 
   for (auto* list : {&m_vecBaseArea, &m_vecBaseControl, &m_vecArea, &m_vecControl}) {
-    const std::vector<CControlBase*> controls = *list;
-    for (CControlBase* control : controls) {
+    // A size-message handler may delete any control, later ones included.
+    for (CControlBase* control : DuiWeakSnapshot(*list)) {
+      if (!control) continue;
       control->OnPositionChange();
       RefreshHover();
     }
@@ -213,7 +214,7 @@ LRESULT CDlgBase::OnBaseMessage(UINT id, UINT msg, WPARAM wParam, LPARAM lParam)
       if (action == u"hide-window") {
         ShowWindow(SW_HIDE);
       } else if (action == u"close-check-window") {
-        if (m_pDuiHandler) m_pDuiHandler->OnCloseCheck();
+        if (CDuiHandler* handler = m_pDuiHandler) handler->OnCloseCheck();
         if (msg == CTRL_MSG_BUTTON_UP &&
             DuiSystem::Instance()->ShowDuiDialog(u"dlg_CloseWindow", this, CString(), TRUE, 999) == IDOK)
           DoNo();
@@ -406,7 +407,8 @@ LRESULT CDlgBase::OnNcActivate(BOOL active) {
 // ---- ending ----------------------------------------------------------------
 
 LRESULT CDlgBase::OnEndCommand(WPARAM command) {
-  if (command == IDOK && m_pDuiHandler && !m_pDuiHandler->OnOKCheck()) {
+  CDuiHandler* handler = m_pDuiHandler;
+  if (command == IDOK && handler && !handler->OnOKCheck()) {
     // The handler refused: the dialog stays as it is, timers included.
     return 0;
   }
@@ -440,8 +442,8 @@ CRect CDlgBase::OwnerRect() const {
 }
 
 CRect CDlgBase::AnchorRect() const {
-  if (!m_pAnchorObject) return CRect();
-  return m_pAnchorObject->GetRect();
+  CDuiObject* anchor = m_pAnchorObject;
+  return anchor ? anchor->GetRect() : CRect();
 }
 
 void CDlgBase::MoveTo(int x, int y) {
@@ -555,8 +557,7 @@ void CDlgBase::ShowFront() {
 
 void CDlgBase::CloseDlgPopup() {
   if (!m_pPopup && !m_hPopupWnd) return;
-  if (m_pFocusControl && m_pFocusControl != m_pControl) {
-    CControlBase* old = m_pFocusControl;
+  if (CControlBase* old = m_pFocusControl; old && old != m_pControl) {
     m_pFocusControl = nullptr;
     old->SetControlFocus(FALSE);
   }

@@ -80,7 +80,7 @@ class CDuiHandler : public DuiWeakTarget {
   CDlgBase* GetControlDialog(UINT uID);
 
  protected:
-  CDuiObject* m_pDuiObject = nullptr;
+  DuiWeakRef<CDuiObject> m_pDuiObject;  // not owned
   CString m_strText;
   CString m_strExtraText;
   // Filled by handler code under the id AddDuiTimer returned; the base only

@@ -116,7 +116,7 @@ class CDuiObject : public DuiWeakTarget {
   CString m_strName;
   CRect m_rc;
   CMapStringToPtr m_mapAttributes;
-  CDuiHandler* m_pDuiHandler = nullptr;
+  DuiWeakRef<CDuiHandler> m_pDuiHandler;  // not owned
   CRect m_rcLayout;
   CString m_strTag;
 };

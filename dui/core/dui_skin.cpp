@@ -5,6 +5,7 @@
 
 #include "dui/core/dui_system.h"
 #include "dui/core/dui_zip.h"
+#include "dui/core/image_helpers.h"
 #include "platform/base/files.h"
 #include "platform/base/handles.h"
 #include "platform/base/paths.h"
@@ -278,5 +279,32 @@ bool DuiSystem::LoadFileToBuffer(LPCWSTR name, BYTE*& buffer, DWORD& size) {
     size = file.size;
     return true;
   }
+  return false;
+}
+
+bool DuiSystem::LoadImageFile(LPCWSTR name, Gdiplus::Image*& image, BOOL ecm) {
+  image = nullptr;
+  const DuiSkinFile file = FindSkinFile(name);
+  if (file.source == DuiSkinFile::Disk) return LoadImageFromFile(file.diskPath, ecm, image);
+  if (file.source == DuiSkinFile::Archive) return LoadImageFromMemory(file.data, file.size, ecm, image);
+  return false;
+}
+
+bool DuiSystem::LoadBitmapFile(LPCWSTR name, CBitmap& bitmap, CSize& size) {
+  const DuiSkinFile file = FindSkinFile(name);
+  if (file.source == DuiSkinFile::Disk) return ::LoadBitmapFile(file.diskPath, bitmap, size);
+  if (file.source == DuiSkinFile::Archive) return LoadBitmapFromMemory(file.data, file.size, bitmap, size);
+  return false;
+}
+
+bool DuiSystem::LoadIconFile(LPCWSTR name, HICON& icon) {
+  icon = nullptr;
+  const DuiSkinFile file = FindSkinFile(name);
+  if (file.source == DuiSkinFile::Disk) {
+    std::vector<BYTE> bytes;
+    return ReadWholeFile(file.diskPath, bytes) && !bytes.empty() &&
+           IconFromMemory(bytes.data(), static_cast<DWORD>(bytes.size()), icon);
+  }
+  if (file.source == DuiSkinFile::Archive) return IconFromMemory(file.data, file.size, icon);
   return false;
 }

@@ -21,6 +21,7 @@
 #include "dui/core/control_factory.h"
 #include "dui/core/dui_log.h"
 #include "dui/core/dui_system_dialog.h"
+#include "dui/core/dui_weak_ref.h"
 #include "dui/core/dui_xml.h"
 #include "dui/core/task_worker.h"
 #include "dui/core/singleton.h"
@@ -31,10 +32,14 @@
 #include "platform/mfc/cstring.h"
 
 struct HZIP__;
+class CBitmap;
 class CControlBase;
 class CDlgBase;
 class CDuiHandler;
 class CDuiObject;
+namespace Gdiplus {
+class Image;
+}
 
 // The application's receiver of module paths ("api" entries) while a
 // resource description is read.
@@ -140,6 +145,7 @@ class DuiSystem : public Singleton<DuiSystem> {
   void RemoveCreatedDialog(IDuiSystemDialog* dialog);
   CDlgBase* FindCreatedDialog(const CString& xmlName) const;
   IDuiSystemDialog* FindCreatedSystemDialog(const CString& xmlName) const;
+  const std::vector<IDuiSystemDialog*>& GetCreatedDialogs() const { return m_vecCreatedDialog; }
 
   // Shown dialogs, filed by their function flags and template name.
   void RegisterShownDialog(IDuiSystemDialog* dialog);
@@ -267,6 +273,14 @@ class DuiSystem : public Singleton<DuiSystem> {
   bool LoadFileToBuffer(LPCWSTR name, BYTE*& buffer, DWORD& size);
   // The search of LoadFileToBuffer and the image loaders, without reading.
   DuiSkinFile FindSkinFile(LPCWSTR name);
+  // Pictures found by that search: a disk file is decoded from the file, an
+  // archive item from the cached bytes (which stay cached). False, with the
+  // output empty, when the name is not found or does not decode; the caller
+  // owns what it gets. `ecm`: the picture's embedded colour management.
+  bool LoadImageFile(LPCWSTR name, Gdiplus::Image*& image, BOOL ecm = FALSE);
+  // Also gives the picture's size.
+  bool LoadBitmapFile(LPCWSTR name, CBitmap& bitmap, CSize& size);
+  bool LoadIconFile(LPCWSTR name, HICON& icon);
   // 0 absent, 1 on disk, 2 in the skin archive.
   int SkinFileExists(LPCWSTR name);
   bool ZipContains(LPCWSTR name) const;
@@ -347,7 +361,9 @@ class DuiSystem : public Singleton<DuiSystem> {
   HWND m_hTaskRelay = nullptr;
   std::vector<ControlFactoryEntry*> m_vecControlFactory;
   std::vector<IDuiSystemDialog*> m_vecDuiDialog;
-  std::vector<CDuiHandler*> m_vecDuiHandler;
+  // Owned by the runtime, held weakly: a handler deleted elsewhere reads
+  // null and is skipped.
+  std::vector<DuiWeakRef<CDuiHandler>> m_vecDuiHandler;
   IDuiSystemDialog* m_pPreCreatedDialog = nullptr;
   std::vector<IDuiSystemDialog*> m_setNonMain;
   std::vector<IDuiSystemDialog*> m_vecCreatedDialog;

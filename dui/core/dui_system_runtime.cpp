@@ -318,23 +318,26 @@ void DuiSystem::CreateHiddenDialog(LPCWSTR xmlTemplate, const CString& dialogNam
 
 int DuiSystem::AddDuiHandler(CDuiHandler* handler) {
   if (!handler) return -1;
-  const auto it = std::find(m_vecDuiHandler.begin(), m_vecDuiHandler.end(), handler);
+  const auto it = std::find_if(m_vecDuiHandler.begin(), m_vecDuiHandler.end(),
+                               [handler](const DuiWeakRef<CDuiHandler>& listed) { return listed.Get() == handler; });
   if (it != m_vecDuiHandler.end()) return static_cast<int>(it - m_vecDuiHandler.begin());
-  m_vecDuiHandler.push_back(handler);
+  m_vecDuiHandler.emplace_back(handler);
   return static_cast<int>(m_vecDuiHandler.size()) - 1;
 }
 
 BOOL DuiSystem::RemoveDuiHandler(CDuiHandler* handler) {
-  const auto it = std::find(m_vecDuiHandler.begin(), m_vecDuiHandler.end(), handler);
+  const auto it = std::find_if(m_vecDuiHandler.begin(), m_vecDuiHandler.end(),
+                               [handler](const DuiWeakRef<CDuiHandler>& listed) { return listed.Get() == handler; });
   if (!handler || it == m_vecDuiHandler.end()) return FALSE;
   m_vecDuiHandler.erase(it);
+  // The dialogs and controls it served hold it weakly and see it go.
   delete handler;
   return TRUE;
 }
 
 CDuiHandler* DuiSystem::GetDuiHandlerAt(int index) const {
   if (index < 0 || index >= static_cast<int>(m_vecDuiHandler.size())) return nullptr;
-  return m_vecDuiHandler[static_cast<size_t>(index)];
+  return m_vecDuiHandler[static_cast<size_t>(index)].Get();
 }
 
 BOOL DuiSystem::RegisterHandler(CDuiObject* object, CDuiHandler* handler, const CString& controlName, BOOL init) {
@@ -360,9 +363,10 @@ BOOL DuiSystem::RegisterHandler(CDuiObject* object, CDuiHandler* handler, const 
 void DuiSystem::RemoveAllDuiObjects() {
   // Each deletion may reach back into the lists (a dialog forgets itself);
   // take them out first.
-  std::vector<CDuiHandler*> handlers;
+  std::vector<DuiWeakRef<CDuiHandler>> handlers;
   handlers.swap(m_vecDuiHandler);
-  for (CDuiHandler* handler : handlers) delete handler;
+  // A handler's destructor may delete another listed handler.
+  for (const DuiWeakRef<CDuiHandler>& handler : handlers) delete handler.Get();
   std::vector<IDuiSystemDialog*> dialogs;
   dialogs.swap(m_vecDuiDialog);
   m_pPreCreatedDialog = nullptr;
@@ -374,18 +378,18 @@ void DuiSystem::RemoveAllDuiObjects() {
 
 LRESULT DuiSystem::CallDuiHandler(UINT uID, const CString& strName, UINT uMsg, WPARAM wParam, LPARAM lParam) {
   for (size_t i = 0; i < m_vecDuiHandler.size(); ++i) {
-    if (CDuiHandler* handler = m_vecDuiHandler[i]) handler->OnDuiMessage(uID, strName, uMsg, wParam, lParam);
+    if (CDuiHandler* handler = m_vecDuiHandler[i].Get()) handler->OnDuiMessage(uID, strName, uMsg, wParam, lParam);
   }
   return 0;
 }
 
 void DuiSystem::CallDuiHandlerTimer(UINT uTimerID, const CString& strTimerName) {
   for (size_t i = 0; i < m_vecDuiHandler.size(); ++i) {
-    CDuiHandler* handler = m_vecDuiHandler[i];
+    const DuiWeakRef<CDuiHandler> handler = m_vecDuiHandler[i];
     if (!handler) continue;
     handler->OnTimer(uTimerID, strTimerName);
-    // OnTimer may have removed the handler.
-    if (i < m_vecDuiHandler.size() && m_vecDuiHandler[i] == handler) handler->RunTimerFunction(uTimerID);
+    // OnTimer may have removed or deleted the handler.
+    if (handler) handler->RunTimerFunction(uTimerID);
   }
 }
 

@@ -25,7 +25,8 @@ class CDragDialog : public CDlgBase {
  public:
   CDragDialog() : CDlgBase(kTemplateId, nullptr, TRUE) {}
   void EndDragControl() override {
-    drags.push_back({m_strDragDialog, m_strDragText1, m_strDragText2, m_strDragText3});
+    drags.push_back({m_controlDrag.GetDialog(), m_controlDrag.GetText1(), m_controlDrag.GetText2(),
+                     m_controlDrag.GetText3()});
     CDlgBase::EndDragControl();
   }
   std::vector<DragTexts> drags;

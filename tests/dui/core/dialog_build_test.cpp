@@ -148,6 +148,28 @@ TEST_F(DialogBuild, AttributesTheDialogDoesNotOwnAreRejected) {
   EXPECT_EQ(dialog.GetMaxSize().cx, 900);
 }
 
+TEST_F(DialogBuild, AShadowPictureThatFailsLeavesNone) {
+  t::PixelImage picture;
+  picture.width = 20;
+  picture.height = 10;
+  picture.pixels.assign(20 * 10, 0x80000000u);
+  env_.Folder().MakeFolder("skins");
+  ASSERT_TRUE(t::WritePng(picture, env_.Folder().LinuxPath() + "/skins/shadow.png"));
+  CDlgBase dialog(kTemplateId);
+  EXPECT_EQ(dialog.SetAttribute(u"img-shadow", u"skins\\shadow.png", TRUE), 1);
+  ASSERT_NE(dialog.GetShadow().GetImage(), nullptr);
+  EXPECT_EQ(dialog.GetShadow().GetImageWidth(), 20);
+  EXPECT_EQ(dialog.GetShadow().GetImageHeight(), 10);
+  EXPECT_EQ(dialog.SetAttribute(u"shadow-wlt", u"7", TRUE), 1);
+  EXPECT_EQ(dialog.GetShadow().edgeLeft, 7);
+  for (const char16_t* bad : {u"missing.png", u"skin:NOPE", u""}) {
+    EXPECT_EQ(dialog.SetAttribute(u"img-shadow", u"skins\\shadow.png", TRUE), 1);
+    EXPECT_EQ(dialog.SetAttribute(u"img-shadow", bad, TRUE), E_FAIL) << Narrow(bad);
+    EXPECT_EQ(dialog.GetShadow().GetImage(), nullptr) << Narrow(bad);
+    EXPECT_EQ(dialog.GetShadow().GetImageWidth(), 0);
+  }
+}
+
 TEST_F(DialogBuild, SkinWithoutButtonsAndWithZeroSizeStillWorks) {
   duitest::CapturedLog log(env_.Folder());
   auto dialog = MakeDialog(u"dlg_bare");

@@ -6,6 +6,10 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include <unistd.h>
+
+#include "platform/base/paths.h"
+
 namespace {
 
 using namespace dlgtest;
@@ -62,6 +66,26 @@ TEST_F(DialogPaint, BackgroundPictureFadesIntoItsAverageColour) {
   EXPECT_EQ(Rgb(t::SurfacePixel(hwnd, 50, 330)), 0x0000FFu);
   EXPECT_EQ(Rgb(t::SurfacePixel(hwnd, 150, 350)), 0x00FF00u);
   EXPECT_TRUE(t::WriteWindowPng(hwnd, BuildFolderFile("dialog_picture_fixture.png")));
+}
+
+TEST_F(DialogPaint, BackgroundPicturesComeOnlyFromBelowTheProgramFolder) {
+  // The same picture beside the program folder: by absolute path and by
+  // climbing out of the folder.
+  const std::string name = "outside_" + std::to_string(::getpid()) + ".png";
+  const std::filesystem::path outside = std::filesystem::path(env_.Folder().LinuxPath()).parent_path() / name;
+  std::filesystem::copy_file(env_.Folder().LinuxPath() + "/skins/back.png", outside,
+                             std::filesystem::copy_options::overwrite_existing);
+  auto dialog = MakeDialog(u"<dlg width='200' height='100' crbk='102030'/>");
+  ASSERT_FALSE(dialog->HasBackground());
+  const CString absolute(platform::ToWindowsPath(outside.string()).c_str());
+  const CString climbing(platform::Utf8ToUtf16("..\\" + name).c_str());
+  for (const CString& file : {absolute, climbing}) {
+    EXPECT_FALSE(dialog->LoadBackgroundFile(file)) << Narrow(file);
+    EXPECT_FALSE(dialog->HasBackground()) << Narrow(file);
+  }
+  EXPECT_TRUE(dialog->LoadBackgroundFile(u"skins\\back.png"));
+  EXPECT_TRUE(dialog->HasBackground());
+  std::filesystem::remove(outside);
 }
 
 TEST_F(DialogPaint, PlainColourWithoutPictureAndSkinFallback) {

@@ -10,6 +10,7 @@
 #include "dui/core/color_object.h"
 #include "dui/core/control_base.h"
 #include "dui/core/draw_helpers.h"
+#include "dui/core/dui_handler.h"
 #include "dui/core/dui_dpi.h"
 #include "dui/core/dui_system.h"
 #include "dui/core/dui_xml.h"
@@ -45,10 +46,10 @@ struct Record {
 Record g;
 
 // A handler is only an identity here: the installed service records calls.
-struct TestHandler {
+struct TestHandler : CDuiHandler {
   int tag = 0;
 };
-CDuiHandler* AsHandler(TestHandler& h) { return reinterpret_cast<CDuiHandler*>(&h); }
+CDuiHandler* AsHandler(TestHandler& h) { return &h; }
 
 void InstallServices() {
   DuiControlServices s;
@@ -438,7 +439,9 @@ TEST_F(Dispatch, DestroyedControlsLeaveNoPointersBehind) {
   EXPECT_EQ(dialog_.tipOwner_, nullptr);
   EXPECT_EQ(panel->GetHotChild(), nullptr);
   EXPECT_FALSE(panel->RemoveControl(child));
-  EXPECT_FALSE(panel->OnLButtonDown(0, CPoint(500, 500)) && false);
+  // A press outside every child reaches no child and leaves no hot child.
+  EXPECT_FALSE(panel->OnLButtonDown(0, CPoint(500, 500)));
+  EXPECT_EQ(panel->GetHotChild(), nullptr);
 }
 
 // A handler answering one child's mouse move removes a later sibling: the

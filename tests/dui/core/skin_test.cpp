@@ -5,6 +5,10 @@
 #include <vector>
 
 #include "dui/core/dui_system.h"
+#include "platform/gdiplus/gdiplus.h"
+#include "platform/mfc/cdc.h"
+#include "platform/testing/pixels.h"
+#include "platform/user/user.h"
 #include "platform/base/paths.h"
 #include "platform/base/utf.h"
 #include "tests/dui/core/support/skin_support.h"
@@ -166,6 +170,44 @@ TEST_F(DuiSkinTest, DiskLookUpsStayBelowTheProgramFolder) {
     }
   }
   SetCurrentDirectoryW(previous);
+}
+
+TEST_F(DuiSkinTest, PicturesLoadThroughTheSkinSearch) {
+  platform::testing::PixelImage picture;
+  picture.width = 12;
+  picture.height = 8;
+  picture.pixels.assign(12 * 8, 0xFF336699u);
+  // Icons decode from any picture file.
+  ASSERT_TRUE(platform::testing::WritePng(picture, folder_.LinuxPath() + "/tray.ico"));
+  ASSERT_TRUE(platform::testing::WritePng(picture, folder_.LinuxPath() + "/made.png"));
+  const std::string png = folder_.Read("made.png");
+  // The icon on disk; the picture only in the archive, under "skins\".
+  folder_.Write("TQ.ui", BuildZip({{"xml/resource.xml", ResourceXml("")}, {"skins/logo.png", png}}));
+  ScopedDui dui(u"TQ.ui");
+  Gdiplus::Image* image = nullptr;
+  ASSERT_TRUE(dui->LoadImageFile(u"logo.png", image));
+  ASSERT_NE(image, nullptr);
+  EXPECT_EQ(image->GetWidth(), 12u);
+  delete image;
+  CBitmap bitmap;
+  CSize size;
+  ASSERT_TRUE(dui->LoadBitmapFile(u"logo.png", bitmap, size));
+  EXPECT_EQ(size, CSize(12, 8));
+  HICON icon = nullptr;
+  ASSERT_TRUE(dui->LoadIconFile(u"tray.ico", icon));
+  EXPECT_NE(icon, nullptr);
+  ::DestroyIcon(icon);
+  // Not found, or not a picture: false and nothing handed out.
+  folder_.Write("broken.png", "not a picture");
+  for (const char16_t* name : {u"missing.png", u"broken.png", u"..\\logo.png"}) {
+    image = reinterpret_cast<Gdiplus::Image*>(1);
+    EXPECT_FALSE(dui->LoadImageFile(name, image)) << platform::Utf16ToUtf8(name);
+    EXPECT_EQ(image, nullptr);
+    icon = reinterpret_cast<HICON>(1);
+    EXPECT_FALSE(dui->LoadIconFile(name, icon));
+    EXPECT_EQ(icon, nullptr);
+    EXPECT_FALSE(dui->LoadBitmapFile(name, bitmap, size));
+  }
 }
 
 TEST_F(DuiSkinTest, ArchiveItemsAreUnpackedOnceAndCached) {
