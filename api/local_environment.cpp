@@ -118,6 +118,11 @@ CString GetLocalIp() {
   return g_localIp;
 }
 
+CString HomeFilePath(const CString& relative) {
+  const CString& home = GetLocalEnvironment().homeFolder;
+  return (home.IsEmpty() ? CString(platform::ProgramFolder()) : home) + u"\\" + relative;
+}
+
 CString GetTimestampMs() {
   const SYSTEMTIME t = api::LocalNow();
   CString text;

@@ -49,6 +49,9 @@ void GetWmiProductUuid();
 CString RefreshLocalIp();
 // The address of the last refresh ("127.0.0.1" before the first).
 CString GetLocalIp();
+// "<home folder>\<relative>"; the program folder stands in while the home
+// folder is not set.
+CString HomeFilePath(const CString& relative);
 // Local time as 17 digits: "%04d%02d%02d%02d%02d%02d%03d".
 CString GetTimestampMs();
 

@@ -24,8 +24,8 @@ struct _announcement {
 struct _ip_port {
   CString host;
   std::int32_t port = 0;
-  std::int32_t value1 = 0;
-  std::int32_t value2 = 0;
+  std::int32_t value1 = 0;  // "sl" of platform and news servers, "ct" of trade addresses
+  std::int32_t value2 = 0;  // carried along, never interpreted
 };
 
 struct _trade_server {
@@ -70,9 +70,12 @@ struct _VRF {
   CArray<_quote_serverKind, const _quote_serverKind&> quoteServerKinds;
   CArray<CString, const CString&> platformHosts;              // "tf"
   CArray<_ip_port, const _ip_port&> brokerHosts;              // "hrx"
+  // The platform TCP server the platform manager starts with (its host
+  // marks the current server in a discovery reply).
+  _ip_port chosenPlatformServer;
   CArray<_KeyToken, const _KeyToken&> keyTokens;
   CArray<CString, const CString&> cdnHosts;                   // "cdn"
-  CArray<CString, const CString&> textList;                   // platform API client
+  CArray<CString, const CString&> newsUrls;                   // built-in news URL, VRF.ini NEWS
   CArray<_ip_port, const _ip_port&> assistantHosts;           // "ai"
   CArray<_ip_port, const _ip_port&> serviceHosts;             // "kesto"
   std::vector<_ip_port> dataServiceHosts;                     // "qdx"
@@ -84,8 +87,10 @@ struct _VRF {
   CString texts[5];
   std::int32_t platformHostInUse = 0;  // index into platformHosts
   std::int32_t value1 = 0;
-  std::int32_t readState1 = 0;  // reset when a discovery reply is read
-  std::int32_t readState2 = 0;
+  // Indexes into quoteServers and tradeServers; 0 after every discovery
+  // reply.
+  std::int32_t selectedQuoteServer = 0;
+  std::int32_t selectedTradeServer = 0;
   CString serverLocation;  // "server_location"
   CString locationText;
   CString userId;          // login "uid"
