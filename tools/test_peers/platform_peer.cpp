@@ -79,6 +79,8 @@ PlatformPeer::PlatformPeer(Options options) : options_(std::move(options)) {
 PlatformPeer::~PlatformPeer() {
   stop_ = true;
   if (thread_.joinable()) thread_.join();
+  // Every wait of a connection thread checks the stop flag.
+  for (std::thread& t : connectionThreads_) t.join();
   if (listenFd_ >= 0) ::close(listenFd_);
   SSL_CTX_free(static_cast<SSL_CTX*>(serverCtx_));
 }
@@ -93,6 +95,17 @@ void PlatformPeer::On(std::uint32_t api, std::uint16_t version, std::vector<Peer
   std::lock_guard lock(mutex_);
   actions_[{api, version}] = std::move(actions);
   used_[{api, version}] = 0;
+}
+
+void PlatformPeer::Respond(std::uint32_t api, std::uint16_t version, Responder responder) {
+  std::lock_guard lock(mutex_);
+  responders_[{api, version}] = std::move(responder);
+}
+
+int PlatformPeer::IdleMs() const {
+  // A week stands for "never" and keeps the deadlines in range.
+  constexpr int kWeekMs = 7 * 24 * 3600 * 1000;
+  return options_.idleLimitMs > 0 ? options_.idleLimitMs : kWeekMs;
 }
 
 std::vector<PeerRecord> PlatformPeer::Records() const {
@@ -132,7 +145,20 @@ PeerAction PlatformPeer::NextKeyAction() {
   return keyActions_[at];
 }
 
-PeerAction PlatformPeer::NextAction(std::uint32_t api, std::uint16_t version, bool* scripted) {
+PeerAction PlatformPeer::NextAction(const PeerRecord& request, bool* scripted) {
+  const std::pair<std::uint32_t, std::uint16_t> pair{request.api, request.version};
+  Responder responder;
+  {
+    std::lock_guard lock(mutex_);
+    const auto found = responders_.find(pair);
+    if (found != responders_.end()) responder = found->second;
+  }
+  if (responder) {
+    *scripted = true;
+    return responder(request);
+  }
+  const std::uint32_t api = request.api;
+  const std::uint16_t version = request.version;
   std::lock_guard lock(mutex_);
   auto it = actions_.find({api, version});
   if (it == actions_.end() || it->second.empty()) {
@@ -147,52 +173,67 @@ PeerAction PlatformPeer::NextAction(std::uint32_t api, std::uint16_t version, bo
 }
 
 void PlatformPeer::Serve() {
-  while (!stop_) {
-    const auto giveUp = Clock::now() + std::chrono::milliseconds(options_.idleLimitMs);
-    int fd = -1;
-    while (!stop_ && Clock::now() < giveUp) {
-      pollfd p{listenFd_, POLLIN, 0};
-      if (::poll(&p, 1, 20) > 0) {
-        fd = ::accept4(listenFd_, nullptr, nullptr, SOCK_CLOEXEC);
-        if (fd >= 0) break;
-      }
+  auto giveUp = Clock::now() + std::chrono::milliseconds(IdleMs());
+  while (!stop_ && Clock::now() < giveUp) {
+    pollfd p{listenFd_, POLLIN, 0};
+    if (::poll(&p, 1, 20) <= 0) continue;
+    const int fd = ::accept4(listenFd_, nullptr, nullptr, SOCK_CLOEXEC);
+    if (fd < 0) continue;
+    giveUp = Clock::now() + std::chrono::milliseconds(IdleMs());
+    const int index = ++connections_;
+    std::lock_guard lock(connectionsMutex_);
+    connectionThreads_.emplace_back([this, fd, index] { ServeConnection(fd, index); });
+  }
+}
+
+void PlatformPeer::ServeConnection(int fd, int index) {
+  Conn conn(fd);
+  conn.index = index;
+  Notify();
+  bool served = true;
+  if (serverCtx_ != nullptr) {
+    // Short receive time-outs during the handshake, so that it notices a
+    // stop; the idle limit afterwards.
+    timeval slice{0, 50 * 1000};
+    ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &slice, sizeof slice);
+    conn.UseTls(SSL_new(static_cast<SSL_CTX*>(serverCtx_)));
+    SSL_set_fd(conn.tls(), fd);
+    const auto giveUp = Clock::now() + std::chrono::milliseconds(IdleMs());
+    int accepted = 0;
+    while ((accepted = SSL_accept(conn.tls())) != 1 && !stop_ && Clock::now() < giveUp &&
+           SSL_get_error(conn.tls(), accepted) == SSL_ERROR_WANT_READ) {
+      ERR_clear_error();
     }
-    if (fd < 0) return;
-    Conn conn(fd);
-    conn.index = ++connections_;
-    Notify();
-    if (serverCtx_ != nullptr) {
-      timeval tv{options_.idleLimitMs / 1000, (options_.idleLimitMs % 1000) * 1000};
+    if (accepted != 1) {
+      ERR_clear_error();
+      conn.Shut(PeerConnection::Ending::kReset);
+      served = false;
+    } else {
+      const int idle = IdleMs();
+      timeval tv{idle / 1000, (idle % 1000) * 1000};
       ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
       ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &tv, sizeof tv);
-      conn.UseTls(SSL_new(static_cast<SSL_CTX*>(serverCtx_)));
-      SSL_set_fd(conn.tls(), fd);
-      if (SSL_accept(conn.tls()) != 1) {
-        ERR_clear_error();
-        conn.Shut(PeerConnection::Ending::kReset);
-        ++closed_;
-        Notify();
-        continue;
-      }
     }
+  }
+  if (served) {
     RunConnection(conn);
     if (conn.open()) conn.Shut(PeerConnection::Ending::kCloseNotify);
-    ++closed_;
-    Notify();
   }
+  ++closed_;
+  Notify();
 }
 
 void PlatformPeer::RunConnection(Conn& conn) {
   bool keyDone = false;
   for (;;) {
     std::string head(20, '\0');
-    if (!conn.ReadExact(head.data(), head.size(), stop_, options_.idleLimitMs)) return;
+    if (!conn.ReadExact(head.data(), head.size(), stop_, IdleMs())) return;
     std::uint32_t length;
     std::memcpy(&length, head.data() + 16, 4);
     length = ntohl(length);
     if (length > kLargestRequest) return;
     std::string payload(length, '\0');
-    if (length > 0 && !conn.ReadExact(payload.data(), length, stop_, options_.idleLimitMs)) return;
+    if (length > 0 && !conn.ReadExact(payload.data(), length, stop_, IdleMs())) return;
     Request req;
     std::size_t used = 0;
     if (!DecodeRequest(head + payload, req, used)) return;
@@ -218,7 +259,8 @@ void PlatformPeer::RunConnection(Conn& conn) {
         hid = Member(doc, "hid");
         times = Member(doc, "times");
       }
-      record.keyBodyOk = json && req.api == 1 && req.version == options_.keyVersion &&
+      record.keyBodyOk = json && req.api == 1 &&
+                         (options_.keyVersion == 0 || req.version == options_.keyVersion) &&
                          req.sequence == 0 && req.encoding == 0 && !pid.empty() &&
                          !app.empty() && !ver.empty() && !hid.empty() &&
                          doc.HasMember("platform") && doc.HasMember("os") &&
@@ -250,7 +292,7 @@ void PlatformPeer::RunConnection(Conn& conn) {
     if (heartbeat) ++heartbeats_;
     Notify();
     bool scripted = false;
-    const PeerAction action = NextAction(req.api, req.version, &scripted);
+    const PeerAction action = NextAction(record, &scripted);
     if (!Answer(conn, action, req.sequence)) return;
   }
 }
@@ -269,7 +311,7 @@ bool PlatformPeer::Answer(Conn& conn, const PeerAction& action, std::uint32_t se
       return false;
     case PeerAction::kSilent: {
       char sink[4096];
-      while (conn.ReadExact(sink, 1, stop_, options_.idleLimitMs)) {
+      while (conn.ReadExact(sink, 1, stop_, IdleMs())) {
       }
       return false;
     }

@@ -7,12 +7,14 @@
 // MD5 construction, then answers as the next key action says. After that it
 // answers each request by its (api, version) with the next scripted action
 // for that pair (the last one repeats); heartbeats (api 2 version 1) are
-// counted and answered with {"code":"00000"}. Request bodies are decrypted
-// (AES-256-ECB) and recorded per connection.
+// counted and answered with {"code":"00000"}. A responder, when one is set
+// for the pair, makes the answer from the decrypted request instead. Request
+// bodies are decrypted (AES-256-ECB) and recorded per connection.
 //
-// Connections are served one after the other. The peer stops by itself:
-// a wait for a connection or for bytes gives up after the idle limit, and
-// the destructor ends the serving thread.
+// Connections are served at the same time, each on a thread of its own (the
+// two platform managers connect together). The peer stops by itself: a wait
+// for a connection or for bytes gives up after the idle limit (an idle limit
+// of 0 never gives up), and the destructor ends every serving thread.
 #pragma once
 
 #include <atomic>
@@ -87,9 +89,11 @@ class PlatformPeer {
   struct Options {
     bool tls = false;
     std::string certFile, keyFile;
-    std::uint16_t keyVersion = 2;  // expected version of the key step
-    int idleLimitMs = 15000;
+    std::uint16_t keyVersion = 2;  // expected version of the key step; 0: any
+    int idleLimitMs = 15000;       // 0: no idle stop, only the destructor ends it
   };
+  // Makes the answer to one request from what the client sent.
+  using Responder = std::function<PeerAction(const PeerRecord& request)>;
 
   explicit PlatformPeer(Options options);
   ~PlatformPeer();
@@ -104,6 +108,8 @@ class PlatformPeer {
   // {"code":"00000"} in plain text.
   void SetKeyActions(std::vector<PeerAction> actions);
   void On(std::uint32_t api, std::uint16_t version, std::vector<PeerAction> actions);
+  // Takes precedence over the scripted actions of the pair.
+  void Respond(std::uint32_t api, std::uint16_t version, Responder responder);
 
   std::vector<PeerRecord> Records() const;
   std::vector<PeerRecord> Requests(std::uint32_t api) const;
@@ -120,10 +126,12 @@ class PlatformPeer {
  private:
   struct Conn;
   void Serve();
+  void ServeConnection(int fd, int index);
   void RunConnection(Conn& conn);
+  int IdleMs() const;
   bool Answer(Conn& conn, const PeerAction& action, std::uint32_t sequence);
   PeerAction NextKeyAction();
-  PeerAction NextAction(std::uint32_t api, std::uint16_t version, bool* scripted);
+  PeerAction NextAction(const PeerRecord& request, bool* scripted);
   void Notify();
 
   Options options_;
@@ -141,9 +149,12 @@ class PlatformPeer {
   std::size_t keyUsed_ = 0;
   std::map<std::pair<std::uint32_t, std::uint16_t>, std::vector<PeerAction>> actions_;
   std::map<std::pair<std::uint32_t, std::uint16_t>, std::size_t> used_;
+  std::map<std::pair<std::uint32_t, std::uint16_t>, Responder> responders_;
   std::vector<PeerRecord> records_;
   std::string lastKey_;
   std::thread thread_;
+  std::mutex connectionsMutex_;
+  std::vector<std::thread> connectionThreads_;
 };
 
 }  // namespace peers
