@@ -236,9 +236,10 @@ class CDlgBase : public CDialog,
   void SetDragStartPoint(CPoint point) { m_controlDrag.SetStartPoint(point); }
   void SetDragCursor(HCURSOR cursor) { m_controlDrag.SetCursor(cursor); }
   // The tooltip the dialog shows now (empty when none).
-  const CString& GetTooltipText() const { return m_tooltip.GetText(); }
-  const CRect& GetTooltipRect() const { return m_tooltip.GetRect(); }
+  CString GetTooltipText() const { return m_tooltip.GetText(); }
+  CRect GetTooltipRect() const { return m_tooltip.GetRect(); }
   int GetTooltipMaxWidth() const { return m_tooltip.GetMaxWidth(); }
+  HWND GetTooltipWindow() const { return m_tooltip.GetSafeHwnd(); }
   // The "img-shadow" picture (null when none) and the shadow's edges.
   const DuiDialogShadow& GetShadow() const { return m_shadow; }
 

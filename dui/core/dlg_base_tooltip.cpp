@@ -2,24 +2,33 @@
 
 #include "dui/core/control_base.h"
 
-void DuiDialogTooltip::Create(HWND dialog) { m_hDialog = dialog; }
+void DuiDialogTooltip::Create(HWND dialog) {
+  m_hDialog = dialog;
+  if (!m_tip.GetSafeHwnd() && ::IsWindow(dialog)) m_tip.Create(Dialog());
+}
 
 void DuiDialogTooltip::Destroy() {
   Clear();
+  // The window system takes an owned tip down with the dialog's window; one
+  // still standing goes here.
+  if (m_tip.GetSafeHwnd()) m_tip.DestroyWindow();
   m_hDialog = nullptr;
 }
 
-void DuiDialogTooltip::RelayEvent(const MSG&) {}
+void DuiDialogTooltip::RelayEvent(const MSG& msg) {
+  if (!m_tip.GetSafeHwnd()) return;
+  MSG copy = msg;
+  m_tip.RelayEvent(&copy);
+}
 
 void DuiDialogTooltip::Show(CControlBase* owner, const CString& text, const CRect& rect, BOOL useOwnerWidth,
                             int width) {
   Clear();
-  if (text.IsEmpty()) return;
-  m_nMaxWidth = 0;
-  if (useOwnerWidth && owner) m_nMaxWidth = owner->GetRect().Width();
-  if (width > 0) m_nMaxWidth = width;
-  m_strText = text;
-  m_rc = rect;
+  if (text.IsEmpty() || !m_tip.GetSafeHwnd()) return;
+  if (useOwnerWidth && owner) m_tip.SetMaxTipWidth(owner->GetRect().Width());
+  if (width > 0) m_tip.SetMaxTipWidth(width);
+  m_tip.AddTool(Dialog(), text, rect, kToolId);
+  m_tip.Activate(TRUE);
   m_bActive = TRUE;
   m_owner = owner;
   m_bHasOwner = owner != nullptr;
@@ -27,8 +36,10 @@ void DuiDialogTooltip::Show(CControlBase* owner, const CString& text, const CRec
 }
 
 void DuiDialogTooltip::Clear() {
-  m_strText.Empty();
-  m_rc.SetRectEmpty();
+  if (m_tip.GetSafeHwnd()) {
+    m_tip.DelTool(Dialog(), kToolId);
+    m_tip.Activate(FALSE);
+  }
   m_bActive = FALSE;
   m_owner = nullptr;
   m_bHasOwner = false;
@@ -36,4 +47,25 @@ void DuiDialogTooltip::Clear() {
 
 void DuiDialogTooltip::ForgetGoneOwner() {
   if (m_bHasOwner && !m_owner) Clear();
+}
+
+CString DuiDialogTooltip::GetText() const {
+  CString text;
+  if (m_tip.GetSafeHwnd()) m_tip.GetText(text, Dialog(), kToolId);
+  return text;
+}
+
+CRect DuiDialogTooltip::GetRect() const {
+  TTTOOLINFOW info{};
+  info.cbSize = sizeof info;
+  info.hwnd = m_hDialog;
+  info.uId = kToolId;
+  if (!m_tip.GetSafeHwnd() || !m_tip.SendMessage(TTM_GETTOOLINFOW, 0, reinterpret_cast<LPARAM>(&info)))
+    return CRect();
+  return CRect(info.rect);
+}
+
+int DuiDialogTooltip::GetMaxWidth() const {
+  const int width = m_tip.GetSafeHwnd() ? m_tip.GetMaxTipWidth() : 0;
+  return width < 0 ? 0 : width;
 }

@@ -1,13 +1,14 @@
-// The skinned dialog's one tooltip: the tip of one control at a time, its
-// text, the rectangle it belongs to and its widest line. Controls reach it
-// through the dialog (CControlBase::SetTooltip, IDuiDialogSite); the dialog
-// creates it with its window and hands it the mouse messages a tooltip
-// window watches. This is the one place that would own a native tooltip
-// window: today the tip is kept as state only, which the tests read back.
+// The skinned dialog's one tooltip: a tooltip window (CToolTipCtrl) owned
+// by the dialog with one tool (id 1), the tip of one control at a time over
+// the rectangle it belongs to. Controls reach it through the dialog
+// (CControlBase::SetTooltip, IDuiDialogSite); the dialog creates it with its
+// window and relays the mouse messages the tip watches (when it shows,
+// when it goes).
 #pragma once
 
 #include "dui/core/dui_weak_ref.h"
 #include "platform/base/wintypes.h"
+#include "platform/mfc/afxcmn.h"
 #include "platform/mfc/cstring.h"
 #include "platform/mfc/geometry.h"
 #include "platform/user/messages.h"
@@ -22,7 +23,7 @@ class DuiDialogTooltip {
   // WM_MOUSEMOVE, WM_LBUTTONDOWN and WM_LBUTTONUP of the dialog's window.
   void RelayEvent(const MSG& msg);
 
-  // Takes the current tip down; a non-empty text then shows `text` over
+  // Takes the current tip down; a non-empty text then becomes the tip of
   // `rect` for `owner` (may be null). The widest line is the owner's width
   // when asked, and `width` when it is above 0.
   void Show(CControlBase* owner, const CString& text, const CRect& rect, BOOL useOwnerWidth, int width);
@@ -36,15 +37,20 @@ class DuiDialogTooltip {
   void SetOwnerId(int id) { m_nOwnerId = id; }
 
   BOOL IsActive() const { return m_bActive; }
-  const CString& GetText() const { return m_strText; }
-  const CRect& GetRect() const { return m_rc; }
-  int GetMaxWidth() const { return m_nMaxWidth; }
+  // What the tooltip window holds: the tool's text and rectangle (empty
+  // without a tool) and the widest line (0 when none was set).
+  CString GetText() const;
+  CRect GetRect() const;
+  int GetMaxWidth() const;
+  HWND GetSafeHwnd() const { return m_tip.GetSafeHwnd(); }
 
  private:
+  static constexpr UINT_PTR kToolId = 1;
+
+  CWnd* Dialog() const { return CWnd::FromHandle(m_hDialog); }
+
   HWND m_hDialog = nullptr;
-  CString m_strText;
-  CRect m_rc;
-  int m_nMaxWidth = 0;
+  CToolTipCtrl m_tip;
   BOOL m_bActive = FALSE;
   int m_nOwnerId = 0;
   DuiWeakRef<CControlBase> m_owner;
