@@ -4,6 +4,8 @@
 // tool messages with bad input.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -33,6 +35,12 @@ class Owner : public CWnd {
     const auto* head = reinterpret_cast<const NMHDR*>(lParam);
     if (head->code == TTN_SHOW) notices.push_back("show");
     if (head->code == TTN_POP) notices.push_back("pop");
+    if (head->code == TTN_GETDISPINFOW) {
+      auto* info = reinterpret_cast<NMTTDISPINFOW*>(lParam);
+      const char16_t answer[] = u"回呼";
+      std::copy(std::begin(answer), std::end(answer), info->szText);
+      notices.push_back("text");
+    }
     return FALSE;
   }
 };
@@ -226,6 +234,18 @@ TEST_F(Tooltip, ToolMessagesAndBadInput) {
   tip_.Activate(TRUE);
   tip_.SetDelayTime(TTDT_AUTOMATIC, -1);
   EXPECT_EQ(tip_.GetDelayTime(TTDT_INITIAL), static_cast<int>(GetDoubleClickTime()));
+
+  // A tool without text of its own asks its window each time.
+  ASSERT_TRUE(tip_.AddTool(&owner_, LPSTR_TEXTCALLBACKW, CRect(300, 10, 390, 60), 3));
+  owner_.notices.clear();
+  CString asked;
+  tip_.GetText(asked, &owner_, 3);
+  EXPECT_EQ(asked, CString(u"回呼"));
+  Move({310, 20});
+  t::AdvanceTimeAndPump(GetDoubleClickTime());
+  EXPECT_TRUE(Shown());
+  EXPECT_EQ(owner_.notices, (std::vector<std::string>{"text", "text", "show"}));
+  tip_.DelTool(&owner_, 3);
 
   // Bad input: Windows' answers, nothing shown, nothing broken.
   EXPECT_FALSE(InitCommonControlsEx(nullptr));
