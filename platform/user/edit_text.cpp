@@ -30,7 +30,11 @@ void EditText::SetText(std::u16string text) {
 
 void EditText::ReplaceSelection(std::u16string_view text, bool undoable, bool typing) {
   const size_t start = SelStart(), end = SelEnd();
-  if (undoable) {
+  if (!undoable) {
+    // What cannot be undone leaves nothing older to undo either: its
+    // positions would no longer match the text.
+    undo_ = UndoStep{};
+  } else {
     const bool joins = typing && undo_.valid && undo_.typing && start == end &&
                        undo_.pos + undo_.insertedLength == start;
     if (joins) {
@@ -46,6 +50,7 @@ void EditText::ReplaceSelection(std::u16string_view text, bool undoable, bool ty
 bool EditText::Undo(size_t& start, size_t& removed, size_t& inserted) {
   if (!undo_.valid) return false;
   UndoStep step = undo_;
+  step.pos = std::min(step.pos, text_.size());
   const size_t end = std::min(step.pos + step.insertedLength, text_.size());
   std::u16string redo = text_.substr(step.pos, end - step.pos);
   text_.replace(step.pos, end - step.pos, step.removed);

@@ -24,7 +24,8 @@ class EditText {
   void Select(size_t anchor, size_t caret);
   void SetText(std::u16string text);
   // Replaces the selection; the caret ends after the new text. Typing that
-  // continues the previous insertion joins its undo step.
+  // continues the previous insertion joins its undo step; a change that
+  // cannot be undone empties the undo step.
   void ReplaceSelection(std::u16string_view text, bool undoable, bool typing = false);
 
   bool CanUndo() const { return undo_.valid; }

@@ -217,15 +217,19 @@ void TrackScrollBar(HWND hwnd, int bar, POINT screen) {
       SetCapture(hwnd);
       MSG m;
       while (GetCapture() == hwnd && GetMessageW(&m, nullptr, 0, 0)) {
-        if (m.message == WM_MOUSEMOVE || m.message == WM_LBUTTONUP) {
+        // Moves made before the capture was taken still come as
+        // non-client ones, with screen coordinates.
+        const bool client = m.message == WM_MOUSEMOVE || m.message == WM_LBUTTONUP;
+        const bool nonClient = m.message == WM_NCMOUSEMOVE || m.message == WM_NCLBUTTONUP;
+        if (client || nonClient) {
           POINT p{GET_X_LPARAM(m.lParam), GET_Y_LPARAM(m.lParam)};
-          ClientToScreen(m.hwnd, &p);
+          if (client) ClientToScreen(m.hwnd, &p);
           pos = PosForThumb(parts, state, along(p) - grab);
           {
             std::lock_guard lock(S().mu);
             if (auto w = FindLocked(hwnd)) w->scroll[bar].trackPos = pos;
           }
-          if (m.message == WM_LBUTTONUP) break;
+          if (m.message == WM_LBUTTONUP || m.message == WM_NCLBUTTONUP) break;
           send(SB_THUMBTRACK, pos);
           continue;
         }

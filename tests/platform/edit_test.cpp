@@ -3,6 +3,7 @@
 // pixels read back.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -294,6 +295,13 @@ TEST_F(EditControl, ClipboardAndOneLevelOfUndo) {
   Type(u"xyz");
   SendMessageW(e, WM_UNDO, 0, 0);
   EXPECT_EQ(Text(e), u"one");
+  // A change that cannot be undone leaves nothing to undo.
+  Type(u"more text");
+  SendMessageW(e, EM_SETSEL, 0, -1);
+  SendMessageW(e, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(u"x"));
+  EXPECT_FALSE(SendMessageW(e, EM_CANUNDO, 0, 0));
+  EXPECT_FALSE(SendMessageW(e, EM_UNDO, 0, 0));
+  EXPECT_EQ(Text(e), u"x");
 }
 
 TEST_F(EditControl, PasteKeepsLinesInAMultilineEdit) {
@@ -450,6 +458,28 @@ TEST_F(EditControl, MultilineScrollBarFollowsTheText) {
   t::Wheel(e, POINT{20, 20}, WHEEL_DELTA);
   t::PumpUntilIdle();
   EXPECT_EQ(SendMessageW(e, EM_GETFIRSTVISIBLELINE, 0, 0), si.nPos - 4);
+  // Dragging the thumb to the top shows the first line.
+  GetScrollInfo(e, SB_VERT, &si);
+  const int arrow = GetSystemMetrics(SM_CYVSCROLL);
+  const int track = (w.bottom - w.top) - 2 * arrow;
+  const int thumb = std::max(8, track * static_cast<int>(si.nPage) / (si.nMax - si.nMin + 1));
+  const int travel = si.nMax - static_cast<int>(si.nPage) + 1 - si.nMin;
+  const POINT grab{w.right - 8, w.top + arrow + (track - thumb) * si.nPos / travel + thumb / 2};
+  platform::InjectMouseButton(platform::MouseButton::Left, true, grab);
+  platform::InjectMouseMove(POINT{grab.x, grab.y - 20});
+  platform::InjectMouseMove(POINT{grab.x, w.top});
+  platform::InjectMouseButton(platform::MouseButton::Left, false, POINT{grab.x, w.top});
+  t::PumpUntilIdle();
+  EXPECT_EQ(SendMessageW(e, EM_GETFIRSTVISIBLELINE, 0, 0), 0);
+  EXPECT_EQ(GetScrollPos(e, SB_VERT), 0);
+  EXPECT_EQ(GetCapture(), nullptr);
+  // The bar is drawn beside the text: its thumb at the top of the track.
+  t::PixelImage whole;
+  ASSERT_TRUE(t::ReadWindowPixels(e, false, whole));
+  EXPECT_TRUE(t::WritePng(whole, BuildFolderFile("edit_multiline_scroll_bar.png")));
+  const int barX = whole.width - GetSystemMetrics(SM_CXVSCROLL) / 2;
+  EXPECT_EQ(whole.ColorAt(barX, arrow + 2), RGB(0xCD, 0xCD, 0xCD));
+  EXPECT_EQ(whole.ColorAt(barX, whole.height - arrow - 2), RGB(0xF0, 0xF0, 0xF0));
   // Hiding the bar gives its room back to the text.
   ShowScrollBar(e, SB_VERT, FALSE);
   GetClientRect(e, &client);

@@ -17,8 +17,10 @@
 #include "tests/platform/support/xvfb.h"
 
 // SDL talks to D-Bus (input methods, screen saver); libdbus keeps a block for
-// the life of the process that the leak checker would otherwise report.
-extern "C" const char* __lsan_default_suppressions() { return "leak:libdbus-1.so\n"; }
+// the life of the process that the leak checker would otherwise report. This
+// replaces the drawing layer's list, so fontconfig's caches (the edit draws
+// text) are named again.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libdbus-1.so\nleak:libfontconfig.so\n"; }
 
 namespace {
 
