@@ -42,6 +42,8 @@ UINT g_blinkMs = kDefaultBlinkMs;
 RECT RectOf(const Caret& c) { return RECT{c.pos.x, c.pos.y, c.pos.x + c.width, c.pos.y + c.height}; }
 
 void Invert(HWND hwnd, const RECT& r) {
+  // A hidden window's DC still reaches the pixels of what shows there.
+  if (!IsWindowVisible(hwnd)) return;
   HDC dc = GetDC(hwnd);
   if (!dc) return;
   InvertRect(dc, &r);

@@ -394,9 +394,11 @@ class SdlBackend final : public WindowBackend, public ClipboardBridge {
       case SDL_KEYDOWN:
       case SDL_KEYUP: {
         const Uint16 mod = e.key.keysym.mod;
-        InjectLockKeys((mod & KMOD_CAPS) != 0, (mod & KMOD_NUM) != 0);
         const UINT vk =
             VirtualKeyFor(e.key.keysym.sym, static_cast<int>(e.key.keysym.scancode), (mod & KMOD_NUM) != 0);
+        // The desktop's lock state, except on the lock keys themselves, whose
+        // own press toggles it as on Windows.
+        if (vk != VK_CAPITAL && vk != VK_NUMLOCK) InjectLockKeys((mod & KMOD_CAPS) != 0, (mod & KMOD_NUM) != 0);
         if (!vk) break;
         // The desktop types this key's text itself (layout, dead keys): the
         // key down is marked so that TranslateMessage adds nothing, and the
