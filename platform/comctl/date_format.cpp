@@ -70,8 +70,10 @@ void FieldRange(const Segment& s, const SYSTEMTIME& st, int& low, int& high) {
 }  // namespace
 
 std::u16string DefaultPicture(DWORD style) {
-  if ((style & DTS_TIMEFORMAT) == DTS_TIMEFORMAT) return u"tt hh:mm:ss";
+  // DTS_TIMEFORMAT shares its low bit with DTS_UPDOWN: the century format
+  // (which has no such bit) is told apart first.
   if ((style & DTS_SHORTDATECENTURYFORMAT) == DTS_SHORTDATECENTURYFORMAT) return u"yyyy/M/d";
+  if ((style & DTS_TIMEFORMAT) == DTS_TIMEFORMAT) return u"tt hh:mm:ss";
   if (style & DTS_LONGDATEFORMAT) return u"yyyy'年'M'月'd'日'";
   return u"yyyy/M/d";
 }

@@ -130,8 +130,11 @@ TEST_F(DatePicker, PicturesAsShown) {
   CDateTimeCtrl longDate, time;
   ASSERT_TRUE(Make(longDate, DTS_LONGDATEFORMAT));
   ASSERT_TRUE(Make(time, DTS_TIMEFORMAT));
+  CDateTimeCtrl upDownCentury;
+  ASSERT_TRUE(Make(upDownCentury, DTS_UPDOWN | DTS_SHORTDATECENTURYFORMAT));
   EXPECT_EQ(Shown(longDate), u"2023年5月7日");
   EXPECT_EQ(Shown(time), u"下午 02:05:09");
+  EXPECT_EQ(Shown(upDownCentury), u"2023/5/7");
   EXPECT_TRUE(g_log.empty()) << "set by messages: no notification";
 }
 
