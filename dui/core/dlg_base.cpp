@@ -7,6 +7,7 @@
 
 #include "dui/core/action_task.h"
 #include "dui/core/control_base_font.h"
+#include "dui/core/dlg_frame_picture.h"
 #include "dui/core/dui_dpi.h"
 #include "dui/core/dui_handler.h"
 #include "dui/core/dui_system.h"
@@ -435,27 +436,28 @@ void CDlgBase::CreateChildren(const DuiXmlNode& node, std::vector<CControlBase*>
 
 void CDlgBase::LoadBodyControls(const CRect&, const DuiXmlNode& body) {
   if (!m_strFramePicture.IsEmpty()) {
-    // The frame is a picture control ("img") over the whole client area.
+    // The frame is a picture control ("img") over the whole client area: a
+    // control library's when one has the tag, else the dialog's own.
     CControlBase* frame = DuiSystem::Instance()->CreateControlByName(u"img", m_hWnd, this);
-    if (frame) {
-      frame->SetID(DUI_ID_FRAME);
-      frame->SetAttribute(u"image", m_strFramePicture, TRUE);
-      if (m_nFrameWLT != 0) {
-        CString mid;
-        mid.Format(u"%d,%d,%d,%d", m_nFrameWLT, m_nFrameHLT, m_nFrameWRB, m_nFrameHRB);
-        frame->SetAttribute(u"mode", u"mid", TRUE);
-        frame->SetAttribute(u"mid", mid, TRUE);
-      } else {
-        CString size;
-        size.Format(u"%d", m_nFrameSize);
-        frame->SetAttribute(u"mode", u"frame", TRUE);
-        frame->SetAttribute(u"framesize", size, TRUE);
+    if (!frame) frame = new CDlgFramePicture(m_hWnd, this);
+    frame->SetID(DUI_ID_FRAME);
+    frame->SetAttribute(u"image", m_strFramePicture, TRUE);
+    CString number;
+    if (m_nFrameWLT != 0) {
+      frame->SetAttribute(u"mode", u"mid", TRUE);
+      const std::pair<const char16_t*, int> borders[] = {
+          {u"width-lt", m_nFrameWLT}, {u"height-lt", m_nFrameHLT}, {u"width-rb", m_nFrameWRB}, {u"height-rb", m_nFrameHRB}};
+      for (const auto& [name, value] : borders) {
+        number.Format(u"%d", value);
+        frame->SetAttribute(name, number, TRUE);
       }
-      frame->SetAttribute(u"pos", u"0,0,-0,-0", TRUE);
-      m_vecBaseArea.push_back(frame);
     } else {
-      DuiSystem::LogEvent(2, u"Dialog %s: no picture control for its frame", m_strXmlFile.GetString());
+      frame->SetAttribute(u"mode", u"frame", TRUE);
+      number.Format(u"%d", m_nFrameSize);
+      frame->SetAttribute(u"framesize", number, TRUE);
     }
+    frame->SetAttribute(u"pos", u"0,0,-0,-0", TRUE);
+    m_vecBaseArea.push_back(frame);
   }
   if (body.IsValid()) CreateChildren(body, m_vecControl, m_vecArea);
 }

@@ -235,6 +235,14 @@ IDuiSystemDialog* DuiSystem::CreateDuiDialog(LPCWSTR xmlTemplate, CDuiObject* pa
   } else {
     setup.xmlFile = GetXmlName(reference);
     if (setup.xmlFile.IsEmpty()) return nullptr;
+    // "only_one": while a dialog of this template that says so is open, it
+    // is shown instead of a second one.
+    IDuiSystemDialog* open = FindCreatedSystemDialog(setup.xmlFile);
+    if (open && (open->GetSystemFuncFlags() & kDlgFuncOnlyOne)) {
+      LogEvent(2, u"CreateDuiDialog %s: only one may be open; the open one is shown", reference.GetString());
+      open->ShowSystemFront();
+      return nullptr;
+    }
   }
 
   // The owner window and the template id come from the dialog the parent
@@ -287,6 +295,12 @@ IDuiSystemDialog* DuiSystem::CreateDuiDialog(LPCWSTR xmlTemplate, CDuiObject* pa
 INT_PTR DuiSystem::ShowDuiDialog(LPCWSTR xmlTemplate, CDuiObject* parent, const CString& dialogName, BOOL modal,
                                  int placement, const DialogCallback& callback, UINT value, const CString& tag) {
   const CString name = GetXmlName(xmlTemplate);
+  // A name no resource declares names nothing; it must not match the
+  // dialogs built from XML text, whose template name is empty too.
+  if (name.IsEmpty()) {
+    LogEvent(4, u"ShowDuiDialog %s: no such dialog template", xmlTemplate ? xmlTemplate : u"");
+    return 0;
+  }
   if (IDuiSystemDialog* open = FindCreatedSystemDialog(name)) {
     open->ShowSystemFront();
     return 0;

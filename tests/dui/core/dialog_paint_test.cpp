@@ -88,6 +88,50 @@ TEST_F(DialogPaint, BackgroundPicturesComeOnlyFromBelowTheProgramFolder) {
   std::filesystem::remove(outside);
 }
 
+// A 9 x 9 frame picture: a red ring 3 pixels wide around a green centre.
+void WriteFramePicture(const duitest::ProgramFolder& folder) {
+  t::PixelImage image;
+  image.width = image.height = 9;
+  image.pixels.resize(81);
+  for (int y = 0; y < 9; ++y)
+    for (int x = 0; x < 9; ++x)
+      image.pixels[static_cast<size_t>(y) * 9 + x] = (x < 3 || y < 3 || x > 5 || y > 5) ? 0xFFFF0000 : 0xFF00FF00;
+  ASSERT_TRUE(t::WritePng(image, folder.LinuxPath() + "/skins/frame.png"));
+}
+
+TEST_F(DialogPaint, FramePictureCoversTheClientAreaAndHidesWhenMaximised) {
+  WriteFramePicture(env_.Folder());
+  // One corner size, and four border sizes.
+  const char16_t* const xmls[] = {
+      u"<dlg width='200' height='100' crbk='000000' frame='skins\\frame.png' framesize='3'/>",
+      u"<dlg width='200' height='100' crbk='000000' frame='skins\\frame.png' width-lt='3' height-lt='3' "
+      u"width-rb='3' height-rb='3'/>",
+  };
+  for (const char16_t* xml : xmls) {
+    SCOPED_TRACE(Narrow(xml));
+    auto dialog = MakeDialog(xml);
+    CControlBase* frame = dialog->FindBaseControlById(DUI_ID_FRAME);
+    ASSERT_NE(frame, nullptr);
+    EXPECT_EQ(frame->GetRect(), CRect(0, 0, 200, 100));
+    HWND hwnd = dialog->m_hWnd;
+    ::UpdateWindow(hwnd);
+    EXPECT_EQ(Rgb(t::SurfacePixel(hwnd, 1, 1)), 0xFF0000u);
+    EXPECT_EQ(Rgb(t::SurfacePixel(hwnd, 100, 2)), 0xFF0000u);
+    EXPECT_EQ(Rgb(t::SurfacePixel(hwnd, 100, 3)), 0x00FF00u);
+    EXPECT_EQ(Rgb(t::SurfacePixel(hwnd, 198, 98)), 0xFF0000u);
+    EXPECT_EQ(Rgb(t::SurfacePixel(hwnd, 100, 50)), 0x00FF00u);
+  }
+  // Frame mode: hidden while maximised, back when restored.
+  auto dialog = MakeDialog(xmls[0]);
+  CControlBase* frame = dialog->FindBaseControlById(DUI_ID_FRAME);
+  dialog->ShowWindow(SW_MAXIMIZE);
+  t::PumpUntilIdle();
+  EXPECT_FALSE(frame->GetVisible());
+  dialog->ShowWindow(SW_RESTORE);
+  t::PumpUntilIdle();
+  EXPECT_TRUE(frame->GetVisible());
+}
+
 TEST_F(DialogPaint, PlainColourWithoutPictureAndSkinFallback) {
   auto plain = MakeDialog(u"<dlg width='200' height='100' crbk='102030'/>");
   EXPECT_FALSE(plain->HasBackground());

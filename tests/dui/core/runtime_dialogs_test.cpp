@@ -78,13 +78,43 @@ TEST_F(RuntimeDialogs, HiddenDialogStaysListedAcrossInit) {
 }
 
 TEST_F(RuntimeDialogs, ReferencesThatNameNothingMakeNothing) {
+  duitest::CapturedLog log(env_.Folder());
+  // An open dialog built from XML text has no template name either; an
+  // unknown name must not bring it up.
+  auto text = dlgtest::MakeDialog(u"<dlg width='100' height='50'/>");
+  text->ShowWindow(SW_HIDE);
   const int before = env_.Dui().GetDuiDialogCount();
   EXPECT_EQ(env_.Dui().CreateDuiDialog(u"dlg_nothing", nullptr, CString(), TRUE, 0, TRUE, TRUE, 0, CString()),
             nullptr);
   EXPECT_EQ(env_.Dui().CreateDuiDialog(u"", nullptr, CString(), FALSE, 0, TRUE, TRUE, 0, CString()), nullptr);
   EXPECT_EQ(env_.Dui().CreateDuiDialog(nullptr, nullptr, CString(), FALSE, 0, TRUE, TRUE, 0, CString()), nullptr);
   EXPECT_EQ(env_.Dui().ShowDuiDialog(u"dlg_nothing", nullptr, CString(), TRUE, 999), 0);
+  EXPECT_EQ(env_.Dui().ShowDuiDialog(u"dlg_nothing", nullptr, CString(), FALSE, 999), 0);
   EXPECT_EQ(env_.Dui().GetDuiDialogCount(), before);
+  EXPECT_FALSE(::IsWindowVisible(text->m_hWnd));
+  EXPECT_NE(log.Text().find("ShowDuiDialog dlg_nothing: no such dialog template"), std::string::npos) << log.Text();
+}
+
+// Every open dialog is reused by its template name when shown by name;
+// "only_one" also keeps a second one from being made any other way.
+TEST_F(RuntimeDialogs, OnlyOneOpenDialogOfATemplateThatSaysSo) {
+  DuiSystem& dui = env_.Dui();
+  IDuiSystemDialog* first = dui.CreateDuiDialog(u"dlg_single", nullptr, CString(), FALSE, 0, TRUE, TRUE, 0, CString());
+  ASSERT_NE(first, nullptr);
+  t::PumpUntilIdle();
+  ::ShowWindow(first->GetSystemWindow(), SW_HIDE);
+  EXPECT_EQ(dui.CreateDuiDialog(u"dlg_single", nullptr, u"other", FALSE, 0, TRUE, TRUE, 0, CString()), nullptr);
+  EXPECT_TRUE(::IsWindowVisible(first->GetSystemWindow()));  // shown instead
+  EXPECT_EQ(dui.ShowDuiDialog(u"dlg_single", nullptr, CString(), FALSE, 999), 0);
+  EXPECT_EQ(dui.GetDuiDialogCount(), 1);
+  // Without the flag the application may make several of one template.
+  IDuiSystemDialog* a = dui.CreateDuiDialog(u"dlg_bare", nullptr, u"a", FALSE, 0, TRUE, TRUE, 0, CString());
+  IDuiSystemDialog* b = dui.CreateDuiDialog(u"dlg_bare", nullptr, u"b", FALSE, 0, TRUE, TRUE, 0, CString());
+  EXPECT_TRUE(a && b && a != b);
+  EXPECT_EQ(dui.GetDuiDialogCount(), 3);
+  // Once it is gone, the template may open again.
+  dui.RemoveDuiDialog(first);
+  EXPECT_NE(dui.CreateDuiDialog(u"dlg_single", nullptr, CString(), FALSE, 0, TRUE, TRUE, 0, CString()), nullptr);
 }
 
 std::vector<HWND>& Broadcasts() {
