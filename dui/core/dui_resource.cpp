@@ -6,8 +6,14 @@
 bool DuiSystem::LoadResource(LPCWSTR path, LPCWSTR style) {
   m_strCurStyle = style ? style : u"";
   if (!path || !*path) return false;
+  if (m_nIncludeDepth == 0) m_nDescriptionsRead = 0;
   if (m_nIncludeDepth >= kMaxIncludeDepth) {
     LogEvent(4, u"DuiSystem::LoadResource %s failed, includes nested too deep", path);
+    return false;
+  }
+  if (m_nDescriptionsRead >= kMaxDescriptionsPerLoad) {
+    LogEvent(4, u"DuiSystem::LoadResource %s failed, more than %d descriptions in one load", path,
+             kMaxDescriptionsPerLoad);
     return false;
   }
   DuiXmlDocument document;
@@ -26,6 +32,7 @@ bool DuiSystem::LoadResource(LPCWSTR path, LPCWSTR style) {
     return false;
   }
   if (!parsed) return false;
+  ++m_nDescriptionsRead;
   ++m_nIncludeDepth;
   ReadResourceEntries(document.Child(u"root"));
   --m_nIncludeDepth;

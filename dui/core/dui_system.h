@@ -307,6 +307,10 @@ class DuiSystem : public Singleton<DuiSystem> {
   // Includes nested deeper than this are refused (a description that
   // includes itself would otherwise recurse until the stack ends).
   static constexpr int kMaxIncludeDepth = 16;
+  // Descriptions read by one top-level LoadResource, includes counted: the
+  // depth alone does not bound the work, as a description that includes
+  // itself three times would be read 3^16 times.
+  static constexpr int kMaxDescriptionsPerLoad = 256;
 
  private:
   void StartUp();
@@ -352,6 +356,7 @@ class DuiSystem : public Singleton<DuiSystem> {
   CString m_strRichEditPath;
   CString m_strRichEdit20Path;
   int m_nIncludeDepth = 0;
+  int m_nDescriptionsRead = 0;
   // The program folder, taken once per resource load: every skin file look-up
   // needs it.
   CString m_strExePath;

@@ -262,6 +262,22 @@ TEST_F(DuiResourceTest, ADescriptionThatIncludesItselfStops) {
   EXPECT_NE(log.Text().find("includes nested too deep"), std::string::npos);
 }
 
+TEST_F(DuiResourceTest, ADescriptionThatIncludesItselfSeveralTimesStopsSoon) {
+  // Three self-includes would otherwise mean 3^16 reads before the depth
+  // limit ends each branch: the skin load would never finish.
+  duitest::CapturedLog log(folder_);
+  Write(R"(<res type="cfg" name="loops" value="1"/><res type="res" file="xml\resource.xml"/>
+           <res type="res" file="xml\resource.xml"/><res type="res" file="xml\resource.xml"/>
+           <res type="cfg" name="after" value="1"/>)");
+  ScopedDui dui(u"");
+  EXPECT_EQ(dui->GetConfig(u"loops"), u"1");
+  EXPECT_EQ(dui->GetConfig(u"after"), u"1");
+  EXPECT_NE(log.Text().find("more than 256 descriptions in one load"), std::string::npos);
+  // The count starts again with the next load.
+  dui->LoadResourceXml();
+  EXPECT_EQ(dui->GetConfig(u"after"), u"1");
+}
+
 TEST_F(DuiResourceTest, BracketReferencesExpandAsDeclared) {
   Write(R"(<res type="str" name="APP_NAME" value="TQ"/>
            <res type="str" name="APP_VER" value="1.2"/>
