@@ -91,12 +91,16 @@ void BM_KeyInto2000LineEdit(benchmark::State& state) {
     const auto start = std::chrono::steady_clock::now();
     SendMessageW(f.edit, WM_CHAR, u'7', 1);
     typing += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    // The line keeps its length from one key to the next.
+    state.PauseTiming();
+    SendMessageW(f.edit, WM_CHAR, VK_BACK, 1);
+    state.ResumeTiming();
   }
   const auto rounds = static_cast<int>(std::min<benchmark::IterationCount>(state.iterations(), 2000));
   const double drawing = DrawVisibleLinesSeconds(f, rounds) / rounds;
   const double perKey = typing / static_cast<double>(state.iterations());
   state.counters["ratio"] = drawing > 0 ? perKey / drawing : 0;
-  state.counters["changes"] = g_changes;
+  state.counters["changes"] = g_changes / 2;
 }
 BENCHMARK(BM_KeyInto2000LineEdit)->Unit(benchmark::kMicrosecond);
 
