@@ -38,3 +38,13 @@ CString MaskAddressForLog(const CString& address) {
   }
   return CString(std::move(text));
 }
+
+CString MaskAddressToSecondDot(const CString& address) {
+  std::u16string text(address.View());
+  int dots = 0;
+  for (char16_t& c : text) {
+    if (c == u'.' && ++dots == 2) break;
+    if (c != u'.') c = u'*';
+  }
+  return CString(std::move(text));
+}
