@@ -595,6 +595,31 @@ TEST_F(EditControl, SelectionAndCaretOnScreen) {
   EXPECT_EQ(img.ColorAt(x2, 2), RGB(255, 255, 255));
 }
 
+TEST_F(EditControl, AlignmentAndHiddenSelectionFollowTheStyles) {
+  auto firstX = [&](DWORD style) {
+    HWND e = Make(style, u"abc");
+    const int x = static_cast<short>(LOWORD(SendMessageW(e, EM_POSFROMCHAR, 0, 0)));
+    DestroyWindow(e);
+    return x;
+  };
+  const int left = firstX(ES_LEFT), center = firstX(ES_CENTER), right = firstX(ES_RIGHT);
+  EXPECT_LT(left, 5);
+  EXPECT_GT(center, left + 50);
+  EXPECT_GT(right, center + 50);
+
+  // Without the focus a selection shows only with ES_NOHIDESEL.
+  for (const bool keep : {false, true}) {
+    HWND e = Make(ES_AUTOHSCROLL | (keep ? ES_NOHIDESEL : 0), u"selected");
+    SendMessageW(e, EM_SETSEL, 0, -1);
+    SetFocus(parent_);
+    t::PumpUntilIdle();
+    t::PixelImage img;
+    ASSERT_TRUE(t::ReadWindowPixels(e, true, img));
+    EXPECT_EQ(img.CountColor(GetSysColor(COLOR_HIGHLIGHT), RECT{0, 0, img.width, img.height}) > 20, keep);
+    DestroyWindow(e);
+  }
+}
+
 // ---- dialogs ----------------------------------------------------------------
 
 TEST_F(EditControl, DialogCodesByStyle) {
