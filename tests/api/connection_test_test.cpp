@@ -225,6 +225,9 @@ TEST_F(ConnectionTest, PlatformLineOverHttp) {
     EXPECT_EQ(record.vrfServerText, CString(row.text))
         << platform::Utf16ToUtf8(row.url) << " " << row.index;
   }
+  // An index outside the list is a failure that the log tells, never a throw.
+  EXPECT_NE(apitest::LogText().find("= E = platform URL index -1 outside the list of 1 entries"),
+            std::string::npos);
 }
 
 TEST_F(ConnectionTest, AWorkerThatOverrunsNoLongerChangesTheRecord) {

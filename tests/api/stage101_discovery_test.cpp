@@ -146,6 +146,24 @@ TEST_F(Stage101, SuccessCachesTheReplyAndBothManagersReachThePeer) {
   EXPECT_TRUE(keys[0].keyBodyOk && keys[1].keyBodyOk);
 }
 
+TEST_F(Stage101, BodyValuesAreEscaped) {
+  GetLocalEnvironment().osName = u"Debian \"12\"\\x\n";
+  peers::PlatformPeer peer(TlsPeer());
+  ASSERT_TRUE(peer.ok());
+  KnowPeer(peer);
+  peer.On(101, 5, {PeerAction::Reply("{\"code\":\"90001\"}")});
+  ASSERT_TRUE(CreateVRFTcpManager());
+  ASSERT_TRUE(tcptest::WaitFor([] { return GetVRFTcpManager()->IsConnected(); }));
+  CString code, errorText;
+  EXPECT_EQ(TCPGetInfo(code, errorText), kStageRefused);
+  ASSERT_EQ(peer.Requests(101).size(), 1u);
+  const std::string body = peer.Requests(101)[0].body;
+  EXPECT_NE(body.find("\"platform_os\":\"Debian \\\"12\\\"\\\\x\\n\""), std::string::npos) << body;
+  rapidjson::Document doc;
+  doc.Parse(body.c_str());
+  EXPECT_FALSE(doc.HasParseError());
+}
+
 TEST_F(Stage101, SkipPathUsesTheCachedReply) {
   enum class Server { kUseCache, kHeld };
   struct Row {
