@@ -1,0 +1,22 @@
+#include "dui/advanced/advanced_controls.h"
+
+#include "dui/advanced/dui_picture.h"
+#include "dui/advanced/shape_controls.h"
+#include "dui/core/control_factory.h"
+
+namespace {
+
+template <typename T>
+void Fill() {
+  SetDefaultControlCreator(T::GetClassNameStatic(), &DuiCreateControl<T>);
+}
+
+}  // namespace
+
+void RegisterAdvancedControls() {
+  Fill<CArea>();
+  Fill<CRectangle>();
+  Fill<CDuiPicture>();
+  Fill<CDuiCircle>();
+  Fill<CDuiLine>();
+}
