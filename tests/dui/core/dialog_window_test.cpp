@@ -305,30 +305,34 @@ TEST_F(DialogWindow, PlacementByGravity) {
   owner->SetWindowPos(nullptr, 200, 100, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
   t::PumpUntilIdle();
   CControlBase anchor(nullptr, nullptr, 1, CRect(50, 60, 150, 90));
+  CControlBase low(nullptr, nullptr, 2, CRect(50, 800, 150, 830));  // near the work area's bottom
   struct Row {
     int gravity;
-    bool withAnchor;
+    CControlBase* anchor;
     POINT at;
   };
   // Window 200 x 100 owned by a 600 x 400 window at (200, 100).
   const Row rows[] = {
-      {0, false, {400, 250}},   // centred on the owner
-      {1, false, {400, 400}},   // centred, above the owner's bottom edge
-      {2, false, {400, 0}},     // above the owner, kept below the work-area top
-      {6, true, {50, 90}},      // under the anchor
-      {5, true, {-50, 60}},     // right edges aligned, above the anchor
-      {7, false, {200, 100}},   // the owner's left, the reference is the window's own height
+      {0, nullptr, {400, 250}},  // centred on the owner
+      {1, nullptr, {400, 400}},  // centred, above the owner's bottom edge
+      {2, nullptr, {400, 0}},    // above the owner, kept below the work-area top
+      {3, &anchor, {50, 140}},   // centred on the anchor's bottom edge
+      {3, &low, {50, 400}},      // would pass the work area: above the owner's bottom
+      {4, &anchor, {50, 60}},    // above the anchor
+      {6, &anchor, {50, 90}},    // under the anchor
+      {5, &anchor, {-50, 60}},   // right edges aligned, above the anchor
+      {7, nullptr, {200, 100}},  // the owner's left, the reference is the window's own height
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.gravity);
     auto dialog = std::make_unique<CDlgBase>(kTemplateId, owner.get(), TRUE);
     dialog->SetXmlContent(u"<dlg width='200' height='100'/>");
     dialog->SetGravity(row.gravity);
-    if (row.withAnchor) dialog->SetAnchorObject(&anchor);
+    if (row.anchor) dialog->SetAnchorObject(row.anchor);
     dialog->Create(kTemplateId, owner.get());
     t::PumpUntilIdle();
     // Modes that add the anchor to the window's own left start from 0.
-    if (row.gravity == 5 || row.gravity == 6) {
+    if (row.gravity >= 3 && row.gravity <= 6) {
       dialog->SetWindowPos(nullptr, 0, 0, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
       dialog->PlaceByGravity();
     }
