@@ -274,6 +274,28 @@ TEST_F(UITasks, ActionTaskDeliversToTheHandlerOfItsControl) {
                                                       {"system", childId, "panel.child", CTRL_MSG_BUTTON_UP}}));
 }
 
+// Tasks may be added from any thread: the one adding it only hands the
+// parent's address over, and the UI thread finds the control when the task
+// runs.
+TEST_F(UITasks, ActionTaskAddedFromAnotherThreadFindsItsControlOnTheUIThread) {
+  auto main = dlgtest::MakeDialog(
+      u"<dlg width='300' height='200'><body>"
+      u"<testbox name='panel' pos='0,0,200,100'><testbox name='panel.child' pos='0,0,50,50'/></testbox>"
+      u"</body></dlg>");
+  env_.Dui().AddDuiDialog(main.get());
+  CControlBase* child = main->GetControl(u"panel.child");
+  ASSERT_NE(child, nullptr);
+  ASSERT_TRUE(env_.Dui().RegisterHandler(main.get(), new rttest::CRecordingHandler("panel"), u"panel", FALSE));
+  const UINT childId = child->GetID();
+  std::thread adder([&] {
+    env_.Dui().AddDuiActionTask(childId, CTRL_MSG_BUTTON_UP, 0, 0, u"panel.child", CString(), child);
+  });
+  adder.join();
+  ASSERT_TRUE(PumpUntil([] { return !rttest::Deliveries().empty(); }));
+  EXPECT_EQ(rttest::Deliveries(),
+            (std::vector<rttest::Delivery>{{"panel", childId, "panel.child", CTRL_MSG_BUTTON_UP}}));
+}
+
 TEST_F(UITasks, ActionCommandsRunOnlyForAReleasedClick) {
   auto main = dlgtest::MakeDialog(u"<dlg width='300' height='200'/>");
   main->SetName(u"main");
