@@ -1,6 +1,7 @@
 #include "dui/controls/basic_controls.h"
 
 #include "dui/controls/dui_button.h"
+#include "dui/controls/dui_edit.h"
 #include "dui/controls/dui_scroll.h"
 #include "dui/controls/dui_text.h"
 #include "dui/controls/text_button.h"
@@ -24,4 +25,5 @@ void RegisterBasicControls() {
   Fill<CDuiScrollVertical>();
   Fill<CDuiScrollHorizontal>();
   Fill<CDuiText>();
+  Fill<CDuiEdit>();
 }
