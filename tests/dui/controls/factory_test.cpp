@@ -2,6 +2,7 @@
 // class names, and the factory route itself.
 #include <memory>
 
+#include "dui/controls/date_edit.h"
 #include "dui/controls/dui_button.h"
 #include "dui/controls/dui_scroll.h"
 #include "dui/controls/dui_text.h"
@@ -18,6 +19,10 @@ TEST(BasicControlFactory, EveryTagCreatesItsClass) {
   ControlsEnvironment env;
   env.Dui().AddControlFactory(
       new ControlFactoryEntry{&CFunctionButton::GetClassNameStatic, &CFunctionButton::CheckAndNew, nullptr});
+  env.Dui().AddControlFactory(
+      new ControlFactoryEntry{&CMFCDateTime::GetClassNameStatic, &CMFCDateTime::CheckAndNew, nullptr});
+  env.Dui().AddControlFactory(
+      new ControlFactoryEntry{&CFocusHighLightEdit::GetClassNameStatic, &CFocusHighLightEdit::CheckAndNew, nullptr});
   const struct {
     const char16_t* tag;
     const char16_t* base;
@@ -33,6 +38,9 @@ TEST(BasicControlFactory, EveryTagCreatesItsClass) {
       {u"scrollv", u"scroll", {u"scrollv", u"scroll", u"controlfont", u"control"}, {u"scrollh"}},
       {u"scrollh", u"scroll", {u"scrollh", u"scroll", u"controlfont", u"control"}, {u"scrollv"}},
       {u"text", u"controlfont", {u"text", u"controlfont", u"control"}, {u"button"}},
+      {u"edit", u"controlfont", {u"edit", u"controlfont", u"control"}, {u"text", u"fhl_edit"}},
+      {u"fhl_edit", u"edit", {u"fhl_edit", u"edit", u"controlfont", u"control"}, {u"mfcdatetime"}},
+      {u"mfcdatetime", u"edit", {u"mfcdatetime", u"edit", u"controlfont", u"control"}, {u"fhl_edit"}},
   };
   for (const auto& row : rows) {
     std::unique_ptr<CControlBase> control(env.Dui().CreateControlByName(row.tag, nullptr, nullptr));
@@ -43,7 +51,8 @@ TEST(BasicControlFactory, EveryTagCreatesItsClass) {
     for (const char16_t* name : row.misses) EXPECT_FALSE(control->MatchClassName(name)) << Narrow(row.tag);
   }
   // Tags are exact; "scroll" is a class name, not a tag.
-  for (const char16_t* tag : {u"Button", u"TEXT", u"scroll", u"imgbtn ", u"controlfont"}) {
+  for (const char16_t* tag : {u"Button", u"TEXT", u"scroll", u"imgbtn ", u"controlfont", u"Edit",
+                              u"MfcDateTime", u"FHL_EDIT"}) {
     std::unique_ptr<CControlBase> control(env.Dui().CreateControlByName(tag, nullptr, nullptr));
     EXPECT_EQ(control, nullptr) << Narrow(tag);
   }
@@ -68,7 +77,7 @@ TEST(BasicControlFactory, RowsAreFilledInPlace) {
     const CString tag = table[i].tagGetter();
     const bool ours = tag == u"button" || tag == u"imgbtn" || tag == u"tagbtn" || tag == u"txtbkbtn" ||
                       tag == u"textbtn" || tag == u"scrollv" || tag == u"scrollh" || tag == u"text" ||
-                      tag == u"star";
+                      tag == u"edit" || tag == u"star";
     EXPECT_EQ(table[i].create != nullptr, ours) << Narrow(tag);
   }
 }
