@@ -1,6 +1,9 @@
 #include "dui/advanced/advanced_controls.h"
 
 #include "dui/advanced/dui_picture.h"
+#include "dui/advanced/dui_slider.h"
+#include "dui/advanced/image_string.h"
+#include "dui/advanced/select_box.h"
 #include "dui/advanced/shape_controls.h"
 #include "dui/core/control_factory.h"
 
@@ -15,8 +18,11 @@ void Fill() {
 
 void RegisterAdvancedControls() {
   Fill<CArea>();
+  Fill<CDuiImageString>();
   Fill<CRectangle>();
+  Fill<CSelectBox>();
   Fill<CDuiPicture>();
+  Fill<CDuiSlider>();
   Fill<CDuiCircle>();
   Fill<CDuiLine>();
 }
