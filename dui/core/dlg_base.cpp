@@ -9,6 +9,7 @@
 #include "dui/core/control_base_font.h"
 #include "dui/core/dlg_frame_picture.h"
 #include "dui/core/dui_dpi.h"
+#include "dui/core/single_instance.h"
 #include "dui/core/dui_handler.h"
 #include "dui/core/dui_system.h"
 #include "dui/core/dui_xml.h"
@@ -615,6 +616,8 @@ LRESULT CDlgBase::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
       return handled ? 0 : CDialog::WindowProc(msg, wParam, lParam);
     }
     case WM_DROPFILES: return OnDropFiles(reinterpret_cast<HDROP>(wParam));
-    default: return CDialog::WindowProc(msg, wParam, lParam);
+    default:
+      if (msg == GetDuiApplicationMessage()) return OnApplicationMessage(wParam, lParam);
+      return CDialog::WindowProc(msg, wParam, lParam);
   }
 }

@@ -319,6 +319,9 @@ class CDlgBase : public CDialog,
   LRESULT OnRelease();
   LRESULT OnSkinChoice(WPARAM kind, LPARAM choice);
   LRESULT OnTrayIcon(LPARAM mouseMessage);
+  void HideToTray();
+  // The registered "##DUIFRAME_APPLICATION##" (single_instance.cpp).
+  LRESULT OnApplicationMessage(WPARAM wParam, LPARAM lParam);
   void RestoreFromLite();
   void NudgeUpWhenTaskbarHides();
   void RefreshMonitorInfo();

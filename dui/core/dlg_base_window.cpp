@@ -212,7 +212,7 @@ LRESULT CDlgBase::OnBaseMessage(UINT id, UINT msg, WPARAM wParam, LPARAM lParam)
     } else if (id == DUI_ID_BUTTON_CLOSE || name == u"button.close") {
       const CString& action = control->GetAction();
       if (action == u"hide-window") {
-        ShowWindow(SW_HIDE);
+        HideToTray();
       } else if (action == u"close-check-window") {
         if (CDuiHandler* handler = m_pDuiHandler) handler->OnCloseCheck();
         if (msg == CTRL_MSG_BUTTON_UP &&
@@ -242,11 +242,19 @@ void CDlgBase::DoNo() { PostMessage(WM_DUI_END, IDNO); }
 
 void CDlgBase::DoCloseWindow() {
   if (CControlBase* close = GetBaseControl(u"button.close")) {
-    if (close->GetAction() == u"hide-window") ShowWindow(SW_HIDE);
+    if (close->GetAction() == u"hide-window") HideToTray();
     else DoClose();
     return;
   }
   if (CControlBase* quotes = GetBaseControl(u"compositequotes.close")) quotes->SendMessage(CTRL_MSG_BUTTON_UP, 0, 0);
+}
+
+// Hidden, the window comes back only through the tray icon; without one it
+// is minimised instead.
+void CDlgBase::HideToTray() {
+  DuiSystem* dui = DuiSystem::GetInstancePtr();
+  if (dui && dui->HasTrayIcon()) ShowWindow(SW_HIDE);
+  else DoMinimize();
 }
 
 void CDlgBase::DoMinimize() {

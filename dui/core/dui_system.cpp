@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "dui/core/dui_dpi.h"
+#include "dui/core/dui_tray.h"
 #include "dui/core/dui_zip.h"
 #include "foundation/singleton_manager.h"
 #include "foundation/user_setting.h"
@@ -48,6 +49,8 @@ DuiSystem::DuiSystem(const DuiStartRecord& record) {
 }
 
 DuiSystem::~DuiSystem() {
+  // The icon goes with the runtime, before the main dialog it reports to.
+  RemoveTrayIcon();
   // The runtime owns what is still listed; the application normally removed
   // it already. First, while the tables still answer the dialogs'
   // destructors.

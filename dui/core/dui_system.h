@@ -40,6 +40,7 @@ class CDuiObject;
 namespace Gdiplus {
 class Image;
 }
+class DuiTrayIcon;
 
 // The application's receiver of module paths ("api" entries) while a
 // resource description is read.
@@ -215,6 +216,15 @@ class DuiSystem : public Singleton<DuiSystem> {
                         const CString& strAction, CDuiObject* pParent);
   DuiFrame::DuiTaskMgr& GetTaskMgr() { return m_taskMgr; }
 
+  // Single instance: the record and the broadcast to the first instance
+  // (single_instance.cpp); FALSE when the shared record cannot be opened.
+  BOOL SendToOtherInstance(UINT message, int appId, LPARAM value, LPCWSTR appName, LPCWSTR commandLine);
+  // The main dialog's tray icon (dui_tray.cpp): the result of adding it, 0
+  // without a main dialog or an icon.
+  int InitTray(CDuiHandler* handler, LPCWSTR iconName, LPCWSTR tipText, LPCWSTR menuName);
+  bool HasTrayIcon() const;
+  void RemoveTrayIcon();
+
   // Starts a program: elevated ("runas") or directly; waits for it when
   // asked. FALSE when it cannot be started.
   static BOOL RunProcess(const CString& file, const CString& parameters, BOOL elevated, BOOL wait);
@@ -378,4 +388,5 @@ class DuiSystem : public Singleton<DuiSystem> {
   ULONG_PTR m_gdiplusToken = 0;
   bool m_bGdiplusStarted = false;
   bool m_bComInitialized = false;
+  std::unique_ptr<DuiTrayIcon> m_pTray;
 };

@@ -150,6 +150,6 @@ BOOL IconFromMemory(const BYTE* data, DWORD length, HICON& icon) {
 }
 
 BOOL LoadIconResource(UINT id, HICON& icon) {
-  const std::vector<BYTE> bytes = ResourceBytes(id, u"ICON");
+  const std::vector<BYTE> bytes = ResourceBytes(id, RT_ICON);
   return IconFromMemory(bytes.data(), static_cast<DWORD>(bytes.size()), icon);
 }

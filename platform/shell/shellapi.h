@@ -7,6 +7,7 @@
 #pragma once
 
 #include "platform/base/wintypes.h"
+#include "platform/shell/notify_icon.h"
 #include "platform/shell/process.h"
 
 // ShellExecute results: above 32 is success.

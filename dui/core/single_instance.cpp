@@ -1,0 +1,101 @@
+#include "dui/core/single_instance.h"
+
+#include <cstring>
+#include <memory>
+
+#include "dui/core/dlg_base.h"
+#include "dui/core/dui_system.h"
+#include "platform/base/handles.h"
+#include "platform/user/user.h"
+
+namespace {
+
+// Copies at most `capacity - 1` characters, stopping at a zero; the rest of
+// the field stays zero. Returns whether the text was cut.
+bool CopyText(char16_t* field, size_t capacity, const char16_t* text) {
+  if (!text) return false;
+  size_t n = 0;
+  while (text[n] && n < capacity - 1) {
+    field[n] = text[n];
+    ++n;
+  }
+  return text[n] != 0;
+}
+
+// Windows' mapping of a paging-file section, closed with the scope.
+struct SharedView {
+  HANDLE mapping = nullptr;
+  void* view = nullptr;
+  ~SharedView() {
+    if (view) UnmapViewOfFile(view);
+    if (mapping) CloseHandle(mapping);
+  }
+  bool Open() {
+    mapping = CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, kDuiInstanceMappingSize,
+                                 kDuiInstanceMappingName);
+    if (!mapping) return false;
+    // A mapping of that name made smaller elsewhere cannot hold the record.
+    view = MapViewOfFile(mapping, FILE_MAP_ALL_ACCESS, 0, 0, sizeof(InstanceRecord));
+    return view != nullptr;
+  }
+};
+
+}  // namespace
+
+UINT GetDuiApplicationMessage() {
+  static const UINT message = RegisterWindowMessageW(kDuiApplicationMessageName);
+  return message;
+}
+
+void FillInstanceRecord(InstanceRecord& record, LPCWSTR appName, UINT message, UINT wParam, UINT lParam,
+                        LPCWSTR commandLine) {
+  std::memset(&record, 0, sizeof record);
+  if (CopyText(record.szAppName, std::size(record.szAppName), appName))
+    DuiSystem::LogEvent(4, u"SendToOtherInstance: the application name is cut at %d characters",
+                        static_cast<int>(std::size(record.szAppName) - 1));
+  record.uID = kDuiInstanceControlId;
+  record.uMsg = message;
+  record.wParam = wParam;
+  record.lParam = lParam;
+  if (CopyText(record.szCommandLine, std::size(record.szCommandLine), commandLine))
+    DuiSystem::LogEvent(4, u"SendToOtherInstance: the command line is cut at %d characters",
+                        static_cast<int>(std::size(record.szCommandLine) - 1));
+}
+
+void CopyInstanceRecord(const void* shared, InstanceRecord& record) {
+  std::memcpy(&record, shared, sizeof record);
+  record.szAppName[std::size(record.szAppName) - 1] = 0;
+  record.szCtrlName[std::size(record.szCtrlName) - 1] = 0;
+  record.szCommandLine[std::size(record.szCommandLine) - 1] = 0;
+}
+
+BOOL DuiSystem::SendToOtherInstance(UINT message, int appId, LPARAM value, LPCWSTR appName, LPCWSTR commandLine) {
+  SharedView shared;
+  if (!shared.Open()) {
+    LogEvent(4, u"SendToOtherInstance: the shared record cannot be opened");
+    return FALSE;
+  }
+  auto record = std::make_unique<InstanceRecord>();
+  FillInstanceRecord(*record, appName, message, static_cast<UINT>(appId), static_cast<UINT>(value), commandLine);
+  std::memcpy(shared.view, record.get(), sizeof(InstanceRecord));
+  DWORD_PTR result = 0;
+  SendMessageTimeoutW(HWND_BROADCAST, GetDuiApplicationMessage(), static_cast<WPARAM>(appId), 0,
+                      SMTO_BLOCK | SMTO_ABORTIFHUNG, kDuiInstanceBroadcastTimeoutMs, &result);
+  return TRUE;
+}
+
+LRESULT CDlgBase::OnApplicationMessage(WPARAM wParam, LPARAM) {
+  DuiSystem* dui = DuiSystem::GetInstancePtr();
+  if (!dui || dui->GetDuiDialogAt(0) != this) return 0;
+  if (wParam != static_cast<WPARAM>(static_cast<UINT>(dui->GetAppId()))) return 0;
+  auto record = std::make_unique<InstanceRecord>();
+  {
+    SharedView shared;
+    if (!shared.Open()) return 0;
+    CopyInstanceRecord(shared.view, *record);
+  }
+  if (dui->GetConfig(u"appMutex") != CString(record->szAppName)) return 0;
+  dui->CallDuiHandler(record->uID, CString(record->szCtrlName), record->uMsg, record->wParam,
+                      reinterpret_cast<LPARAM>(record.get()));
+  return 1;
+}
