@@ -245,29 +245,31 @@ IDuiSystemDialog* DuiSystem::CreateDuiDialog(LPCWSTR xmlTemplate, CDuiObject* pa
     }
   }
 
-  // The owner window and the template id come from the dialog the parent
-  // belongs to.
+  // The owner window comes from a parent dialog of the kinds that own what
+  // they open, or from a control's dialog; only a dialog parent also gives
+  // its template id.
   HWND owner = nullptr;
-  IDuiSystemDialog* parentDialog = nullptr;
-  bool throughDialog = false;
+  IDuiSystemDialog* ownerDialog = nullptr;
   if (parent) {
     if (parent->MatchClassName(u"dlg")) {
-      parentDialog = dynamic_cast<IDuiSystemDialog*>(parent);
-      throughDialog = parentDialog != nullptr;
+      if (auto* dialog = dynamic_cast<IDuiSystemDialog*>(parent)) {
+        const CString kind = dialog->GetSystemKind();
+        if (kind == u"dlg" || kind == u"aibot_dlg") {
+          owner = dialog->GetSystemWindow();
+          ownerDialog = dialog;
+        } else if (kind == u"rgn_dlg") {
+          const HWND host = dialog->GetSystemHostWindow();
+          owner = host ? host : dialog->GetSystemWindow();
+          ownerDialog = dialog;
+        }
+      }
     } else if (auto* control = dynamic_cast<CControlBase*>(parent)) {
-      if (IDuiDialogSite* site = control->GetParentDialogSite(TRUE))
-        parentDialog = dynamic_cast<IDuiSystemDialog*>(site);
-    }
-  }
-  if (parentDialog) {
-    const CString kind = parentDialog->GetSystemKind();
-    owner = parentDialog->GetSystemWindow();
-    if (kind == u"rgn_dlg") {
-      if (HWND host = parentDialog->GetSystemHostWindow()) owner = host;
+      if (auto* dialog = dynamic_cast<IDuiSystemDialog*>(control->GetParentDialogSite(TRUE)))
+        owner = dialog->GetSystemWindow();
     }
   }
   UINT id = resourceId;
-  if (id == 0 && throughDialog) id = parentDialog->GetSystemTemplateId();
+  if (id == 0 && ownerDialog) id = ownerDialog->GetSystemTemplateId();
   if (id == 0) id = GetDefaultDialogId();
   RememberDefaultDialogId(id);
 

@@ -39,11 +39,7 @@ HICON LoadTrayIcon(const CString& source) {
     if (AllDigits(source)) LoadIconResource(static_cast<UINT>(_wtoi(source)), icon);
     return icon;
   }
-  BYTE* buffer = nullptr;
-  DWORD size = 0;
-  if (!DuiSystem::Instance()->LoadFileToBuffer(source, buffer, size)) return nullptr;
-  std::unique_ptr<BYTE[]> owned(buffer);
-  IconFromMemory(owned.get(), size, icon);
+  DuiSystem::Instance()->LoadIconFile(source, icon);
   return icon;
 }
 

@@ -194,7 +194,8 @@ TEST_F(DialogWindow, CloseActionsAndAutoClose) {
   ::SendMessageW(hide->m_hWnd, WM_CLOSE, 0, 0);
   t::PumpUntilIdle();
   EXPECT_TRUE(::IsWindow(hide->m_hWnd));
-  EXPECT_FALSE(::IsWindowVisible(hide->m_hWnd));
+  // Without a tray icon to bring it back, the window is minimised instead.
+  EXPECT_TRUE(::IsIconic(hide->m_hWnd));
 
   auto other = MakeDialog(u"<dlg width='300' height='200'/>");
   auto autoClose = MakeDialog(u"<dlg width='300' height='200' autoclose='1'/>");
