@@ -451,9 +451,11 @@ void GraphicsPath::AppendArc(REAL x, REAL y, REAL w, REAL h, REAL start, REAL sw
   sweep = std::clamp(sweep, -360.0f, 360.0f);
   // Angles are measured on the ellipse as seen from its centre; turn them
   // into the ellipse's parameter.
+  // The angle is taken within its turn first: sin(2 pi) is not exactly 0,
+  // so 360 degrees would otherwise land a whole turn further.
   auto param = [a, b](double deg) {
-    const double r = deg * M_PI / 180.0;
     const double turns = std::floor(deg / 360.0);
+    const double r = (deg - turns * 360.0) * M_PI / 180.0;
     double t = std::atan2(a * std::sin(r), b * std::cos(r));
     if (t < 0) t += 2 * M_PI;
     return t + turns * 2 * M_PI;

@@ -63,8 +63,11 @@ TEST_F(Shapes, RectangleOpacityRoundingOutlineAndDefaultColour) {
   EXPECT_EQ(shot.ColorAt(110, 25), RGB(255, 0, 0));
   EXPECT_EQ(shot.ColorAt(160, 39), RGB(255, 0, 0));
   EXPECT_EQ(shot.ColorAt(160, 11), RGB(255, 0, 0));
-  // Rounded corners leave the background at the very corner.
+  // Rounded corners leave the background at the very corner and fill the
+  // rest of each quarter circle.
   EXPECT_EQ(shot.ColorAt(140, 10), RGB(kBack, kBack, kBack));
+  for (const CPoint inside : {CPoint(143, 13), CPoint(176, 13), CPoint(143, 36), CPoint(176, 36)})
+    EXPECT_EQ(shot.ColorAt(inside.x, inside.y), RGB(255, 0, 0)) << inside.x << "," << inside.y;
   // Not rounded: a plain rectangle with its outline inside the frame width.
   EXPECT_EQ(shot.ColorAt(190, 10), RGB(255, 0, 0));
   EXPECT_EQ(shot.ColorAt(210, 25), RGB(255, 0, 0));
