@@ -1,6 +1,8 @@
 #include "dui/advanced/advanced_controls.h"
 
+#include "dui/advanced/animate_image.h"
 #include "dui/advanced/dui_picture.h"
+#include "dui/advanced/dui_progress.h"
 #include "dui/advanced/dui_slider.h"
 #include "dui/advanced/image_string.h"
 #include "dui/advanced/select_box.h"
@@ -20,8 +22,10 @@ void RegisterAdvancedControls() {
   Fill<CArea>();
   Fill<CDuiImageString>();
   Fill<CRectangle>();
+  Fill<CDuiAnimateImage>();
   Fill<CSelectBox>();
   Fill<CDuiPicture>();
+  Fill<CDuiProgress>();
   Fill<CDuiSlider>();
   Fill<CDuiCircle>();
   Fill<CDuiLine>();

@@ -1,0 +1,116 @@
+// GIF files written byte by byte, so that a test can put any block where
+// it likes or cut the file anywhere: a 4-colour global table and image
+// data compressed with a clear code after every two pixels, which keeps
+// every code 3 bits wide.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace gifbuild {
+
+inline void Word(std::string& out, int value) {
+  out.push_back(static_cast<char>(value & 0xFF));
+  out.push_back(static_cast<char>((value >> 8) & 0xFF));
+}
+
+// Bytes in sub-blocks of at most 255, then the zero terminator.
+inline std::string SubBlocks(const std::string& bytes) {
+  std::string out;
+  for (size_t at = 0; at < bytes.size(); at += 255) {
+    const size_t n = std::min<size_t>(255, bytes.size() - at);
+    out.push_back(static_cast<char>(n));
+    out.append(bytes, at, n);
+  }
+  out.push_back('\0');
+  return out;
+}
+
+// Colour indices 0..3 as LZW codes of minimum code size 2.
+inline std::string Lzw(const std::vector<int>& indices) {
+  constexpr int kClear = 4, kEnd = 5, kBits = 3;
+  std::string out;
+  std::uint32_t buffer = 0;
+  int bits = 0;
+  auto put = [&](int code) {
+    buffer |= static_cast<std::uint32_t>(code) << bits;
+    bits += kBits;
+    while (bits >= 8) {
+      out.push_back(static_cast<char>(buffer & 0xFF));
+      buffer >>= 8;
+      bits -= 8;
+    }
+  };
+  for (size_t i = 0; i < indices.size(); ++i) {
+    if (i % 2 == 0) put(kClear);
+    put(indices[i]);
+  }
+  put(kEnd);
+  if (bits > 0) out.push_back(static_cast<char>(buffer & 0xFF));
+  return out;
+}
+
+struct Rgb {
+  std::uint8_t r, g, b;
+};
+
+class Gif {
+ public:
+  // The header and a global table of four colours.
+  Gif(int width, int height, const std::vector<Rgb>& colors) {
+    bytes_ = "GIF89a";
+    Word(bytes_, width);
+    Word(bytes_, height);
+    bytes_.push_back(static_cast<char>(0x80 | 0x10 | 1));  // table of 2^(1+1) colours
+    bytes_.push_back('\0');
+    bytes_.push_back('\0');
+    for (int i = 0; i < 4; ++i) {
+      const Rgb c = i < static_cast<int>(colors.size()) ? colors[static_cast<size_t>(i)] : Rgb{0, 0, 0};
+      bytes_.push_back(static_cast<char>(c.r));
+      bytes_.push_back(static_cast<char>(c.g));
+      bytes_.push_back(static_cast<char>(c.b));
+    }
+  }
+  // A graphic control extension; `transparent` is a colour index or -1.
+  Gif& Control(int delay, int disposal = 1, int transparent = -1) {
+    bytes_ += "\x21\xF9\x04";
+    bytes_.push_back(static_cast<char>((disposal << 2) | (transparent >= 0 ? 1 : 0)));
+    Word(bytes_, delay);
+    bytes_.push_back(static_cast<char>(transparent >= 0 ? transparent : 0));
+    bytes_.push_back('\0');
+    return *this;
+  }
+  Gif& Comment(const std::string& text) {
+    bytes_ += "\x21\xFE";
+    bytes_ += SubBlocks(text);
+    return *this;
+  }
+  // An image descriptor with its data: width x height indices, row by row.
+  Gif& Image(int left, int top, int width, int height, const std::vector<int>& indices, int codeSize = 2) {
+    bytes_.push_back('\x2C');
+    Word(bytes_, left);
+    Word(bytes_, top);
+    Word(bytes_, width);
+    Word(bytes_, height);
+    bytes_.push_back('\0');
+    bytes_.push_back(static_cast<char>(codeSize));
+    bytes_ += SubBlocks(Lzw(indices));
+    return *this;
+  }
+  // One colour over the whole frame.
+  Gif& Solid(int left, int top, int width, int height, int index) {
+    return Image(left, top, width, height, std::vector<int>(static_cast<size_t>(width) * height, index));
+  }
+  Gif& Raw(const std::string& bytes) {
+    bytes_ += bytes;
+    return *this;
+  }
+  std::string End() const { return bytes_ + "\x3B"; }
+  const std::string& Bytes() const { return bytes_; }
+
+ private:
+  std::string bytes_;
+};
+
+}  // namespace gifbuild
