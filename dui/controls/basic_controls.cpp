@@ -3,6 +3,7 @@
 #include "dui/controls/dui_button.h"
 #include "dui/controls/dui_edit.h"
 #include "dui/controls/dui_scroll.h"
+#include "dui/controls/dui_tab_ctrl.h"
 #include "dui/controls/dui_text.h"
 #include "dui/controls/text_button.h"
 #include "dui/core/control_factory.h"
@@ -26,4 +27,5 @@ void RegisterBasicControls() {
   Fill<CDuiScrollHorizontal>();
   Fill<CDuiText>();
   Fill<CDuiEdit>();
+  Fill<CDuiTabCtrl>();
 }
