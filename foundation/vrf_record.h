@@ -111,4 +111,31 @@ struct _VRF {
   std::vector<CString> lastList;
 };
 
+// What the program may download: the patch file list and the product-tree
+// list of the last accepted reply. One process-wide instance each; a reply
+// appends to the list and replaces path and ver, the update stages empty
+// the list before they ask again.
+struct PatchFileList {
+  struct FileInfo {
+    CString name;
+    CString ver;
+  };
+  CString path;
+  CString ver;
+  CArray<FileInfo, const FileInfo&> list;
+};
+
+struct AATreeList {
+  struct AATreeInfo {
+    CString treeID;
+    CString func;
+    CString type;
+    CString ver;
+    CString fileName;
+  };
+  CString path;
+  CString ver;
+  CArray<AATreeInfo, const AATreeInfo&> list;
+};
+
 }  // namespace VRF
