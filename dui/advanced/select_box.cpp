@@ -67,9 +67,7 @@ BOOL CSelectBox::Load(const DuiXmlNode& node) {
       continue;
     }
     if (m_vecColor.size() >= capacity) continue;
-    CColor color = ParseColor(item.Attribute(u"color").GetValue());
-    color.GetColor();
-    m_vecColor.push_back(color);
+    m_vecColor.emplace_back(ParseColor(item.Attribute(u"color").GetValue()).GetColor());
   }
   return TRUE;
 }
