@@ -94,6 +94,7 @@ class Animations : public ::testing::Test {
     Write("fake.gif", "this is not a picture");
     Write("empty.gif", "");
     Write("noframe.gif", Gif(4, 4, kPalette).Comment("nothing").End());
+    Write("zero.gif", Gif(0, 0, kPalette).Control(3).Solid(0, 0, 0, 0, 1).Control(3).Solid(0, 0, 0, 0, 2).End());
     // The middle frame's data uses a code size no decoder takes.
     Write("bad.gif", Gif(4, 4, kPalette).Control(3).Solid(0, 0, 4, 4, 1).Control(3)
                          .Image(0, 0, 4, 4, std::vector<int>(16, 2), 13).Control(3).Solid(0, 0, 4, 4, 3).End());
@@ -219,6 +220,7 @@ TEST_F(Animations, BadFilesFailAndLeaveAWorkingControl) {
   } rows[] = {
       {u"", E_FAIL},           {u"skin:NOSUCH", E_FAIL},  {u"missing.gif", E_FAIL}, {u"fake.gif", E_FAIL},
       {u"empty.gif", E_FAIL},  {u"header.gif", E_FAIL},   {u"table.gif", E_FAIL},   {u"noframe.gif", E_FAIL},
+      {u"zero.gif", E_FAIL},
       {u"nodot", 1},           {u"three.gif", 1},
   };
   for (const auto& row : rows)
