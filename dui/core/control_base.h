@@ -40,8 +40,9 @@ class IDuiDialogSite {
   virtual void DoClose() = 0;
   virtual void DoYes() = 0;
   virtual void DoNo() = 0;
-  // The control is going away: every pointer the dialog keeps to it (mouse,
-  // capture, focus, drag and tooltip owner) must be cleared.
+  // The control is going away: the dialog takes it out of its lists and
+  // takes down a tip it owned. (Its weak references to the control, such as
+  // the mouse, focus and capture controls, already read null.)
   virtual void OnControlDestroyed(CControlBase* control) = 0;
 
  protected:
