@@ -5,6 +5,8 @@
 #include "dui/advanced/dui_progress.h"
 #include "dui/advanced/dui_slider.h"
 #include "dui/advanced/image_string.h"
+#include "dui/advanced/menu_item.h"
+#include "dui/advanced/popup_services.h"
 #include "dui/advanced/select_box.h"
 #include "dui/advanced/shape_controls.h"
 #include "dui/core/control_factory.h"
@@ -29,4 +31,6 @@ void RegisterAdvancedControls() {
   Fill<CDuiSlider>();
   Fill<CDuiCircle>();
   Fill<CDuiLine>();
+  Fill<CMenuItem>();
+  InstallPopupServices();
 }

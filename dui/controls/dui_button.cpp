@@ -233,10 +233,7 @@ BOOL CDuiButton::OnControlTimer() {
 void CDuiButton::RunPopupAction() {
   CString xml;
   if (!DuiTakePrefix(m_strPopupXml, u"dlg_vol:", xml)) return;
-  // The quantity popup belongs to the advanced controls, which this
-  // program does not have yet.
-  DuiSystem::LogEvent(4, u"Button %s: the popup dlg_vol:%s cannot be opened", m_strName.GetString(),
-                      xml.GetString());
+  if (auto show = GetDuiControlServices().showVolPopup) show(this, xml, m_strPopupItem);
 }
 
 int CDuiButton::FrameCount() const {

@@ -63,7 +63,9 @@ struct DuiRunCommand {
 };
 
 // Services installed by the framework runtime and the dialog base at
-// start-up. A missing service makes its action do nothing, as a dialog or
+// start-up; the popup services (menus, tray menu, skin and quantity
+// popups) by the advanced controls' library, whose classes core cannot
+// name. A missing service makes its action do nothing, as a dialog or
 // menu name that does not exist would.
 struct DuiControlServices {
   // CDuiHandler::OnDuiMessage of `handler`.
@@ -84,6 +86,13 @@ struct DuiControlServices {
   // window, unshown, or null when the menu cannot be loaded.
   HWND (*loadMenu)(CControlBase* owner, const CString& name, CDlgBase* ownerDialog, POINT screen,
                    UINT notifyMessage) = nullptr;
+  // The tray icon's right click: the dialog's tray menu at the cursor.
+  void (*showTrayMenu)(CDlgBase* dialog, const CString& menuName, CDuiHandler* handler) = nullptr;
+  // The dialog's skin button: the skin chooser under `skinButton`.
+  void (*showSkinPopup)(CDlgBase* dialog, CControlBase* skinButton) = nullptr;
+  // A button's "dlg_vol:" action: the quantity popup of document `xml`
+  // beside `button`, writing into the control named `target`.
+  void (*showVolPopup)(CControlBase* button, const CString& xml, const CString& target) = nullptr;
   // "link:": the shell's "open" verb.
   void (*openLink)(const CString& target) = nullptr;
   // "run:".

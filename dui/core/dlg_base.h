@@ -253,7 +253,8 @@ class CDlgBase : public CDialog,
   BOOL IsFullHeight();
   void OnShowWindow(BOOL show, UINT status);
   void ShowFront();
-  void OpenDlgPopup(CDuiObject* popup, const CRect& clientRect, UINT messageId, BOOL show);
+  // FALSE when the popup's window could not be made: the caller frees it.
+  BOOL OpenDlgPopup(CDuiObject* popup, const CRect& clientRect, UINT messageId, BOOL show);
   void CloseDlgPopup();
   const CRgn& GetRegion() const { return m_rgn; }
 

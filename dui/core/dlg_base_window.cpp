@@ -575,25 +575,27 @@ void CDlgBase::CloseDlgPopup() {
   m_hPopupWnd = nullptr;
 }
 
-void CDlgBase::OpenDlgPopup(CDuiObject* popup, const CRect& clientRect, UINT messageId, BOOL show) {
+BOOL CDlgBase::OpenDlgPopup(CDuiObject* popup, const CRect& clientRect, UINT messageId, BOOL show) {
   CloseDlgPopup();
   auto* site = dynamic_cast<IDuiPopupSite*>(popup);
-  if (!site) return;
+  if (!site) return FALSE;
   CRect screen = clientRect;
   ClientToScreen(&screen);
   m_pPopup = popup;
   if (!site->CreatePopup(m_hWnd, screen, messageId)) {
+    // Without a window the popup is still its maker's to free.
     m_pPopup = nullptr;
-    return;
+    return FALSE;
   }
   m_hPopupWnd = site->GetPopupWindow();
   if (show && m_hPopupWnd) ::ShowWindow(m_hPopupWnd, SW_SHOW);
+  return TRUE;
 }
 
 void CDlgBase::ShowSkinPopup() {
-  if (!GetBaseControl(u"button.skin")) return;
-  // The skin chooser popup is not part of this framework build.
-  DuiSystem::LogEvent(2, u"Dialog %s: no skin chooser is available", m_strXmlFile.GetString());
+  CControlBase* button = GetBaseControl(u"button.skin");
+  if (!button) return;
+  if (auto show = GetDuiControlServices().showSkinPopup) show(this, button);
 }
 
 LRESULT CDlgBase::OnSkinChoice(WPARAM kind, LPARAM lParam) {
@@ -641,10 +643,8 @@ LRESULT CDlgBase::OnTrayIcon(LPARAM mouseMessage) {
       }
       break;
     case WM_RBUTTONDOWN:
-      // The tray menu needs the popup menu class, which is not part of this
-      // framework build.
-      DuiSystem::LogEvent(2, u"Dialog %s: no tray menu \"%s\" can be shown", m_strXmlFile.GetString(),
-                          m_strTrayMenu.IsEmpty() ? u"menu_tray" : m_strTrayMenu.GetString());
+      if (auto show = GetDuiControlServices().showTrayMenu)
+        show(this, m_strTrayMenu.IsEmpty() ? CString(u"menu_tray") : m_strTrayMenu, m_pTrayHandler);
       break;
     default: break;
   }

@@ -585,7 +585,8 @@ CDuiObject* KnownDialogObject(DuiSystem* dui, CDlgBase* dlg) {
 }  // namespace
 
 void DuiSystem::InstallControlServices() {
-  DuiControlServices services;
+  // The popup services stay as the advanced controls' library set them.
+  DuiControlServices services = GetDuiControlServices();
   services.callHandler = [](CDuiHandler* handler, UINT id, const CString& name, UINT msg, WPARAM wParam,
                             LPARAM lParam) -> LRESULT {
     return handler ? handler->OnDuiMessage(id, name, msg, wParam, lParam) : 0;
@@ -612,10 +613,6 @@ void DuiSystem::InstallControlServices() {
   services.closeDialog = [](const CString& name) {
     DuiSystem* dui = GetInstancePtr();
     if (IDuiSystemDialog* dialog = dui ? dui->GetSystemDialog(name) : nullptr) dialog->CloseFromSystem();
-  };
-  services.loadMenu = [](CControlBase*, const CString& name, CDlgBase*, POINT, UINT) -> HWND {
-    LogEvent(4, u"menu:%s: popup menus are not available", name.GetString());
-    return nullptr;
   };
   services.openLink = [](const CString& target) { OpenLink(target); };
   services.runProgram = [](const DuiRunCommand& command) {

@@ -262,9 +262,8 @@ TEST_F(Buttons, BadAttributeValuesFailAndChangeNothing) {
   t::PumpUntilIdle();
 }
 
-TEST(PopupButton, TheQuantityPopupIsNotThereYet) {
+TEST(PopupButton, WithoutThePopupLibraryAPressOnlyClicks) {
   ControlsEnvironment env;
-  duitest::CapturedLog log(env.Folder());
   auto dialog = MakeBodyDialog(
       "<button name=\"vol\" pos=\"20,20,120,50\" pop_xml=\"dlg_vol:vol_popup\" pop_item=\"2330\"/>"
       "<button name=\"plain\" pos=\"20,60,120,90\" pop_xml=\"vol_popup\"/>");
@@ -278,13 +277,10 @@ TEST(PopupButton, TheQuantityPopupIsNotThereYet) {
     t::Click(dialog->m_hWnd, CenterOf(button));
     t::PumpUntilIdle();
   }
-  // The press still clicks; one line says why nothing opened, and the
-  // button without the prefix does nothing more.
+  // The quantity popup comes with the advanced controls, which this test
+  // does not load: the press still clicks, and nothing opens.
   EXPECT_EQ(MessagesOf(u"vol"), (std::vector<UINT>{1, 2}));
   EXPECT_EQ(MessagesOf(u"plain"), (std::vector<UINT>{1, 2}));
-  const std::string text = log.Text();
-  EXPECT_NE(text.find("dlg_vol:vol_popup"), std::string::npos) << text;
-  EXPECT_EQ(text.find("dlg_vol:vol_popup"), text.rfind("dlg_vol:vol_popup"));
 }
 
 TEST(MaximizeButton, SwapsItsLooksWithTheWindow) {

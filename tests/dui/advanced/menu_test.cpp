@@ -1,0 +1,275 @@
+// Popup menus and menu items on the headless back end: menus opened by a
+// dialog's button action, real clicks and hover on their windows, the
+// layout read back from the items, the lifetime cases run under ASan in
+// the sanitizer build, and a picture of the screen with a menu and its
+// sub-menu open.
+#include <gtest/gtest.h>
+
+#include "dui/advanced/dui_menu.h"
+#include "dui/advanced/menu_item.h"
+#include "dui/controls/dui_scroll.h"
+#include "platform/testing/screen.h"
+#include "tests/dui/advanced/advanced_support.h"
+
+using namespace advtest;
+
+namespace {
+
+class Menus : public ::testing::Test {
+ protected:
+  Menus() { env_.Folder().MakeFolder("xml"); }
+  ~Menus() override {
+    dialog_.reset();
+    t::PumpUntilIdle();
+  }
+
+  void WriteMenu(const std::string& name, const std::string& xml) { env_.Folder().Write("xml/" + name, xml); }
+
+  // A dialog with a button that opens the menu `name` with "menupos".
+  CControlBase* OpenDialog(const std::string& name, const std::string& menupos = "") {
+    dialog_ = MakeBodyDialog("<button name=\"opener\" pos=\"20,20,120,50\" action=\"menu:xml\\" + name + "\"" +
+                             (menupos.empty() ? "" : " menupos=\"" + menupos + "\"") + "/>");
+    return dialog_->GetControl(u"opener");
+  }
+
+  // Clicks the opener; the menu window that opened (null when none).
+  CDuiMenu* ClickOpener(CControlBase* opener) {
+    const auto before = t::TopLevelZOrder();
+    ClickAt(dialog_->m_hWnd, CenterOf(opener));
+    t::PumpUntilIdle();
+    for (HWND hwnd : t::TopLevelZOrder())
+      if (auto* menu = dynamic_cast<CDuiMenu*>(CDlgPopup::FromHandle(hwnd))) return menu;
+    return nullptr;
+  }
+
+  static CMenuItem* Item(CDuiMenu* menu, const CString& name) {
+    return dynamic_cast<CMenuItem*>(menu->GetControlByName(name));
+  }
+
+  AdvancedEnvironment env_;
+  std::unique_ptr<CDlgBase> dialog_;
+};
+
+TEST_F(Menus, LayoutStacksItemsSkipsHiddenOnesAndScrollsPastMaxHeight) {
+  WriteMenu("layout.xml",
+            "<menu width=\"150\" item-height=\"20\">"
+            "<menuitem name=\"a\" title=\"A\"/><menuitem name=\"hidden\" title=\"H\" show=\"0\"/>"
+            "<menuitem name=\"sep\" separator=\"1\"/><menuitem name=\"b\" title=\"B\"/>"
+            "<item title=\"first\"/><item type=\"separator\"/><item title=\"second\"/></menu>");
+  CControlBase* opener = OpenDialog("layout.xml");
+  CDuiMenu* menu = ClickOpener(opener);
+  ASSERT_NE(menu, nullptr);
+  // Legacy items come first in reverse document order, ids 100, 101.
+  const auto& controls = menu->GetControls();
+  ASSERT_GE(controls.size(), 8u);
+  EXPECT_EQ(controls[1]->GetID(), 101u);
+  EXPECT_EQ(controls[2]->GetID(), static_cast<UINT>(-1));
+  EXPECT_EQ(controls[3]->GetID(), 100u);
+  // top 0 gives 2: 101 at 2, separator 4 px, 100 at 26, then a at 46,
+  // hidden nothing, separator item 4 px, b at 70; bottom 2.
+  EXPECT_EQ(controls[1]->GetRect(), CRect(2, 2, 148, 22));
+  EXPECT_EQ(controls[3]->GetRect(), CRect(2, 26, 148, 46));
+  EXPECT_EQ(Item(menu, u"a")->GetRect(), CRect(2, 46, 148, 66));
+  EXPECT_EQ(Item(menu, u"hidden")->GetRect(), CRect(0, 0, 0, 0));
+  EXPECT_EQ(Item(menu, u"sep")->GetRect(), CRect(31, 67, 149, 68));
+  EXPECT_EQ(Item(menu, u"b")->GetRect(), CRect(2, 70, 148, 90));
+  EXPECT_EQ(menu->GetContentHeight(), 92);
+  const RECT rc = WindowRectOf(menu->m_hWnd);
+  EXPECT_EQ(rc.right - rc.left, 150);
+  EXPECT_EQ(rc.bottom - rc.top, 92);
+  EXPECT_FALSE(menu->GetScrollBar()->GetVisible());
+  ::DestroyWindow(menu->m_hWnd);
+  t::PumpUntilIdle();
+
+  WriteMenu("tall.xml",
+            "<menu width=\"150\" item-height=\"20\" max-height=\"50\" top-height=\"5\" bottom-height=\"5\">"
+            "<menuitem name=\"a\" title=\"A\"/><menuitem name=\"b\" title=\"B\"/><menuitem name=\"c\" title=\"C\"/>"
+            "<menuitem name=\"d\" title=\"D\"/></menu>");
+  opener = OpenDialog("tall.xml");
+  menu = ClickOpener(opener);
+  ASSERT_NE(menu, nullptr);
+  EXPECT_EQ(menu->GetContentHeight(), 90);
+  const RECT tall = WindowRectOf(menu->m_hWnd);
+  EXPECT_EQ(tall.bottom - tall.top, 50);
+  EXPECT_TRUE(menu->GetScrollBar()->GetVisible());
+  EXPECT_EQ(menu->GetScrollBar()->GetRect(), CRect(150 - 1 - 8, 1, 149, 49));
+  EXPECT_EQ(Item(menu, u"a")->GetRect().right, 150 - 8 - 2);
+  // The wheel scrolls in pixels, clamped to the range; upwards first
+  // stays at 0.
+  t::Wheel(menu->m_hWnd, CPoint(20, 20), 120);
+  t::PumpUntilIdle();
+  EXPECT_EQ(menu->GetScrollBar()->GetScrollCurrentPos(), 0);
+  t::Wheel(menu->m_hWnd, CPoint(20, 20), -60);
+  t::PumpUntilIdle();
+  EXPECT_EQ(menu->GetScrollBar()->GetScrollCurrentPos(), 60);
+  t::Wheel(menu->m_hWnd, CPoint(20, 20), -240);
+  t::PumpUntilIdle();
+  EXPECT_EQ(menu->GetScrollBar()->GetScrollCurrentPos(), 90);
+  ::DestroyWindow(menu->m_hWnd);
+}
+
+TEST_F(Menus, PlainItemReportsTheClickAndClosesCheckItemStaysOpen) {
+  WriteMenu("choice.xml",
+            "<menu width=\"150\"><menuitem name=\"plain\" title=\"Plain\"/>"
+            "<menuitem name=\"check\" title=\"Check\" select=\"1\"/>"
+            "<menuitem name=\"g1\" title=\"G1\" select=\"1\" group=\"g\" check=\"true\"/>"
+            "<menuitem name=\"g2\" title=\"G2\" select=\"1\" group=\"g\"/>"
+            "<menuitem name=\"late\" title=\"L\" check=\"true\" select=\"1\"/></menu>");
+  CControlBase* opener = OpenDialog("choice.xml");
+  CDuiMenu* menu = ClickOpener(opener);
+  ASSERT_NE(menu, nullptr);
+  HWND hwnd = menu->m_hWnd;
+  // "check" before "select" is ignored.
+  EXPECT_EQ(Item(menu, u"late")->GetCheck(), 0);
+  EXPECT_EQ(Item(menu, u"g1")->GetCheck(), 1);
+
+  Messages().clear();
+  ClickAt(hwnd, CenterOf(Item(menu, u"check")));
+  EXPECT_TRUE(::IsWindow(hwnd));
+  EXPECT_EQ(Item(menu, u"check")->GetCheck(), 1);
+  ASSERT_EQ(MessagesOf(u"check"), (std::vector<UINT>{4}));
+  EXPECT_EQ(Messages().back().wParam, 0u);  // the state before the click
+  EXPECT_EQ(Messages().back().lParam, 1);
+
+  // The group: checking g2 unchecks g1; clicking g2 again keeps it.
+  ClickAt(hwnd, CenterOf(Item(menu, u"g2")));
+  EXPECT_EQ(Item(menu, u"g2")->GetCheck(), 1);
+  EXPECT_EQ(Item(menu, u"g1")->GetCheck(), 0);
+  ClickAt(hwnd, CenterOf(Item(menu, u"g2")));
+  EXPECT_EQ(Item(menu, u"g2")->GetCheck(), 1);
+
+  // Disabled looks.
+  Item(menu, u"g2")->SetDisable(TRUE);
+  EXPECT_EQ(Item(menu, u"g2")->GetState(), CMenuItem::kCheckedDisabled);
+  Item(menu, u"plain")->SetDisable(TRUE);
+  EXPECT_EQ(Item(menu, u"plain")->GetState(), CMenuItem::kDisabled);
+  Item(menu, u"plain")->SetDisable(FALSE);
+
+  Messages().clear();
+  ClickAt(hwnd, CenterOf(Item(menu, u"plain")));
+  t::PumpUntilIdle();
+  EXPECT_EQ(MessagesOf(u"plain"), (std::vector<UINT>{2}));
+  EXPECT_FALSE(::IsWindow(hwnd));
+}
+
+TEST_F(Menus, MenuPosPlacesTheMenuAgainstTheControl) {
+  WriteMenu("small.xml", "<menu width=\"100\" item-height=\"20\"><menuitem name=\"a\" title=\"A\"/></menu>");
+  struct Case {
+    const char* menupos;
+    int x, y;  // expected top-left in dialog client coordinates
+  };
+  // Button 20,20,120,50; menu 100 x 24.
+  const Case cases[] = {{"", 70, 50}, {"10,5", 30, 25}, {"10,5,-0,-0", 30 - 100, 25 - 24}, {"10,5,0,0", 30, 25}};
+  for (const Case& c : cases) {
+    CControlBase* opener = OpenDialog("small.xml", c.menupos);
+    CDuiMenu* menu = ClickOpener(opener);
+    ASSERT_NE(menu, nullptr) << c.menupos;
+    const RECT rc = WindowRectOf(menu->m_hWnd);
+    const POINT expected = t::ClientToScreenPoint(dialog_->m_hWnd, POINT{c.x, c.y});
+    EXPECT_EQ(rc.left, expected.x) << c.menupos;
+    EXPECT_EQ(rc.top, expected.y) << c.menupos;
+    ::DestroyWindow(menu->m_hWnd);
+    t::PumpUntilIdle();
+  }
+}
+
+TEST_F(Menus, SubMenuOpensOnHoverAndASiblingClosesIt) {
+  WriteMenu("cascade.xml",
+            "<menu width=\"120\" item-height=\"24\"><menuitem name=\"top\" title=\"Top\"/>"
+            "<menuitem name=\"more\" title=\"More\"><menuitem name=\"inner\" title=\"Inner\"/>"
+            "<menuitem name=\"inner2\" title=\"Inner 2\"/></menuitem></menu>");
+  CControlBase* opener = OpenDialog("cascade.xml");
+  CDuiMenu* menu = ClickOpener(opener);
+  ASSERT_NE(menu, nullptr);
+  CMenuItem* more = Item(menu, u"more");
+  t::MouseMove(menu->m_hWnd, CenterOf(more));
+  t::PumpUntilIdle();
+  CDuiMenu* sub = more->GetSubMenu();
+  ASSERT_NE(sub, nullptr);
+  EXPECT_NE(sub->GetControlByName(u"inner"), nullptr);
+  const RECT menuRect = WindowRectOf(menu->m_hWnd);
+  const RECT subRect = WindowRectOf(sub->m_hWnd);
+  EXPECT_EQ(subRect.left, menuRect.left + more->GetRect().right);
+  EXPECT_EQ(subRect.top, menuRect.top + more->GetRect().top);
+  ASSERT_TRUE(t::WriteScreenPng(PngPath("menu_with_submenu.png")));
+
+  // A click on the item with the sub-menu does not close the menu.
+  t::Click(menu->m_hWnd, CenterOf(more));
+  t::PumpUntilIdle();
+  EXPECT_TRUE(::IsWindow(menu->m_hWnd));
+
+  // Moving onto a sibling closes the sub-menu.
+  HWND subWnd = more->GetSubMenuWindow();
+  t::MouseMove(menu->m_hWnd, CenterOf(Item(menu, u"top")));
+  t::PumpUntilIdle();
+  EXPECT_FALSE(::IsWindow(subWnd));
+  EXPECT_EQ(more->GetSubMenu(), nullptr);
+  ::DestroyWindow(menu->m_hWnd);
+}
+
+// Each case ends with no popup object left; the sanitizer build checks
+// that nothing is touched after it is freed and nothing leaks.
+TEST_F(Menus, LifetimeCases) {
+  WriteMenu("life.xml",
+            "<menu width=\"120\" item-height=\"24\"><menuitem name=\"more\" title=\"More\">"
+            "<menuitem name=\"inner\" title=\"Inner\"/></menuitem></menu>");
+  auto openWithSub = [&](CDuiMenu*& menu, HWND& subWnd) {
+    CControlBase* opener = OpenDialog("life.xml");
+    menu = ClickOpener(opener);
+    ASSERT_NE(menu, nullptr);
+    t::MouseMove(menu->m_hWnd, CenterOf(Item(menu, u"more")));
+    t::PumpUntilIdle();
+    subWnd = Item(menu, u"more")->GetSubMenuWindow();
+    ASSERT_TRUE(::IsWindow(subWnd));
+  };
+
+  {  // The owner control is deleted with its menu open.
+    CDuiMenu* menu = nullptr;
+    HWND subWnd = nullptr;
+    openWithSub(menu, subWnd);
+    HWND menuWnd = menu->m_hWnd;
+    CControlBase* opener = dialog_->GetControl(u"opener");
+    delete opener;
+    t::PumpUntilIdle();
+    EXPECT_EQ(menu->GetOwnerControl(), nullptr);
+    ::DestroyWindow(menuWnd);
+    t::PumpUntilIdle();
+    // The item went with its menu and closed its sub-menu first.
+    EXPECT_FALSE(::IsWindow(subWnd));
+  }
+  {  // The dialog is destroyed with a menu and its sub-menu open.
+    CDuiMenu* menu = nullptr;
+    HWND subWnd = nullptr;
+    openWithSub(menu, subWnd);
+    HWND menuWnd = menu->m_hWnd;
+    dialog_.reset();
+    t::PumpUntilIdle();
+    EXPECT_FALSE(::IsWindow(menuWnd));
+    EXPECT_FALSE(::IsWindow(subWnd));
+  }
+  {  // The sub-menu is closed by a choice, then its item is destroyed.
+    CDuiMenu* menu = nullptr;
+    HWND subWnd = nullptr;
+    openWithSub(menu, subWnd);
+    auto* sub = dynamic_cast<CDuiMenu*>(CDlgPopup::FromHandle(subWnd));
+    ASSERT_NE(sub, nullptr);
+    ClickAt(subWnd, CenterOf(sub->GetControlByName(u"inner")));
+    t::PumpUntilIdle();
+    EXPECT_FALSE(::IsWindow(subWnd));
+    EXPECT_EQ(Item(menu, u"more")->GetSubMenuWindow(), nullptr);
+    ::DestroyWindow(menu->m_hWnd);
+    t::PumpUntilIdle();
+  }
+  {  // A menu whose document is missing never gets a window and is freed.
+    CDuiMenu* menu = new CDuiMenu;
+    EXPECT_EQ(menu->LoadXmlFile(u"xml\\missing.xml", nullptr, 0, 0, kDuiMenuCommandMessage), 0);
+    EXPECT_EQ(menu->m_hWnd, nullptr);
+    delete menu;
+    WriteMenu("noroot.xml", "<popup/>");
+    menu = new CDuiMenu;
+    EXPECT_EQ(menu->LoadXmlFile(u"xml\\noroot.xml", nullptr, 0, 0, kDuiMenuCommandMessage), 0);
+    delete menu;
+  }
+}
+
+}  // namespace
