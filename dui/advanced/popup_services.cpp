@@ -1,10 +1,11 @@
 // The popup services core reaches through DuiControlServices: the "menu:"
-// action's menu and the tray menu. Every opener sets autoclose to 0 while
+// action's menu, the tray menu, the skin chooser and the quantity popup. Every opener sets autoclose to 0 while
 // the menu is loaded and created, shows it and sets autoclose back to 1; a
 // menu that does not load never had a window and is freed here.
 #include "dui/advanced/popup_services.h"
 
 #include "dui/advanced/dui_menu.h"
+#include "dui/advanced/skin_popups.h"
 #include "dui/core/dlg_base.h"
 #include "dui/core/dui_system.h"
 
@@ -12,6 +13,8 @@ namespace {
 
 // The top edge a tray menu keeps from the screen's top.
 constexpr int kTrayMenuTopMargin = 10;
+// The skin chooser's top-left lies this far left of the skin button.
+constexpr int kSkinPopupLeftShift = 95;
 
 HWND LoadMenuForControl(CControlBase* owner, const CString& name, CDlgBase* dialog, POINT screen, UINT message) {
   auto* menu = new CDuiMenu(DuiSystem::Instance()->GetDefaultFont(u""), 14, 0);
@@ -51,11 +54,51 @@ void ShowTrayMenu(CDlgBase* dialog, const CString& name, CDuiHandler* handler) {
   menu->SetAutoClose(TRUE);
 }
 
+void ShowSkinPopup(CDlgBase* dialog, CControlBase* button) {
+  if (!dialog || !button) return;
+  auto* skin = new CDlgSkin;
+  CRect rect = button->GetRect();
+  rect.OffsetRect(-kSkinPopupLeftShift, rect.Height());
+  skin->LoadXmlFile(DuiSystem::Instance()->GetXmlFile(u"dlg_skin"));
+  if (!dialog->OpenDlgPopup(skin, rect, kDuiSkinPopupMessage, TRUE)) delete skin;
+}
+
+void ShowVolPopup(CControlBase* button, const CString& xml, const CString& target) {
+  if (!button) return;
+  auto* vol = new CDlgVol(target, {});
+  vol->SetOwnerControl(button);
+  vol->LoadXmlFile(xml);
+  const CSize size = vol->GetPopupSize();
+  // Beside the button: the reference is the button moved right by its
+  // width; the popup opens towards the middle of the screen.
+  CRect reference = button->GetRect();
+  reference.OffsetRect(reference.Width(), 0);
+  CDlgBase* dialog = button->GetParentDialog(TRUE);
+  CPoint topLeft = reference.TopLeft();
+  if (dialog) {
+    CPoint screen = topLeft;
+    ::ClientToScreen(dialog->m_hWnd, &screen);
+    topLeft.x = screen.x < ::GetSystemMetrics(SM_CXFULLSCREEN) / 2 ? reference.left : reference.right - size.cx;
+    topLeft.y = screen.y < ::GetSystemMetrics(SM_CYFULLSCREEN) / 2 ? reference.bottom : reference.top - size.cy;
+  }
+  const CRect rect(topLeft, size);
+  const BOOL opened = dialog ? dialog->OpenDlgPopup(vol, rect, kDuiVolPopupMessage, FALSE)
+                             : button->ShowPopup(vol, rect, kDuiVolPopupMessage, FALSE);
+  if (!opened) {
+    vol->DetachOwner();
+    delete vol;
+    return;
+  }
+  ::ShowWindow(vol->m_hWnd, SW_SHOW);
+}
+
 }  // namespace
 
 void InstallPopupServices() {
   DuiControlServices services = GetDuiControlServices();
   services.loadMenu = &LoadMenuForControl;
   services.showTrayMenu = &ShowTrayMenu;
+  services.showSkinPopup = &ShowSkinPopup;
+  services.showVolPopup = &ShowVolPopup;
   SetDuiControlServices(services);
 }
