@@ -3,7 +3,8 @@
 // frames with CBC payloads); the rest is what the server sends, read
 // frame after frame from a connected socket until the stream ends or a
 // frame is refused. Each payload then goes through the log masking that
-// debug traces of replies use.
+// debug traces of replies use, and a telemetry payload through the
+// session's reply readers.
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "fuzz/support/fuzz_support.h"
+#include "net/ba_session_json.h"
 #include "net/base_socket.h"
 #include "net/frame_codec.h"
 #include "net/log_mask.h"
@@ -52,6 +54,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const int rc = analysis ? connection.ReceiveBAFrame(text, id, iv) : connection.ReceiveFrame(text);
     if (rc != net::kFrameOk) break;
     MaskSecretsForLog(CString(platform::Utf8ToUtf16(text).c_str()));
+    if (analysis) {
+      ParseBAAuthReply(text);
+      ParseBAResultReply(text);
+    }
   }
   ::close(ends[1]);
   return 0;
