@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <map>
+#include <utility>
 #include <vector>
 
 #include "platform/mfc/collections.h"
@@ -136,6 +137,43 @@ struct AATreeList {
   CString path;
   CString ver;
   CArray<AATreeInfo, const AATreeInfo&> list;
+};
+
+// The catalogue of price-alert conditions. The quote module receives the
+// process's AlertCondition by reference: member order and types are part
+// of the plug-in interface.
+struct AlertConditionItem {
+  std::int32_t unitKind = 0;  // 0 no unit, 1 a unit other than "HH:MM", 2 "HH:MM"
+  CString id;
+  CString code;
+  CString name;
+  CString desc;
+  CString unit;
+  CString it;
+};
+
+struct AlertConditionGroup {
+  CString code;
+  CString name;
+  std::vector<std::pair<CString, CString>> items;  // condition id, that condition's code
+};
+
+struct AlertNotifyItem {
+  CString display;
+  CString desc;
+  CString def;
+  CString value;
+  std::int32_t intValue = 0;
+};
+
+struct AlertCondition {
+  CString reserved1;  // never filled by the program
+  CString reserved2;  // never filled by the program
+  CString ver;
+  std::map<CString, std::map<CString, std::int32_t>> markets;  // mid -> market type -> index
+  std::map<std::int32_t, std::vector<AlertConditionGroup>> groups;  // market index
+  std::map<CString, AlertConditionItem> conditions;                 // condition id
+  std::map<std::int32_t, AlertNotifyItem> notify;                   // notify value
 };
 
 }  // namespace VRF

@@ -1,5 +1,6 @@
 #include "tests/api/support/request_test_support.h"
 
+#include "api/alert_condition.h"
 #include "api/local_environment.h"
 #include "api/patch_file_list.h"
 #include "api/request_conventions.h"
@@ -27,6 +28,7 @@ void ClearRecords() {
   ResetDiscovery();
   GetPatchFileList() = VRF::PatchFileList{};
   GetAATreeList() = VRF::AATreeList{};
+  GetAlertCondition() = VRF::AlertCondition{};
 }
 
 }  // namespace
