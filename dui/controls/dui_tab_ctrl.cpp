@@ -25,8 +25,6 @@ bool IsShown(const CString& text) { return text.IsEmpty() || IsOne(text); }
 
 int ParseIntOr(const CString& text, int fallback) { return text.IsEmpty() ? fallback : _wtoi(text); }
 
-thread_local int t_tabFileDepth = 0;
-
 }  // namespace
 
 CDuiTabCtrl::CDuiTabCtrl(HWND hWnd, CDuiObject* parent) : CControlBaseFont(hWnd, parent) {
@@ -190,7 +188,7 @@ BOOL CDuiTabCtrl::Load(const DuiXmlNode& node) {
   int count = GetTabCount();
   bool allVisible = true;
   DuiSystem::EnumXmlChildren(node, [&](const DuiXmlNode& child) { LoadTabsFromXml(child, count, allVisible); });
-  if (t_tabFileDepth == 0) {
+  if (m_nTabFileDepth == 0) {
     for (int i = 0; i < GetTabCount(); ++i)
       if (CControlBase* page = m_vecItem[static_cast<size_t>(i)].page) page->SetVisible(i == m_nSelectIndex);
     if (!allVisible) RefreshTabs();
@@ -263,7 +261,7 @@ void CDuiTabCtrl::LoadTabsFromXml(const DuiXmlNode& node, int& count, bool& allV
 BOOL CDuiTabCtrl::LoadTabFile(const CString& file) {
   for (DuiTabItem& item : m_vecItem)
     if (item.page) item.page->SetVisible(FALSE);
-  if (t_tabFileDepth >= kMaxTabFileDepth) {
+  if (m_nTabFileDepth >= kMaxTabFileDepth) {
     DuiSystem::LogEvent(4, u"Tab control %s: tab files nested too deep at %s", m_strName.GetString(),
                         file.GetString());
   } else if (DuiSystem* system = DuiSystem::Instance()) {
@@ -271,9 +269,9 @@ BOOL CDuiTabCtrl::LoadTabFile(const CString& file) {
     if (system->LoadXmlFile(document, file)) {
       const DuiXmlNode root = document.Child(u"tabctrl");
       if (root.IsValid()) {
-        ++t_tabFileDepth;
+        ++m_nTabFileDepth;
         Load(root);
-        --t_tabFileDepth;
+        --m_nTabFileDepth;
       }
     }
   }

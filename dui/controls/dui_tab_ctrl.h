@@ -192,4 +192,7 @@ class CDuiTabCtrl : public CControlBaseFont {
   std::unique_ptr<Gdiplus::Image> m_pImageTabBtn;
   CSize m_sizeTabBtn;  // one frame
   int m_nBandRenders = 0;
+  // Tab files being loaded into this control: a load inside one is not the
+  // skin's own load (no page is shown, loaded is not set).
+  int m_nTabFileDepth = 0;
 };

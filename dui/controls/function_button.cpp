@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "dui/controls/xml_escape.h"
 #include "dui/core/dlg_base.h"
 #include "dui/core/draw_helpers.h"
 #include "dui/core/dui_attributes.h"
@@ -19,22 +20,6 @@ constexpr DWORD kBadgeColor = 0xFFFF0000;
 constexpr int kBadgeSize = 8;
 
 Gdiplus::REAL Real(int value) { return static_cast<Gdiplus::REAL>(value); }
-
-// The text as XML character data or attribute value.
-CString EscapeXml(const CString& text) {
-  CString out;
-  for (int i = 0; i < text.GetLength(); ++i) {
-    switch (text[i]) {
-      case u'&': out += u"&amp;"; break;
-      case u'<': out += u"&lt;"; break;
-      case u'>': out += u"&gt;"; break;
-      case u'"': out += u"&quot;"; break;
-      case u'\'': out += u"&apos;"; break;
-      default: out += text[i]; break;
-    }
-  }
-  return out;
-}
 
 }  // namespace
 

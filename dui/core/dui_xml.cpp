@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -84,6 +85,14 @@ DuiXmlAttribute DuiXmlAttribute::Next() const {
 }
 
 CString DuiXmlNode::GetName() const { return FromUtf8(pugi::xml_node(node_).name()); }
+
+CString DuiXmlNode::ToText() const {
+  if (!node_) return CString();
+  std::ostringstream out;
+  pugi::xml_node(node_).print(out, "\t", pugi::format_default);
+  const std::string text = out.str();
+  return CString(platform::Utf8ToUtf16(text));
+}
 
 DuiXmlAttribute DuiXmlNode::Attribute(LPCWSTR name) const {
   if (!node_ || !name) return DuiXmlAttribute();

@@ -100,6 +100,9 @@ class DuiXmlNode {
   DuiXmlNode FirstChild() const;
   DuiXmlNode NextSibling(LPCWSTR name) const;
   DuiXmlNode NextSiblingAny() const;
+  // The element with its children written out as XML text (the library's
+  // default format, a tab character per indent level).
+  CString ToText() const;
 
   bool operator==(const DuiXmlNode&) const = default;
 

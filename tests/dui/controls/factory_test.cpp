@@ -7,6 +7,7 @@
 #include "dui/controls/dui_scroll.h"
 #include "dui/controls/dui_text.h"
 #include "dui/controls/function_button.h"
+#include "dui/controls/function_tab_ctrl.h"
 #include "dui/controls/text_button.h"
 #include "dui/core/control_factory.h"
 #include "tests/dui/controls/controls_support.h"
@@ -19,6 +20,8 @@ TEST(BasicControlFactory, EveryTagCreatesItsClass) {
   ControlsEnvironment env;
   env.Dui().AddControlFactory(
       new ControlFactoryEntry{&CFunctionButton::GetClassNameStatic, &CFunctionButton::CheckAndNew, nullptr});
+  env.Dui().AddControlFactory(
+      new ControlFactoryEntry{&CFunctionTabCtrl::GetClassNameStatic, &CFunctionTabCtrl::CheckAndNew, nullptr});
   env.Dui().AddControlFactory(
       new ControlFactoryEntry{&CMFCDateTime::GetClassNameStatic, &CMFCDateTime::CheckAndNew, nullptr});
   env.Dui().AddControlFactory(
@@ -40,6 +43,8 @@ TEST(BasicControlFactory, EveryTagCreatesItsClass) {
       {u"text", u"controlfont", {u"text", u"controlfont", u"control"}, {u"button"}},
       {u"edit", u"controlfont", {u"edit", u"controlfont", u"control"}, {u"text", u"fhl_edit"}},
       {u"fhl_edit", u"edit", {u"fhl_edit", u"edit", u"controlfont", u"control"}, {u"mfcdatetime"}},
+      {u"tabctrl", u"controlfont", {u"tabctrl", u"controlfont", u"control"}, {u"functabctrl", u"div"}},
+      {u"functabctrl", u"tabctrl", {u"functabctrl", u"tabctrl", u"controlfont", u"control"}, {u"edit"}},
       {u"mfcdatetime", u"edit", {u"mfcdatetime", u"edit", u"controlfont", u"control"}, {u"fhl_edit"}},
   };
   for (const auto& row : rows) {
@@ -52,7 +57,7 @@ TEST(BasicControlFactory, EveryTagCreatesItsClass) {
   }
   // Tags are exact; "scroll" is a class name, not a tag.
   for (const char16_t* tag : {u"Button", u"TEXT", u"scroll", u"imgbtn ", u"controlfont", u"Edit",
-                              u"MfcDateTime", u"FHL_EDIT"}) {
+                              u"MfcDateTime", u"FHL_EDIT", u"TabCtrl", u"funcTabCtrl"}) {
     std::unique_ptr<CControlBase> control(env.Dui().CreateControlByName(tag, nullptr, nullptr));
     EXPECT_EQ(control, nullptr) << Narrow(tag);
   }
