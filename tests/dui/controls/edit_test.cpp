@@ -282,6 +282,36 @@ TEST_F(Edits, NativeWindowLife) {
   EXPECT_EQ(corner.y, plain->GetTextRect().top + (plain->GetRect().Height() - 24) / 2 - 1);
 }
 
+// A container whose content is scrolled 40 pixels up, as a scrolled panel
+// maps points.
+class CScrolledBox : public dlgtest::CTestBox {
+ public:
+  using CTestBox::CTestBox;
+  static LPCWSTR GetClassNameStatic() { return u"scrolledbox"; }
+  void TransformPoint(CPoint& point) override { point.y -= 40; }
+};
+
+TEST(EditPlacement, FollowsTheScrollOffsetOfItsParent) {
+  ControlsEnvironment env;
+  env.Dui().AddControlFactory(
+      new ControlFactoryEntry{&CScrolledBox::GetClassNameStatic, &DuiCreateControl<CScrolledBox>, nullptr});
+  std::unique_ptr<CDlgBase> dialog = MakeBodyDialog(
+      "<scrolledbox name=\"box\" pos=\"10,10,300,200\"><edit name=\"inner\" pos=\"10,100,200,130\"/></scrolledbox>"
+      "<edit name=\"outer\" pos=\"10,220,200,250\"/>");
+  CDuiEdit* inner = dynamic_cast<CDuiEdit*>(dialog->GetControl(u"box")->GetControlByName(u"inner"));
+  ASSERT_NE(inner, nullptr);
+  dialog->SetFocusControl(inner);
+  t::PumpUntilIdle();
+  ASSERT_NE(inner->GetNativeEdit(), nullptr);
+  RECT placed{};
+  ::GetWindowRect(inner->GetNativeEdit()->m_hWnd, &placed);
+  POINT corner{placed.left, placed.top};
+  ::ScreenToClient(dialog->m_hWnd, &corner);
+  const CRect text = inner->GetTextRect();
+  EXPECT_EQ(corner.x, text.left);
+  EXPECT_EQ(corner.y, text.top + (inner->GetRect().Height() - 24) / 2 - 1 - 40);
+}
+
 TEST_F(Edits, LayoutJsonKeepsTextsButNeverAPassword) {
   Edit(u"plain")->SetTitle(u"\u53F0\u7A4D\u96FB 2330");
   Edit(u"pwd")->SetTitle(u"secret");

@@ -278,6 +278,7 @@ TEST_F(Tabs, TooltipOfAClippedTitle) {
   for (const auto& row : rows) {
     Move(HeaderCenter(row.tab) + CPoint(0, 1));
     Move(HeaderCenter(row.tab));  // resting on the hovered tab
+    // Read back from the dialog's tooltip window.
     EXPECT_EQ(Narrow(dialog_->GetTooltipText()), row.tip) << row.tab;
     if (row.tip[0]) {
       EXPECT_EQ(CRect(dialog_->GetTooltipRect()), tabs_->GetItem(row.tab).header) << row.tab;
