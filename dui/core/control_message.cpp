@@ -122,7 +122,12 @@ BOOL CControlBase::OnMouseMove(UINT flags, CPoint point) {
   }
 
   OnControlSetCursor(flags, pt);
+  // The control's own handler, and the handlers of the messages it sends,
+  // may delete it (a scroll bar's drag message rebuilds its list): stop as
+  // soon as it went.
+  const DuiWeakRef<CControlBase> self = this;
   BOOL result = OnControlMouseMove(flags, pt);
+  if (!self) return result;
 
   if (m_bDragEnable && m_bMouseDown && ParentRect().PtInRect(pt)) {
     CPoint move(pt.x - m_ptMouseDown.x, pt.y - m_ptMouseDown.y);
@@ -132,15 +137,18 @@ BOOL CControlBase::OnMouseMove(UINT flags, CPoint point) {
     m_ptMouseDown = pt;
     SendIfSubscribed(m_bControlDragEvent, MSG_CONTROL_DRAG, reinterpret_cast<WPARAM>(&move),
                      reinterpret_cast<LPARAM>(&pt));
+    if (!self) return result;
     if (m_pParent) m_pParent->InvalidateRect(&m_rc, TRUE, this);
   }
 
   if (m_bMouseMoveEvent) {
     if (on) {
       SendMessage(MSG_MOUSE_MOVE, flags, reinterpret_cast<LPARAM>(&pt));
+      if (!self) return result;
       m_bMouseLeave = FALSE;
     } else if (!m_bMouseLeave) {
       SendMessage(MSG_MOUSE_LEAVE, flags, reinterpret_cast<LPARAM>(&pt));
+      if (!self) return result;
       m_bMouseLeave = TRUE;
     }
   }
@@ -154,7 +162,9 @@ BOOL CControlBase::OnMouseMove(UINT flags, CPoint point) {
   for (CControlBase* child : children) {
     if (!Listed(m_vecControl, child)) continue;
     const CPoint cp = ChildPoint(child, point, pt);
-    if (child->OnMouseMove(flags, cp) && Listed(m_vecControl, child) && child->PtInControl(cp)) {
+    const BOOL moved = child->OnMouseMove(flags, cp);
+    if (!self) return TRUE;  // a child's handler deleted this container
+    if (moved && Listed(m_vecControl, child) && child->PtInControl(cp)) {
       m_pControl = child;
       result = TRUE;
     }
@@ -254,10 +264,15 @@ BOOL CControlBase::OnScroll(BOOL vertical, UINT flags, CPoint point) {
 BOOL CControlBase::OnKeyDown(UINT key, UINT repeat, UINT modifier) {
   if (!m_bIsVisible || !m_bRresponse) return FALSE;
   if (m_pControl && m_pControl->OnKeyDown(key, repeat, modifier)) return TRUE;
+  // A shortcut's click, or a child's, may delete this control: stop as soon
+  // as it went.
+  const DuiWeakRef<CControlBase> self = this;
   BOOL accepted = OnControlKeyDown(key, repeat, modifier);
+  if (!self) return accepted;
   for (CControlBase* child : DuiWeakSnapshot(m_vecControl)) {
     if (accepted) break;
     if (child) accepted = child->OnKeyDown(key, repeat, modifier);
+    if (!self) return accepted;
   }
   if (m_bKeyDownEvent) {
     SendMessage(MSG_KEY_DOWN, key, modifier);
@@ -269,10 +284,13 @@ BOOL CControlBase::OnKeyDown(UINT key, UINT repeat, UINT modifier) {
 BOOL CControlBase::OnKeyUp(UINT key, UINT repeat, UINT modifier) {
   if (!m_bIsVisible || !m_bRresponse) return FALSE;
   if (m_pControl && m_pControl->OnKeyUp(key, repeat, modifier)) return TRUE;
+  const DuiWeakRef<CControlBase> self = this;
   BOOL accepted = OnControlKeyUp(key, repeat, modifier);
+  if (!self) return accepted;
   for (CControlBase* child : DuiWeakSnapshot(m_vecControl)) {
     if (accepted) break;
     if (child) accepted = child->OnKeyUp(key, repeat, modifier);
+    if (!self) return accepted;
   }
   SendIfSubscribed(m_bKeyUpEvent, MSG_KEY_UP, key, modifier);
   return accepted;

@@ -3,6 +3,7 @@
 // clicked through the headless window system.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -478,6 +479,92 @@ TEST_F(Dispatch, SiblingRemovedByAHandlerDuringAMouseMoveIsNotReached) {
   panel->OnMouseMove(0, CPoint(10, 10));
   EXPECT_EQ(g_removeVictim, nullptr);
   EXPECT_EQ(panel->GetControls().size(), 1u);
+}
+
+// Handlers delete controls in the middle of the deleted control's own input
+// dispatch: a button clicked by its shortcut closes the panel it sits in, a
+// scroll bar's drag report rebuilds the list that holds it.
+struct Deletion {
+  CFakeDialog* dialog = nullptr;
+  CControlBase* panel = nullptr;
+  CControlBase* victim = nullptr;  // the child or the panel
+  UINT msg = 0;                    // the message whose handler deletes it
+};
+Deletion g_deletion;
+
+constexpr UINT kDragReport = 3001;
+
+void DeleteVictim() {
+  CControlBase* victim = std::exchange(g_deletion.victim, nullptr);
+  if (!victim) return;
+  if (victim != g_deletion.panel) {
+    g_deletion.panel->RemoveControl(victim);
+    return;
+  }
+  auto& roots = g_deletion.dialog->roots_;
+  roots.erase(std::find(roots.begin(), roots.end(), victim));
+  delete victim;
+}
+
+// Reports every move from its own mouse-move hook, as a scroll bar reports
+// its thumb drag.
+class CDragReporter : public CProbe {
+ public:
+  using CProbe::CProbe;
+  BOOL OnControlMouseMove(UINT, CPoint) override {
+    if (reports) SendMessage(kDragReport, 0, 0);
+    return TRUE;
+  }
+  bool reports = false;
+};
+
+TEST_F(Dispatch, ControlDeletedDuringItsOwnInputIsNotTouchedAgain) {
+  enum class Input { ShortcutKey, KeyUp, MouseMove };
+  const struct Row {
+    const char* what;
+    Input input;
+    bool reports;
+    bool deletePanel;
+    UINT msg;
+  } rows[] = {
+      {"shortcut click deletes the button", Input::ShortcutKey, false, false, CTRL_MSG_BUTTON_UP},
+      {"shortcut click deletes the panel", Input::ShortcutKey, false, true, CTRL_MSG_BUTTON_UP},
+      {"key-up message deletes the panel", Input::KeyUp, false, true, MSG_KEY_UP},
+      {"mouse-move message deletes the control", Input::MouseMove, false, false, MSG_MOUSE_MOVE},
+      {"mouse-move message deletes the panel", Input::MouseMove, false, true, MSG_MOUSE_MOVE},
+      {"drag report deletes the control", Input::MouseMove, true, false, kDragReport},
+      {"drag report deletes the panel", Input::MouseMove, true, true, kDragReport},
+  };
+  DuiControlServices s = GetDuiControlServices();
+  s.callHandler = [](CDuiHandler*, UINT, const CString&, UINT msg, WPARAM, LPARAM) -> LRESULT {
+    if (msg == g_deletion.msg) DeleteVictim();
+    return 0;
+  };
+  SetDuiControlServices(s);
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    CControlBase* panel = dialog_.Add(new CRoutingPanel(nullptr, &dialog_, 702, CRect(0, 0, 100, 100)));
+    auto* child = new CDragReporter(nullptr, panel, CRect(0, 0, 50, 50));
+    panel->AddControl(child);
+    child->reports = row.reports;
+    child->SetAttribute(u"shortcut", u"CTRL+S", TRUE);
+    child->SetAttribute(u"duimsg", u"mousemove|keyup", TRUE);
+    g_deletion = {&dialog_, panel, row.deletePanel ? panel : static_cast<CControlBase*>(child), row.msg};
+    switch (row.input) {
+      case Input::ShortcutKey: EXPECT_TRUE(panel->OnKeyDown('S', 1, 0x11)); break;
+      case Input::KeyUp: panel->OnKeyUp('Q', 1, 0); break;
+      case Input::MouseMove: panel->OnMouseMove(0, CPoint(10, 10)); break;
+    }
+    EXPECT_EQ(g_deletion.victim, nullptr);  // the handler ran
+    const bool panelListed = std::find(dialog_.roots_.begin(), dialog_.roots_.end(), panel) != dialog_.roots_.end();
+    EXPECT_EQ(panelListed, !row.deletePanel);
+    if (panelListed) {
+      EXPECT_TRUE(panel->GetControls().empty());
+      EXPECT_EQ(panel->GetHotChild(), nullptr);
+      dialog_.roots_.pop_back();
+      delete panel;
+    }
+  }
 }
 
 TEST(RunAction, CommandTextBecomesAProgramInsideTheProgramFolder) {
