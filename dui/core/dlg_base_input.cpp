@@ -239,8 +239,16 @@ LRESULT CDlgBase::OnLButtonDblClk(UINT flags, CPoint point) {
   m_bIsLButtonDblClk = TRUE;
   if (CControlBase* control = m_pControl) {
     if (control->GetVisible() && control->GetResponse()) {
+      // The second press of a double click is a press like the first: the
+      // pressed control keeps the mouse and the window the capture until the
+      // release, so a release after leaving the control still reaches it.
+      // The focus stays where the first press put it (a control inside a
+      // container, which a double click does not move).
+      const bool pressed = MouseControlAccepts(point);
+      if (pressed) m_bIsLButtonDown = TRUE;
       control->OnLButtonDblClk(flags, point);
       if (m_pControl == control && !control->GetRect().PtInRect(point)) m_pControl = nullptr;
+      if (pressed && ::GetCapture() != m_hWnd) ::SetCapture(m_hWnd);
     } else {
       m_pControl = nullptr;
     }

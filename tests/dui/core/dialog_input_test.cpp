@@ -135,6 +135,36 @@ TEST_F(DialogInput, ControlDeletedByAnotherControlsMouseMoveIsNotReached) {
   dialog_->SetDuiHandler(nullptr);
 }
 
+TEST_F(DialogInput, ReleaseAfterADoubleClickReachesThePressedControlWhereverItIs) {
+  auto* box = static_cast<CTestBox*>(dialog_->GetControl(u"edit.a"));
+  const CPoint inside = CenterOf(box);
+  const struct {
+    const char* what;
+    CPoint release;
+  } rows[] = {
+      {"over another control", CenterOf(dialog_->GetControl(u"label"))},
+      {"outside the window", CPoint(-40, -40)},
+      {"back inside", inside},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.what);
+    t::AdvanceTime(2000);  // the first press below is not a double click
+    Seen().clicks.clear();
+    ClickAt(hwnd_, inside);
+    t::MouseDown(hwnd_, inside);  // the second press: a double click
+    t::PumpUntilIdle();
+    EXPECT_TRUE(box->pressed);
+    t::MouseMove(hwnd_, row.release);
+    t::PumpUntilIdle();
+    t::MouseUp(hwnd_, row.release);
+    t::PumpUntilIdle();
+    EXPECT_FALSE(box->pressed);
+    const size_t clicks = row.release == inside ? 2 : 1;
+    EXPECT_EQ(Seen().clicks, std::vector<CString>(clicks, CString(u"edit.a")));
+    EXPECT_EQ(::GetCapture(), nullptr);
+  }
+}
+
 TEST_F(DialogInput, DragWithoutSavedCursorLeavesTheCursor) {
   CControlBase* a = dialog_->GetControl(u"edit.a");
   HCURSOR cursor = ::LoadCursorW(nullptr, IDC_HAND);
