@@ -182,6 +182,19 @@ void CDuiMenu::AddLegacyItems(const DuiXmlNode& node) {
 }
 
 void CDuiMenu::IncludeMenuFile(const CString& file, const CString& itemName) {
+  // An item of the file that names the file again (or a ring of files)
+  // would include without end.
+  for (const CString& open : m_vecIncluding)
+    if (open.CompareNoCase(file) == 0) {
+      DuiSystem::LogEvent(2, u"Menu %s: \"%s\" includes itself", m_strXmlName.GetString(), file.GetString());
+      return;
+    }
+  m_vecIncluding.push_back(file);
+  IncludeMenuDocument(file, itemName);
+  m_vecIncluding.pop_back();
+}
+
+void CDuiMenu::IncludeMenuDocument(const CString& file, const CString& itemName) {
   DuiXmlDocument document;
   if (!DuiSystem::Instance()->LoadXmlFile(document, file)) return;
   const DuiXmlNode root = document.Child(u"menu");

@@ -82,6 +82,7 @@ class CDuiMenu : public CDlgPopup {
   int LoadRoot(const DuiXmlNode& root, const CString& itemName);
   void ApplyAttributes(const DuiXmlNode& node);
   void AddLegacyItems(const DuiXmlNode& node);
+  void IncludeMenuDocument(const CString& file, const CString& itemName);
   HRESULT SetMenuImage(const CString& text, std::unique_ptr<Gdiplus::Image>& image, CSize& size);
   int InsertItem(CControlBase* item, int index);
   int TopSpace() const { return m_nTopHeight ? m_nTopHeight : 2; }
@@ -114,4 +115,6 @@ class CDuiMenu : public CDlgPopup {
   std::unique_ptr<Gdiplus::Image> m_pArrowImage;
   CSize m_sizeArrow;
   CString m_strTitle;
+  // The files being included now, outermost first.
+  std::vector<CString> m_vecIncluding;
 };

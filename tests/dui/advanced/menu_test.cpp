@@ -27,7 +27,9 @@ class Menus : public ::testing::Test {
 
   // A dialog with a button that opens the menu `name` with "menupos".
   CControlBase* OpenDialog(const std::string& name, const std::string& menupos = "") {
-    dialog_ = MakeBodyDialog("<button name=\"opener\" pos=\"20,20,120,50\" action=\"menu:xml\\" + name + "\"" +
+    // "corner" lies at the client origin, where a stray press would land.
+    dialog_ = MakeBodyDialog("<button name=\"corner\" pos=\"0,0,10,10\"/>"
+                             "<button name=\"opener\" pos=\"20,20,120,50\" action=\"menu:xml\\" + name + "\"" +
                              (menupos.empty() ? "" : " menupos=\"" + menupos + "\"") + "/>");
     return dialog_->GetControl(u"opener");
   }
@@ -152,6 +154,29 @@ TEST_F(Menus, PlainItemReportsTheClickAndClosesCheckItemStaysOpen) {
   EXPECT_FALSE(::IsWindow(hwnd));
 }
 
+TEST_F(Menus, AnItemWithAnActionQueuesItAsATask) {
+  // The action brings the (hidden) dialog back: proof that the task ran
+  // the item's action with the click message.
+  WriteMenu("act.xml",
+            "<menu width=\"150\"><menuitem name=\"act\" title=\"Act\" action=\"show-window:dlg_controls\"/></menu>");
+  CControlBase* opener = OpenDialog("act.xml");
+  env_.Dui().AddDuiDialog(dialog_.get());
+  CDuiMenu* menu = ClickOpener(opener);
+  ASSERT_NE(menu, nullptr);
+  HWND hwnd = menu->m_hWnd;
+  Messages().clear();
+  ::ShowWindow(dialog_->m_hWnd, SW_HIDE);
+  ClickAt(hwnd, CenterOf(Item(menu, u"act")));
+  // The task worker hands it back to the UI thread in its own time.
+  for (int i = 0; i < 500 && !::IsWindowVisible(dialog_->m_hWnd); ++i) {
+    t::PumpUntilIdle();
+    ::MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
+  }
+  EXPECT_TRUE(::IsWindowVisible(dialog_->m_hWnd));
+  EXPECT_TRUE(MessagesOf(u"act").empty());  // the action, not the handler
+  EXPECT_FALSE(::IsWindow(hwnd));
+}
+
 TEST_F(Menus, MenuPosPlacesTheMenuAgainstTheControl) {
   WriteMenu("small.xml", "<menu width=\"100\" item-height=\"20\"><menuitem name=\"a\" title=\"A\"/></menu>");
   struct Case {
@@ -253,10 +278,18 @@ TEST_F(Menus, LifetimeCases) {
     openWithSub(menu, subWnd);
     auto* sub = dynamic_cast<CDuiMenu*>(CDlgPopup::FromHandle(subWnd));
     ASSERT_NE(sub, nullptr);
+    Messages().clear();
     ClickAt(subWnd, CenterOf(sub->GetControlByName(u"inner")));
     t::PumpUntilIdle();
     EXPECT_FALSE(::IsWindow(subWnd));
     EXPECT_EQ(Item(menu, u"more")->GetSubMenuWindow(), nullptr);
+    EXPECT_EQ(MessagesOf(u"inner"), (std::vector<UINT>{2}));
+    // The parent is re-armed and active, and nothing in the dialog was
+    // pressed or captured on its behalf.
+    EXPECT_TRUE(menu->GetAutoClose());
+    EXPECT_EQ(::GetActiveWindow(), menu->m_hWnd);
+    EXPECT_TRUE(MessagesOf(u"corner").empty());
+    EXPECT_EQ(::GetCapture(), nullptr);
     ::DestroyWindow(menu->m_hWnd);
     t::PumpUntilIdle();
   }
@@ -269,6 +302,129 @@ TEST_F(Menus, LifetimeCases) {
     menu = new CDuiMenu;
     EXPECT_EQ(menu->LoadXmlFile(u"xml\\noroot.xml", nullptr, 0, 0, kDuiMenuCommandMessage), 0);
     delete menu;
+  }
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Menus, TrayMenuOpensAboveTheCursorAndStaysOnScreen) {
+  WriteMenu("menu_tray.xml", "<menu width=\"100\" item-height=\"20\"><menuitem name=\"a\" title=\"A\"/></menu>");
+  dialog_ = MakeBodyDialog("");
+  dialog_->SetTrayMenuName(u"xml\\menu_tray.xml");
+  struct Case {
+    POINT cursor;
+    int left, top;  // menu 100 x 24
+  };
+  const Case cases[] = {
+      {{500, 500}, 500, 476},    // its bottom at the cursor
+      {{1900, 500}, 1800, 476},  // past the right edge: moved left by its width
+      {{500, 5}, 500, 10},       // above the screen: its top at 10
+  };
+  for (const Case& c : cases) {
+    t::ResetInput(c.cursor);
+    ::SendMessageW(dialog_->m_hWnd, WM_DUI_TRAY_ICON, 0, WM_RBUTTONDOWN);
+    t::PumpUntilIdle();
+    CDuiMenu* menu = nullptr;
+    for (HWND hwnd : t::TopLevelZOrder())
+      if ((menu = dynamic_cast<CDuiMenu*>(CDlgPopup::FromHandle(hwnd)))) break;
+    ASSERT_NE(menu, nullptr);
+    const RECT rc = WindowRectOf(menu->m_hWnd);
+    EXPECT_EQ(rc.left, c.left) << c.cursor.x << "," << c.cursor.y;
+    EXPECT_EQ(rc.top, c.top) << c.cursor.x << "," << c.cursor.y;
+    ::DestroyWindow(menu->m_hWnd);
+    t::PumpUntilIdle();
+  }
+}
+
+TEST_F(Menus, ItemsByNameAreFoundDepthFirstAndIncludesDoNotRepeat) {
+  WriteMenu("deep.xml",
+            "<menu width=\"140\" item-height=\"20\">"
+            "<menuitem name=\"outer\" title=\"O\"><menuitem name=\"target\" title=\"deep\">"
+            "<menuitem name=\"leaf\" title=\"first\"/></menuitem></menuitem>"
+            "<menuitem name=\"target\" title=\"shallow\"><menuitem name=\"leaf2\" title=\"second\"/></menuitem>"
+            "</menu>");
+  auto* menu = new CDuiMenu;
+  ASSERT_EQ(menu->LoadXmlFile(u"xml\\deep.xml", nullptr, 0, 0, kDuiMenuCommandMessage, u"target"), 1);
+  EXPECT_NE(menu->GetControlByName(u"leaf"), nullptr);
+  EXPECT_EQ(menu->GetControlByName(u"leaf2"), nullptr);
+  ::DestroyWindow(menu->m_hWnd);
+  t::PumpUntilIdle();
+
+  // An included file's items join the menu once, each with the file as its
+  // source; an item that includes its own file does not include it again.
+  WriteMenu("inc.xml",
+            "<menu><menuitem name=\"inc1\" title=\"I1\"/><menuitem name=\"again\" title=\"I2\" menu=\"xml\\inc.xml\"/>"
+            "</menu>");
+  WriteMenu("main.xml",
+            "<menu width=\"140\" item-height=\"20\"><menuitem name=\"host\" title=\"H\" menu=\"xml\\inc.xml\"/>"
+            "</menu>");
+  menu = new CDuiMenu;
+  ASSERT_EQ(menu->LoadXmlFile(u"xml\\main.xml", nullptr, 0, 0, kDuiMenuCommandMessage), 1);
+  int includedOnes = 0;
+  for (CControlBase* control : menu->GetControls())
+    if (control->GetName() == u"inc1") ++includedOnes;
+  EXPECT_EQ(includedOnes, 1);  // through "host"; "again" is inside inc.xml already
+  EXPECT_NE(Item(menu, u"again"), nullptr);
+  EXPECT_EQ(Item(menu, u"inc1")->GetSourceFile(), CString(u"xml\\inc.xml"));
+  ::DestroyWindow(menu->m_hWnd);
+  t::PumpUntilIdle();
+}
+
+TEST_F(Menus, SubMenuPlacement) {
+  const std::string cascade =
+      "<menu width=\"120\" item-height=\"24\"><menuitem name=\"more\" title=\"More\">"
+      "<menuitem name=\"inner\" title=\"Inner\"/></menuitem></menu>";
+  WriteMenu("cascade.xml", cascade);
+  t::SetMonitors({platform::MonitorDesc{RECT{0, 0, 1920, 1080}, RECT{0, 0, 1920, 1040}, 96},
+                  platform::MonitorDesc{RECT{1920, 0, 3840, 1080}, RECT{1920, 0, 3840, 1040}, 96}});
+  env_.Folder().Write("xml/dlg_main_lite.xml", "<dlg width=\"300\" height=\"200\"><base/><body><button name=\"b\" pos=\"10,10,50,30\"/></body></dlg>");
+  struct Case {
+    const char* name;
+    bool fromText;
+    bool lite;
+    POINT at;      // where the menu opens, screen
+    int expected;  // sub-menu left relative to the menu's left
+    int raise;     // how far above the item top the sub-menu starts
+  };
+  // Menu 120 x 28, item "more" at (2, 2, 118, 26), sub-menu 120 x 28.
+  const Case cases[] = {
+      {"room on the right", false, false, {500, 300}, 118, 0},
+      {"past the right edge", false, false, {1750, 300}, 118 - 120 - 116, 0},
+      {"past the bottom edge", false, false, {500, 1070}, 118, 28 - 24},
+      {"text-loaded: always left", true, false, {500, 300}, 118 - 120 - 116, 0},
+      {"text-loaded, lite dialog: room", true, true, {500, 300}, 118, 0},
+      {"text-loaded, lite dialog: past the work area", true, true, {1850, 300}, 118 - 120 - 116, 0},
+  };
+  for (const Case& c : cases) {
+    dialog_ = c.lite ? MakeDialog(u"xml\\dlg_main_lite.xml") : MakeBodyDialog("<button name=\"b\" pos=\"10,10,50,30\"/>");
+    CControlBase* owner = dialog_->GetControl(u"b");
+    ASSERT_NE(owner, nullptr) << c.name;
+    auto* menu = new CDuiMenu;
+    menu->SetAutoClose(FALSE);
+    menu->SetOwnerControl(owner);
+    const int loaded = c.fromText ? menu->LoadXmlString(CString(platform::Utf8ToUtf16(cascade)), dialog_->m_hWnd,
+                                                        c.at.x, c.at.y, kDuiMenuCommandMessage)
+                                  : menu->LoadXmlFile(u"xml\\cascade.xml", dialog_->m_hWnd, c.at.x, c.at.y,
+                                                      kDuiMenuCommandMessage);
+    ASSERT_EQ(loaded, 1) << c.name;
+    ::ShowWindow(menu->m_hWnd, SW_SHOW);
+    menu->SetAutoClose(TRUE);
+    t::PumpUntilIdle();
+    CMenuItem* more = Item(menu, u"more");
+    t::MouseMove(menu->m_hWnd, CenterOf(more));
+    t::PumpUntilIdle();
+    CDuiMenu* sub = more->GetSubMenu();
+    ASSERT_NE(sub, nullptr) << c.name;
+    const RECT menuRect = WindowRectOf(menu->m_hWnd);
+    const RECT subRect = WindowRectOf(sub->m_hWnd);
+    EXPECT_EQ(subRect.left - menuRect.left, c.expected) << c.name;
+    EXPECT_EQ(menuRect.top + more->GetRect().top - subRect.top, c.raise) << c.name;
+    ::DestroyWindow(menu->m_hWnd);
+    t::PumpUntilIdle();
+    dialog_.reset();
+    t::PumpUntilIdle();
   }
 }
 

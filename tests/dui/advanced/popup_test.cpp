@@ -29,8 +29,13 @@ class CWheelProbe : public CControlBase {
     count = delta;
     return TRUE;
   }
+  BOOL OnTimer() override {
+    ++ticks;
+    return FALSE;
+  }
   int down = -1;
   int count = -1;
+  int ticks = 0;
 };
 
 class CTestPopup : public CDlgPopup {
@@ -260,10 +265,17 @@ TEST_F(Popups, WheelDirectionIsTheSignOfTheDelta) {
   ::DestroyWindow(popup->m_hWnd);
 }
 
-TEST_F(Popups, TimerRunsOnlyWhileTheWindowExists) {
+TEST_F(Popups, TimerReachesControlsOnlyWhileTheWindowExists) {
+  // Before its window the popup has no timer.
+  auto* unmade = new CTestPopup;
+  EXPECT_TRUE(unmade->GetDuiTimers().empty());
+  delete unmade;
+
   CTestPopup* popup = Open("<popup width=\"100\" height=\"60\"/>", CRect(500, 400, 600, 460));
-  EXPECT_NE(popup->GetPopupTimerId(), 0u);
+  auto* probe = static_cast<CWheelProbe*>(popup->Adopt(new CWheelProbe(popup->m_hWnd, popup)));
   EXPECT_EQ(popup->GetDuiTimers().size(), 1u);
+  for (int i = 0; i < 3; ++i) t::AdvanceTimeAndPump(kPopupTimerMs + 5);
+  EXPECT_GE(probe->ticks, 3);
   const DuiWeakRef<CDlgPopup> weak(popup);
   ::DestroyWindow(popup->m_hWnd);
   t::AdvanceTimeAndPump(100);
