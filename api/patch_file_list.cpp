@@ -252,11 +252,10 @@ int HTTPGetTree(CString& code) {
                                             {"hid", env.hardwareId},
                                             {"uid", env.hardwareId},
                                             {"tree_ver", ReadAATreeTimestamp()}});
-  const std::string reply =
-      PostToPlatform(u"getTree", u"/v1/getTree",
-                     [&](const CString& url, std::string& out, CString& error) {
-                       return CMyCurl::PostJSONUtf8(Utf8(url), body, out, error);
-                     });
+  const std::string reply = PostToPlatform(
+      u"getTree", u"/v1/getTree", [&](const CString& url, std::string& out, CString& error) {
+        return CMyCurl::PostJSONUtf8(Utf8(url), body, out, error);
+      });
   return ParseTreeReply(reply, code) ? 1 : 0;
 }
 

@@ -52,9 +52,8 @@ CString TcpBody(const CString& sdt, const CString& edt, const CString& ip) {
       u"com.varkel.tq", Escaped(env.appVersion).GetString(), Escaped(env.platform).GetString(),
       u"PC", Escaped(env.hardwareId + env.productUuidNoDash).GetString(),
       Escaped(env.osName).GetString(), u"WIFI", Escaped(env.computerName).GetString(),
-      Escaped(env.appVersionName).GetString(), Escaped(sdt).GetString(),
-      Escaped(edt).GetString(), Escaped(ip).GetString(), Escaped(env.hardwareId).GetString(),
-      u"");
+      Escaped(env.appVersionName).GetString(), Escaped(sdt).GetString(), Escaped(edt).GetString(),
+      Escaped(ip).GetString(), Escaped(env.hardwareId).GetString(), u"");
   return body;
 }
 

@@ -2,14 +2,14 @@
 // and platform peers: the bodies they send, how replies fill the records,
 // the stage results, the stamps in UpdateNote.ini and the clean-up of tree
 // files that the list no longer names.
-#include <gtest/gtest.h>
+#include "api/patch_file_list.h"
 
+#include <gtest/gtest.h>
 #include <rapidjson/document.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include "api/local_environment.h"
-#include "api/patch_file_list.h"
 #include "api/request_conventions.h"
 #include "api/update_note.h"
 #include "platform/base/utf.h"
@@ -25,7 +25,9 @@ std::string U8(const CString& text) { return platform::Utf16ToUtf8(text.GetStrin
 
 enum class Kind { kFileList, kTree };
 
-const char* HttpPath(Kind kind) { return kind == Kind::kFileList ? "/v1/getFileList" : "/v1/getTree"; }
+const char* HttpPath(Kind kind) {
+  return kind == Kind::kFileList ? "/v1/getFileList" : "/v1/getTree";
+}
 int Api(Kind kind) { return kind == Kind::kFileList ? 203 : 207; }
 
 int Http(Kind kind, CString& code) {
@@ -152,7 +154,7 @@ TEST(PatchListBodies, StampsComeFromUpdateNoteAndEveryValueIsEscaped) {
 struct ReplyRow {
   const char* name;
   const char* reply;
-  int http;              // HTTPGetFileList / HTTPGetTree
+  int http;  // HTTPGetFileList / HTTPGetTree
   const char* httpCode;
   int tcp;               // stage 203 / 207
   bool changes;          // the record takes the reply
@@ -177,9 +179,9 @@ TEST_P(PatchListReplies, HttpAndStageResults) {
   const auto& [kind, row] = GetParam();
   const std::string reply =
       row.reply != nullptr ? row.reply : (kind == Kind::kFileList ? kFullFileList : kFullTrees);
-  const std::string after =
-      row.changes ? (kind == Kind::kFileList ? kFullFileListText : kFullTreesText)
-                  : kPrefilled[kind == Kind::kFileList ? 0 : 1];
+  const std::string after = row.changes
+                                ? (kind == Kind::kFileList ? kFullFileListText : kFullTreesText)
+                                : kPrefilled[kind == Kind::kFileList ? 0 : 1];
 
   {
     RequestScene scene;
@@ -217,10 +219,8 @@ const ReplyRow kReplyRows[] = {
      false},
     {"no_code_http_accepts_stage_refuses", R"({"result":1})", 1, "", kStageRefused, false},
     {"code_of_another_type_counts_as_none", R"({"code":0})", 1, "", kStageRefused, false},
-    {"refused_code", R"({"code":"90001","ver":"9","path":"p"})", 0, "90001", kStageRefused,
-     false},
-    {"fallback_code_skips_the_stage", R"({"code":"80001"})", 0, "80001", kStageDone, false,
-     true},
+    {"refused_code", R"({"code":"90001","ver":"9","path":"p"})", 0, "90001", kStageRefused, false},
+    {"fallback_code_skips_the_stage", R"({"code":"80001"})", 0, "80001", kStageDone, false, true},
     {"not_json", "<html>busy</html>", 0, "", kStageRefused, false},
     {"truncated_json", R"({"code":"00000","ver":"9","path":"p","list":[{"name":)", 0, "",
      kStageRefused, false},
@@ -228,14 +228,15 @@ const ReplyRow kReplyRows[] = {
     {"empty_reply", "", 0, "", kStageRefused, false},
 };
 
-INSTANTIATE_TEST_SUITE_P(
-    Requests, PatchListReplies,
-    ::testing::Combine(::testing::Values(Kind::kFileList, Kind::kTree),
-                       ::testing::ValuesIn(kReplyRows)),
-    [](const auto& info) {
-      return std::string(std::get<0>(info.param) == Kind::kFileList ? "files_" : "trees_") +
-             std::get<1>(info.param).name;
-    });
+INSTANTIATE_TEST_SUITE_P(Requests, PatchListReplies,
+                         ::testing::Combine(::testing::Values(Kind::kFileList, Kind::kTree),
+                                            ::testing::ValuesIn(kReplyRows)),
+                         [](const auto& info) {
+                           return std::string(std::get<0>(info.param) == Kind::kFileList
+                                                  ? "files_"
+                                                  : "trees_") +
+                                  std::get<1>(info.param).name;
+                         });
 
 TEST(PatchListReplies, WrongTypesArePassedOverAndHugeListsRead) {
   RequestScene scene;
@@ -243,12 +244,14 @@ TEST(PatchListReplies, WrongTypesArePassedOverAndHugeListsRead) {
   std::string list;
   for (int i = 0; i < 20000; ++i) list += (i ? "," : "") + std::string(R"({"name":"f","ver":"1"})");
   CString code;
-  EXPECT_TRUE(ParseFileListReply(R"({"code":"00000","ver":5,"path":"p","list":{"name":"x"}})", code));
+  EXPECT_TRUE(
+      ParseFileListReply(R"({"code":"00000","ver":5,"path":"p","list":{"name":"x"}})", code));
   EXPECT_EQ(RecordText(Kind::kFileList), "p|old");
   EXPECT_TRUE(
       ParseFileListReply(R"({"code":"00000","ver":"v","path":"p","list":[)" + list + "]}", code));
   EXPECT_EQ(GetPatchFileList().list.GetSize(), 20000);
-  EXPECT_TRUE(ParseTreeReply(R"({"code":"00000","ver":"v","path":[],"list":[[],{"type":1}]})", code));
+  EXPECT_TRUE(
+      ParseTreeReply(R"({"code":"00000","ver":"v","path":[],"list":[[],{"type":1}]})", code));
   EXPECT_EQ(RecordText(Kind::kTree), "|v|,,,,");
 }
 
@@ -323,7 +326,8 @@ TEST(UpdateNoteStamps, DefaultsRoundTripsAndTheTreeSection) {
 TEST(UpdateNoteStamps, ALongSectionIsReadWhole) {
   RequestScene scene;
   std::string text = "[AATreeVerInfo]\r\n";
-  for (int i = 0; i < 400; ++i) text += "tree" + std::to_string(i) + ".tree=" + std::to_string(i) + "\r\n";
+  for (int i = 0; i < 400; ++i)
+    text += "tree" + std::to_string(i) + ".tree=" + std::to_string(i) + "\r\n";
   scene.Folder().Write("USER/UPDATE/UpdateNote.ini", text);
   std::vector<std::pair<CString, CString>> lines;
   ReadAATreeVerSection(lines);

@@ -1,13 +1,13 @@
 // Usage-time reports against the scripted HTTP peer and the member-centre
 // connection of the platform peer: the bodies, what a reply means, and the
 // undelivered body kept in UpdateNote.ini [UseTime] PostJson.
-#include <gtest/gtest.h>
+#include "api/usage_time.h"
 
+#include <gtest/gtest.h>
 #include <rapidjson/document.h>
 #include <sys/stat.h>
 
 #include "api/local_environment.h"
-#include "api/usage_time.h"
 #include "platform/base/utf.h"
 #include "tests/api/support/discovery_test_support.h"
 #include "tests/api/support/request_test_support.h"
@@ -35,13 +35,13 @@ TEST(UsageBodies, HttpCarriesSeventeenKeysWithHidAsMac) {
   EXPECT_EQ(HTTPSendUseTimeLog(kSdt, kEdt, u""), 1);
   const std::vector<std::string> bodies = scene.HttpBodies("/v1/useTimeLog");
   ASSERT_EQ(bodies.size(), 1u);
-  EXPECT_EQ(bodies[0],
-            "{\"mem\":\"M1\",\"varkel_token\":\"TK\",\"pid\":\"VRK\",\"app_key\":\"com.varkel.tq\","
-            "\"app_ver\":\"48\",\"platform\":\"WINDOWS\",\"device\":\"PC\",\"hid\":\"00155D0A0B0C\","
-            "\"mac\":\"00155D0A0B0C\",\"device_mode\":\"DESK-01\",\"app_ver_name\":\"4.8.0\","
-            "\"ua\":\"\",\"conn_type\":\"WIFI\",\"platform_os\":\"Debian 12\",\"ip\":\"" +
-                U8(GetLocalIp()) +
-                "\",\"sdt\":\"2024-03-05 09:00:00\",\"edt\":\"2024-03-05 09:30:07\"}");
+  EXPECT_EQ(
+      bodies[0],
+      "{\"mem\":\"M1\",\"varkel_token\":\"TK\",\"pid\":\"VRK\",\"app_key\":\"com.varkel.tq\","
+      "\"app_ver\":\"48\",\"platform\":\"WINDOWS\",\"device\":\"PC\",\"hid\":\"00155D0A0B0C\","
+      "\"mac\":\"00155D0A0B0C\",\"device_mode\":\"DESK-01\",\"app_ver_name\":\"4.8.0\","
+      "\"ua\":\"\",\"conn_type\":\"WIFI\",\"platform_os\":\"Debian 12\",\"ip\":\"" +
+          U8(GetLocalIp()) + "\",\"sdt\":\"2024-03-05 09:00:00\",\"edt\":\"2024-03-05 09:30:07\"}");
   rapidjson::Document doc;
   doc.Parse(bodies[0].c_str());
   EXPECT_EQ(doc.MemberCount(), 17u);
@@ -161,45 +161,45 @@ TEST_P(UsageResults, ResultAndPostJson) {
 
 INSTANTIATE_TEST_SUITE_P(
     Reports, UsageResults,
-    ::testing::Values(
-        UsageRow{"http_success", Transport::kHttp, Peer::kAnswers, R"({"code":"00000"})", "", 1,
-                 UsageRow::kEmptied},
-        UsageRow{"http_no_code_is_delivered", Transport::kHttp, Peer::kAnswers, R"({"result":1})",
-                 "", 1, UsageRow::kEmptied},
-        UsageRow{"http_code_of_another_type_is_delivered", Transport::kHttp, Peer::kAnswers,
-                 R"({"code":0})", "", 1, UsageRow::kEmptied},
-        UsageRow{"http_refused_keeps_the_body", Transport::kHttp, Peer::kAnswers,
-                 R"({"code":"90001"})", "", 0, UsageRow::kBodySent},
-        UsageRow{"http_not_json_keeps_the_body", Transport::kHttp, Peer::kAnswers, "<html>", "",
-                 0, UsageRow::kBodySent},
-        UsageRow{"http_truncated_keeps_the_body", Transport::kHttp, Peer::kAnswers,
-                 R"({"code":"000)", "", 0, UsageRow::kBodySent},
-        UsageRow{"http_not_an_object_keeps_the_body", Transport::kHttp, Peer::kAnswers,
-                 R"(["00000"])", "", 0, UsageRow::kBodySent},
-        UsageRow{"http_transfer_failure_keeps_the_body", Transport::kHttp, Peer::kGone, "", "", 0,
-                 UsageRow::kBodySent},
-        UsageRow{"http_kept_body_sent_unchanged_and_refused", Transport::kHttp, Peer::kAnswers,
-                 R"({"code":"90001"})", kKept, 0, UsageRow::kBodySent},
-        UsageRow{"http_kept_body_delivered", Transport::kHttp, Peer::kAnswers,
-                 R"({"code":"00000"})", kKept, 1, UsageRow::kEmptied},
-        UsageRow{"tcp_success", Transport::kTcp, Peer::kAnswers, R"({"code":"00000"})", "", 1,
-                 UsageRow::kEmptied},
-        UsageRow{"tcp_no_code_is_delivered", Transport::kTcp, Peer::kAnswers, R"({"result":1})",
-                 "", 1, UsageRow::kEmptied},
-        UsageRow{"tcp_refused_keeps_the_body", Transport::kTcp, Peer::kAnswers,
-                 R"({"code":"80001"})", "", 0, UsageRow::kBodySent},
-        UsageRow{"tcp_not_json_keeps_the_body", Transport::kTcp, Peer::kAnswers, "garbage", "", 0,
-                 UsageRow::kBodySent},
-        UsageRow{"tcp_kept_body_sent_unchanged", Transport::kTcp, Peer::kAnswers,
-                 R"({"code":"00000"})", kKept, 1, UsageRow::kEmptied},
-        UsageRow{"tcp_kept_body_refused", Transport::kTcp, Peer::kAnswers, R"({"code":"9"})",
-                 kKept, 0, UsageRow::kBodySent},
-        UsageRow{"tcp_without_manager_leaves_postjson", Transport::kTcp, Peer::kNoManager, "", "",
-                 0, UsageRow::kUnchanged},
-        UsageRow{"tcp_without_manager_leaves_kept_body", Transport::kTcp, Peer::kNoManager, "",
-                 kKept, 0, UsageRow::kUnchanged},
-        UsageRow{"tcp_held_manager_leaves_postjson", Transport::kTcp, Peer::kHeld, "", "", 0,
-                 UsageRow::kUnchanged}),
+    ::testing::Values(UsageRow{"http_success", Transport::kHttp, Peer::kAnswers,
+                               R"({"code":"00000"})", "", 1, UsageRow::kEmptied},
+                      UsageRow{"http_no_code_is_delivered", Transport::kHttp, Peer::kAnswers,
+                               R"({"result":1})", "", 1, UsageRow::kEmptied},
+                      UsageRow{"http_code_of_another_type_is_delivered", Transport::kHttp,
+                               Peer::kAnswers, R"({"code":0})", "", 1, UsageRow::kEmptied},
+                      UsageRow{"http_refused_keeps_the_body", Transport::kHttp, Peer::kAnswers,
+                               R"({"code":"90001"})", "", 0, UsageRow::kBodySent},
+                      UsageRow{"http_not_json_keeps_the_body", Transport::kHttp, Peer::kAnswers,
+                               "<html>", "", 0, UsageRow::kBodySent},
+                      UsageRow{"http_truncated_keeps_the_body", Transport::kHttp, Peer::kAnswers,
+                               R"({"code":"000)", "", 0, UsageRow::kBodySent},
+                      UsageRow{"http_not_an_object_keeps_the_body", Transport::kHttp,
+                               Peer::kAnswers, R"(["00000"])", "", 0, UsageRow::kBodySent},
+                      UsageRow{"http_transfer_failure_keeps_the_body", Transport::kHttp,
+                               Peer::kGone, "", "", 0, UsageRow::kBodySent},
+                      UsageRow{"http_kept_body_sent_unchanged_and_refused", Transport::kHttp,
+                               Peer::kAnswers, R"({"code":"90001"})", kKept, 0,
+                               UsageRow::kBodySent},
+                      UsageRow{"http_kept_body_delivered", Transport::kHttp, Peer::kAnswers,
+                               R"({"code":"00000"})", kKept, 1, UsageRow::kEmptied},
+                      UsageRow{"tcp_success", Transport::kTcp, Peer::kAnswers,
+                               R"({"code":"00000"})", "", 1, UsageRow::kEmptied},
+                      UsageRow{"tcp_no_code_is_delivered", Transport::kTcp, Peer::kAnswers,
+                               R"({"result":1})", "", 1, UsageRow::kEmptied},
+                      UsageRow{"tcp_refused_keeps_the_body", Transport::kTcp, Peer::kAnswers,
+                               R"({"code":"80001"})", "", 0, UsageRow::kBodySent},
+                      UsageRow{"tcp_not_json_keeps_the_body", Transport::kTcp, Peer::kAnswers,
+                               "garbage", "", 0, UsageRow::kBodySent},
+                      UsageRow{"tcp_kept_body_sent_unchanged", Transport::kTcp, Peer::kAnswers,
+                               R"({"code":"00000"})", kKept, 1, UsageRow::kEmptied},
+                      UsageRow{"tcp_kept_body_refused", Transport::kTcp, Peer::kAnswers,
+                               R"({"code":"9"})", kKept, 0, UsageRow::kBodySent},
+                      UsageRow{"tcp_without_manager_leaves_postjson", Transport::kTcp,
+                               Peer::kNoManager, "", "", 0, UsageRow::kUnchanged},
+                      UsageRow{"tcp_without_manager_leaves_kept_body", Transport::kTcp,
+                               Peer::kNoManager, "", kKept, 0, UsageRow::kUnchanged},
+                      UsageRow{"tcp_held_manager_leaves_postjson", Transport::kTcp, Peer::kHeld, "",
+                               "", 0, UsageRow::kUnchanged}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(UsageResults, WithoutPlatformUrlsNothingIsSentOrWritten) {
@@ -217,7 +217,8 @@ TEST(UsageResults, WithoutPlatformUrlsNothingIsSentOrWritten) {
 TEST(UsageNotes, AKeptReportComesBackWholeAndTheFileStaysOwnerOnly) {
   RequestScene scene;
   // An older file that others could read is tightened on the next write.
-  scene.Folder().Write("USER/UPDATE/UpdateNote.ini", "[UseTime]\r\nLoginTime=2024-03-05 08:00:00\r\n");
+  scene.Folder().Write("USER/UPDATE/UpdateNote.ini",
+                       "[UseTime]\r\nLoginTime=2024-03-05 08:00:00\r\n");
   ::chmod((scene.Folder().Path() + "/USER/UPDATE/UpdateNote.ini").c_str(), 0644);
   EXPECT_EQ(U8(ReadUseTimeNote(u"LoginTime")), "2024-03-05 08:00:00");
 
