@@ -394,3 +394,39 @@ TEST_F(Tabs, BandLooksOnThePixels) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Tabs, VerticalBandOnThePixels) {
+  WriteStrip(env_.Folder(), "looks.png", 60, 25, {kLook[0], kLook[1], kLook[2]});
+  Build("tab-type=\"vertical\" tab-width=\"60\" item-height=\"25\" space=\"5\" image=\"looks.png\""
+        " tabimg-mode=\"mid\" animate=\"1\" animate-count=\"2\"",
+        "<tab name=\"a\" pos=\"60,0,-0,-0\" img-index=\"0\" fill=\"" + Hex(kPage[0]) + "\"/>"
+        "<tab name=\"b\" pos=\"60,0,-0,-0\" img-index=\"0\" fill=\"" + Hex(kPage[1]) + "\"/>"
+        "<tab name=\"c\" pos=\"60,0,-0,-0\" img-index=\"0\" fill=\"" + Hex(kPage[2]) + "\"/>");
+  const CRect rc = tabs_->GetRect();
+  for (int i = 0; i < 3; ++i)
+    EXPECT_EQ(tabs_->GetItem(i).header, CRect(rc.left, rc.top + i * 30, rc.left + 60, rc.top + i * 30 + 25)) << i;
+  Move(HeaderCenter(2));
+  dialog_->Invalidate();
+  t::PumpUntilIdle();
+  t::PixelImage image = Capture(hwnd_);
+  EXPECT_EQ(image.ColorAt(rc.left + 30, rc.top + 12), kLook[2]);  // selected
+  EXPECT_EQ(image.ColorAt(rc.left + 30, rc.top + 42), kLook[0]);  // normal
+  EXPECT_EQ(image.ColorAt(rc.left + 30, rc.top + 72), kLook[1]);  // hovered
+  // A slide to a higher tab moves the pages up: after one tick (half the
+  // height) the new page fills the lower half.
+  ClickOn(HeaderCenter(2));
+  ASSERT_TRUE(tabs_->IsAnimating());
+  tabs_->OnControlTimer();
+  EXPECT_EQ(tabs_->GetSlideOffsetY(), rc.Height() / 2);
+  dialog_->Invalidate();
+  t::PumpUntilIdle();
+  image = Capture(hwnd_);
+  EXPECT_EQ(image.ColorAt(rc.left + 100, rc.top + 10), kPage[0]);
+  EXPECT_EQ(image.ColorAt(rc.left + 100, rc.bottom - 10), kPage[2]);
+  tabs_->OnControlTimer();
+  EXPECT_FALSE(tabs_->IsAnimating());
+}
+
+}  // namespace
