@@ -5,6 +5,8 @@
 // sub-menu open.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "dui/advanced/dui_menu.h"
 #include "dui/advanced/menu_item.h"
 #include "dui/controls/dui_scroll.h"
@@ -152,6 +154,38 @@ TEST_F(Menus, PlainItemReportsTheClickAndClosesCheckItemStaysOpen) {
   t::PumpUntilIdle();
   EXPECT_EQ(MessagesOf(u"plain"), (std::vector<UINT>{2}));
   EXPECT_FALSE(::IsWindow(hwnd));
+}
+
+TEST_F(Menus, PlainItemStatesFollowTheMouse) {
+  WriteMenu("states.xml", "<menu width=\"150\" item-height=\"24\"><menuitem name=\"a\" title=\"A\"/>"
+                          "<menuitem name=\"b\" title=\"B\"/></menu>");
+  CControlBase* opener = OpenDialog("states.xml");
+  CDuiMenu* menu = ClickOpener(opener);
+  ASSERT_NE(menu, nullptr);
+  HWND hwnd = menu->m_hWnd;
+  CMenuItem* a = Item(menu, u"a");
+  const CPoint inside = CenterOf(a);
+  const CPoint other = CenterOf(Item(menu, u"b"));
+  struct Step {
+    const char* what;
+    std::function<void()> act;
+    int state;
+  };
+  const Step steps[] = {
+      {"enter", [&] { t::MouseMove(hwnd, inside); }, CMenuItem::kHover},
+      {"leave", [&] { t::MouseMove(hwnd, other); }, CMenuItem::kNormal},
+      {"enter again", [&] { t::MouseMove(hwnd, inside); }, CMenuItem::kHover},
+      {"press", [&] { t::MouseDown(hwnd, inside); }, CMenuItem::kChecked},
+      {"move while pressed", [&] { t::MouseMove(hwnd, other); }, CMenuItem::kChecked},
+      {"release outside", [&] { t::MouseUp(hwnd, other); }, CMenuItem::kNormal},
+  };
+  for (const Step& step : steps) {
+    step.act();
+    t::PumpUntilIdle();
+    EXPECT_EQ(a->GetState(), step.state) << step.what;
+  }
+  EXPECT_TRUE(::IsWindow(hwnd));  // no click: the release was outside
+  ::DestroyWindow(hwnd);
 }
 
 TEST_F(Menus, AnItemWithAnActionQueuesItAsATask) {

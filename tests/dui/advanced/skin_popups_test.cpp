@@ -180,3 +180,25 @@ TEST_F(QuantityPopup, WithoutOwnerItClosesAndWritesNothing) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(QuantityPopup, ClosedByDeactivationThenItsOwnersLetGo) {
+  ClickAt(dialog_->m_hWnd, CenterOf(dialog_->GetControl(u"vol")));
+  auto* vol = dynamic_cast<CDlgVol*>(dialog_->GetPopup());
+  ASSERT_NE(vol, nullptr);
+  HWND hwnd = vol->m_hWnd;
+  ::SetActiveWindow(hwnd);
+  t::PumpUntilIdle();
+  ::SetActiveWindow(dialog_->m_hWnd);
+  t::PumpUntilIdle();
+  EXPECT_FALSE(::IsWindow(hwnd));
+  EXPECT_EQ(dialog_->GetPopup(), nullptr);
+  // The dialog and then the opening button close what is already gone.
+  dialog_->CloseDlgPopup();
+  delete dialog_->GetControl(u"vol");
+  t::PumpUntilIdle();
+  EXPECT_EQ(dynamic_cast<CControlBaseFont*>(dialog_->GetControl(u"qty"))->GetTitle(), CString(u"0"));
+}
+
+}  // namespace
