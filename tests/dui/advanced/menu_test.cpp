@@ -188,6 +188,17 @@ TEST_F(Menus, PlainItemStatesFollowTheMouse) {
   ::DestroyWindow(hwnd);
 }
 
+TEST_F(Menus, BackColourCoversThePopupFrame) {
+  WriteMenu("back.xml", "<menu width=\"100\" item-height=\"20\" crback=\"00FF00\"><menuitem name=\"a\"/></menu>");
+  CDuiMenu* menu = ClickOpener(OpenDialog("back.xml"));
+  ASSERT_NE(menu, nullptr);
+  t::PixelImage screen;
+  ASSERT_TRUE(t::ComposeScreenArea(WindowRectOf(menu->m_hWnd), screen));
+  EXPECT_EQ(screen.ColorAt(0, 0), RGB(0, 0xFF, 0));  // where the blue frame would be
+  EXPECT_EQ(screen.ColorAt(50, 12), RGB(0, 0xFF, 0));
+  ::DestroyWindow(menu->m_hWnd);
+}
+
 TEST_F(Menus, AnItemWithAnActionQueuesItAsATask) {
   // The action brings the (hidden) dialog back: proof that the task ran
   // the item's action with the click message.
