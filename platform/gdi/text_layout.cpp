@@ -15,6 +15,7 @@
 #include <climits>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <map>
 #include <mutex>
 #include <tuple>
@@ -371,8 +372,78 @@ TextLayoutResult AppendTextLayoutPath(cairo_t* cr, double x, double y, const Fon
   return r;
 }
 
-std::vector<double> MeasureCharacterEnds(const FontSpec& font, std::u16string_view text, double letterSpacing) {
-  std::lock_guard<std::mutex> lock(TextMutex());
+namespace {
+
+// Marks a character whose edges only Pango itself can tell (see below).
+constexpr int kAskPango = INT_MIN;
+
+// The right edge (Pango units, layout co-ordinates) of the character that
+// starts at each byte of the layout's text, as pango_layout_index_to_pos
+// gives it, found in one walk over the glyph clusters: asking Pango
+// character by character walks the line each time, which makes a long line
+// quadratic. A character whose cluster holds other characters, or that is
+// not a place for the cursor on its own (combining marks, clusters of
+// several letters), is marked kAskPango: Pango shares such a cluster out by
+// grapheme, and the caller asks Pango for those few. Bytes past the text
+// (trailing blanks the layout left out) get the line's end.
+std::vector<int> CharacterRightEdgesLocked(PangoLayout* layout) {
+  const char* text = pango_layout_get_text(layout);
+  const int length = static_cast<int>(std::strlen(text));
+  std::vector<int> right(static_cast<size_t>(length) + 1, kAskPango);
+  if (pango_layout_get_line_count(layout) != 1) return right;
+  int attrCount = 0;
+  const PangoLogAttr* attrs = pango_layout_get_log_attrs_readonly(layout, &attrCount);
+  const int charCount = attrCount - 1;
+  std::vector<int> charAt(static_cast<size_t>(length) + 1, -1);  // character number of each first byte
+  int chars = 0;
+  for (const char* p = text; p < text + length; p = g_utf8_next_char(p)) charAt[p - text] = chars++;
+  if (chars != charCount) return right;
+  const auto cursorAt = [&](int c) { return c >= charCount || attrs[c].is_cursor_position; };
+
+  PangoLayoutIter* iter = pango_layout_get_iter(layout);
+  PangoRectangle line;
+  pango_layout_iter_get_line_extents(iter, nullptr, &line);
+  pango_layout_iter_free(iter);
+  int runX = line.x;
+  struct Cluster {
+    int start;  // byte offset in the run
+    int left, right;
+  };
+  std::vector<Cluster> clusters;
+  for (GSList* node = pango_layout_get_line_readonly(layout, 0)->runs; node; node = node->next) {
+    const auto* run = static_cast<const PangoGlyphItem*>(node->data);
+    const PangoGlyphString* glyphs = run->glyphs;
+    const PangoItem* item = run->item;
+    clusters.clear();
+    int x = 0;
+    for (int i = 0; i < glyphs->num_glyphs;) {
+      const int start = glyphs->log_clusters[i];
+      int width = 0;
+      for (; i < glyphs->num_glyphs && glyphs->log_clusters[i] == start; ++i) width += glyphs->glyphs[i].geometry.width;
+      clusters.push_back({start, std::min(x, x + width), std::max(x, x + width)});
+      x += width;
+    }
+    std::sort(clusters.begin(), clusters.end(), [](const Cluster& a, const Cluster& b) { return a.start < b.start; });
+    for (size_t k = 0; k < clusters.size(); ++k) {
+      const int start = item->offset + clusters[k].start;
+      const int end = item->offset + (k + 1 < clusters.size() ? clusters[k + 1].start : item->length);
+      // A cluster split over the run (same start twice) is left to Pango.
+      if ((k > 0 && clusters[k - 1].start == clusters[k].start) ||
+          (k + 1 < clusters.size() && clusters[k + 1].start == clusters[k].start))
+        continue;
+      if (start < 0 || end > length || start >= end) continue;
+      const int c = charAt[start];
+      if (c < 0 || g_utf8_next_char(text + start) != text + end || !cursorAt(c) || !cursorAt(c + 1)) continue;
+      right[start] = runX + clusters[k].right;
+    }
+    runX += pango_glyph_string_get_width(const_cast<PangoGlyphString*>(glyphs));
+  }
+  right[length] = runX;
+  return right;
+}
+
+std::vector<double> MeasureCharacterEndsLocked(const FontSpec& font, std::u16string_view text, double letterSpacing,
+                                               bool askPangoForEach) {
   TextLayoutOptions o;
   o.singleLine = true;
   o.letterSpacing = letterSpacing;
@@ -383,6 +454,9 @@ std::vector<double> MeasureCharacterEnds(const FontSpec& font, std::u16string_vi
     if (c != u'\r' && c != u'\n') t += c;
   std::vector<int> offsets;
   EncodeWithOffsets(t, offsets);
+  std::vector<int> rightEdges = CharacterRightEdgesLocked(built.layout);
+  if (askPangoForEach) std::fill(rightEdges.begin(), rightEdges.end(), kAskPango);
+  const int lastByte = static_cast<int>(rightEdges.size()) - 1;
   std::vector<double> ends(text.size(), 0);
   double maxEnd = 0;
   size_t ti = 0;
@@ -391,16 +465,39 @@ std::vector<double> MeasureCharacterEnds(const FontSpec& font, std::u16string_vi
       ends[i] = maxEnd;
       continue;
     }
-    PangoRectangle pos;
-    pango_layout_index_to_pos(built.layout, offsets[ti], &pos);
-    double a = pos.x / static_cast<double>(PANGO_SCALE);
-    double b = (pos.x + pos.width) / static_cast<double>(PANGO_SCALE);
-    maxEnd = std::max({maxEnd, a, b});
+    const int index = offsets[ti];
+    const int known = rightEdges[std::min(index, lastByte)];
+    if (known != kAskPango) {
+      maxEnd = std::max(maxEnd, known / static_cast<double>(PANGO_SCALE));
+    } else {
+      PangoRectangle pos;
+      pango_layout_index_to_pos(built.layout, index, &pos);
+      double a = pos.x / static_cast<double>(PANGO_SCALE);
+      double b = (pos.x + pos.width) / static_cast<double>(PANGO_SCALE);
+      maxEnd = std::max({maxEnd, a, b});
+    }
     ends[i] = maxEnd;
     ++ti;
   }
   return ends;
 }
+
+}  // namespace
+
+std::vector<double> MeasureCharacterEnds(const FontSpec& font, std::u16string_view text, double letterSpacing) {
+  std::lock_guard<std::mutex> lock(TextMutex());
+  return MeasureCharacterEndsLocked(font, text, letterSpacing, false);
+}
+
+namespace testing {
+
+std::vector<double> MeasureCharacterEndsOneByOne(const FontSpec& font, std::u16string_view text,
+                                                 double letterSpacing) {
+  std::lock_guard<std::mutex> lock(TextMutex());
+  return MeasureCharacterEndsLocked(font, text, letterSpacing, true);
+}
+
+}  // namespace testing
 
 }  // namespace platform
 

@@ -1,0 +1,56 @@
+// Character ends measured in one pass over the glyph clusters agree with
+// asking Pango character by character, on text that mixes scripts,
+// clusters and directions.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/gdi/text_layout.h"
+#include "platform/testing/text_measure.h"
+
+namespace {
+
+using platform::FontSpec;
+
+std::u16string WithLoneSurrogate() {
+  std::u16string text = u"a b";
+  text[1] = char16_t(0xD800);
+  return text;
+}
+
+TEST(CharacterEnds, OnePassAgreesWithPangoCharacterByCharacter) {
+  const struct {
+    const char* what;
+    std::u16string text;
+    double spacing;
+  } rows[] = {
+      {"Latin and digits", u"TSMC 2330 closes at 1,085.00", 0},
+      {"Chinese with full-width punctuation", u"台積電（2330）收盤價，成交量", 0},
+      {"a surrogate pair", u"漲😀跌", 0},
+      {"combining marks", u"cafe\u0301 nai\u0308ve", 0},
+      {"right to left inside left to right", u"abc שלום 123 مرحبا def", 0},
+      {"ligatures", u"office affluent fjord", 0},
+      {"line breaks left out", u"ab\r\ncd\n", 0},
+      {"letter spacing", u"A股 B股 2330", 2},
+      {"negative letter spacing", u"tight text", -1},
+      {"tabs", u"a\tb\tc", 0},
+      {"Thai clusters", u"สวัสดีครับ", 0},
+      {"Devanagari clusters", u"नमस्ते", 0},
+      {"a lone surrogate", WithLoneSurrogate(), 0},
+      {"trailing blanks", u"end   ", 0},
+      {"empty", u"", 0},
+  };
+  const FontSpec fonts[] = {{u"微軟正黑體", 16}, {u"Segoe UI", 13}, {u"Arial", 12, 700, true}};
+  for (const FontSpec& font : fonts) {
+    for (const auto& row : rows) {
+      SCOPED_TRACE(row.what);
+      const std::vector<double> ends = platform::MeasureCharacterEnds(font, row.text, row.spacing);
+      EXPECT_EQ(ends, platform::testing::MeasureCharacterEndsOneByOne(font, row.text, row.spacing));
+      ASSERT_EQ(ends.size(), row.text.size());
+      for (size_t i = 1; i < ends.size(); ++i) EXPECT_GE(ends[i], ends[i - 1]) << i;
+    }
+  }
+}
+
+}  // namespace
