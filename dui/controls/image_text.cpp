@@ -21,11 +21,7 @@ Gdiplus::Image* LoadImageText(const CString& text, BOOL ecm) {
     if (!LoadImageFromResource(id, u"PNG", ecm, image)) LoadImageFromResource(id, u"BMP", ecm, image);
     return image;
   }
-  const DuiSkinFile found = DuiSystem::Instance()->FindSkinFile(name);
-  if (found.source == DuiSkinFile::Disk)
-    LoadImageFromFile(found.diskPath, ecm, image);
-  else if (found.source == DuiSkinFile::Archive)
-    LoadImageFromMemory(found.data, found.size, ecm, image);
+  DuiSystem::Instance()->LoadImageFile(name, image, ecm);
   return image;
 }
 

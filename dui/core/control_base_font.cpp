@@ -132,11 +132,7 @@ BOOL CControlBaseFont::AdoptImage(Gdiplus::Image* image) {
 BOOL CControlBaseFont::SetImageFromFile(const CString& file) {
   m_pImage.reset();
   Gdiplus::Image* image = nullptr;
-  const DuiSkinFile found = DuiSystem::Instance()->FindSkinFile(file);
-  if (found.source == DuiSkinFile::Disk)
-    LoadImageFromFile(found.diskPath, m_bImageUseECM, image);
-  else if (found.source == DuiSkinFile::Archive)
-    LoadImageFromMemory(found.data, found.size, m_bImageUseECM, image);
+  DuiSystem::Instance()->LoadImageFile(file, image, m_bImageUseECM);
   return AdoptImage(image);
 }
 

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "dui/core/control_base_font.h"
 #include "dui/core/dui_system.h"
 #include "platform/gdiplus/gdiplus.h"
 #include "platform/mfc/cdc.h"
@@ -189,6 +190,11 @@ TEST_F(DuiSkinTest, PicturesLoadThroughTheSkinSearch) {
   ASSERT_NE(image, nullptr);
   EXPECT_EQ(image->GetWidth(), 12u);
   delete image;
+  // A control's picture comes through the same search.
+  CControlBaseFont control(nullptr, nullptr);
+  ASSERT_TRUE(control.SetImageFromFile(u"logo.png"));
+  ASSERT_NE(control.GetImage(), nullptr);
+  EXPECT_EQ(control.GetImage()->GetHeight(), 8u);
   CBitmap bitmap;
   CSize size;
   ASSERT_TRUE(dui->LoadBitmapFile(u"logo.png", bitmap, size));
@@ -207,6 +213,8 @@ TEST_F(DuiSkinTest, PicturesLoadThroughTheSkinSearch) {
     EXPECT_FALSE(dui->LoadIconFile(name, icon));
     EXPECT_EQ(icon, nullptr);
     EXPECT_FALSE(dui->LoadBitmapFile(name, bitmap, size));
+    EXPECT_FALSE(control.SetImageFromFile(name));
+    EXPECT_EQ(control.GetImage(), nullptr);
   }
 }
 
