@@ -108,6 +108,7 @@ struct _VRF {
   std::int32_t platformSync = 0;  // 0 none, 1 Android, 2 iOS
   std::vector<_ip_port> extraRecords;
   std::map<std::int32_t, CString> authorities;  // login "authority"
+  std::int32_t portfolioCount = 0;  // member portfolio entries
   CString lastText;
   std::vector<CString> lastList;
 };

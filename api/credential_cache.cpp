@@ -1,0 +1,117 @@
+#include "api/credential_cache.h"
+
+#include <openssl/crypto.h>
+#include <openssl/evp.h>
+#include <openssl/rand.h>
+
+#include <array>
+#include <atomic>
+#include <string>
+
+#include <rapidjson/document.h>
+
+#include "api/json_body.h"
+#include "api/local_environment.h"
+#include "api/member_testing.h"
+#include "api/reply_cache.h"
+#include "api/request_conventions.h"
+#include "foundation/app_log.h"
+#include "foundation/base64.h"
+#include "platform/base/stdio_files.h"
+#include "platform/base/utf.h"
+
+namespace {
+
+constexpr const char16_t* kRecordVersion = u"1";
+constexpr std::uint32_t kDefaultIterations = 600000;
+// Bounds a record may name: a damaged or hostile file must not make the
+// check run for minutes.
+constexpr std::uint32_t kMaxIterations = 10000000;
+constexpr std::size_t kSaltBytes = 16;
+constexpr std::size_t kDerivedBytes = 32;
+
+std::atomic<std::uint32_t> g_iterations{0};
+
+std::string Utf8(const CString& text) {
+  return platform::Utf16ToUtf8(std::u16string_view(text.GetString(), text.GetLength()));
+}
+
+bool Derive(const CString& digest, const std::string& salt, std::uint32_t iterations,
+            std::array<unsigned char, kDerivedBytes>& out) {
+  const std::string secret = Utf8(digest);
+  return PKCS5_PBKDF2_HMAC(secret.data(), static_cast<int>(secret.size()),
+                           reinterpret_cast<const unsigned char*>(salt.data()),
+                           static_cast<int>(salt.size()), static_cast<int>(iterations),
+                           EVP_sha256(), static_cast<int>(out.size()), out.data()) == 1;
+}
+
+void LogE(const CString& text) {
+  if (Log_isInitialised()) Log_writeChar(text.GetString(), u'E');
+}
+
+void DeleteOldForm() {
+  DeleteFileW(HomeFilePath(CString(u"USER\\SET\\") + kCredentialFile).GetString());
+  LogE(CString(kCredentialFile) + u"不是登入紀錄格式，已刪除");
+}
+
+}  // namespace
+
+namespace apitesting {
+void SetCredentialIterations(std::uint32_t iterations) { g_iterations = iterations; }
+}  // namespace apitesting
+
+void SaveLoginCredential(const CString& account, const CString& passwordDigest) {
+  const std::uint32_t iterations = g_iterations != 0 ? g_iterations.load() : kDefaultIterations;
+  std::string salt(kSaltBytes, '\0');
+  std::array<unsigned char, kDerivedBytes> derived{};
+  if (RAND_bytes(reinterpret_cast<unsigned char*>(salt.data()), static_cast<int>(salt.size())) != 1 ||
+      !Derive(passwordDigest, salt, iterations, derived)) {
+    LogE(CString(kCredentialFile) + u"無法產生登入紀錄");
+    return;
+  }
+  CString count;
+  count.Format(u"%u", iterations);
+  // The member names hold "pwd" so that log masking hides their values.
+  const std::string record = CompactJsonBody({
+      {"v", CString(kRecordVersion)},
+      {"acc", account},
+      {"iter", count},
+      {"pwd_salt", CString(platform::Utf8ToUtf16(Base64Encode(salt.data(), salt.size())))},
+      {"pwd_hash", CString(platform::Utf8ToUtf16(Base64Encode(derived.data(), derived.size())))},
+  });
+  OPENSSL_cleanse(derived.data(), derived.size());
+  SaveStageCache(CString(platform::Utf8ToUtf16(record)), kCredentialFile);
+}
+
+bool LoginCredentialMatches(const CString& account, const CString& passwordDigest) {
+  const std::string text = Utf8(LoadStageCache(kCredentialFile));
+  if (text.empty()) return false;
+  rapidjson::Document doc;
+  doc.Parse(text.c_str(), text.size());
+  CString version, storedAccount, count, salt64, hash64;
+  const bool isRecord = !doc.HasParseError() && doc.IsObject() &&
+                        JsonGetString(doc, "v", version) && version == kRecordVersion &&
+                        JsonGetString(doc, "acc", storedAccount) &&
+                        JsonGetString(doc, "iter", count) &&
+                        JsonGetString(doc, "pwd_salt", salt64) &&
+                        JsonGetString(doc, "pwd_hash", hash64);
+  if (!isRecord) {
+    DeleteOldForm();
+    return false;
+  }
+  if (storedAccount != account) return false;
+  const std::string salt = Base64Decode(Utf8(salt64));
+  const std::string stored = Base64Decode(Utf8(hash64));
+  std::uint64_t n = 0;
+  for (int i = 0; i < count.GetLength(); ++i) {
+    if (count[i] < u'0' || count[i] > u'9' || n > kMaxIterations) return false;
+    n = n * 10 + static_cast<std::uint64_t>(count[i] - u'0');
+  }
+  if (n == 0 || n > kMaxIterations || salt.size() != kSaltBytes || stored.size() != kDerivedBytes)
+    return false;
+  std::array<unsigned char, kDerivedBytes> derived{};
+  if (!Derive(passwordDigest, salt, static_cast<std::uint32_t>(n), derived)) return false;
+  const bool same = CRYPTO_memcmp(derived.data(), stored.data(), kDerivedBytes) == 0;
+  OPENSSL_cleanse(derived.data(), derived.size());
+  return same;
+}
