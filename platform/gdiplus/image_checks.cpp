@@ -94,12 +94,16 @@ ImageCheck CheckJpeg(const BYTE* d, size_t n) {
 
 // Walks the GIF block structure. The canvas is the screen, grown by any
 // frame that reaches past it; both must fit the limits. Damaged when a
-// block runs past the data or the data ends before the trailer without a
-// whole frame.
+// block runs past the data, the data ends before the trailer without a
+// whole frame, or a frame starts at or beyond the screen's right or bottom
+// edge (the loader clips a frame that only reaches past an edge, but one
+// that starts beyond it makes it clear rows of negative length).
 ImageCheck CheckGif(const BYTE* d, size_t n) {
   ImageCheck check;
   if (n < 13) return check;
-  if (!Fits(check, Le16(d + 6), Le16(d + 8))) return check;
+  const unsigned screenWidth = Le16(d + 6);
+  const unsigned screenHeight = Le16(d + 8);
+  if (!Fits(check, screenWidth, screenHeight)) return check;
   size_t pos = 13;
   if (d[10] & 0x80) pos += 3u * (1u << ((d[10] & 7) + 1));
   LONG pendingDelay = 0;
@@ -130,6 +134,7 @@ ImageCheck CheckGif(const BYTE* d, size_t n) {
     }
     if (tag == 0x2C) {
       if (pos + 9 > n) return check;
+      if (Le16(d + pos) >= screenWidth || Le16(d + pos + 2) >= screenHeight) return check;
       const unsigned right = Le16(d + pos) + Le16(d + pos + 4);
       const unsigned bottom = Le16(d + pos + 2) + Le16(d + pos + 6);
       if (!Fits(check, right, bottom)) return check;
@@ -152,7 +157,8 @@ ImageCheck CheckGif(const BYTE* d, size_t n) {
 }
 
 // Header sizes: 12 is the OS/2 core header (16-bit sizes), 40 and up
-// BITMAPINFOHEADER and its successors. Uncompressed rows must all be there.
+// BITMAPINFOHEADER and its successors. Uncompressed rows must all be there,
+// and so must the colour table the header declares.
 ImageCheck CheckBmp(const BYTE* d, size_t n) {
   ImageCheck check;
   if (n < 26) return check;
@@ -163,6 +169,7 @@ ImageCheck CheckBmp(const BYTE* d, size_t n) {
   unsigned long long rows = 0;
   unsigned bpp = 0;
   DWORD compression = 0;
+  DWORD colours = 0;  // 0: the whole table a depth of 8 bits or less implies
   if (headerSize == 12) {
     width = Le16(d + 18);
     rows = Le16(d + 20);
@@ -175,9 +182,17 @@ ImageCheck CheckBmp(const BYTE* d, size_t n) {
     rows = static_cast<unsigned long long>(h < 0 ? -h : h);
     bpp = Le16(d + 28);
     compression = Le32(d + 30);
+    colours = Le32(d + 46);
   }
   if (width == 0 || rows == 0 || bpp == 0 || bpp > 32) return check;
   if (!Fits(check, width, rows)) return check;
+  // The loader sizes its colour table from the count before reading any of
+  // it, so a count from the file must describe a table that is there.
+  if (bpp <= 8 && colours > (1u << bpp)) return check;
+  const unsigned entrySize = headerSize == 12 ? 3 : 4;
+  const unsigned long long entries = colours != 0 || bpp > 8 ? colours : 1u << bpp;
+  const unsigned long long tableEnd = 14ull + headerSize + entrySize * entries;
+  if (tableEnd > n || (colours != 0 && bpp <= 8 && tableEnd > offBits)) return check;
   constexpr DWORD kRgb = 0, kBitFields = 3;
   if (compression != kRgb && compression != kBitFields) return Finished(check, true);  // RLE: the loader checks
   const unsigned long long stride = (width * bpp + 31) / 32 * 4;

@@ -131,6 +131,28 @@ Bytes MakeCoreBmp(int w, int h) {
   return out;
 }
 
+// A 5x3 BMP at 8 bits whose header gives `colours` as its colour count and
+// whose table holds `entries` colours: entry i is grey i; pixel (x, y) is
+// entry x.
+Bytes MakePaletteBmp(std::uint32_t colours, unsigned entries) {
+  const unsigned offBits = 54 + 4 * entries;
+  Bytes out = {'B', 'M'};
+  Put32Le(out, offBits + 8 * 3);
+  Put32Le(out, 0);
+  Put32Le(out, offBits);
+  Put32Le(out, 40);
+  Put32Le(out, 5);
+  Put32Le(out, 3);
+  Put16Le(out, 1);
+  Put16Le(out, 8);
+  for (int i = 0; i < 4; ++i) Put32Le(out, 0);
+  Put32Le(out, colours);
+  Put32Le(out, 0);
+  for (unsigned i = 0; i < entries; ++i) out.insert(out.end(), {BYTE(i), BYTE(i), BYTE(i), 0});
+  for (int y = 0; y < 3; ++y) out.insert(out.end(), {0, 1, 2, 3, 4, 0, 0, 0});
+  return out;
+}
+
 // An icon with one 2x2 32-bit entry (BGRA rows bottom-up, then the AND mask).
 Bytes MakeIco(const std::vector<std::uint32_t>& argb) {
   Bytes image;
@@ -218,6 +240,21 @@ Bytes MakeGif(const std::vector<int>& colours, const std::vector<int>& delays, i
 
 // One white pixel on a screen of w x h.
 Bytes MakeGifScreen(int w, int h) { return MakeGifFrames(w, h, 1, 1, {{3}}, {0}, 0); }
+
+// `gif` with its frame number `frame` moved to (x, y) on the screen.
+Bytes PlaceFrame(Bytes gif, int frame, unsigned x, unsigned y) {
+  for (size_t i = 0; i + 13 <= gif.size(); ++i) {
+    // graphic control block, then the image descriptor
+    if (gif[i] != 0x21 || gif[i + 1] != 0xF9 || gif[i + 2] != 4 || gif[i + 8] != 0x2C || frame-- > 0) continue;
+    gif[i + 9] = static_cast<BYTE>(x);
+    gif[i + 10] = static_cast<BYTE>(x >> 8);
+    gif[i + 11] = static_cast<BYTE>(y);
+    gif[i + 12] = static_cast<BYTE>(y >> 8);
+    return gif;
+  }
+  ADD_FAILURE() << "no such frame";
+  return gif;
+}
 
 // A file of tests/platform/resources/image_faults (the reproducers of
 // decoding faults, also seeds for the image fuzz target).
@@ -387,6 +424,37 @@ TEST(GdiplusDecode, PicturesAtTheLimitsStillLoad) {
   }
 }
 
+// The loader sizes its colour table from the header's count before reading
+// it: a count of 0xFFFFFFFF had it reallocate gigabytes.
+TEST(GdiplusDecode, BmpColourTableMustBeInTheFile) {
+  const struct {
+    const char* name;
+    Bytes bytes;
+    bool loads;
+  } cases[] = {
+      {"count 0xFFFFFFFF", MakePaletteBmp(0xFFFFFFFF, 256), false},
+      {"count 257 at 8 bits", MakePaletteBmp(257, 256), false},
+      {"count 16, 4 colours before the pixels", MakePaletteBmp(16, 4), false},
+      {"count 0, the whole table", MakePaletteBmp(0, 256), true},
+      {"count 5, 5 colours", MakePaletteBmp(5, 5), true},
+  };
+  for (const auto& c : cases) {
+    IStream* s = StreamOf(c.bytes);
+    testing::internal::CaptureStderr();
+    Bitmap bitmap(s);
+    const std::string log = testing::internal::GetCapturedStderr();
+    s->Release();
+    if (!c.loads) {
+      EXPECT_EQ(bitmap.GetLastStatus(), OutOfMemory) << c.name;
+      EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 1) << c.name << ": " << log;
+      continue;
+    }
+    ASSERT_EQ(bitmap.GetLastStatus(), Ok) << c.name;
+    EXPECT_EQ(bitmap.GetWidth(), 5u) << c.name;
+    EXPECT_EQ(Px(bitmap, 4, 1), 0xFF040404u) << c.name;
+  }
+}
+
 TEST(GdiplusDecode, RefusalIsLogged) {
   IStream* s = StreamOf(Reproducer("gif_screen_65535x65535.gif"));
   testing::internal::CaptureStderr();
@@ -512,6 +580,50 @@ TEST(GdiplusGif, ManyFramesOnALargeScreen) {
 
 // A RotateFlip reaches frames composed later, and a clone selects its own
 // frames: both match turning each frame after selecting it.
+// Frames are composed only when selected, so a refusal must come at load.
+TEST(GdiplusGif, FrameStartingPastTheScreenIsRefused) {
+  const Bytes twoFrames = MakeGifFrames(6, 4, 2, 2, {std::vector<int>(4, 0), std::vector<int>(4, 1)}, {10, 10}, 0);
+  const struct {
+    const char* name;
+    Bytes bytes;
+  } cases[] = {
+      {"reproducer", Reproducer("gif_frame_outside_screen.gif")},
+      {"right of the screen", PlaceFrame(twoFrames, 0, 8, 0)},
+      {"at the right edge", PlaceFrame(twoFrames, 1, 6, 1)},
+      {"below the screen", PlaceFrame(twoFrames, 1, 0, 4)},
+  };
+  for (const auto& c : cases) {
+    IStream* s = StreamOf(c.bytes);
+    testing::internal::CaptureStderr();
+    Image image(s);
+    const std::string log = testing::internal::GetCapturedStderr();
+    s->Release();
+    EXPECT_EQ(image.GetLastStatus(), OutOfMemory) << c.name;
+    EXPECT_EQ(image.GetWidth(), 0u) << c.name;
+    EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 1) << c.name << ": " << log;
+    EXPECT_EQ(log.rfind("GDI+: image refused: ", 0), 0u) << c.name << ": " << log;
+    const UINT frames = image.GetFrameCount(&FrameDimensionTime);
+    for (UINT f = 0; f < frames; ++f) image.SelectActiveFrame(&FrameDimensionTime, f);
+  }
+}
+
+// The decoder clips a frame that only reaches past an edge; such files load.
+TEST(GdiplusGif, FrameReachingPastTheScreenIsClipped) {
+  const Bytes twoFrames = MakeGifFrames(3, 3, 2, 2, {std::vector<int>(4, 0), std::vector<int>(4, 2)}, {10, 10}, 0);
+  const Bytes gif = PlaceFrame(PlaceFrame(twoFrames, 0, 2, 0), 1, 0, 2);
+  IStream* s = StreamOf(gif);
+  Image image(s);
+  s->Release();
+  ASSERT_EQ(image.GetLastStatus(), Ok);
+  EXPECT_EQ(image.GetWidth(), 3u);
+  ASSERT_EQ(image.GetFrameCount(&FrameDimensionTime), 2u);
+  ASSERT_EQ(image.SelectActiveFrame(&FrameDimensionTime, 1), Ok);
+  Bitmap target(3, 3);
+  Graphics(&target).DrawImage(&image, 0, 0);
+  EXPECT_EQ(Px(target, 2, 0), 0xFFFF0000u);  // the first frame's visible column
+  EXPECT_EQ(Px(target, 1, 2), 0xFF0000FFu);  // the second frame's visible row
+}
+
 TEST(GdiplusGif, RotateFlipAndCloneReachEveryFrame) {
   // 3 x 2 frames, every pixel its own colour.
   const Bytes gif = MakeGifFrames(3, 2, 3, 2, {{0, 1, 2, 3, 0, 1}, {3, 2, 1, 0, 3, 2}}, {10, 10}, 0);
