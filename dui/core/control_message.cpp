@@ -199,9 +199,12 @@ BOOL CControlBase::OnLButtonDown(UINT flags, CPoint point) {
   }
 
   if (!m_pControl) {
+    // The focus change and the press message may delete this control.
+    const DuiWeakRef<CControlBase> self = this;
     if (IDuiDialogSite* site = GetParentDialogSite()) site->SetFocusControl(this);
-    if (m_bMouseDown) SendIfSubscribed(m_bMouseLDownEvent, MSG_MOUSE_LDOWN, flags, reinterpret_cast<LPARAM>(&pt));
-    return OnControlLButtonDown(flags, pt);
+    if (self && m_bMouseDown)
+      SendIfSubscribed(m_bMouseLDownEvent, MSG_MOUSE_LDOWN, flags, reinterpret_cast<LPARAM>(&pt));
+    return self ? OnControlLButtonDown(flags, pt) : TRUE;
   }
   return m_pControl->OnLButtonDown(flags, ChildPoint(m_pControl, point, pt));
 }
@@ -212,8 +215,9 @@ BOOL CControlBase::OnLButtonUp(UINT flags, CPoint point) {
   TransformPoint(pt);
   m_bMouseDown = FALSE;
   if (m_pControl) return m_pControl->OnLButtonUp(flags, ChildPoint(m_pControl, point, pt));
+  const DuiWeakRef<CControlBase> self = this;
   SendIfSubscribed(m_bMouseLUpEvent, MSG_MOUSE_LUP, flags, reinterpret_cast<LPARAM>(&pt));
-  return OnControlLButtonUp(flags, pt);
+  return self ? OnControlLButtonUp(flags, pt) : TRUE;
 }
 
 BOOL CControlBase::OnLButtonDblClk(UINT flags, CPoint point) {
@@ -224,9 +228,10 @@ BOOL CControlBase::OnLButtonDblClk(UINT flags, CPoint point) {
   if (!m_pControl) {
     // Controls that do not handle double clicks see a second press.
     if (!m_bDblClk) return OnControlLButtonDown(flags, pt);
+    const DuiWeakRef<CControlBase> self = this;
     if (PtInControlRect(pt))
       SendIfSubscribed(m_bMouseLDblClkEvent, MSG_MOUSE_LDBLCLK, flags, reinterpret_cast<LPARAM>(&pt));
-    return OnControlLButtonDblClk(flags, pt);
+    return self ? OnControlLButtonDblClk(flags, pt) : TRUE;
   }
   // The child's handler may delete it.
   const DuiWeakRef<CControlBase> ref = m_pControl;
@@ -303,9 +308,10 @@ BOOL CControlBase::OnRButtonDown(UINT flags, CPoint point) {
   m_bMouseDown = FALSE;
   if (CControlBase* child = ChildAt(pt, FALSE)) m_pControl = child;
   if (m_pControl) return m_pControl->OnRButtonDown(flags, pt);
+  const DuiWeakRef<CControlBase> self = this;
   if (PtInControlRect(pt))
     SendIfSubscribed(m_bMouseRDownEvent, MSG_MOUSE_RDOWN, flags, reinterpret_cast<LPARAM>(&pt));
-  return OnControlRButtonDown(flags, pt);
+  return self ? OnControlRButtonDown(flags, pt) : TRUE;
 }
 
 BOOL CControlBase::OnRButtonUp(UINT flags, CPoint point) {
@@ -314,8 +320,9 @@ BOOL CControlBase::OnRButtonUp(UINT flags, CPoint point) {
   TransformPoint(pt);
   m_bMouseDown = FALSE;
   if (m_pControl) return m_pControl->OnRButtonUp(flags, m_pControl->GetID() == 1 ? point : pt);
+  const DuiWeakRef<CControlBase> self = this;
   SendIfSubscribed(m_bMouseRUpEvent, MSG_MOUSE_RUP, flags, reinterpret_cast<LPARAM>(&pt));
-  return OnControlRButtonUp(flags, pt);
+  return self ? OnControlRButtonUp(flags, pt) : TRUE;
 }
 
 BOOL CControlBase::OnRButtonDblClk(UINT flags, CPoint point) {
@@ -325,9 +332,10 @@ BOOL CControlBase::OnRButtonDblClk(UINT flags, CPoint point) {
   m_bMouseDown = FALSE;
   if (!m_pControl) {
     if (!m_bDblClk) return OnControlRButtonDown(flags, pt);
+    const DuiWeakRef<CControlBase> self = this;
     if (PtInControlRect(pt))
       SendIfSubscribed(m_bMouseRDblClkEvent, MSG_MOUSE_RDBLCLK, flags, reinterpret_cast<LPARAM>(&pt));
-    return OnControlRButtonDblClk(flags, pt);
+    return self ? OnControlRButtonDblClk(flags, pt) : TRUE;
   }
   // The child's handler may delete it.
   const DuiWeakRef<CControlBase> ref = m_pControl;

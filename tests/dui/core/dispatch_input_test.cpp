@@ -519,7 +519,7 @@ class CDragReporter : public CProbe {
 };
 
 TEST_F(Dispatch, ControlDeletedDuringItsOwnInputIsNotTouchedAgain) {
-  enum class Input { ShortcutKey, KeyUp, MouseMove };
+  enum class Input { ShortcutKey, KeyUp, MouseMove, LeftPress, LeftRelease, RightPress, RightRelease, DoubleClick };
   const struct Row {
     const char* what;
     Input input;
@@ -534,6 +534,11 @@ TEST_F(Dispatch, ControlDeletedDuringItsOwnInputIsNotTouchedAgain) {
       {"mouse-move message deletes the panel", Input::MouseMove, false, true, MSG_MOUSE_MOVE},
       {"drag report deletes the control", Input::MouseMove, true, false, kDragReport},
       {"drag report deletes the panel", Input::MouseMove, true, true, kDragReport},
+      {"left-press message deletes the control", Input::LeftPress, false, false, MSG_MOUSE_LDOWN},
+      {"left-release message deletes the control", Input::LeftRelease, false, false, MSG_MOUSE_LUP},
+      {"right-press message deletes the control", Input::RightPress, false, false, MSG_MOUSE_RDOWN},
+      {"right-release message deletes the control", Input::RightRelease, false, false, MSG_MOUSE_RUP},
+      {"double-click message deletes the control", Input::DoubleClick, false, false, MSG_MOUSE_LDBLCLK},
   };
   DuiControlServices s = GetDuiControlServices();
   s.callHandler = [](CDuiHandler*, UINT, const CString&, UINT msg, WPARAM, LPARAM) -> LRESULT {
@@ -548,12 +553,21 @@ TEST_F(Dispatch, ControlDeletedDuringItsOwnInputIsNotTouchedAgain) {
     panel->AddControl(child);
     child->reports = row.reports;
     child->SetAttribute(u"shortcut", u"CTRL+S", TRUE);
-    child->SetAttribute(u"duimsg", u"mousemove|keyup", TRUE);
+    child->SetAttribute(u"duimsg", u"mousemove|keyup|mouseldown|mouselup|mouserdown|mouserup|mouseldblclk", TRUE);
+    child->SetDoubleClicks(row.input == Input::DoubleClick);
     g_deletion = {&dialog_, panel, row.deletePanel ? panel : static_cast<CControlBase*>(child), row.msg};
     switch (row.input) {
       case Input::ShortcutKey: EXPECT_TRUE(panel->OnKeyDown('S', 1, 0x11)); break;
       case Input::KeyUp: panel->OnKeyUp('Q', 1, 0); break;
       case Input::MouseMove: panel->OnMouseMove(0, CPoint(10, 10)); break;
+      case Input::LeftPress: panel->OnLButtonDown(0, CPoint(10, 10)); break;
+      case Input::LeftRelease:
+        child->OnLButtonDown(0, CPoint(10, 10));
+        child->OnLButtonUp(0, CPoint(10, 10));
+        break;
+      case Input::RightPress: panel->OnRButtonDown(0, CPoint(10, 10)); break;
+      case Input::RightRelease: child->OnRButtonUp(0, CPoint(10, 10)); break;
+      case Input::DoubleClick: child->OnLButtonDblClk(0, CPoint(10, 10)); break;
     }
     EXPECT_EQ(g_deletion.victim, nullptr);  // the handler ran
     const bool panelListed = std::find(dialog_.roots_.begin(), dialog_.roots_.end(), panel) != dialog_.roots_.end();
