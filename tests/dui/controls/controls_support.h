@@ -115,11 +115,16 @@ inline int InkCount(const t::PixelImage& image, COLORREF background, const CRect
 // The runtime on a program folder with the given resource entries (or a
 // skin archive "TQ.ui" with them), the basic controls, the dialog template,
 // a recording handler and a clean input state on a standard monitor.
+// `beforeRuntime`, when given, runs after the basic controls are registered
+// and before the runtime copies the built-in rows (a test's stand-in for a
+// built-in tag goes in there).
 class ControlsEnvironment {
  public:
   explicit ControlsEnvironment(const std::string& resourceEntries = "", bool archive = false,
-                               const std::vector<duitest::ZipItem>& archiveItems = {}) {
+                               const std::vector<duitest::ZipItem>& archiveItems = {},
+                               void (*beforeRuntime)() = nullptr) {
     RegisterBasicControls();
+    if (beforeRuntime) beforeRuntime();
     Messages().clear();
     Seen() = Events{};
     const std::string resource = duitest::ResourceXml(resourceEntries);

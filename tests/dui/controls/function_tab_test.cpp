@@ -71,6 +71,10 @@ class CTestPage : public dlgtest::CTestBox {
   }
 };
 
+// The pages are the stand-ins, also once the built-in "div" row has a
+// creator of its own.
+void UseStandInPages() { SetDefaultControlCreator(u"div", &DuiCreateControl<CTestPage>); }
+
 // The application's main window: counts what the tabs post to it.
 struct MainWindow {
   MainWindow() {
@@ -110,8 +114,6 @@ class FunctionTabs : public ::testing::Test {
   void Build(const std::string& tabs) {
     Views() = ViewLog{};
     env_.Dui().AddControlFactory(
-        new ControlFactoryEntry{&CTestPage::GetClassNameStatic, &DuiCreateControl<CTestPage>, nullptr});
-    env_.Dui().AddControlFactory(
         new ControlFactoryEntry{&CFunctionTabCtrl::GetClassNameStatic, &CFunctionTabCtrl::CheckAndNew, nullptr});
     dialog_ = MakeBodyDialog("<functabctrl name=\"tabs\" pos=\"10,10,410,260\" item-width=\"80\" tab-height=\"30\">" +
                              tabs + "</functabctrl>");
@@ -127,7 +129,8 @@ class FunctionTabs : public ::testing::Test {
 
   ControlsEnvironment env_{R"(<res type="img" name="IDB_TAB_EDIT" file="edit.png"/>
                              <res type="img" name="IDB_TAB_WIDE" file="wide.png"/>
-                             <res type="str" name="TabWidth_6" value="IDB_TAB_WIDE"/>)"};
+                             <res type="str" name="TabWidth_6" value="IDB_TAB_WIDE"/>)",
+                           false, {}, &UseStandInPages};
   MainWindow main_;
   std::unique_ptr<CDlgBase> dialog_;
   CFunctionTabCtrl* tabs_ = nullptr;

@@ -25,6 +25,10 @@ class CTestPage : public dlgtest::CTestBox {
   }
 };
 
+// The pages are the stand-ins, also once the built-in "div" row has a
+// creator of its own.
+void UseStandInPages() { SetDefaultControlCreator(u"div", &DuiCreateControl<CTestPage>); }
+
 constexpr COLORREF kPage[] = {RGB(0xC0, 0x20, 0x20), RGB(0x20, 0xC0, 0x20), RGB(0x20, 0x20, 0xC0),
                               RGB(0xC0, 0xC0, 0x20)};
 constexpr COLORREF kLook[] = {RGB(0x40, 0x40, 0x40), RGB(0x80, 0x80, 0x80), RGB(0xE0, 0xE0, 0xE0)};
@@ -43,8 +47,6 @@ std::string Tab(int i, const std::string& extra = "") {
 class Tabs : public ::testing::Test {
  protected:
   void Build(const std::string& attributes, const std::string& tabs, int width = 420, int height = 300) {
-    env_.Dui().AddControlFactory(
-        new ControlFactoryEntry{&CTestPage::GetClassNameStatic, &DuiCreateControl<CTestPage>, nullptr});
     dialog_ = MakeBodyDialog("<tabctrl name=\"tabs\" pos=\"10,10,410,260\" " + attributes + ">" + tabs + "</tabctrl>",
                              width, height);
     hwnd_ = dialog_->m_hWnd;
@@ -69,7 +71,7 @@ class Tabs : public ::testing::Test {
   }
   CPoint HeaderCenter(int i) { return tabs_->GetItem(i).header.CenterPoint(); }
 
-  ControlsEnvironment env_;
+  ControlsEnvironment env_{"", false, {}, &UseStandInPages};
   std::unique_ptr<CDlgBase> dialog_;
   HWND hwnd_ = nullptr;
   CDuiTabCtrl* tabs_ = nullptr;
@@ -301,8 +303,6 @@ TEST_F(Tabs, SlideTable) {
       {5, "10", 0, 1, 5, 1},      // at least a pixel per tick
   };
   for (const auto& row : rows) {
-    env_.Dui().AddControlFactory(
-        new ControlFactoryEntry{&CTestPage::GetClassNameStatic, &DuiCreateControl<CTestPage>, nullptr});
     dialog_ = MakeBodyDialog("<tabctrl name=\"tabs\" pos=\"10,10," + std::to_string(10 + row.width) +
                                  ",260\" item-width=\"20\" tab-height=\"30\" animate=\"1\" animate-count=\"" +
                                  row.count + "\">" + Tab(0) + Tab(1) + Tab(2) + "</tabctrl>",
