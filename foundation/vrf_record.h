@@ -54,6 +54,21 @@ struct _KeyToken {
   CString token;
 };
 
+// An announcement of the api-228 reply: id, t, p, k, c, sdt.
+struct AnnouncementItem {
+  CString id, t, p, k, c, sdt;
+};
+
+struct TVChannelItem {
+  CString n, t, url, s;
+  std::int32_t seq = 0;
+};
+
+struct WarrantPreset {
+  CString title, broker, type, iao, leverage, remaindays, rate, striked, percentage, iv_l, iv_h,
+      v, threshold, spreadratio_l, spreadratio_h;
+};
+
 struct _VRF {
   CString appVersion;       // "app" / "ver"
   CString appVersionName;   // "app" / "vn"
@@ -109,6 +124,12 @@ struct _VRF {
   std::vector<_ip_port> extraRecords;
   std::map<std::int32_t, CString> authorities;  // login "authority"
   std::int32_t portfolioCount = 0;  // member portfolio entries
+  CString announcementPubT;  // api 214 "pub" / "t"
+  CString announcementPubD;  // api 214 "pub" / "d"
+  std::vector<AnnouncementItem> announcementList;  // newest first
+  std::vector<TVChannelItem> tvChannelList;
+  std::vector<WarrantPreset> warrantPresetList;
+  CString warrantPresetVersion = u"00000000000000";  // sent as "ver"
   CString lastText;
   std::vector<CString> lastList;
 };
