@@ -9,6 +9,7 @@
 #include "platform/base/wintypes.h"
 
 #include "platform/base/codepage.h"
+#include "platform/base/debug_output.h"
 #include "platform/base/files.h"
 #include "platform/base/filetime.h"
 #include "platform/base/find_files.h"

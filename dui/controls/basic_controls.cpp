@@ -1,6 +1,7 @@
 #include "dui/controls/basic_controls.h"
 
 #include "dui/controls/dui_button.h"
+#include "dui/controls/dui_panel.h"
 #include "dui/controls/dui_edit.h"
 #include "dui/controls/dui_scroll.h"
 #include "dui/controls/dui_tab_ctrl.h"
@@ -18,6 +19,7 @@ void Fill() {
 }  // namespace
 
 void RegisterBasicControls() {
+  Fill<CDuiPanel>();
   Fill<CDuiButton>();
   Fill<CImageButton>();
   Fill<CHashTagButton>();

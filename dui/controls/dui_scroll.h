@@ -50,6 +50,12 @@ class CDuiScroll : public CControlBaseFont {
   // Not clamped, and no CTRL_MSG_SCROLL_POS: the caller knows.
   BOOL SetScrollCurrentPos(int pos);
   BOOL SetScrollSize(int page, int row = 0);
+  // The arrow buttons' length along the bar (the containers' one scroll-bar
+  // setting); the arrows and the thumb are laid out again.
+  void SetArrowSize(int length) {
+    m_nArrowSize = length < 0 ? 0 : length;
+    SetControlRect(m_rc);
+  }
   // Moves by n rows, clamped to 0 .. max range; true when it moved.
   bool ScrollRow(int n);
 

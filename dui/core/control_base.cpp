@@ -6,6 +6,7 @@
 
 #include "dui/core/dui_dpi.h"
 #include "dui/core/dui_handler.h"
+#include "dui/core/dui_host_wnd.h"
 #include "dui/core/dui_system.h"
 #include "dui/core/parent_walk.h"
 #include "platform/base/wstring.h"
@@ -424,32 +425,48 @@ CDlgBase* CControlBase::GetParentDialog(BOOL throughPopup) {
   return site ? site->GetSiteDialog() : nullptr;
 }
 
+IDuiHostWnd* CControlBase::GetPanelHost() {
+  CDuiObject* found = DuiFindUp(m_pParent, DuiParentWalk::ThroughOpeners, [](CDuiObject* object) {
+    return object->MatchClassName(u"div") && dynamic_cast<IDuiHostWndSource*>(object) != nullptr;
+  });
+  auto* source = dynamic_cast<IDuiHostWndSource*>(found);
+  return source ? source->GetHostWnd() : nullptr;
+}
+
 HWND CControlBase::GetDialogWnd() {
-  IDuiDialogSite* site = GetParentDialogSite();
-  return site ? site->GetSiteWindow() : nullptr;
+  if (IDuiDialogSite* site = GetParentDialogSite()) return site->GetSiteWindow();
+  IDuiHostWnd* host = GetPanelHost();
+  return host ? host->GetDialogWnd() : nullptr;
 }
 
 BOOL CControlBase::ClientToScreen(CPoint& point) {
-  HWND wnd = GetDialogWnd();
-  if (!wnd) return FALSE;
-  return ::ClientToScreen(wnd, &point);
+  if (IDuiDialogSite* site = GetParentDialogSite()) {
+    HWND wnd = site->GetSiteWindow();
+    return wnd ? ::ClientToScreen(wnd, &point) : FALSE;
+  }
+  IDuiHostWnd* host = GetPanelHost();
+  return host ? host->ClientToScreen(point) : FALSE;
 }
 
 void CControlBase::SetTooltip(const CString& text, const CRect& rect, int width, BOOL useControlWidth) {
   if (IDuiDialogSite* site = GetParentDialogSite()) site->SetTooltip(this, text, rect, useControlWidth, width);
+  else if (IDuiHostWnd* host = GetPanelHost()) host->SetTooltip(this, text, rect, width, useControlWidth);
 }
 
 void CControlBase::ClearTooltip() {
   if (IDuiDialogSite* site = GetParentDialogSite()) site->ClearTooltip();
+  else if (IDuiHostWnd* host = GetPanelHost()) host->ClearTooltip();
 }
 
 int CControlBase::GetTooltipCtrlID() {
-  IDuiDialogSite* site = GetParentDialogSite();
-  return site ? site->GetTooltipCtrlID() : 0;
+  if (IDuiDialogSite* site = GetParentDialogSite()) return site->GetTooltipCtrlID();
+  IDuiHostWnd* host = GetPanelHost();
+  return host ? host->GetTooltipCtrlID() : 0;
 }
 
 void CControlBase::SetTooltipCtrlID(int id) {
   if (IDuiDialogSite* site = GetParentDialogSite()) site->SetTooltipCtrlID(id);
+  else if (IDuiHostWnd* host = GetPanelHost()) host->SetTooltipCtrlID(id);
 }
 
 BOOL CControlBase::IsFocusControl() {

@@ -17,6 +17,7 @@
 #include "platform/mfc/cdc.h"
 
 class CDlgBase;
+class IDuiHostWnd;
 
 // What a control needs of the skinned dialog that owns it. The dialog base
 // implements it next to CDuiObject; a control finds it by walking its
@@ -195,6 +196,10 @@ class CControlBase : public CDuiObject {
   // Window-level objects.
   CDlgBase* GetParentDialog(BOOL throughPopup = TRUE);
   IDuiDialogSite* GetParentDialogSite(BOOL throughPopup = TRUE);
+  // The nearest "div" above that carries a host interface, passing from a
+  // dialog to the object it was opened from and from a popup to its opener;
+  // null when none. Window services fall back to it without a dialog.
+  IDuiHostWnd* GetPanelHost();
   HWND GetDialogWnd();
   BOOL ClientToScreen(CPoint& point);
   void SetTooltip(const CString& text, const CRect& rect, int width, BOOL useControlWidth);

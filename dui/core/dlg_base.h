@@ -235,6 +235,9 @@ class CDlgBase : public CDialog,
   int DropOnControlAtPoint(int x, int y, const CString& text1, const CString& text2);
   void SetDragStartPoint(CPoint point) { m_controlDrag.SetStartPoint(point); }
   void SetDragCursor(HCURSOR cursor) { m_controlDrag.SetCursor(cursor); }
+  // The control drag in progress, if any (a "swap" panel frames itself
+  // while it is over the panel).
+  const DuiControlDrag& GetControlDrag() const { return m_controlDrag; }
   // The tooltip the dialog shows now (empty when none).
   CString GetTooltipText() const { return m_tooltip.GetText(); }
   CRect GetTooltipRect() const { return m_tooltip.GetRect(); }

@@ -185,6 +185,9 @@ class DuiSystem : public Singleton<DuiSystem> {
   int AddDuiHandler(CDuiHandler* handler);
   // Removes and deletes a listed handler; FALSE for one that is not listed.
   BOOL RemoveDuiHandler(CDuiHandler* handler);
+  // Takes a listed handler out of the list without deleting it; the caller
+  // owns it then. FALSE for one that is not listed.
+  BOOL DetachDuiHandler(CDuiHandler* handler);
   BOOL RegisterHandler(CDuiObject* object, CDuiHandler* handler, const CString& controlName, BOOL init);
   int GetDuiHandlerCount() const { return static_cast<int>(m_vecDuiHandler.size()); }
   CDuiHandler* GetDuiHandlerAt(int index) const;

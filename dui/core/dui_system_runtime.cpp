@@ -351,6 +351,14 @@ BOOL DuiSystem::RemoveDuiHandler(CDuiHandler* handler) {
   return TRUE;
 }
 
+BOOL DuiSystem::DetachDuiHandler(CDuiHandler* handler) {
+  const auto it = std::find_if(m_vecDuiHandler.begin(), m_vecDuiHandler.end(),
+                               [handler](const DuiWeakRef<CDuiHandler>& listed) { return listed.Get() == handler; });
+  if (!handler || it == m_vecDuiHandler.end()) return FALSE;
+  m_vecDuiHandler.erase(it);
+  return TRUE;
+}
+
 CDuiHandler* DuiSystem::GetDuiHandlerAt(int index) const {
   if (index < 0 || index >= static_cast<int>(m_vecDuiHandler.size())) return nullptr;
   return m_vecDuiHandler[static_cast<size_t>(index)].Get();
