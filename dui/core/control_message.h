@@ -26,6 +26,8 @@ enum DuiMessageId : UINT {
   MSG_MOUSE_RUP = 12,
   MSG_KEY_DOWN = 13,           // wParam key, lParam modifier code
   MSG_MOUSE_RDBLCLK = 15,
+  CTRL_MSG_LIST_SELECT = 16,   // lParam the chosen row
+  CTRL_MSG_LIST_DELETE = 17,   // lParam the row to delete
   MSG_DROP_FILE = 18,          // wParam address of the point, lParam address of the file text
   MSG_FOCUS_CHANGE = 19,       // wParam 1 gained, 0 lost
   MSG_KEY_UP = 20,
