@@ -1,6 +1,7 @@
 #include "dui/advanced/advanced_controls.h"
 
 #include "dui/advanced/animate_image.h"
+#include "dui/advanced/combo_box.h"
 #include "dui/advanced/dui_picture.h"
 #include "dui/advanced/dui_progress.h"
 #include "dui/advanced/dui_slider.h"
@@ -32,5 +33,6 @@ void RegisterAdvancedControls() {
   Fill<CDuiCircle>();
   Fill<CDuiLine>();
   Fill<CMenuItem>();
+  Fill<CDuiComboBox>();
   InstallPopupServices();
 }
