@@ -1,5 +1,6 @@
 #include "dui/core/control_factory.h"
 
+#include "dui/core/native_wnd.h"
 #include "dui/core/star_shape.h"
 
 bool DuiTagEquals(LPCWSTR tag, LPCWSTR own) {
@@ -20,7 +21,7 @@ namespace {
 DuiDefaultControl kDefaultControls[] = {
     {DUI_TAG(u"div"), nullptr},
     {DUI_TAG(u"layout"), nullptr},
-    {DUI_TAG(u"nativewnd"), nullptr},
+    {&CDuiNativeWnd::GetClassNameStatic, &DuiCreateControl<CDuiNativeWnd>},
     {DUI_TAG(u"button"), nullptr},
     {DUI_TAG(u"imgbtn"), nullptr},
     {DUI_TAG(u"tagbtn"), nullptr},

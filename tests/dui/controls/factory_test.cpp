@@ -82,7 +82,7 @@ TEST(BasicControlFactory, RowsAreFilledInPlace) {
     const CString tag = table[i].tagGetter();
     const bool ours = tag == u"button" || tag == u"imgbtn" || tag == u"tagbtn" || tag == u"txtbkbtn" ||
                       tag == u"textbtn" || tag == u"scrollv" || tag == u"scrollh" || tag == u"text" ||
-                      tag == u"edit" || tag == u"tabctrl" || tag == u"star" || tag == u"div";
+                      tag == u"edit" || tag == u"tabctrl" || tag == u"star" || tag == u"div" || tag == u"nativewnd";
     EXPECT_EQ(table[i].create != nullptr, ours) << Narrow(tag);
   }
 }

@@ -7,6 +7,7 @@
 
 #include "dui/controls/dui_panel.h"
 #include "dui/controls/dui_scroll.h"
+#include "dui/core/date_time_ctrl.h"
 #include "platform/base/codepage.h"
 #include "tests/dui/controls/controls_support.h"
 
@@ -276,6 +277,33 @@ TEST_F(Panel, ASwapPanelFramesItselfWhileADragIsOverIt) {
   EXPECT_EQ(t::SurfacePixel(hwnd, 209, 50) & 0xFFFFFF, frame) << "right edge";
   EXPECT_EQ(t::SurfacePixel(hwnd, 100, 50) & 0xFFFFFF, 0xFF0000u) << "inside";
   EXPECT_TRUE(panel->GetPanelContainer());
+}
+
+TEST_F(Panel, PictureOfAScrolledPanelWithADateTimeField) {
+  auto* entry = new ControlFactoryEntry;
+  entry->tag = &CDuiDateTimeCtrl::GetClassNameStatic;
+  entry->create = &DuiCreateControl<CDuiDateTimeCtrl>;
+  env_.Dui().AddControlFactory(entry);
+  auto dialog = MakeAppDialog(
+      "<div name='panel' pos='10,10,310,210' scroll='1' virtual-height='600' normal_scroll_skin='0'>"
+      "<testbox pos='0,0,-0,150' fill='3070C0'/><testbox pos='0,150,-0,300' fill='30A060'/>"
+      "<testbox pos='0,300,-0,600' fill='C06030'/></div>"
+      "<datetimectrl name='date' pos='20,230,200,256'/>",
+      400, 300);
+  CDuiPanel* panel = PanelOf(*dialog);
+  ASSERT_TRUE(panel);
+  panel->GetVScrollBar()->SetScrollCurrentPos(300);
+  ::InvalidateRect(dialog->GetSafeHwnd(), nullptr, FALSE);
+  t::PumpUntilIdle();
+  auto* date = dynamic_cast<CDuiDateTimeCtrl*>(dialog->GetControl(u"date"));
+  ASSERT_TRUE(date && date->GetPicker());
+  date->SetControlWndVisible(TRUE);
+  t::PumpUntilIdle();
+  EXPECT_TRUE(t::WriteWindowPng(dialog->GetSafeHwnd(), PngPath("panel_scrolled_with_date.png")));
+  // (600 - 200) x 300 / 600 = 200 pixels down: the second box's end.
+  EXPECT_EQ(panel->GetVirtualTop(), 200);
+  EXPECT_EQ(t::SurfacePixel(dialog->GetSafeHwnd(), 100, 30) & 0xFFFFFF, 0x30A060u);
+  EXPECT_EQ(t::SurfacePixel(dialog->GetSafeHwnd(), 100, 150) & 0xFFFFFF, 0xC06030u);
 }
 
 TEST_F(Panel, LayoutJsonRoundTrip) {

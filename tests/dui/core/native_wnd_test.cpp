@@ -1,0 +1,220 @@
+// Native windows inside skinned dialogs: the host before and after it has a
+// window, attaching a live, a dead and a replacing window, Enter and Escape
+// handed to the hosted window, a window of another module closed by
+// message, and the date-time field with its font, blank default and key
+// reports.
+#include "dui/core/date_time_ctrl.h"
+#include "platform/comctl/commctrl.h"
+#include "tests/dui/core/fixtures/dialog_support.h"
+#include "tests/dui/core/runtime_support.h"
+
+namespace {
+
+namespace t = platform::testing;
+
+std::vector<std::pair<UINT, WPARAM>>& Received() {
+  static std::vector<std::pair<UINT, WPARAM>> received;
+  return received;
+}
+
+LRESULT CALLBACK RecordingProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  if (msg == WM_CHAR || msg == WM_CLOSE) {
+    Received().emplace_back(msg, wParam);
+    return 1;
+  }
+  return ::DefWindowProcW(hwnd, msg, wParam, lParam);
+}
+
+// A child window of `parent` that records WM_CHAR and WM_CLOSE.
+CWnd* MakeChild(HWND parent) {
+  static const bool registered = [] {
+    WNDCLASSW wc{};
+    wc.lpfnWndProc = &RecordingProc;
+    wc.lpszClassName = u"NativeHostChild";
+    return ::RegisterClassW(&wc) != 0;
+  }();
+  (void)registered;
+  auto* wnd = new CWnd;
+  wnd->CreateEx(0, u"NativeHostChild", u"", WS_CHILD | WS_VISIBLE, CRect(0, 0, 5, 5), CWnd::FromHandle(parent), 0);
+  return wnd;
+}
+
+// A host whose window belongs to another module.
+class CForeignHost : public CDuiNativeWnd {
+ public:
+  CForeignHost(HWND hWnd, CDuiObject* parent) : CDuiNativeWnd(hWnd, parent) { m_bExternalOwner = 1; }
+};
+
+class NativeHost : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    Received().clear();
+    rttest::ResetLogs();
+    auto* entry = new ControlFactoryEntry;
+    entry->tag = &CDuiDateTimeCtrl::GetClassNameStatic;
+    entry->create = &DuiCreateControl<CDuiDateTimeCtrl>;
+    env_.Dui().AddControlFactory(entry);
+  }
+  dlgtest::DialogEnvironment env_;
+};
+
+TEST_F(NativeHost, WithoutAWindowRectangleVisibilityAndKeysAreIgnored) {
+  auto dialog = dlgtest::MakeDialog(u"<dlg width='300' height='200'><body>"
+                                    u"<nativewnd name='host' pos='10,10,110,40' title='t'/></body></dlg>");
+  auto* host = dynamic_cast<CDuiNativeWnd*>(dialog->GetControl(u"host"));
+  ASSERT_TRUE(host);
+  EXPECT_EQ(host->GetNativeWnd(), nullptr);
+  EXPECT_TRUE(host->GetRect().IsRectEmpty()) << "no window: the rectangle is not taken";
+  host->SetControlWndVisible(TRUE);
+  EXPECT_FALSE(host->OnControlKeyDown(VK_RETURN, 1, 0));
+  EXPECT_EQ(host->SetAttribute(u"delaycreate", u"", TRUE), E_FAIL);
+  EXPECT_EQ(host->SetAttribute(u"delaycreate", u"true", TRUE), 1);
+  EXPECT_TRUE(host->GetDelayCreate());
+  EXPECT_TRUE(host->MatchClassName(u"control"));
+  EXPECT_EQ(CString(host->GetClassName()), CString(u"nativewnd"));
+  EXPECT_TRUE(::IsWindow(dialog->GetSafeHwnd())) << "the dialog's own window is never taken for the host's";
+}
+
+TEST_F(NativeHost, AttachingLiveDeadAndReplacingWindows) {
+  auto dialog = dlgtest::MakeDialog(u"<dlg width='300' height='200'><body>"
+                                    u"<nativewnd name='host' pos='10,10,110,40'/></body></dlg>");
+  auto* host = dynamic_cast<CDuiNativeWnd*>(dialog->GetControl(u"host"));
+  ASSERT_TRUE(host);
+  HWND parent = dialog->GetSafeHwnd();
+
+  CWnd* first = MakeChild(parent);
+  HWND firstHwnd = first->GetSafeHwnd();
+  ASSERT_TRUE(host->AttachWindow(first));
+  RECT rc{};
+  ::GetWindowRect(firstHwnd, &rc);
+  ::MapWindowPoints(nullptr, parent, reinterpret_cast<POINT*>(&rc), 2);
+  EXPECT_EQ(CRect(rc), CRect(10, 10, 110, 40)) << "moved to the control's rectangle";
+  EXPECT_FALSE(::IsWindowVisible(firstHwnd)) << "hidden until the control shows it";
+  host->SetControlWndVisible(TRUE);
+  EXPECT_TRUE(::IsWindowVisible(firstHwnd));
+
+  // A replacing window takes the same place; the first is destroyed.
+  CWnd* second = MakeChild(parent);
+  HWND secondHwnd = second->GetSafeHwnd();
+  ASSERT_TRUE(host->AttachWindow(second));
+  EXPECT_FALSE(::IsWindow(firstHwnd));
+  ::GetWindowRect(secondHwnd, &rc);
+  ::MapWindowPoints(nullptr, parent, reinterpret_cast<POINT*>(&rc), 2);
+  EXPECT_EQ(CRect(rc), CRect(10, 10, 110, 40));
+  EXPECT_EQ(host->GetHWND(), secondHwnd);
+
+  // An object whose window is already gone: false, after the current one
+  // went, and no dead handle kept.
+  CWnd* doomed = MakeChild(parent);
+  HWND doomedHwnd = doomed->GetSafeHwnd();
+  doomed->Detach();
+  ::DestroyWindow(doomedHwnd);
+  CWnd dead;
+  dead.m_hWnd = doomedHwnd;
+  EXPECT_FALSE(host->AttachWindow(&dead));
+  dead.m_hWnd = nullptr;
+  delete doomed;
+  EXPECT_FALSE(::IsWindow(secondHwnd));
+  EXPECT_EQ(host->GetNativeWnd(), nullptr);
+  EXPECT_EQ(host->GetHWND(), nullptr);
+  EXPECT_FALSE(host->AttachWindow(nullptr));
+  CWnd empty;
+  EXPECT_FALSE(host->AttachWindow(&empty));
+}
+
+TEST_F(NativeHost, EnterAndEscapeReachTheHostedWindowAsCharacters) {
+  auto dialog = dlgtest::MakeDialog(u"<dlg width='300' height='200'><body>"
+                                    u"<nativewnd name='host' pos='10,10,110,40'/></body></dlg>");
+  auto* host = dynamic_cast<CDuiNativeWnd*>(dialog->GetControl(u"host"));
+  ASSERT_TRUE(host->AttachWindow(MakeChild(dialog->GetSafeHwnd())));
+  struct Case {
+    UINT key;
+    BOOL handled;
+  } cases[] = {{VK_RETURN, TRUE}, {VK_ESCAPE, TRUE}, {'A', FALSE}, {VK_TAB, FALSE}};
+  for (const Case& c : cases) {
+    Received().clear();
+    EXPECT_EQ(host->OnControlKeyDown(c.key, 1, 0), c.handled) << c.key;
+    EXPECT_EQ(Received().size(), c.handled ? 1u : 0u) << c.key;
+    if (c.handled) {
+      EXPECT_EQ(Received()[0], std::make_pair(static_cast<UINT>(WM_CHAR), static_cast<WPARAM>(c.key)));
+    }
+  }
+}
+
+TEST_F(NativeHost, AWindowOfAnotherModuleIsClosedByMessage) {
+  auto dialog = dlgtest::MakeDialog(u"<dlg width='300' height='200'/>");
+  CWnd* foreign = MakeChild(dialog->GetSafeHwnd());
+  HWND hwnd = foreign->GetSafeHwnd();
+  {
+    CForeignHost host(dialog->GetSafeHwnd(), nullptr);
+    ASSERT_TRUE(host.AttachWindow(foreign));
+  }
+  EXPECT_TRUE(Received().empty()) << "posted, not sent";
+  t::PumpUntilIdle();
+  ASSERT_EQ(Received().size(), 1u);
+  EXPECT_EQ(Received()[0].first, static_cast<UINT>(WM_CLOSE));
+  EXPECT_TRUE(::IsWindow(hwnd)) << "the other module decides";
+  delete foreign;
+}
+
+TEST_F(NativeHost, DateTimeFieldWithItsFontBlankDefaultAndKeyReports) {
+  env_.Dui().AddDuiHandler(new rttest::CRecordingHandler("all"));
+  auto dialog = dlgtest::MakeDialog(
+      u"<dlg width='300' height='200'><body>"
+      u"<datetimectrl name='date' id='4321' pos='10,10,160,36' default_empty='1' notify_duimsg='1'/>"
+      u"<datetimectrl name='plain' pos='10,50,160,76'/></body></dlg>");
+  auto* date = dynamic_cast<CDuiDateTimeCtrl*>(dialog->GetControl(u"date"));
+  auto* plain = dynamic_cast<CDuiDateTimeCtrl*>(dialog->GetControl(u"plain"));
+  ASSERT_TRUE(date && plain);
+  CDateTimeCtrlDui* picker = date->GetPicker();
+  ASSERT_TRUE(picker);
+  HWND hwnd = picker->GetSafeHwnd();
+  EXPECT_EQ(::GetParent(hwnd), dialog->GetSafeHwnd());
+  EXPECT_EQ(::GetDlgCtrlID(hwnd), 4321);
+  EXPECT_EQ(reinterpret_cast<HFONT>(::SendMessageW(hwnd, WM_GETFONT, 0, 0)), date->GetPickerFont());
+  LOGFONTW font{};
+  ASSERT_TRUE(::GetObjectW(date->GetPickerFont(), sizeof font, &font));
+  EXPECT_EQ(font.lfHeight, 18);
+  EXPECT_EQ(font.lfWeight, 400);
+  EXPECT_EQ(std::u16string(font.lfFaceName), u"微軟正黑體");
+
+  EXPECT_TRUE(picker->IsShowingEmpty());
+  EXPECT_FALSE(plain->GetPicker()->IsShowingEmpty());
+
+  // Keys that open the calendar, move a day on and pick it: the date
+  // shows from the change on, and the parent hears of each key after the
+  // picker handled it.
+  SYSTEMTIME before{};
+  picker->GetTime(&before);
+  struct Report {
+    SYSTEMTIME time;
+    bool empty;
+  };
+  std::vector<Report> reports;
+  auto* watcher = new rttest::CRecordingHandler("watch");
+  watcher->onMessage = [&] {
+    const auto& last = rttest::Deliveries().back();
+    if (last.msg != MSG_KEY_DOWN || last.name != "date") return;
+    Report report{};
+    picker->GetTime(&report.time);
+    report.empty = picker->IsShowingEmpty() != 0;
+    reports.push_back(report);
+  };
+  env_.Dui().AddDuiHandler(watcher);
+  ::SetFocus(hwnd);
+  for (const UINT key : {VK_F4, VK_RIGHT, VK_RETURN}) {
+    ::SendMessageW(hwnd, WM_KEYDOWN, key, 0);
+    t::PumpUntilIdle();
+  }
+  ASSERT_EQ(reports.size(), 3u);
+  EXPECT_TRUE(reports[1].empty) << "blank until the date changes";
+  EXPECT_FALSE(reports[2].empty) << "the pick changed it before the report";
+  EXPECT_NE(reports[2].time.wDay, before.wDay);
+  EXPECT_FALSE(picker->IsShowingEmpty());
+  bool seen = false;
+  for (const auto& d : rttest::Deliveries())
+    if (d.name == "date" && d.msg == MSG_KEY_DOWN && d.id == 4321) seen = true;
+  EXPECT_TRUE(seen);
+}
+
+}  // namespace
