@@ -1,11 +1,13 @@
 #include "dui/advanced/advanced_controls.h"
 
 #include "dui/advanced/animate_image.h"
+#include "dui/advanced/check_buttons.h"
 #include "dui/advanced/combo_box.h"
 #include "dui/advanced/dui_picture.h"
 #include "dui/advanced/dui_progress.h"
 #include "dui/advanced/dui_slider.h"
 #include "dui/advanced/image_string.h"
+#include "dui/advanced/link_buttons.h"
 #include "dui/advanced/menu_item.h"
 #include "dui/advanced/popup_services.h"
 #include "dui/advanced/select_box.h"
@@ -32,6 +34,10 @@ void RegisterAdvancedControls() {
   Fill<CDuiSlider>();
   Fill<CDuiCircle>();
   Fill<CDuiLine>();
+  Fill<CDuiCheckButton>();
+  Fill<CDuiRadioButton>();
+  Fill<CHideButton>();
+  Fill<CLinkButton>();
   Fill<CMenuItem>();
   Fill<CDuiComboBox>();
   InstallPopupServices();

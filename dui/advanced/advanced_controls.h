@@ -1,9 +1,10 @@
 // The advanced controls' entry point: RegisterAdvancedControls fills this
 // library's rows of the framework's built-in control table ("area",
 // "imgstr", "rect", "animateimg", "selectbox", "img", "progress", "slider",
-// "circle", "line", "menuitem") and installs the popup services
-// (popup_services.h). The program and the tests call it once, before the
-// runtime is made (the runtime copies the table when it starts).
+// "circle", "line", "menuitem", "chkbtn", "radiobtn", "hidebtn",
+// "linkbtn") and installs the popup services (popup_services.h). The
+// program and the tests call it once, before the runtime is made (the
+// runtime copies the table when it starts).
 #pragma once
 
 void RegisterAdvancedControls();

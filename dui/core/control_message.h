@@ -15,6 +15,7 @@ enum DuiMessageId : UINT {
   CTRL_MSG_BUTTON_DOWN = 1,
   CTRL_MSG_BUTTON_UP = 2,
   MSG_MOUSE_LDBLCLK = 3,       // wParam mouse flags, lParam address of the point
+  MSG_CHECK_CHANGED = 4,       // wParam the row, node or -1, lParam the new check state
   CTRL_MSG_SCROLL_POS = 5,
   CTRL_MSG_EDIT_CLICK = 6,
   CTRL_MSG_TAB_BUTTON = 6,
