@@ -32,6 +32,11 @@ HRESULT DuiDialogShadow::SetImage(const CString& value, BOOL ecm) {
   return 1;
 }
 
-void DuiDialogShadow::Create(HWND) {
-  // No shadow window in this build: the dialog opens without a shadow.
+void DuiDialogShadow::Create(HWND dialog) {
+  if (!m_pImage && size <= 0) return;
+  CWndShadow::Initialize(DuiSystem::Instance()->GetInstanceHandle());
+  m_wndShadow.Create(dialog);
+  if (m_pImage) m_wndShadow.SetShadowImage(m_pImage.get(), edgeLeft, edgeTop, edgeRight, edgeBottom);
+  else m_wndShadow.SetSize(size);
+  m_wndShadow.SetPosition(0, 0);
 }

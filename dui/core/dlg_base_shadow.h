@@ -1,12 +1,14 @@
 // The skinned dialog's drop shadow: either a picture ("img-shadow") cut
 // into edges by "shadow-wlt", "shadow-hlt", "shadow-wrb" and "shadow-hrb",
-// or a plain shadow "shadow-size" pixels wide. The shadow window belongs to
-// the advanced controls; Create is where the dialog asks for it once its
-// window is shown, and a dialog without that window simply has no shadow.
+// or a plain shadow "shadow-size" pixels wide, both right under the dialog
+// (no offset). Create makes the shadow window (wnd_shadow.h) once the
+// dialog's window is shown; a platform without layered windows simply
+// gives no shadow.
 #pragma once
 
 #include <memory>
 
+#include "dui/core/wnd_shadow.h"
 #include "platform/base/wintypes.h"
 #include "platform/mfc/cstring.h"
 
@@ -31,6 +33,7 @@ class DuiDialogShadow {
 
   // After the dialog's window is shown.
   void Create(HWND dialog);
+  const CWndShadow& GetWindowShadow() const { return m_wndShadow; }
 
   int edgeLeft = 0;    // "shadow-wlt"
   int edgeTop = 0;     // "shadow-hlt"
@@ -42,4 +45,6 @@ class DuiDialogShadow {
   std::unique_ptr<Gdiplus::Image> m_pImage;
   int m_nImageWidth = 0;
   int m_nImageHeight = 0;
+  // Last: it lets go of the dialog's window before the picture goes.
+  CWndShadow m_wndShadow;
 };

@@ -390,6 +390,13 @@ BOOL EndPaint(HWND hwnd, const PAINTSTRUCT* paint) {
 
 BOOL LockWindowUpdate(HWND) { return TRUE; }
 
+int GetWindowRgn(HWND hwnd, HRGN region) {
+  std::lock_guard lock(S().mu);
+  auto w = FindLocked(hwnd);
+  if (!w || !w->region || !region) return ERROR;
+  return CombineRgn(region, w->region, nullptr, RGN_COPY);
+}
+
 int SetWindowRgn(HWND hwnd, HRGN region, BOOL redraw) {
   HRGN old = nullptr;
   {

@@ -95,6 +95,9 @@ BOOL FlashWindow(HWND hwnd, BOOL invert);
 // ---- regions and layering (kept for the drawing layer) ----------------------
 // The window takes ownership of the region, as on Windows.
 int SetWindowRgn(HWND hwnd, HRGN region, BOOL redraw);
+// Copies the window's region into `region` (an existing region); ERROR
+// when the window has none.
+int GetWindowRgn(HWND hwnd, HRGN region);
 BOOL SetLayeredWindowAttributes(HWND hwnd, COLORREF key, BYTE alpha, DWORD flags);
 BOOL GetLayeredWindowAttributes(HWND hwnd, COLORREF* key, BYTE* alpha, DWORD* flags);
 BOOL UpdateLayeredWindow(HWND hwnd, HDC dst, POINT* dstPoint, SIZE* size, HDC src, POINT* srcPoint,
