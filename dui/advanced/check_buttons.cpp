@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "dui/advanced/dlg_popup.h"
 #include "dui/core/dlg_base.h"
 #include "dui/core/draw_helpers.h"
 #include "dui/core/dui_attributes.h"
@@ -222,6 +223,8 @@ BOOL CDuiRadioButton::UncheckGroup() {
     // list this button is in.
     const auto& base = dialog->GetBaseControls();
     siblings = std::find(base.begin(), base.end(), this) != base.end() ? &base : &dialog->GetBodyControls();
+  } else if (auto* popup = dynamic_cast<CDlgPopup*>(parent)) {
+    siblings = &popup->GetControls();
   }
   if (!siblings) return TRUE;
   for (CControlBase* sibling : *siblings) {

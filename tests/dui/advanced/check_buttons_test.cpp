@@ -4,6 +4,8 @@
 // image missing.
 #include "dui/advanced/check_buttons.h"
 
+#include "dui/advanced/dlg_popup.h"
+
 #include "tests/dui/advanced/advanced_support.h"
 
 namespace {
@@ -242,6 +244,33 @@ TEST_F(CheckButtons, TitleOrImageMissing) {
   const CRect chk = Button(u"chk")->GetRect();
   EXPECT_GT(InkCount(shot, kDialogBack, CRect(chk.left + kPicture, chk.top, chk.right, chk.bottom)), 0);
   ASSERT_TRUE(t::WritePng(shot, PngPath("check_buttons.png")));
+}
+
+TEST(RadioInPopup, GroupRuleRunsOverThePopupsControls) {
+  AdvancedEnvironment env;
+  auto dialog = MakeBodyDialog("", 400, 300);
+  env.Folder().Write("xml/radio_popup.xml",
+                     "<popup width=\"200\" height=\"100\">"
+                     "<radiobtn name=\"p1\" group=\"g\" pos=\"10,10,100,30\" title=\"One\"/>"
+                     "<radiobtn name=\"p2\" group=\"g\" pos=\"10,40,100,60\" title=\"Two\" check=\"true\"/>"
+                     "</popup>");
+  auto* popup = new CDlgPopup;
+  popup->LoadXmlFile(u"xml\\radio_popup.xml");
+  ASSERT_TRUE(popup->Create(dialog->m_hWnd, 500, 400, 700, 500, WM_USER + 20));
+  t::PumpUntilIdle();
+  CDuiRadioButton* p1 = nullptr;
+  CDuiRadioButton* p2 = nullptr;
+  for (CControlBase* control : popup->GetControls()) {
+    if (control->GetName() == u"p1") p1 = dynamic_cast<CDuiRadioButton*>(control);
+    if (control->GetName() == u"p2") p2 = dynamic_cast<CDuiRadioButton*>(control);
+  }
+  ASSERT_NE(p1, nullptr);
+  ASSERT_NE(p2, nullptr);
+  EXPECT_TRUE(p2->GetCheck());
+  p1->SetCheck(TRUE);
+  EXPECT_FALSE(p2->GetCheck());
+  ::DestroyWindow(popup->m_hWnd);
+  t::PumpUntilIdle();
 }
 
 }  // namespace

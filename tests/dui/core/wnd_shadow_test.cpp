@@ -232,4 +232,49 @@ TEST(DialogShadow, SkinShadowSizeMakesAShadowWindowRightUnderTheDialog) {
   dialog.reset();
 }
 
+TEST(DialogShadow, ImageShadowKeepsItsCornersWithOneMorePixelRightAndBelow) {
+  DialogEnvironment env;
+  // 20 x 20: the corners' columns and rows 4 (left, top) and 6 (right,
+  // bottom) wide; the column and row just inside the right and bottom
+  // corners are marked.
+  constexpr std::uint32_t kCorner = 0xFF3050A0u, kMiddle = 0xFF808080u, kMark = 0xFFE02020u;
+  t::PixelImage picture;
+  picture.width = picture.height = 20;
+  picture.pixels.resize(400);
+  for (int y = 0; y < 20; ++y)
+    for (int x = 0; x < 20; ++x) {
+      std::uint32_t color = kMiddle;
+      if (x < 4 || y < 4 || x >= 14 || y >= 14) color = kCorner;
+      if (x == 13 || y == 13) color = kMark;
+      picture.pixels[static_cast<size_t>(y) * 20 + x] = color;
+    }
+  ASSERT_TRUE(t::WritePng(picture, env.Folder().LinuxPath() + "/frame.png"));
+  auto dialog = MakeDialog(
+      u"<?xml version=\"1.0\" encoding=\"utf-8\"?><dlg name=\"dlg_shadow\" width=\"200\" height=\"100\""
+      u" crbk=\"F0F0F0\" img-shadow=\"frame.png\" shadow-wlt=\"4\" shadow-hlt=\"4\" shadow-wrb=\"6\""
+      u" shadow-hrb=\"6\"><base></base><body></body></dlg>");
+  ASSERT_NE(dialog, nullptr);
+  const HWND window = dialog->GetShadow().GetWindowShadow().GetShadowWindow();
+  ASSERT_NE(window, nullptr);
+  RECT dialogRect{}, shadowRect{};
+  GetWindowRect(dialog->m_hWnd, &dialogRect);
+  GetWindowRect(window, &shadowRect);
+  EXPECT_EQ(CRect(shadowRect), CRect(dialogRect.left - 4, dialogRect.top - 4, dialogRect.right + 6,
+                                     dialogRect.bottom + 6));
+  t::PixelImage shadow;
+  ASSERT_TRUE(t::ReadWindowPixels(window, false, shadow));
+  const int width = shadow.width, height = shadow.height;
+  ASSERT_EQ(width, 210);
+  // The right corner is drawn 7 wide: the marked column lands unstretched,
+  // exactly 7 from the right; likewise the marked row 7 from the bottom.
+  const int middleRow = height / 2;
+  int marked = 0;
+  for (int x = 0; x < width; ++x) marked += shadow.pixels[static_cast<size_t>(middleRow) * width + x] == kMark;
+  EXPECT_EQ(marked, 1);
+  EXPECT_EQ(shadow.pixels[static_cast<size_t>(middleRow) * width + (width - 7)], kMark);
+  EXPECT_EQ(shadow.pixels[static_cast<size_t>(height - 7) * width + width / 2], kMark);
+  EXPECT_EQ(shadow.pixels[static_cast<size_t>(middleRow) * width + (width - 1)], kCorner);
+  dialog.reset();
+}
+
 }  // namespace
