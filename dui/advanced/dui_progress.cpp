@@ -2,22 +2,9 @@
 
 #include <cstdint>
 
-#include "dui/controls/image_text.h"
+#include "dui/advanced/bar_control_parts.h"
 #include "dui/core/draw_helpers.h"
 #include "dui/core/dui_attributes.h"
-
-namespace {
-
-// String format flags: no clip, trailing spaces measured.
-constexpr INT kTextFlags = 0x4800;
-
-Gdiplus::StringAlignment AlignmentOf(UINT flags, UINT centre, UINT far) {
-  if (flags == centre) return Gdiplus::StringAlignmentCenter;
-  if (flags == far) return Gdiplus::StringAlignmentFar;
-  return Gdiplus::StringAlignmentNear;
-}
-
-}  // namespace
 
 CDuiProgress::CDuiProgress(HWND hWnd, CDuiObject* parent) : CControlBaseFont(hWnd, parent) {
   SetImageCount(2);
@@ -42,21 +29,15 @@ HRESULT CDuiProgress::SetAttribute(const CString& name, const CString& value, BO
       {u"head-len", DuiIntField<&Self::m_nHeadLength>, DuiResult::Zero},
       {u"run", [](Self& self, const CString& text, BOOL) { return self.OnAttributeRun(text); }, DuiResult::Loading},
       {u"img-back",
-       [](Self& self, const CString& text, BOOL) { return self.SetImageAttribute(text, self.m_pImageBack, self.m_sizeBack); },
+       [](Self& self, const CString& text, BOOL) { return LoadBarImage(text, self.m_bImageUseECM, self.m_pImageBack, self.m_sizeBack); },
        DuiResult::Loading},
       {u"img-fore",
-       [](Self& self, const CString& text, BOOL) { return self.SetImageAttribute(text, self.m_pImageFore, self.m_sizeFore); },
+       [](Self& self, const CString& text, BOOL) { return LoadBarImage(text, self.m_bImageUseECM, self.m_pImageFore, self.m_sizeFore); },
        DuiResult::Loading},
       {u"crtext", [](Self& self, const CString& text, BOOL) { self.m_clrText = ParseColor(text); }, DuiResult::Zero},
       {u"show-text", DuiBoolField<&Self::m_bShowText>, DuiResult::Zero},
   };
   return DuiSetAttribute<CControlBaseFont>(*this, kAttributes, name, value, loading);
-}
-
-HRESULT CDuiProgress::SetImageAttribute(const CString& text, std::unique_ptr<Gdiplus::Image>& image, CSize& size) {
-  image.reset(LoadImageText(text, m_bImageUseECM));
-  size = image ? CSize(static_cast<int>(image->GetWidth()), static_cast<int>(image->GetHeight())) : CSize(0, 0);
-  return image ? S_OK : E_FAIL;
 }
 
 HRESULT CDuiProgress::OnAttributeRun(const CString& text) {
@@ -120,9 +101,7 @@ void CDuiProgress::DrawControl(CDC& dc, CRect) {
       Gdiplus::SolidBrush brush(Gdiplus::Color(m_clrText.GetColor()));
       graphics.SetTextRenderingHint(Gdiplus::TextRenderingHintClearTypeGridFit);
       Gdiplus::StringFormat format;
-      format.SetAlignment(AlignmentOf(m_uAlignment, kDuiAlignCenter, kDuiAlignRight));
-      format.SetLineAlignment(AlignmentOf(m_uVAlignment, kDuiVAlignMiddle, kDuiVAlignBottom));
-      format.SetFormatFlags(kTextFlags);
+      MakeBarTextFormat(format, m_uAlignment, m_uVAlignment);
       graphics.DrawString(text.GetString(), text.GetLength(), &font,
                           Gdiplus::RectF(0, 0, static_cast<Gdiplus::REAL>(width), static_cast<Gdiplus::REAL>(height)),
                           &format, &brush);

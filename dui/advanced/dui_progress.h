@@ -31,7 +31,6 @@ class CDuiProgress : public CControlBaseFont {
   BOOL IsRunning() const { return m_bRun; }
 
  private:
-  HRESULT SetImageAttribute(const CString& text, std::unique_ptr<Gdiplus::Image>& image, CSize& size);
   HRESULT OnAttributeRun(const CString& text);
   int FillWidth() const;
 

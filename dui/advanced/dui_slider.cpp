@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "dui/controls/image_text.h"
+#include "dui/advanced/bar_control_parts.h"
 #include "dui/core/control_message.h"
 #include "dui/core/draw_helpers.h"
 #include "dui/core/dui_attributes.h"
@@ -15,14 +15,6 @@ namespace {
 constexpr int kLayers = 4;
 // The thumb strip holds one picture per layer.
 constexpr unsigned kThumbPictures = 4;
-// String format flags: no clip, trailing spaces measured.
-constexpr INT kTextFlags = 0x4800;
-
-Gdiplus::StringAlignment AlignmentOf(UINT flags, UINT centre, UINT far) {
-  if (flags == centre) return Gdiplus::StringAlignmentCenter;
-  if (flags == far) return Gdiplus::StringAlignmentFar;
-  return Gdiplus::StringAlignmentNear;
-}
 
 }  // namespace
 
@@ -51,15 +43,15 @@ HRESULT CDuiSlider::SetAttribute(const CString& name, const CString& value, BOOL
       {u"thumb-top", DuiIntField<&Self::m_nThumbTop>, DuiResult::Zero},
       {u"head-len", DuiIntField<&Self::m_nHeadLength>, DuiResult::Zero},
       {u"img-back",
-       [](Self& self, const CString& text, BOOL) { return self.SetImageAttribute(text, self.m_pImageBack, self.m_sizeBack); },
+       [](Self& self, const CString& text, BOOL) { return LoadBarImage(text, self.m_bImageUseECM, self.m_pImageBack, self.m_sizeBack); },
        DuiResult::Loading},
       {u"img-fore",
-       [](Self& self, const CString& text, BOOL) { return self.SetImageAttribute(text, self.m_pImageFore, self.m_sizeFore); },
+       [](Self& self, const CString& text, BOOL) { return LoadBarImage(text, self.m_bImageUseECM, self.m_pImageFore, self.m_sizeFore); },
        DuiResult::Loading},
       {u"img-thumb",
        [](Self& self, const CString& text, BOOL) -> HRESULT {
          CSize size;
-         const HRESULT result = self.SetImageAttribute(text, self.m_pImageThumb, size);
+         const HRESULT result = LoadBarImage(text, self.m_bImageUseECM, self.m_pImageThumb, size);
          self.m_sizeThumb = CSize(static_cast<int>(static_cast<unsigned>(size.cx) / kThumbPictures), size.cy);
          return result;
        },
@@ -68,13 +60,6 @@ HRESULT CDuiSlider::SetAttribute(const CString& name, const CString& value, BOOL
       {u"show-text", DuiBoolField<&Self::m_bShowText>, DuiResult::Zero},
   };
   return DuiSetAttribute<CControlBaseFont>(*this, kAttributes, name, value, loading);
-}
-
-HRESULT CDuiSlider::SetImageAttribute(const CString& text, std::unique_ptr<Gdiplus::Image>& image, CSize& size) {
-  // The old picture goes whether or not the new one loads.
-  image.reset(LoadImageText(text, m_bImageUseECM));
-  size = image ? CSize(static_cast<int>(image->GetWidth()), static_cast<int>(image->GetHeight())) : CSize(0, 0);
-  return image ? S_OK : E_FAIL;
 }
 
 int CDuiSlider::ThumbLeft() const {
@@ -212,9 +197,7 @@ void CDuiSlider::RenderLayer(Gdiplus::Graphics& graphics, int layer, int width, 
     Gdiplus::SolidBrush brush(Gdiplus::Color(m_clrText.GetColor()));
     graphics.SetTextRenderingHint(Gdiplus::TextRenderingHintClearTypeGridFit);
     Gdiplus::StringFormat format;
-    format.SetAlignment(AlignmentOf(m_uAlignment, kDuiAlignCenter, kDuiAlignRight));
-    format.SetLineAlignment(AlignmentOf(m_uVAlignment, kDuiVAlignMiddle, kDuiVAlignBottom));
-    format.SetFormatFlags(kTextFlags);
+    MakeBarTextFormat(format, m_uAlignment, m_uVAlignment);
     graphics.DrawString(text.GetString(), text.GetLength(), &font,
                         Gdiplus::RectF(0, static_cast<Gdiplus::REAL>(top), static_cast<Gdiplus::REAL>(width),
                                        static_cast<Gdiplus::REAL>(height)),

@@ -50,7 +50,6 @@ class CDuiSlider : public CControlBaseFont {
   const CRect& GetThumbRect() const { return m_rcThumb; }
 
  private:
-  HRESULT SetImageAttribute(const CString& text, std::unique_ptr<Gdiplus::Image>& image, CSize& size);
   // x of the thumb's left edge within the control.
   int ThumbLeft() const;
   // Width of the fill within the control (0 for an empty range).
