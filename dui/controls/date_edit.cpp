@@ -100,17 +100,7 @@ BOOL CFocusHighLightEdit::SetControlFocus(BOOL focus) {
   const DuiWeakRef<CFocusHighLightEdit> alive(this);
   CControlBaseFont::SetControlFocus(focus);
   if (!alive) return FALSE;
-  const int oldImage = m_nImageState, oldBack = m_nBackState;
-  if (focus) {
-    m_bActive = 1;
-    m_nImageState = m_nBackState = ImageHover;
-    ShowNativeEdit();
-  } else {
-    m_bActive = 0;
-    m_nImageState = m_nBackState = ImageNormal;
-    HideNativeEdit();
-  }
-  return RepaintIfChanged(oldImage, oldBack);
+  return ShowFocusChange(focus, ImageHover, false);
 }
 
 BOOL CFocusHighLightEdit::OnControlMouseMove(UINT, CPoint point) {

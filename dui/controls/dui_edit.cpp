@@ -355,29 +355,23 @@ BOOL CDuiEdit::SetControlFocus(BOOL focus) {
   const DuiWeakRef<CDuiEdit> alive(this);
   CControlBaseFont::SetControlFocus(focus);
   if (!alive) return FALSE;
-  const int oldImage = m_nImageState, oldBack = m_nBackState;
-  if (focus) {
-    m_bActive = 1;
-    m_nImageState = m_nBackState = ImageActive;
-    ShowNativeEdit();
-  } else {
-    m_bActive = 0;
-    if (!m_bIsDisable) m_nImageState = m_nBackState = ImageNormal;
-    HideNativeEdit();
-  }
-  return RepaintIfChanged(oldImage, oldBack);
+  return ShowFocusChange(focus, ImageActive, true);
 }
 
 BOOL CDuiEdit::OnControlFocus(BOOL focus) {
   CControlBaseFont::OnControlFocus(focus);
+  return ShowFocusChange(focus, ImageActive, false);
+}
+
+BOOL CDuiEdit::ShowFocusChange(BOOL focus, int focusedState, bool keepDisabledLook) {
   const int oldImage = m_nImageState, oldBack = m_nBackState;
   if (focus) {
     m_bActive = 1;
-    m_nImageState = m_nBackState = ImageActive;
+    m_nImageState = m_nBackState = focusedState;
     ShowNativeEdit();
   } else {
     m_bActive = 0;
-    m_nImageState = m_nBackState = ImageNormal;
+    if (!keepDisabledLook || !m_bIsDisable) m_nImageState = m_nBackState = ImageNormal;
     HideNativeEdit();
   }
   return RepaintIfChanged(oldImage, oldBack);

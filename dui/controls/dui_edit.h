@@ -100,6 +100,10 @@ class CDuiEdit : public CControlBaseFont {
   void DrawSideImage(Gdiplus::Graphics& graphics, const SideImage& side, int x, int y, int height);
   // Repaints and answers 1 when either state differs from the one given.
   BOOL RepaintIfChanged(int oldImage, int oldBack);
+  // Takes the focused look `focusedState` with the native edit shown, or the
+  // normal look with it hidden (a disabled edit keeps its look when
+  // `keepDisabledLook`); repaints as RepaintIfChanged does.
+  BOOL ShowFocusChange(BOOL focus, int focusedState, bool keepDisabledLook);
   BOOL IsOnSmallImage(CPoint point) const;
   void ShowNativeEdit();
   void HideNativeEdit();
