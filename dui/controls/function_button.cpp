@@ -149,9 +149,7 @@ void CFunctionButton::DrawControl(CDC& dc, CRect) {
     for (int frame = 0; frame < kFrames; ++frame) {
       const int x = frame * width;
       Gdiplus::SolidBrush brush{Gdiplus::Color(colors[frame])};
-      graphics.FillRectangle(&line, x, 2, 3, height - 6);
-      graphics.DrawString(m_strTitle.GetString(), m_strTitle.GetLength(), &font,
-                          Gdiplus::RectF(Real(x + 5), 0, Real(width), Real(height)), &format, &brush);
+      DrawBarredTitle(graphics, font, format, line, brush, x, width, height);
     }
     if (m_bIsNew) {
       // The badge: the normal frame only, so hovering a new function hides it.

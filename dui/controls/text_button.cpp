@@ -176,9 +176,7 @@ void CTextButton::DrawControl(CDC& dc, CRect) {
       const int x = frame * width;
       Gdiplus::SolidBrush brush{Gdiplus::Color(colors[frame])};
       if (m_bLine) {
-        graphics.FillRectangle(&line, x, 2, 3, height - 6);
-        graphics.DrawString(m_strTitle.GetString(), m_strTitle.GetLength(), &font,
-                            Gdiplus::RectF(Real(x + 5), 0, Real(width), Real(height)), &format, &brush);
+        DrawBarredTitle(graphics, font, format, line, brush, x, width, height);
       } else {
         const bool bold = m_nMode == ModeHoverBold && (frame == Hover || frame == Pressed);
         graphics.DrawString(m_strTitle.GetString(), m_strTitle.GetLength(), bold ? &bolder : &font,
@@ -187,6 +185,14 @@ void CTextButton::DrawControl(CDC& dc, CRect) {
     }
   }
   BlitState(dc, width, height);
+}
+
+void CTextButton::DrawBarredTitle(Gdiplus::Graphics& graphics, const Gdiplus::Font& font,
+                                  const Gdiplus::StringFormat& format, const Gdiplus::Brush& bar,
+                                  const Gdiplus::Brush& text, int x, int width, int height) {
+  graphics.FillRectangle(&bar, x, 2, 3, height - 6);
+  graphics.DrawString(m_strTitle.GetString(), m_strTitle.GetLength(), &font,
+                      Gdiplus::RectF(Real(x + 5), 0, Real(width), Real(height)), &format, &text);
 }
 
 // ---- CBkClrTxtButton --------------------------------------------------------------

@@ -46,6 +46,10 @@ class CTextButton : public CControlBaseFont {
   // The string format of the title: alignment and line alignment from the
   // control's, no wrap, trailing spaces measured, ellipsis when asked.
   void MakeTitleFormat(Gdiplus::StringFormat& format);
+  // One frame, at `x` in the back buffer, of the look with a bar at the
+  // left: the bar 3 pixels wide, the title 5 pixels in.
+  void DrawBarredTitle(Gdiplus::Graphics& graphics, const Gdiplus::Font& font, const Gdiplus::StringFormat& format,
+                       const Gdiplus::Brush& bar, const Gdiplus::Brush& text, int x, int width, int height);
 
   DWORD m_crLine = 0xFF000000;  // "text_crline", resolved when read
   int m_bLine = 0;              // "text_type"
