@@ -22,6 +22,7 @@
 #include "net/vrf_tcp_manager.h"
 #include "platform/base/paths.h"
 #include "platform/base/utf.h"
+#include "tests/foundation/support/fixed_date_log.h"
 #include "tools/test_peers/platform_peer.h"
 #include "tools/test_peers/tls_fixture.h"
 
@@ -119,44 +120,7 @@ inline SVRFTCPRequestInfo Request(int api, int version, const CString& text) {
   return request;
 }
 
-// The process log, written into a folder of the test's own at level 4.
-class LogFile {
- public:
-  static LogFile& Get() {
-    static LogFile log;
-    return log;
-  }
-  ~LogFile() {
-    Log_shutdown();
-    peers::RemoveTree(folder_);
-  }
-  std::string Text() {
-    GetService<CLog_File>()->Flush();
-    std::ifstream in(folder_ + "/Log/20240305_msg.LOG", std::ios::binary);
-    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    std::u16string text;
-    for (std::size_t i = 2; i + 1 < bytes.size(); i += 2)
-      text += static_cast<char16_t>(static_cast<unsigned char>(bytes[i]) |
-                                    (static_cast<unsigned char>(bytes[i + 1]) << 8));
-    return platform::Utf16ToUtf8(text);
-  }
-
- private:
-  LogFile() {
-    folder_ = peers::MakeTempFolder("tcp_manager_log_");
-    foundation::SetLogClock([] {
-      SYSTEMTIME t{};
-      t.wYear = 2024;
-      t.wMonth = 3;
-      t.wDay = 5;
-      return t;
-    });
-    const std::u16string windows = platform::ToWindowsPath(folder_);
-    const std::u16string logFolder = windows + u"\\Log";
-    Log_init(windows.c_str(), logFolder.c_str());
-    GetService<CLog_File>()->SetMaxLevel(4);
-  }
-  std::string folder_;
-};
+// The process log, in a folder of the test's own at level 4.
+using LogFile = testsupport::FixedDateLog;
 
 }  // namespace tcptest

@@ -12,55 +12,13 @@
 #include "foundation/singleton_manager.h"
 #include "platform/base/paths.h"
 #include "platform/base/utf.h"
+#include "tests/foundation/support/fixed_date_log.h"
 #include "tools/test_peers/tls_fixture.h"
 
 namespace apitest {
 
-namespace {
-
-class ProcessLog {
- public:
-  static ProcessLog& Get() {
-    static ProcessLog log;
-    return log;
-  }
-  std::string Text() {
-    GetService<CLog_File>()->Flush();
-    std::ifstream in(folder_ + "/Log/20240305_msg.LOG", std::ios::binary);
-    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    std::u16string text;
-    for (std::size_t i = 2; i + 1 < bytes.size(); i += 2)
-      text += static_cast<char16_t>(static_cast<unsigned char>(bytes[i]) |
-                                    (static_cast<unsigned char>(bytes[i + 1]) << 8));
-    return platform::Utf16ToUtf8(text);
-  }
-  ~ProcessLog() {
-    Log_shutdown();
-    peers::RemoveTree(folder_);
-  }
-
- private:
-  ProcessLog() {
-    folder_ = peers::MakeTempFolder("api_log_");
-    foundation::SetLogClock([] {
-      SYSTEMTIME t{};
-      t.wYear = 2024;
-      t.wMonth = 3;
-      t.wDay = 5;
-      return t;
-    });
-    const std::u16string windows = platform::ToWindowsPath(folder_);
-    const std::u16string logFolder = windows + u"\\Log";
-    Log_init(windows.c_str(), logFolder.c_str());
-    GetService<CLog_File>()->SetMaxLevel(4);
-  }
-  std::string folder_;
-};
-
-}  // namespace
-
 ProgramFolder::ProgramFolder() {
-  ProcessLog::Get();
+  testsupport::FixedDateLog::Get();
   folder_ = peers::MakeTempFolder("api_program_");
   std::random_device random;
   static const char kHex[] = "0123456789abcdef";
@@ -109,6 +67,6 @@ int ProgramFolder::Mode(const std::string& relative) const {
   return static_cast<int>(st.st_mode & 07777);
 }
 
-std::string LogText() { return ProcessLog::Get().Text(); }
+std::string LogText() { return testsupport::FixedDateLog::Get().Text(); }
 
 }  // namespace apitest
