@@ -138,18 +138,10 @@ class ControlsEnvironment {
       dui_ = std::make_unique<duitest::ScopedDui>(u"");
     }
     (*dui_)->AddDuiHandler(new CRecordingHandler);
-    RegisterDuiDialogTemplate(kTemplateId);
-    RegisterDuiDialogTemplate(0);
-    t::SetMonitors({platform::MonitorDesc{RECT{0, 0, 1920, 1080}, RECT{0, 0, 1920, 1040}, 96}});
-    t::ResetInput();
+    SetUpDialogStage();
   }
   ~ControlsEnvironment() {
-    t::PumpUntilIdle();
-    (*dui_)->RemoveAllDuiObjects();
-    dui_.reset();
-    t::SetMonitors({});
-    t::ResetInput();
-    dui::ResetDpiForTests();
+    TearDownDialogStage(dui_);
   }
   const duitest::ProgramFolder& Folder() const { return folder_; }
   DuiSystem& Dui() { return **dui_; }
