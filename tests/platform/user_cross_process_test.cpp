@@ -21,6 +21,7 @@
 #include "platform/base/threads.h"
 #include "platform/testing/ui_test_support.h"
 #include "platform/user/user.h"
+#include "tests/platform/support/child_process.h"
 
 extern char** environ;
 
@@ -31,10 +32,7 @@ namespace fs = std::filesystem;
 class RuntimeFolder : public ::testing::Environment {
  public:
   void SetUp() override {
-    char tmpl[] = "/tmp/user-xproc-XXXXXX";
-    ASSERT_TRUE(::mkdtemp(tmpl));
-    path_ = tmpl;
-    ::setenv("PLATFORM_RUNTIME_DIR", path_.c_str(), 1);
+    ASSERT_TRUE(platform::testing::UsePrivateRuntimeFolder("user-xproc-", path_));
   }
   void TearDown() override { fs::remove_all(path_); }
   static std::string path_;
@@ -48,21 +46,7 @@ struct Child {
   std::string buffered;
 
   bool Start(const std::vector<std::string>& args) {
-    const std::string exe = (fs::read_symlink("/proc/self/exe").parent_path() / "platform_child_broadcast_peer").string();
-    int fds[2];
-    if (::pipe(fds) != 0) return false;
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
-    posix_spawn_file_actions_addclose(&actions, fds[0]);
-    std::vector<char*> argv{const_cast<char*>(exe.c_str())};
-    for (auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    const int rc = posix_spawn(&pid, exe.c_str(), &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    ::close(fds[1]);
-    out = fds[0];
-    return rc == 0;
+    return platform::testing::SpawnWithPipedOutput("platform_child_broadcast_peer", args, pid, out);
   }
   // Reads one line, pumping this thread's messages meanwhile.
   std::string Line() {

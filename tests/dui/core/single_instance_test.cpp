@@ -19,6 +19,7 @@
 #include "platform/base/utf.h"
 #include "platform/user/user.h"
 #include "tests/dui/core/fixtures/app_skin_support.h"
+#include "tests/platform/support/child_process.h"
 
 extern char** environ;
 
@@ -32,10 +33,7 @@ namespace t = platform::testing;
 class RuntimeFolder : public ::testing::Environment {
  public:
   void SetUp() override {
-    char tmpl[] = "/tmp/dui-instance-XXXXXX";
-    ASSERT_TRUE(::mkdtemp(tmpl));
-    path_ = tmpl;
-    ::setenv("PLATFORM_RUNTIME_DIR", path_.c_str(), 1);
+    ASSERT_TRUE(t::UsePrivateRuntimeFolder("dui-instance-", path_));
   }
   void TearDown() override { fs::remove_all(path_); }
   std::string path_;
@@ -166,22 +164,7 @@ struct Sender {
   pid_t pid = -1;
   int out = -1;
   bool Start(const std::vector<std::string>& args) {
-    const std::string exe =
-        (fs::read_symlink("/proc/self/exe").parent_path() / "dui_core_child_second_instance").string();
-    int fds[2];
-    if (::pipe(fds) != 0) return false;
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
-    posix_spawn_file_actions_addclose(&actions, fds[0]);
-    std::vector<char*> argv{const_cast<char*>(exe.c_str())};
-    for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    const int rc = posix_spawn(&pid, exe.c_str(), &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    ::close(fds[1]);
-    out = fds[0];
-    return rc == 0;
+    return t::SpawnWithPipedOutput("dui_core_child_second_instance", args, pid, out);
   }
   // Pumps this thread (the first instance's UI thread) until the sender
   // ends; its exit code, or -1.
