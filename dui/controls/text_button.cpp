@@ -195,14 +195,25 @@ void CTextButton::DrawBarredTitle(Gdiplus::Graphics& graphics, const Gdiplus::Fo
                       Gdiplus::RectF(Real(x + 5), 0, Real(width), Real(height)), &format, &text);
 }
 
-// ---- CBkClrTxtButton --------------------------------------------------------------
-
-CBkClrTxtButton::CBkClrTxtButton(HWND hWnd, CDuiObject* parent) : CTextButton(hWnd, parent) {
+void CTextButton::UseShapedButtonDefaults() {
   m_clrText = CColor(0xFFFFB600);
   m_clrHover = CColor(0xFF000000);
   m_clrPush = CColor(0xFF000000);
   m_uAlignment = kDuiAlignCenter;
   m_uVAlignment = kDuiVAlignMiddle;
+}
+
+CPoint CTextButton::AlignedTitleOffset(const Gdiplus::Font& font, const Gdiplus::StringFormat& format, int width,
+                                       int height) {
+  const CSize size = MeasureTextBounds(font, &format, m_strTitle);
+  return GetAlignOffset(width, height, size.cx, size.cy, GetHAlignFromFlags(m_uAlignment),
+                        GetVAlignFromFlags(m_uVAlignment));
+}
+
+// ---- CBkClrTxtButton --------------------------------------------------------------
+
+CBkClrTxtButton::CBkClrTxtButton(HWND hWnd, CDuiObject* parent) : CTextButton(hWnd, parent) {
+  UseShapedButtonDefaults();
 }
 
 CBkClrTxtButton::~CBkClrTxtButton() = default;
@@ -281,9 +292,7 @@ void CBkClrTxtButton::DrawControl(CDC& dc, CRect) {
     graphics.SetTextRenderingHint(Gdiplus::TextRenderingHintClearTypeGridFit);
     Gdiplus::StringFormat format;
     NearFormat(format);
-    const CSize size = MeasureTextBounds(font, &format, m_strTitle);
-    CPoint at = GetAlignOffset(width - 10, height, size.cx, size.cy, GetHAlignFromFlags(m_uAlignment),
-                               GetVAlignFromFlags(m_uVAlignment));
+    CPoint at = AlignedTitleOffset(font, format, width - 10, height);
     at.x += 1;
     for (int frame = 0; frame < kFrames; ++frame) {
       const int shift = frame == Pressed ? 1 : 0;
@@ -299,11 +308,7 @@ void CBkClrTxtButton::DrawControl(CDC& dc, CRect) {
 // ---- CHashTagButton ----------------------------------------------------------------
 
 CHashTagButton::CHashTagButton(HWND hWnd, CDuiObject* parent) : CTextButton(hWnd, parent) {
-  m_clrText = CColor(0xFFFFB600);
-  m_clrHover = CColor(0xFF000000);
-  m_clrPush = CColor(0xFF000000);
-  m_uAlignment = kDuiAlignCenter;
-  m_uVAlignment = kDuiVAlignMiddle;
+  UseShapedButtonDefaults();
   m_nState = Normal;
 }
 
@@ -362,9 +367,7 @@ void CHashTagButton::DrawControl(CDC& dc, CRect) {
     graphics.SetTextRenderingHint(Gdiplus::TextRenderingHintClearTypeGridFit);
     Gdiplus::StringFormat format;
     NearFormat(format);
-    const CSize size = MeasureTextBounds(font, &format, m_strTitle);
-    CPoint at = GetAlignOffset(width, height, size.cx, size.cy, GetHAlignFromFlags(m_uAlignment),
-                               GetVAlignFromFlags(m_uVAlignment));
+    CPoint at = AlignedTitleOffset(font, format, width, height);
     at.Offset(1, 1);
     for (int frame = 0; frame < kFrames; ++frame) {
       const int shift = frame == Pressed ? 1 : 0;

@@ -48,6 +48,12 @@ class CTextButton : public CControlBaseFont {
   void MakeTitleFormat(Gdiplus::StringFormat& format);
   // One frame, at `x` in the back buffer, of the look with a bar at the
   // left: the bar 3 pixels wide, the title 5 pixels in.
+  // The shaped buttons' look before the skin's attributes: orange title,
+  // black on hover and press, centred both ways.
+  void UseShapedButtonDefaults();
+  // Where a near-aligned title of `font` sits in a box of `width` x
+  // `height` under the control's alignment.
+  CPoint AlignedTitleOffset(const Gdiplus::Font& font, const Gdiplus::StringFormat& format, int width, int height);
   void DrawBarredTitle(Gdiplus::Graphics& graphics, const Gdiplus::Font& font, const Gdiplus::StringFormat& format,
                        const Gdiplus::Brush& bar, const Gdiplus::Brush& text, int x, int width, int height);
 
