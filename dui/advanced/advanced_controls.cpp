@@ -3,6 +3,7 @@
 #include "dui/advanced/animate_image.h"
 #include "dui/advanced/check_buttons.h"
 #include "dui/advanced/combo_box.h"
+#include "dui/advanced/dui_layout.h"
 #include "dui/advanced/dui_picture.h"
 #include "dui/advanced/dui_progress.h"
 #include "dui/advanced/dui_slider.h"
@@ -40,5 +41,6 @@ void RegisterAdvancedControls() {
   Fill<CLinkButton>();
   Fill<CMenuItem>();
   Fill<CDuiComboBox>();
+  Fill<CDuiLayout>();
   InstallPopupServices();
 }

@@ -2,9 +2,9 @@
 // library's rows of the framework's built-in control table ("area",
 // "imgstr", "rect", "animateimg", "selectbox", "img", "progress", "slider",
 // "circle", "line", "menuitem", "chkbtn", "radiobtn", "hidebtn",
-// "linkbtn") and installs the popup services (popup_services.h). The
-// program and the tests call it once, before the runtime is made (the
-// runtime copies the table when it starts).
+// "linkbtn", "combobox", "layout") and installs the popup services
+// (popup_services.h). The program and the tests call it once, before the
+// runtime is made (the runtime copies the table when it starts).
 #pragma once
 
 void RegisterAdvancedControls();
