@@ -108,8 +108,11 @@ PeerAction MemberCentreScript::Login(const PeerRecord& request) {
 PeerAction MemberCentreScript::SmsCode(const PeerRecord& request) {
   const std::string mobile = Text(Body(request), "mobile");
   if (ByMobile(mobile) == nullptr) return Refuse("10005", "手機號碼未註冊");
-  std::lock_guard lock(mutex_);
-  issued_[mobile] = options_.smsCode;
+  {
+    std::lock_guard lock(mutex_);
+    issued_[mobile] = options_.smsCode;
+  }
+  if (options_.onCodeIssued) options_.onCodeIssued(mobile, options_.smsCode);
   return PeerAction::Reply("{\"code\":\"00000\"}");
 }
 

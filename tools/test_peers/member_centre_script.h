@@ -6,6 +6,7 @@
 // code.
 #pragma once
 
+#include <functional>
 #include <map>
 #include <mutex>
 #include <string>
@@ -35,6 +36,9 @@ class MemberCentreScript {
     std::string ktime = "20240305093007";
     // The member a device or key login logs in as (index into the table).
     std::size_t deviceMember = 0;
+    // Told of every code issued (a local run prints it, as a phone would
+    // show it); called on the serving thread.
+    std::function<void(const std::string& mobile, const std::string& code)> onCodeIssued;
   };
 
   MemberCentreScript(std::vector<MemberEntry> members, Options options);

@@ -166,9 +166,16 @@ void TelemetryPeer::Record(TelemetryRecord record) {
   changed_.notify_all();
 }
 
+int TelemetryPeer::ReadLimitMs() const {
+  // Without an idle stop one connection still must not hold the serving
+  // thread (connections are served one after the other) for ever.
+  constexpr int kReadLimitWithoutIdleStopMs = 10000;
+  return options_.idleLimitMs > 0 ? options_.idleLimitMs : kReadLimitWithoutIdleStopMs;
+}
+
 void TelemetryPeer::Serve() {
   auto giveUp = Clock::now() + std::chrono::milliseconds(options_.idleLimitMs);
-  while (!stop_ && Clock::now() < giveUp) {
+  while (!stop_ && (options_.idleLimitMs <= 0 || Clock::now() < giveUp)) {
     pollfd p{listenFd_, POLLIN, 0};
     if (::poll(&p, 1, 20) <= 0) continue;
     const int fd = ::accept4(listenFd_, nullptr, nullptr, SOCK_CLOEXEC);
@@ -184,7 +191,7 @@ void TelemetryPeer::ServeConnection(int fd, int index) {
   timeval slice{0, 200 * 1000};
   ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &slice, sizeof slice);
   char header[kHeaderSize];
-  if (!conn.ReadExact(header, kHeaderSize, stop_, options_.idleLimitMs) ||
+  if (!conn.ReadExact(header, kHeaderSize, stop_, ReadLimitMs()) ||
       std::memcmp(header, "\x10\x24\x33\x1A", 4) != 0) {
     conn.Shut(PeerConnection::Ending::kClose);
     return;
@@ -195,7 +202,7 @@ void TelemetryPeer::ServeConnection(int fd, int index) {
     return;
   }
   std::string payload(length, '\0');
-  if (length > 0 && !conn.ReadExact(payload.data(), length, stop_, options_.idleLimitMs)) {
+  if (length > 0 && !conn.ReadExact(payload.data(), length, stop_, ReadLimitMs())) {
     conn.Shut(PeerConnection::Ending::kClose);
     return;
   }
@@ -261,7 +268,7 @@ void TelemetryPeer::ServeConnection(int fd, int index) {
       return;
     case TelemetryAction::kSilent: {
       char sink[1];
-      while (!stop_ && conn.ReadExact(sink, 1, stop_, options_.idleLimitMs)) {
+      while (!stop_ && conn.ReadExact(sink, 1, stop_, ReadLimitMs())) {
       }
       conn.Shut(PeerConnection::Ending::kClose);
       return;

@@ -15,8 +15,8 @@
 // with its "session_type"; the next session action answers it (default
 // {"code":"00000"}, encrypted).
 //
-// The peer stops by itself after `idleLimitMs` without a connection, and in
-// its destructor.
+// The peer stops by itself after `idleLimitMs` without a connection (never
+// when it is 0), and in its destructor.
 #pragma once
 
 #include <atomic>
@@ -73,7 +73,7 @@ class TelemetryPeer {
     std::vector<std::uint8_t> sessionId = {0x51, 0x52, 0x53, 0x54, 0x55, 0x56, 0x57};
     std::vector<std::uint8_t> ivField = {0xA0, 0xA1, 0xA2, 0xA3, 0xA4, 0xA5, 0xA6, 0xA7,
                                          0xA8, 0xA9, 0xAA, 0xAB, 0xAC, 0xAD, 0xAE, 0xAF};
-    int idleLimitMs = 20000;
+    int idleLimitMs = 20000;  // 0: no idle stop, only the destructor ends it
   };
 
   explicit TelemetryPeer(Options options);
@@ -102,6 +102,7 @@ class TelemetryPeer {
  private:
   void Serve();
   void ServeConnection(int fd, int index);
+  int ReadLimitMs() const;
   TelemetryAction NextAction(bool auth);
   void Record(TelemetryRecord record);
 

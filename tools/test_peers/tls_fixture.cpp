@@ -10,6 +10,7 @@
 #include <ctime>
 #include <filesystem>
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace peers {
@@ -122,14 +123,38 @@ bool SaveKey(const std::string& path, EVP_PKEY* k) {
   });
 }
 
+Cert LoadCert(const std::string& path) {
+  FILE* f = std::fopen(path.c_str(), "r");
+  if (f == nullptr) return nullptr;
+  Cert cert(PEM_read_X509(f, nullptr, nullptr, nullptr));
+  std::fclose(f);
+  return cert;
+}
+
 bool SaveCrl(const std::string& path, X509_CRL* c) {
   return WritePem(path, [&](FILE* f) { return PEM_write_X509_CRL(f, c) == 1; });
 }
 
 }  // namespace
 
-TlsFixture::TlsFixture(const std::string& folder) {
+void TlsFixture::NameFiles(const std::string& folder) {
   const std::string base = folder + "/";
+  const std::string keyFile = base + "leaf_key.pem";
+  const std::pair<CertFiles*, const char*> leaves[] = {
+      {&valid, "valid"}, {&expired, "expired"}, {&wrongName, "wrong_name"},
+      {&untrusted, "untrusted"}, {&revoked, "revoked"}};
+  for (const auto& [files, name] : leaves) {
+    files->cert = base + name + "_cert.pem";
+    files->key = keyFile;
+  }
+  caFile_ = base + "ca.pem";
+  crlFile_ = base + "crl.pem";
+  emptyCrlFile_ = base + "crl_empty.pem";
+  foreignCrlFile_ = base + "crl_foreign.pem";
+}
+
+TlsFixture::TlsFixture(const std::string& folder) {
+  NameFiles(folder);
   Key rootKey = NewKey(), otherKey = NewKey(), leafKey = NewKey();
   if (!rootKey || !otherKey || !leafKey) return;
   Cert root = MakeCert(rootKey.get(), rootKey.get(), nullptr, "Test Root CA", 1, -kDay,
@@ -140,39 +165,48 @@ TlsFixture::TlsFixture(const std::string& folder) {
   const char* localSan = "DNS:localhost,IP:127.0.0.1";
   struct Leaf {
     CertFiles* files;
-    const char* name;
     X509* issuer;
     EVP_PKEY* issuerKey;
     long serial, notBefore, notAfter;
     const char* san;
   } leaves[] = {
-      {&valid, "valid", root.get(), rootKey.get(), 10, -kDay, 30 * kDay, localSan},
-      {&expired, "expired", root.get(), rootKey.get(), 11, -3 * kDay, -kDay, localSan},
-      {&wrongName, "wrong_name", root.get(), rootKey.get(), 12, -kDay, 30 * kDay,
-       "DNS:wrong.example.invalid"},
-      {&untrusted, "untrusted", other.get(), otherKey.get(), 13, -kDay, 30 * kDay, localSan},
-      {&revoked, "revoked", root.get(), rootKey.get(), 14, -kDay, 30 * kDay, localSan},
+      {&valid, root.get(), rootKey.get(), 10, -kDay, 30 * kDay, localSan},
+      {&expired, root.get(), rootKey.get(), 11, -3 * kDay, -kDay, localSan},
+      {&wrongName, root.get(), rootKey.get(), 12, -kDay, 30 * kDay, "DNS:wrong.example.invalid"},
+      {&untrusted, other.get(), otherKey.get(), 13, -kDay, 30 * kDay, localSan},
+      {&revoked, root.get(), rootKey.get(), 14, -kDay, 30 * kDay, localSan},
   };
-  const std::string keyFile = base + "leaf_key.pem";
-  if (!SaveKey(keyFile, leafKey.get())) return;
+  if (!SaveKey(valid.key, leafKey.get())) return;
   for (const Leaf& leaf : leaves) {
     Cert cert = MakeCert(leafKey.get(), leaf.issuerKey, leaf.issuer, "localhost", leaf.serial,
                          leaf.notBefore, leaf.notAfter, false, leaf.san);
-    if (!cert) return;
-    leaf.files->cert = base + leaf.name + "_cert.pem";
-    leaf.files->key = keyFile;
-    if (!SaveCert(leaf.files->cert, cert.get())) return;
+    if (!cert || !SaveCert(leaf.files->cert, cert.get())) return;
   }
   Crl crl = MakeCrl(root.get(), rootKey.get(), {14});
   Crl emptyCrl = MakeCrl(root.get(), rootKey.get(), {});
   Crl foreignCrl = MakeCrl(other.get(), otherKey.get(), {});
   if (!crl || !emptyCrl || !foreignCrl) return;
-  caFile_ = base + "ca.pem";
-  crlFile_ = base + "crl.pem";
-  emptyCrlFile_ = base + "crl_empty.pem";
-  foreignCrlFile_ = base + "crl_foreign.pem";
   ok_ = SaveCert(caFile_, root.get()) && SaveCrl(crlFile_, crl.get()) &&
         SaveCrl(emptyCrlFile_, emptyCrl.get()) && SaveCrl(foreignCrlFile_, foreignCrl.get());
+}
+
+TlsFixture TlsFixture::Reuse(const std::string& folder, int minDaysLeft) {
+  TlsFixture kept;
+  kept.NameFiles(folder);
+  const std::time_t until = std::time(nullptr) + static_cast<std::time_t>(minDaysLeft) * kDay;
+  const auto holds = [until](const std::string& path) {
+    Cert cert = LoadCert(path);
+    std::time_t at = until;
+    return cert && X509_cmp_time(X509_get0_notBefore(cert.get()), nullptr) < 0 &&
+           X509_cmp_time(X509_get0_notAfter(cert.get()), &at) > 0;
+  };
+  FILE* key = std::fopen(kept.valid.key.c_str(), "r");
+  if (key != nullptr) std::fclose(key);
+  if (key != nullptr && holds(kept.caFile_) && holds(kept.valid.cert)) {
+    kept.ok_ = true;
+    return kept;
+  }
+  return TlsFixture(folder);
 }
 
 std::string MakeTempFolder(const std::string& prefix) {

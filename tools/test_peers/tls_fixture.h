@@ -19,6 +19,10 @@ class TlsFixture {
  public:
   // Generates everything into `folder` (which must exist).
   explicit TlsFixture(const std::string& folder);
+  // The files an earlier fixture left in `folder`, while its CA and valid
+  // leaf hold for at least `minDaysLeft` more days; otherwise a new fixture
+  // generated there. Lets a long-lived peer keep the CA its clients trust.
+  static TlsFixture Reuse(const std::string& folder, int minDaysLeft);
 
   bool ok() const { return ok_; }
   const std::string& CaFile() const { return caFile_; }
@@ -36,6 +40,9 @@ class TlsFixture {
   CertFiles revoked;
 
  private:
+  TlsFixture() = default;
+  void NameFiles(const std::string& folder);
+
   bool ok_ = false;
   std::string caFile_;
   std::string crlFile_;

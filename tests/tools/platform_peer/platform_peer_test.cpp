@@ -1,0 +1,366 @@
+// The local platform peer program as a client run meets it: started as its
+// own process, seeding a program folder, and answered by the client's own
+// api/ and net/ code over real TLS on 127.0.0.1.
+#include <gtest/gtest.h>
+
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "api/alert_condition.h"
+#include "api/check_connect.h"
+#include "api/connection_test.h"
+#include "api/content_stages.h"
+#include "api/discovery_testing.h"
+#include "api/local_environment.h"
+#include "api/member_login.h"
+#include "api/patch_file_list.h"
+#include "api/request_conventions.h"
+#include "api/server_discovery.h"
+#include "api/server_lists.h"
+#include "api/tcp_managers.h"
+#include "foundation/program_keys.h"
+#include "foundation/query_tables.h"
+#include "foundation/switch_set.h"
+#include "net/update_http.h"
+#include "net/vrf_socket_manager.h"
+#include "platform/base/ini.h"
+#include "platform/base/paths.h"
+#include "platform/base/utf.h"
+#include "tests/api/support/api_test_support.h"
+#include "tests/api/support/discovery_test_support.h"
+#include "tests/net/tcp_manager_test_support.h"
+#include "tests/platform/support/child_process.h"
+#include "tools/test_peers/tls_fixture.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr int kLineWaitMs = 20000;
+constexpr const char* kMobile = "0912345678";
+constexpr const char16_t* kMobileW = u"0912345678";
+constexpr const char16_t* kPasswordW = u"demo1234";
+
+std::string U8(const CString& text) { return platform::Utf16ToUtf8(text.GetString()); }
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+std::string TestFolder() {
+  char self[4096] = {};
+  const ssize_t n = ::readlink("/proc/self/exe", self, sizeof self - 1);
+  const std::string path(self, n > 0 ? static_cast<std::size_t>(n) : 0);
+  return path.substr(0, path.rfind('/'));
+}
+
+// The peer program as a child process; its output read line by line.
+class PeerProcess {
+ public:
+  explicit PeerProcess(std::vector<std::string> args) {
+    started_ = platform::testing::SpawnWithPipedOutput("platform_peer", args, pid_, out_);
+  }
+  ~PeerProcess() {
+    Stop();
+    if (out_ >= 0) ::close(out_);
+  }
+  bool started() const { return started_; }
+
+  // The next line that starts with `prefix` (lines before it are kept in
+  // Seen()); false at the end of the output or after `limitMs`.
+  bool WaitForLine(const std::string& prefix, std::string* line = nullptr,
+                   int limitMs = kLineWaitMs) {
+    const auto giveUp = Clock::now() + std::chrono::milliseconds(limitMs);
+    for (;;) {
+      while (next_ < lines_.size()) {
+        const std::string& candidate = lines_[next_++];
+        if (candidate.rfind(prefix, 0) == 0) {
+          if (line != nullptr) *line = candidate;
+          return true;
+        }
+      }
+      const auto left =
+          std::chrono::duration_cast<std::chrono::milliseconds>(giveUp - Clock::now()).count();
+      if (left <= 0 || !ReadMore(static_cast<int>(left))) return false;
+    }
+  }
+  // Every line read so far.
+  const std::vector<std::string>& Seen() const { return lines_; }
+  // A line "platform_peer request <connection> <api version>" was read.
+  bool HasRequest(const std::string& apiVersion) const {
+    const std::string tail = " " + apiVersion;
+    for (const std::string& line : lines_)
+      if (line.rfind("platform_peer request ", 0) == 0 && line.size() > tail.size() &&
+          line.compare(line.size() - tail.size(), tail.size(), tail) == 0)
+        return true;
+    return false;
+  }
+  // Reads on until `condition` holds; false after `limitMs`.
+  bool WaitUntil(const std::function<bool()>& condition, int limitMs = kLineWaitMs) {
+    const auto giveUp = Clock::now() + std::chrono::milliseconds(limitMs);
+    while (!condition()) {
+      if (Clock::now() >= giveUp) return false;
+      ReadMore(20);
+    }
+    return true;
+  }
+
+  // SIGTERM, then the exit code (-1 when it did not end within the wait).
+  int Stop() {
+    if (pid_ <= 0) return exitCode_;
+    ::kill(pid_, SIGTERM);
+    const auto giveUp = Clock::now() + std::chrono::milliseconds(kLineWaitMs);
+    int status = 0;
+    while (::waitpid(pid_, &status, WNOHANG) == 0) {
+      if (Clock::now() >= giveUp) {
+        ::kill(pid_, SIGKILL);
+        ::waitpid(pid_, &status, 0);
+        pid_ = 0;
+        return exitCode_;
+      }
+      ReadMore(20);
+    }
+    while (ReadMore(0)) {
+    }
+    pid_ = 0;
+    exitCode_ = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return exitCode_;
+  }
+  // Waits for the process to end by itself; its exit code.
+  int Wait() {
+    int status = 0;
+    const auto giveUp = Clock::now() + std::chrono::milliseconds(kLineWaitMs);
+    while (pid_ > 0 && ::waitpid(pid_, &status, WNOHANG) == 0) {
+      if (Clock::now() >= giveUp) return Stop();
+      ReadMore(20);
+    }
+    if (pid_ > 0) exitCode_ = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    pid_ = 0;
+    return exitCode_;
+  }
+
+ private:
+  bool ReadMore(int waitMs) {
+    if (out_ < 0) return false;
+    pollfd p{out_, POLLIN, 0};
+    if (::poll(&p, 1, waitMs) <= 0) return waitMs > 0 && p.revents == 0;
+    char buffer[4096];
+    const ssize_t n = ::read(out_, buffer, sizeof buffer);
+    if (n <= 0) {
+      ::close(out_);
+      out_ = -1;
+      return false;
+    }
+    partial_.append(buffer, static_cast<std::size_t>(n));
+    for (std::size_t end; (end = partial_.find('\n')) != std::string::npos;) {
+      lines_.push_back(partial_.substr(0, end));
+      partial_.erase(0, end + 1);
+    }
+    return true;
+  }
+
+  bool started_ = false;
+  pid_t pid_ = 0;
+  int out_ = -1;
+  int exitCode_ = -1;
+  std::string partial_;
+  std::vector<std::string> lines_;
+  std::size_t next_ = 0;
+};
+
+// A program folder with the shipped keys, a peer data folder, and the peer
+// started on them with --seed.
+class PlatformPeerProgram : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    apitest::ResetDiscovery();
+    folder_.Write("SYS/SET/Keys.ini", ReadFile(TestFolder() + "/SYS/SET/Keys.ini"));
+    foundation::ReloadProgramKeys();
+    data_ = peers::MakeTempFolder("platform_peer_data_");
+    ASSERT_FALSE(data_.empty());
+  }
+  void TearDown() override {
+    DeleteTcpManagers();
+    apitest::ResetDiscovery();
+    peers::RemoveTree(data_);
+  }
+
+  // Starts the peer and reads its ports from the ready line.
+  std::unique_ptr<PeerProcess> StartPeer() {
+    auto peer = std::make_unique<PeerProcess>(
+        std::vector<std::string>{"--data", data_, "--seed", folder_.Path()});
+    std::string ready;
+    if (!peer->started() || !peer->WaitForLine("platform_peer ready ", &ready)) return nullptr;
+    platformPort_ = PortAfter(ready, "platform=127.0.0.1:");
+    httpsPort_ = PortAfter(ready, "https=127.0.0.1:");
+    telemetryPort_ = PortAfter(ready, "telemetry=127.0.0.1:");
+    return peer;
+  }
+  static int PortAfter(const std::string& line, const std::string& key) {
+    const std::size_t at = line.find(key);
+    return at == std::string::npos ? 0 : std::atoi(line.c_str() + at + key.size());
+  }
+  std::string Ini(const char* file, const char16_t* section, const char16_t* key) const {
+    WCHAR value[1024] = {};
+    const std::u16string path = platform::ToWindowsPath(folder_.Path() + "/SYS/SET/" + file);
+    GetPrivateProfileStringW(section, key, u"", value, 1024, path.c_str());
+    return platform::Utf16ToUtf8(value);
+  }
+
+  apitest::ProgramFolder folder_;
+  std::string data_;
+  int platformPort_ = 0, httpsPort_ = 0, telemetryPort_ = 0;
+};
+
+TEST_F(PlatformPeerProgram, SeedsTheProgramFolderForItsPorts) {
+  auto peer = StartPeer();
+  ASSERT_TRUE(peer);
+  ASSERT_GT(platformPort_, 0);
+  ASSERT_GT(telemetryPort_, 0);
+  const std::string platform = "127.0.0.1:" + std::to_string(platformPort_);
+  EXPECT_EQ(Ini("VRF.ini", u"SYS", u"HRXOfficial"), platform);
+  EXPECT_EQ(Ini("VRF.ini", u"SYS", u"BehaviorAnalysis"),
+            "127.0.0.1:" + std::to_string(telemetryPort_));
+  EXPECT_EQ(Ini("SBKIP.ini", u"VRF", u"hrx"), platform + ";1");
+  EXPECT_EQ(Ini("SBKIP.ini", u"VRF", u"hrx1"), "");
+  EXPECT_EQ(Ini("SystemSetting.ini", u"TLS", u"EXTRA_CA_FILE"), data_ + "/ca.pem");
+  EXPECT_TRUE(PlatformManagersUseTls());
+
+  // The switch table decrypts with the folder's key into the switch set.
+  dbquery::CDBQueryManager tables;
+  SwitchSet switches;
+  CollectEnabledSwitches(tables.GetSwitchQuery().get(), switches);
+  EXPECT_TRUE(IsSwitchOn(switches, u"behavioranalysis"));
+
+  // A second start keeps the CA the folder trusts and seeds its new ports.
+  const std::string ca = ReadFile(data_ + "/ca.pem");
+  EXPECT_EQ(peer->Stop(), 0);
+  EXPECT_TRUE(peer->WaitForLine("platform_peer stopped", nullptr, 0));
+  auto again = StartPeer();
+  ASSERT_TRUE(again);
+  EXPECT_EQ(ReadFile(data_ + "/ca.pem"), ca);
+  EXPECT_EQ(Ini("VRF.ini", u"SYS", u"HRXOfficial"), "127.0.0.1:" + std::to_string(platformPort_));
+}
+
+TEST_F(PlatformPeerProgram, ClientKeyStepsStagesAndMemberLogins) {
+  auto peer = StartPeer();
+  ASSERT_TRUE(peer);
+  InitLocalEnvironment();
+
+  ASSERT_TRUE(CreateVRFTcpManager());
+  ASSERT_TRUE(tcptest::WaitFor([] { return GetVRFTcpManager()->IsConnected(); }));
+  CString code, errorText;
+  ASSERT_EQ(TCPGetInfo(code, errorText), kStageDone) << U8(errorText);
+  ASSERT_TRUE(CreateKESTOTcpManager());
+  ASSERT_TRUE(tcptest::WaitFor([] { return GetKESTOTcpManager()->IsConnected(); }));
+  EXPECT_EQ(U8(PlatformRecord().cdnHosts[0]), "https://127.0.0.1:" + std::to_string(httpsPort_));
+
+  // The update stages, each as the client runs it.
+  const struct {
+    const char* name;
+    int (*run)(CString&, CString&);
+  } stages[] = {
+      {"file list", &TCPGetFileList},
+      {"trees", &TCPGetTree},
+      {"alerts", &TCPGetAlert},
+      {"announcement 1", &TCPGetAnnouncement1},
+      {"announcement 2", &TCPGetAnnouncement2},
+      {"TV", [](CString& c, CString&) { return TCPGetTVChannel(c); }},
+  };
+  for (const auto& stage : stages) {
+    code.Empty();
+    errorText.Empty();
+    EXPECT_EQ(stage.run(code, errorText), kStageDone) << stage.name << " " << U8(code);
+  }
+  EXPECT_EQ(GetPatchFileList().list.GetSize(), 0);
+  ASSERT_EQ(GetAATreeList().list.GetSize(), 1);
+  EXPECT_EQ(GetAATreeList().list[0].fileName, CString(u"stock.tree"));
+  EXPECT_EQ(GetAlertCondition().conditions.size(), 4u);
+  EXPECT_EQ(PlatformRecord().announcementList.size(), 2u);
+  EXPECT_EQ(PlatformRecord().tvChannelList.size(), 2u);
+
+  // Password login of the demo member; a wrong password is refused.
+  CString message;
+  std::int32_t transport = 0;
+  EXPECT_FALSE(TCPLogin(kMobileW, u"wrong", message, transport));
+  EXPECT_TRUE(TCPLogin(kMobileW, kPasswordW, message, transport)) << U8(message);
+  EXPECT_EQ(PlatformRecord().memberId, CString(u"M20260001"));
+
+  // SMS login with the code the peer printed.
+  ASSERT_TRUE(TCPRequestSmsCode(kMobileW, message)) << U8(message);
+  std::string smsLine;
+  ASSERT_TRUE(peer->WaitForLine(std::string("platform_peer sms code for ") + kMobile + ": ",
+                                &smsLine));
+  const std::string sms = smsLine.substr(smsLine.rfind(' ') + 1);
+  EXPECT_FALSE(TCPVerifySmsCode(kMobileW, u"000000x", message));
+  EXPECT_TRUE(TCPVerifySmsCode(kMobileW, CString(platform::Utf8ToUtf16(sms)), message));
+
+  // Device login: an unknown device is asked for the key login.
+  CString kid, ktime, uid;
+  EXPECT_FALSE(TCPMemberLoginHW(message, kid, ktime, uid, transport));
+  ASSERT_FALSE(kid.IsEmpty());
+  EXPECT_TRUE(TCPMemberKeyLogin(message, kid, ktime)) << U8(message);
+
+  // The connection test reaches the probe listeners (the trade server is
+  // only named, never probed).
+  checkconnect::_checkConnect state;
+  ASSERT_TRUE(TestServerConnections(state));
+  EXPECT_EQ(state.quoteReachable, 1);
+  EXPECT_EQ(state.aiReachable, 1);
+  EXPECT_EQ(state.qdxReachable, 1);
+  EXPECT_FALSE(state.tradeServerText.IsEmpty());
+
+  // The peer's record lines: both key steps, the stages, the login;
+  // never a password.
+  for (const char* request : {"1 2", "1 1", "101 5", "203 2", "207 2", "206 2", "139 4"})
+    EXPECT_TRUE(peer->WaitUntil([&] { return peer->HasRequest(request); })) << request;
+  for (const std::string& seen : peer->Seen()) {
+    if (seen.rfind("platform_peer demo member ", 0) == 0) continue;
+    EXPECT_EQ(seen.find("demo1234"), std::string::npos) << seen;
+  }
+}
+
+TEST_F(PlatformPeerProgram, HttpsListenerAnswersDiscoveryAndServesTheTree) {
+  auto peer = StartPeer();
+  ASSERT_TRUE(peer);
+  InitLocalEnvironment();
+  CString code;
+  ASSERT_EQ(HTTPGetInfo(code), 1) << U8(code);
+  ASSERT_EQ(PlatformRecord().tradeServers.GetSize(), 1);
+  CString url = PlatformRecord().cdnHosts[0] + u"/tree/stock.tree";
+  CString error;
+  ASSERT_TRUE(DownloadUpdateFile(url, CString(platform::ToWindowsPath(folder_.Path())),
+                                 u"stock.tree", error))
+      << U8(error);
+  EXPECT_NE(folder_.Read("stock.tree").find("台積電"), std::string::npos);
+  EXPECT_TRUE(peer->WaitForLine("platform_peer https GET /tree/stock.tree"));
+}
+
+TEST_F(PlatformPeerProgram, RefusesBadStarts) {
+  // No settings-table key in the folder to seed.
+  const std::string bare = peers::MakeTempFolder("platform_peer_bare_");
+  PeerProcess noKeys({"--data", data_, "--seed", bare});
+  ASSERT_TRUE(noKeys.started());
+  EXPECT_EQ(noKeys.Wait(), 1);
+  EXPECT_FALSE(noKeys.WaitForLine("platform_peer ready", nullptr, 0));
+  peers::RemoveTree(bare);
+
+  PeerProcess noData({"--seed", folder_.Path()});
+  ASSERT_TRUE(noData.started());
+  EXPECT_EQ(noData.Wait(), 2);
+  PeerProcess unknown({"--data", data_, "--port", "1"});
+  ASSERT_TRUE(unknown.started());
+  EXPECT_EQ(unknown.Wait(), 2);
+}
+
+}  // namespace

@@ -1,0 +1,124 @@
+#include "tools/platform_peer/local_peer.h"
+
+#include <random>
+
+#include "tools/test_peers/http_peer.h"
+#include "tools/test_peers/member_centre_script.h"
+#include "tools/test_peers/platform_peer.h"
+#include "tools/test_peers/probe_peer.h"
+#include "tools/test_peers/telemetry_peer.h"
+
+namespace platform_peer {
+
+namespace {
+
+constexpr std::uint32_t kHeartbeatApi = 2;
+
+std::string NewSmsCode() {
+  std::random_device random;
+  std::uniform_int_distribution<int> digits(0, 999999);
+  std::string code = std::to_string(digits(random));
+  return std::string(6 - code.size(), '0') + code;
+}
+
+peers::HttpRoute Json(std::string body) {
+  peers::HttpRoute route;
+  route.body = std::move(body);
+  return route;
+}
+
+}  // namespace
+
+LocalPlatform::LocalPlatform(const peers::CertFiles& certificate, std::FILE* out) : out_(out) {
+  peers::PlatformPeer::Options options;
+  options.tls = true;
+  options.certFile = certificate.cert;
+  options.keyFile = certificate.key;
+  options.keyVersion = 0;  // the two managers' key steps differ in version
+  options.idleLimitMs = 0;
+  platform_ = std::make_unique<peers::PlatformPeer>(options);
+  https_ = std::make_unique<peers::HttpPeer>(peers::HttpPeer::TlsFiles{certificate.cert, certificate.key});
+  peers::TelemetryPeer::Options telemetry;
+  telemetry.idleLimitMs = 0;
+  telemetry_ = std::make_unique<peers::TelemetryPeer>(telemetry);
+  for (auto& probe : probes_) probe = std::make_unique<peers::ProbePeer>(peers::ProbePeer::Mode::kExact);
+
+  ok_ = platform_->ok() && https_->Port() != 0 && telemetry_->ok();
+  for (const auto& probe : probes_) ok_ = ok_ && probe->ok();
+  if (!ok_) return;
+  endpoints_.platform = platform_->Port();
+  endpoints_.https = https_->Port();
+  endpoints_.telemetry = telemetry_->Port();
+  endpoints_.quoteProbe = probes_[0]->Port();
+  endpoints_.aiProbe = probes_[1]->Port();
+  endpoints_.tradeProbe = probes_[2]->Port();
+  endpoints_.qdxProbe = probes_[3]->Port();
+  Script();
+}
+
+LocalPlatform::~LocalPlatform() {
+  // The platform peer's serving threads call into the member script.
+  platform_.reset();
+  members_.reset();
+}
+
+void LocalPlatform::Script() {
+  using peers::PeerAction;
+  const std::pair<std::pair<std::uint32_t, std::uint16_t>, std::string> replies[] = {
+      {{101, 5}, DiscoveryReply(endpoints_, Transport::kTcp)},
+      {{203, 2}, FileListReply()},
+      {{207, 2}, TreeListReply()},
+      {{206, 2}, AlertConditionReply()},
+      {{214, 3}, AnnouncementHeadReply()},
+      {{228, 1}, AnnouncementListReply()},
+      {{235, 1}, TvChannelReply()},
+      {{222, 2}, WarrantPresetReply()},
+      {{169, 1}, FavouritesReply()},
+  };
+  for (const auto& [api, reply] : replies) platform_->On(api.first, api.second, {PeerAction::Reply(reply)});
+
+  peers::MemberCentreScript::Options options;
+  options.smsCode = NewSmsCode();
+  options.onCodeIssued = [this](const std::string& mobile, const std::string& code) {
+    Print("sms code for " + mobile + ": " + code);
+  };
+  members_ = std::make_unique<peers::MemberCentreScript>(
+      std::vector<peers::MemberEntry>{DemoMember()}, options);
+  members_->Install(*platform_);
+
+  https_->SetRoute("POST", "/v3/getInfo", Json(DiscoveryReply(endpoints_, Transport::kHttp)));
+  https_->SetRoute("POST", "/v1/getFileList", Json(FileListReply()));
+  https_->SetRoute("POST", "/v1/getTree", Json(TreeListReply()));
+  https_->SetRoute("POST", "/v1/getAlert", Json(AlertConditionReply()));
+  peers::HttpRoute tree = Json(TreeFileContent());
+  tree.contentType = "application/octet-stream";
+  https_->SetRoute("GET", kTreeFilePath, tree);
+  for (const char* path : {"/exception", "/upload", "/feedback"})
+    https_->SetRoute("POST", path, Json(CrashUploadReply()));
+}
+
+void LocalPlatform::Print(const std::string& line) {
+  std::lock_guard lock(outMutex_);
+  std::fprintf(out_, "platform_peer %s\n", line.c_str());
+  std::fflush(out_);
+}
+
+void LocalPlatform::PrintNewRecords() {
+  const std::vector<peers::PeerRecord> requests = platform_->Records();
+  for (; printedRequests_ < requests.size(); ++printedRequests_) {
+    const peers::PeerRecord& r = requests[printedRequests_];
+    if (r.api == kHeartbeatApi) continue;
+    Print("request " + std::to_string(r.connection) + " " + std::to_string(r.api) + " " +
+          std::to_string(r.version));
+  }
+  const std::vector<peers::HttpRecord> http = https_->Records();
+  for (; printedHttp_ < http.size(); ++printedHttp_)
+    Print("https " + http[printedHttp_].method + " " + http[printedHttp_].path);
+  const std::vector<std::string> telemetry = telemetry_->Sequence();
+  for (; printedTelemetry_ < telemetry.size(); ++printedTelemetry_) {
+    const std::string& type = telemetry[printedTelemetry_];
+    Print("telemetry " + (type.empty() ? std::string("unreadable") : type));
+  }
+}
+
+}  // namespace platform_peer

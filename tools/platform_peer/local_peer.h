@@ -1,0 +1,67 @@
+// The local platform: every listener the client reaches, on 127.0.0.1 with
+// ports of the system's choosing, answering with the seeded replies.
+//
+//   platform   TLS, both platform connections: key steps, heartbeats and
+//              every api the client sends (PlatformPeer, no idle stop)
+//   https      the platform's HTTP requests, the CDN's tree file and the
+//              crash-report endpoints "/exception", "/upload", "/feedback"
+//   telemetry  behaviour-analysis sessions (accepted, no deadline)
+//   probes     four listeners that answer the connection test's probe
+//
+// Each listener serves on threads of its own; the object stops them all
+// when it is destroyed.
+#pragma once
+
+#include <cstdio>
+#include <memory>
+#include <mutex>
+#include <string>
+
+#include "tools/platform_peer/seeded_replies.h"
+#include "tools/test_peers/tls_fixture.h"
+
+namespace peers {
+class HttpPeer;
+class MemberCentreScript;
+class PlatformPeer;
+class ProbePeer;
+class TelemetryPeer;
+}  // namespace peers
+
+namespace platform_peer {
+
+class LocalPlatform {
+ public:
+  // `certificate`: the server certificate of both TLS listeners; `out`
+  // receives the SMS codes the member centre issues.
+  LocalPlatform(const peers::CertFiles& certificate, std::FILE* out);
+  ~LocalPlatform();
+  LocalPlatform(const LocalPlatform&) = delete;
+  LocalPlatform& operator=(const LocalPlatform&) = delete;
+
+  // False when a listener could not be opened.
+  bool ok() const { return ok_; }
+  const Endpoints& Ports() const { return endpoints_; }
+
+  // Writes one line per request recorded since the last call (heartbeats
+  // left out): "request <connection> <api> <version>", "https <method>
+  // <path>", "telemetry <auth|session type>". Bodies are never written.
+  void PrintNewRecords();
+
+ private:
+  void Script();
+  void Print(const std::string& line);
+
+  std::FILE* out_;
+  std::mutex outMutex_;
+  bool ok_ = false;
+  Endpoints endpoints_;
+  std::unique_ptr<peers::PlatformPeer> platform_;
+  std::unique_ptr<peers::HttpPeer> https_;
+  std::unique_ptr<peers::TelemetryPeer> telemetry_;
+  std::unique_ptr<peers::ProbePeer> probes_[4];
+  std::unique_ptr<peers::MemberCentreScript> members_;
+  std::size_t printedRequests_ = 0, printedHttp_ = 0, printedTelemetry_ = 0;
+};
+
+}  // namespace platform_peer

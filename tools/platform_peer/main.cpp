@@ -1,0 +1,115 @@
+// platform_peer: the local platform a development run of the client talks
+// to (scripts/run starts it).
+//
+//   platform_peer --data <folder> [--seed <program folder>]
+//
+// --data: the peer's own folder (made owner-only); its TLS certificate and
+//         CA are made there at the first start and kept while valid.
+// --seed: prepares that program folder for this run's ports (program_seed.h).
+//
+// Standard output: "platform_peer demo member mobile=<m> password=<p>",
+// then "platform_peer ready platform=<host:port> https=<host:port>
+// telemetry=<host:port>" once everything listens, then one line per request
+// and every SMS code issued. Runs until SIGINT, SIGTERM or SIGHUP, then
+// prints "platform_peer stopped". Exit code 0, 1 when it cannot start, 2 on
+// a usage error.
+#include <signal.h>
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <filesystem>
+#include <string>
+
+#include "tools/platform_peer/local_peer.h"
+#include "tools/platform_peer/program_seed.h"
+#include "tools/test_peers/tls_fixture.h"
+
+namespace {
+
+// The certificate is renewed when fewer days are left, so that a run
+// started from a kept folder does not expire in the middle.
+constexpr int kCertificateMinDaysLeft = 2;
+constexpr long kRecordPollNs = 100 * 1000 * 1000;
+
+int Usage(const char* message) {
+  std::fprintf(stderr, "platform_peer: %s\nusage: platform_peer --data <folder> [--seed <program folder>]\n",
+               message);
+  return 2;
+}
+
+int Fail(const std::string& message) {
+  std::fprintf(stderr, "platform_peer: %s\n", message.c_str());
+  return 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::string dataFolder, seedFolder;
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if ((arg == "--data" || arg == "--seed") && i + 1 < argc) {
+      (arg == "--data" ? dataFolder : seedFolder) = argv[++i];
+    } else {
+      return Usage(("unknown argument: " + arg).c_str());
+    }
+  }
+  if (dataFolder.empty()) return Usage("--data is required");
+
+  // Signals are taken by sigtimedwait below; every thread started from here
+  // on inherits the mask. A reader of the output that goes away must not
+  // end the peer, nor must a client that drops a connection mid-write.
+  sigset_t stopSignals;
+  sigemptyset(&stopSignals);
+  sigaddset(&stopSignals, SIGINT);
+  sigaddset(&stopSignals, SIGTERM);
+  sigaddset(&stopSignals, SIGHUP);
+  pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+  signal(SIGPIPE, SIG_IGN);
+
+  std::error_code ec;
+  std::filesystem::create_directories(dataFolder, ec);
+  if (ec || ::chmod(dataFolder.c_str(), 0700) != 0)
+    return Fail("cannot make the data folder " + dataFolder);
+  if (!seedFolder.empty()) {
+    seedFolder = std::filesystem::absolute(seedFolder).string();
+    // The settings-table key comes from the program folder's Keys.ini.
+    ::setenv("PLATFORM_PROGRAM_DIR", seedFolder.c_str(), 1);
+  }
+
+  const peers::TlsFixture certificates =
+      peers::TlsFixture::Reuse(dataFolder, kCertificateMinDaysLeft);
+  if (!certificates.ok()) return Fail("cannot make the certificates in " + dataFolder);
+
+  platform_peer::LocalPlatform platform(certificates.valid, stdout);
+  if (!platform.ok()) return Fail("cannot listen on 127.0.0.1");
+  const platform_peer::Endpoints& ports = platform.Ports();
+  if (!seedFolder.empty()) {
+    std::string error;
+    if (!platform_peer::SeedProgramFolder(seedFolder, ports, certificates.CaFile(), error))
+      return Fail(error);
+  }
+
+  std::printf("platform_peer demo member mobile=%s password=%s\n", platform_peer::kDemoMobile,
+              platform_peer::kDemoPassword);
+  std::printf("platform_peer ready platform=%s https=%s telemetry=%s\n",
+              platform_peer::LoopbackAddress(ports.platform).c_str(),
+              platform_peer::LoopbackAddress(ports.https).c_str(),
+              platform_peer::LoopbackAddress(ports.telemetry).c_str());
+  std::fflush(stdout);
+
+  const timespec poll{0, kRecordPollNs};
+  for (;;) {
+    const int received = sigtimedwait(&stopSignals, nullptr, &poll);
+    platform.PrintNewRecords();
+    if (received > 0) break;
+    if (received < 0 && errno != EAGAIN && errno != EINTR) break;
+  }
+  std::printf("platform_peer stopped\n");
+  std::fflush(stdout);
+  return 0;
+}
