@@ -1,0 +1,8 @@
+#include "modules/common/module_testing.h"
+
+namespace module_calls {
+
+void Note(const char*, const char*, const std::string&) {}
+bool Forced(const char*, std::intptr_t&) { return false; }
+
+}  // namespace module_calls

@@ -1,0 +1,228 @@
+#include "modules/quote/quote_views.h"
+
+#include <mutex>
+#include <set>
+
+#include "platform/gdi/gdi.h"
+
+namespace quote_module {
+
+namespace {
+
+// Live view objects of this module, by address. A view leaves it in its
+// destructor, whoever deletes it.
+struct ViewRegistry {
+  std::mutex mutex;
+  std::set<QuoteView*> views;
+
+  // At unload the shell holds no view any more (its framework objects went
+  // first): objects whose window is gone are deleted; a view whose window
+  // still exists stays, as the window system may be gone already.
+  ~ViewRegistry() {
+    std::set<QuoteView*> left;
+    {
+      std::lock_guard lock(mutex);
+      left.swap(views);
+    }
+    for (QuoteView* view : left)
+      if (!view->GetSafeHwnd()) delete view;
+  }
+};
+
+ViewRegistry& Registry() {
+  static ViewRegistry registry;
+  return registry;
+}
+
+constexpr COLORREF kBackground = RGB(0x14, 0x18, 0x20);
+constexpr COLORREF kGrid = RGB(0x3A, 0x40, 0x4C);
+constexpr COLORREF kText = RGB(0xE0, 0xE0, 0xE0);
+constexpr COLORREF kHeader = RGB(0x24, 0x2A, 0x36);
+constexpr COLORREF kRise = RGB(0xFF, 0x40, 0x40);  // Taiwan: rising prices in red
+constexpr COLORREF kFall = RGB(0x20, 0xC0, 0x60);
+constexpr int kRowHeight = 24;
+
+struct SeededQuote {
+  const char16_t* code;
+  const char16_t* name;
+  const char16_t* price;
+  const char16_t* change;
+  bool rise;
+};
+
+const SeededQuote kSeededQuotes[] = {
+    {u"2330", u"台積電", u"1085.00", u"+15.00", true},
+    {u"2317", u"鴻海", u"178.50", u"-1.50", false},
+    {u"2454", u"聯發科", u"1320.00", u"+25.00", true},
+    {u"0050", u"元大台灣50", u"186.35", u"+0.85", true},
+    {u"2881", u"富邦金", u"88.20", u"-0.30", false},
+};
+
+void FillColor(HDC dc, const RECT& rect, COLORREF color) {
+  HBRUSH brush = CreateSolidBrush(color);
+  FillRect(dc, &rect, brush);
+  DeleteObject(brush);
+}
+
+void Text(HDC dc, LPCWSTR text, RECT rect, COLORREF color, UINT align) {
+  SetTextColor(dc, color);
+  DrawTextW(dc, text, -1, &rect, align | DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX);
+}
+
+void Line(HDC dc, int x1, int y1, int x2, int y2) {
+  MoveToEx(dc, x1, y1, nullptr);
+  LineTo(dc, x2, y2);
+}
+
+}  // namespace
+
+bool ViewKindOf(LPCWSTR type, ViewKind& kind) {
+  if (!type) return false;
+  const CString text(type);
+  if (text == u"quote_list") {
+    kind = ViewKind::QuoteList;
+  } else if (text == u"order_ticket") {
+    kind = ViewKind::OrderTicket;
+  } else if (text == u"chart") {
+    kind = ViewKind::Chart;
+  } else {
+    return false;
+  }
+  return true;
+}
+
+QuoteView::QuoteView(ViewKind kind, CString param) : m_kind(kind), m_strParam(std::move(param)) {
+  std::lock_guard lock(Registry().mutex);
+  Registry().views.insert(this);
+}
+
+QuoteView::~QuoteView() {
+  std::lock_guard lock(Registry().mutex);
+  Registry().views.erase(this);
+}
+
+bool QuoteView::CreateIn(HWND parent) {
+  if (!parent || !::IsWindow(parent)) return false;
+  LPCWSTR cls = AfxRegisterWndClass(CS_HREDRAW | CS_VREDRAW);
+  return CreateEx(0, cls, u"RIDuzazView", WS_CHILD | WS_CLIPSIBLINGS, 0, 0, 10, 10, parent, nullptr) != FALSE;
+}
+
+LRESULT QuoteView::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
+  switch (msg) {
+    case WM_PAINT: {
+      PAINTSTRUCT paint{};
+      HDC dc = BeginPaint(m_hWnd, &paint);
+      RECT client{};
+      ::GetClientRect(m_hWnd, &client);
+      Paint(dc, client);
+      EndPaint(m_hWnd, &paint);
+      return 0;
+    }
+    case WM_ERASEBKGND: return 1;
+    case WM_CLOSE:
+      // Only the shell closes a view, when it lets go of it.
+      m_bDeleteOnDestroy = true;
+      DestroyWindow();
+      return 0;
+    default: return CWnd::WindowProc(msg, wParam, lParam);
+  }
+}
+
+void QuoteView::PostNcDestroy() {
+  if (m_bDeleteOnDestroy) delete this;
+}
+
+void QuoteView::Paint(HDC dc, const RECT& client) {
+  FillColor(dc, client, kBackground);
+  SetBkMode(dc, TRANSPARENT);
+  HFONT font = CreateFontW(-14, 0, 0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0, u"微軟正黑體");
+  HGDIOBJ oldFont = SelectObject(dc, font);
+  switch (m_kind) {
+    case ViewKind::QuoteList: PaintQuoteList(dc, client); break;
+    case ViewKind::OrderTicket: PaintOrderTicket(dc, client); break;
+    case ViewKind::Chart: PaintChart(dc, client); break;
+  }
+  SelectObject(dc, oldFont);
+  DeleteObject(font);
+}
+
+void QuoteView::PaintQuoteList(HDC dc, const RECT& client) {
+  const int width = client.right - client.left;
+  if (width <= 0) return;
+  const int columns[] = {0, width / 5, width * 2 / 4, width * 3 / 4, width};
+  const char16_t* titles[] = {u"代碼", u"名稱", u"成交", u"漲跌"};
+  FillColor(dc, RECT{0, 0, width, kRowHeight}, kHeader);
+  for (int c = 0; c < 4; ++c)
+    Text(dc, titles[c], RECT{columns[c] + 6, 0, columns[c + 1] - 6, kRowHeight}, kText, c < 2 ? DT_LEFT : DT_RIGHT);
+  int y = kRowHeight;
+  for (const SeededQuote& quote : kSeededQuotes) {
+    if (y >= client.bottom) break;
+    const COLORREF color = quote.rise ? kRise : kFall;
+    const char16_t* cells[] = {quote.code, quote.name, quote.price, quote.change};
+    for (int c = 0; c < 4; ++c)
+      Text(dc, cells[c], RECT{columns[c] + 6, y, columns[c + 1] - 6, y + kRowHeight}, c < 2 ? kText : color,
+           c < 2 ? DT_LEFT : DT_RIGHT);
+    HPEN pen = CreatePen(PS_SOLID, 1, kGrid);
+    HGDIOBJ oldPen = SelectObject(dc, pen);
+    Line(dc, 0, y + kRowHeight - 1, width, y + kRowHeight - 1);
+    SelectObject(dc, oldPen);
+    DeleteObject(pen);
+    y += kRowHeight;
+  }
+}
+
+void QuoteView::PaintOrderTicket(HDC dc, const RECT& client) {
+  const int width = client.right - client.left;
+  const char16_t* labels[] = {u"商品", u"買賣", u"價格", u"數量"};
+  const char16_t* values[] = {u"2330 台積電", u"買進", u"1085.00", u"1"};
+  int y = 8;
+  HPEN pen = CreatePen(PS_SOLID, 1, kGrid);
+  HGDIOBJ oldPen = SelectObject(dc, pen);
+  HGDIOBJ oldBrush = SelectObject(dc, GetStockObject(NULL_BRUSH));
+  for (int i = 0; i < 4; ++i) {
+    Text(dc, labels[i], RECT{8, y, 60, y + kRowHeight}, kText, DT_LEFT);
+    Rectangle(dc, 64, y, width - 8, y + kRowHeight);
+    Text(dc, values[i], RECT{70, y, width - 14, y + kRowHeight}, kText, DT_LEFT);
+    y += kRowHeight + 8;
+  }
+  SelectObject(dc, oldBrush);
+  SelectObject(dc, oldPen);
+  DeleteObject(pen);
+  FillColor(dc, RECT{8, y, width / 2 - 4, y + kRowHeight + 4}, kRise);
+  Text(dc, u"買進", RECT{8, y, width / 2 - 4, y + kRowHeight + 4}, kText, DT_CENTER);
+  FillColor(dc, RECT{width / 2 + 4, y, width - 8, y + kRowHeight + 4}, kFall);
+  Text(dc, u"賣出", RECT{width / 2 + 4, y, width - 8, y + kRowHeight + 4}, kText, DT_CENTER);
+}
+
+void QuoteView::PaintChart(HDC dc, const RECT& client) {
+  const int width = client.right - client.left;
+  const int height = client.bottom - client.top;
+  if (width <= 20 || height <= 20) return;
+  HPEN grid = CreatePen(PS_SOLID, 1, kGrid);
+  HGDIOBJ oldPen = SelectObject(dc, grid);
+  for (int i = 1; i < 4; ++i) Line(dc, 0, height * i / 4, width, height * i / 4);
+  for (int i = 1; i < 6; ++i) Line(dc, width * i / 6, 0, width * i / 6, height);
+  // A fixed price path, scaled to the view.
+  static constexpr int kPath[] = {60, 52, 58, 45, 48, 35, 40, 30, 38, 25, 28, 20};
+  constexpr int kCount = static_cast<int>(std::size(kPath));
+  POINT points[kCount];
+  for (int i = 0; i < kCount; ++i)
+    points[i] = POINT{width * i / (kCount - 1), height * kPath[i] / 80};
+  HPEN price = CreatePen(PS_SOLID, 2, kRise);
+  SelectObject(dc, price);
+  Polyline(dc, points, kCount);
+  SelectObject(dc, oldPen);
+  DeleteObject(price);
+  DeleteObject(grid);
+  Text(dc, m_strParam.IsEmpty() ? u"2330" : m_strParam.GetString(), RECT{6, 4, width - 6, 24}, kText, DT_LEFT);
+}
+
+QuoteView* FindView(HWND hwnd) {
+  if (!hwnd) return nullptr;
+  std::lock_guard lock(Registry().mutex);
+  for (QuoteView* view : Registry().views)
+    if (view->GetSafeHwnd() == hwnd) return view;
+  return nullptr;
+}
+
+}  // namespace quote_module
