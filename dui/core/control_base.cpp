@@ -360,6 +360,18 @@ void CControlBase::DetachChild(CControlBase* child) {
   ForgetChild(child);
 }
 
+CControlBase* CControlBase::CreateChildControl(LPCWSTR tag) {
+  HWND owner = m_hWnd;
+  if (!owner) {
+    if (CDuiObject* window = DuiFindUp(m_pParent, DuiParentWalk::WithinWindow, DuiIsWindowLevel)) {
+      if (auto* site = dynamic_cast<IDuiDialogSite*>(window)) owner = site->GetSiteWindow();
+      else if (auto* popup = dynamic_cast<IDuiPopupSite*>(window)) owner = popup->GetPopupWindow();
+    }
+  }
+  if (!owner) return nullptr;
+  return DuiSystem::Instance()->CreateControlByName(tag, owner, this);
+}
+
 BOOL CControlBase::RemoveControl(CControlBase* control) {
   const auto it = std::find(m_vecControl.begin(), m_vecControl.end(), control);
   if (it == m_vecControl.end()) return FALSE;

@@ -161,6 +161,14 @@ class CControlBase : public CDuiObject {
   void AddControl(CControlBase* control);
   BOOL RemoveControl(CControlBase* control);
   void AddArea(CControlBase* area);
+  // A new control for `tag` with this control as parent and the window
+  // that shows it as owner (its own, else that of the enclosing dialog or
+  // popup); not added to the children. Null when no window or no factory
+  // is found.
+  CControlBase* CreateChildControl(LPCWSTR tag);
+  // A container taking over a control that no other control lists (the
+  // dialog's named control lists) makes itself its parent.
+  void SetParentObject(CDuiObject* parent) { m_pParent = parent; }
   CControlBase* GetControlById(UINT id);
   CControlBase* GetControlByName(const CString& name);
   BOOL MatchIdOrName(UINT id, const CString& name) const;

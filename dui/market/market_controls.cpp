@@ -2,6 +2,10 @@
 
 #include "dui/core/control_factory.h"
 #include "dui/core/dui_system.h"
+#include "dui/market/login_announcement.h"
+#include "dui/market/slider_pane.h"
+#include "dui/market/stack_panel.h"
+#include "dui/market/stk_mini.h"
 
 namespace {
 
@@ -13,17 +17,17 @@ void Add(DuiSystem& dui) {
 }  // namespace
 
 void RegisterMarketControls() {
-  [[maybe_unused]] DuiSystem& dui = *DuiSystem::Instance();
+  DuiSystem& dui = *DuiSystem::Instance();
   // Rows without a class yet are kept as comments, in their place.
-  // "slider_pane"
-  // "stack_panel"
+  Add<CSliderPane>(dui);  // "slider_pane"
+  Add<CDuiStackPanel>(dui);  // "stack_panel"
   // "search_box"
   // "arrow"
   // "optcombobox"
   // "cycle_panel"
-  // "object_spane"
+  Add<CObjectPane>(dui);  // "object_spane"
   // "alert_searchbox"
-  // "stackitem_panel"
+  Add<CDuiStackItemPanel>(dui);  // "stackitem_panel"
   // "pie_chart"
   // "round_button"
   // "tag_button"
@@ -31,7 +35,7 @@ void RegisterMarketControls() {
   // "main_force_5_days_title"
   // "main_force_5_days_panel"
   // "main_force_invest_prefer_win_rate"
-  // "announcement"
-  // "stkmini"
+  Add<CDuiLoginAnnouncement>(dui);  // "announcement"
+  Add<CDuiStkMini>(dui);  // "stkmini"
   // "flashorder_quotedetail_item"
 }
