@@ -214,19 +214,21 @@ void CSliderPane::HoverAt(CPoint scrolled) {
   if (!item) return;
   CControlBase* child = item->GetControlByName(m_strItemHoverName);
   if (child && child == m_pSelectedChild.Get()) return;
-  ShowInPlaceOf(child, m_pHoverChild);
+  ShowInPlaceOf(child, m_pHoverChild, m_pSelectedChild.Get());
 }
 
 void CSliderPane::SelectItem(CControlBase* item) {
   if (!item) return;
-  ShowInPlaceOf(item->GetControlByName(m_strItemBkName), m_pSelectedChild);
+  ShowInPlaceOf(item->GetControlByName(m_strItemBkName), m_pSelectedChild, m_pHoverChild.Get());
 }
 
-void CSliderPane::ShowInPlaceOf(CControlBase* child, DuiWeakRef<CControlBase>& current) {
+// A child that is both the hover and the selection mark (the two names
+// may be one) stays shown while the other role still holds it.
+void CSliderPane::ShowInPlaceOf(CControlBase* child, DuiWeakRef<CControlBase>& current, CControlBase* keep) {
   CControlBase* previous = current.Get();
   if (child == previous) return;
   if (child) child->SetControlVisible(TRUE);
-  if (previous) previous->SetVisible(FALSE);
+  if (previous && previous != keep) previous->SetVisible(FALSE);
   current = child;
   UpdateControl(TRUE);
   m_bRedrawPending = TRUE;

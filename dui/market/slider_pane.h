@@ -140,8 +140,9 @@ class CSliderPane : public CDuiPanel {
   // The click test: the item under `scrolled`, or null.
   CControlBase* ItemControlAt(CPoint scrolled);
   void HoverAt(CPoint scrolled);
-  // Shows `child` in place of `current` (hiding it) and repaints.
-  void ShowInPlaceOf(CControlBase* child, DuiWeakRef<CControlBase>& current);
+  // Shows `child` in place of `current` (hiding it unless it is `keep`)
+  // and repaints.
+  void ShowInPlaceOf(CControlBase* child, DuiWeakRef<CControlBase>& current, CControlBase* keep);
   void DragStep(CPoint point);
   // Template element copied out of the document being loaded, which goes
   // when the loading ends; items made later load from the copy.

@@ -50,6 +50,12 @@ bool CDuiStackItemPanel::IsArranged(CControlBase* child) {
   return CDuiStackPanel::IsArranged(child) && child != m_pBtnPrevious.Get() && child != m_pBtnBehind.Get();
 }
 
+BOOL CDuiStackItemPanel::LoadControls(const DuiXmlNode& node) {
+  const BOOL result = CDuiStackPanel::LoadControls(node);
+  ArrangeScrollItems();
+  return result;
+}
+
 void CDuiStackItemPanel::OnPositionChange() {
   CDuiPanel::OnPositionChange();
   ArrangeScrollItems();
@@ -152,6 +158,15 @@ BOOL CDuiStackItemPanel::OnLButtonDown(UINT flags, CPoint point) {
   const int direction = button == m_pBtnPrevious.Get() ? Previous : Behind;
   button->OnLButtonDown(flags, point);
   if (self && pressed && !pressed->GetDisable()) ScrollItems(direction);
+  return TRUE;
+}
+
+// A quick second press on a move button steps again, and one on an item
+// reaches it at its shifted place.
+BOOL CDuiStackItemPanel::OnLButtonDblClk(UINT flags, CPoint point) {
+  if (ButtonArea().PtInRect(point)) return OnLButtonDown(flags, point);
+  point.x += m_nScrollOffset;
+  CDuiStackPanel::OnLButtonDblClk(flags, point);
   return TRUE;
 }
 

@@ -90,6 +90,11 @@ class CDuiStackItemPanel : public CDuiStackPanel {
   BOOL OnMouseMove(UINT flags, CPoint point) override;
   BOOL OnLButtonDown(UINT flags, CPoint point) override;
   BOOL OnLButtonUp(UINT flags, CPoint point) override;
+  // The second press of a double click: a press like the first.
+  BOOL OnLButtonDblClk(UINT flags, CPoint point) override;
+  // The stack panel's loading, then the item arrangement: a dialog does not
+  // always move its controls after it built them.
+  BOOL LoadControls(const DuiXmlNode& node) override;
   // The last slot: places the items side by side from the left, sets the
   // virtual width and decides whether the move buttons scroll.
   virtual void ArrangeScrollItems();
