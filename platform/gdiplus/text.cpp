@@ -338,7 +338,10 @@ Status GraphicsPath::AddString(const WCHAR* string, INT length, const FontFamily
   Font font(family, emSize, style, UnitPixel);
   if (font.GetLastStatus() != Ok) return SetStatus(InvalidParameter);
   const platform::TextRun run = platform::PrepareText(font, format, layout, TextRenderingHintAntiAlias);
-  cairo_surface_t* scratch = cairo_image_surface_create(CAIRO_FORMAT_A8, 1, 1);
+  // An unbounded target: Pango leaves out glyphs that lie outside the
+  // target's clip, so a small image cut the outline after about 120 pixels
+  // of a line and 6 lines of text.
+  cairo_surface_t* scratch = cairo_recording_surface_create(CAIRO_CONTENT_ALPHA, nullptr);
   cairo_t* cr = cairo_create(scratch);
   cairo_surface_destroy(scratch);
   platform::AppendTextRunPath(cr, run, text);

@@ -214,6 +214,28 @@ TEST(GdiplusText, AddStringPathBoundsFollowTheText) {
   EXPECT_GE(a.Y, 0);
 }
 
+TEST(GdiplusText, AddStringKeepsLongLinesAndManyLines) {
+  // The outline of a long line and of many lines is whole, as measured by
+  // MeasureString: nothing is left out past the first hundred pixels or
+  // the first few lines.
+  FontFamily family(u"Arial");
+  Font font(&family, 12, FontStyleRegular, UnitPixel);
+  Bitmap canvas(1, 1);
+  Graphics g(&canvas);
+  for (int lines : {1, 8, 30}) {
+    std::u16string text;
+    for (int i = 0; i < lines; ++i) text += u"A line of text that is well over two hundred pixels wide.\n";
+    GraphicsPath path;
+    ASSERT_EQ(path.AddString(text.c_str(), -1, &family, FontStyleRegular, 12, RectF(0, 0, 2000, 100000), nullptr), Ok);
+    RectF outline, measured;
+    path.GetBounds(&outline);
+    ASSERT_EQ(g.MeasureString(text.c_str(), -1, &font, RectF(0, 0, 2000, 100000), nullptr, &measured), Ok);
+    EXPECT_GT(outline.Width, 250) << lines;
+    EXPECT_GT(outline.Width, measured.Width - 12) << lines;
+    EXPECT_GT(outline.Height, measured.Height - 2 * 14) << lines;
+  }
+}
+
 TEST(GdiplusText, BadArgumentsFail) {
   Bitmap canvas(1, 1);
   Graphics g(&canvas);
