@@ -1,0 +1,12 @@
+// The framework log line every application handler writes for a control
+// message it is offered (all but message 7, which arrives too often to be
+// worth a line).
+#pragma once
+
+#include "platform/base/wintypes.h"
+#include "platform/mfc/cstring.h"
+
+// "<handler>::OnDuiMessage:uID=.., name=.., msg=.., wParam=.., lParam=.." at
+// level 1; nothing for message 7.
+void LogHandlerMessage(const char16_t* handler, UINT uID, const CString& name, UINT msg, WPARAM wParam,
+                       LPARAM lParam);
