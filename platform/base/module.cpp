@@ -237,6 +237,13 @@ std::string ModuleLinuxPath(HMODULE module) {
   return it == state.loaded.end() ? std::string() : it->second.path;
 }
 
+std::string LocateModuleFile(LPCWSTR name) {
+  if (name == nullptr || *name == 0) return {};
+  LoaderState& state = State();
+  std::lock_guard guard(state.lock);
+  return Locate(std::u16string_view(name), state.dllDirectory);
+}
+
 }  // namespace platform
 
 HMODULE LoadLibraryW(LPCWSTR lpLibFileName) { return LoadLibraryExW(lpLibFileName, nullptr, 0); }

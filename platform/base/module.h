@@ -66,4 +66,9 @@ void RegisterSystemExport(const char* module, const char* name, FARPROC proc);
 // The Linux path of a loaded module; empty for an unknown handle.
 std::string ModuleLinuxPath(HMODULE module);
 
+// The Linux path of the file LoadLibraryW would open for `name` (same
+// names, folders and search), without loading it and before the
+// program-folder check; empty when no such file exists.
+std::string LocateModuleFile(LPCWSTR name);
+
 }  // namespace platform

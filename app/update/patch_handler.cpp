@@ -1,0 +1,250 @@
+#include "app/update/patch_handler.h"
+
+#include <mutex>
+
+#include "api/local_environment.h"
+#include "app/update/patch_requests.h"
+#include "dui/core/control_base_font.h"
+#include "dui/core/dlg_base.h"
+#include "dui/core/dui_message_box.h"
+#include "dui/core/dui_system.h"
+#include "foundation/switch_set.h"
+
+namespace {
+
+// Message number the handlers do not log.
+constexpr UINT kUnloggedMessage = 7;
+constexpr const char16_t* kBoxCaption = u"訊息通知";
+
+}  // namespace
+
+CDuiHandlerPatch::CDuiHandlerPatch() = default;
+
+CDuiHandlerPatch::~CDuiHandlerPatch() {
+  ::RemoveDuiTimer(kStageTimerName);
+  ::RemoveDuiTimer(kEndTimerName);
+  if (stageTimerId_ != 0) ::KillDuiTimer(stageTimerId_);
+  if (endTimerId_ != 0) ::KillDuiTimer(endTimerId_);
+  // Waits for a request callback that is still running: it writes into
+  // this object.
+  if (requestTimerId_ != 0) timeKillEvent(requestTimerId_);
+}
+
+void CDuiHandlerPatch::SetDialog(CDlgBase* dialog) { dialog_ = dialog; }
+
+void CDuiHandlerPatch::OnInit() {
+  AddNote(u"開始更新");
+  InitLocalEnvironment();
+  AddNote(u"檔案更新伺服器 連線中.....");
+  const SwitchSet* switches = api::RequestSwitches();
+  httpMode_ = switches != nullptr && IsSwitchOn(*switches, u"http");
+  stage_ = httpMode_ ? 4 : 1;
+  StartStageTimer();
+  ResetRequest();
+}
+
+LRESULT CDuiHandlerPatch::OnDuiMessage(UINT uID, const CString& strName, UINT uMsg, WPARAM wParam,
+                                       LPARAM lParam) {
+  if (const LRESULT taken = CDuiHandler::OnDuiMessage(uID, strName, uMsg, wParam, lParam)) return taken;
+  if (uMsg != kUnloggedMessage)
+    DuiSystem::LogEvent(1, u"%s::OnDuiMessage:uID=%d, name=%s, msg=%d, wParam=%d, lParam=%d",
+                        u"CDuiHandlerPatch", static_cast<int>(uID), strName.GetString(), static_cast<int>(uMsg),
+                        static_cast<int>(wParam), static_cast<int>(lParam));
+  if (strName == u"Patch.btn.close") {
+    if (uMsg != CTRL_MSG_BUTTON_UP) return 0;
+    OnCloseClicked();
+    return 1;
+  }
+  if (strName == u"AddPatchNode") {
+    // The text stays its sender's, who frees it.
+    if (const auto* text = reinterpret_cast<const CString*>(wParam)) AddNote(*text);
+    return 0;
+  }
+  if (strName == u"EndPatchNode") {
+    StartEndTimer();
+    AddNote(u"結束");
+    return 1;
+  }
+  return 0;
+}
+
+void CDuiHandlerPatch::OnTimer(UINT uTimerID, const CString& strTimerName) {
+  if (uTimerID == 0) return;
+  if (uTimerID == stageTimerId_ && strTimerName == kStageTimerName) {
+    RunStage();
+  } else if (uTimerID == endTimerId_ && strTimerName == kEndTimerName) {
+    OnEndTimer();
+  }
+}
+
+void CDuiHandlerPatch::AddNote(const CString& text) {
+  const SYSTEMTIME now = api::LocalNow();
+  CString line;
+  line.Format(u"%4d/%02d/%02d %02d:%02d:%02d %s", now.wYear, now.wMonth, now.wDay, now.wHour, now.wMinute,
+              now.wSecond, text.GetString());
+  notes_.push_back(line);
+  if (notes_.size() > kMaxNotes) notes_.erase(notes_.begin());
+  for (std::size_t i = 0; i < notes_.size(); ++i) {
+    CString name;
+    name.Format(u"PatchNote.Line%d", static_cast<int>(i + 1));
+    if (auto* control = dynamic_cast<CControlBaseFont*>(GetControl(name))) control->SetTitle(notes_[i]);
+  }
+}
+
+void CDuiHandlerPatch::StoreRequestOutcome(bool succeeded, const CString& text) {
+  std::unique_lock lock(requestLock_);
+  requestResult_ = succeeded ? kRequestDone : kRequestFailed;
+  requestText_ = succeeded ? CString() : text;
+}
+
+// ---- the stage machine ------------------------------------------------------
+
+void CDuiHandlerPatch::RunStage() {
+  switch (stage_) {
+    case 1:
+      RequestStage(&PatchCreatePlatformConnection,
+                   [this](bool ok, const CString& text) { StagePlatformConnection(ok, text); });
+      break;
+    case 4:
+      if (httpMode_) {
+        StageHttpDiscovery();
+      } else {
+        RequestStage(&PatchDiscoveryRequest, [this](bool ok, const CString& text) { StageTcpDiscovery(ok, text); });
+      }
+      break;
+    case 3:
+      RequestStage(&PatchCreateMemberConnection,
+                   [this](bool ok, const CString& text) { StageMemberConnection(ok, text); });
+      break;
+    case 6: StageProgramVersion(); break;
+    case 9:
+      RequestStage(&PatchFileListRequest, [this](bool ok, const CString& text) { StageFileList(ok, text); });
+      break;
+    case 10: StagePatchFiles(); break;
+    case 11: RequestStage(&PatchAlertRequest, [this](bool ok, const CString&) { StageAlert(ok); }); break;
+    // TCP mode fetches the announcements (7, 8) on its way to the trees.
+    case 14: stage_ = httpMode_ ? 12 : 7; break;
+    case 12:
+      CheckLocalTrees();
+      RequestStage(&PatchTreeRequest, [this](bool ok, const CString& text) { StageTrees(ok, text); });
+      break;
+    case 13: StageTreeFiles(); break;
+    case 16:
+      if (httpMode_) {
+        stage_ = 17;
+      } else {
+        RequestStage(&PatchTVChannelRequest, [this](bool, const CString&) { stage_ = 17; });
+      }
+      break;
+    case 17:
+      StartEndTimer();
+      AddNote(u"更新結束");
+      stage_ = 18;
+      break;
+    case 15: StageRestart(); break;
+    case 7: RequestStage(&PatchAnnouncement1Request, [this](bool, const CString&) { stage_ = 8; }); break;
+    case 8: RequestStage(&PatchAnnouncement2Request, [this](bool, const CString&) { stage_ = 12; }); break;
+    default: break;  // 18 waits for the end timer
+  }
+}
+
+template <typename Finish>
+void CDuiHandlerPatch::RequestStage(LPTIMECALLBACK callback, Finish finish) {
+  int result = kRequestIdle;
+  CString text;
+  {
+    std::shared_lock lock(requestLock_);
+    result = requestResult_;
+    text = requestText_;
+  }
+  if (result == kRequestIdle) {
+    {
+      std::unique_lock lock(requestLock_);
+      requestResult_ = kRequestRunning;
+      requestCode_ = 0;
+      requestText_.Empty();
+    }
+    requestTimerId_ = timeSetEvent(1, 1, callback, reinterpret_cast<DWORD_PTR>(this), TIME_ONESHOT);
+    if (requestTimerId_ == 0) StoreRequestOutcome(false, text);
+    return;
+  }
+  if (result == kRequestRunning) return;
+  ResetRequest();
+  finish(result == kRequestDone, text);
+}
+
+void CDuiHandlerPatch::ResetRequest() {
+  std::unique_lock lock(requestLock_);
+  requestResult_ = kRequestIdle;
+  requestCode_ = 0;
+  requestText_.Empty();
+}
+
+void CDuiHandlerPatch::OnEndTimer() {
+  StopEndTimer();
+  if (failureKind_ == 0) {
+    EndWith(kResultOk);
+    return;
+  }
+  ::RemoveDuiTimer(kStageTimerName);
+  ::RemoveDuiTimer(kEndTimerName);
+  stageTimerId_ = 0;
+  ShowBox(u"更新失敗 離開程式", MB_ICONERROR, 0);
+  EndWith(kResultClose);
+}
+
+void CDuiHandlerPatch::OnCloseClicked() {
+  const bool stageWasRunning = stageTimerId_ != 0;
+  const bool endWasRunning = endTimerId_ != 0;
+  StopStageTimer();
+  StopEndTimer();
+  if (ShowBox(u"確認是否要離開程式", MB_OKCANCEL | MB_ICONERROR, 0) == IDOK) {
+    StopStageTimer();
+    StopEndTimer();
+    EndWith(kResultClose);
+    return;
+  }
+  if (stageWasRunning) StartStageTimer();
+  if (endWasRunning) StartEndTimer();
+}
+
+// ---- timers, boxes and the end ----------------------------------------------
+
+void CDuiHandlerPatch::StartStageTimer() {
+  StopStageTimer();
+  stageTimerId_ = ::AddDuiTimer(kStageTimerMs, kStageTimerName, 1);
+}
+
+void CDuiHandlerPatch::StopStageTimer() {
+  if (stageTimerId_ == 0) return;
+  ::KillDuiTimer(stageTimerId_);
+  stageTimerId_ = 0;
+}
+
+void CDuiHandlerPatch::StartEndTimer() {
+  StopEndTimer();
+  endTimerId_ = ::AddDuiTimer(kEndTimerMs, kEndTimerName, 1);
+}
+
+void CDuiHandlerPatch::StopEndTimer() {
+  if (endTimerId_ == 0) return;
+  ::KillDuiTimer(endTimerId_);
+  endTimerId_ = 0;
+}
+
+int CDuiHandlerPatch::ShowBox(const CString& text, UINT type, int width, const CString& pos,
+                              const CString& valign) {
+  CDlgBase* dialog = dialog_;
+  return DuiMessageBoxEx(dialog, text, kBoxCaption, type, width, 0, pos, valign, CString());
+}
+
+void CDuiHandlerPatch::EndWith(int result) {
+  CDlgBase* dialog = dialog_;
+  if (dialog != nullptr && dialog->GetSafeHwnd() != nullptr)
+    ::PostMessageW(dialog->GetSafeHwnd(), WM_DUI_END, static_cast<WPARAM>(result), 0);
+}
+
+void CDuiHandlerPatch::Fail(int kind) {
+  failureKind_ = kind;
+  stage_ = 17;
+}

@@ -1,0 +1,137 @@
+// CDuiHandlerPatch: the handler of the update dialog ("dlg_patch") that the
+// start-up chain runs before the login. It walks numbered stages on a
+// 250 ms framework timer ("CDuiHandlerPatch"): the platform connections
+// (or HTTP discovery), the program version, the patch files, the alert
+// conditions, the announcements, the product trees with the warrant
+// presets, and the TV channels; a 1000 ms timer ("CDuiHandlerPatch.EndPatch")
+// then ends the dialog with OK (1) or, after a failure the user did not
+// retry, with a message and the close command (7).
+//
+// Stage order, TCP: 1, 4, 3, 6, 9, 10, 11, 14, 7, 8, 12, 13, 16, 17, 18;
+// HTTP (the "http" switch on when OnInit runs): 4, 6, 9, 10, 11, 14, 12,
+// 13, 16, 17, 18. Stage 15 (restart after a program download) replaces the
+// rest. The transport is chosen once, in OnInit.
+//
+// Threads: everything runs on the UI thread except the request callbacks
+// (patch_requests.h), which run one at a time on the multimedia-timer
+// thread and only store their outcome through StoreRequestOutcome under
+// the request lock; the stage reads it under the shared side. The
+// destructor stops the running callback's timer (waiting for it).
+//
+// The handler keeps its dialog by a weak reference and works with any
+// dialog built from "dlg_patch", whichever builder made it.
+#pragma once
+
+#include <shared_mutex>
+#include <vector>
+
+#include "dui/core/dui_handler.h"
+#include "dui/core/dui_weak_ref.h"
+#include "platform/base/mmtimer.h"
+
+class CDlgBase;
+
+class CDuiHandlerPatch : public CDuiHandler {
+ public:
+  static constexpr const char16_t* kStageTimerName = u"CDuiHandlerPatch";
+  static constexpr const char16_t* kEndTimerName = u"CDuiHandlerPatch.EndPatch";
+  static constexpr UINT kStageTimerMs = 250;
+  static constexpr UINT kEndTimerMs = 1000;
+  static constexpr std::size_t kMaxNotes = 7;
+  static constexpr int kRetryLimit = 1;
+  // Modal results.
+  static constexpr int kResultOk = 1;
+  static constexpr int kResultClose = 7;
+  // Request results.
+  enum : int { kRequestIdle = 0, kRequestRunning = 999, kRequestDone = 1, kRequestFailed = -1 };
+
+  CDuiHandlerPatch();
+  ~CDuiHandlerPatch() override;
+
+  void OnInit() override;
+  LRESULT OnDuiMessage(UINT uID, const CString& strName, UINT uMsg, WPARAM wParam, LPARAM lParam) override;
+  void OnTimer(UINT uTimerID, const CString& strTimerName) override;
+
+  // Set by the creator before the dialog runs.
+  void SetOwnVersion(const CString& version) { ownVersion_ = version; }
+  void SetDialog(CDlgBase* dialog);
+
+  // Appends a time-stamped note (at most seven are kept, oldest first) and
+  // shows them on "PatchNote.Line1".."PatchNote.Line7".
+  void AddNote(const CString& text);
+
+  int GetStage() const { return stage_; }
+  int GetFailureKind() const { return failureKind_; }
+  const std::vector<CString>& GetNotes() const { return notes_; }
+  bool IsHttpMode() const { return httpMode_; }
+
+  // Request thread: the outcome of the running request.
+  void StoreRequestOutcome(bool succeeded, const CString& text);
+
+ private:
+  // patch_handler.cpp
+  void RunStage();
+  void OnEndTimer();
+  void OnCloseClicked();
+  void StartStageTimer();
+  void StopStageTimer();
+  void StartEndTimer();
+  void StopEndTimer();
+  // One tick of a request stage: starts `callback` when idle, calls
+  // `finish` with the outcome once it is there.
+  template <typename Finish>
+  void RequestStage(LPTIMECALLBACK callback, Finish finish);
+  void ResetRequest();
+  int ShowBox(const CString& text, UINT type, int width, const CString& pos = CString(),
+              const CString& valign = CString());
+  void EndWith(int result);
+  void Fail(int kind);
+
+  // patch_stages.cpp: the stages and their failure paths.
+  void StageHttpDiscovery();
+  void StageTcpDiscovery(bool succeeded, const CString& text);
+  void StageMemberConnection(bool succeeded, const CString& text);
+  void StagePlatformConnection(bool succeeded, const CString& text);
+  void StageFileList(bool succeeded, const CString& text);
+  void StageAlert(bool succeeded);
+  void StageTrees(bool succeeded, const CString& text);
+  // Stages 4 (TCP), 9 and 10 after their failure: one Yes/No retry while
+  // the retry count allows it, else an error box. True when Yes was taken.
+  bool RetryBox(int failedStage, const CString& text, const CString& question, int width);
+  void StageProgramVersion();
+  bool AskLater(const CString& versions);
+  void StageRestart();
+  void StagePatchFiles();
+  void CheckCoreFilesPresent();
+  void StageTreeFiles();
+  void CheckLocalTrees();
+  void LoadCachedAlert();
+  // With older trees present, asks whether to go on (Yes clears the
+  // failure); otherwise shows `errorText`. Returns whether it asked.
+  bool AskToKeepOlderTrees(const CString& errorText);
+  bool DownloadFromCdn(const CString& relativeUrl, const CString& folder, const CString& fileName,
+                       CString& error);
+  // The error and the CDN address masked for logs.
+  void LogDownloadFailure(const CString& error, const CString& host);
+  CString CurrentCdnHost() const;
+  void NextCdnHost();
+
+  DuiWeakRef<CDlgBase> dialog_;
+  UINT stageTimerId_ = 0;
+  UINT endTimerId_ = 0;
+  int stage_ = 0;
+  int failureKind_ = 0;
+  int itemIndex_ = 0;
+  std::vector<CString> notes_;
+  UINT requestTimerId_ = 0;
+  int requestResult_ = kRequestIdle;
+  CString requestText_;
+  int requestCode_ = 0;
+  mutable std::shared_mutex requestLock_;
+  CString ownVersion_;
+  int retryCount_ = 0;
+  int retryLimit_ = kRetryLimit;
+  int hostIndex_ = 0;
+  // Chosen in OnInit; read by the request callbacks.
+  bool httpMode_ = false;
+};

@@ -1,0 +1,216 @@
+#include "app/update/patch_requests.h"
+
+#include <atomic>
+#include <chrono>
+#include <string>
+
+#include "api/alert_condition.h"
+#include "api/content_stages.h"
+#include "api/json_body.h"
+#include "api/local_environment.h"
+#include "api/patch_file_list.h"
+#include "api/patch_log.h"
+#include "api/request_conventions.h"
+#include "api/server_discovery.h"
+#include "api/server_lists.h"
+#include "api/tcp_managers.h"
+#include "app/update/patch_handler.h"
+#include "net/tcp_request.h"
+#include "net/vrf_socket_manager.h"
+#include "platform/base/utf.h"
+
+namespace {
+
+std::atomic<int> g_tryCount{kDefaultPatchTryCount};
+
+// Creating a connection manager is tried this many times in a row.
+constexpr int kCreateAttempts = 5;
+
+CDuiHandlerPatch* HandlerOf(DWORD_PTR user) { return reinterpret_cast<CDuiHandlerPatch*>(user); }
+
+template <typename Request>
+int RunTcpTries(Request request) {
+  const auto first = std::chrono::steady_clock::now();
+  const int tries = PatchTryCount();
+  int result = kStageTransportFailed;
+  for (int i = 0; i < tries; ++i) {
+    result = request();
+    if (result != kStageTransportFailed) return result;
+    const auto elapsed = std::chrono::steady_clock::now() - first;
+    if (elapsed > std::chrono::milliseconds(kTcpTryWindowMs)) break;
+  }
+  return result;
+}
+
+// A failure line for the log, with the connection error when there is one.
+CString WithConnectionError(const CString& text, const CString& connectionError) {
+  if (connectionError.IsEmpty()) return text;
+  CString suffix;
+  suffix.Format(u"連線錯誤代碼(%s)", connectionError.GetString());
+  return text + suffix;
+}
+
+void Succeed(DWORD_PTR user) { HandlerOf(user)->StoreRequestOutcome(true, CString()); }
+void Fail(DWORD_PTR user, const CString& text) { HandlerOf(user)->StoreRequestOutcome(false, text); }
+
+template <typename Create>
+void CreateConnection(DWORD_PTR user, Create create, const char16_t* failure) {
+  for (int i = 0; i < kCreateAttempts; ++i) {
+    if (create()) {
+      Succeed(user);
+      return;
+    }
+  }
+  CString text;
+  text.Format(failure, PatchTimeStamp().GetString());
+  Fail(user, text);
+}
+
+bool HttpMode(DWORD_PTR user) { return HandlerOf(user)->IsHttpMode(); }
+
+}  // namespace
+
+int PatchTryCount() { return g_tryCount.load(); }
+void SetPatchTryCount(int count) { g_tryCount = count; }
+
+void UpdatePatchTryCount(const CVRFSocketManager* platformManager) {
+  if (platformManager == nullptr) {
+    SetPatchTryCount(kDefaultPatchTryCount);
+    return;
+  }
+  SetPatchTryCount(static_cast<int>(platformManager->GetServerCount()) * platformManager->GetRetryLimit() +
+                   1);
+}
+
+CString PatchTimeStamp() {
+  const SYSTEMTIME now = api::LocalNow();
+  CString text;
+  text.Format(u"[%04d-%02d-%02d %02d:%02d:%02d]", now.wYear, now.wMonth, now.wDay, now.wHour, now.wMinute,
+              now.wSecond);
+  return text;
+}
+
+void CALLBACK PatchCreatePlatformConnection(UINT, UINT, DWORD_PTR user, DWORD_PTR, DWORD_PTR) {
+  CreateConnection(user, &CreateVRFTcpManager, u"%s\r\n初始化連線失敗 離開程式");
+}
+
+void CALLBACK PatchCreateMemberConnection(UINT, UINT, DWORD_PTR user, DWORD_PTR, DWORD_PTR) {
+  CreateConnection(user, &CreateKESTOTcpManager, u"%s\r\n初始化會員中心連線失敗 離開程式");
+}
+
+void CALLBACK PatchDiscoveryRequest(UINT, UINT, DWORD_PTR user, DWORD_PTR, DWORD_PTR) {
+  CString code, errorText;
+  if (RunTcpTries([&] { return TCPGetInfo(code, errorText); }) == kStageDone) {
+    Succeed(user);
+    return;
+  }
+  CString text;
+  text.Format(u"檔案更新伺服器連線發生錯誤 錯誤類型(%d) 錯誤代碼(%s)", 5, code.GetString());
+  Fail(user, text);
+  WritePatchLog(WithConnectionError(text, errorText), u'E');
+}
+
+void CALLBACK PatchFileListRequest(UINT, UINT, DWORD_PTR user, DWORD_PTR, DWORD_PTR) {
+  // A reply appends to the list: a retried request starts from an empty one.
+  GetPatchFileList() = VRF::PatchFileList{};
+  CString code, errorText;
+  const bool done = HttpMode(user) ? HTTPGetFileList(code) != 0
+                                   : RunTcpTries([&] { return TCPGetFileList(code, errorText); }) == kStageDone;
+  if (done) {
+    Succeed(user);
+    return;
+  }
+  CString text;
+  text.Format(u"%s\r\n檔案更新伺服器連線發生錯誤 \n錯誤類型(%d) 錯誤代碼(%s)", PatchTimeStamp().GetString(), 7,
+              code.GetString());
+  Fail(user, text);
+  WritePatchLog(WithConnectionError(text, errorText), u'E');
+}
+
+void CALLBACK PatchAlertRequest(UINT, UINT, DWORD_PTR user, DWORD_PTR, DWORD_PTR) {
+  CString code, errorText;
+  const bool done = HttpMode(user) ? HTTPGetAlert(code, errorText) != 0
+                                   : RunTcpTries([&] { return TCPGetAlert(code, errorText); }) == kStageDone;
+  if (done) {
+    Succeed(user);
+    return;
+  }
+  CString text;
+  text.Format(u"%s\r\n獲取警示設定條件失敗 \n錯誤代碼(%s) 連線錯誤代碼(%s)", PatchTimeStamp().GetString(),
+              code.GetString(), errorText.GetString());
+  Fail(user, text);
+  WritePatchLog(text, u'E');
+}
+
+void CALLBACK PatchTreeRequest(UINT, UINT, DWORD_PTR user, DWORD_PTR, DWORD_PTR) {
+  GetAATreeList() = VRF::AATreeList{};
+  CString code, errorText;
+  const bool done = HttpMode(user) ? HTTPGetTree(code) != 0
+                                   : RunTcpTries([&] { return TCPGetTree(code, errorText); }) == kStageDone;
+  if (!done) {
+    CString text;
+    text.Format(u"%s\r\n檔案更新伺服器商品下載發生錯誤 \n錯誤類型(%d) 錯誤代碼(%s)", PatchTimeStamp().GetString(),
+                10, code.GetString());
+    Fail(user, WithConnectionError(text, errorText));
+    return;
+  }
+  RequestWarrantPresets();
+  Succeed(user);
+}
+
+void CALLBACK PatchTVChannelRequest(UINT, UINT, DWORD_PTR user, DWORD_PTR, DWORD_PTR) {
+  CString code;
+  if (RunTcpTries([&] { return TCPGetTVChannel(code); }) == kStageDone) {
+    Succeed(user);
+    return;
+  }
+  Fail(user, CString());
+  CString line;
+  line.Format(u"獲取TV影音頻道資訊失敗 錯誤代碼:%s", code.GetString());
+  WritePatchLog(line, u'E');
+}
+
+namespace {
+
+template <typename Request>
+void AnnouncementRequest(DWORD_PTR user, Request request, const char16_t* failure) {
+  CString code, errorText;
+  if (RunTcpTries([&] { return request(code, errorText); }) == kStageDone) {
+    Succeed(user);
+    return;
+  }
+  CString text;
+  text.Format(failure, code.GetString());
+  Fail(user, text);
+  WritePatchLog(WithConnectionError(text, errorText), u'E');
+}
+
+}  // namespace
+
+void CALLBACK PatchAnnouncement1Request(UINT, UINT, DWORD_PTR user, DWORD_PTR, DWORD_PTR) {
+  AnnouncementRequest(user, &TCPGetAnnouncement1, u"取得公告1發生錯誤 錯誤代碼(%s)");
+}
+
+void CALLBACK PatchAnnouncement2Request(UINT, UINT, DWORD_PTR user, DWORD_PTR, DWORD_PTR) {
+  AnnouncementRequest(user, &TCPGetAnnouncement2, u"取得公告2發生錯誤 錯誤代碼(%s)");
+}
+
+void RequestWarrantPresets() {
+  SVRFTCPRequestInfo request;
+  request.type = kTcpMessageRequest;
+  request.reserved = 0;
+  request.encoding = 3;
+  request.api = 222;
+  request.version = 2;
+  request.text = CString(platform::Utf8ToUtf16(CompactJsonBody(
+      {{"pid", u"VRK"}, {"ver", PlatformRecord().warrantPresetVersion}, {"t", GetTimestampMs()}})));
+  SVRFTCPReplyInfo reply;
+  TCPRequestAndWait(GetVRFTcpManager(), request, reply);
+  if (reply.code != kTcpReplyOk) return;
+  CString text;
+  const std::string utf8 = platform::Utf16ToUtf8(std::u16string_view(reply.text.GetString(), reply.text.GetLength()));
+  if (ParseWarrantPresetList(utf8, text) && text == kReplySuccess) return;
+  CString line;
+  line.Format(u"獲取權證星圖資料失敗 錯誤訊息(%s)", text.GetString());
+  WritePatchLog(line, u'E');
+}
