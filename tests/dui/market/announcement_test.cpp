@@ -17,7 +17,9 @@ using namespace mkttest;
 
 namespace {
 
-const char kTemplateEntry[] = "<res type=\"xml\" name=\"sliderpane_announcemect\" file=\"xml\\notice_item.xml\"/>";
+const char kResourceEntries[] =
+    "<res type=\"xml\" name=\"sliderpane_announcemect\" file=\"xml\\notice_item.xml\"/>"
+    "<res type=\"img\" name=\"IDB_SCROLL_V_LIGHT\" file=\"skin\\scroll_v.png\"/>";
 
 // One announcement row: a title and a date, as the login handler fills it.
 const char kTemplateFile[] =
@@ -42,7 +44,14 @@ bool Reddish(COLORREF color) { return GetRValue(color) > 150 && GetGValue(color)
 
 class AnnouncementTest : public ::testing::Test {
  protected:
-  AnnouncementTest() : env_(kTemplateEntry) { env_.Folder().Write("xml/notice_item.xml", kTemplateFile); }
+  AnnouncementTest() : env_(kResourceEntries) {
+    env_.Folder().Write("xml/notice_item.xml", kTemplateFile);
+    // The content pane's bar: track, then the thumb's three looks, each a
+    // column of top cap, middle and bottom cap.
+    const COLORREF columns[] = {RGB(0x1A, 0x21, 0x25), RGB(0x59, 0x61, 0x66), RGB(0x6A, 0x72, 0x77),
+                                RGB(0x7A, 0x82, 0x87)};
+    WriteGrid(env_.Folder(), "skin/scroll_v.png", 4, 3, 12, 8, [&](int column, int) { return columns[column]; });
+  }
   ~AnnouncementTest() override {
     dialog_.reset();
     t::PumpUntilIdle();
@@ -198,6 +207,11 @@ TEST_F(AnnouncementTest, AFilledLoginBoxScrollsWithTheWheel) {
   RepaintAll(*dialog_);
   const t::PixelImage shot = Capture(dialog_->m_hWnd);
   ASSERT_TRUE(t::WritePng(shot, PngPath("login_announcement.png")));
+  // The bar's thumb, inset 4 on each side, part way down.
+  const CRect thumb = pane->GetVScrollBar()->GetThumbRect();
+  EXPECT_EQ(thumb.left, pane->GetVScrollBar()->GetRect().left + 4);
+  EXPECT_GT(thumb.top, pane->GetRect().top + 12);
+  EXPECT_EQ(shot.ColorAt((thumb.left + thumb.right) / 2, (thumb.top + thumb.bottom) / 2), RGB(0x59, 0x61, 0x66));
   // The rows' separators (2F373C) moved up with the content.
   const CRect view = pane->GetRect();
   const int firstLine = view.top + kRowHeight - 1 - top % kRowHeight;

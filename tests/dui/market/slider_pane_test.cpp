@@ -410,6 +410,22 @@ TEST_F(SliderPaneTest, TheDraggedRowIsDrawnCentredOnThePointer) {
   EXPECT_EQ(after.ColorAt(50, kPaneTop + 45), colors[1]);
 }
 
+TEST_F(SliderPaneTest, SwapsMoveTheControlsOfTheItemObjects) {
+  CSliderPane* pane = Make("item-count=\"3\"");
+  Place(pane);
+  std::vector<CControlBase*> controls;
+  for (int k = 0; k < 3; ++k) controls.push_back(pane->GetItemAt(k)->GetControl());
+  pane->SwapItems(0, 1);
+  // Item object 1 now holds the first control; it moves on to the end.
+  pane->SwapItems(1, 2);
+  EXPECT_EQ(pane->GetItemAt(0)->GetControl(), controls[1]);
+  EXPECT_EQ(pane->GetItemAt(1)->GetControl(), controls[2]);
+  EXPECT_EQ(pane->GetItemAt(2)->GetControl(), controls[0]);
+  EXPECT_EQ(controls[1]->GetRect().top, kPaneTop + 0 * kRow);
+  EXPECT_EQ(controls[2]->GetRect().top, kPaneTop + 1 * kRow);
+  EXPECT_EQ(controls[0]->GetRect().top, kPaneTop + 2 * kRow);
+}
+
 TEST_F(SliderPaneTest, OutOfRangeIndexesChangeNothing) {
   CSliderPane* pane = Make("item-count=\"3\"");
   Place(pane);
