@@ -56,6 +56,7 @@ class CRecordingPatchHandler : public CDuiHandlerPatch {
  public:
   explicit CRecordingPatchHandler(PatchRun* run) : run_(run) {}
   ~CRecordingPatchHandler() override {
+    if (g_current == this) g_current = nullptr;
     run_->notes = GetNotes();
     run_->failureKind = GetFailureKind();
   }
