@@ -1,13 +1,10 @@
 #include "api/update_note.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <string>
 
 #include "api/local_environment.h"
 #include "foundation/app_log.h"
+#include "foundation/file_replace.h"
 #include "platform/base/files.h"
 #include "platform/base/ini.h"
 #include "platform/base/paths.h"
@@ -20,18 +17,9 @@ namespace {
 constexpr DWORD kFirstBufferChars = 2048;
 constexpr DWORD kLargestBufferChars = 1u << 22;
 
-// Removes the group and other permission bits, creating the file owner-only
-// when it is missing. The settings writer keeps the mode of the file it
-// replaces, so this holds for every later write as well.
 void MakeOwnerOnly(const CString& path) {
-  const std::string linux =
-      platform::ToLinuxPath(std::u16string_view(path.GetString(), path.GetLength()));
-  const int fd = ::open(linux.c_str(), O_RDONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-  if (fd < 0) return;  // the write below fails and says so
-  struct stat st {};
-  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && (st.st_mode & 077) != 0)
-    ::fchmod(fd, st.st_mode & 0700);
-  ::close(fd);
+  foundation::MakeFileOwnerOnly(
+      platform::ToLinuxPath(std::u16string_view(path.GetString(), path.GetLength())));
 }
 
 }  // namespace

@@ -93,4 +93,13 @@ ReplaceFileResult ReplaceFileContents(const std::string& path, const void* data,
   return ReplaceFileResult::kOk;
 }
 
+void MakeFileOwnerOnly(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+  if (fd < 0) return;
+  struct stat st {};
+  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && (st.st_mode & 077) != 0)
+    ::fchmod(fd, st.st_mode & 0700);
+  ::close(fd);
+}
+
 }  // namespace foundation

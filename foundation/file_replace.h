@@ -33,4 +33,11 @@ ReplaceFileResult ReplaceFileContents(const std::string& path, const void* data,
                                       std::size_t length, const ReplaceFileOptions& options = {},
                                       int* error = nullptr);
 
+// Creates the file owner-only (0600) when it is missing, or removes the
+// group and other permission bits of an existing regular file. The
+// replacement above keeps the mode of the file it replaces, so files that
+// hold secrets stay owner-only through every later write. `path` is a
+// Linux path; a failure leaves the file as it was.
+void MakeFileOwnerOnly(const std::string& path);
+
 }  // namespace foundation

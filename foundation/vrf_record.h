@@ -116,6 +116,7 @@ struct _VRF {
   CString platformId;      // "VRK", set by server discovery
   CString applicationId;   // reverse-domain identifier
   CString loginAccount;    // set when the login dialog ends
+  std::int32_t loginWay = 0;  // with it: 0 password, 1 SMS code, -1 device
   // The identity InitLocalEnvironment puts here from the request values.
   CString hardwareId;
   CString deviceKey;  // hardware id "_" first 5 and last 5 of the product UUID

@@ -30,6 +30,34 @@ bool FindDialogTemplate(UINT id, DialogTemplate& out) {
   out = it->second;
   return true;
 }
+
+namespace {
+// Skips a menu or class array.
+const WORD* SkipArray(const WORD* at) {
+  if (*at == 0x0000) return at + 1;
+  if (*at == 0xFFFF) return at + 2;
+  while (*at != 0) ++at;
+  return at + 1;
+}
+}  // namespace
+
+bool ParseDialogTemplate(const DLGTEMPLATE* dialog, DialogTemplate& out) {
+  if (!dialog) return false;
+  out = DialogTemplate{};
+  out.style = dialog->style;
+  out.exStyle = dialog->dwExtendedStyle;
+  out.x = dialog->x;
+  out.y = dialog->y;
+  out.cx = dialog->cx;
+  out.cy = dialog->cy;
+  const WORD* at = reinterpret_cast<const WORD*>(reinterpret_cast<const BYTE*>(dialog) + sizeof(DLGTEMPLATE));
+  at = SkipArray(at);  // menu: dialogs here have none
+  at = SkipArray(at);  // class: always the dialog class
+  const WORD* end = at;
+  while (*end != 0) ++end;
+  out.title.assign(reinterpret_cast<const char16_t*>(at), static_cast<size_t>(end - at));
+  return true;
+}
 }  // namespace platform
 
 namespace {
@@ -57,6 +85,17 @@ BOOL CDialog::CreateFromTemplate(UINT templateId, HWND owner) {
     ::SetLastError(ERROR_RESOURCE_NAME_NOT_FOUND);
     return FALSE;
   }
+  return CreateFromTemplate(t, owner);
+}
+
+BOOL CDialog::InitModalIndirect(LPCDLGTEMPLATE dialogTemplate, CWnd* parent, void*) {
+  if (!dialogTemplate) return FALSE;
+  m_lpDialogTemplate = dialogTemplate;
+  if (parent) m_pParentWnd = parent;
+  return TRUE;
+}
+
+BOOL CDialog::CreateFromTemplate(const platform::DialogTemplate& t, HWND owner) {
   const DWORD visible = t.style & WS_VISIBLE;
   const int x = platform::DialogUnitsToPixelsX(t.x), y = platform::DialogUnitsToPixelsY(t.y);
   RECT r{0, 0, platform::DialogUnitsToPixelsX(t.cx), platform::DialogUnitsToPixelsY(t.cy)};
@@ -95,7 +134,11 @@ INT_PTR CDialog::DoModal() {
   m_modal = TRUE;
   m_endModal = FALSE;
   m_nModalResult = -1;
-  if (!CreateFromTemplate(m_nIDHelp, owner)) {
+  platform::DialogTemplate indirect;
+  const BOOL created = m_lpDialogTemplate && platform::ParseDialogTemplate(m_lpDialogTemplate, indirect)
+                           ? CreateFromTemplate(indirect, owner)
+                           : CreateFromTemplate(m_nIDHelp, owner);
+  if (!created) {
     m_modal = FALSE;
     if (disableOwner) ::EnableWindow(owner, TRUE);
     return -1;

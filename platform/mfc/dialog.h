@@ -6,6 +6,23 @@
 
 #include "platform/mfc/wnd.h"
 
+// The header of an in-memory dialog template, as laid out in memory (WORD
+// aligned); the variable-length arrays follow it.
+#pragma pack(push, 2)
+struct DLGTEMPLATE {
+  DWORD style;
+  DWORD dwExtendedStyle;
+  WORD cdit;  // number of control items
+  short x;    // dialog units
+  short y;
+  short cx;
+  short cy;
+};
+#pragma pack(pop)
+using LPDLGTEMPLATE = DLGTEMPLATE*;
+using LPCDLGTEMPLATE = const DLGTEMPLATE*;
+using LPCDLGTEMPLATEW = const DLGTEMPLATE*;
+
 namespace platform {
 
 struct DialogTemplate {
@@ -25,6 +42,12 @@ bool FindDialogTemplate(UINT id, DialogTemplate& out);
 inline int DialogUnitsToPixelsX(int units) { return units * 6 / 4; }
 inline int DialogUnitsToPixelsY(int units) { return units * 13 / 8; }
 
+// Reads an in-memory template: the header, then the menu, class and title
+// arrays (0x0000 none, 0xFFFF and an ordinal, or a zero-ended UTF-16 text).
+// Menu and class are skipped (the dialog class is always used); the font
+// part and control items (cdit) are not read. False for a null template.
+bool ParseDialogTemplate(const DLGTEMPLATE* dialog, DialogTemplate& out);
+
 }  // namespace platform
 
 class CDialog : public CWnd {
@@ -39,6 +62,10 @@ class CDialog : public CWnd {
   // -1 when the dialog cannot be created.
   virtual INT_PTR DoModal();
   void EndDialog(int result);
+  // The next DoModal builds the window from this in-memory template (the
+  // caller keeps it alive meanwhile) instead of the template id. FALSE for
+  // a null template.
+  BOOL InitModalIndirect(LPCDLGTEMPLATE dialogTemplate, CWnd* parent = nullptr, void* dialogInit = nullptr);
 
   virtual BOOL OnInitDialog();
   virtual void OnOK();
@@ -54,6 +81,8 @@ class CDialog : public CWnd {
 
  protected:
   BOOL CreateFromTemplate(UINT templateId, HWND owner);
+  BOOL CreateFromTemplate(const platform::DialogTemplate& dialog, HWND owner);
+  LPCDLGTEMPLATE m_lpDialogTemplate = nullptr;
   BOOL m_modal = FALSE;
   BOOL m_endModal = FALSE;
   INT_PTR m_nModalResult = -1;

@@ -331,6 +331,7 @@ using LPNMHDR = NMHDR*;
 // Dialog styles
 #define DS_ABSALIGN 0x01L
 #define DS_SYSMODAL 0x02L
+#define DS_FIXEDSYS 0x0008L
 #define DS_LOCALEDIT 0x20L
 #define DS_SETFONT 0x40L
 #define DS_MODALFRAME 0x80L

@@ -1,0 +1,103 @@
+#include "app/session/close_dlg.h"
+
+#include <cstring>
+
+#include "app/session/finish_session.h"
+#include "platform/base/mmtimer.h"
+#include "platform/mfc/cdc.h"
+#include "platform/user/user.h"
+
+namespace {
+
+constexpr int kBandHeight = 30;
+constexpr COLORREF kBandColor = RGB(91, 97, 100);
+constexpr COLORREF kTitleColor = RGB(225, 225, 225);
+constexpr COLORREF kBodyColor = RGB(200, 200, 200);
+constexpr int kDotCycle = 17;
+
+}  // namespace
+
+CloseDlg::CloseDlg() {
+  DLGTEMPLATE header{};
+  header.style = WS_POPUP | WS_BORDER | WS_SYSMENU | DS_MODALFRAME | DS_FIXEDSYS;
+  header.dwExtendedStyle = 0;
+  header.cdit = 0;
+  header.x = 0;
+  header.y = 0;
+  header.cx = 150;
+  header.cy = 100;
+  std::memcpy(m_template.data(), &header, sizeof header);
+  // Menu, class and title: all empty (the zero words that follow).
+  InitModalIndirect(reinterpret_cast<LPCDLGTEMPLATE>(m_template.data()));
+}
+
+CloseDlg::~CloseDlg() = default;
+
+CString CloseDlg::WaitingText(int count) {
+  CString text(u"儲存程式資料中\n請稍候");
+  for (int i = 0; i < ((count % kDotCycle) + kDotCycle) % kDotCycle; ++i) text += u".";
+  return text;
+}
+
+BOOL CloseDlg::OnInitDialog() {
+  CDialog::OnInitDialog();
+  SetTimer(kFinishTimer, 2000, nullptr);
+  SetTimer(kDotsTimer, 500, nullptr);
+  return TRUE;
+}
+
+LRESULT CloseDlg::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
+  switch (msg) {
+    case WM_PAINT: OnPaint(); return 0;
+    case WM_TIMER: OnTimer(static_cast<UINT>(wParam)); return 0;
+    default: return CDialog::WindowProc(msg, wParam, lParam);
+  }
+}
+
+LRESULT CloseDlg::DefWindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
+  if (msg != kMsgSessionFinished) return CDialog::DefWindowProc(msg, wParam, lParam);
+  ReleaseSessionObjects();
+  KillTimer(kDotsTimer);
+  EndDialog(IDCANCEL);
+  return 0;
+}
+
+void CloseDlg::OnTimer(UINT id) {
+  if (id == kDotsTimer) {
+    KillTimer(kDotsTimer);
+    SetTimer(kDotsTimer, 500, nullptr);
+    ++m_nDots;
+    Invalidate(TRUE);
+  } else if (id == kFinishTimer) {
+    KillTimer(kFinishTimer);
+    timeSetEvent(1, 1, &FinishSession, reinterpret_cast<DWORD_PTR>(static_cast<CWnd*>(this)),
+                 TIME_ONESHOT | TIME_CALLBACK_FUNCTION);
+  }
+}
+
+void CloseDlg::OnPaint() {
+  CPaintDC dc(this);
+  if (!::IsWindow(m_hWnd)) return;
+  CFont font;
+  font.CreateFont(20, 0, 0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0, u"微軟正黑體");
+  CFont* old = dc.SelectObject(&font);
+  CRect client;
+  GetClientRect(&client);
+  CRect band = client;
+  band.bottom = band.top + kBandHeight;
+  dc.FillSolidRect(&band, kBandColor);
+  dc.SetBkMode(TRANSPARENT);
+  dc.SetTextColor(kTitleColor);
+  dc.DrawText(CString(u"程式關閉"), &band, DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
+
+  CRect body = client;
+  body.top = band.bottom;
+  dc.FillSolidRect(&body, kBodyColor);
+  CRect measure = body;
+  dc.DrawText(CString(u"儲存程式資料中\n請稍候....."), &measure, DT_CALCRECT | DT_CENTER);
+  const int middle = (body.top + body.bottom) / 2;
+  CRect text(body.left, middle - measure.Height() / 2, body.right, middle + measure.Height() / 2);
+  dc.SetTextColor(RGB(0, 0, 0));
+  dc.DrawText(WaitingText(m_nDots), &text, DT_CENTER | DT_NOPREFIX);
+  dc.SelectObject(old);
+}

@@ -1,0 +1,211 @@
+#include "app/session/usage_record.h"
+
+#include <atomic>
+#include <mutex>
+#include <utility>
+
+#include "api/local_environment.h"
+#include "api/usage_time.h"
+#include "app/session/usage_testing.h"
+#include "foundation/app_log.h"
+#include "foundation/switch_set.h"
+
+namespace {
+
+constexpr const char16_t* kLoginTime = u"LoginTime";
+constexpr const char16_t* kEndTime = u"EndTime";
+constexpr const char16_t* kPostJson = u"PostJson";
+constexpr UINT kUsagePeriodMs = 60000;
+constexpr UINT kRetryPeriodMs = 10000;
+// The retry timer stops at this count: three attempts.
+constexpr int kRetryStop = 4;
+
+std::atomic<SYSTEMTIME (*)()> g_clock{nullptr};
+
+// Timer ids and the retry count. The callbacks all run on the one
+// multimedia-timer thread; the lock covers callers on other threads.
+std::mutex g_timerLock;
+UINT g_usageTimer = 0;
+UINT g_retryTimer = 0;
+int g_retryCount = 0;
+
+SYSTEMTIME Now() {
+  if (SYSTEMTIME (*clock)() = g_clock.load()) return clock();
+  SYSTEMTIME now{};
+  GetLocalTime(&now);
+  return now;
+}
+
+CString Stamp(const SYSTEMTIME& t, bool crashForm) {
+  CString text;
+  text.Format(crashForm ? u"%04d-%02d-%02d-%02d:%02d:%02d" : u"%04d-%02d-%02d %02d:%02d:%02d", t.wYear, t.wMonth,
+              t.wDay, t.wHour, t.wMinute, t.wSecond);
+  return text;
+}
+
+bool SendByHttp() {
+  const SwitchSet* switches = api::RequestSwitches();
+  return switches && IsSwitchOn(*switches, u"http");
+}
+
+bool Send(const CString& login, const CString& end, const CString& kept) {
+  return (SendByHttp() ? HTTPSendUseTimeLog(login, end, kept) : TCPSendUseTimeLog(login, end, kept)) != 0;
+}
+
+void LogLine(const char16_t* text) {
+  if (Log_isInitialised()) Log_writeChar(text, u'W');
+}
+
+}  // namespace
+
+namespace apptesting {
+void SetUsageClock(SYSTEMTIME (*clock)()) { g_clock = clock; }
+}  // namespace apptesting
+
+void PostUseTimeLog() {
+  const CString end = ReadUseTimeNote(kEndTime);
+  const CString login = ReadUseTimeNote(kLoginTime);
+  const CString kept = ReadUseTimeNote(kPostJson);
+  bool keptWaits = false;
+  bool failed = false;
+  if (!kept.IsEmpty()) {
+    keptWaits = !Send(CString(), CString(), kept);
+    failed = keptWaits;
+  }
+  const bool closedPeriod = !login.IsEmpty() && !end.IsEmpty();
+  bool periodWaits = false;
+  if (closedPeriod) {
+    if (keptWaits) {
+      // The one PostJson slot is taken: the period stays in the record
+      // until the kept body has gone.
+      periodWaits = true;
+    } else {
+      // Delivered, or it became the kept body: either way it left the
+      // period keys.
+      failed = !Send(login, end, CString()) || failed;
+    }
+  }
+  if ((!kept.IsEmpty() || closedPeriod) && !periodWaits) {
+    WriteUseTimeNote(CString(), kLoginTime);
+    WriteUseTimeNote(CString(), kEndTime);
+  }
+  if (failed) StartRetryTimer();
+
+  const SYSTEMTIME now = Now();
+  if (now.wHour == 14 || (now.wHour == 13 && now.wMinute > 30)) return;
+  if (periodWaits) {
+    LogLine(u"Usage record: an unreported period waits; no new period opens");
+    return;
+  }
+  WriteUseTimeNote(Stamp(now, false), kLoginTime);
+}
+
+namespace {
+void CALLBACK PostUseTimeLogTimer(UINT, UINT, DWORD_PTR, DWORD_PTR, DWORD_PTR) { PostUseTimeLog(); }
+}  // namespace
+
+void StartUsageReport() {
+  if (!timeSetEvent(1, 1, &PostUseTimeLogTimer, 0, TIME_ONESHOT | TIME_CALLBACK_FUNCTION))
+    LogLine(u"Usage record: the report timer could not be started");
+}
+
+void CALLBACK RecordLoginTime(UINT, UINT, DWORD_PTR, DWORD_PTR, DWORD_PTR) {
+  const CString login = ReadUseTimeNote(kLoginTime);
+  const SYSTEMTIME now = Now();
+  if (now.wMinute != 0) return;
+  const CString stamp = Stamp(now, false);
+  WriteUseTimeNote(stamp, kEndTime);
+  if (now.wHour != 15 || login.IsEmpty()) return;
+  if (Send(login, stamp, CString())) {
+    WriteUseTimeNote(stamp, kLoginTime);
+  } else {
+    StartRetryTimer();
+  }
+}
+
+void StartUsageTimer() {
+  std::lock_guard lock(g_timerLock);
+  if (g_usageTimer) return;
+  g_usageTimer = timeSetEvent(kUsagePeriodMs, 1, &RecordLoginTime, 0, TIME_PERIODIC | TIME_CALLBACK_FUNCTION);
+}
+
+void StartRetryTimer() {
+  UINT old = 0;
+  {
+    std::lock_guard lock(g_timerLock);
+    old = g_retryTimer;
+    g_retryTimer = 0;
+    g_retryCount = 0;
+  }
+  if (old) timeKillEvent(old);
+  const UINT id = timeSetEvent(kRetryPeriodMs, 1, &ResendUseTimeLog, 0, TIME_PERIODIC | TIME_CALLBACK_FUNCTION);
+  std::lock_guard lock(g_timerLock);
+  g_retryTimer = id;
+}
+
+namespace {
+void StopRetryTimer(UINT timerId) {
+  {
+    std::lock_guard lock(g_timerLock);
+    if (g_retryTimer == timerId) g_retryTimer = 0;
+  }
+  if (timerId) timeKillEvent(timerId);
+}
+}  // namespace
+
+void CALLBACK ResendUseTimeLog(UINT timerId, UINT, DWORD_PTR, DWORD_PTR, DWORD_PTR) {
+  int count = 0;
+  {
+    std::lock_guard lock(g_timerLock);
+    count = ++g_retryCount;
+  }
+  if (count >= kRetryStop) {
+    StopRetryTimer(timerId);
+    return;
+  }
+  const CString kept = ReadUseTimeNote(kPostJson);
+  if (kept.IsEmpty() || Send(CString(), CString(), kept)) StopRetryTimer(timerId);
+}
+
+void KillUsageTimers() {
+  UINT usage = 0, retry = 0;
+  {
+    std::lock_guard lock(g_timerLock);
+    usage = std::exchange(g_usageTimer, 0u);
+    retry = std::exchange(g_retryTimer, 0u);
+  }
+  if (usage) timeKillEvent(usage);
+  if (retry) timeKillEvent(retry);
+}
+
+void RecordEndTime() {
+  const CString stamp = Stamp(Now(), false);
+  const CString login = ReadUseTimeNote(kLoginTime);
+  if (login.IsEmpty()) return;
+  if (Send(login, stamp, CString())) {
+    WriteUseTimeNote(CString(), kLoginTime);
+    WriteUseTimeNote(CString(), kEndTime);
+  } else {
+    WriteUseTimeNote(stamp, kEndTime);
+  }
+}
+
+void CALLBACK RecordEndTimeOnCrash(UINT, UINT, DWORD_PTR, DWORD_PTR, DWORD_PTR) {
+  const CString stamp = Stamp(Now(), true);
+  const CString login = ReadUseTimeNote(kLoginTime);
+  if (!login.IsEmpty() && TCPSendUseTimeLog(login, stamp, CString()) != 0) return;
+  WriteUseTimeNote(stamp, kEndTime);
+}
+
+UINT GetUsageTimerId() {
+  std::lock_guard lock(g_timerLock);
+  return g_usageTimer;
+}
+UINT GetRetryTimerId() {
+  std::lock_guard lock(g_timerLock);
+  return g_retryTimer;
+}
+int GetRetryCount() {
+  std::lock_guard lock(g_timerLock);
+  return g_retryCount;
+}

@@ -1,0 +1,46 @@
+// The usage record: when the user's usage period began and last ended, in
+// UpdateNote.ini [UseTime] ("LoginTime", "EndTime", and "PostJson" for a
+// report that waits to be delivered), reported to the platform one period
+// at a time (usage_time.h). The transport is HTTP when the application's
+// switch set (api::RequestSwitches) has "http", else TCP on the
+// member-centre connection; the crash path always uses TCP.
+//
+// Multimedia timers drive it, all on the one multimedia-timer thread: a
+// one-shot report after login, a 60-second check, a 10-second retry of an
+// undelivered report (three attempts, at most one retry timer at a time)
+// and the finishing step. Times are local, "%Y-%m-%d %H:%M:%S".
+#pragma once
+
+#include "platform/base/mmtimer.h"
+#include "platform/mfc/cstring.h"
+
+// After a successful login: reports what the last run left (a kept body
+// first, then a closed period) and opens a new period unless it is 13:31 to
+// 14:59. A period that could not be reported and could not become the kept
+// body stays in the record, and no new period replaces it.
+void PostUseTimeLog();
+// PostUseTimeLog on a 1 ms one-shot multimedia timer.
+void StartUsageReport();
+
+// The 60-second check (started when the main window runs): on the hour it
+// moves "EndTime"; at 15:00 it reports the period and opens the next.
+void CALLBACK RecordLoginTime(UINT timerId, UINT message, DWORD_PTR user, DWORD_PTR, DWORD_PTR);
+void StartUsageTimer();
+// The 10-second retry of the kept body.
+void CALLBACK ResendUseTimeLog(UINT timerId, UINT message, DWORD_PTR user, DWORD_PTR, DWORD_PTR);
+// Kills a running retry timer and starts a new one with its count at 0.
+void StartRetryTimer();
+// Kills the usage timer and the retry timer.
+void KillUsageTimers();
+
+// The finishing step: reports the open period and closes it, or leaves its
+// end in the record for the next start.
+void RecordEndTime();
+// Armed by the crash filter: the same by TCP, the end written as
+// "%Y-%m-%d-%H:%M:%S" when the report was not delivered.
+void CALLBACK RecordEndTimeOnCrash(UINT timerId, UINT message, DWORD_PTR user, DWORD_PTR, DWORD_PTR);
+
+// Timer state, for tests and the finishing step.
+UINT GetUsageTimerId();
+UINT GetRetryTimerId();
+int GetRetryCount();

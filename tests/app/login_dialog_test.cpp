@@ -1,0 +1,475 @@
+// The login dialog on the headless window system against the member-centre
+// peer: the stage machine, real input, the saved login and the end of the
+// dialog.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <fstream>
+#include <thread>
+#include <functional>
+#include <memory>
+
+#include "api/member_login.h"
+#include "app/login/login_dialog.h"
+#include "app/login/login_handler.h"
+#include "app/login/login_links.h"
+#include "app/login/saved_login.h"
+#include "dui/controls/dui_edit.h"
+#include "dui/controls/native_edit.h"
+#include "dui/core/control_message.h"
+#include "foundation/string_cipher.h"
+#include "platform/base/ini.h"
+#include "platform/base/threads.h"
+#include "platform/user/user.h"
+#include "tests/app/support/app_test_support.h"
+
+using namespace apptest;
+
+namespace {
+
+constexpr const char16_t* kMobile = u"0912345678";
+
+CString Saved(const char16_t* key) {
+  char16_t buffer[2048] = {};
+  GetPrivateProfileStringW(u"LOGIN", key, u"", buffer, 2048, SavedLoginPath().GetString());
+  return CString(buffer);
+}
+
+class LoginDialogTest : public ::testing::Test {
+ public:
+  void Open() {
+    dialog_ = CreateLoginDialog(false);
+    ASSERT_NE(dialog_, nullptr);
+    handler_ = dynamic_cast<CDuiHandlerLogin*>(dialog_->GetDuiHandler());
+    ASSERT_NE(handler_, nullptr);
+    t::PumpUntilIdle();
+  }
+  template <typename T = CControlBaseFont>
+  T* Control(const char16_t* name) {
+    return dynamic_cast<T*>(dialog_->GetControl(name));
+  }
+  void SetText(const char16_t* name, const CString& text) { Control(name)->SetTitle(text); }
+  void Send(const char16_t* name, UINT msg, WPARAM wParam = 0, LPARAM lParam = 0) {
+    handler_->OnDuiMessage(0, name, msg, wParam, lParam);
+  }
+  void Click(const char16_t* name) { Send(name, CTRL_MSG_BUTTON_UP); }
+  bool WaitStage(int stage) {
+    return PumpUntil([&] { return handler_->GetStage() == stage; });
+  }
+  void SetVerifyTimer(const char* value) {
+    scene_->Folder().Write("SYS/SET/SystemSetting.ini", std::string("[SYS]\r\nVERIFY_TIMER=") + value + "\r\n");
+  }
+
+  std::unique_ptr<LoginScene> scene_ = std::make_unique<LoginScene>();
+  t::FrozenClock clock_;
+  CDuiDialogLogin* dialog_ = nullptr;
+  CDuiHandlerLogin* handler_ = nullptr;
+};
+
+// ---------------------------------------------------------------- stages
+
+TEST_F(LoginDialogTest, PasswordLoginSavesDigestNotPassword) {
+  ASSERT_TRUE(scene_->ok());
+  Open();
+  EXPECT_EQ(handler_->GetTab(), 1);  // nothing saved: the SMS tab
+  Click(u"Login.btn.Pwd");
+  SetText(u"Login.edit.normalAcc", kMobile);
+  SetText(u"Login.edit.normalPwd", u"s3cret");
+  Click(u"Login.btn.Login");
+  EXPECT_EQ(handler_->GetStage(), CDuiHandlerLogin::kPassword);
+  ASSERT_TRUE(PumpUntil([&] { return handler_->GetFinal() == 1; }));
+  EXPECT_EQ(Saved(u"LOGIN_WAY"), CString(u"0"));
+  EXPECT_EQ(DecryptString(Saved(u"LOGIN_MACC")), CString(kMobile));
+  const CString secret = Saved(u"LOGIN_MACC_MM");
+  ASSERT_EQ(secret.Left(3), CString(kDigestMark));
+  EXPECT_EQ(DecryptString(secret.Mid(3)), HashPassword(u"s3cret"));
+  EXPECT_EQ(scene_->SavedLoginText().find("s3cret"), std::string::npos);
+  EXPECT_EQ(scene_->Folder().Mode("USER/SET/VRKLogin.ini"), 0600);
+  // The inputs were cleared under the cover.
+  EXPECT_TRUE(Control(u"Login.edit.normalPwd")->GetTitle().IsEmpty());
+  EXPECT_TRUE(Control<CControlBase>(u"Login.cover")->GetVisible());
+  EXPECT_EQ(handler_->GetNotes(), std::vector<CString>{CString(u"會員登入認證成功")});
+}
+
+TEST_F(LoginDialogTest, FailuresShowTheirMessage) {
+  struct Row {
+    const char* name;
+    std::function<void(LoginDialogTest&)> start;
+    const char16_t* box;
+  } rows[] = {
+      {"wrong password",
+       [](LoginDialogTest& t) {
+         t.Click(u"Login.btn.Pwd");
+         t.SetText(u"Login.edit.normalAcc", kMobile);
+         t.SetText(u"Login.edit.normalPwd", u"wrong");
+         t.Click(u"Login.btn.Login");
+       },
+       u"帳號或密碼錯誤"},
+      {"wrong SMS code",
+       [](LoginDialogTest& t) {
+         t.SetText(u"Login.edit.otpAcc", kMobile);
+         t.SetText(u"Login.edit.OtpPwd", u"000000");
+         t.Click(u"Login.btn.Login");
+       },
+       u"驗證碼錯誤"},
+      {"empty account", [](LoginDialogTest& t) { t.Click(u"Login.btn.Login"); }, u"手機號碼不能為空"},
+      {"empty code",
+       [](LoginDialogTest& t) {
+         t.SetText(u"Login.edit.otpAcc", kMobile);
+         t.Click(u"Login.btn.Login");
+       },
+       u"驗證碼不能為空"},
+  };
+  ASSERT_TRUE(scene_->ok());
+  Open();
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    Boxes::Texts().clear();
+    handler_->OnDuiMessage(0, u"Login.cancel", CTRL_MSG_BUTTON_UP, 0, 0);
+    for (const char16_t* edit : {u"Login.edit.normalAcc", u"Login.edit.normalPwd", u"Login.edit.otpAcc", u"Login.edit.OtpPwd"})
+      SetText(edit, CString());
+    row.start(*this);
+    ASSERT_TRUE(PumpUntil([] { return !Boxes::Texts().empty(); }));
+    // The request's own message (with the reply code) or the input check's.
+    EXPECT_NE(Boxes::Texts().front().Find(row.box), -1);
+    EXPECT_EQ(handler_->GetStage(), CDuiHandlerLogin::kIdle);
+    EXPECT_EQ(handler_->GetFinal(), 0);
+  }
+  EXPECT_TRUE(scene_->SavedLoginText().empty());
+}
+
+TEST_F(LoginDialogTest, SmsCodeCountDownThenLogin) {
+  ASSERT_TRUE(scene_->ok());
+  SetVerifyTimer("3000");
+  Open();
+  SetText(u"Login.edit.otpAcc", kMobile);
+  Send(u"Login.edit.otpAcc", CTRL_MSG_EDIT_CLICK, 1, 2);  // released on the get-code image
+  EXPECT_EQ(handler_->GetStage(), CDuiHandlerLogin::kRequestSms);
+  ASSERT_TRUE(PumpUntil([&] { return handler_->GetCodeRequestAllowed() == 0; }));
+  EXPECT_EQ(handler_->GetStage(), CDuiHandlerLogin::kIdle);
+  EXPECT_EQ(Control(u"Login.text.count")->GetTitle(), CString(u"驗證碼已發送，3秒後可重新取得"));
+  t::AdvanceTimeAndPump(1000);
+  EXPECT_EQ(Control(u"Login.text.count")->GetTitle(), CString(u"驗證碼已發送，2秒後可重新取得"));
+  // A release during the count-down waits for its end.
+  Send(u"Login.edit.otpAcc", CTRL_MSG_EDIT_CLICK, 1, 2);
+  t::AdvanceTimeAndPump(1000);
+  t::AdvanceTimeAndPump(1000);
+  EXPECT_EQ(handler_->GetCodeRequestAllowed(), 1);
+  EXPECT_EQ(Control(u"Login.text.count")->GetTitle(),
+            CString(u"驗證碼已發送，若未收到\r\n請點選[取得驗證碼]重新接收"));
+  ASSERT_TRUE(PumpUntil([&] { return handler_->GetStage() == CDuiHandlerLogin::kIdle; }));
+  EXPECT_EQ(scene_->Peer().Requests(102).size(), 2u);
+
+  SetText(u"Login.edit.OtpPwd", u"135790");
+  Send(u"Login.edit.OtpPwd", MSG_KEY_UP, 13);  // Enter without the focus: nothing
+  EXPECT_EQ(handler_->GetStage(), CDuiHandlerLogin::kIdle);
+  Click(u"Login.btn.Login");
+  ASSERT_TRUE(PumpUntil([&] { return handler_->GetFinal() == 1; }));
+  EXPECT_EQ(Saved(u"LOGIN_WAY"), CString(u"1"));
+  EXPECT_EQ(DecryptString(Saved(u"LOGIN_MACC_MM")), CString(u"135790"));
+}
+
+TEST_F(LoginDialogTest, CountDownOfZeroLeavesTheCodeImageUsable) {
+  ASSERT_TRUE(scene_->ok());
+  Open();  // no VERIFY_TIMER
+  SetText(u"Login.edit.otpAcc", kMobile);
+  Send(u"Login.edit.otpAcc", CTRL_MSG_EDIT_CLICK, 1, 2);
+  ASSERT_TRUE(PumpUntil([&] { return scene_->Peer().Requests(102).size() == 1 && handler_->GetStage() == 0; }));
+  EXPECT_EQ(handler_->GetCodeRequestAllowed(), 1);
+  Send(u"Login.edit.otpAcc", CTRL_MSG_EDIT_CLICK, 1, 2);
+  ASSERT_TRUE(PumpUntil([&] { return scene_->Peer().Requests(102).size() == 2 && handler_->GetStage() == 0; }));
+}
+
+TEST_F(LoginDialogTest, DeviceLoginFallsBackToTheKey) {
+  ASSERT_TRUE(scene_->ok());
+  Open();
+  Click(u"Login.btn.normalTry");
+  ASSERT_EQ(Boxes::Texts().size(), 1u);  // the reminder
+  ASSERT_TRUE(PumpUntil([&] { return handler_->GetFinal() == 1; }));
+  EXPECT_EQ(scene_->Peer().Requests(141).size(), 1u);
+  EXPECT_EQ(Saved(u"LOGIN_WAY"), CString(u"-1"));
+  const CString hid(platform::Utf8ToUtf16(SceneHid()));
+  EXPECT_EQ(DecryptString(Saved(u"LOGIN_MACC")), hid);
+  EXPECT_EQ(DecryptString(Saved(u"LOGIN_MACC_MM")), hid);
+}
+
+TEST_F(LoginDialogTest, FailureWhileDisconnectedDisablesLogin) {
+  ASSERT_TRUE(scene_->ok());
+  ASSERT_TRUE(scene_->HoldManager());
+  Open();
+  Click(u"Login.btn.Pwd");
+  SetText(u"Login.edit.normalAcc", kMobile);
+  SetText(u"Login.edit.normalPwd", u"s3cret");
+  Click(u"Login.btn.Login");
+  ASSERT_TRUE(PumpUntil([] { return !Boxes::Texts().empty(); }));
+  EXPECT_EQ(Boxes::Texts().back(), CString(u"連線登入失敗，請稍後再試。"));
+  EXPECT_TRUE(Control(u"Login.btn.Login")->GetDisable());
+  EXPECT_EQ(handler_->GetStage(), CDuiHandlerLogin::kIdle);
+}
+
+// ---------------------------------------------------------------- saved login
+
+TEST_F(LoginDialogTest, SavedLoginStartsByWay) {
+  struct Row {
+    const char* way;
+    bool withSecret;
+    int stage;
+  } rows[] = {
+      {"0", true, CDuiHandlerLogin::kPassword},
+      {"1", true, CDuiHandlerLogin::kMemberMobile},
+      {"-1", true, CDuiHandlerLogin::kMemberDevice},
+      {"0", false, CDuiHandlerLogin::kIdle},
+  };
+  ASSERT_TRUE(scene_->ok());
+  for (const Row& row : rows) {
+    SCOPED_TRACE(std::string(row.way) + (row.withSecret ? " with secret" : " without"));
+    std::string file = "[LOGIN]\r\nLOGIN_WAY=" + std::string(row.way) + "\r\nLOGIN_MACC=" +
+                       platform::Utf16ToUtf8(EncryptString(u"ACC").View()) + "\r\n";
+    if (row.withSecret) file += "LOGIN_MACC_MM=" + platform::Utf16ToUtf8(EncryptString(u"SEC").View()) + "\r\n";
+    scene_->Folder().Write("USER/SET/VRKLogin.ini", file);
+    auto* dialog = CreateLoginDialog(false);
+    ASSERT_NE(dialog, nullptr);
+    auto* handler = dynamic_cast<CDuiHandlerLogin*>(dialog->GetDuiHandler());
+    EXPECT_EQ(handler->GetStage(), row.stage);
+    EXPECT_EQ(handler->GetTab(), row.withSecret ? 0 : 1);
+    auto* mask = dialog->GetControl(u"rc.mask");
+    EXPECT_EQ(mask->GetVisible(), row.withSecret ? TRUE : FALSE);
+    scene_->Dui().RemoveDuiHandler(handler);
+    scene_->Dui().RemoveDuiDialog(dialog);
+  }
+}
+
+TEST_F(LoginDialogTest, OlderKeysMoveAndAnOlderPasswordIsReplacedByTheDigest) {
+  ASSERT_TRUE(scene_->ok());
+  const CString oldPassword = EncryptString(u"s3cret");
+  scene_->Folder().Write("USER/SET/VRKLogin.ini",
+                        "[LOGIN]\r\nLOGIN_WAY=0\r\nLOGIN_ID=" + platform::Utf16ToUtf8(EncryptString(kMobile).View()) +
+                            "\r\nLOGIN_ID_PWD=" + platform::Utf16ToUtf8(oldPassword.View()) + "\r\n");
+  Open();
+  EXPECT_TRUE(Saved(u"LOGIN_ID").IsEmpty());
+  EXPECT_EQ(Saved(u"LOGIN_MACC_MM"), oldPassword);  // moved as stored
+  EXPECT_EQ(handler_->GetStage(), CDuiHandlerLogin::kPassword);
+  ASSERT_TRUE(PumpUntil([&] { return handler_->GetFinal() == 1; }));
+  EXPECT_EQ(Saved(u"LOGIN_MACC_MM").Left(3), CString(kDigestMark));
+  EXPECT_EQ(scene_->SavedLoginText().find("LOGIN_ID"), std::string::npos);
+}
+
+TEST_F(LoginDialogTest, SavedDigestSignsInAgain) {
+  ASSERT_TRUE(scene_->ok());
+  ASSERT_TRUE(SaveLoginSettings(kLoginWayPassword, kMobile, u"s3cret", false));
+  Open();
+  EXPECT_EQ(handler_->GetStage(), CDuiHandlerLogin::kPassword);
+  ASSERT_TRUE(PumpUntil([&] { return handler_->GetFinal() == 1; }));
+  const auto logins = scene_->Peer().Requests(139);
+  ASSERT_EQ(logins.size(), 1u);
+  EXPECT_NE(logins[0].body.find(peers::MemberCentreScript::ExpectedUpw("s3cret")), std::string::npos);
+}
+
+TEST_F(LoginDialogTest, AnotherComputersDeviceIdAsksToSignInAgain) {
+  peers::MemberCentreScript::Options script;
+  script.registeredHid = SceneHid();
+  LoginScene::Options options;
+  options.script = script;
+  // A scene whose peer knows this device.
+  scene_.reset();
+  scene_ = std::make_unique<LoginScene>(options);
+  ASSERT_TRUE(scene_->ok());
+  ASSERT_TRUE(SaveLoginSettings(kLoginWayDevice, u"OTHER-PC", u"OTHER-PC", false));
+  Open();
+  EXPECT_EQ(handler_->GetStage(), CDuiHandlerLogin::kMemberDevice);
+  ASSERT_TRUE(PumpUntil([] { return !Boxes::Texts().empty(); }));
+  EXPECT_EQ(Boxes::Texts()[0], CString(u"親愛的用戶您好，\r\n系統偵測到您登入之電腦與先前不同，\r\n請重新進行登入。"));
+  EXPECT_EQ(handler_->GetStage(), CDuiHandlerLogin::kIdle);
+  EXPECT_EQ(handler_->GetLoginWay(), kLoginWayPassword);
+  EXPECT_EQ(handler_->GetFinal(), 0);
+}
+
+// ---------------------------------------------------------------- end gating
+
+TEST_F(LoginDialogTest, EndsOnlyAfterTheUpdateEnded) {
+  ASSERT_TRUE(scene_->ok());
+  ASSERT_TRUE(SaveLoginSettings(kLoginWayPassword, kMobile, u"s3cret", false));
+  Open();
+  ASSERT_TRUE(PumpUntil([&] { return handler_->GetFinal() == 1; }));
+  t::AdvanceTimeAndPump(3000);
+  EXPECT_EQ(dialog_->GetEndCode(), -1);
+  scene_->Dui().CallDuiHandler(0, u"EndPatchNode", 0, 0, 0);
+  t::AdvanceTimeAndPump(500);
+  EXPECT_EQ(dialog_->GetEndCode(), -1);
+  t::AdvanceTimeAndPump(500);
+  EXPECT_EQ(dialog_->GetEndCode(), CDuiDialogLogin::kEndSignedIn);
+  EXPECT_EQ(apitest::Record().loginAccount, CString(kMobile));
+}
+
+TEST_F(LoginDialogTest, CancelAfterSuccessKeepsTheDialogOpen) {
+  ASSERT_TRUE(scene_->ok());
+  ASSERT_TRUE(SaveLoginSettings(kLoginWayPassword, kMobile, u"s3cret", false));
+  Open();
+  ASSERT_TRUE(PumpUntil([&] { return handler_->GetFinal() == 1; }));
+  Click(u"Login.cancel");
+  EXPECT_EQ(handler_->GetFinal(), 0);
+  scene_->Dui().CallDuiHandler(0, u"EndPatchNode", 0, 0, 0);
+  t::AdvanceTimeAndPump(2000);
+  EXPECT_EQ(dialog_->GetEndCode(), -1);
+}
+
+TEST_F(LoginDialogTest, NotesKeepTheLastSeven) {
+  ASSERT_TRUE(scene_->ok());
+  Open();
+  for (int i = 1; i <= 8; ++i) {
+    CString note;
+    note.Format(u"note %d", i);
+    scene_->Dui().CallDuiHandler(0, u"AddPatchNode", 0, reinterpret_cast<WPARAM>(&note), 0);
+  }
+  ASSERT_EQ(handler_->GetNotes().size(), 7u);
+  EXPECT_EQ(Control(u"PatchNote.Line1")->GetTitle(), CString(u"note 2"));
+  EXPECT_EQ(Control(u"PatchNote.Line7")->GetTitle(), CString(u"note 8"));
+  scene_->Dui().CallDuiHandler(0, u"AddPatchNode", 0, 0, 0);  // no text: nothing
+  EXPECT_EQ(Control(u"PatchNote.Line7")->GetTitle(), CString(u"note 8"));
+}
+
+// The posts to the application: 0x4B2 once the update bits reach 7, 0x503
+// once per dialog.
+TEST_F(LoginDialogTest, PostsToTheApplicationOnce) {
+  ASSERT_TRUE(scene_->ok());
+  // The application's thread and main window stand in as a thread that
+  // counts what reaches its queue.
+  std::atomic<int> builds{0}, progress{0};
+  std::atomic<DWORD> threadId{0};
+  std::atomic<HWND> main{nullptr};
+  std::thread application([&] {
+    MSG msg;
+    ::PeekMessageW(&msg, nullptr, 0, 0, PM_NOREMOVE);
+    WNDCLASSEXW wc{};
+    wc.cbSize = sizeof wc;
+    wc.lpfnWndProc = [](HWND h, UINT m, WPARAM w, LPARAM l) -> LRESULT { return ::DefWindowProcW(h, m, w, l); };
+    wc.lpszClassName = u"LoginTestMain";
+    ::RegisterClassExW(&wc);
+    main = ::CreateWindowExW(0, u"LoginTestMain", u"main", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+    threadId = ::GetCurrentThreadId();
+    while (::GetMessageW(&msg, nullptr, 0, 0) > 0) {
+      if (msg.message == kMsgBuildMainWindow) ++builds;
+      if (msg.message == kMsgPatchProgressDone) ++progress;
+      ::DispatchMessageW(&msg);
+    }
+    ::DestroyWindow(main);
+  });
+  ASSERT_TRUE(PumpUntil([&] { return threadId != 0; }, 10));
+  LoginLinks links;
+  links.mainWindow = [&] { return main.load(); };
+  links.mainThreadId = threadId;
+  SetLoginLinks(links);
+  ASSERT_TRUE(SaveLoginSettings(kLoginWayPassword, kMobile, u"s3cret", false));
+  Open();
+  for (WPARAM bits : {4, 1, 1, 2, 4}) scene_->Dui().CallDuiHandler(0, u"SetPatchProcess", 0, bits, 0);
+  ASSERT_TRUE(PumpUntil([&] { return handler_->GetFinal() == 1; }, 50));
+  // A second success (after a cancel) posts no second build.
+  Click(u"Login.cancel");
+  Click(u"Login.btn.Pwd");
+  SetText(u"Login.edit.normalAcc", kMobile);
+  SetText(u"Login.edit.normalPwd", u"s3cret");
+  Click(u"Login.btn.Login");
+  ASSERT_TRUE(PumpUntil([&] { return handler_->GetFinal() == 1; }, 50));
+  ::PostThreadMessageW(threadId, WM_QUIT, 0, 0);
+  application.join();
+  EXPECT_EQ(progress, 1);
+  EXPECT_EQ(builds, 1);
+}
+
+// ---------------------------------------------------------------- real input
+
+TEST_F(LoginDialogTest, TypedInputAndEnterSignIn) {
+  ASSERT_TRUE(scene_->ok());
+  Open();
+  ::ShowWindow(dialog_->m_hWnd, SW_SHOW);
+  t::PumpUntilIdle();
+  const HWND hwnd = dialog_->m_hWnd;
+  auto clickOn = [&](const char16_t* name) {
+    const CRect rc = dialog_->GetControl(name)->GetRect();
+    const CPoint point(rc.left + 10, (rc.top + rc.bottom) / 2);
+    t::MouseMove(hwnd, point);
+    t::PumpUntilIdle();
+    t::Click(hwnd, point);
+    t::PumpUntilIdle();
+  };
+  clickOn(u"Login.btn.Pwd");
+  EXPECT_EQ(handler_->GetTab(), 0);
+  clickOn(u"Login.edit.normalAcc");
+  t::TypeText(kMobile);
+  t::PumpUntilIdle();
+  clickOn(u"Login.edit.normalPwd");
+  t::TypeText(u"s3cret");
+  t::PumpUntilIdle();
+  EXPECT_EQ(Control(u"Login.edit.normalAcc")->GetTitle(), CString(kMobile));
+  EXPECT_EQ(Control(u"Login.edit.normalPwd")->GetTitle(), CString(u"s3cret"));
+  clickOn(u"Login.btn.Login");
+  EXPECT_EQ(handler_->GetStage(), CDuiHandlerLogin::kPassword);
+  ASSERT_TRUE(PumpUntil([&] { return handler_->GetFinal() == 1; }));
+}
+
+TEST_F(LoginDialogTest, EyeShowsThePasswordOnlyWhileHeld) {
+  ASSERT_TRUE(scene_->ok());
+  Open();
+  ::ShowWindow(dialog_->m_hWnd, SW_SHOW);
+  Click(u"Login.btn.Pwd");
+  t::PumpUntilIdle();
+  const HWND hwnd = dialog_->m_hWnd;
+  auto* edit = Control<CDuiEdit>(u"Login.edit.normalPwd");
+  const CRect text = edit->GetRect();
+  t::Click(hwnd, CPoint(text.left + 10, (text.top + text.bottom) / 2));  // the native edit appears
+  t::PumpUntilIdle();
+  ASSERT_NE(edit->GetNativeEdit(), nullptr);
+  const CRect eye = edit->GetSmallImageRect();
+  const CPoint on((eye.left + eye.right) / 2, (eye.top + eye.bottom) / 2);
+  t::MouseMove(hwnd, on);
+  t::PumpUntilIdle();
+  t::MouseDown(hwnd, on);
+  t::PumpUntilIdle();
+  EXPECT_EQ(handler_->GetPasswordHidden(), 0);
+  EXPECT_EQ(edit->GetNativeEdit()->GetPasswordChar(), 0);
+  EXPECT_EQ(Control(u"Login.btn.PwdsSeeSwitch")->GetTitle(), CString(u"隱藏密碼"));
+  t::MouseUp(hwnd, on);
+  t::PumpUntilIdle();
+  EXPECT_EQ(handler_->GetPasswordHidden(), 1);
+  EXPECT_EQ(edit->GetNativeEdit()->GetPasswordChar(), u'*');
+  EXPECT_EQ(Control(u"Login.btn.PwdsSeeSwitch")->GetTitle(), CString(u"顯示密碼"));
+}
+
+// ---------------------------------------------------------------- connection
+
+TEST_F(LoginDialogTest, ConnectionLostAndGivenUp) {
+  ASSERT_TRUE(scene_->ok());
+  Open();
+  auto* text = Control(u"Login.text.connErr");
+  ASSERT_TRUE(scene_->HoldManager());
+  t::AdvanceTimeAndPump(250);
+  EXPECT_TRUE(text->GetVisible());
+  // Held: the unreachable text replaces "連線中......" once, with its time,
+  // and the login button is usable again.
+  EXPECT_NE(text->GetTitle().Find(u"無法連上服務，請稍後再試。"), -1);
+  EXPECT_EQ(text->GetTitle().GetAt(0), u'[');
+  EXPECT_FALSE(Control(u"Login.btn.Login")->GetDisable());
+  const CString shown = text->GetTitle();
+  t::AdvanceTimeAndPump(250);
+  EXPECT_EQ(text->GetTitle(), shown);
+  ASSERT_TRUE(scene_->ConnectManager());
+  t::AdvanceTimeAndPump(250);
+  EXPECT_FALSE(text->GetVisible());
+  EXPECT_FALSE(Control(u"Login.btn.Login")->GetDisable());
+}
+
+TEST_F(LoginDialogTest, SkinWithoutTheNamedControlsDoesNotCrash) {
+  ASSERT_TRUE(scene_->ok());
+  scene_->Folder().Write("xml/dlg_login_new.xml",
+                        "<?xml version='1.0' encoding='utf-8'?><dlg width='200' height='100'><body/></dlg>");
+  ASSERT_TRUE(SaveLoginSettings(kLoginWayPassword, kMobile, u"wrong", false));
+  Open();
+  ASSERT_TRUE(PumpUntil([] { return !Boxes::Texts().empty(); }));
+  Send(u"Login.edit.otpAcc", CTRL_MSG_EDIT_CLICK, 1, 2);
+  Click(u"Login.btn.Login");
+  Click(u"Login.btn.normalTry");
+  t::AdvanceTimeAndPump(1000);
+  SUCCEED();
+}
+
+}  // namespace
