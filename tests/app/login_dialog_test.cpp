@@ -145,19 +145,30 @@ TEST_F(LoginDialogTest, SmsCodeCountDownThenLogin) {
   SetText(u"Login.edit.otpAcc", kMobile);
   Send(u"Login.edit.otpAcc", CTRL_MSG_EDIT_CLICK, 1, 2);  // released on the get-code image
   EXPECT_EQ(handler_->GetStage(), CDuiHandlerLogin::kRequestSms);
-  ASSERT_TRUE(PumpUntil([&] { return handler_->GetCodeRequestAllowed() == 0; }));
+  ASSERT_TRUE(PumpUntil([&] { return handler_->GetCodeRequestAllowed() == 0; }, 50));
   EXPECT_EQ(handler_->GetStage(), CDuiHandlerLogin::kIdle);
-  EXPECT_EQ(Control(u"Login.text.count")->GetTitle(), CString(u"驗證碼已發送，3秒後可重新取得"));
-  t::AdvanceTimeAndPump(1000);
-  EXPECT_EQ(Control(u"Login.text.count")->GetTitle(), CString(u"驗證碼已發送，2秒後可重新取得"));
+  // The text shows the seconds left before this second's tick (the count
+  // timer may already have ticked while the request ran).
+  auto shown = [&] {
+    CString text;
+    text.Format(u"驗證碼已發送，%d秒後可重新取得", handler_->GetCountDown() + 1);
+    return text;
+  };
+  ASSERT_GT(handler_->GetCountDown(), 0);
+  EXPECT_EQ(Control(u"Login.text.count")->GetTitle(), shown());
   // A release during the count-down waits for its end.
   Send(u"Login.edit.otpAcc", CTRL_MSG_EDIT_CLICK, 1, 2);
-  t::AdvanceTimeAndPump(1000);
-  t::AdvanceTimeAndPump(1000);
+  while (handler_->GetCountDown() > 0) {
+    EXPECT_EQ(handler_->GetCodeRequestAllowed(), 0);
+    EXPECT_EQ(Control(u"Login.text.count")->GetTitle(), shown());
+    t::AdvanceTimeAndPump(1000);
+  }
   EXPECT_EQ(handler_->GetCodeRequestAllowed(), 1);
+  EXPECT_EQ(scene_->Peer().Requests(102).size(), 1u);
   EXPECT_EQ(Control(u"Login.text.count")->GetTitle(),
             CString(u"驗證碼已發送，若未收到\r\n請點選[取得驗證碼]重新接收"));
-  ASSERT_TRUE(PumpUntil([&] { return handler_->GetStage() == CDuiHandlerLogin::kIdle; }));
+  // The remembered release sends the second request now.
+  ASSERT_TRUE(PumpUntil([&] { return handler_->GetCodeRequestAllowed() == 0; }, 50));
   EXPECT_EQ(scene_->Peer().Requests(102).size(), 2u);
 
   SetText(u"Login.edit.OtpPwd", u"135790");
