@@ -1,3 +1,4 @@
+#include "app/handler_message_log.h"
 #include "app/login/login_handler.h"
 
 #include "app/login/login_dialog.h"
@@ -109,10 +110,7 @@ void CDuiHandlerLogin::RestoreSavedLogin() {
 
 LRESULT CDuiHandlerLogin::OnDuiMessage(UINT uID, const CString& strName, UINT uMsg, WPARAM wParam, LPARAM lParam) {
   if (const LRESULT handled = CDuiHandler::OnDuiMessage(uID, strName, uMsg, wParam, lParam)) return handled;
-  if (uMsg != MSG_MOUSE_MOVE)
-    DuiSystem::LogEvent(1, u"%s::OnDuiMessage:uID=%d, name=%s, msg=%d, wParam=%d, lParam=%d", u"CDuiHandlerLogin",
-                        static_cast<int>(uID), strName.GetString(), static_cast<int>(uMsg), static_cast<int>(wParam),
-                        static_cast<int>(lParam));
+  LogHandlerMessage(u"CDuiHandlerLogin", uID, strName, uMsg, wParam, lParam);
 
   if (strName == u"AddPatchNode") {
     // The sender made the text and frees it after the broadcast.

@@ -1,3 +1,4 @@
+#include "app/handler_message_log.h"
 #include "app/member/member_centre_handler.h"
 
 #include <algorithm>
@@ -96,10 +97,7 @@ void DuiHandlerMemberCenter::OnInit() {
 LRESULT DuiHandlerMemberCenter::OnDuiMessage(UINT uID, const CString& strName, UINT uMsg, WPARAM wParam,
                                              LPARAM lParam) {
   if (const LRESULT handled = CDuiHandler::OnDuiMessage(uID, strName, uMsg, wParam, lParam)) return handled;
-  if (uMsg != MSG_MOUSE_MOVE)
-    DuiSystem::LogEvent(1, u"%s::OnDuiMessage:uID=%d, name=%s, msg=%d, wParam=%d, lParam=%d",
-                        u"DuiHandlerMemberCenter", static_cast<int>(uID), strName.GetString(),
-                        static_cast<int>(uMsg), static_cast<int>(wParam), static_cast<int>(lParam));
+  LogHandlerMessage(u"DuiHandlerMemberCenter", uID, strName, uMsg, wParam, lParam);
   if (uMsg != CTRL_MSG_BUTTON_DOWN) return 0;
   if (strName == u"member.btn.deleteVerify") {
     StartDeviceLogin();

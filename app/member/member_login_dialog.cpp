@@ -1,3 +1,4 @@
+#include "app/handler_message_log.h"
 #include "app/member/member_login_dialog.h"
 
 #include <cstdint>
@@ -171,10 +172,7 @@ void CDuiHandlerMemberLogin::UpdatePasswordVisibility() {
 LRESULT CDuiHandlerMemberLogin::OnDuiMessage(UINT uID, const CString& strName, UINT uMsg, WPARAM wParam,
                                              LPARAM lParam) {
   if (const LRESULT handled = CDuiHandler::OnDuiMessage(uID, strName, uMsg, wParam, lParam)) return handled;
-  if (uMsg != MSG_MOUSE_MOVE)
-    DuiSystem::LogEvent(1, u"%s::OnDuiMessage:uID=%d, name=%s, msg=%d, wParam=%d, lParam=%d",
-                        u"CDuiHandlerMemberLogin", static_cast<int>(uID), strName.GetString(),
-                        static_cast<int>(uMsg), static_cast<int>(wParam), static_cast<int>(lParam));
+  LogHandlerMessage(u"CDuiHandlerMemberLogin", uID, strName, uMsg, wParam, lParam);
   if (strName == u"member.btn.cancel" && uMsg == CTRL_MSG_BUTTON_UP) {
     if (CMemberCenterLoginDlg* dialog = m_pDialog) dialog->PostMessage(WM_DUI_END, 2);
     return 1;
