@@ -1,0 +1,278 @@
+// The skin archives the build packs (SYS\SET\Patch.ui, SYS\SET\TQ.ui),
+// loaded through the framework as the program loads them: the resource
+// descriptions, every picture they name, and every dialog template built
+// on the headless window system with the controls the program's code
+// looks up by name.
+#include <unistd.h>
+
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "dui/advanced/advanced_controls.h"
+#include "dui/controls/basic_controls.h"
+#include "dui/controls/dui_panel.h"
+#include "dui/core/dui_xml.h"
+#include "tests/dui/core/fixtures/dialog_support.h"
+
+namespace {
+
+using namespace dlgtest;
+
+std::string BuildFolder() {
+  char self[4096] = {};
+  const ssize_t n = ::readlink("/proc/self/exe", self, sizeof self - 1);
+  const std::string path(self, n > 0 ? static_cast<std::size_t>(n) : 0);
+  return path.substr(0, path.rfind('/'));
+}
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+struct Api {
+  CString name, file;
+};
+
+class RecordingLoad : public IDuiLoadCallback {
+ public:
+  void OnLoadApi(LPCWSTR name, LPCWSTR file) override { apis.push_back({name, file}); }
+  std::vector<Api> apis;
+};
+
+// A program folder holding the built archives, a runtime on one of them
+// with every control library registered, and the dialog stage.
+class SkinEnvironment {
+ public:
+  explicit SkinEnvironment(const char16_t* skin) {
+    RegisterBasicControls();
+    RegisterAdvancedControls();
+    for (const char* archive : {"Patch.ui", "TQ.ui"})
+      folder_.Write(std::string("SYS/SET/") + archive,
+                    ReadFile(BuildFolder() + "/SYS/SET/" + archive));
+    dui_ = std::make_unique<duitest::ScopedDui>(skin, 1028, &load_);
+    SetUpDialogStage();
+  }
+  ~SkinEnvironment() { TearDownDialogStage(dui_); }
+  DuiSystem& Dui() { return **dui_; }
+  const std::vector<Api>& Apis() const { return load_.apis; }
+
+ private:
+  duitest::ProgramFolder folder_;
+  RecordingLoad load_;
+  std::unique_ptr<duitest::ScopedDui> dui_;
+};
+
+// A control of the dialog by name, in the body or the title area, at any
+// depth.
+CControlBase* Find(CDlgBase& dialog, const CString& name) {
+  if (CControlBase* control = dialog.GetControl(name)) return control;
+  for (const auto* list : {&dialog.GetBaseControls(), &dialog.GetBaseAreas()}) {
+    for (CControlBase* control : *list) {
+      if (control->GetName() == name) return control;
+      if (CControlBase* found = control->GetControlByName(name)) return found;
+    }
+  }
+  return nullptr;
+}
+
+std::vector<CString> Numbered(const char16_t* format, int first, int last) {
+  std::vector<CString> names;
+  for (int i = first; i <= last; ++i) {
+    CString name;
+    name.Format(format, i);
+    names.push_back(name);
+  }
+  return names;
+}
+
+struct Template {
+  const char16_t* name;
+  std::vector<CString> controls;
+};
+
+// What both archives carry.
+std::vector<Template> CommonTemplates() {
+  return {
+      {u"dlg_msgbox",
+       {u"msgbox.title", u"msgbox.text", u"msgbox.icon", u"msgbox.type.0", u"msgbox.type.1",
+        u"msgbox.type.3", u"msgbox.type.4", u"button.ok", u"button.cancel", u"button.yes", u"button.no"}},
+      {u"dlg_msgbox_update_exe", {u"msgbox.title", u"msgbox.text", u"button.yes", u"button.no"}},
+      {u"dlg_msgbox_dpi", {u"msgbox.title", u"msgbox.text", u"button.yes", u"button.no"}},
+      {u"win_crash_feedback",
+       {u"crash.feedback.edit.tex1", u"crash.feedback.edit.tex2", u"crash.feedback.edit.feedback",
+        u"crash.feedback.edit.wordcount", u"crash.feedback.edit.name", u"crash.feedback.edit.phone",
+        u"crash.feedback.edit.mail", u"crash.feedback.button.send", u"crash.feedback.button.cancel"}},
+  };
+}
+
+std::vector<Template> MainTemplates() {
+  std::vector<CString> login = {
+      u"Login.btn.close", u"Login.btn.Login", u"Login.btn.Pwd", u"Login.btn.Otp",
+      u"Login.btn.PwdsSeeSwitch", u"Login.rect.PwdsSee", u"Login.btn.forget", u"Login.btn.normalReg",
+      u"Login.btn.normalTry", u"Login.btn.otpTry", u"Login.edit.normalAcc", u"Login.edit.normalPwd",
+      u"Login.edit.otpAcc", u"Login.edit.OtpPwd", u"Login.text.normalPwd", u"Login.text.OtpPwd",
+      u"Login.text.count", u"Login.text.connErr", u"Login.cancel", u"Login.cover", u"rc.mask",
+      u"Logining.text"};
+  for (const CString& line : Numbered(u"PatchNote.Line%d", 1, 7)) login.push_back(line);
+  std::vector<CString> main = {
+      u"title", u"button.close", u"button.max", u"button.min", u"button.menu", u"button.skin",
+      u"dlg.mode.btn", u"dlg.split.btn", u"systembar.pannel", u"toolbar.split", u"toolbar.split.custom",
+      u"toolbar.split.save", u"toolbar.split.reset", u"layout_full", u"order_bar", u"status.text",
+      u"status.bk", u"statusbar_btn_order", u"statusbar_btn_active"};
+  for (const CString& button : Numbered(u"toolbar.split.%02d", 1, 10)) main.push_back(button);
+  return {
+      {u"dlg_license", {u"license.note", u"license.ok", u"license.exit"}},
+      {u"dlg_login_new", login},
+      {u"dlg_memberNormal",
+       {u"Login.edit.normalAcc", u"Login.edit.normalPwd", u"member.btn.login", u"member.btn.cancel"}},
+      {u"dlg_memberOtp",
+       {u"Login.edit.otpAcc", u"Login.edit.OtpPwd", u"Login.text.count", u"member.btn.login",
+        u"member.btn.cancel"}},
+      {u"win_memberCenter",
+       {u"member.phoneNums", u"member.login.way", u"member.memid", u"member.uid", u"member.hid",
+        u"member.btn.modifyPwd", u"member.btn.deleteVerify", u"member.btn.changeNums",
+        u"member.btn.pwdLogin", u"member.btn.otpLogin"}},
+      {u"dlg_main", main},
+      {u"dlg_main_single_line", {u"title", u"button.close", u"dlg.split.btn", u"dlg.mode.btn", u"layout_full"}},
+      {u"dlg_main_lite",
+       {u"title", u"button.close", u"button.max.lite", u"button.min", u"button.skin", u"dlg.mode.btn",
+        u"expand.lite.popup", u"layout_lite"}},
+      {u"dlg_notifymsg", {u"notify.title", u"notify.text", u"button.close"}},
+      {u"win_MessageCenter", {u"messagecenter.list", u"button.close"}},
+      {u"win_messageCenter_msg", {u"message.title", u"message.text", u"button.close"}},
+      {u"dlg_ErrMsgBox", {u"msgbox.title", u"msgbox.text", u"msgbox.icon", u"msgbox.type.0"}},
+  };
+}
+
+void ExpectTemplatesBuild(const std::vector<Template>& templates) {
+  for (const Template& t : templates) {
+    SCOPED_TRACE(Narrow(t.name));
+    auto dialog = MakeDialog(t.name);
+    ASSERT_TRUE(::IsWindow(dialog->m_hWnd));
+    EXPECT_TRUE(dialog->IsInitialized());
+    EXPECT_FALSE(dialog->GetBodyControls().empty());
+    for (const CString& control : t.controls) EXPECT_NE(Find(*dialog, control), nullptr) << Narrow(control);
+    // A picture of each dialog as built, to look at.
+    t::WriteWindowPng(dialog->m_hWnd, std::string(SKINS_PNG_DIR) + "/" + Narrow(t.name) + ".png");
+    dialog->DestroyWindow();
+  }
+}
+
+// Every "img" entry of the archive's resource descriptions decodes.
+void ExpectPicturesLoad(DuiSystem& dui, const std::vector<const char16_t*>& names) {
+  for (const char16_t* name : names) {
+    const CString file = dui.GetSkin(name);
+    EXPECT_FALSE(file.IsEmpty()) << Narrow(name);
+    Gdiplus::Image* image = nullptr;
+    EXPECT_TRUE(dui.LoadImageFile(file, image)) << Narrow(name);
+    delete image;
+  }
+}
+
+const std::vector<const char16_t*> kCommonPictures = {
+    u"IDB_TRAY_ICON", u"IDB_LOGO", u"IDB_ICON_ERROR", u"IDB_ICON_QUESTION", u"IDB_ICON_WARN",
+    u"IDB_ICON_INFO", u"IDB_ICON_CHECK", u"IDB_ICON_ARROW", u"IDB_BTN_CLOSE", u"IDB_SCROLL_V_NORMAL",
+    u"IDB_SCROLL_ARROW_UP", u"IDB_SCROLL_ARROW_DOWN"};
+
+TEST(SkinArchives, UpdateSkinBuildsItsDialogs) {
+  SkinEnvironment env(u".\\SYS\\SET\\Patch.ui");
+  EXPECT_EQ(env.Dui().GetConfig(u"appMutex"), CString(u"VRK"));
+  ExpectPicturesLoad(env.Dui(), kCommonPictures);
+  std::vector<Template> templates = CommonTemplates();
+  templates.push_back({u"dlg_patch", Numbered(u"PatchNote.Line%d", 1, 7)});
+  templates.back().controls.push_back(u"Patch.btn.close");
+  ExpectTemplatesBuild(templates);
+
+  auto patch = MakeDialog(u"dlg_patch");
+  EXPECT_EQ(patch->GetTitle(), CString(u"雲杉股市 更新程式"));
+  // The main skin's dialogs are not part of the update skin.
+  auto login = MakeDialog(u"dlg_login_new");
+  EXPECT_TRUE(login->GetBodyControls().empty());
+}
+
+TEST(SkinArchives, MainSkinBuildsItsDialogs) {
+  SkinEnvironment env(u".\\SYS\\SET\\TQ.ui");
+  DuiSystem& dui = env.Dui();
+  EXPECT_EQ(dui.GetConfig(u"appMutex"), CString(u"VRK"));
+  EXPECT_EQ(dui.GetString(u"IsRenameFile"), CString(u"1"));
+  EXPECT_EQ(dui.GetConfig(u"IsRenameFile"), CString(u"1"));
+  ASSERT_FALSE(env.Apis().empty());
+  EXPECT_EQ(env.Apis()[0].name, CString(u"riduzaz"));
+  EXPECT_EQ(env.Apis()[0].file, CString(u"SYS\\DLL\\RIDuzaz.dll"));
+
+  std::vector<const char16_t*> pictures = kCommonPictures;
+  for (const char16_t* name :
+       {u"IDB_LOGIN_TAB_GENERAL", u"IDB_LOGIN_TAB_GENERAL_CLICK", u"IDB_LOGIN_TAB_SMS",
+        u"IDB_LOGIN_TAB_SMS_CLICK", u"IDB_LOGIN_EYE_OPEN", u"IDB_LOGIN_EYE_CLOSE",
+        u"IDB_LOGIN_GETSMSPWD", u"IDB_LOGIN_GETSMSPWD_UNCLICK", u"IDB_PC_NAVI_ICON_STYLE01",
+        u"IDB_PC_NAVI_ICON_STYLE10", u"IDB_SPLIT_CUSTOM", u"IDB_BT_OPENORDER", u"IDB_BT_CLOSEORDER"})
+    pictures.push_back(name);
+  ExpectPicturesLoad(dui, pictures);
+
+  std::vector<Template> templates = CommonTemplates();
+  for (Template& t : MainTemplates()) templates.push_back(std::move(t));
+  ExpectTemplatesBuild(templates);
+
+  // The main window's configuration entries name its three templates.
+  for (const char16_t* mode : {u"dlg_main", u"dlg_main_single_line", u"dlg_main_lite"})
+    EXPECT_EQ(dui.GetConfig(mode), CString(mode) + u".xml");
+}
+
+TEST(SkinArchives, AgreementStartsRefusableAndLoginShowsThePasswordTab) {
+  SkinEnvironment env(u".\\SYS\\SET\\TQ.ui");
+  auto license = MakeDialog(u"dlg_license");
+  ASSERT_NE(Find(*license, u"license.ok"), nullptr);
+  EXPECT_TRUE(Find(*license, u"license.ok")->GetDisable());
+  EXPECT_FALSE(Find(*license, u"license.exit")->GetDisable());
+
+  auto login = MakeDialog(u"dlg_login_new");
+  for (const char16_t* shown : {u"Login.edit.normalAcc", u"Login.edit.normalPwd", u"Login.btn.normalTry"})
+    EXPECT_TRUE(Find(*login, shown)->GetVisible()) << Narrow(shown);
+  for (const char16_t* hidden : {u"Login.edit.otpAcc", u"Login.edit.OtpPwd", u"Login.btn.otpTry", u"rc.mask",
+                                 u"Login.cancel", u"Login.cover", u"PatchNote.Line1"})
+    EXPECT_FALSE(Find(*login, hidden)->GetVisible()) << Narrow(hidden);
+}
+
+TEST(SkinArchives, SplitPagesAndMenuLoad) {
+  SkinEnvironment env(u".\\SYS\\SET\\TQ.ui");
+  DuiSystem& dui = env.Dui();
+  // Each page is a "div" of view areas; the main window opens on page 01.
+  for (const CString& page : Numbered(u"layout_split_%02d", 1, 10)) {
+    DuiXmlDocument document;
+    ASSERT_TRUE(dui.LoadXmlFile(document, page)) << Narrow(page);
+    const DuiXmlNode root = document.Child(u"div");
+    ASSERT_TRUE(root.IsValid()) << Narrow(page);
+    EXPECT_TRUE(root.Child(u"div").Child(u"myview").IsValid()) << Narrow(page);
+  }
+  DuiXmlDocument lite;
+  ASSERT_TRUE(dui.LoadXmlFile(lite, u"view_stkgroup_vertical_lite_mode"));
+  EXPECT_TRUE(lite.Child(u"div").Child(u"myview").IsValid());
+  auto main = MakeDialog(u"dlg_main");
+  CControlBase* content = Find(*main, u"layout_full");
+  ASSERT_NE(content, nullptr);
+  EXPECT_NE(content->GetControlByName(u"split.area.1"), nullptr);
+
+  // The main menu names the mode switches and every split-page command.
+  DuiXmlDocument menu;
+  ASSERT_TRUE(dui.LoadXmlFile(menu, u"menu_main"));
+  std::set<CString> items;
+  std::function<void(const DuiXmlNode&)> walk = [&](const DuiXmlNode& node) {
+    for (DuiXmlNode child = node.FirstChild(); child.IsValid(); child = child.NextSiblingAny()) {
+      items.insert(child.Attribute(u"name").GetValue());
+      walk(child);
+    }
+  };
+  walk(menu.Child(u"menu"));
+  std::vector<CString> expected = {u"menuitem_mode.normal.mode", u"menuitem_mode.single.line.mode",
+                                   u"menuitem_mode.lite.mode", u"menuitem_split.custom",
+                                   u"menuitem_split.save", u"menuitem_split.reset"};
+  for (const CString& item : Numbered(u"menuitem_split.%d", 1, 10)) expected.push_back(item);
+  for (const CString& item : expected) EXPECT_EQ(items.count(item), 1u) << Narrow(item);
+}
+
+}  // namespace
