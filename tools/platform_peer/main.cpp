@@ -24,7 +24,7 @@
 #include <filesystem>
 #include <string>
 
-#include "tools/platform_peer/local_peer.h"
+#include "tools/platform_peer/local_platform.h"
 #include "tools/platform_peer/program_seed.h"
 #include "tools/test_peers/tls_fixture.h"
 

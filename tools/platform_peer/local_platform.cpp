@@ -1,4 +1,4 @@
-#include "tools/platform_peer/local_peer.h"
+#include "tools/platform_peer/local_platform.h"
 
 #include <random>
 
