@@ -90,19 +90,22 @@ TEST_F(BareRuntime, TheRegistrarAddsTheMarketTagsOnly) {
   const int before = (*dui_)->GetControlFactoryCount();
   ASSERT_EQ((*dui_)->CreateControlByName(u"stkmini", nullptr, nullptr), nullptr);
   RegisterMarketControls();
-  EXPECT_EQ((*dui_)->GetControlFactoryCount(), before + 6);
   struct Row {
     const char16_t* tag;
     const char16_t* base;
   };
-  const Row rows[] = {{u"slider_pane", u"div"},  {u"stack_panel", u"div"},  {u"object_spane", u"slider_pane"},
-                      {u"stackitem_panel", u"stack_panel"}, {u"announcement", u"div"}, {u"stkmini", u"div"}};
+  const Row rows[] = {{u"slider_pane", u"div"},       {u"stack_panel", u"div"},
+                      {u"arrow", u"control"},         {u"object_spane", u"slider_pane"},
+                      {u"stackitem_panel", u"stack_panel"}, {u"pie_chart", u"control"},
+                      {u"announcement", u"div"},      {u"stkmini", u"div"}};
+  EXPECT_EQ((*dui_)->GetControlFactoryCount(), before + static_cast<int>(std::size(rows)));
   for (const Row& row : rows) {
     std::unique_ptr<CControlBase> control((*dui_)->CreateControlByName(row.tag, nullptr, nullptr));
     ASSERT_NE(control, nullptr) << Narrow(row.tag);
     EXPECT_EQ(CString(control->GetClassName()), row.tag);
     EXPECT_EQ(CString(control->GetBaseClassName()), row.base) << Narrow(row.tag);
-    EXPECT_TRUE(control->MatchClassName(u"div")) << Narrow(row.tag);
+    EXPECT_TRUE(control->MatchClassName(row.tag)) << Narrow(row.tag);
+    EXPECT_TRUE(control->MatchClassName(row.base)) << Narrow(row.tag);
   }
   // Exact tags only.
   for (const char16_t* tag : {u"Slider_Pane", u"STACK_PANEL", u"announcement ", u"stkMini", u"div", u"search_box"})
