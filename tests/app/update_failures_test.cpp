@@ -46,6 +46,20 @@ struct Row {
   std::function<void(UpdateScene&, const PatchRun&)> check;
 };
 
+// A note line each run leaves (after the time stamp), by row.
+const std::pair<const char*, const char*> kNotes[] = {
+    {"stage 101 refused, retried, then accepted", "會員中心伺服器 連線成功"},
+    {"stage 101 refused, no retry", "檔案更新伺服器 連線失敗"},
+    {"program download fails", "new.exe失敗"},
+    {"file list refused, no retry", "檔案更新伺服器 連線失敗"},
+    {"file download fails on both hosts: one retry only", "更新 a.txt失敗"},
+    {"tree download fails without older trees", "更新 stock.tree失敗"},
+    {"tree list refused without older trees", "檔案更新伺服器商品下載 伺服器連線失敗"},
+    {"quote module missing after patching", "更新結束"},
+    {"HTTP discovery fails, OK retries at once and then it answers", "檔案更新伺服器 連線成功"},
+    {"HTTP discovery fails and is cancelled", "檔案更新伺服器 連線失敗"},
+};
+
 void ServeNormal(UpdateScene& scene, const std::string& app = UpdateScene::DefaultApp()) {
   scene.ServeAll(kFile, kTree, app);
   scene.ServeCdn("/files/a.txt", "A");
@@ -294,6 +308,11 @@ TEST_P(UpdateFailures, BoxesResultAndWrites) {
     if (row.boxes[i].width != 0) {
       EXPECT_EQ(run.boxes[i].width, row.boxes[i].width) << i;
     }
+  }
+  for (const auto& [name, note] : kNotes) {
+    if (std::string(name) != row.name) continue;
+    const CString line = CString(u"2024/03/05 09:30:07 ") + CString(platform::Utf8ToUtf16(note).c_str());
+    EXPECT_NE(std::find(run.notes.begin(), run.notes.end(), line), run.notes.end()) << note;
   }
   if (row.check) row.check(scene, run);
 }
