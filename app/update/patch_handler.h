@@ -20,6 +20,12 @@
 //
 // The handler keeps its dialog by a weak reference and works with any
 // dialog built from "dlg_patch", whichever builder made it.
+//
+// DUI messages from the quote module's start-up (forwarded by the main
+// window, tqmsg::kAddPatchNote and kEndPatchNote): "AddPatchNode" carries a
+// const CString* in wParam that the handler only reads (the party that
+// broadcast it frees it once the broadcast returns); "EndPatchNode" starts
+// the end timer.
 #pragma once
 
 #include <shared_mutex>
