@@ -52,6 +52,7 @@ class CRectangle : public CControlBase {
   int SetFrameColor(const CString& color, int on);
 
   DWORD GetFillColor() { return m_clr.GetColor(); }
+  DWORD GetFrameColor() { return m_clrFrame.GetColor(); }
   BOOL IsFrameOn() const { return m_bFrame; }
   int GetDashStyle() const { return m_nDashStyle; }
 

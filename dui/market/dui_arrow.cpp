@@ -166,8 +166,8 @@ void CDuiArrow::DrawControl(CDC& dc, CRect) {
   ::BitBlt(dc, m_rc.left, m_rc.top, width, height, m_memDC, m_nState * width, 0, SRCCOPY);
 }
 
-bool CDuiArrow::ChangeState(int state) {
-  if (state == m_nState) return false;
+bool CDuiArrow::SetState(int state) {
+  if (state == m_nState || state < Normal || state > Pressed) return false;
   m_nState = state;
   UpdateControl(FALSE);
   return true;
@@ -175,12 +175,12 @@ bool CDuiArrow::ChangeState(int state) {
 
 BOOL CDuiArrow::OnControlMouseMove(UINT, CPoint point) {
   if (m_bIsDisable || m_nState == Pressed) return FALSE;
-  return ChangeState(PtInControlRect(point) ? Hover : Normal);
+  return SetState(PtInControlRect(point) ? Hover : Normal);
 }
 
 BOOL CDuiArrow::OnControlLButtonDown(UINT, CPoint point) {
   if (m_bIsDisable || !PtInControlRect(point)) return FALSE;
-  const bool changed = ChangeState(Pressed);
+  const bool changed = SetState(Pressed);
   SendMessage(CTRL_MSG_BUTTON_DOWN, 0, 0);
   return changed;
 }
@@ -189,7 +189,7 @@ BOOL CDuiArrow::OnControlLButtonUp(UINT, CPoint point) {
   if (m_bIsDisable) return FALSE;
   const bool inside = PtInControlRect(point);
   const bool wasPressed = m_nState == Pressed;
-  if (!ChangeState(inside ? Hover : Normal)) return FALSE;
+  if (!SetState(inside ? Hover : Normal)) return FALSE;
   if (inside && wasPressed) SendMessage(CTRL_MSG_BUTTON_UP, 0, 0);
   return TRUE;
 }

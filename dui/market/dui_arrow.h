@@ -40,14 +40,15 @@ class CDuiArrow : public CControlBase {
   BOOL GetFilled() const { return m_bFilled; }
   int GetPenWidth() const { return m_nPenWidth; }
   int GetState() const { return m_nState; }
+  // Shows the picture of `state` (Normal, Hover, Pressed); false when it
+  // was shown already.
+  bool SetState(int state);
   // The ARGB colour each state draws with.
   DWORD GetStateColor(int state);
   DWORD GetColor() { return m_clr.GetColor(); }
 
  private:
   void Render(CDC& dc, int width, int height);
-  // A new state: repaints the shown third; false when it was the state.
-  bool ChangeState(int state);
 
   int m_nDirection = Up;
   CColor m_clr{0xFF000000};

@@ -55,7 +55,7 @@ void CSliderPane::DrawItems(CDC& dc, CRect rcUpdate, BOOL swapFrame) {
       CControlBase* control = item ? item->GetControl() : nullptr;
       if (!control || !control->IsControlVisible() || control == GetVScrollBar() || control == GetHScrollBar())
         continue;
-      if (moved) control->SetUpdate(TRUE);
+      if (moved) control->SetUpdate(FALSE);
       if (dragging && static_cast<int>(index) == m_nDragIndex) {
         control->Draw(dragMemory, visible);
         dragged = control->GetRect();

@@ -208,7 +208,7 @@ void CDuiStackItemPanel::DrawSubControls(CDC& dc, CRect rcUpdate) {
       if (!child || child == GetVScrollBar() || child == GetHScrollBar() || child == previous || child == behind ||
           !child->IsControlVisible())
         continue;
-      if (moved) child->SetUpdate(TRUE);
+      if (moved) child->SetUpdate(FALSE);
       child->Draw(memory, visible);
     }
     memory.SetViewportOrg(0, 0);
