@@ -95,7 +95,8 @@ TEST_F(BareRuntime, TheRegistrarAddsTheMarketTagsOnly) {
     const char16_t* base;
   };
   const Row rows[] = {{u"slider_pane", u"div"},       {u"stack_panel", u"div"},
-                      {u"arrow", u"control"},         {u"object_spane", u"slider_pane"},
+                      {u"arrow", u"control"},         {u"optcombobox", u"controlfont"},
+                      {u"object_spane", u"slider_pane"},
                       {u"stackitem_panel", u"stack_panel"}, {u"pie_chart", u"control"},
                       {u"announcement", u"div"},      {u"stkmini", u"div"}};
   EXPECT_EQ((*dui_)->GetControlFactoryCount(), before + static_cast<int>(std::size(rows)));
