@@ -1,19 +1,15 @@
 #include "app/update/patch_handler.h"
 
-#include <mutex>
-
 #include "api/local_environment.h"
+#include "app/handler_message_log.h"
 #include "app/update/patch_requests.h"
 #include "dui/core/control_base_font.h"
 #include "dui/core/dlg_base.h"
 #include "dui/core/dui_message_box.h"
-#include "dui/core/dui_system.h"
 #include "foundation/switch_set.h"
 
 namespace {
 
-// Message number the handlers do not log.
-constexpr UINT kUnloggedMessage = 7;
 constexpr const char16_t* kBoxCaption = u"訊息通知";
 
 }  // namespace
@@ -25,9 +21,8 @@ CDuiHandlerPatch::~CDuiHandlerPatch() {
   ::RemoveDuiTimer(kEndTimerName);
   if (stageTimerId_ != 0) ::KillDuiTimer(stageTimerId_);
   if (endTimerId_ != 0) ::KillDuiTimer(endTimerId_);
-  // Waits for a request callback that is still running: it writes into
-  // this object.
-  if (requestTimerId_ != 0) timeKillEvent(requestTimerId_);
+  // request_ goes next: a call that has not started is taken back and its
+  // multimedia timer killed.
 }
 
 void CDuiHandlerPatch::SetDialog(CDlgBase* dialog) { dialog_ = dialog; }
@@ -40,16 +35,13 @@ void CDuiHandlerPatch::OnInit() {
   httpMode_ = switches != nullptr && IsSwitchOn(*switches, u"http");
   stage_ = httpMode_ ? 4 : 1;
   StartStageTimer();
-  ResetRequest();
+  request_.Reset();
 }
 
 LRESULT CDuiHandlerPatch::OnDuiMessage(UINT uID, const CString& strName, UINT uMsg, WPARAM wParam,
                                        LPARAM lParam) {
   if (const LRESULT taken = CDuiHandler::OnDuiMessage(uID, strName, uMsg, wParam, lParam)) return taken;
-  if (uMsg != kUnloggedMessage)
-    DuiSystem::LogEvent(1, u"%s::OnDuiMessage:uID=%d, name=%s, msg=%d, wParam=%d, lParam=%d",
-                        u"CDuiHandlerPatch", static_cast<int>(uID), strName.GetString(), static_cast<int>(uMsg),
-                        static_cast<int>(wParam), static_cast<int>(lParam));
+  LogHandlerMessage(u"CDuiHandlerPatch", uID, strName, uMsg, wParam, lParam);
   if (strName == u"Patch.btn.close") {
     if (uMsg != CTRL_MSG_BUTTON_UP) return 0;
     OnCloseClicked();
@@ -89,12 +81,6 @@ void CDuiHandlerPatch::AddNote(const CString& text) {
     name.Format(u"PatchNote.Line%d", static_cast<int>(i + 1));
     if (auto* control = dynamic_cast<CControlBaseFont*>(GetControl(name))) control->SetTitle(notes_[i]);
   }
-}
-
-void CDuiHandlerPatch::StoreRequestOutcome(bool succeeded, const CString& text) {
-  std::unique_lock lock(requestLock_);
-  requestResult_ = succeeded ? kRequestDone : kRequestFailed;
-  requestText_ = succeeded ? CString() : text;
 }
 
 // ---- the stage machine ------------------------------------------------------
@@ -149,35 +135,17 @@ void CDuiHandlerPatch::RunStage() {
 }
 
 template <typename Finish>
-void CDuiHandlerPatch::RequestStage(LPTIMECALLBACK callback, Finish finish) {
-  int result = kRequestIdle;
-  CString text;
-  {
-    std::shared_lock lock(requestLock_);
-    result = requestResult_;
-    text = requestText_;
-  }
-  if (result == kRequestIdle) {
-    {
-      std::unique_lock lock(requestLock_);
-      requestResult_ = kRequestRunning;
-      requestCode_ = 0;
-      requestText_.Empty();
-    }
-    requestTimerId_ = timeSetEvent(1, 1, callback, reinterpret_cast<DWORD_PTR>(this), TIME_ONESHOT);
-    if (requestTimerId_ == 0) StoreRequestOutcome(false, text);
+void CDuiHandlerPatch::RequestStage(StageWork work, Finish finish) {
+  const StageSnapshot call = request_.Read();
+  if (call.result == kStageIdle) {
+    std::vector<CString> inputs;
+    if (httpMode_) inputs.emplace_back(kPatchHttpInput);
+    request_.Start(std::move(inputs), work);
     return;
   }
-  if (result == kRequestRunning) return;
-  ResetRequest();
-  finish(result == kRequestDone, text);
-}
-
-void CDuiHandlerPatch::ResetRequest() {
-  std::unique_lock lock(requestLock_);
-  requestResult_ = kRequestIdle;
-  requestCode_ = 0;
-  requestText_.Empty();
+  if (call.result == kStageRunning) return;
+  request_.Reset();
+  finish(call.result == kStageSucceeded, call.texts.empty() ? CString() : call.texts[0]);
 }
 
 void CDuiHandlerPatch::OnEndTimer() {

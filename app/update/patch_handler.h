@@ -12,11 +12,12 @@
 // 13, 16, 17, 18. Stage 15 (restart after a program download) replaces the
 // rest. The transport is chosen once, in OnInit.
 //
-// Threads: everything runs on the UI thread except the request callbacks
-// (patch_requests.h), which run one at a time on the multimedia-timer
-// thread and only store their outcome through StoreRequestOutcome under
-// the request lock; the stage reads it under the shared side. The
-// destructor stops the running callback's timer (waiting for it).
+// Threads: everything runs on the UI thread except the requests
+// (patch_requests.h), which run one at a time as stage calls on the
+// multimedia-timer thread and hand their outcome over in the stage-call
+// record. A handler that goes while a request runs takes back a call that
+// has not started and leaves a running one to finish into a record nobody
+// reads.
 //
 // The handler keeps its dialog by a weak reference and works with any
 // dialog built from "dlg_patch", whichever builder made it.
@@ -28,12 +29,12 @@
 // the end timer.
 #pragma once
 
-#include <shared_mutex>
+#include <cstddef>
 #include <vector>
 
+#include "app/login/stage_call.h"
 #include "dui/core/dui_handler.h"
 #include "dui/core/dui_weak_ref.h"
-#include "platform/base/mmtimer.h"
 
 class CDlgBase;
 
@@ -48,8 +49,6 @@ class CDuiHandlerPatch : public CDuiHandler {
   // Modal results.
   static constexpr int kResultOk = 1;
   static constexpr int kResultClose = 7;
-  // Request results.
-  enum : int { kRequestIdle = 0, kRequestRunning = 999, kRequestDone = 1, kRequestFailed = -1 };
 
   CDuiHandlerPatch();
   ~CDuiHandlerPatch() override;
@@ -71,9 +70,6 @@ class CDuiHandlerPatch : public CDuiHandler {
   const std::vector<CString>& GetNotes() const { return notes_; }
   bool IsHttpMode() const { return httpMode_; }
 
-  // Request thread: the outcome of the running request.
-  void StoreRequestOutcome(bool succeeded, const CString& text);
-
  private:
   // patch_handler.cpp
   void RunStage();
@@ -83,11 +79,10 @@ class CDuiHandlerPatch : public CDuiHandler {
   void StopStageTimer();
   void StartEndTimer();
   void StopEndTimer();
-  // One tick of a request stage: starts `callback` when idle, calls
-  // `finish` with the outcome once it is there.
+  // One tick of a request stage: starts `work` when idle, calls `finish`
+  // (success, failure text) once the outcome is there.
   template <typename Finish>
-  void RequestStage(LPTIMECALLBACK callback, Finish finish);
-  void ResetRequest();
+  void RequestStage(StageWork work, Finish finish);
   int ShowBox(const CString& text, UINT type, int width, const CString& pos = CString(),
               const CString& valign = CString());
   void EndWith(int result);
@@ -129,15 +124,11 @@ class CDuiHandlerPatch : public CDuiHandler {
   int failureKind_ = 0;
   int itemIndex_ = 0;
   std::vector<CString> notes_;
-  UINT requestTimerId_ = 0;
-  int requestResult_ = kRequestIdle;
-  CString requestText_;
-  int requestCode_ = 0;
-  mutable std::shared_mutex requestLock_;
+  StageCall request_;
   CString ownVersion_;
   int retryCount_ = 0;
   int retryLimit_ = kRetryLimit;
   int hostIndex_ = 0;
-  // Chosen in OnInit; read by the request callbacks.
+  // Chosen in OnInit.
   bool httpMode_ = false;
 };

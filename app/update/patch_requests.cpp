@@ -14,7 +14,6 @@
 #include "api/server_discovery.h"
 #include "api/server_lists.h"
 #include "api/tcp_managers.h"
-#include "app/update/patch_handler.h"
 #include "net/tcp_request.h"
 #include "net/vrf_socket_manager.h"
 #include "platform/base/utf.h"
@@ -25,8 +24,6 @@ std::atomic<int> g_tryCount{kDefaultPatchTryCount};
 
 // Creating a connection manager is tried this many times in a row.
 constexpr int kCreateAttempts = 5;
-
-CDuiHandlerPatch* HandlerOf(DWORD_PTR user) { return reinterpret_cast<CDuiHandlerPatch*>(user); }
 
 template <typename Request>
 int RunTcpTries(Request request) {
@@ -50,23 +47,21 @@ CString WithConnectionError(const CString& text, const CString& connectionError)
   return text + suffix;
 }
 
-void Succeed(DWORD_PTR user) { HandlerOf(user)->StoreRequestOutcome(true, CString()); }
-void Fail(DWORD_PTR user, const CString& text) { HandlerOf(user)->StoreRequestOutcome(false, text); }
-
-template <typename Create>
-void CreateConnection(DWORD_PTR user, Create create, const char16_t* failure) {
-  for (int i = 0; i < kCreateAttempts; ++i) {
-    if (create()) {
-      Succeed(user);
-      return;
-    }
-  }
-  CString text;
-  text.Format(failure, PatchTimeStamp().GetString());
-  Fail(user, text);
+bool Fail(std::vector<CString>& outputs, const CString& text) {
+  outputs.assign(1, text);
+  return false;
 }
 
-bool HttpMode(DWORD_PTR user) { return HandlerOf(user)->IsHttpMode(); }
+template <typename Create>
+bool CreateConnection(std::vector<CString>& outputs, Create create, const char16_t* failure) {
+  for (int i = 0; i < kCreateAttempts; ++i)
+    if (create()) return true;
+  CString text;
+  text.Format(failure, PatchTimeStamp().GetString());
+  return Fail(outputs, text);
+}
+
+bool HttpMode(const std::vector<CString>& inputs) { return !inputs.empty() && inputs[0] == kPatchHttpInput; }
 
 }  // namespace
 
@@ -90,109 +85,103 @@ CString PatchTimeStamp() {
   return text;
 }
 
-void CALLBACK PatchCreatePlatformConnection(UINT, UINT, DWORD_PTR user, DWORD_PTR, DWORD_PTR) {
-  CreateConnection(user, &CreateVRFTcpManager, u"%s\r\n初始化連線失敗 離開程式");
+bool PatchCreatePlatformConnection(const std::vector<CString>&, std::vector<CString>& outputs) {
+  return CreateConnection(outputs, &CreateVRFTcpManager, u"%s\r\n初始化連線失敗 離開程式");
 }
 
-void CALLBACK PatchCreateMemberConnection(UINT, UINT, DWORD_PTR user, DWORD_PTR, DWORD_PTR) {
-  CreateConnection(user, &CreateKESTOTcpManager, u"%s\r\n初始化會員中心連線失敗 離開程式");
+bool PatchCreateMemberConnection(const std::vector<CString>&, std::vector<CString>& outputs) {
+  return CreateConnection(outputs, &CreateKESTOTcpManager, u"%s\r\n初始化會員中心連線失敗 離開程式");
 }
 
-void CALLBACK PatchDiscoveryRequest(UINT, UINT, DWORD_PTR user, DWORD_PTR, DWORD_PTR) {
+bool PatchDiscoveryRequest(const std::vector<CString>&, std::vector<CString>& outputs) {
   CString code, errorText;
   if (RunTcpTries([&] { return TCPGetInfo(code, errorText); }) == kStageDone) {
-    Succeed(user);
-    return;
+    return true;
   }
   CString text;
   text.Format(u"檔案更新伺服器連線發生錯誤 錯誤類型(%d) 錯誤代碼(%s)", 5, code.GetString());
-  Fail(user, text);
   WritePatchLog(WithConnectionError(text, errorText), u'E');
+  return Fail(outputs, text);
 }
 
-void CALLBACK PatchFileListRequest(UINT, UINT, DWORD_PTR user, DWORD_PTR, DWORD_PTR) {
+bool PatchFileListRequest(const std::vector<CString>& inputs, std::vector<CString>& outputs) {
   // A reply appends to the list: a retried request starts from an empty one.
   GetPatchFileList() = VRF::PatchFileList{};
   CString code, errorText;
-  const bool done = HttpMode(user) ? HTTPGetFileList(code) != 0
+  const bool done = HttpMode(inputs) ? HTTPGetFileList(code) != 0
                                    : RunTcpTries([&] { return TCPGetFileList(code, errorText); }) == kStageDone;
   if (done) {
-    Succeed(user);
-    return;
+    return true;
   }
   CString text;
   text.Format(u"%s\r\n檔案更新伺服器連線發生錯誤 \n錯誤類型(%d) 錯誤代碼(%s)", PatchTimeStamp().GetString(), 7,
               code.GetString());
-  Fail(user, text);
   WritePatchLog(WithConnectionError(text, errorText), u'E');
+  return Fail(outputs, text);
 }
 
-void CALLBACK PatchAlertRequest(UINT, UINT, DWORD_PTR user, DWORD_PTR, DWORD_PTR) {
+bool PatchAlertRequest(const std::vector<CString>& inputs, std::vector<CString>& outputs) {
   CString code, errorText;
-  const bool done = HttpMode(user) ? HTTPGetAlert(code, errorText) != 0
+  const bool done = HttpMode(inputs) ? HTTPGetAlert(code, errorText) != 0
                                    : RunTcpTries([&] { return TCPGetAlert(code, errorText); }) == kStageDone;
   if (done) {
-    Succeed(user);
-    return;
+    return true;
   }
   CString text;
   text.Format(u"%s\r\n獲取警示設定條件失敗 \n錯誤代碼(%s) 連線錯誤代碼(%s)", PatchTimeStamp().GetString(),
               code.GetString(), errorText.GetString());
-  Fail(user, text);
   WritePatchLog(text, u'E');
+  return Fail(outputs, text);
 }
 
-void CALLBACK PatchTreeRequest(UINT, UINT, DWORD_PTR user, DWORD_PTR, DWORD_PTR) {
+bool PatchTreeRequest(const std::vector<CString>& inputs, std::vector<CString>& outputs) {
   GetAATreeList() = VRF::AATreeList{};
   CString code, errorText;
-  const bool done = HttpMode(user) ? HTTPGetTree(code) != 0
+  const bool done = HttpMode(inputs) ? HTTPGetTree(code) != 0
                                    : RunTcpTries([&] { return TCPGetTree(code, errorText); }) == kStageDone;
   if (!done) {
     CString text;
     text.Format(u"%s\r\n檔案更新伺服器商品下載發生錯誤 \n錯誤類型(%d) 錯誤代碼(%s)", PatchTimeStamp().GetString(),
                 10, code.GetString());
-    Fail(user, WithConnectionError(text, errorText));
-    return;
+    return Fail(outputs, WithConnectionError(text, errorText));
   }
   RequestWarrantPresets();
-  Succeed(user);
+  return true;
 }
 
-void CALLBACK PatchTVChannelRequest(UINT, UINT, DWORD_PTR user, DWORD_PTR, DWORD_PTR) {
+bool PatchTVChannelRequest(const std::vector<CString>&, std::vector<CString>& outputs) {
   CString code;
   if (RunTcpTries([&] { return TCPGetTVChannel(code); }) == kStageDone) {
-    Succeed(user);
-    return;
+    return true;
   }
-  Fail(user, CString());
   CString line;
   line.Format(u"獲取TV影音頻道資訊失敗 錯誤代碼:%s", code.GetString());
   WritePatchLog(line, u'E');
+  return Fail(outputs, CString());
 }
 
 namespace {
 
 template <typename Request>
-void AnnouncementRequest(DWORD_PTR user, Request request, const char16_t* failure) {
+bool AnnouncementRequest(std::vector<CString>& outputs, Request request, const char16_t* failure) {
   CString code, errorText;
   if (RunTcpTries([&] { return request(code, errorText); }) == kStageDone) {
-    Succeed(user);
-    return;
+    return true;
   }
   CString text;
   text.Format(failure, code.GetString());
-  Fail(user, text);
   WritePatchLog(WithConnectionError(text, errorText), u'E');
+  return Fail(outputs, text);
 }
 
 }  // namespace
 
-void CALLBACK PatchAnnouncement1Request(UINT, UINT, DWORD_PTR user, DWORD_PTR, DWORD_PTR) {
-  AnnouncementRequest(user, &TCPGetAnnouncement1, u"取得公告1發生錯誤 錯誤代碼(%s)");
+bool PatchAnnouncement1Request(const std::vector<CString>&, std::vector<CString>& outputs) {
+  return AnnouncementRequest(outputs, &TCPGetAnnouncement1, u"取得公告1發生錯誤 錯誤代碼(%s)");
 }
 
-void CALLBACK PatchAnnouncement2Request(UINT, UINT, DWORD_PTR user, DWORD_PTR, DWORD_PTR) {
-  AnnouncementRequest(user, &TCPGetAnnouncement2, u"取得公告2發生錯誤 錯誤代碼(%s)");
+bool PatchAnnouncement2Request(const std::vector<CString>&, std::vector<CString>& outputs) {
+  return AnnouncementRequest(outputs, &TCPGetAnnouncement2, u"取得公告2發生錯誤 錯誤代碼(%s)");
 }
 
 void RequestWarrantPresets() {

@@ -1,8 +1,8 @@
-// The platform requests of the update dialog. Each is the body of a
-// one-shot multimedia timer that a stage starts with the handler as its
-// user value; it runs one request (a TCP request in the try loop below),
-// then hands the outcome to the handler (CDuiHandlerPatch::StoreRequestOutcome)
-// and touches nothing else of it.
+// The platform requests of the update dialog, as stage-call work (the
+// stage-call pattern, app/login/stage_call.h): each runs one request (a TCP
+// request in the try loop below) on the multimedia-timer thread. Input: one
+// text, "http" when the dialog runs over HTTP. Output on failure: one text,
+// the failure text the stage shows (empty for the TV channels).
 //
 // TCP try loop: a TCP request answers 0 (done), 1 (transport failure, tried
 // again) or another value (failure). It is called until it answers other
@@ -11,7 +11,8 @@
 // HTTP request is called once.
 #pragma once
 
-#include "platform/base/mmtimer.h"
+#include <vector>
+
 #include "platform/mfc/cstring.h"
 
 class CVRFSocketManager;
@@ -28,15 +29,17 @@ inline constexpr int kTcpTryWindowMs = 180000;
 // "[%Y-%m-%d %H:%M:%S]" of the request clock (api::LocalNow).
 CString PatchTimeStamp();
 
-void CALLBACK PatchCreatePlatformConnection(UINT, UINT, DWORD_PTR user, DWORD_PTR, DWORD_PTR);
-void CALLBACK PatchCreateMemberConnection(UINT, UINT, DWORD_PTR user, DWORD_PTR, DWORD_PTR);
-void CALLBACK PatchDiscoveryRequest(UINT, UINT, DWORD_PTR user, DWORD_PTR, DWORD_PTR);
-void CALLBACK PatchFileListRequest(UINT, UINT, DWORD_PTR user, DWORD_PTR, DWORD_PTR);
-void CALLBACK PatchAlertRequest(UINT, UINT, DWORD_PTR user, DWORD_PTR, DWORD_PTR);
-void CALLBACK PatchTreeRequest(UINT, UINT, DWORD_PTR user, DWORD_PTR, DWORD_PTR);
-void CALLBACK PatchTVChannelRequest(UINT, UINT, DWORD_PTR user, DWORD_PTR, DWORD_PTR);
-void CALLBACK PatchAnnouncement1Request(UINT, UINT, DWORD_PTR user, DWORD_PTR, DWORD_PTR);
-void CALLBACK PatchAnnouncement2Request(UINT, UINT, DWORD_PTR user, DWORD_PTR, DWORD_PTR);
+bool PatchCreatePlatformConnection(const std::vector<CString>& inputs, std::vector<CString>& outputs);
+bool PatchCreateMemberConnection(const std::vector<CString>& inputs, std::vector<CString>& outputs);
+bool PatchDiscoveryRequest(const std::vector<CString>& inputs, std::vector<CString>& outputs);
+bool PatchFileListRequest(const std::vector<CString>& inputs, std::vector<CString>& outputs);
+bool PatchAlertRequest(const std::vector<CString>& inputs, std::vector<CString>& outputs);
+bool PatchTreeRequest(const std::vector<CString>& inputs, std::vector<CString>& outputs);
+bool PatchTVChannelRequest(const std::vector<CString>& inputs, std::vector<CString>& outputs);
+bool PatchAnnouncement1Request(const std::vector<CString>& inputs, std::vector<CString>& outputs);
+bool PatchAnnouncement2Request(const std::vector<CString>& inputs, std::vector<CString>& outputs);
+
+inline constexpr const char16_t* kPatchHttpInput = u"http";
 
 // The warrant presets (api 222) after a successful tree request; failures
 // reach the log only.
