@@ -30,6 +30,8 @@
 #include "foundation/program_keys.h"
 #include "foundation/query_tables.h"
 #include "foundation/switch_set.h"
+#include "net/ba_session_texts.h"
+#include "net/ba_socket_manager.h"
 #include "net/update_http.h"
 #include "net/vrf_socket_manager.h"
 #include "platform/base/ini.h"
@@ -37,6 +39,7 @@
 #include "platform/base/utf.h"
 #include "tests/api/support/api_test_support.h"
 #include "tests/api/support/discovery_test_support.h"
+#include "tests/foundation/support/stand_in_main_window.h"
 #include "tests/net/tcp_manager_test_support.h"
 #include "tests/platform/support/child_process.h"
 #include "tools/test_peers/tls_fixture.h"
@@ -344,6 +347,31 @@ TEST_F(PlatformPeerProgram, HttpsListenerAnswersDiscoveryAndServesTheTree) {
       << U8(error);
   EXPECT_NE(folder_.Read("stock.tree").find("台積電"), std::string::npos);
   EXPECT_TRUE(peer->WaitForLine("platform_peer https GET /tree/stock.tree"));
+}
+
+TEST_F(PlatformPeerProgram, TelemetrySessionReachesTheSeededListener) {
+  auto peer = StartPeer();
+  ASSERT_TRUE(peer);
+  constexpr std::int64_t kNow = 1767225600;
+  testsupport::StandInMainWindow window(kNow);
+  BAStartupTexts texts;
+  texts.versionCode = u"48";
+  texts.versionName = u"4.8.0";
+  SetBAStartupTexts(texts);
+  PlatformRecord().memberId = u"M20260001";
+  PlatformRecord().hardwareId = u"00155D0A0B0C";
+
+  BASessionTiming timing;
+  timing.tickPeriod = std::chrono::hours(1);
+  timing.pause = [](int, const std::function<bool()>&) {};
+  CBASocketManager session(u"20260101", timing);
+  session.StartBehaviorAnalysis();
+  EXPECT_TRUE(peer->WaitForLine("platform_peer telemetry auth"));
+  EXPECT_TRUE(peer->WaitForLine("platform_peer telemetry session_b"));
+  EXPECT_TRUE(tcptest::WaitFor([&] { return session.IsSessionOpen(); }));
+  EXPECT_TRUE(session.SendEnd(static_cast<int>(kNow + 60)));
+  session.Stop();
+  EXPECT_TRUE(peer->WaitForLine("platform_peer telemetry session_e"));
 }
 
 TEST_F(PlatformPeerProgram, RefusesBadStarts) {
