@@ -1,0 +1,170 @@
+// The shutdown dialog on the headless window system: at least two seconds
+// of "程式關閉" with its waiting dots, then the finishing step off the UI
+// thread and the release on it, in order, against the probe modules.
+#include "app/session/close_dlg.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+
+#include "api/request_conventions.h"
+#include "api/usage_time.h"
+#include "app/module/module_host.h"
+#include "app/session/finish_session.h"
+#include "dui/core/dlg_base.h"
+#include "dui/core/dui_handler.h"
+#include "net/kesto_tcp_manager.h"
+#include "net/my_curl.h"
+#include "net/vrf_tcp_manager.h"
+#include "platform/base/threads.h"
+#include "platform/base/timer_queue.h"
+#include "platform/testing/pixels.h"
+#include "platform/testing/ui_test_support.h"
+#include "tests/app/support/module_folder.h"
+#include "tests/net/tcp_manager_test_support.h"
+
+namespace {
+
+namespace t = platform::testing;
+
+TEST(CloseDlgText, DotsCycleFromZeroToSixteen) {
+  for (int count = 0; count < 40; ++count) {
+    const CString text = CloseDlg::WaitingText(count);
+    ASSERT_EQ(text.Left(11), CString(u"儲存程式資料中\n請稍候"));
+    EXPECT_EQ(text.GetLength() - 11, count % 17) << count;
+  }
+}
+
+// Pictures the dialog once its dots have moved, and checks its colours.
+class PicturedCloseDlg : public CloseDlg {
+ public:
+  LRESULT WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) override {
+    const LRESULT result = CloseDlg::WindowProc(msg, wParam, lParam);
+    if (msg == WM_TIMER && wParam == kDotsTimer && GetDotCount() == 3 && !pictured) {
+      UpdateWindow();
+      pictured = t::ReadWindowPixels(m_hWnd, true, image);
+      t::WritePng(image, std::string(APP_PNG_DIR) + "/close_dialog.png");
+    }
+    return result;
+  }
+  bool pictured = false;
+  t::PixelImage image;
+};
+
+class RecordingHandler : public CDuiHandler {
+ public:
+  ~RecordingHandler() override { probe::Record("shell", "framework", ""); }
+};
+
+DWORD WINAPI CrashListSender(LPVOID) {
+  while (!platform::StopRequested()) ::Sleep(5);
+  probe::Record("shell", "crash-list", "");
+  return 0;
+}
+
+void CALLBACK NeverDue(PVOID, BOOLEAN) {}
+
+TEST(Shutdown, FinishesThenReleasesInOrder) {
+  apptest::CleanJournal journal;
+  apptest::ModuleFolder modules;
+  auto dui = std::make_unique<duitest::ScopedDui>(u"");
+  RegisterDuiDialogTemplate(102);
+  modules.Install("probe_quote", "RIDuzaz");
+  modules.Install("probe_trade", "KoPlex");
+  CModuleHost& host = GetModuleHost();
+  host.OnLoadModule(u"riduzaz", u"SYS\\DLL\\RIDuzaz.dll");
+  host.OnLoadModule(u"koplex", u"SYS\\DLL\\KoPlex.dll");
+  DuiDialogBuilderOf<CDlgBase> builder;
+  ASSERT_TRUE(host.LoadQuoteModule(&builder));
+  ASSERT_TRUE(host.LoadTradeModuleFor(u"TQ", &builder));
+  (*dui)->AddDuiHandler(new RecordingHandler);
+
+  // Both managers held (no servers): the usage report fails, the end stays.
+  tcptest::Waits waits;
+  for (bool kesto : {true, false}) {
+    CVRFSocketManager* manager = kesto ? static_cast<CVRFSocketManager*>(new CKESTOTcpManager(tcptest::Config({})))
+                                       : new CVRFTcpManager(tcptest::Config({}));
+    manager->SetTiming(tcptest::Timing(waits));
+    manager->Start();
+    (kesto ? SetKESTOTcpManager : SetVRFTcpManager)(manager);
+  }
+  WriteUseTimeNote(u"2024-03-05 09:00:00", u"LoginTime");
+  CMyCurl::CreateSharedClient();
+
+  HANDLE crashList = CreateThread(nullptr, 0, &CrashListSender, nullptr, 0, nullptr);
+  HANDLE queue = CreateTimerQueue();
+  HANDLE timer = nullptr;
+  ASSERT_TRUE(CreateTimerQueueTimer(&timer, queue, &NeverDue, nullptr, 600000, 0, 0));
+  SessionShutdownLinks links;
+  links.crashListThread = &crashList;
+  links.timerQueue = &queue;
+  links.timerQueueTimer = &timer;
+  links.finishPendingUpdates = [] { probe::Record("shell", "pending-updates", ""); };
+  SetSessionShutdownLinks(links);
+
+  // The window system's clock moves 50 ms at a time while the dialog runs.
+  t::FrozenClock clock;
+  std::atomic<bool> done{false};
+  std::atomic<DWORD> advanced{0};
+  const DWORD uiThread = ::GetCurrentThreadId();
+  std::thread mover([&] {
+    while (!done) {
+      t::AdvanceTime(50);
+      advanced += 50;
+      ::PostThreadMessageW(uiThread, WM_NULL, 0, 0);
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+  });
+  PicturedCloseDlg dialog;
+  const INT_PTR result = dialog.DoModal();
+  done = true;
+  mover.join();
+  SetSessionShutdownLinks({});
+
+  EXPECT_EQ(result, IDCANCEL);
+  EXPECT_GE(advanced.load(), 2000u);
+  EXPECT_GE(dialog.GetDotCount(), 4);
+  std::vector<std::string> order;
+  for (const probe::Call& call : probe::Journal())
+    if (call.module == "shell" || call.name == "unload") order.push_back(call.module + ":" + call.name);
+  EXPECT_EQ(order, (std::vector<std::string>{"shell:pending-updates", "shell:crash-list", "shell:framework",
+                                             "quote:unload", "trade:unload"}));
+  EXPECT_EQ(GetKESTOTcpManager(), nullptr);
+  EXPECT_EQ(GetVRFTcpManager(), nullptr);
+  EXPECT_FALSE(CMyCurl::HasSharedClient());
+  EXPECT_EQ(crashList, nullptr);
+  EXPECT_EQ(queue, nullptr);
+  EXPECT_EQ(timer, nullptr);
+  EXPECT_EQ(host.Quote(), nullptr);
+  EXPECT_EQ((*dui)->GetDuiHandlerCount(), 0);
+  EXPECT_EQ(ReadUseTimeNote(u"EndTime").IsEmpty(), false);
+
+  ASSERT_TRUE(dialog.pictured);
+  EXPECT_EQ(dialog.image.ColorAt(4, 4), RGB(91, 97, 100));
+  EXPECT_EQ(dialog.image.ColorAt(4, 60), RGB(200, 200, 200));
+  // 150 x 100 dialog units, client area.
+  EXPECT_EQ(dialog.image.width, 225);
+  EXPECT_EQ(dialog.image.height, 162);
+}
+
+TEST(Shutdown, AStartUpThatFailedEarlyFindsNothingToStop) {
+  apptest::ModuleFolder modules;
+  t::FrozenClock clock;
+  std::atomic<bool> done{false};
+  const DWORD uiThread = ::GetCurrentThreadId();
+  std::thread mover([&] {
+    while (!done) {
+      t::AdvanceTime(100);
+      ::PostThreadMessageW(uiThread, WM_NULL, 0, 0);
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+  });
+  CloseDlg dialog;
+  EXPECT_EQ(dialog.DoModal(), IDCANCEL);
+  done = true;
+  mover.join();
+  EXPECT_TRUE(ReadUseTimeNote(u"EndTime").IsEmpty());
+}
+
+}  // namespace

@@ -1,0 +1,229 @@
+// The usage record against the member-centre connection of the platform
+// peer (and the HTTP peer when the "http" switch is on), with an injected
+// local time: when periods open, report and close, what waits in
+// UpdateNote.ini, and the retry timer.
+#include "app/session/usage_record.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <string>
+
+#include "api/local_environment.h"
+#include "api/usage_time.h"
+#include "app/session/usage_testing.h"
+#include "platform/base/utf.h"
+#include "tests/api/support/discovery_test_support.h"
+#include "tests/api/support/request_test_support.h"
+
+namespace {
+
+SYSTEMTIME g_now{};
+SYSTEMTIME Clock() { return g_now; }
+void At(int hour, int minute, int second = 0) {
+  g_now = SYSTEMTIME{};
+  g_now.wYear = 2024;
+  g_now.wMonth = 3;
+  g_now.wDay = 5;
+  g_now.wHour = static_cast<WORD>(hour);
+  g_now.wMinute = static_cast<WORD>(minute);
+  g_now.wSecond = static_cast<WORD>(second);
+}
+
+std::string U8(const CString& text) { return platform::Utf16ToUtf8(text.View()); }
+
+class UsageRecordTest : public ::testing::Test {
+ protected:
+  UsageRecordTest() : peer_(apitest::RequestScene::PeerOptions()) {
+    apptesting::SetUsageClock(&Clock);
+    peer_.Respond(127, 2, [this](const peers::PeerRecord&) {
+      return peers::PeerAction::Reply(accept_ ? R"({"code":"00000"})" : R"({"code":"99999"})");
+    });
+    apitest::Record().memberId = u"M1";
+    apitest::Record().platformToken = u"TK";
+    connected_ = scene_.ConnectKesto(peer_);
+  }
+  ~UsageRecordTest() override {
+    KillUsageTimers();
+    apptesting::SetUsageClock(nullptr);
+  }
+  void Note(const char16_t* key, const CString& value) { WriteUseTimeNote(value, key); }
+  CString Note(const char16_t* key) { return ReadUseTimeNote(key); }
+  std::vector<std::string> Sent() {
+    std::vector<std::string> bodies;
+    for (const peers::PeerRecord& record : peer_.Requests(127)) bodies.push_back(record.body);
+    return bodies;
+  }
+
+  apitest::RequestScene scene_;
+  peers::PlatformPeer peer_;
+  std::atomic<bool> accept_{true};
+  bool connected_ = false;
+};
+
+TEST_F(UsageRecordTest, LoginOpensAPeriodOutsideTheClosingHours) {
+  struct Row {
+    int hour, minute;
+    bool opens;
+  } rows[] = {{9, 0, true}, {13, 30, true}, {13, 31, false}, {13, 45, false},
+              {14, 10, false}, {14, 59, false}, {15, 0, true}};
+  ASSERT_TRUE(connected_);
+  for (const Row& row : rows) {
+    SCOPED_TRACE(std::to_string(row.hour) + ":" + std::to_string(row.minute));
+    Note(u"LoginTime", CString());
+    At(row.hour, row.minute, 5);
+    PostUseTimeLog();
+    CString expected;
+    if (row.opens) expected.Format(u"2024-03-05 %02d:%02d:05", row.hour, row.minute);
+    EXPECT_EQ(Note(u"LoginTime"), expected);
+  }
+  // Nothing was pending, so nothing was sent and no retry started.
+  EXPECT_TRUE(Sent().empty());
+  EXPECT_EQ(GetRetryTimerId(), 0u);
+}
+
+TEST_F(UsageRecordTest, WhatTheLastRunLeftIsReportedInOrder) {
+  struct Row {
+    const char* name;
+    bool kept, period, accept;
+    size_t sends;
+    const char* postJsonAfter;   // "kept", "period" or ""
+    bool periodStays, retry;
+  } rows[] = {
+      {"period only, delivered", false, true, true, 1, "", false, false},
+      {"period only, refused", false, true, false, 1, "period", false, true},
+      {"kept and period, delivered", true, true, true, 2, "", false, false},
+      {"kept and period, kept refused", true, true, false, 1, "kept", true, true},
+      {"kept only, delivered", true, false, true, 1, "", false, false},
+  };
+  ASSERT_TRUE(connected_);
+  const CString keptBody(u"{\"kept\":\"body\"}");
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    KillUsageTimers();
+    const size_t before = Sent().size();
+    Note(u"PostJson", row.kept ? keptBody : CString());
+    Note(u"LoginTime", row.period ? CString(u"2024-03-04 09:00:00") : CString());
+    Note(u"EndTime", row.period ? CString(u"2024-03-04 12:00:00") : CString());
+    accept_ = row.accept;
+    At(10, 0);
+    PostUseTimeLog();
+    const std::vector<std::string> sent = Sent();
+    ASSERT_EQ(sent.size() - before, row.sends);
+    if (row.kept) {
+      EXPECT_EQ(sent[before], U8(keptBody));  // the kept body first, byte for byte
+    }
+    if (row.period && row.sends == (row.kept ? 2u : 1u)) {
+      const std::string& period = sent.back();
+      EXPECT_NE(period.find("\"sdt\":\"2024-03-04 09:00:00\""), std::string::npos);
+      EXPECT_NE(period.find("\"edt\":\"2024-03-04 12:00:00\""), std::string::npos);
+    }
+    const std::string postJson = U8(Note(u"PostJson"));
+    const std::string after = row.postJsonAfter;
+    if (after == "kept") {
+      EXPECT_EQ(postJson, U8(keptBody));
+    } else if (after == "period") {
+      EXPECT_NE(postJson.find("2024-03-04 09:00:00"), std::string::npos);
+    } else {
+      EXPECT_EQ(postJson, "");
+    }
+    if (row.periodStays) {
+      // No period is dropped: it waits behind the kept body, and no new
+      // period replaces its start.
+      EXPECT_EQ(Note(u"LoginTime"), CString(u"2024-03-04 09:00:00"));
+      EXPECT_EQ(Note(u"EndTime"), CString(u"2024-03-04 12:00:00"));
+    } else {
+      EXPECT_EQ(Note(u"LoginTime"), CString(u"2024-03-05 10:00:00"));
+      EXPECT_EQ(Note(u"EndTime"), CString());
+    }
+    EXPECT_EQ(GetRetryTimerId() != 0, row.retry);
+  }
+}
+
+TEST_F(UsageRecordTest, TheHourlyCheckMovesTheEndAndReportsAtThree) {
+  ASSERT_TRUE(connected_);
+  Note(u"LoginTime", u"2024-03-05 09:00:00");
+  At(14, 1);
+  RecordLoginTime(0, 0, 0, 0, 0);  // a minute other than 0 does nothing
+  EXPECT_EQ(Note(u"EndTime"), CString());
+  At(14, 0);
+  RecordLoginTime(0, 0, 0, 0, 0);
+  EXPECT_EQ(Note(u"EndTime"), CString(u"2024-03-05 14:00:00"));
+  EXPECT_TRUE(Sent().empty());
+  At(15, 0);
+  RecordLoginTime(0, 0, 0, 0, 0);
+  ASSERT_EQ(Sent().size(), 1u);
+  EXPECT_NE(Sent()[0].find("\"edt\":\"2024-03-05 15:00:00\""), std::string::npos);
+  EXPECT_EQ(Note(u"LoginTime"), CString(u"2024-03-05 15:00:00"));  // the next period
+  EXPECT_EQ(GetRetryTimerId(), 0u);
+}
+
+TEST_F(UsageRecordTest, FourFailuresStopAfterTheThirdRetryTick) {
+  ASSERT_TRUE(connected_);
+  accept_ = false;
+  Note(u"LoginTime", u"2024-03-05 09:00:00");
+  At(15, 0);
+  RecordLoginTime(0, 0, 0, 0, 0);  // failure 1 starts the retry timer
+  const UINT retry = GetRetryTimerId();
+  ASSERT_NE(retry, 0u);
+  EXPECT_EQ(GetRetryCount(), 0);
+  for (int tick = 1; tick <= 3; ++tick) {
+    ResendUseTimeLog(retry, 0, 0, 0, 0);  // failures 2 to 4
+    EXPECT_EQ(GetRetryTimerId(), retry) << tick;
+  }
+  EXPECT_EQ(Sent().size(), 4u);
+  ResendUseTimeLog(retry, 0, 0, 0, 0);  // the fourth tick only stops
+  EXPECT_EQ(Sent().size(), 4u);
+  EXPECT_EQ(GetRetryTimerId(), 0u);
+  EXPECT_FALSE(Note(u"PostJson").IsEmpty());  // for the next start
+
+  // A new failure starts a new timer at count 0; one timer at a time.
+  RecordLoginTime(0, 0, 0, 0, 0);
+  const UINT second = GetRetryTimerId();
+  ASSERT_NE(second, 0u);
+  RecordLoginTime(0, 0, 0, 0, 0);
+  EXPECT_NE(GetRetryTimerId(), second);
+  EXPECT_EQ(GetRetryCount(), 0);
+  // Delivered: the retry ends.
+  accept_ = true;
+  ResendUseTimeLog(GetRetryTimerId(), 0, 0, 0, 0);
+  EXPECT_EQ(GetRetryTimerId(), 0u);
+  EXPECT_TRUE(Note(u"PostJson").IsEmpty());
+}
+
+TEST_F(UsageRecordTest, FinishingAndCrashEnds) {
+  ASSERT_TRUE(connected_);
+  At(16, 20, 9);
+  RecordEndTime();  // no open period: nothing
+  EXPECT_TRUE(Sent().empty());
+  Note(u"LoginTime", u"2024-03-05 09:00:00");
+  accept_ = false;
+  RecordEndTime();
+  EXPECT_EQ(Note(u"EndTime"), CString(u"2024-03-05 16:20:09"));
+  EXPECT_EQ(Note(u"LoginTime"), CString(u"2024-03-05 09:00:00"));
+  accept_ = true;
+  RecordEndTime();
+  EXPECT_EQ(Note(u"LoginTime"), CString());
+  EXPECT_EQ(Note(u"EndTime"), CString());
+  // The crash path writes its own end form when the report fails.
+  Note(u"LoginTime", u"2024-03-05 09:00:00");
+  accept_ = false;
+  RecordEndTimeOnCrash(0, 0, 0, 0, 0);
+  EXPECT_EQ(Note(u"EndTime"), CString(u"2024-03-05-16:20:09"));
+}
+
+TEST_F(UsageRecordTest, TheHttpSwitchSendsOverHttp) {
+  ASSERT_TRUE(connected_);
+  SwitchSet switches{u"http"};
+  api::SetRequestSwitches(&switches);
+  scene_.AnswerHttp("/v1/useTimeLog", R"({"code":"00000"})");
+  Note(u"LoginTime", u"2024-03-05 09:00:00");
+  At(16, 0);
+  RecordEndTime();
+  api::SetRequestSwitches(nullptr);
+  EXPECT_EQ(scene_.HttpBodies("/v1/useTimeLog").size(), 1u);
+  EXPECT_TRUE(Sent().empty());
+  EXPECT_EQ(Note(u"LoginTime"), CString());
+}
+
+}  // namespace
