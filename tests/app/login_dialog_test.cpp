@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "api/member_login.h"
+#include "api/request_conventions.h"
 #include "app/login/login_dialog.h"
 #include "app/login/login_handler.h"
 #include "app/login/login_links.h"
@@ -22,6 +23,7 @@
 #include "platform/base/threads.h"
 #include "platform/user/user.h"
 #include "tests/app/support/app_test_support.h"
+#include "tests/net/tcp_manager_test_support.h"
 
 using namespace apptest;
 
@@ -135,6 +137,28 @@ TEST_F(LoginDialogTest, FailuresShowTheirMessage) {
     EXPECT_EQ(handler_->GetStage(), CDuiHandlerLogin::kIdle);
     EXPECT_EQ(handler_->GetFinal(), 0);
   }
+  EXPECT_TRUE(scene_->SavedLoginText().empty());
+}
+
+TEST_F(LoginDialogTest, GarbageRepliesEndInTheFailureBox) {
+  ASSERT_TRUE(scene_->ok());
+  for (std::uint32_t api : {139u, 142u})
+    scene_->Peer().Respond(api, api == 139 ? 4 : 2,
+                           [](const peers::PeerRecord&) { return peers::PeerAction::Reply("}{\x01not json"); });
+  Open();
+  Click(u"Login.btn.Pwd");
+  SetText(u"Login.edit.normalAcc", kMobile);
+  SetText(u"Login.edit.normalPwd", u"s3cret");
+  Click(u"Login.btn.Login");
+  ASSERT_TRUE(PumpUntil([] { return Boxes::Texts().size() == 1; }));
+  EXPECT_NE(Boxes::Texts()[0].Find(u"登入失敗"), -1);
+  SetText(u"Login.edit.otpAcc", kMobile);
+  SetText(u"Login.edit.OtpPwd", u"135790");
+  Click(u"Login.btn.Otp");
+  Click(u"Login.btn.Login");
+  ASSERT_TRUE(PumpUntil([] { return Boxes::Texts().size() == 2; }));
+  EXPECT_NE(Boxes::Texts()[1].Find(u"登入失敗"), -1);
+  EXPECT_EQ(handler_->GetFinal(), 0);
   EXPECT_TRUE(scene_->SavedLoginText().empty());
 }
 
@@ -324,6 +348,21 @@ TEST_F(LoginDialogTest, CancelAfterSuccessKeepsTheDialogOpen) {
   EXPECT_EQ(dialog_->GetEndCode(), -1);
 }
 
+TEST_F(LoginDialogTest, CloseAsksBeforeLeavingTheProgram) {
+  ASSERT_TRUE(scene_->ok());
+  Open();
+  Boxes::Answer() = IDCANCEL;
+  Click(u"Login.btn.close");
+  t::PumpUntilIdle();
+  EXPECT_EQ(dialog_->GetEndCode(), -1);
+  Boxes::Answer() = IDOK;
+  Click(u"Login.btn.close");
+  t::PumpUntilIdle();
+  EXPECT_EQ(dialog_->GetEndCode(), CDuiDialogLogin::kEndLeave);
+  ASSERT_EQ(Boxes::Texts().size(), 2u);
+  EXPECT_EQ(Boxes::Texts()[1], CString(u"確認是否要離開程式"));
+}
+
 TEST_F(LoginDialogTest, NotesKeepTheLastSeven) {
   ASSERT_TRUE(scene_->ok());
   Open();
@@ -413,9 +452,20 @@ TEST_F(LoginDialogTest, TypedInputAndEnterSignIn) {
   t::PumpUntilIdle();
   EXPECT_EQ(Control(u"Login.edit.normalAcc")->GetTitle(), CString(kMobile));
   EXPECT_EQ(Control(u"Login.edit.normalPwd")->GetTitle(), CString(u"s3cret"));
+  t::KeyPress(VK_RETURN);
+  t::PumpUntilIdle();
+  EXPECT_EQ(handler_->GetStage(), CDuiHandlerLogin::kPassword);
+  ASSERT_TRUE(PumpUntil([&] { return handler_->GetFinal() == 1; }));
+  // Cancelled, the same account signs in again by a click on the button.
+  clickOn(u"Login.cancel");
+  EXPECT_EQ(handler_->GetFinal(), 0);
+  Click(u"Login.btn.Pwd");
+  SetText(u"Login.edit.normalAcc", kMobile);
+  SetText(u"Login.edit.normalPwd", u"s3cret");
   clickOn(u"Login.btn.Login");
   EXPECT_EQ(handler_->GetStage(), CDuiHandlerLogin::kPassword);
   ASSERT_TRUE(PumpUntil([&] { return handler_->GetFinal() == 1; }));
+  EXPECT_EQ(scene_->Peer().Requests(139).size(), 2u);
 }
 
 TEST_F(LoginDialogTest, EyeShowsThePasswordOnlyWhileHeld) {
@@ -452,7 +502,20 @@ TEST_F(LoginDialogTest, ConnectionLostAndGivenUp) {
   ASSERT_TRUE(scene_->ok());
   Open();
   auto* text = Control(u"Login.text.connErr");
+  // Still trying (a refused port, the wait between attempts held): the
+  // login button waits with "連線中......".
+  tcptest::Waits waits(0);
+  auto trying = std::make_unique<CKESTOTcpManager>(tcptest::Config({1}));
+  trying->SetTiming(tcptest::Timing(waits));
+  trying->Start();
+  SetKESTOTcpManager(trying.get());
+  ASSERT_TRUE(waits.WaitForCount(1));
+  t::AdvanceTimeAndPump(250);
+  EXPECT_TRUE(text->GetVisible());
+  EXPECT_EQ(text->GetTitle(), CString(u"連線中......"));
+  EXPECT_TRUE(Control(u"Login.btn.Login")->GetDisable());
   ASSERT_TRUE(scene_->HoldManager());
+  trying->Stop();
   t::AdvanceTimeAndPump(250);
   EXPECT_TRUE(text->GetVisible());
   // Held: the unreachable text replaces "連線中......" once, with its time,
