@@ -88,7 +88,11 @@ void PostMemberOutcome(HWND hwnd, UINT msg, void* payload) {
 CMemberCenterLoginDlg::CMemberCenterLoginDlg(UINT templateId, CWnd* parent, BOOL activate)
     : CDlgBase(templateId, parent, activate) {}
 
-CMemberCenterLoginDlg::~CMemberCenterLoginDlg() = default;
+// The base destroys the window after this class's part is gone, when its
+// own WindowProc no longer sees WM_DESTROY: the queue is drained here too.
+CMemberCenterLoginDlg::~CMemberCenterLoginDlg() {
+  if (m_hWnd && ::IsWindow(m_hWnd)) DropQueuedOutcomes();
+}
 
 BOOL CMemberCenterLoginDlg::OnInitDialog() {
   const BOOL result = CDlgBase::OnInitDialog();

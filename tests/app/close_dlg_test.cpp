@@ -46,8 +46,10 @@ class PicturedCloseDlg : public CloseDlg {
       pictured = t::ReadWindowPixels(m_hWnd, true, image);
       t::WritePng(image, std::string(APP_PNG_DIR) + "/close_dialog.png");
     }
+    if (msg == WM_TIMER) dots = GetDotCount();
     return result;
   }
+  std::atomic<int> dots{0};
   bool pictured = false;
   t::PixelImage image;
 };
@@ -103,20 +105,26 @@ TEST(Shutdown, FinishesThenReleasesInOrder) {
   links.finishPendingUpdates = [] { probe::Record("shell", "pending-updates", ""); };
   SetSessionShutdownLinks(links);
 
-  // The window system's clock moves 50 ms at a time while the dialog runs.
+  // The window system's clock moves 50 ms at a time while the dialog runs,
+  // and waits (a bounded while) for each due dot to be drawn, so that a
+  // slow UI thread does not see two seconds pass in one turn.
   t::FrozenClock clock;
   std::atomic<bool> done{false};
   std::atomic<DWORD> advanced{0};
   const DWORD uiThread = ::GetCurrentThreadId();
+  PicturedCloseDlg dialog;
   std::thread mover([&] {
     while (!done) {
       t::AdvanceTime(50);
       advanced += 50;
       ::PostThreadMessageW(uiThread, WM_NULL, 0, 0);
+      const auto giveUp = std::chrono::steady_clock::now() + std::chrono::milliseconds(500);
+      while (!done && dialog.dots.load() < static_cast<int>(advanced / 500) &&
+             std::chrono::steady_clock::now() < giveUp)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
   });
-  PicturedCloseDlg dialog;
   const INT_PTR result = dialog.DoModal();
   done = true;
   mover.join();
@@ -124,7 +132,9 @@ TEST(Shutdown, FinishesThenReleasesInOrder) {
 
   EXPECT_EQ(result, IDCANCEL);
   EXPECT_GE(advanced.load(), 2000u);
+  // One more dot every 500 ms.
   EXPECT_GE(dialog.GetDotCount(), 4);
+  EXPECT_LE(dialog.GetDotCount(), static_cast<int>(advanced.load() / 500));
   std::vector<std::string> order;
   for (const probe::Call& call : probe::Journal())
     if (call.module == "shell" || call.name == "unload") order.push_back(call.module + ":" + call.name);
