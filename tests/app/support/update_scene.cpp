@@ -16,7 +16,7 @@
 #include "app/update/patch_dialog.h"
 #include "app/update/patch_requests.h"
 #include "app/update/patch_restart.h"
-#include "dui/controls/basic_controls.h"
+#include "app/controls/app_controls.h"
 #include "dui/core/control_base_font.h"
 #include "dui/core/dlg_base.h"
 #include "dui/core/dui_system.h"
@@ -159,24 +159,33 @@ void UpdateScene::AtStage(int stage, std::function<void(CDlgBase*)> action) {
 
 void UpdateScene::CloseAtStage(int stage) {
   AtStage(stage, [](CDlgBase* patch) {
-    if (CControlBase* close = patch->GetControl(u"Patch.btn.close")) ClickControl(patch->m_hWnd, close);
+    // The button may sit in the body or in the title area.
+    CControlBase* close = patch->GetControl(u"Patch.btn.close");
+    if (close == nullptr) close = patch->GetBaseControl(u"Patch.btn.close");
+    if (close != nullptr) ClickControl(patch->m_hWnd, close);
   });
 }
 
 // ---- the scene ---------------------------------------------------------------
 
-UpdateScene::UpdateScene(bool http, bool updateExeTemplate) : http_mode_(http) {
+UpdateScene::UpdateScene(bool http, bool updateExeTemplate, bool projectSkin) : http_mode_(http) {
   testsupport::FixedDateLog::Get();
   folder_ = std::make_unique<testsupport::TempProgramFolder>(true);
   namespace fs = std::filesystem;
   const fs::path skin = fs::path(APP_FIXTURE_DIR) / "update_skin";
+  if (projectSkin) {
+    std::ifstream in(fs::read_symlink("/proc/self/exe").parent_path() / "SYS" / "SET" / "Patch.ui", std::ios::binary);
+    folder_->WriteFile("SYS/SET/Patch.ui",
+                       std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()));
+  }
   for (const auto& entry : fs::recursive_directory_iterator(skin)) {
+    if (projectSkin) break;
     if (!entry.is_regular_file()) continue;
     std::ifstream in(entry.path(), std::ios::binary);
     folder_->WriteFile(fs::relative(entry.path(), skin).generic_string(),
                        std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()));
   }
-  if (!updateExeTemplate) {
+  if (!updateExeTemplate && !projectSkin) {
     std::string resource = folder_->ReadFile("xml/resource.xml");
     const std::string entry = "<res type=\"xml\" name=\"dlg_msgbox_update_exe\"";
     resource.erase(resource.find(entry), resource.find('\n', resource.find(entry)) - resource.find(entry));
@@ -215,9 +224,10 @@ UpdateScene::UpdateScene(bool http, bool updateExeTemplate) : http_mode_(http) {
   else
     folder_->WriteFile("SYS/SET/VRF.ini", "[SYS]\r\nHRX=127.0.0.1:" + std::to_string(platform_->Port()) + "\r\n");
 
-  RegisterBasicControls();
+  PrepareBuiltInControls();
   DuiStartRecord record;
   record.nLangId = 1028;
+  if (projectSkin) record.strResourceFile = u".\\SYS\\SET\\Patch.ui";
   new DuiSystem(record);
   RegisterDuiDialogTemplate(102);
   RegisterDuiDialogTemplate(0);

@@ -54,7 +54,9 @@ class UpdateScene {
  public:
   // `http`: the enabled-switch set holds "http" when the dialog starts.
   // `updateExeTemplate`: the skin declares "dlg_msgbox_update_exe".
-  explicit UpdateScene(bool http = false, bool updateExeTemplate = true);
+  // `projectSkin`: the project's own update skin (SYS\SET\Patch.ui as the
+  // build packs it) instead of the fixture skin.
+  explicit UpdateScene(bool http = false, bool updateExeTemplate = true, bool projectSkin = false);
   ~UpdateScene();
   UpdateScene(const UpdateScene&) = delete;
   UpdateScene& operator=(const UpdateScene&) = delete;

@@ -1,0 +1,68 @@
+// The update dialog on the project's own update skin (SYS\SET\Patch.ui as
+// the build packs it): the notes on its lines, its message boxes answered
+// by clicks, and its close button in the title area.
+#include <gtest/gtest.h>
+
+#include "dui/core/control_base_font.h"
+#include "dui/core/dlg_base.h"
+#include "tests/app/support/update_scene.h"
+
+namespace {
+
+using apptest::PatchRun;
+using apptest::UpdateScene;
+using peers::PeerAction;
+
+const char* kFile = R"({"name":"a.txt","ver":"1"})";
+const char* kTree = R"({"treeID":"1","func":"f","type":"t","ver":"3","fileName":"stock.tree"})";
+
+void ServeNormal(UpdateScene& scene) {
+  scene.ServeAll(kFile, kTree);
+  scene.ServeCdn("/files/a.txt", "A");
+  scene.ServeCdn("/trees/stock.tree", "TREE");
+  scene.InstallCoreFiles();
+}
+
+TEST(ProjectSkin, ARunShowsItsNotesAndEndsWithOk) {
+  UpdateScene scene(false, true, true);
+  ServeNormal(scene);
+  CString first, second;
+  scene.AtStage(10, [&](CDlgBase* patch) {
+    if (auto* line = dynamic_cast<CControlBaseFont*>(patch->GetControl(u"PatchNote.Line1"))) first = line->GetTitle();
+    if (auto* line = dynamic_cast<CControlBaseFont*>(patch->GetControl(u"PatchNote.Line2"))) second = line->GetTitle();
+  });
+  const PatchRun run = scene.Run();
+  EXPECT_EQ(run.result, 1);
+  EXPECT_EQ(run.stages, (std::vector<int>{1, 4, 3, 6, 9, 10, 11, 14, 7, 8, 12, 13, 16, 17, 18}));
+  EXPECT_EQ(first, CString(u"2024/03/05 09:30:07 開始更新"));
+  EXPECT_EQ(second, CString(u"2024/03/05 09:30:07 檔案更新伺服器 連線中....."));
+}
+
+TEST(ProjectSkin, ItsBoxesAnswerTheRetryAndTheEnd) {
+  UpdateScene scene(false, true, true);
+  ServeNormal(scene);
+  scene.Platform().On(101, 5, {PeerAction::Reply(R"({"code":"90001"})")});
+  scene.PlanAnswers({u"button.no", u"button.ok"});
+  const PatchRun run = scene.Run();
+  EXPECT_EQ(run.result, 7);
+  EXPECT_EQ(run.failureKind, 5);
+  ASSERT_EQ(run.boxes.size(), 2u);
+  EXPECT_EQ(run.boxes[0].group, CString(u"msgbox.type.4"));
+  EXPECT_EQ(run.boxes[1].text, CString(u"更新失敗 離開程式"));
+}
+
+TEST(ProjectSkin, ItsCloseButtonAsksAndEndsTheStart) {
+  UpdateScene scene(false, true, true);
+  ServeNormal(scene);
+  PeerAction slow = PeerAction::Reply(R"({"code":"00000","ver":"1","path":"/files/","list":[]})");
+  slow.delayMs = 300;
+  scene.Platform().On(203, 2, {slow});
+  scene.CloseAtStage(9);
+  scene.PlanAnswers({u"button.ok"});
+  const PatchRun run = scene.Run();
+  EXPECT_EQ(run.result, 7);
+  ASSERT_EQ(run.boxes.size(), 1u);
+  EXPECT_EQ(run.boxes[0].text, CString(u"確認是否要離開程式"));
+}
+
+}  // namespace
