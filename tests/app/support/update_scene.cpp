@@ -23,6 +23,7 @@
 #include "foundation/connect_environment.h"
 #include "foundation/singleton_manager.h"
 #include "net/my_curl.h"
+#include "platform/base/mmtimer.h"
 #include "platform/base/utf.h"
 #include "platform/testing/ui_test_support.h"
 #include "platform/user/user.h"
@@ -47,6 +48,20 @@ SYSTEMTIME FixedNow() {
   now.wMinute = 30;
   now.wSecond = 7;
   return now;
+}
+
+// Multimedia-timer callbacks run one after another on one thread: once a
+// callback started now has run, a request the dialog left running (its
+// handler went without waiting) has finished too, and the managers and
+// records it uses may go.
+void WaitForRunningRequests() {
+  std::atomic<bool> ran{false};
+  const UINT id = timeSetEvent(
+      1, 1, [](UINT, UINT, DWORD_PTR user, DWORD_PTR, DWORD_PTR) { reinterpret_cast<std::atomic<bool>*>(user)->store(true); },
+      reinterpret_cast<DWORD_PTR>(&ran), TIME_ONESHOT);
+  for (int i = 0; id != 0 && i < 3000 && !ran.load(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  EXPECT_TRUE(ran.load()) << "a request of the update dialog did not end";
+  if (!ran.load() && id != 0) timeKillEvent(id);
 }
 
 std::string U8(const CString& text) { return platform::Utf16ToUtf8(std::u16string_view(text.GetString(), text.GetLength())); }
@@ -250,6 +265,7 @@ UpdateScene::~UpdateScene() {
   clock_.join();
   frozen_.reset();
   SetPatchRestartSeam(PatchRestartSeam{});
+  WaitForRunningRequests();
   DeleteTcpManagers();
   CMyCurl::DeleteSharedClient();
   t::PumpUntilIdle();
