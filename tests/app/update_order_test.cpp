@@ -61,3 +61,24 @@ TEST(UpdateOrder, HttpSetBeforeTheStartRunsTheHttpStages) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(UpdateOrder, EmptyListsLeaveTheStoredStampsAlone) {
+  UpdateScene scene;
+  scene.ServeAll("", "");
+  scene.InstallCoreFiles();
+  scene.Folder().WriteFile("USER/UPDATE/UpdateNote.ini",
+                           "[VerInfo]\r\nvertimestamp=20240101000000\r\n"
+                           "[AATreeVerInfo]\r\nAATreetimestamp=20240102000000\r\n");
+  scene.Folder().WriteFile("DAT/TREE/kept.tree", "T");
+  const PatchRun run = scene.Run();
+  EXPECT_EQ(run.result, 1);
+  EXPECT_EQ(run.stages, (std::vector<int>{1, 4, 3, 6, 9, 10, 11, 14, 7, 8, 12, 13, 16, 17, 18}));
+  EXPECT_EQ(ReadVerTimestamp(), CString(u"20240101000000"));
+  EXPECT_EQ(ReadAATreeTimestamp(), CString(u"20240102000000"));
+  // No list, nothing to clear.
+  EXPECT_TRUE(scene.Folder().Exists("DAT/TREE/kept.tree"));
+}
+
+}  // namespace
