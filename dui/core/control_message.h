@@ -39,6 +39,7 @@ enum DuiMessageId : UINT {
   MSG_DIALOG_RBUTTON = 25,
   CTRL_MSG_EDIT_IMAGE_LEAVE = 26,
   CTRL_MSG_EDIT_TEXT_CHANGE = 28,
+  CTRL_MSG_SEARCH = 29,        // wParam 0, lParam the search text (UTF-16, valid during the call only)
   CTRL_MSG_SCROLL_LIMIT = 32,
 };
 

@@ -10,13 +10,13 @@
 CDuiStackItemPanel::CDuiStackItemPanel(HWND hWnd, CDuiObject* parent) : CDuiStackPanel(hWnd, parent) {
   m_nDirection = Horizontal;
   m_nScrollEnabled = 0;
-  m_pBtnPrevious = MakeMoveButton(u"-24,0,-13,-0", u"skin:IDB_MOVE_PREVIOUS", TRUE);
-  m_pBtnBehind = MakeMoveButton(u"-11,0,-0,-0", u"skin:IDB_MOVE_BEHIND", FALSE);
+  m_pBtnPrevious = MakeMoveButton(u"-24,0,-13,-0", u"IDB_MOVE_PREVIOUS", TRUE);
+  m_pBtnBehind = MakeMoveButton(u"-11,0,-0,-0", u"IDB_MOVE_BEHIND", FALSE);
 }
 
 CDuiStackItemPanel::~CDuiStackItemPanel() = default;
 
-CDuiButton* CDuiStackItemPanel::MakeMoveButton(const CString& pos, const CString& image, BOOL disabled) {
+CDuiButton* CDuiStackItemPanel::MakeMoveButton(const CString& pos, const CString& skin, BOOL disabled) {
   CControlBase* control = DuiSystem::Instance()->CreateControlByName(u"button", m_hWnd, this);
   auto* button = dynamic_cast<CDuiButton*>(control);
   if (!button) {
@@ -24,7 +24,7 @@ CDuiButton* CDuiStackItemPanel::MakeMoveButton(const CString& pos, const CString
     return nullptr;
   }
   button->SetAttribute(u"pos", pos, TRUE);
-  button->SetAttribute(u"image", image, TRUE);
+  button->SetAttribute(u"skin", skin, TRUE);
   button->SetAttribute(u"showfocus", u"0", TRUE);
   button->SetAttribute(u"img_frame_side", u"0", TRUE);
   button->SetControlDisable(disabled);

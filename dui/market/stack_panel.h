@@ -114,7 +114,7 @@ class CDuiStackItemPanel : public CDuiStackPanel {
   bool IsArranged(CControlBase* child) override;
 
  private:
-  CDuiButton* MakeMoveButton(const CString& pos, const CString& image, BOOL disabled);
+  CDuiButton* MakeMoveButton(const CString& pos, const CString& skin, BOOL disabled);
   CRect ButtonArea() const;
   // The move button under the point (previous first), or null.
   CControlBase* ButtonAt(CPoint point);

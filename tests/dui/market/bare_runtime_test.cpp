@@ -95,8 +95,9 @@ TEST_F(BareRuntime, TheRegistrarAddsTheMarketTagsOnly) {
     const char16_t* base;
   };
   const Row rows[] = {{u"slider_pane", u"div"},       {u"stack_panel", u"div"},
+                      {u"search_box", u"controlfont"},
                       {u"arrow", u"control"},         {u"optcombobox", u"controlfont"},
-                      {u"object_spane", u"slider_pane"},
+                      {u"object_spane", u"slider_pane"}, {u"alert_searchbox", u"search_box"},
                       {u"stackitem_panel", u"stack_panel"}, {u"pie_chart", u"control"},
                       {u"announcement", u"div"},      {u"stkmini", u"div"}};
   EXPECT_EQ((*dui_)->GetControlFactoryCount(), before + static_cast<int>(std::size(rows)));
@@ -109,7 +110,7 @@ TEST_F(BareRuntime, TheRegistrarAddsTheMarketTagsOnly) {
     EXPECT_TRUE(control->MatchClassName(row.base)) << Narrow(row.tag);
   }
   // Exact tags only.
-  for (const char16_t* tag : {u"Slider_Pane", u"STACK_PANEL", u"announcement ", u"stkMini", u"div", u"search_box"})
+  for (const char16_t* tag : {u"Slider_Pane", u"STACK_PANEL", u"announcement ", u"stkMini", u"div", u"Search_Box"})
     EXPECT_EQ((*dui_)->CreateControlByName(tag, nullptr, nullptr), nullptr) << Narrow(tag);
 }
 
