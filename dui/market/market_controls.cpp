@@ -10,6 +10,7 @@
 #include "dui/market/slider_pane.h"
 #include "dui/market/stack_panel.h"
 #include "dui/market/stk_mini.h"
+#include "dui/market/styled_buttons.h"
 
 namespace {
 
@@ -33,8 +34,8 @@ void RegisterMarketControls() {
   Add<CDuiAlertSearchBox>(dui);  // "alert_searchbox"
   Add<CDuiStackItemPanel>(dui);  // "stackitem_panel"
   Add<CDuiPieChart>(dui);  // "pie_chart"
-  // "round_button"
-  // "tag_button"
+  Add<CDuiStyledRoundButton>(dui);  // "round_button"
+  Add<CDuiStyledTagButton>(dui);  // "tag_button"
   // "tradestrategy_buysell_history"
   // "main_force_5_days_title"
   // "main_force_5_days_panel"

@@ -99,6 +99,7 @@ TEST_F(BareRuntime, TheRegistrarAddsTheMarketTagsOnly) {
                       {u"arrow", u"control"},         {u"optcombobox", u"controlfont"},
                       {u"object_spane", u"slider_pane"}, {u"alert_searchbox", u"search_box"},
                       {u"stackitem_panel", u"stack_panel"}, {u"pie_chart", u"control"},
+                      {u"round_button", u"button"},   {u"tag_button", u"button"},
                       {u"announcement", u"div"},      {u"stkmini", u"div"}};
   EXPECT_EQ((*dui_)->GetControlFactoryCount(), before + static_cast<int>(std::size(rows)));
   for (const Row& row : rows) {
