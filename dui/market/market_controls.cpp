@@ -3,6 +3,7 @@
 #include "dui/core/control_factory.h"
 #include "dui/core/dui_system.h"
 #include "dui/market/dui_arrow.h"
+#include "dui/market/flash_order_row.h"
 #include "dui/market/login_announcement.h"
 #include "dui/market/opt_combo_box.h"
 #include "dui/market/pie_chart.h"
@@ -42,5 +43,5 @@ void RegisterMarketControls() {
   // "main_force_invest_prefer_win_rate"
   Add<CDuiLoginAnnouncement>(dui);  // "announcement"
   Add<CDuiStkMini>(dui);  // "stkmini"
-  // "flashorder_quotedetail_item"
+  Add<CDuiFlashOrderQuoteDetailItem>(dui);  // "flashorder_quotedetail_item"
 }

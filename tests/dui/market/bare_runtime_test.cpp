@@ -100,7 +100,8 @@ TEST_F(BareRuntime, TheRegistrarAddsTheMarketTagsOnly) {
                       {u"object_spane", u"slider_pane"}, {u"alert_searchbox", u"search_box"},
                       {u"stackitem_panel", u"stack_panel"}, {u"pie_chart", u"control"},
                       {u"round_button", u"button"},   {u"tag_button", u"button"},
-                      {u"announcement", u"div"},      {u"stkmini", u"div"}};
+                      {u"announcement", u"div"},      {u"stkmini", u"div"},
+                      {u"flashorder_quotedetail_item", u"controlfont"}};
   EXPECT_EQ((*dui_)->GetControlFactoryCount(), before + static_cast<int>(std::size(rows)));
   for (const Row& row : rows) {
     std::unique_ptr<CControlBase> control((*dui_)->CreateControlByName(row.tag, nullptr, nullptr));
