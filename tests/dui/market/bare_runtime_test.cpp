@@ -6,6 +6,8 @@
 
 #include "dui/market/login_announcement.h"
 #include "dui/market/market_controls.h"
+#include "dui/market/opt_combo_box.h"
+#include "dui/market/search_box.h"
 #include "dui/market/slider_pane.h"
 #include "dui/market/stack_panel.h"
 #include "dui/market/stk_mini.h"
@@ -77,6 +79,29 @@ TEST_F(BareRuntime, CompositesWithoutTheirChildrenDoNothingHarmful) {
   items->OnLButtonDown(0, CPoint(95, 110));
   items->OnLButtonUp(0, CPoint(95, 110));
   items->OnMouseMove(0, CPoint(95, 110));
+
+  auto* combo = Add<CDuiOptComboBox>();
+  EXPECT_EQ(combo->GetArrow(), nullptr);
+  EXPECT_EQ(combo->GetComboBox(), nullptr);
+  combo->SetRect(CRect(0, 130, 100, 150));
+  combo->OnLButtonDown(0, CPoint(90, 140));
+  combo->OnControlMouseMove(0, CPoint(50, 140));
+  combo->UpdateArrowDirection();
+  rapidjson::Document layout;
+  layout.SetObject();
+  combo->SaveToJson(layout, layout.GetAllocator());
+  EXPECT_EQ(layout.MemberCount(), 0u);
+
+  auto* search = Add<CDuiAlertSearchBox>();
+  EXPECT_EQ(search->GetEdit(), nullptr);
+  search->SetAttribute(u"crback", u"0D90D6", FALSE);
+  search->SetRect(CRect(100, 0, 200, 30));
+  search->DoSearch();
+  search->AutoSearch();
+  search->RestoreDefaultText();
+  search->UpdateCancelButton();
+  search->OnEditMessage(CTRL_MSG_EDIT_TEXT_CHANGE, 0, 0);
+  search->OnCancelMessage(CTRL_MSG_BUTTON_UP, 0, 0);
 
   // No dialog above the strip: nobody is asked for its handler.
   CDuiStkMini strip(nullptr, nullptr);
