@@ -180,6 +180,16 @@ TEST_F(LoginDialogTest, SmsCodeCountDownThenLogin) {
   };
   ASSERT_GT(handler_->GetCountDown(), 0);
   EXPECT_EQ(Control(u"Login.text.count")->GetTitle(), shown());
+  // The get-code image shows its locked form until the count-down ends.
+  ::ShowWindow(dialog_->m_hWnd, SW_SHOW);
+  auto imageColor = [&] {
+    t::PumpUntilIdle();
+    const CRect image = Control<CDuiEdit>(u"Login.edit.otpAcc")->GetSmallImageRect();
+    t::PixelImage pixels;
+    EXPECT_TRUE(t::ReadWindowPixels(dialog_->m_hWnd, true, pixels));
+    return pixels.ColorAt((image.left + image.right) / 2, (image.top + image.bottom) / 2);
+  };
+  EXPECT_EQ(imageColor(), RGB(120, 120, 120));
   // A release during the count-down waits for its end.
   Send(u"Login.edit.otpAcc", CTRL_MSG_EDIT_CLICK, 1, 2);
   while (handler_->GetCountDown() > 0) {
@@ -188,6 +198,7 @@ TEST_F(LoginDialogTest, SmsCodeCountDownThenLogin) {
     t::AdvanceTimeAndPump(1000);
   }
   EXPECT_EQ(handler_->GetCodeRequestAllowed(), 1);
+  EXPECT_EQ(imageColor(), RGB(200, 0, 0));
   EXPECT_EQ(scene_->Peer().Requests(102).size(), 1u);
   EXPECT_EQ(Control(u"Login.text.count")->GetTitle(),
             CString(u"驗證碼已發送，若未收到\r\n請點選[取得驗證碼]重新接收"));
@@ -333,6 +344,43 @@ TEST_F(LoginDialogTest, EndsOnlyAfterTheUpdateEnded) {
   EXPECT_EQ(dialog_->GetEndCode(), -1);
   t::AdvanceTimeAndPump(500);
   EXPECT_EQ(dialog_->GetEndCode(), CDuiDialogLogin::kEndSignedIn);
+  EXPECT_EQ(apitest::Record().loginAccount, CString(kMobile));
+}
+
+// The modal run the start-up chain uses: the saved login signs in by
+// itself, the update's end arrives, and the run returns 1 with the dialog
+// and its handler gone from the framework.
+TEST_F(LoginDialogTest, TheModalRunEndsSignedIn) {
+  ASSERT_TRUE(scene_->ok());
+  ASSERT_TRUE(SaveLoginSettings(kLoginWayPassword, kMobile, u"s3cret", false));
+  std::atomic<bool> done{false};
+  const DWORD ui = ::GetCurrentThreadId();
+  std::thread mover([&] {
+    while (!done) {
+      t::AdvanceTime(50);
+      ::PostThreadMessageW(ui, WM_NULL, 0, 0);
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+  });
+  // Plays the quote module: once the login is recorded, the update ends.
+  const UINT_PTR timer = ::SetTimer(nullptr, 0, 100, [](HWND, UINT, UINT_PTR, DWORD) {
+    DuiSystem* dui = DuiSystem::GetInstancePtr();
+    for (int i = 0; i < dui->GetDuiHandlerCount(); ++i) {
+      auto* login = dynamic_cast<CDuiHandlerLogin*>(dui->GetDuiHandlerAt(i));
+      static bool sent = false;
+      if (login && login->GetFinal() == 1 && !sent) {
+        sent = true;
+        dui->CallDuiHandler(0, u"EndPatchNode", 0, 0, 0);
+      }
+    }
+  });
+  const INT_PTR result = RunLoginDialog();
+  ::KillTimer(nullptr, timer);
+  done = true;
+  mover.join();
+  EXPECT_EQ(result, CDuiDialogLogin::kEndSignedIn);
+  EXPECT_EQ(scene_->Dui().GetDuiDialogCount(), 0);
+  EXPECT_EQ(scene_->Dui().GetDuiHandlerCount(), 0);
   EXPECT_EQ(apitest::Record().loginAccount, CString(kMobile));
 }
 
