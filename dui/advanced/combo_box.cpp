@@ -3,6 +3,7 @@
 #include <string>
 
 #include "dui/advanced/popup_list.h"
+#include "dui/controls/dui_panel.h"
 #include "dui/controls/dui_scroll.h"
 #include "dui/core/control_message.h"
 #include "dui/core/dlg_base.h"
@@ -173,7 +174,13 @@ void CDuiComboBox::DeleteItem(int index) {
 // ---- the list ------------------------------------------------------------------------------------
 
 CRect CDuiComboBox::GetListRect() {
-  const CRect rect = GetRect();
+  CRect rect = GetRect();
+  // In a scrolled panel the box shows shifted by the panel's offsets.
+  if (auto* panel = dynamic_cast<CDuiPanel*>(GetParent())) {
+    const int top = panel->GetVirtualTop();
+    const int left = panel->GetVirtualLeft();
+    rect.OffsetRect(-(left > 0 ? left : 0), -(top > 0 ? top : 0));
+  }
   const int top = m_bReverse ? rect.bottom - m_nObjectHeight - m_nListHeight : rect.bottom;
   const int width = m_nListWidth < 1 ? rect.Width() : m_nListWidth;
   return CRect(rect.left, top, rect.left + width, top + m_nListHeight);

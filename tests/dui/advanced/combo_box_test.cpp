@@ -8,6 +8,7 @@
 
 #include "dui/advanced/combo_box.h"
 #include "dui/advanced/popup_list.h"
+#include "dui/controls/dui_panel.h"
 #include "dui/controls/dui_scroll.h"
 #include "dui/core/control_message.h"
 #include "tests/dui/advanced/advanced_support.h"
@@ -118,6 +119,26 @@ TEST_F(ComboBoxTest, TheListOpensBelowOrAboveAtTheGivenSize) {
     const RECT rc = WindowRectOf(list->m_hWnd);
     EXPECT_EQ(CRect(rc), CRect(topLeft, c.client.Size())) << c.attributes;
   }
+}
+
+TEST_F(ComboBoxTest, InAScrolledPanelTheListOpensUnderTheBoxAsShown) {
+  dialog_ = MakeRootDialog("", "<div name=\"panel\" pos=\"0,0,400,200\" scroll=\"1\" virtual-height=\"600\">"
+                               "<combobox name=\"combo\" pos=\"20,230,220,254\" list-height=\"60\">" +
+                                   std::string(kItems) + "</combobox></div>");
+  auto* panel = ControlAs<CDuiPanel>(*dialog_, u"panel");
+  auto* combo = ControlAs<CDuiComboBox>(*dialog_, u"combo");
+  ASSERT_NE(panel, nullptr);
+  ASSERT_NE(combo, nullptr);
+  EXPECT_EQ(combo->GetListRect(), CRect(20, 254, 220, 314));
+  for (int i = 0; i < 6; ++i) t::Wheel(dialog_->m_hWnd, CPoint(300, 100), -120);
+  t::PumpUntilIdle();
+  const int top = panel->GetVirtualTop();
+  ASSERT_GT(top, 0);
+  EXPECT_EQ(combo->GetListRect(), CRect(20, 254 - top, 220, 314 - top));
+  Send(combo, CTRL_MSG_EDIT_CLICK, 2, 1);
+  ASSERT_NE(combo->GetPopupList(), nullptr);
+  const POINT topLeft = t::ClientToScreenPoint(dialog_->m_hWnd, CPoint(20, 254 - top));
+  EXPECT_EQ(CRect(WindowRectOf(combo->GetPopupList()->m_hWnd)), CRect(topLeft, CSize(200, 60)));
 }
 
 TEST_F(ComboBoxTest, AScrollingListShowsTheSelectedRow) {
