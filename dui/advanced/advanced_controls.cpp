@@ -11,9 +11,12 @@
 #include "dui/advanced/link_buttons.h"
 #include "dui/advanced/menu_item.h"
 #include "dui/advanced/popup_services.h"
+#include "dui/advanced/rich_edit.h"
+#include "dui/advanced/rich_edit_host.h"
 #include "dui/advanced/select_box.h"
 #include "dui/advanced/shape_controls.h"
 #include "dui/core/control_factory.h"
+#include "dui/core/control_message.h"
 
 namespace {
 
@@ -42,5 +45,9 @@ void RegisterAdvancedControls() {
   Fill<CMenuItem>();
   Fill<CDuiComboBox>();
   Fill<CDuiLayout>();
+  Fill<CDuiRichEdit>();
   InstallPopupServices();
+  DuiControlServices services = GetDuiControlServices();
+  services.freeTextServices = &FreeTextServicesLibrary;
+  SetDuiControlServices(services);
 }

@@ -101,6 +101,8 @@ struct DuiControlServices {
   void (*openLink)(const CString& target) = nullptr;
   // "run:".
   void (*runProgram)(const DuiRunCommand& command) = nullptr;
+  // At shutdown: the rich edit's text services library goes.
+  void (*freeTextServices)() = nullptr;
 };
 
 void SetDuiControlServices(const DuiControlServices& services);

@@ -616,6 +616,8 @@ LRESULT CDlgBase::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
       return handled ? 0 : CDialog::WindowProc(msg, wParam, lParam);
     }
     case WM_DROPFILES: return OnDropFiles(reinterpret_cast<HDROP>(wParam));
+    case WM_IME_COMPOSITION:
+      return HandImeResultToFocus(lParam) ? 0 : CDialog::WindowProc(msg, wParam, lParam);
     default:
       if (msg == GetDuiApplicationMessage()) return OnApplicationMessage(wParam, lParam);
       return CDialog::WindowProc(msg, wParam, lParam);

@@ -298,6 +298,9 @@ class CDlgBase : public CDialog,
   LRESULT OnMouseWheel(UINT flags, short delta, CPoint screen);
   LRESULT OnCaptureChanged();
   LRESULT OnKeyDown(UINT key, UINT repeat, UINT flags);
+  // Committed input-method text to a focus control that takes text whole
+  // (IDuiTextInput); false when none took it.
+  BOOL HandImeResultToFocus(LPARAM parts);
   LRESULT OnKeyUp(UINT key, UINT repeat, UINT flags);
   LRESULT OnDropFiles(HDROP drop);
   // The mouse-move logic at the cursor, with no keys held.

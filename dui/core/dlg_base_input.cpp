@@ -4,9 +4,11 @@
 // drags that end in a drop, dropped files and the dialog's one tooltip.
 #include <algorithm>
 #include <cstdlib>
+#include <string>
 
 #include "dui/core/dlg_base.h"
 #include "dui/core/dui_system.h"
+#include "dui/core/dui_text_input.h"
 #include "platform/base/files.h"
 #include "platform/user/user.h"
 
@@ -478,3 +480,20 @@ void CDlgBase::SetTooltip(CControlBase* control, const CString& text, const CRec
 void CDlgBase::ClearTooltip() { m_tooltip.Clear(); }
 
 void CDlgBase::DelControlTooltip(CControlBase*) { m_tooltip.Clear(); }
+
+// ---- input method ------------------------------------------------------------
+
+BOOL CDlgBase::HandImeResultToFocus(LPARAM parts) {
+  if (!(parts & GCS_RESULTSTR)) return FALSE;
+  CControlBase* focus = m_pFocusControl;
+  auto* target = dynamic_cast<IDuiTextInput*>(focus);
+  if (!target) return FALSE;
+  HIMC context = ::ImmGetContext(m_hWnd);
+  if (!context) return FALSE;
+  const LONG bytes = ::ImmGetCompositionStringW(context, GCS_RESULTSTR, nullptr, 0);
+  std::u16string text(bytes > 0 ? static_cast<size_t>(bytes) / sizeof(char16_t) : 0, u'\0');
+  if (!text.empty())
+    ::ImmGetCompositionStringW(context, GCS_RESULTSTR, text.data(), static_cast<DWORD>(text.size() * sizeof(char16_t)));
+  ::ImmReleaseContext(m_hWnd, context);
+  return !text.empty() && target->OnTextInput(CString(text.c_str()));
+}

@@ -4,6 +4,7 @@
 #include <atomic>
 #include <optional>
 
+#include "dui/core/control_message.h"
 #include "dui/core/dui_dpi.h"
 #include "dui/core/dui_tray.h"
 #include "dui/core/dui_zip.h"
@@ -68,6 +69,7 @@ DuiSystem::~DuiSystem() {
     delete entry;
   }
   m_vecControlFactory.clear();
+  if (auto freeTextServices = GetDuiControlServices().freeTextServices) freeTextServices();
   m_taskMgr.Stop(INFINITE);
   DestroyTaskRelay();
   LogEvent(1, u"------------------End-------------------");

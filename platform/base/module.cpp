@@ -26,10 +26,10 @@ namespace {
 struct SystemModule {
   const char* name;
 };
-constexpr std::array<SystemModule, 19> kSystemModules = {{
+constexpr std::array<SystemModule, 21> kSystemModules = {{
     {"kernel32"}, {"user32"}, {"gdi32"},   {"advapi32"}, {"shell32"},  {"ntdll"},   {"ole32"},
     {"oleaut32"}, {"gdiplus"}, {"ws2_32"}, {"comctl32"}, {"shlwapi"},  {"version"}, {"winmm"},
-    {"dbghelp"},  {"imm32"},  {"uxtheme"}, {"dwmapi"},   {"kernelbase"},
+    {"dbghelp"},  {"imm32"},  {"uxtheme"}, {"dwmapi"},   {"kernelbase"}, {"msftedit"}, {"riched20"},
 }};
 
 struct LoadedModule {

@@ -112,3 +112,10 @@ BOOL TranslateMessage(const MSG* msg) {
   }
   return TRUE;
 }
+
+BOOL ImmIsIME(HKL) { return FALSE; }
+
+UINT ImmGetDescriptionW(HKL, LPWSTR buffer, UINT bufferChars) {
+  if (buffer && bufferChars > 0) buffer[0] = 0;
+  return 0;
+}

@@ -10,6 +10,11 @@ DECLARE_PLATFORM_HANDLE(HKL);
 
 // The US layout: language 0x0409 in both halves.
 HKL GetKeyboardLayout(DWORD threadId);
+// The platform's keyboard layouts are plain layouts (an input method runs
+// outside the program and hands over compositions): no layout is an IME.
+BOOL ImmIsIME(HKL layout);
+// The IME's description; 0 (nothing copied) for a plain layout.
+UINT ImmGetDescriptionW(HKL layout, LPWSTR buffer, UINT bufferChars);
 
 // The characters a key gives with the keys in `keyState` (256 bytes as
 // GetKeyboardState fills it: bit 0x80 held, bit 1 toggled). Returns the number
