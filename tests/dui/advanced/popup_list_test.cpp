@@ -119,6 +119,47 @@ TEST_F(PopupListTest, ARowImageIndentsTheTextBySingleLineOrNot) {
   EXPECT_EQ(list.GetTextIndent(0), 47);
 }
 
+TEST_F(PopupListTest, RightTextsEndAtTheRowsRightAndTheHeadFrameMarksTheHoverRow) {
+  constexpr COLORREF kBack = RGB(255, 255, 255);
+  constexpr COLORREF kHover = RGB(0x20, 0x60, 0xA0);
+  constexpr COLORREF kHeadNormal = RGB(200, 160, 40), kHeadHover = RGB(40, 200, 160);
+  WritePicture(env_.Folder(), "row.png", 16, 16, [](int, int) { return RGB(0, 0, 200); });
+  WriteStrip(env_.Folder(), "head.png", 12, 12, {kHeadNormal, kHeadHover});
+  auto* list = new CPopupList;
+  list->SetOwnerControl(owner_.get());
+  list->SetListWidth(200);
+  list->SetListHeight(0);
+  list->SetBackColor(kBack);
+  list->SetHoverColor(0xFF2060A0);  // ARGB of kHover
+  ASSERT_TRUE(list->Create(dialog_->m_hWnd, 100, 100, 300, 180, kPopupListMessage));
+  list_ = list->m_hWnd;
+  EXPECT_TRUE(list->SetHeadImage(u"head.png"));
+  list->AddItem(u"\u53f0", u"", u"RIGHT", u"a", 0, u"row.png", 0xFF000000, 0xFF000000, 0xFFD00000);
+  list->AddItem(u"two", u"", u"b", 0, u"row.png", 0xFF000000, 0xFF000000);
+  list->AddItem(u"three", u"", u"TEXT", u"c", 0, u"", 0xFF000000, 0xFF000000, 0xFF00A000);
+  list->SetItemPoint(true);
+  ::ShowWindow(list_, SW_SHOW);
+  t::PumpUntilIdle();
+  ASSERT_EQ(list->GetHoverItem(), 0);
+  const t::PixelImage shot = Capture(list_);
+  const CRect first = list->GetItem(0).rect, second = list->GetItem(1).rect, third = list->GetItem(2).rect;
+  // The head frame over each row picture: the hover frame on the hover row.
+  EXPECT_EQ(shot.ColorAt(first.left + 10, (first.top + first.bottom) / 2), kHeadHover);
+  EXPECT_EQ(shot.ColorAt(second.left + 10, (second.top + second.bottom) / 2), kHeadNormal);
+  // The right texts end at the row's right, the names start at the indent.
+  const CRect hoverInk = BoundsOf(shot, RGB(0xD0, 0, 0), first);
+  ASSERT_FALSE(hoverInk.IsRectEmpty());
+  EXPECT_GT(hoverInk.left, first.left + first.Width() / 2);
+  EXPECT_GE(hoverInk.right, first.right - 12);
+  EXPECT_EQ(shot.ColorAt(first.left + first.Width() / 2, first.top + 1), kHover);
+  const CRect plainInk = BoundsOf(shot, RGB(0, 0xA0, 0), third);
+  ASSERT_FALSE(plainInk.IsRectEmpty());
+  EXPECT_GT(plainInk.left, third.left + third.Width() / 2);
+  EXPECT_GE(plainInk.right, third.right - 12);
+  EXPECT_EQ(shot.ColorAt(third.left + third.Width() / 2, third.top + 1), kBack);
+  EXPECT_GT(InkCount(shot, kBack, CRect(third.left + 5, third.top, third.left + 40, third.bottom)), 0);
+}
+
 TEST_F(PopupListTest, AHeightAboveTheContentGivesTheWindowThatHeightAndNoScrollBar) {
   CPopupList* list = Open(3, 200);
   const RECT rc = WindowRectOf(list->m_hWnd);
