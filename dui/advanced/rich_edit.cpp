@@ -41,6 +41,8 @@ COLORREF RgbOf(DWORD argb) { return RGB((argb >> 16) & 0xFF, (argb >> 8) & 0xFF,
 CDuiRichEdit::CDuiRichEdit(HWND hWnd, CDuiObject* parent) : CDuiPanel(hWnd, parent) { m_bTabStop = TRUE; }
 
 CDuiRichEdit::~CDuiRichEdit() {
+  // The caret lives on the dialog's window: it goes with the focus.
+  if (m_bFocused) TxSendMessage(WM_KILLFOCUS, 0, 0, nullptr);
   if (CTxtWinHost* host = m_pHost) {
     m_pHost = nullptr;
     host->DetachOwner();
