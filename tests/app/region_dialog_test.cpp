@@ -318,6 +318,31 @@ TEST_F(RegionDialog, ChildCarriesTheControlsOverTheRegionDialog) {
   EXPECT_EQ(env_.Dui().GetDuiDialogCount(), 0);
 }
 
+// Records the names of the controls whose messages reach it.
+class CNameRecorder : public CDuiHandler {
+ public:
+  LRESULT OnDuiMessage(UINT, const CString& name, UINT msg, WPARAM, LPARAM) override {
+    if (msg == CTRL_MSG_BUTTON_UP) names.push_back(name);
+    return 0;
+  }
+  std::vector<CString> names;
+};
+
+TEST_F(RegionDialog, ClicksOnTheChildsControlsReachTheRegionDialogsHandler) {
+  auto dialog = std::make_unique<CRgnDlgBase>(kTemplateId, nullptr, TRUE, 0, 0);
+  dialog->SetXmlContent(CString(platform::Utf8ToUtf16(
+      RegionXml("width=\"200\" height=\"120\" child_dlg=\"1\"", "<testbox name=\"box\" pos=\"40,30,-40,-30\"/>"))));
+  auto* recorder = new CNameRecorder;
+  env_.Dui().RegisterHandler(dialog.get(), recorder, CString(), FALSE);
+  ASSERT_TRUE(dialog->Create(kTemplateId, nullptr));
+  t::PumpUntilIdle();
+  CChildDlgBase* child = dialog->GetChildDialog();
+  ASSERT_NE(child, nullptr);
+  ClickAt(child->m_hWnd, CenterOf(child->GetControl(u"box")));
+  EXPECT_EQ(Seen().clicks, std::vector<CString>({u"box"}));
+  EXPECT_EQ(recorder->names, std::vector<CString>({u"box"}));
+}
+
 TEST_F(RegionDialog, ChildForwardsEndCommandsToItsRegionDialog) {
   auto dialog = MakeRegionDialog(RegionXml("width=\"200\" height=\"100\" child_dlg=\"1\""));
   CChildDlgBase* child = dialog->GetChildDialog();
