@@ -35,6 +35,9 @@
 
 #include "platform/user/user.h"
 
+#include "platform/crash/exception.h"
+#include "platform/crash/format_message.h"
+
 #include "platform/gdi/gdi.h"
 
 #include "platform/shell/process.h"

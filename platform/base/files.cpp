@@ -9,6 +9,7 @@
 #include <limits>
 #include <memory>
 
+#include "platform/base/file_descriptor.h"
 #include "platform/base/filetime.h"
 #include "platform/base/kernel_object.h"
 #include "platform/base/lasterror.h"
@@ -120,6 +121,14 @@ bool StatWindows(const std::string& linuxPath, StatAttributes& out, int& err) {
   out.size = S_ISDIR(st.st_mode) ? 0 : static_cast<ULONGLONG>(st.st_size);
   err = 0;
   return true;
+}
+
+int FileDescriptorOf(HANDLE file, bool* canRead, bool* canWrite) {
+  const auto object = LookupFile(file);
+  if (!object) return -1;
+  if (canRead) *canRead = object->canRead();
+  if (canWrite) *canWrite = object->canWrite();
+  return object->fd();
 }
 
 }  // namespace platform

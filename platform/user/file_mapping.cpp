@@ -1,4 +1,4 @@
-// Memory-backed file mappings. A named mapping is a file in
+// File mappings: memory-backed ones, and read-only views of a file. A named mapping is a file in
 // "<runtime>/mappings" (0600); every open handle or view holds a shared flock
 // on it, and whoever closes the last one (an exclusive flock succeeds)
 // removes the file, so the object lives exactly as long as someone uses it,
@@ -17,10 +17,12 @@
 #include <mutex>
 #include <string>
 
+#include "platform/base/file_descriptor.h"
 #include "platform/base/kernel_object.h"
 #include "platform/base/lasterror.h"
 #include "platform/base/runtime_dir.h"
 #include "platform/base/utf.h"
+#include "platform/user/mapped_views.h"
 
 namespace platform {
 
@@ -132,17 +134,59 @@ int OpenShared(const std::string& path, bool create, bool& existed) {
 
 }  // namespace
 
+// A file mapping holds its own descriptor, so it outlives the file handle
+// as on Windows. Only read-only, unnamed mappings of a file exist.
+HANDLE CreateFileBackedMapping(HANDLE file, DWORD access, DWORD sizeHigh, DWORD sizeLow, LPCWSTR name) {
+  bool canRead = false;
+  const int fd = FileDescriptorOf(file, &canRead);
+  if (fd < 0) return nullptr;
+  if ((name && name[0]) || (access != PAGE_READONLY && access != PAGE_WRITECOPY)) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return nullptr;
+  }
+  if (!canRead) {
+    SetLastError(ERROR_ACCESS_DENIED);
+    return nullptr;
+  }
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return nullptr;
+  }
+  const std::uint64_t fileSize = static_cast<std::uint64_t>(st.st_size);
+  std::uint64_t size = (static_cast<std::uint64_t>(sizeHigh) << 32) | sizeLow;
+  if (size == 0) size = fileSize;
+  if (size == 0) {
+    SetLastError(ERROR_FILE_INVALID);  // an empty file cannot be mapped
+    return nullptr;
+  }
+  if (size > fileSize) {
+    SetLastError(ERROR_NOT_ENOUGH_MEMORY);  // a read-only mapping cannot grow the file
+    return nullptr;
+  }
+  const int own = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+  if (own < 0) {
+    SetLastError(ERROR_TOO_MANY_OPEN_FILES);
+    return nullptr;
+  }
+  SetLastError(ERROR_SUCCESS);
+  return RegisterHandle(std::make_shared<MappingObject>(own, std::string(), size, false));
+}
+
+std::size_t MappedViewSize(const void* address) {
+  std::lock_guard lock(ViewLock());
+  const auto it = Views().find(address);
+  return it == Views().end() ? 0 : it->second.length;
+}
+
 }  // namespace platform
 
 using platform::MappingObject;
 
 HANDLE CreateFileMappingW(HANDLE file, LPSECURITY_ATTRIBUTES, DWORD protect, DWORD sizeHigh, DWORD sizeLow,
                           LPCWSTR name) {
-  if (file != INVALID_HANDLE_VALUE) {
-    SetLastError(ERROR_INVALID_HANDLE);
-    return nullptr;
-  }
   const DWORD access = protect & 0xFF;
+  if (file != INVALID_HANDLE_VALUE) return platform::CreateFileBackedMapping(file, access, sizeHigh, sizeLow, name);
   if (access != PAGE_READWRITE && access != PAGE_READONLY && access != PAGE_WRITECOPY) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return nullptr;

@@ -15,7 +15,9 @@
 #define FILE_MAP_READ 0x0004
 #define FILE_MAP_ALL_ACCESS 0x000F001F
 
-// Only INVALID_HANDLE_VALUE (memory-backed) is accepted as the file. A named
+// The file is INVALID_HANDLE_VALUE (memory-backed) or a file handle with
+// read access (PAGE_READONLY or PAGE_WRITECOPY, unnamed; size 0 = the
+// whole file; an empty file fails with ERROR_FILE_INVALID). A named
 // mapping that exists already is opened (its size is kept) and the last error
 // is ERROR_ALREADY_EXISTS.
 HANDLE CreateFileMappingW(HANDLE file, LPSECURITY_ATTRIBUTES attributes, DWORD protect, DWORD sizeHigh,
