@@ -17,6 +17,8 @@ struct Cache {
   std::optional<TableKey> tableKey;
   std::optional<TableKey> tableIv;
   std::optional<StringCipherKey> stringKey;
+  std::optional<StringCipherKey> dumpListKey;
+  std::optional<TableKey> dumpListIv;
 };
 
 Cache& TheCache() {
@@ -58,6 +60,8 @@ void LoadIfNeeded(Cache& cache) {
   cache.tableKey = ReadHex<16>(path, u"SettingsTable", u"Key");
   cache.tableIv = ReadHex<16>(path, u"SettingsTable", u"IV");
   cache.stringKey = ReadHex<32>(path, u"StringCipher", u"Key");
+  cache.dumpListKey = ReadHex<32>(path, u"DumpList", u"Key");
+  cache.dumpListIv = ReadHex<16>(path, u"DumpList", u"IV");
 }
 
 }  // namespace
@@ -80,6 +84,16 @@ bool GetStringCipherKey(StringCipherKey& key) {
   LoadIfNeeded(cache);
   if (!cache.stringKey) return false;
   key = *cache.stringKey;
+  return true;
+}
+
+bool GetDumpListKey(StringCipherKey& key, TableKey& iv) {
+  Cache& cache = TheCache();
+  std::lock_guard lock(cache.mutex);
+  LoadIfNeeded(cache);
+  if (!cache.dumpListKey || !cache.dumpListIv) return false;
+  key = *cache.dumpListKey;
+  iv = *cache.dumpListIv;
   return true;
 }
 

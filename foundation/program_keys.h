@@ -3,6 +3,7 @@
 //
 //   [SettingsTable]  Key=<16 bytes>  IV=<16 bytes>   AES-128-CBC, SYS\UPDATE tables
 //   [StringCipher]   Key=<32 bytes>                  AES-256, EncryptString
+//   [DumpList]       Key=<32 bytes>  IV=<16 bytes>   AES-256-CBC, SYS\DMP\dmp.list
 //
 // The file is read on first use and again whenever the program folder
 // changes. A missing file or a malformed value leaves that key unavailable;
@@ -24,6 +25,7 @@ std::u16string ProgramKeysPath();
 
 bool GetSettingsTableKey(TableKey& key, TableKey& iv);
 bool GetStringCipherKey(StringCipherKey& key);
+bool GetDumpListKey(StringCipherKey& key, TableKey& iv);
 
 // Forgets what was read, so the next request reads the file again.
 void ReloadProgramKeys();

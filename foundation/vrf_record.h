@@ -133,6 +133,10 @@ struct _VRF {
   CString warrantPresetVersion = u"00000000000000";  // sent as "ver"
   CString lastText;
   std::vector<CString> lastList;
+  // A newer program file that the finishing step fetches at exit: the
+  // flag, and the file's path below the first CDN host ("/dir/name.exe").
+  BYTE updatePending = 0;
+  CString pendingProgramPath;
 };
 
 // What the program may download: the patch file list and the product-tree
