@@ -1,0 +1,41 @@
+// What the crash-report program needs from the crashed process travels in
+// the dump as a user stream ("crash context"): the login id, the machine
+// identifier, the crash-report server and the seven machine texts. The
+// program keeps the stream ready in one of two fixed buffers; a refresh
+// fills the idle one and then publishes it, so the crash filter (inside a
+// signal handler) always reads a whole one without a lock.
+//
+// Stream bytes: "TSCTX1" and a zero byte, then ten zero-terminated UTF-8
+// texts: login id, hid, report server, windows, processor, memory, screen,
+// program version, quote version, trading version. Each text is cut to
+// 1023 bytes.
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+#include "app/crash/crash_system_info.h"
+#include "platform/base/wintypes.h"
+
+inline constexpr DWORD kCrashContextStream = 0x56524B01;
+
+struct CrashContext {
+  std::string loginId;
+  std::string hid;
+  std::string reportServer;
+  CrashSystemInfo info;
+};
+
+void PublishCrashContext(const CrashContext& context);
+// Publishes the last context with new machine texts (any thread).
+void PublishCrashSystemInfo(const CrashSystemInfo& info);
+// The published bytes; async-signal-safe. Null before the first publish.
+const void* PublishedCrashContext(std::size_t* length);
+
+bool ParseCrashContext(const void* data, std::size_t length, CrashContext& context);
+
+// Publishes the last context with the platform record's login account and
+// hardware id and the crash paths' report server. The record has no lock:
+// call it on the thread that fills the record (the UI thread) after server
+// discovery and after the login.
+void RefreshCrashContext();

@@ -1,0 +1,163 @@
+#include "app/crash/crash_report.h"
+
+#include <cstdio>
+#include <mutex>
+
+#include <rapidjson/document.h>
+
+#include "app/crash/crash_paths.h"
+#include "foundation/md5.h"
+#include "net/my_curl.h"
+#include "platform/base/files.h"
+#include "platform/base/handles.h"
+#include "platform/base/module.h"
+#include "platform/base/utf.h"
+#include "platform/crash/format_message.h"
+#include "platform/crash/minidump.h"
+#include "platform/user/file_mapping.h"
+
+namespace {
+
+std::mutex g_moduleMutex;
+CString g_messageModulePath;
+
+CString Wide(const std::string& utf8) {
+  std::u16string text;
+  if (!platform::TryUtf8ToUtf16(utf8, text)) text = platform::Utf8ToUtf16(utf8);
+  return CString(text.c_str());
+}
+
+std::string Utf8(const CString& text) {
+  return platform::Utf16ToUtf8(std::u16string_view(text.GetString(), text.GetLength()));
+}
+
+void Trace(const char* format, const std::string& text) {
+  std::printf(format, text.c_str());
+  std::fflush(stdout);
+}
+
+CString SystemText(DWORD code) {
+  CString path;
+  {
+    std::lock_guard lock(g_moduleMutex);
+    path = g_messageModulePath;
+  }
+  HMODULE module = path.IsEmpty() ? nullptr : LoadLibraryW(path.GetString());
+  WCHAR buffer[1024] = {};
+  const DWORD length = FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_FROM_HMODULE |
+                                          FORMAT_MESSAGE_IGNORE_INSERTS,
+                                      module, code, 1033, buffer, 1024, nullptr);
+  if (module) FreeLibrary(module);
+  return length ? CString(buffer) : CString();
+}
+
+}  // namespace
+
+void SetCrashMessageModulePath(const CString& path) {
+  std::lock_guard lock(g_moduleMutex);
+  g_messageModulePath = path;
+}
+
+BOOL ReadCrashReason(HANDLE dumpFile, CString& reason) {
+  HANDLE mapping = CreateFileMappingW(dumpFile, nullptr, PAGE_READONLY, 0, 0, nullptr);
+  if (mapping == nullptr) return FALSE;
+  void* view = MapViewOfFile(mapping, FILE_MAP_READ, 0, 0, 0);
+  BOOL found = FALSE;
+  if (view) {
+    void* stream = nullptr;
+    ULONG size = 0;
+    if (MiniDumpReadDumpStream(view, ExceptionStream, nullptr, &stream, &size) &&
+        size >= sizeof(MINIDUMP_EXCEPTION_STREAM)) {
+      const auto* exception = static_cast<const MINIDUMP_EXCEPTION_STREAM*>(stream);
+      const DWORD code = exception->ExceptionRecord.ExceptionCode;
+      reason.Format(u"ErrorCode: 0x%x", code);
+      const CString text = SystemText(code);
+      if (!text.IsEmpty()) reason += CString(u"\n") + text;
+      found = TRUE;
+    }
+    UnmapViewOfFile(view);
+  }
+  CloseHandle(mapping);
+  return found;
+}
+
+BOOL ReadCrashReasonOfFile(const CString& dumpPath, CString& reason) {
+  HANDLE file = CreateFileW(dumpPath.GetString(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                            FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return FALSE;
+  const BOOL found = ReadCrashReason(file, reason);
+  CloseHandle(file);
+  return found;
+}
+
+void GetBufferMD5(const void* data, std::size_t length, CString& text) {
+  Md5Context context;
+  Md5Update(context, data, length);
+  Md5Final(context);
+  text = Wide(Md5ToHex(context));
+}
+
+CString CrashReportText(const CString& loginId, const CString& reason) {
+  CString text;
+  text.Format(u"LoginID: %s\n\n%s", loginId.GetString(), reason.GetString());
+  return text;
+}
+
+std::string FormEncode(const std::string& utf8) {
+  static const char kHex[] = "0123456789ABCDEF";
+  std::string out;
+  for (unsigned char c : utf8) {
+    if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '_' ||
+        c == '.' || c == '~') {
+      out.push_back(static_cast<char>(c));
+    } else {
+      out.push_back('%');
+      out.push_back(kHex[c >> 4]);
+      out.push_back(kHex[c & 15]);
+    }
+  }
+  return out;
+}
+
+void SendCrashException(const CrashUploadRecord& record, CString& formBody) {
+  const std::string form = "id=" + FormEncode(record.id) + "&pl=PC&pn=" + FormEncode(record.programVersion) +
+                           "&vc=" + FormEncode(record.quoteVersion) + "&vn=" + FormEncode(record.tradingVersion) +
+                           "&pm=" + FormEncode(record.md5) + "&os=" + FormEncode(record.os) +
+                           "&st=" + FormEncode(record.report) + "&im=" + FormEncode(record.hid) + "&dev=PC";
+  formBody = Wide(form);
+  Trace("crash report post exception: %s\n", form);
+  std::string body;
+  CString error;
+  CMyCurl::PostForm(Utf8(GetCrashPaths().reportServer + u"/exception"), formBody, body, error);
+  Trace("\ncrash report exception response: %s\n", body);
+}
+
+int UploadDump(const CrashUploadRecord& record) {
+  const std::string url = Utf8(GetCrashPaths().reportServer + u"/upload");
+  CMyCurl::UploadTexts texts;
+  texts.os = Wide(record.os);
+  texts.unsent1 = Wide(record.processor);
+  texts.unsent2 = Wide(record.memory);
+  texts.unsent3 = Wide(record.screen);
+  texts.pn = Wide(record.programVersion);
+  texts.vc = Wide(record.quoteVersion);
+  texts.vn = Wide(record.tradingVersion);
+  std::string body;
+  CString error;
+  if (CMyCurl::UploadFile(url, Wide(record.md5), record.dumpPath, Wide(record.id), Wide(record.hid),
+                          Wide(record.report), texts, body, error) != CMyCurl::kOk) {
+    Trace("crash report upload error: %s\n", Utf8(error));
+    return 1;
+  }
+  Trace("crash report upload Ack: %s\n", body);
+  rapidjson::Document reply;
+  reply.Parse(body.c_str(), body.size());
+  if (reply.HasParseError()) {
+    Trace("%s", std::string("document.Parse() failed!!!\n"));
+    return 1;
+  }
+  if (!reply.IsObject()) return 1;
+  const auto code = reply.FindMember("code");
+  if (code == reply.MemberEnd() || !code->value.IsString()) return 1;
+  return std::string(code->value.GetString(), code->value.GetStringLength()) == "0000" ? 0 : 1;
+}

@@ -1,0 +1,155 @@
+#include "app/crash/crash_report_mode.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <fstream>
+#include <iterator>
+#include <mutex>
+
+#include "api/usage_time.h"
+#include "app/crash/crash_context.h"
+#include "app/crash/crash_paths.h"
+#include "app/crash/crash_report.h"
+#include "app/crash/dump_list.h"
+#include "foundation/app_log.h"
+#include "platform/base/utf.h"
+#include "platform/crash/minidump.h"
+
+namespace {
+
+std::mutex g_presenterMutex;
+CrashFeedbackPresenter g_presenter;
+
+CString Wide(const std::string& utf8) { return CString(platform::Utf8ToUtf16(utf8).c_str()); }
+std::string Utf8(const CString& text) {
+  return platform::Utf16ToUtf8(std::u16string_view(text.GetString(), text.GetLength()));
+}
+
+void Note(const std::string& text) {
+  std::printf("%s\n", text.c_str());
+  std::fflush(stdout);
+  if (Log_isInitialised()) Log_writeChar((CString(u"[Crash]") + Wide(text)).GetString(), u'W');
+}
+
+// "YYYYMMDD_hhmmss.dmp", as the filter names dumps.
+bool IsDumpName(const std::string& name) {
+  if (name.size() != 19 || name.compare(15, 4, ".dmp") != 0 || name[8] != '_') return false;
+  for (std::size_t i = 0; i < 15; ++i)
+    if (i != 8 && (name[i] < '0' || name[i] > '9')) return false;
+  return true;
+}
+
+bool DisplayPresent() {
+  const char* backend = std::getenv("PLATFORM_BACKEND");
+  if (backend && std::strcmp(backend, "headless") == 0) return false;
+  const char* x = std::getenv("DISPLAY");
+  const char* wayland = std::getenv("WAYLAND_DISPLAY");
+  return (x && *x) || (wayland && *wayland);
+}
+
+void RecordEndOfUse() {
+  const std::time_t now = std::time(nullptr);
+  std::tm local {};
+  localtime_r(&now, &local);
+  CString text;
+  text.Format(u"%04d-%02d-%02d-%02d:%02d:%02d", local.tm_year + 1900, local.tm_mon + 1, local.tm_mday,
+              local.tm_hour, local.tm_min, local.tm_sec);
+  WriteUseTimeNote(text, u"EndTime");
+}
+
+}  // namespace
+
+bool IsCrashReportCommandLine(int argc, char** argv, std::string& dumpName) {
+  if (argc != 3 || std::strcmp(argv[1], kCrashReportSwitch) != 0) return false;
+  dumpName = argv[2];
+  return true;
+}
+
+void SetCrashFeedbackPresenter(CrashFeedbackPresenter presenter) {
+  std::lock_guard lock(g_presenterMutex);
+  g_presenter = std::move(presenter);
+}
+
+int RunCrashReportMode(const std::string& dumpName) {
+  if (!IsDumpName(dumpName)) {
+    Note("crash report: not a dump name: " + dumpName);
+    return 1;
+  }
+  InitCrashPaths();
+  const CString name = Wide(dumpName);
+  const CString dumpPath = GetCrashPaths().dumpFolder + u"\\" + name;
+  const std::string linuxPath = CrashLinuxPath(dumpPath);
+  std::ifstream in(linuxPath, std::ios::binary);
+  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  if (bytes.empty()) {
+    Note("crash report: the dump cannot be read: " + linuxPath);
+    return 1;
+  }
+
+  CrashContext context;
+  const void* stream = nullptr;
+  ULONG size = 0;
+  const bool haveContext =
+      platform::crash::ReadDumpStream(bytes.data(), bytes.size(), kCrashContextStream, &stream, &size) &&
+      ParseCrashContext(stream, size, context);
+  if (!haveContext) Note("crash report: the dump carries no crash context; the next start sends it");
+  SetCrashReportServer(Wide(context.reportServer));
+
+  CString reason;
+  ReadCrashReasonOfFile(dumpPath, reason);
+  CString md5;
+  GetBufferMD5(bytes.data(), bytes.size(), md5);
+  std::printf("MD5: %s\n", Utf8(md5).c_str());
+  std::fflush(stdout);
+
+  CrashUploadRecord record;
+  record.md5 = Utf8(md5);
+  record.dumpPath = linuxPath;
+  record.hid = context.hid;
+  record.loginId = context.loginId;
+  record.report = Utf8(CrashReportText(Wide(context.loginId), reason));
+  record.os = context.info.windows;
+  record.processor = context.info.processor;
+  record.memory = context.info.memory;
+  record.screen = context.info.screen;
+  record.programVersion = context.info.programVersion;
+  record.quoteVersion = context.info.quoteVersion;
+  record.tradingVersion = context.info.tradingVersion;
+
+  // The entry is saved before anything is sent, so a report cut short
+  // still leaves it for the next start's sender.
+  LoadDumpList();
+  AddDumpRecord(Wide(dumpName.substr(0, 8)), record, name);
+  SaveDumpList();
+
+  // Without the crashed process's context the server is not known here;
+  // the entry waits for the sender thread of the next start.
+  CString formBody;
+  if (haveContext) {
+    SendCrashException(record, formBody);
+    if (UploadDump(record) == 0) MarkDumpSent(name);
+    SaveDumpList();
+  }
+  RecordEndOfUse();
+
+  CrashFeedbackPresenter presenter;
+  {
+    std::lock_guard lock(g_presenterMutex);
+    presenter = g_presenter;
+  }
+  if (!presenter) {
+    Note("crash report: no feedback dialog in this program, skipped");
+  } else if (!DisplayPresent()) {
+    Note("crash report: no display, feedback dialog skipped");
+  } else {
+    CrashFeedbackRequest request;
+    request.info = context.info;
+    request.md5 = md5;
+    request.formBody = formBody;
+    request.reportServer = GetCrashPaths().reportServer;
+    presenter(request);
+  }
+  return 0;
+}

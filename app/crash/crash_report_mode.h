@@ -1,0 +1,42 @@
+// The crash-report mode: the program started by the crash filter of a
+// crashed instance of itself, as "<program> /crashreport <dump name>".
+// The program's main() asks IsCrashReportCommandLine first and, when it
+// answers true, runs RunCrashReportMode instead of the start-up chain.
+//
+// The report process does what a crash report needs, outside the crashed
+// process: reads the dump's exception and crash context, lists the dump in
+// dmp.list ("state" false), posts the exception report, uploads the dump
+// (and marks it sent when the server accepted it), records the end of use
+// ("EndTime" in the crash form "%Y-%m-%d-%H:%M:%S": there is no platform
+// connection here, so the next start reports the period), and shows the
+// crash-feedback dialog through the presenter below when one is set and a
+// display is present; otherwise it logs that it skipped the dialog.
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include "app/crash/crash_system_info.h"
+#include "platform/mfc/cstring.h"
+
+inline constexpr const char* kCrashReportSwitch = "/crashreport";
+
+// True (and the dump's file name) for "<program> /crashreport <name>".
+bool IsCrashReportCommandLine(int argc, char** argv, std::string& dumpName);
+
+// Runs the report for the dump of that name in the dump folder; 0 when the
+// dump was read and listed, 1 when it could not be.
+int RunCrashReportMode(const std::string& dumpName);
+
+// What the feedback dialog ("win_crash_feedback") is given.
+struct CrashFeedbackRequest {
+  CrashSystemInfo info;
+  CString productId = u"VRK";
+  CString md5;           // the dump's digest
+  CString formBody;      // the exception report's form, as posted
+  CString reportServer;  // where "/feedback" goes
+};
+// Shows the dialog modally and returns when it closed. Set by whoever
+// builds dialogs (the application, at start-up of the report mode).
+using CrashFeedbackPresenter = std::function<void(const CrashFeedbackRequest&)>;
+void SetCrashFeedbackPresenter(CrashFeedbackPresenter presenter);

@@ -1,0 +1,269 @@
+#include "app/crash/dump_sender.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cctype>
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <ctime>
+#include <fstream>
+#include <iterator>
+#include <mutex>
+#include <optional>
+#include <thread>
+#include <vector>
+
+#include "app/crash/crash_paths.h"
+#include "app/crash/crash_report.h"
+#include "app/crash/crash_testing.h"
+#include "app/crash/dump_list.h"
+#include "foundation/app_log.h"
+#include "platform/base/utf.h"
+
+namespace {
+
+constexpr std::size_t kDumpsKept = 30;
+constexpr int kDaysKept = 3;
+
+std::mutex g_todayMutex;
+std::optional<DumpDay> g_todayForTests;
+
+std::string Utf8(const CString& text) {
+  return platform::Utf16ToUtf8(std::u16string_view(text.GetString(), text.GetLength()));
+}
+CString Wide(const std::string& utf8) { return CString(platform::Utf8ToUtf16(utf8).c_str()); }
+
+void Trace(const std::string& text) {
+  std::fputs(text.c_str(), stdout);
+  std::fflush(stdout);
+}
+
+void LogLine(const CString& text) {
+  if (Log_isInitialised()) Log_writeChar((CString(u"[Crash]") + text).GetString(), u'W');
+}
+
+DumpDay Today() {
+  {
+    std::lock_guard lock(g_todayMutex);
+    if (g_todayForTests) return *g_todayForTests;
+  }
+  const std::time_t now = std::time(nullptr);
+  std::tm local {};
+  localtime_r(&now, &local);
+  return DumpDay{local.tm_year + 1900, local.tm_mon + 1, local.tm_mday};
+}
+
+DumpDay AddDays(const DumpDay& day, int days) {
+  std::tm t {};
+  t.tm_year = day.year - 1900;
+  t.tm_mon = day.month - 1;
+  t.tm_mday = day.day + days;
+  t.tm_hour = 12;  // away from any daylight-saving edge
+  std::mktime(&t);
+  return DumpDay{t.tm_year + 1900, t.tm_mon + 1, t.tm_mday};
+}
+
+// "YYYYMMDD" of a list entry; false when it is not a real date.
+bool ParseListDate(const std::string& text, DumpDay& day) {
+  if (text.size() != 8) return false;
+  for (char c : text)
+    if (c < '0' || c > '9') return false;
+  day.year = std::stoi(text.substr(0, 4));
+  day.month = std::stoi(text.substr(4, 2));
+  day.day = std::stoi(text.substr(6, 2));
+  if (day.month < 1 || day.month > 12 || day.day < 1 || day.day > 31) return false;
+  const DumpDay normal = AddDays(day, 0);
+  return !(normal < day) && !(day < normal);
+}
+
+DumpDay LocalDayOf(const timespec& time) {
+  std::tm local {};
+  localtime_r(&time.tv_sec, &local);
+  return DumpDay{local.tm_year + 1900, local.tm_mon + 1, local.tm_mday};
+}
+
+FILETIME FileTimeOf(const timespec& time) {
+  const std::uint64_t ticks = static_cast<std::uint64_t>(time.tv_sec) * 10000000ull +
+                              static_cast<std::uint64_t>(time.tv_nsec) / 100 + 116444736000000000ull;
+  return FILETIME{static_cast<DWORD>(ticks & 0xFFFFFFFFu), static_cast<DWORD>(ticks >> 32)};
+}
+
+bool ReadWhole(const std::string& path, std::string& bytes) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return false;
+  bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  return !in.bad();
+}
+
+bool EqualNoCase(const std::string& a, const std::string& b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+           return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+         });
+}
+
+// Step 5.2: an entry not sent yet. True when the list changed.
+bool SendUnsent(const DumpListEntry& entry) {
+  if (!entry.complete) {
+    RemoveDumpRecord(entry.name);
+    return true;
+  }
+  const CString path = GetCrashPaths().dumpFolder + u"\\" + entry.name;
+  std::string bytes;
+  if (!IsPlainDumpName(entry.name) || !ReadWhole(CrashLinuxPath(path), bytes)) {
+    RemoveDumpRecord(entry.name);
+    return true;
+  }
+  CString md5;
+  GetBufferMD5(bytes.data(), bytes.size(), md5);
+  CString reason;
+  if (!EqualNoCase(Utf8(md5), entry.code) || !ReadCrashReasonOfFile(path, reason)) return false;
+
+  CrashUploadRecord record;
+  record.md5 = entry.code;
+  record.dumpPath = CrashLinuxPath(path);
+  record.hid = entry.mac;
+  record.loginId = entry.loginid;
+  record.report = Utf8(CrashReportText(Wide(entry.loginid), reason));
+  record.os = entry.os;
+  record.programVersion = entry.tq;
+  record.quoteVersion = entry.quote;
+  record.tradingVersion = entry.koplex;
+  Trace("Send: " + entry.code + " \n      " + record.dumpPath + "\n");
+  if (UploadDump(record) != 0) return false;
+  MarkDumpSent(entry.name);
+  return true;
+}
+
+}  // namespace
+
+void SetCrashTodayForTests(int year, int month, int day) {
+  std::lock_guard lock(g_todayMutex);
+  if (year == 0) g_todayForTests.reset();
+  else g_todayForTests = DumpDay{year, month, day};
+}
+
+bool CompareDumpWriteTime(const DumpFileEntry& a, const DumpFileEntry& b) {
+  if (a.lastWrite.dwHighDateTime != b.lastWrite.dwHighDateTime)
+    return a.lastWrite.dwHighDateTime < b.lastWrite.dwHighDateTime;
+  return a.lastWrite.dwLowDateTime < b.lastWrite.dwLowDateTime;
+}
+
+bool CleanDumps(const DumpDay& cutOff) {
+  const std::string folder = CrashLinuxPath(GetCrashPaths().dumpFolder);
+  DIR* dir = ::opendir(folder.c_str());
+  if (dir == nullptr) return false;
+  std::vector<DumpFileEntry> young;
+  std::vector<CString> old;
+  while (const dirent* item = ::readdir(dir)) {
+    const std::string name = item->d_name;
+    if (name.size() < 4 || !EqualNoCase(name.substr(name.size() - 4), ".dmp")) continue;
+    struct stat st {};
+    if (::fstatat(::dirfd(dir), item->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode)) continue;
+    std::u16string wide;
+    if (!platform::TryUtf8ToUtf16(name, wide)) continue;
+    if (LocalDayOf(st.st_mtim) < cutOff) old.emplace_back(wide.c_str());
+    else young.push_back(DumpFileEntry{CString(wide.c_str()), FileTimeOf(st.st_mtim)});
+  }
+  ::closedir(dir);
+
+  for (const CString& name : old) {
+    Trace("Delete dmp: " + Utf8(name) + "\n");
+    DeleteDump(name);
+  }
+  bool deleted = !old.empty();
+  if (young.size() > kDumpsKept) {
+    std::sort(young.begin(), young.end(), &CompareDumpWriteTime);
+    for (std::size_t i = 0; i < young.size() - kDumpsKept; ++i) DeleteDump(young[i].name);
+    deleted = true;
+  }
+  return deleted;
+}
+
+int CheckDmpList(const CrashSystemInfo& info, const std::atomic<bool>* stop) {
+  auto stopping = [stop] { return stop != nullptr && stop->load(); };
+  Trace("Start Check DmpList...\n");
+  SetCrashSystemInfo(info);
+  const DumpDay cutOff = AddDays(Today(), -kDaysKept);
+  InitCrashPaths();
+  ClearDumpList();
+  LoadDumpList();
+
+  bool changed = false;
+  std::vector<CString> expired;
+  for (const DumpListEntry& entry : DumpListEntries()) {
+    if (stopping()) break;
+    if (!entry.isArray || !entry.hasState || !entry.hasDate) {
+      RemoveDumpRecord(entry.name);
+      changed = true;
+      continue;
+    }
+    if (!entry.state) {
+      changed |= SendUnsent(entry);
+      // A removed entry needs no age check.
+      bool present = false;
+      for (const DumpListEntry& now : DumpListEntries()) present |= now.name == entry.name;
+      if (!present) continue;
+    }
+    DumpDay day;
+    if (!ParseListDate(entry.date, day)) {
+      LogLine(CString(u"dmp.list entry with an unreadable date removed: ") + entry.name);
+      expired.push_back(entry.name);
+    } else if (day < cutOff) {
+      expired.push_back(entry.name);
+    }
+  }
+  for (const CString& name : expired) RemoveDumpRecord(name);
+  changed |= !expired.empty();
+
+  if (!stopping()) {
+    const bool deleted = CleanDumps(cutOff);
+    if (deleted || changed) SaveDumpList();
+  } else if (changed) {
+    SaveDumpList();  // what was done (uploads marked) is kept
+  }
+  Trace("\nEnd Send CrashDump...\n");
+  Trace("End Check DmpList...\n");
+  return 0;
+}
+
+struct CCrashListSender::Shared {
+  std::atomic<bool> stop{false};
+  std::mutex mutex;
+  std::condition_variable ended;
+  bool running = false;
+};
+
+CCrashListSender::CCrashListSender() : shared_(std::make_shared<Shared>()) {}
+
+CCrashListSender::~CCrashListSender() { Stop(kStopWaitMs); }
+
+bool CCrashListSender::Start(const CrashSystemInfo& info) {
+  {
+    std::lock_guard lock(shared_->mutex);
+    if (shared_->running) return false;
+    shared_->running = true;
+  }
+  shared_->stop = false;
+  std::thread([shared = shared_, info] {
+    CheckDmpList(info, &shared->stop);
+    std::lock_guard lock(shared->mutex);
+    shared->running = false;
+    shared->ended.notify_all();
+  }).detach();
+  return true;
+}
+
+bool CCrashListSender::Stop(DWORD waitMs) {
+  shared_->stop = true;
+  std::unique_lock lock(shared_->mutex);
+  return shared_->ended.wait_for(lock, std::chrono::milliseconds(waitMs), [this] { return !shared_->running; });
+}
+
+bool CCrashListSender::Running() const {
+  std::lock_guard lock(shared_->mutex);
+  return shared_->running;
+}

@@ -1,0 +1,277 @@
+// The dump list file and the crash-list sender against a scripted
+// crash-report server.
+#include <gtest/gtest.h>
+
+#include <rapidjson/document.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "app/crash/crash_report.h"
+#include "app/crash/crash_testing.h"
+#include "app/crash/dump_list.h"
+#include "app/crash/dump_sender.h"
+#include "platform/base/utf.h"
+#include "tests/app/crash_scene.h"
+
+namespace {
+
+using crashtest::CrashScene;
+
+CrashUploadRecord SampleRecord() {
+  CrashUploadRecord record;
+  record.md5 = "0123456789abcdef0123456789abcdef";
+  record.loginId = "tester";
+  record.hid = "001122AABBCC";
+  record.os = "Debian 12 x64 6.1";
+  record.programVersion = "1.0.48";
+  record.quoteVersion = "2.1";
+  record.tradingVersion = "3.2";
+  return record;
+}
+
+std::string Entry(bool state, const std::string& date, const std::string& code,
+                  const std::string& without = std::string()) {
+  std::string json = "[{";
+  auto add = [&](const std::string& key, const std::string& value) {
+    if (key == without) return;
+    if (json.size() > 2) json += ",";
+    json += "\"" + key + "\":" + value;
+  };
+  add("state", state ? "true" : "false");
+  add("date", "\"" + date + "\"");
+  add("code", "\"" + code + "\"");
+  for (const char* key : {"loginid", "os", "mac", "tq", "quote", "koplex"}) add(key, "\"x\"");
+  return json + "}]";
+}
+
+rapidjson::Document Parse(const std::string& json) {
+  rapidjson::Document doc;
+  doc.Parse(json.c_str());
+  return doc;
+}
+
+class CrashList : public ::testing::Test {
+ protected:
+  void TearDown() override {
+    SetCrashTodayForTests(0, 0, 0);
+    ClearDumpList();
+  }
+  void AnswerUpload(const std::string& body) {
+    peers::HttpRoute route;
+    route.body = body;
+    scene.peer.SetRoute("POST", "/upload", route);
+  }
+  CrashScene scene;
+};
+
+TEST_F(CrashList, SavedListIsZeroPaddedJsonUnderTheShippedKey) {
+  ClearDumpList();
+  AddDumpRecord(u"20240305", SampleRecord(), u"20240305_101112.dmp");
+  ASSERT_TRUE(SaveDumpList());
+
+  const std::string file = scene.ListFile();
+  ASSERT_EQ(file.size() % 16, 0u);
+  const std::string plain = crashtest::ListCipher(file, false);
+  const std::string expected =
+      "{\"20240305_101112.dmp\":[{\"state\":false,\"date\":\"20240305\",\"code\":\"0123456789abcdef0123456789abcdef\","
+      "\"loginid\":\"tester\",\"os\":\"Debian 12 x64 6.1\",\"mac\":\"001122AABBCC\",\"tq\":\"1.0.48\","
+      "\"quote\":\"2.1\",\"koplex\":\"3.2\"}]}";
+  EXPECT_EQ(plain.substr(0, plain.find('\0')), expected);
+  // One zero byte, then zeros up to the block.
+  EXPECT_EQ(plain.size(), (expected.size() + 1 + 15) / 16 * 16);
+  EXPECT_TRUE(std::all_of(plain.begin() + static_cast<long>(expected.size()), plain.end(),
+                          [](char c) { return c == '\0'; }));
+
+  EXPECT_EQ(scene.folder.ReadFile("SYS/DMP/dmp.list").size(), file.size());
+  struct stat st {};
+  ASSERT_EQ(stat(scene.DumpPath("dmp.list").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+
+  // Read back, marked sent, read back again.
+  LoadDumpList();
+  auto entries = DumpListEntries();
+  ASSERT_EQ(entries.size(), 1u);
+  EXPECT_TRUE(entries[0].complete);
+  EXPECT_FALSE(entries[0].state);
+  MarkDumpSent(u"20240305_101112.dmp");
+  ASSERT_TRUE(SaveDumpList());
+  LoadDumpList();
+  EXPECT_TRUE(DumpListEntries().at(0).state);
+}
+
+TEST_F(CrashList, BlockPaddingOnlyWhereNeeded) {
+  struct Case {
+    std::size_t length;
+    std::size_t padded;
+  } cases[] = {{1, 16}, {15, 16}, {16, 16}, {17, 32}, {32, 32}};
+  for (const Case& c : cases) {
+    std::vector<std::uint8_t> out;
+    const std::string data(c.length, 'a');
+    EXPECT_EQ(EncryptDumpList(reinterpret_cast<const std::uint8_t*>(data.data()), data.size(), out), c.padded);
+    std::vector<std::uint8_t> back;
+    ASSERT_EQ(DecryptDumpList(out.data(), back, out.size()), 1);
+    EXPECT_EQ(std::string(back.begin(), back.begin() + static_cast<long>(c.length)), data);
+  }
+  std::vector<std::uint8_t> back;
+  const std::uint8_t odd[17] = {};
+  EXPECT_EQ(DecryptDumpList(odd, back, 17), 0);
+}
+
+TEST_F(CrashList, UnreadableListsCountAsEmpty) {
+  const std::string good = crashtest::EncryptList("{\"a.dmp\":" + Entry(true, "20240305", "c") + "}");
+  struct Case {
+    const char* what;
+    std::string bytes;
+  } cases[] = {
+      {"length not a multiple of 16", good.substr(0, good.size() - 1)},
+      {"garbage blocks", std::string(64, '\x5a')},
+      {"not an object", crashtest::EncryptList("[1,2,3]")},
+      {"empty", std::string()},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    scene.folder.WriteFile("SYS/DMP/dmp.list", c.bytes);
+    LoadDumpList();
+    EXPECT_TRUE(DumpListEntries().empty());
+  }
+  scene.folder.WriteFile("SYS/DMP/dmp.list", good);
+  LoadDumpList();
+  EXPECT_EQ(DumpListEntries().size(), 1u);
+}
+
+TEST_F(CrashList, ASaveKeepsEntriesAnotherWriterAddedMeanwhile) {
+  scene.WriteListJson("{\"old.dmp\":" + Entry(false, "20240301", "c") + "}");
+  LoadDumpList();
+  // Another process (a crash report) lists its dump after our load...
+  scene.WriteListJson("{\"old.dmp\":" + Entry(false, "20240301", "c") + ",\"new.dmp\":" +
+                      Entry(false, "20240305", "d") + "}");
+  // ...while we mark one sent and add one of our own.
+  MarkDumpSent(u"old.dmp");
+  AddDumpRecord(u"20240305", SampleRecord(), u"mine.dmp");
+  ASSERT_TRUE(SaveDumpList());
+
+  const rapidjson::Document doc = Parse(scene.ListJson());
+  ASSERT_TRUE(doc.IsObject());
+  EXPECT_TRUE(doc["old.dmp"][0]["state"].GetBool());
+  EXPECT_TRUE(doc.HasMember("new.dmp"));
+  EXPECT_TRUE(doc.HasMember("mine.dmp"));
+}
+
+TEST_F(CrashList, SenderUploadsWhatWasNotSentAndForgetsWhatIsOld) {
+  SetCrashTodayForTests(2024, 3, 10);  // cut-off day: 7 March
+  AnswerUpload("{\"code\":\"0000\"}");
+  const std::string good = scene.WriteDump("good.dmp");
+  const std::string wrong = scene.WriteDump("wrongmd5.dmp");
+  const std::string cut = scene.WriteDump("cut.dmp").substr(0, 30);
+  scene.folder.WriteFile("SYS/DMP/cut.dmp", cut);
+  scene.WriteDump("sent.dmp");
+  for (const char* name : {"good.dmp", "wrongmd5.dmp", "cut.dmp", "sent.dmp"}) scene.SetWriteDay(name, 2024, 3, 9);
+
+  const std::string g = crashtest::Md5Hex(good);
+  scene.WriteListJson("{"
+                      "\"good.dmp\":" + Entry(false, "20240309", g) + ","
+                      "\"wrongmd5.dmp\":" + Entry(false, "20240309", "ffff") + ","
+                      "\"cut.dmp\":" + Entry(false, "20240309", crashtest::Md5Hex(cut)) + ","
+                      "\"gone.dmp\":" + Entry(false, "20240309", g) + ","
+                      "\"nokoplex.dmp\":" + Entry(false, "20240309", g, "koplex") + ","
+                      "\"nostate.dmp\":" + Entry(false, "20240309", g, "state") + ","
+                      "\"nodate.dmp\":" + Entry(true, "20240309", g, "date") + ","
+                      "\"../../escape.dmp\":" + Entry(false, "20240309", g) + ","
+                      "\"notarray.dmp\":{\"state\":true},"
+                      "\"sent.dmp\":" + Entry(true, "20240307", g) + ","
+                      "\"old.dmp\":" + Entry(true, "20240306", g) + ","
+                      "\"baddate.dmp\":" + Entry(true, "2024x306", g) +
+                      "}");
+
+  EXPECT_EQ(CheckDmpList(CrashSystemInfo{}), 0);
+
+  const rapidjson::Document doc = Parse(scene.ListJson());
+  ASSERT_TRUE(doc.IsObject());
+  std::vector<std::string> names;
+  for (const auto& m : doc.GetObject()) names.emplace_back(m.name.GetString());
+  EXPECT_EQ(names, (std::vector<std::string>{"good.dmp", "wrongmd5.dmp", "cut.dmp", "sent.dmp"}));
+  EXPECT_TRUE(doc["good.dmp"][0]["state"].GetBool());
+  EXPECT_FALSE(doc["wrongmd5.dmp"][0]["state"].GetBool());
+  EXPECT_FALSE(doc["cut.dmp"][0]["state"].GetBool());
+
+  // Only the good dump went to the server, as the record says.
+  const auto uploads = scene.peer.RecordsFor("/upload");
+  ASSERT_EQ(uploads.size(), 1u);
+  std::map<std::string, std::string> fields;
+  for (const auto& part : uploads[0].parts) fields[part.name] = part.data;
+  EXPECT_EQ(fields["MD5"], g);
+  EXPECT_EQ(fields["pm"], g);
+  EXPECT_EQ(fields["uploadfile"], good);
+  EXPECT_EQ(fields["id"], "VRK");
+  EXPECT_EQ(fields["im"], "x");
+  EXPECT_EQ(fields["st"].rfind("LoginID: x\n\nErrorCode: 0xc0000005\n", 0), 0u) << fields["st"];
+  // Files were young: none deleted.
+  EXPECT_TRUE(scene.folder.Exists("SYS/DMP/good.dmp"));
+}
+
+TEST_F(CrashList, OnlyTheCodeOfFourZerosIsAnAcceptedUpload) {
+  SetCrashTodayForTests(2024, 3, 10);
+  struct Case {
+    const char* answer;
+    bool accepted;
+  } cases[] = {
+      {"{\"code\":\"0000\"}", true},
+      {"{\"code\":\"00000\"}", false},
+      {"{\"msg\":\"ok\"}", false},
+      {"{\"code\":0}", false},
+      {"<html>error</html>", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.answer);
+    AnswerUpload(c.answer);
+    const std::string bytes = scene.WriteDump("one.dmp");
+    scene.SetWriteDay("one.dmp", 2024, 3, 9);
+    scene.WriteListJson("{\"one.dmp\":" + Entry(false, "20240309", crashtest::Md5Hex(bytes)) + "}");
+    CheckDmpList(CrashSystemInfo{});
+    const rapidjson::Document doc = Parse(scene.ListJson());
+    ASSERT_TRUE(doc.HasMember("one.dmp"));
+    EXPECT_EQ(doc["one.dmp"][0]["state"].GetBool(), c.accepted);
+  }
+}
+
+TEST_F(CrashList, CleaningKeepsThirtyYoungDumpsAndNoneOlderThanThreeDays) {
+  SetCrashTodayForTests(2024, 3, 10);
+  std::string json = "{";
+  for (int i = 0; i < 31; ++i) {
+    const std::string name = "young" + std::to_string(100 + i) + ".dmp";
+    scene.folder.WriteFile("SYS/DMP/" + name, "d");
+    scene.SetWriteDay(name, 2024, 3, 9, i);  // young100 is the oldest
+    json += (i ? "," : "") + std::string("\"") + name + "\":" + Entry(true, "20240309", "c");
+  }
+  scene.folder.WriteFile("SYS/DMP/stale.dmp", "d");
+  scene.SetWriteDay("stale.dmp", 2024, 3, 6);
+  scene.folder.WriteFile("SYS/DMP/notes.txt", "kept");
+  scene.SetWriteDay("notes.txt", 2024, 1, 1);
+  scene.WriteListJson(json + ",\"stale.dmp\":" + Entry(true, "20240309", "c") + "}");
+
+  CheckDmpList(CrashSystemInfo{});
+
+  EXPECT_FALSE(scene.folder.Exists("SYS/DMP/young100.dmp"));
+  EXPECT_TRUE(scene.folder.Exists("SYS/DMP/young101.dmp"));
+  EXPECT_TRUE(scene.folder.Exists("SYS/DMP/young130.dmp"));
+  EXPECT_FALSE(scene.folder.Exists("SYS/DMP/stale.dmp"));
+  EXPECT_TRUE(scene.folder.Exists("SYS/DMP/notes.txt"));
+  const rapidjson::Document doc = Parse(scene.ListJson());
+  EXPECT_FALSE(doc.HasMember("young100.dmp"));
+  EXPECT_FALSE(doc.HasMember("stale.dmp"));
+  EXPECT_EQ(doc.MemberCount(), 30u);
+}
+
+TEST_F(CrashList, SenderThreadStartsOnceAndStops) {
+  SetCrashTodayForTests(2024, 3, 10);
+  CCrashListSender sender;
+  ASSERT_TRUE(sender.Start(CrashSystemInfo{}));
+  EXPECT_TRUE(sender.Stop(10000));
+  EXPECT_FALSE(sender.Running());
+  EXPECT_TRUE(sender.Start(CrashSystemInfo{}));
+  EXPECT_TRUE(sender.Stop(10000));
+}
+
+}  // namespace

@@ -1,0 +1,137 @@
+// The whole crash path in a second process: the child installs the filter
+// and writes through a null pointer; the filter dumps and starts the
+// child's report mode, which lists, reports and uploads the dump to the
+// scripted server; the child then ends by SIGSEGV.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <rapidjson/document.h>
+
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "app/crash/crash_report.h"
+#include "tests/app/crash_scene.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string ChildPath() { return (fs::read_symlink("/proc/self/exe").parent_path() / "app_child_crash_child").string(); }
+
+// Runs the child with the program folder and returns its wait status.
+int RunChild(const std::string& programFolder, const std::vector<std::string>& args) {
+  std::vector<std::string> env = {"PLATFORM_PROGRAM_DIR=" + programFolder, "PLATFORM_BACKEND=headless"};
+  for (char** e = environ; *e; ++e) {
+    const std::string entry = *e;
+    if (entry.rfind("PLATFORM_PROGRAM_DIR=", 0) != 0 && entry.rfind("PLATFORM_BACKEND=", 0) != 0)
+      env.push_back(entry);
+  }
+  std::vector<char*> envp;
+  for (auto& entry : env) envp.push_back(entry.data());
+  envp.push_back(nullptr);
+  std::string program = ChildPath();
+  std::vector<std::string> argsCopy = args;
+  std::vector<char*> argv{program.data()};
+  for (auto& a : argsCopy) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  const pid_t pid = fork();
+  if (pid == 0) {
+    execve(program.c_str(), argv.data(), envp.data());
+    _exit(127);
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return status;
+}
+
+TEST(CrashReport, ANullWriteLeavesADumpAListEntryAReportAndAnUpload) {
+  crashtest::CrashScene scene;
+  peers::HttpRoute upload;
+  upload.body = "{\"code\":\"0000\"}";
+  scene.peer.SetRoute("POST", "/upload", upload);
+  peers::HttpRoute exception;
+  exception.body = "ok";
+  scene.peer.SetRoute("POST", "/exception", exception);
+
+  const int status = RunChild(scene.folder.LinuxPath(), {"crash", scene.peer.BaseUrl()});
+  ASSERT_TRUE(WIFSIGNALED(status)) << "status " << status;
+  EXPECT_EQ(WTERMSIG(status), SIGSEGV);
+
+  // One dump, named by the local time of the crash.
+  std::vector<std::string> dumps;
+  for (const auto& name : scene.folder.List("SYS/DMP"))
+    if (name.size() > 4 && name.substr(name.size() - 4) == ".dmp") dumps.push_back(name);
+  ASSERT_EQ(dumps.size(), 1u);
+  const std::string name = dumps[0];
+  EXPECT_EQ(name.size(), 19u);
+  EXPECT_EQ(name[8], '_');
+  const std::string bytes = scene.folder.ReadFile("SYS/DMP/" + name);
+
+  const void* stream = nullptr;
+  ULONG size = 0;
+  ASSERT_TRUE(platform::crash::ReadDumpStream(bytes.data(), bytes.size(), ExceptionStream, &stream, &size));
+  const auto* exception_stream = static_cast<const MINIDUMP_EXCEPTION_STREAM*>(stream);
+  EXPECT_EQ(exception_stream->ExceptionRecord.ExceptionCode, 0xC0000005u);
+  EXPECT_EQ(exception_stream->ExceptionRecord.ExceptionInformation[0], 1u);   // a write
+  EXPECT_EQ(exception_stream->ExceptionRecord.ExceptionInformation[1], 16u);  // g_nowhere[4]
+  EXPECT_EQ(exception_stream->Signal, SIGSEGV);
+
+  // Listed and marked sent.
+  rapidjson::Document list;
+  list.Parse(scene.ListJson().c_str());
+  ASSERT_TRUE(list.IsObject() && list.HasMember(name.c_str()));
+  const auto& entry = list[name.c_str()][0];
+  EXPECT_TRUE(entry["state"].GetBool());
+  EXPECT_EQ(std::string(entry["date"].GetString()), name.substr(0, 8));
+  EXPECT_EQ(std::string(entry["code"].GetString()), crashtest::Md5Hex(bytes));
+  EXPECT_EQ(std::string(entry["loginid"].GetString()), "A123456789");
+  EXPECT_EQ(std::string(entry["mac"].GetString()), "001122AABBCC");
+  EXPECT_EQ(std::string(entry["koplex"].GetString()), "3.2");
+
+  // The exception report, its values encoded, and the upload.
+  const auto reports = scene.peer.RecordsFor("/exception");
+  ASSERT_EQ(reports.size(), 1u);
+  std::map<std::string, std::string> form(reports[0].form.begin(), reports[0].form.end());
+  EXPECT_EQ(form["id"], "VRK");
+  EXPECT_EQ(form["pm"], crashtest::Md5Hex(bytes));
+  EXPECT_EQ(form["os"], "Debian 12 x64 6.1");
+  EXPECT_EQ(form["st"].rfind("LoginID: A123456789\n\nErrorCode: 0xc0000005\nThe instruction", 0), 0u)
+      << form["st"];
+  EXPECT_NE(reports[0].body.find("os=Debian%2012%20x64%206.1&"), std::string::npos) << reports[0].body;
+
+  const auto uploads = scene.peer.RecordsFor("/upload");
+  ASSERT_EQ(uploads.size(), 1u);
+  std::map<std::string, std::string> parts;
+  for (const auto& part : uploads[0].parts) parts[part.name] = part.data;
+  EXPECT_EQ(parts["uploadfile"], bytes);
+  EXPECT_EQ(parts["pn"], "1.0.48");
+
+  // The end of use waits in the usage record for the next start.
+  EXPECT_NE(scene.folder.ReadFile("USER/UPDATE/UpdateNote.ini").find("EndTime="), std::string::npos);
+}
+
+TEST(CrashReport, AReportModeWithABadNameDoesNothing) {
+  crashtest::CrashScene scene;
+  for (const char* bad : {"../../x.dmp", "20240305_101112.txt", "notadump"}) {
+    const int status = RunChild(scene.folder.LinuxPath(), {"/crashreport", bad});
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 1) << bad;
+  }
+  // A cut-off dump is still listed, for the next start to send.
+  scene.folder.WriteFile("SYS/DMP/20240305_101112.dmp", "TSDM\x01");
+  const int status = RunChild(scene.folder.LinuxPath(), {"/crashreport", "20240305_101112.dmp"});
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  CString reason;
+  EXPECT_FALSE(ReadCrashReasonOfFile(CString(platform::Utf8ToUtf16(scene.DumpPath("20240305_101112.dmp")).c_str()),
+                                     reason));
+  EXPECT_NE(scene.ListJson().find("20240305_101112.dmp"), std::string::npos);
+  EXPECT_NE(scene.ListJson().find("\"state\":false"), std::string::npos);
+  EXPECT_TRUE(scene.peer.Records().empty());
+}
+
+}  // namespace
