@@ -97,7 +97,9 @@ void RefreshCrashContext() {
   const VRF::_VRF& record = PlatformRecord();
   const std::string loginId = Utf8(record.loginAccount);
   const std::string hid = Utf8(record.hardwareId);
-  const std::string server = Utf8(GetCrashPaths().reportServer);
+  const CString reportServer = CrashReportServerFromRecord();
+  SetCrashReportServer(reportServer);
+  const std::string server = Utf8(reportServer);
   std::lock_guard lock(g_publishMutex);
   CrashContext context = g_current;
   context.loginId = loginId;

@@ -34,8 +34,8 @@ const void* PublishedCrashContext(std::size_t* length);
 
 bool ParseCrashContext(const void* data, std::size_t length, CrashContext& context);
 
-// Publishes the last context with the platform record's login account and
-// hardware id and the crash paths' report server. The record has no lock:
+// Publishes the last context with the platform record's login account,
+// hardware id and report server (which also becomes the crash paths'). The record has no lock:
 // call it on the thread that fills the record (the UI thread) after server
 // discovery and after the login.
 void RefreshCrashContext();

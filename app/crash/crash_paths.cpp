@@ -19,12 +19,15 @@ void InitCrashPaths() {
   paths.programFolder = CString(folder.c_str());
   paths.dumpFolder = paths.programFolder + u"\\SYS\\DMP";
   paths.listFile = paths.dumpFolder + u"\\dmp.list";
-  const std::vector<CString>& exchange = PlatformRecord().exchangeTexts;
-  paths.reportServer = (!exchange.empty() && !exchange.front().IsEmpty()) ? exchange.front()
-                                                                          : CString(kBuiltInCrashReportServer);
+  paths.reportServer = CrashReportServerFromRecord();
   SHCreateDirectoryExW(nullptr, paths.dumpFolder.GetString(), nullptr);
   std::lock_guard lock(g_mutex);
   g_paths = paths;
+}
+
+CString CrashReportServerFromRecord() {
+  const std::vector<CString>& exchange = PlatformRecord().exchangeTexts;
+  return (!exchange.empty() && !exchange.front().IsEmpty()) ? exchange.front() : CString(kBuiltInCrashReportServer);
 }
 
 void SetCrashReportServer(const CString& server) {

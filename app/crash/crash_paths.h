@@ -24,6 +24,9 @@ struct CrashPaths {
 // record's "ex" list when that entry exists and is not empty, else the
 // built-in address. Creates the dump folder.
 void InitCrashPaths();
+// The first non-empty "ex" entry of the platform record, else the
+// built-in address.
+CString CrashReportServerFromRecord();
 // The report program has no platform record: it takes the server the
 // crashed process had.
 void SetCrashReportServer(const CString& server);

@@ -247,20 +247,31 @@ bool CCrashListSender::Start(const CrashSystemInfo& info) {
     if (shared_->running) return false;
     shared_->running = true;
   }
+  if (thread_.joinable()) thread_.join();  // the last run ended
   shared_->stop = false;
-  std::thread([shared = shared_, info] {
+  thread_ = std::thread([shared = shared_, info] {
     CheckDmpList(info, &shared->stop);
     std::lock_guard lock(shared->mutex);
     shared->running = false;
     shared->ended.notify_all();
-  }).detach();
+  });
   return true;
 }
 
 bool CCrashListSender::Stop(DWORD waitMs) {
   shared_->stop = true;
-  std::unique_lock lock(shared_->mutex);
-  return shared_->ended.wait_for(lock, std::chrono::milliseconds(waitMs), [this] { return !shared_->running; });
+  bool ended = false;
+  {
+    std::unique_lock lock(shared_->mutex);
+    ended = shared_->ended.wait_for(lock, std::chrono::milliseconds(waitMs), [this] { return !shared_->running; });
+  }
+  if (thread_.joinable()) {
+    // A thread still inside an upload finishes on its own; it holds what
+    // it uses.
+    if (ended) thread_.join();
+    else thread_.detach();
+  }
+  return ended;
 }
 
 bool CCrashListSender::Running() const {

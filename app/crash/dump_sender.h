@@ -10,6 +10,7 @@
 
 #include <atomic>
 #include <memory>
+#include <thread>
 
 #include "app/crash/crash_system_info.h"
 #include "platform/base/wintypes.h"
@@ -56,4 +57,5 @@ class CCrashListSender {
  private:
   struct Shared;
   std::shared_ptr<Shared> shared_;
+  std::thread thread_;
 };
