@@ -6,15 +6,12 @@
 
 #include <algorithm>
 #include <cctype>
-#include <chrono>
-#include <condition_variable>
 #include <cstdio>
 #include <ctime>
 #include <fstream>
 #include <iterator>
 #include <mutex>
 #include <optional>
-#include <thread>
 #include <vector>
 
 #include "app/crash/crash_paths.h"
@@ -22,6 +19,7 @@
 #include "app/crash/crash_testing.h"
 #include "app/crash/dump_list.h"
 #include "foundation/app_log.h"
+#include "platform/base/threads.h"
 #include "platform/base/utf.h"
 
 namespace {
@@ -183,8 +181,8 @@ bool CleanDumps(const DumpDay& cutOff) {
   return deleted;
 }
 
-int CheckDmpList(const CrashSystemInfo& info, const std::atomic<bool>* stop) {
-  auto stopping = [stop] { return stop != nullptr && stop->load(); };
+int CheckDmpList(const CrashSystemInfo& info) {
+  auto stopping = [] { return platform::StopRequested(); };
   Trace("Start Check DmpList...\n");
   SetCrashSystemInfo(info);
   const DumpDay cutOff = AddDays(Today(), -kDaysKept);
@@ -230,51 +228,12 @@ int CheckDmpList(const CrashSystemInfo& info, const std::atomic<bool>* stop) {
   return 0;
 }
 
-struct CCrashListSender::Shared {
-  std::atomic<bool> stop{false};
-  std::mutex mutex;
-  std::condition_variable ended;
-  bool running = false;
-};
-
-CCrashListSender::CCrashListSender() : shared_(std::make_shared<Shared>()) {}
-
-CCrashListSender::~CCrashListSender() { Stop(kStopWaitMs); }
-
-bool CCrashListSender::Start(const CrashSystemInfo& info) {
-  {
-    std::lock_guard lock(shared_->mutex);
-    if (shared_->running) return false;
-    shared_->running = true;
-  }
-  if (thread_.joinable()) thread_.join();  // the last run ended
-  shared_->stop = false;
-  thread_ = std::thread([shared = shared_, info] {
-    CheckDmpList(info, &shared->stop);
-    std::lock_guard lock(shared->mutex);
-    shared->running = false;
-    shared->ended.notify_all();
-  });
-  return true;
+DWORD WINAPI CheckDmpListThread(LPVOID parameter) {
+  static const CrashSystemInfo kNone;
+  const auto* info = static_cast<const CrashSystemInfo*>(parameter);
+  return static_cast<DWORD>(CheckDmpList(info ? *info : kNone));
 }
 
-bool CCrashListSender::Stop(DWORD waitMs) {
-  shared_->stop = true;
-  bool ended = false;
-  {
-    std::unique_lock lock(shared_->mutex);
-    ended = shared_->ended.wait_for(lock, std::chrono::milliseconds(waitMs), [this] { return !shared_->running; });
-  }
-  if (thread_.joinable()) {
-    // A thread still inside an upload finishes on its own; it holds what
-    // it uses.
-    if (ended) thread_.join();
-    else thread_.detach();
-  }
-  return ended;
-}
-
-bool CCrashListSender::Running() const {
-  std::lock_guard lock(shared_->mutex);
-  return shared_->running;
+HANDLE StartCrashListSender(const CrashSystemInfo* info) {
+  return CreateThread(nullptr, 0, &CheckDmpListThread, const_cast<CrashSystemInfo*>(info), 0, nullptr);
 }

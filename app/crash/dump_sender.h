@@ -3,14 +3,12 @@
 // entries older than three days and deletes dump files so that at most 30,
 // none older than three days, remain.
 //
-// The thread stops cooperatively: Stop sets a flag that the thread reads
-// between entries (never inside a list save) and waits a bounded time; a
-// thread still busy then (a slow upload) is left to finish on its own.
+// The thread stops cooperatively: TerminateThread on its handle sets the
+// platform's stop request, which the thread reads between entries (never
+// inside a list save); a thread still busy after the bounded wait (a slow
+// upload) finishes on its own.
 #pragma once
 
-#include <atomic>
-#include <memory>
-#include <thread>
 
 #include "app/crash/crash_system_info.h"
 #include "platform/base/wintypes.h"
@@ -25,8 +23,14 @@ struct DumpDay {
   }
 };
 
-// The body of the sender thread; returns 0. `stop` is read between entries.
-int CheckDmpList(const CrashSystemInfo& info, const std::atomic<bool>* stop = nullptr);
+// The body of the sender thread; returns 0.
+int CheckDmpList(const CrashSystemInfo& info);
+// The thread procedure: `parameter` is the start-up chain's
+// CrashSystemInfo, which lives for the whole run.
+DWORD WINAPI CheckDmpListThread(LPVOID parameter);
+// Starts the sender; the handle is the caller's (the application keeps it
+// for the shutdown's release). Null when no thread could be started.
+HANDLE StartCrashListSender(const CrashSystemInfo* info);
 
 // Deletes dump files last written before the cut-off day, then the oldest
 // of the rest beyond 30; true when any file was deleted.
@@ -38,24 +42,3 @@ struct DumpFileEntry {
   FILETIME lastWrite{};
 };
 bool CompareDumpWriteTime(const DumpFileEntry& a, const DumpFileEntry& b);
-
-class CCrashListSender {
- public:
-  CCrashListSender();
-  ~CCrashListSender();  // Stop(kStopWaitMs)
-  CCrashListSender(const CCrashListSender&) = delete;
-  CCrashListSender& operator=(const CCrashListSender&) = delete;
-
-  static constexpr DWORD kStopWaitMs = 3000;
-
-  // False when a sender thread of this object already runs.
-  bool Start(const CrashSystemInfo& info);
-  // True when the thread ended within `waitMs` (or none ran).
-  bool Stop(DWORD waitMs = kStopWaitMs);
-  bool Running() const;
-
- private:
-  struct Shared;
-  std::shared_ptr<Shared> shared_;
-  std::thread thread_;
-};

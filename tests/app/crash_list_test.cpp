@@ -12,6 +12,8 @@
 #include "app/crash/crash_testing.h"
 #include "app/crash/dump_list.h"
 #include "app/crash/dump_sender.h"
+#include "platform/base/sync.h"
+#include "platform/base/threads.h"
 #include "platform/base/utf.h"
 #include "tests/app/crash_scene.h"
 
@@ -264,14 +266,24 @@ TEST_F(CrashList, CleaningKeepsThirtyYoungDumpsAndNoneOlderThanThreeDays) {
   EXPECT_EQ(doc.MemberCount(), 30u);
 }
 
-TEST_F(CrashList, SenderThreadStartsOnceAndStops) {
+TEST_F(CrashList, SenderRunsOnAThreadTheShutdownCanStop) {
   SetCrashTodayForTests(2024, 3, 10);
-  CCrashListSender sender;
-  ASSERT_TRUE(sender.Start(CrashSystemInfo{}));
-  EXPECT_TRUE(sender.Stop(10000));
-  EXPECT_FALSE(sender.Running());
-  EXPECT_TRUE(sender.Start(CrashSystemInfo{}));
-  EXPECT_TRUE(sender.Stop(10000));
+  const std::string bytes = scene.WriteDump("one.dmp");
+  scene.SetWriteDay("one.dmp", 2024, 3, 9);
+  scene.WriteListJson("{\"one.dmp\":" + Entry(false, "20240309", crashtest::Md5Hex(bytes)) + "}");
+  AnswerUpload("{\"code\":\"0000\"}");
+  const CrashSystemInfo info{"os", "cpu", "mem", "screen", "1.0", "2.0", "3.0"};
+  HANDLE thread = StartCrashListSender(&info);
+  ASSERT_NE(thread, nullptr);
+  ASSERT_EQ(WaitForSingleObject(thread, 20000), WAIT_OBJECT_0);
+  DWORD code = 1;
+  EXPECT_TRUE(GetExitCodeThread(thread, &code));
+  EXPECT_EQ(code, 0u);
+  // The shutdown's stop of an ended thread changes nothing.
+  TerminateThread(thread, static_cast<DWORD>(-1));
+  CloseHandle(thread);
+  EXPECT_EQ(scene.peer.RecordsFor("/upload").size(), 1u);
+  EXPECT_EQ(GetCrashSystemInfo().tradingVersion, "3.0");
 }
 
 }  // namespace
