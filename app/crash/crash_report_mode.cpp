@@ -3,16 +3,15 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <ctime>
 #include <fstream>
 #include <iterator>
 #include <mutex>
 
-#include "api/usage_time.h"
 #include "app/crash/crash_context.h"
 #include "app/crash/crash_paths.h"
 #include "app/crash/crash_report.h"
 #include "app/crash/dump_list.h"
+#include "app/session/usage_record.h"
 #include "foundation/app_log.h"
 #include "platform/base/utf.h"
 #include "platform/crash/minidump.h"
@@ -49,15 +48,6 @@ bool DisplayPresent() {
   return (x && *x) || (wayland && *wayland);
 }
 
-void RecordEndOfUse() {
-  const std::time_t now = std::time(nullptr);
-  std::tm local {};
-  localtime_r(&now, &local);
-  CString text;
-  text.Format(u"%04d-%02d-%02d-%02d:%02d:%02d", local.tm_year + 1900, local.tm_mon + 1, local.tm_mday,
-              local.tm_hour, local.tm_min, local.tm_sec);
-  WriteUseTimeNote(text, u"EndTime");
-}
 
 }  // namespace
 
@@ -132,7 +122,9 @@ int RunCrashReportMode(const std::string& dumpName) {
     if (UploadDump(record) == 0) MarkDumpSent(name);
     SaveDumpList();
   }
-  RecordEndOfUse();
+  // No platform connection here: the end of use is written for the next
+  // start to report.
+  RecordEndTimeOnCrash(0, 0, 0, 0, 0);
 
   CrashFeedbackPresenter presenter;
   {
@@ -144,12 +136,14 @@ int RunCrashReportMode(const std::string& dumpName) {
   } else if (!DisplayPresent()) {
     Note("crash report: no display, feedback dialog skipped");
   } else {
-    CrashFeedbackRequest request;
-    request.info = context.info;
-    request.md5 = md5;
-    request.formBody = formBody;
-    request.reportServer = GetCrashPaths().reportServer;
-    presenter(request);
+    CrashFeedbackReport report;
+    report.crashTexts = {context.info.windows,        context.info.processor,    context.info.memory,
+                         context.info.screen,         context.info.programVersion, context.info.quoteVersion,
+                         context.info.tradingVersion};
+    report.dumpDigest = md5;
+    report.commonFields = formBody;
+    report.serverAddress = GetCrashPaths().reportServer;
+    presenter(report);
   }
   return 0;
 }

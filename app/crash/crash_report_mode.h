@@ -16,8 +16,7 @@
 #include <functional>
 #include <string>
 
-#include "app/crash/crash_system_info.h"
-#include "platform/mfc/cstring.h"
+#include "app/crash_feedback/dui_handler_crash_feedback.h"
 
 inline constexpr const char* kCrashReportSwitch = "/crashreport";
 
@@ -28,15 +27,8 @@ bool IsCrashReportCommandLine(int argc, char** argv, std::string& dumpName);
 // dump was read and listed, 1 when it could not be.
 int RunCrashReportMode(const std::string& dumpName);
 
-// What the feedback dialog ("win_crash_feedback") is given.
-struct CrashFeedbackRequest {
-  CrashSystemInfo info;
-  CString productId = u"VRK";
-  CString md5;           // the dump's digest
-  CString formBody;      // the exception report's form, as posted
-  CString reportServer;  // where "/feedback" goes
-};
-// Shows the dialog modally and returns when it closed. Set by whoever
-// builds dialogs (the application, at start-up of the report mode).
-using CrashFeedbackPresenter = std::function<void(const CrashFeedbackRequest&)>;
+// Shows the dialog "win_crash_feedback" with CDuiHandlerCrashFeedback
+// modally and returns when it closed. Set by whoever builds dialogs (the
+// application, at the start of the report mode).
+using CrashFeedbackPresenter = std::function<void(const CrashFeedbackReport&)>;
 void SetCrashFeedbackPresenter(CrashFeedbackPresenter presenter);
