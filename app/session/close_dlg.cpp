@@ -70,8 +70,11 @@ void CloseDlg::OnTimer(UINT id) {
     Invalidate(TRUE);
   } else if (id == kFinishTimer) {
     KillTimer(kFinishTimer);
-    timeSetEvent(1, 1, &FinishSession, reinterpret_cast<DWORD_PTR>(static_cast<CWnd*>(this)),
-                 TIME_ONESHOT | TIME_CALLBACK_FUNCTION);
+    const DWORD_PTR self = reinterpret_cast<DWORD_PTR>(static_cast<CWnd*>(this));
+    // Without the timer the dialog would wait for 0x51F for ever: the step
+    // then runs here, and its post still ends the dialog.
+    if (!timeSetEvent(1, 1, &FinishSession, self, TIME_ONESHOT | TIME_CALLBACK_FUNCTION))
+      FinishSession(0, 0, self, 0, 0);
   }
 }
 
