@@ -272,6 +272,25 @@ TEST_F(MemberCentreTest, CancelEndsTheSignInWithTwo) {
   EXPECT_TRUE(scene_->SavedLoginText().empty());
 }
 
+TEST_F(MemberCentreTest, SkinsWithoutTheNamedControlsDoNotCrash) {
+  ASSERT_TRUE(scene_->ok());
+  const std::string empty = "<?xml version='1.0' encoding='utf-8'?><dlg width='200' height='100'><body/></dlg>";
+  for (const char* file : {"xml/dlg_member_centre.xml", "xml/dlg_memberNormal.xml"}) scene_->Folder().Write(file, empty);
+  t::FrozenClock clock;
+  OpenCentre(1);
+  SignInDriver driver([](CDlgBase*, CDuiHandlerMemberLogin* handler, int step) {
+    if (step == 0) {
+      handler->OnDuiMessage(0, u"member.btn.login", CTRL_MSG_BUTTON_UP, 0, 0);
+      handler->OnDuiMessage(0, u"Login.edit.otpAcc", CTRL_MSG_EDIT_CLICK, 1, 1);
+      handler->OnDuiMessage(0, u"Login.edit.normalPwd", CTRL_MSG_EDIT_CLICK, 1, 1);
+      handler->OnDuiMessage(0, u"member.btn.cancel", CTRL_MSG_BUTTON_UP, 0, 0);
+    }
+  });
+  EXPECT_EQ(handler_->OpenMemberLoginDialog(0), 2);
+  ASSERT_EQ(Boxes::Texts().size(), 1u);
+  EXPECT_EQ(Boxes::Texts()[0], CString(u"手機號碼不能為空"));
+}
+
 // Every payload is freed once: delivered (by the receiver), undeliverable
 // (by the poster) or still queued when the window goes (as it goes).
 TEST_F(MemberCentreTest, PostedPayloadsAreFreedOnce) {
