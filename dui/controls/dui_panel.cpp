@@ -302,12 +302,14 @@ void CDuiPanel::DrawScrolled(CDC& dc, CRect rcUpdate, BOOL swapFrame) {
     bitmap.CreateCompatibleBitmap(&dc, width, height);
     CBitmap* old = memory.SelectObject(&bitmap);
     memory.BitBlt(0, 0, width, height, &dc, view.left, view.top, SRCCOPY);
-    const bool moved = top != m_nLastVirtualTop;
+    // A child's kept picture holds what lay under it; once the content
+    // moves over the background that is out of date.
+    const bool moved = top != m_nLastVirtualTop || left != m_nLastVirtualLeft;
     memory.SetViewportOrg(-(view.left + left), -(view.top + top));
     const CRect visible(view.left + left, view.top + top, view.left + left + width, view.top + top + height);
     for (CControlBase* child : DuiWeakSnapshot(m_vecControl)) {
       if (!child || child == GetVScrollBar() || child == GetHScrollBar() || !child->GetVisible()) continue;
-      if (moved) child->SetUpdate(TRUE);
+      if (moved) child->SetUpdate(FALSE);
       child->Draw(memory, visible);
     }
     memory.SetViewportOrg(0, 0);
@@ -332,7 +334,8 @@ void CDuiPanel::SetUpdate(BOOL update) {
 
 LRESULT CDuiPanel::InvalidateRect(LPCRECT rect, BOOL update, CControlBase* control) {
   if (!control || !rect) return 0;
-  if (update) control->SetUpdate(TRUE);
+  // FALSE marks a control out of date: it draws its picture again.
+  if (update) control->SetUpdate(FALSE);
   CRect dirty(*rect);
   if (m_bLoaded) {
     // Later children drawn over the changed area are drawn again with it.
@@ -346,7 +349,7 @@ LRESULT CDuiPanel::InvalidateRect(LPCRECT rect, BOOL update, CControlBase* contr
       CRect overlap;
       if (!after || !child->GetVisible() || !overlap.IntersectRect(&dirty, &area)) continue;
       dirty.UnionRect(&dirty, &area);
-      child->SetUpdate(TRUE);
+      child->SetUpdate(FALSE);
     }
   }
   // Children that scroll sit in the virtual area; bars in the view.
@@ -512,7 +515,7 @@ BOOL CDuiPanel::OnControlScroll(BOOL vertical, UINT flags, CPoint point, int del
   const DuiWeakRef<CDuiPanel> self(this);
   // ScrollRow's limit message may reach a handler that deletes the panel.
   if (bar->ScrollRow(flags == 1 ? 1 : -1) && self) {
-    SetUpdate(TRUE);
+    SetUpdate(FALSE);
     // Through the panel's own repaint request: a peer follows the bar.
     bar->UpdateControl(TRUE);
     UpdateControl(TRUE);

@@ -254,6 +254,58 @@ TEST_F(Panel, ScrolledDrawingShowsTheContentAtTheOffset) {
   EXPECT_EQ(t::SurfacePixel(hwnd, 5, 5) & 0xFFFFFF, 0x202020u) << "outside the panel";
 }
 
+// A button keeps its drawn picture until it is marked out of date; a
+// panel that asks for its repaint, or scrolls it, must not leave the old
+// picture in place.
+TEST_F(Panel, ChildrenWithACachedPictureAreDrawnAgain) {
+  constexpr COLORREF kRed = RGB(0xFF, 0, 0);
+  constexpr COLORREF kGreen = RGB(0, 0xFF, 0);
+  WriteStrip(env_.Folder(), "red.png", 20, 20, {kRed, kRed, kRed, kRed});
+  WriteStrip(env_.Folder(), "green.png", 20, 20, {kGreen, kGreen, kGreen, kGreen});
+  // Four clear state pictures: the button shows what lies under it.
+  t::PixelImage clear;
+  clear.width = 80;
+  clear.height = 20;
+  clear.pixels.assign(80 * 20, 0u);
+  ASSERT_TRUE(t::WritePng(clear, env_.Folder().LinuxPath() + "/clear.png"));
+
+  // A new picture asked for through the panel's repaint, in a plain and in
+  // a scrolled panel.
+  for (const char* scroll : {"", "scroll='1' virtual-height='400'"}) {
+    auto dialog = MakeAppDialog(std::string("<div name='panel' pos='10,10,210,110' ") + scroll +
+                                "><button name='btn' pos='10,10,60,40' image='red.png'/></div>");
+    HWND hwnd = dialog->GetSafeHwnd();
+    ::InvalidateRect(hwnd, nullptr, FALSE);
+    t::PumpUntilIdle();
+    ASSERT_EQ(Capture(hwnd).ColorAt(30, 30), kRed) << scroll;
+    CControlBase* button = dialog->GetControl(u"btn");
+    ASSERT_TRUE(button);
+    button->SetAttribute(u"image", u"green.png", FALSE);
+    button->UpdateControl(TRUE);
+    t::PumpUntilIdle();
+    EXPECT_EQ(Capture(hwnd).ColorAt(30, 30), kGreen) << scroll;
+  }
+
+  // A clear button scrolled from over green to over red shows red.
+  auto dialog = MakeAppDialog(
+      "<testbox pos='10,10,210,60' fill='FF0000'/><testbox pos='10,60,210,110' fill='00FF00'/>"
+      "<div name='panel' pos='10,10,210,110' scroll='1' virtual-height='400'>"
+      "<button name='btn' pos='10,60,60,90' image='clear.png'/></div>");
+  HWND hwnd = dialog->GetSafeHwnd();
+  CDuiPanel* panel = PanelOf(*dialog);
+  ::InvalidateRect(hwnd, nullptr, FALSE);
+  t::PumpUntilIdle();
+  ASSERT_EQ(Capture(hwnd).ColorAt(30, 80), kGreen);
+  // (400 - 100) x 50 / 400: 37 pixels down; the button now spans 33 to
+  // 63, mostly over red.
+  panel->GetVScrollBar()->SetScrollCurrentPos(50);
+  t::PumpUntilIdle();
+  ASSERT_EQ(panel->GetVirtualTop(), 37);
+  const t::PixelImage shot = Capture(hwnd);
+  EXPECT_EQ(shot.ColorAt(30, 43), kRed);
+  EXPECT_EQ(shot.ColorAt(30, 62), kGreen);
+}
+
 TEST_F(Panel, ASwapPanelFramesItselfWhileADragIsOverIt) {
   auto dialog = MakeAppDialog(
       "<testbox name='source' pos='300,10,350,40'/>"
