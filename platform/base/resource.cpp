@@ -80,7 +80,7 @@ Key KeyFromManifest(std::u16string_view text, bool isType) {
     static const struct {
       const char16_t* word;
       WORD id;
-    } kTypes[] = {{u"RCDATA", 10}, {u"ICON", 3}, {u"BITMAP", 2}, {u"HTML", 23}, {u"MANIFEST", 24}};
+    } kTypes[] = {{u"RCDATA", 10}, {u"CURSOR", 1}, {u"ICON", 3}, {u"BITMAP", 2}, {u"HTML", 23}, {u"MANIFEST", 24}};
     for (const auto& t : kTypes)
       if (platform::EqualNoCase(text, t.word)) return Key{true, t.id, {}};
   }

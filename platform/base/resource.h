@@ -6,9 +6,9 @@
 // module), and it leaves the table when that module is unloaded.
 //
 // Types and names are an integer id (MAKEINTRESOURCEW, or "#123" text) or a
-// string compared case-insensitively. The manifest types RCDATA, ICON,
-// BITMAP, HTML and MANIFEST (and a number) are the RT_* ids; an ICON entry
-// holds the whole .ico file. Any other type ("UI", "PNG") is a string type.
+// string compared case-insensitively. The manifest types RCDATA, CURSOR,
+// ICON, BITMAP, HTML and MANIFEST (and a number) are the RT_* ids; an ICON
+// entry holds the whole .ico file, a CURSOR entry the whole .cur file. Any other type ("UI", "PNG") is a string type.
 #pragma once
 
 #include <cstddef>

@@ -192,5 +192,9 @@ HICON CreateIconFromPixels(int width, int height, const std::uint32_t* row0, int
                            DWORD hotspotX = 0, DWORD hotspotY = 0);
 // Borrowed view of the icon's pixels (Bitmap::FromHICON).
 bool GetIconPixels(HICON icon, BitmapPixels& out);
+// A copy of the icon's pixels (packed rows) with its hot spot; false, with
+// the last error untouched, for a handle that is no icon (a system cursor).
+bool CopyIconImage(HICON icon, std::vector<std::uint32_t>& pixels, int& width, int& height, DWORD& hotX,
+                   DWORD& hotY);
 
 }  // namespace platform::gdi

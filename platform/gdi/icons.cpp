@@ -50,6 +50,24 @@ bool GetIconPixels(HICON icon, BitmapPixels& out) {
   return true;
 }
 
+bool CopyIconImage(HICON icon, std::vector<std::uint32_t>& pixels, int& width, int& height, DWORD& hotX,
+                   DWORD& hotY) {
+  Icon* i = Lookup<Icon>(icon);
+  if (!i || !i->image) return false;
+  cairo_surface_flush(i->image);
+  const auto* data = cairo_image_surface_get_data(i->image);
+  const int stride = cairo_image_surface_get_stride(i->image);
+  width = i->width;
+  height = i->height;
+  hotX = i->hotspotX;
+  hotY = i->hotspotY;
+  pixels.resize(static_cast<size_t>(width) * height);
+  for (int y = 0; y < height; ++y)
+    std::memcpy(pixels.data() + static_cast<size_t>(y) * width, data + static_cast<std::ptrdiff_t>(y) * stride,
+                static_cast<size_t>(width) * 4);
+  return true;
+}
+
 }  // namespace platform::gdi
 
 using namespace platform::gdi;

@@ -503,7 +503,13 @@ int ShowCursor(BOOL show) {
   return show ? ++I().showCount : --I().showCount;
 }
 
-BOOL DestroyCursor(HCURSOR) { return TRUE; }
+BOOL DestroyCursor(HCURSOR cursor) {
+  // The system cursors are no objects; a cursor made from a picture is an
+  // icon.
+  const auto value = reinterpret_cast<ULONG_PTR>(cursor);
+  if (value >= 0x20000 + 32512 && value <= 0x20000 + 32651) return TRUE;
+  return DestroyIcon(cursor);
+}
 BOOL ClipCursor(const RECT*) { return TRUE; }
 
 // ---- keys -------------------------------------------------------------------

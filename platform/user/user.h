@@ -7,6 +7,7 @@
 #include "platform/user/input.h"
 #include "platform/user/caret.h"
 #include "platform/user/keyboard.h"
+#include "platform/user/load_image.h"
 #include "platform/user/message_queue.h"
 #include "platform/user/messages.h"
 #include "platform/user/screens.h"

@@ -293,4 +293,32 @@ TEST_F(SdlBackend, ClipboardTextSurvivesTheDesktopBridge) {
   ASSERT_TRUE(CloseClipboard());
 }
 
+TEST_F(SdlBackend, PictureCursorsBecomeSdlColourCursors) {
+  static auto getCursor = reinterpret_cast<SDL_Cursor* (*)()>(dlsym(RTLD_DEFAULT, "SDL_GetCursor"));
+  ASSERT_NE(getCursor, nullptr);
+  Make(RECT{100, 100, 200, 200}, 0xFFFFFF);
+  std::vector<std::uint32_t> pixels(32 * 32, 0xFFFF0000u);
+  HBITMAP color = CreateBitmap(32, 32, 1, 32, pixels.data());
+  HBITMAP mask = CreateBitmap(32, 32, 1, 1, nullptr);
+  ICONINFO info{FALSE, 3, 4, mask, color};
+  HCURSOR picture = CreateIconIndirect(&info);
+  DeleteObject(color);
+  DeleteObject(mask);
+  ASSERT_NE(picture, nullptr);
+
+  SetCursor(LoadCursorW(nullptr, IDC_ARROW));
+  Settle();
+  SDL_Cursor* arrow = getCursor();
+  SetCursor(picture);
+  Settle();
+  SDL_Cursor* colour = getCursor();
+  EXPECT_NE(colour, nullptr);
+  EXPECT_NE(colour, arrow);
+  // Destroyed right away: the back end works from its own copy.
+  SetCursor(LoadCursorW(nullptr, IDC_ARROW));
+  EXPECT_TRUE(DestroyCursor(picture));
+  Settle();
+  EXPECT_EQ(getCursor(), arrow);
+}
+
 }  // namespace

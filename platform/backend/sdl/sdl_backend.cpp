@@ -22,7 +22,9 @@
 
 #include "platform/backend/compositor.h"
 #include "platform/backend/sdl/sdl_keys.h"
+#include "platform/base/lasterror.h"
 #include "platform/base/utf.h"
+#include "platform/gdi/dc_internal.h"
 #include "platform/user/backend.h"
 #include "platform/user/clipboard_bridge.h"
 #include "platform/user/input.h"
@@ -67,6 +69,15 @@ SDL_SystemCursor SystemCursorFor(HCURSOR cursor) {
     default: return SDL_SYSTEM_CURSOR_ARROW;
   }
 }
+
+// A cursor made from a picture: premultiplied ARGB32, packed rows.
+struct ColorCursor {
+  std::vector<std::uint32_t> pixels;
+  int width = 0;
+  int height = 0;
+  DWORD hotX = 0;
+  DWORD hotY = 0;
+};
 
 class SdlBackend final : public WindowBackend, public ClipboardBridge {
  public:
@@ -114,9 +125,17 @@ class SdlBackend final : public WindowBackend, public ClipboardBridge {
     return on;
   }
   void CursorChanged(HCURSOR cursor) override {
+    // A cursor made from a picture is copied here, on the thread that owns
+    // it: it may be destroyed before the SDL thread gets to it.
+    ColorCursor color;
+    const DWORD lastError = GetLastError();
+    const bool isColor =
+        cursor && platform::gdi::CopyIconImage(cursor, color.pixels, color.width, color.height, color.hotX, color.hotY);
+    SetLastError(lastError);
     {
       std::lock_guard lock(mu_);
       cursor_ = cursor;
+      cursorColor_ = isColor ? std::make_shared<ColorCursor>(std::move(color)) : nullptr;
       cursorChanged_ = true;
     }
     Wake();
@@ -307,6 +326,8 @@ class SdlBackend final : public WindowBackend, public ClipboardBridge {
     windows_.clear();
     for (auto& [id, c] : cursors_) SDL_FreeCursor(c);
     cursors_.clear();
+    if (colorCursor_) SDL_FreeCursor(colorCursor_);
+    colorCursor_ = nullptr;
     SDL_Quit();
     {
       std::lock_guard lock(mu_);
@@ -549,13 +570,15 @@ class SdlBackend final : public WindowBackend, public ClipboardBridge {
   // changed.
   void Sync() {
     HCURSOR cursor = nullptr;
+    std::shared_ptr<ColorCursor> color;
     bool cursorChanged = false;
     {
       std::lock_guard lock(mu_);
       std::swap(cursorChanged, cursorChanged_);
       cursor = cursor_;
+      color = cursorColor_;
     }
-    if (cursorChanged) ApplyCursor(cursor);
+    if (cursorChanged) ApplyCursor(cursor, color.get());
 
     std::vector<TopLevelSnapshot> tops = SnapshotTopLevels(false);
     bool changed = false;
@@ -697,16 +720,41 @@ class SdlBackend final : public WindowBackend, public ClipboardBridge {
     }
   }
 
-  void ApplyCursor(HCURSOR cursor) {
+  void ApplyCursor(HCURSOR cursor, const ColorCursor* color) {
     if (!cursor) {
       SDL_ShowCursor(SDL_DISABLE);
       return;
     }
-    const SDL_SystemCursor id = SystemCursorFor(cursor);
-    auto it = cursors_.find(id);
-    if (it == cursors_.end()) it = cursors_.emplace(id, SDL_CreateSystemCursor(id)).first;
-    if (it->second) SDL_SetCursor(it->second);
+    SDL_Cursor* shown = color ? CreateColorCursor(*color) : nullptr;
+    if (!shown) {
+      const SDL_SystemCursor id = SystemCursorFor(cursor);
+      auto it = cursors_.find(id);
+      if (it == cursors_.end()) it = cursors_.emplace(id, SDL_CreateSystemCursor(id)).first;
+      shown = it->second;
+    }
+    if (shown) SDL_SetCursor(shown);
     SDL_ShowCursor(SDL_ENABLE);
+    // The colour cursor shown before is no longer SDL's current one.
+    if (colorCursor_ && colorCursor_ != shown) SDL_FreeCursor(colorCursor_);
+    colorCursor_ = color && shown ? shown : nullptr;
+  }
+
+  // SDL wants straight alpha; the icon holds premultiplied pixels.
+  static SDL_Cursor* CreateColorCursor(const ColorCursor& color) {
+    std::vector<std::uint32_t> straight(color.pixels.size());
+    for (size_t i = 0; i < color.pixels.size(); ++i) {
+      const std::uint32_t p = color.pixels[i];
+      const std::uint32_t a = p >> 24;
+      if (a == 0) continue;
+      auto un = [a](std::uint32_t c) { return std::min<std::uint32_t>(255, (c * 255 + a / 2) / a); };
+      straight[i] = (a << 24) | (un((p >> 16) & 0xFF) << 16) | (un((p >> 8) & 0xFF) << 8) | un(p & 0xFF);
+    }
+    SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(straight.data(), color.width, color.height, 32,
+                                                              color.width * 4, SDL_PIXELFORMAT_ARGB8888);
+    if (!surface) return nullptr;
+    SDL_Cursor* cursor = SDL_CreateColorCursor(surface, static_cast<int>(color.hotX), static_cast<int>(color.hotY));
+    SDL_FreeSurface(surface);
+    return cursor;
   }
 
   static bool SameRect(const RECT& a, const RECT& b) {
@@ -717,6 +765,7 @@ class SdlBackend final : public WindowBackend, public ClipboardBridge {
   std::condition_variable doneCv_;
   std::vector<MonitorDesc> monitors_;
   HCURSOR cursor_ = nullptr;
+  std::shared_ptr<ColorCursor> cursorColor_;  // the pixels of cursor_ when it is a picture
   bool cursorChanged_ = false;
   HWND textInputFocus_ = nullptr;
   bool textInputWanted_ = false;
@@ -738,6 +787,7 @@ class SdlBackend final : public WindowBackend, public ClipboardBridge {
   std::vector<HWND> stacking_;
   std::deque<HWND> focusEchoes_;
   std::map<SDL_SystemCursor, SDL_Cursor*> cursors_;
+  SDL_Cursor* colorCursor_ = nullptr;  // the colour cursor shown, freed when another replaces it
   bool composing_ = false;
   bool dropping_ = false;
   std::vector<std::u16string> dropped_;
