@@ -1,13 +1,6 @@
 #include "app/views/dialog_price.h"
 
-#include "dui/core/dui_system.h"
-
-namespace {
-
-// The control message that comes with every pointer move: not logged.
-constexpr UINT kUnloggedMessage = 7;
-
-}  // namespace
+#include "app/handler_message_log.h"
 
 CDialogPrice::CDialogPrice(const CRect& target, CDlgBase* dialog) : m_pDialog(dialog), m_rcTarget(target) {}
 
@@ -24,9 +17,6 @@ void CDialogPrice::OnInit() {
 
 LRESULT CDialogPrice::OnDuiMessage(UINT uID, const CString& strName, UINT uMsg, WPARAM wParam, LPARAM lParam) {
   if (const LRESULT handled = CDuiHandler::OnDuiMessage(uID, strName, uMsg, wParam, lParam)) return handled;
-  if (uMsg != kUnloggedMessage)
-    DuiSystem::LogEvent(1, u"%s::OnDuiMessage:uID=%d, name=%s, msg=%d, wParam=%d, lParam=%d", u"CDialogPrice",
-                        static_cast<int>(uID), strName.GetString(), static_cast<int>(uMsg), static_cast<int>(wParam),
-                        static_cast<int>(lParam));
+  LogHandlerMessage(u"CDialogPrice", uID, strName, uMsg, wParam, lParam);
   return 0;
 }
