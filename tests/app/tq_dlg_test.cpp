@@ -323,4 +323,77 @@ TEST(TQDlgTest, MinimiseShowsTheWindowMinimised) {
   EXPECT_TRUE(::IsIconic(dialog->GetSafeHwnd()));
 }
 
+// ---- the drop of a dragged tab ---------------------------------------------------
+
+class NoticeHandler : public CDuiHandler {
+ public:
+  LRESULT OnDuiMessage(UINT, const CString& name, UINT, WPARAM, LPARAM) override {
+    if (name == u"visibleRect") ++notices;
+    return 0;
+  }
+  int notices = 0;
+};
+
+const std::string kFloatResources =
+    "<res type='xml' name='dlg_float' file='dlg_float.xml'/>"
+    "<res type='xml' name='win_stock_order' file='win_stock_order.xml'/>";
+const std::vector<std::pair<std::string, std::string>> kFloatFiles = {
+    {"dlg_float",
+     "<?xml version='1.0' encoding='utf-8'?><dlg name='dlg_float' width='300' height='200'><body>"
+     "<testbox name='first' pos='0,0,10,10'/><div name='root' pos='0,20,-0,-0'/></body></dlg>"},
+    {"win_stock_order",
+     "<?xml version='1.0' encoding='utf-8'?><dlg name='win_stock_order' width='300' height='200'/>"},
+};
+
+// Drags the tab past the threshold to `to` and lets it go there.
+void DragAndDrop(CTQDlg& dialog, CControlBase* tab, const CString& content, const CString& view, POINT to) {
+  dialog.SetDragStartPoint(CPoint(20, 15));
+  dialog.StartDragControl(tab, content, view, u"type", u"0pc_v0000");
+  t::MouseMove(dialog.GetSafeHwnd(), to);
+  t::PumpUntilIdle();
+  ::ReleaseCapture();
+  t::PumpUntilIdle();
+}
+
+TEST(TQDlgDropTest, AViewDroppedOutsideOpensItsWindowWithTheViewsName) {
+  AppDialogEnvironment env(kFloatResources, kFloatFiles);
+  auto* notices = new NoticeHandler;
+  env.Dui().AddDuiHandler(notices);
+  auto dialog = MakeTQDialog(DialogXml("<testbox name='tab' title='報價列表' pos='0,0,80,30'/>"));
+  DragAndDrop(*dialog, dialog->GetControl(u"tab"), u"dlg_float", u"view_quotes", POINT{300, 250});
+  EXPECT_EQ(notices->notices, 1);
+  CDlgBase* floating = env.Dui().GetDuiDialog(u"dlg_float");
+  ASSERT_NE(floating, nullptr);
+  EXPECT_TRUE(::IsWindowVisible(floating->GetSafeHwnd()));
+  EXPECT_EQ(floating->GetControl(u"view_quotes"), floating->GetBodyControls()[1]);
+  EXPECT_EQ(floating->GetControl(u"first"), floating->GetBodyControls()[0]);
+  EXPECT_FALSE(dialog->GetControlDrag().InProgress());
+}
+
+TEST(TQDlgDropTest, TheOrderViewShowsItsOwnWindow) {
+  AppDialogEnvironment env(kFloatResources, kFloatFiles);
+  auto dialog = MakeTQDialog(DialogXml("<testbox name='tab' title='下單' pos='0,0,80,30'/>"));
+  // Not made yet: it is made from its skin entry and shown.
+  DragAndDrop(*dialog, dialog->GetControl(u"tab"), u"dlg_float", u"view_main_order", POINT{300, 250});
+  CDlgBase* order = env.Dui().GetDuiDialog(u"Win_Stock_order");
+  ASSERT_NE(order, nullptr);
+  EXPECT_TRUE(::IsWindowVisible(order->GetSafeHwnd()));
+  EXPECT_EQ(env.Dui().GetDuiDialog(u"dlg_float"), nullptr);
+  // Hidden again and dropped again: the same window comes back.
+  order->ShowWindow(SW_HIDE);
+  DragAndDrop(*dialog, dialog->GetControl(u"tab"), u"dlg_float", u"view_main_order", POINT{300, 250});
+  EXPECT_EQ(env.Dui().GetDuiDialog(u"Win_Stock_order"), order);
+  EXPECT_TRUE(::IsWindowVisible(order->GetSafeHwnd()));
+}
+
+TEST(TQDlgDropTest, ADragThatNeverMovedTearsNothingOff) {
+  AppDialogEnvironment env(kFloatResources, kFloatFiles);
+  auto* notices = new NoticeHandler;
+  env.Dui().AddDuiHandler(notices);
+  auto dialog = MakeTQDialog(DialogXml("<testbox name='tab' title='報價列表' pos='0,0,80,30'/>"));
+  DragAndDrop(*dialog, dialog->GetControl(u"tab"), u"dlg_float", u"view_quotes", POINT{21, 16});
+  EXPECT_EQ(notices->notices, 1);
+  EXPECT_EQ(env.Dui().GetDuiDialog(u"dlg_float"), nullptr);
+}
+
 }  // namespace
