@@ -18,10 +18,13 @@
 //   CSingletonManager, the main window CWnd, the records by reference) stay
 //   the shell's; they live until TQDlg_Finish / KoPlex_Finish (the records
 //   and services: for the whole run). A module keeps them, never frees them.
-// - A view window from *_GetView is a child of the parent given; the shell's
-//   "myview" control hosts it and closes it with WM_CLOSE when the control
-//   goes (the module destroys it then). The module may destroy it earlier;
-//   the shell checks IsWindow before it posts to a view.
+// - A view window from *_GetView is a child of the parent given, hosted by
+//   the shell's "myview" control. Without "user_delete" the object is the
+//   shell's: it destroys the window and deletes the object when the control
+//   goes. With "user_delete" "1" it stays the module's: the shell posts
+//   WM_CLOSE when the control goes; the object must live while its window
+//   does, and once the window is gone the shell never touches the object
+//   again (it checks IsWindow before it posts to a view).
 // - A handler from *_GetPanelHandler passes to the framework: the shell adds
 //   it to the runtime's handler list, which deletes it.
 // - Texts returned by value (CString) are the caller's copies.

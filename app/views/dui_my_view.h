@@ -3,7 +3,9 @@
 // is the module's). OnInit asks the quote module, then the trading module,
 // hosts what it gets (or nothing) and enters the view registry; the
 // destructor takes it out again. With "user_delete" "1" the module keeps the
-// view: the control closes it with WM_CLOSE instead of destroying it.
+// view: the control closes it with WM_CLOSE instead of destroying it, and
+// once the module has destroyed the window (and with it, perhaps, the
+// object) the control no longer touches the object.
 //
 // The application registers its creator with the framework's control
 // factory (tag "myview").
@@ -20,12 +22,20 @@ class CDuiMyView : public CDuiNativeWnd {
   LPCWSTR GetClassName() override;
   HRESULT SetAttribute(const CString& name, const CString& value, BOOL loading) override;
   BOOL OnInit() override;
+  void SetControlRect(const CRect& rect) override;
+  void SetControlWndVisible(BOOL visible) override;
+  BOOL OnControlKeyDown(UINT key, UINT repeat, UINT modifier) override;
 
   const CString& GetViewType() const { return m_strType; }
   const CString& GetViewParam() const { return m_strParam; }
   const CString& GetUserDelete() const { return m_strUserDelete; }
 
  private:
+  // A view the module keeps whose window is gone: its object may be gone
+  // too, so the host lets go of it.
+  void ForgetGoneView();
+
+  HWND m_hViewWnd = nullptr;  // the hosted window, kept beside the object
   CString m_strType;
   CString m_strParam;
   CString m_strUserDelete;

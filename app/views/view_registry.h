@@ -30,7 +30,8 @@ class CViewRegistry {
   int Count() const { return static_cast<int>(m_entries.size()); }
   // The control of entry `index` (null once it went, or out of range).
   CControlBase* ControlAt(int index) const;
-  // The window object and handle the entry was made with.
+  // The window object and handle the entry was made with. The object is
+  // usable only while IsWindow(HandleAt(index)): a module may end its view.
   CWnd* WindowAt(int index) const;
   HWND HandleAt(int index) const;
   // The control whose view window is `hwnd`; null for null or no entry.

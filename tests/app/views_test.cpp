@@ -172,6 +172,15 @@ TEST(ViewsTest, AViewWindowItsModuleDestroyedIsNeverPostedTo) {
   ASSERT_FALSE(::IsWindow(gone));
   EXPECT_EQ(GetViewRegistry().Count(), 2);
   EXPECT_EQ(GetViewRegistry().PostToViews(WM_NULL, 0, 0), 1);
+  // The module may have deleted the view's object with its window: the
+  // control moves, hides and goes without touching it.
+  CDuiMyView* view = ViewNamed(*dialog, u"a");
+  view->SetControlRect(CRect(0, 0, 50, 50));
+  view->SetControlWndVisible(FALSE);
+  EXPECT_FALSE(view->OnControlKeyDown(VK_RETURN, 1, 0));
+  EXPECT_EQ(view->GetNativeWnd(), nullptr);
+  dialog.reset();
+  EXPECT_EQ(GetViewRegistry().Count(), 0);
 }
 
 // ---- the stand-in quote module's views on the screen ---------------------------
