@@ -122,6 +122,10 @@ class DuiSystem : public Singleton<DuiSystem> {
   // Dialog list. The first entry is the main dialog: handler timers, the
   // tray icon and task delivery use it.
   void AddDuiDialog(IDuiSystemDialog* dialog);
+  // Lists the dialog first (moving it there when it is listed already): the
+  // application's main window becomes the main dialog while another
+  // dialog's loop still runs.
+  void AddMainDuiDialog(IDuiSystemDialog* dialog);
   // Removes the first occurrence and deletes the dialog. A dialog that is not
   // listed is left to its owner: FALSE.
   BOOL RemoveDuiDialog(IDuiSystemDialog* dialog);

@@ -46,6 +46,12 @@ void DuiSystem::AddDuiDialog(IDuiSystemDialog* dialog) {
   if (dialog) m_vecDuiDialog.push_back(dialog);
 }
 
+void DuiSystem::AddMainDuiDialog(IDuiSystemDialog* dialog) {
+  if (!dialog) return;
+  EraseAll(m_vecDuiDialog, dialog);
+  m_vecDuiDialog.insert(m_vecDuiDialog.begin(), dialog);
+}
+
 BOOL DuiSystem::RemoveDuiDialog(IDuiSystemDialog* dialog) {
   const auto it = std::find(m_vecDuiDialog.begin(), m_vecDuiDialog.end(), dialog);
   if (!dialog || it == m_vecDuiDialog.end()) return FALSE;

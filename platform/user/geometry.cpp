@@ -942,6 +942,8 @@ BOOL BringWindowToTop(HWND hwnd) {
   return SetWindowPos(hwnd, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
 }
 
+BOOL AttachThreadInput(DWORD, DWORD, BOOL) { return TRUE; }
+
 BOOL SetForegroundWindow(HWND hwnd) {
   auto w = Get(hwnd);
   if (!w || hwnd == S().desktop) return FALSE;

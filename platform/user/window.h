@@ -86,6 +86,9 @@ BOOL IsWindowEnabled(HWND hwnd);
 BOOL BringWindowToTop(HWND hwnd);
 BOOL SetForegroundWindow(HWND hwnd);
 HWND GetForegroundWindow();
+// Focus and activation are process-wide here: joining two threads' input
+// changes nothing, and always succeeds.
+BOOL AttachThreadInput(DWORD attachThread, DWORD toThread, BOOL attach);
 HWND SetActiveWindow(HWND hwnd);
 HWND GetActiveWindow();
 BOOL CloseWindow(HWND hwnd);
