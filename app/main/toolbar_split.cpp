@@ -1,0 +1,154 @@
+#include "app/main/toolbar_split.h"
+
+#include <vector>
+
+#include "app/handler_message_log.h"
+#include "app/main/main_controls.h"
+#include "app/main/toolbar_split_files.h"
+#include "api/server_lists.h"
+#include "app/module/module_host.h"
+#include "foundation/vrf_record.h"
+#include "dui/advanced/dui_layout.h"
+#include "dui/controls/dui_panel.h"
+#include "dui/core/dlg_base.h"
+#include "dui/core/dui_message_box.h"
+#include "dui/core/dui_system.h"
+
+namespace {
+
+constexpr UINT kClick = 2;
+constexpr int kCustomPages = 5;
+constexpr UINT kShowValue = 999;
+
+// The selected buttons, held weakly: a rebuilt window's buttons are new.
+std::vector<DuiWeakRef<CControlBase>>& SelectedButtons() {
+  static std::vector<DuiWeakRef<CControlBase>> buttons;
+  return buttons;
+}
+
+void SetSelected(CControlBase* button, bool selected) {
+  auto& list = SelectedButtons();
+  std::erase_if(list, [button](const DuiWeakRef<CControlBase>& ref) { return !ref || ref.Get() == button; });
+  if (selected) list.emplace_back(button);
+}
+
+void ResetLayouts(CControlBase* control) {
+  if (!control) return;
+  if (auto* layout = dynamic_cast<CDuiLayout*>(control)) layout->ResetPosition();
+  for (CControlBase* child : control->GetControls()) ResetLayouts(child);
+}
+
+CDuiPanel* LayoutPanel(CDlgBase* dialog) {
+  return dialog ? dynamic_cast<CDuiPanel*>(FindDialogControl(dialog, u"layout_full")) : nullptr;
+}
+
+}  // namespace
+
+bool IsSplitButtonSelected(const CControlBase* button) {
+  for (const DuiWeakRef<CControlBase>& ref : SelectedButtons())
+    if (ref && ref.Get() == button) return true;
+  return false;
+}
+
+CDlgBase* CToolbarSplit::Dialog() {
+  CDuiObject* object = m_pDuiObject;
+  if (auto* control = dynamic_cast<CControlBase*>(object)) return control->GetParentDialog(TRUE);
+  return dynamic_cast<CDlgBase*>(object);
+}
+
+void CToolbarSplit::OnInit() {
+  for (int page = 1; page <= kCustomPages; ++page) {
+    CString suffix;
+    suffix.Format(u"_custom_%d.json", page);
+    if (!IsReadableJsonFile(SplitUserFilePath(suffix), "splitXml")) continue;
+    CControlBase* custom = GetControl(u"toolbar.split.custom");
+    if (!custom) custom = FindDialogControl(Dialog(), u"toolbar.split.custom");
+    if (custom) {
+      custom->SetDisable(FALSE);
+      SetControlTitle(custom, u"自訂模式");
+    }
+    break;
+  }
+}
+
+LRESULT CToolbarSplit::OnDuiMessage(UINT uID, const CString& strName, UINT uMsg, WPARAM wParam, LPARAM lParam) {
+  if (const LRESULT handled = CDuiHandler::OnDuiMessage(uID, strName, uMsg, wParam, lParam)) return handled;
+  LogHandlerMessage(u"CToolbarSplit", uID, strName, uMsg, wParam, lParam);
+  if (uMsg != kClick) return 0;
+  if (strName == u"toolbar.split.01") {
+    CString page = u"layout_split_01";
+    if (PlatformRecord().platformId == u"DAZ" && (GetSplitFilePath(page) || GetSplitFilePath(u"layout_split_01_trade")))
+      page = u"layout_split_01_trade";
+    LoadSplitPage(strName, page);
+    return 1;
+  }
+  for (int n = 2; n <= 10; ++n) {
+    CString name;
+    name.Format(u"toolbar.split.%02d", n);
+    if (strName != name) continue;
+    CString page;
+    page.Format(u"layout_split_%02d", n);
+    LoadSplitPage(strName, page);
+    return 1;
+  }
+  CDlgBase* dialog = Dialog();
+  if (strName == u"toolbar.split.reset") {
+    if (DuiMessageBox(nullptr, u"還原預設視窗大小", u"訊息通知", MB_OKCANCEL) == IDOK)
+      if (CDuiPanel* panel = LayoutPanel(dialog)) ResetLayouts(panel);
+    return 1;
+  }
+  if (strName == u"toolbar.split.save") {
+    DuiSystem* dui = DuiSystem::Instance();
+    CDlgBase* owner = GetControlDialog(uID);
+    if (!owner) owner = dialog;
+    IDuiSystemDialog* save =
+        dui->CreateDuiDialog(u"dlg_saveCustomView", owner, CString(), TRUE, 0, TRUE, TRUE, 0, CString());
+    if (!save) return 1;
+    CDuiHandler* handler = nullptr;
+    if (const QuoteModuleExports* quote = GetModuleHost().Quote(); quote && quote->GetPanelHandler)
+      handler = quote->GetPanelHandler(nullptr, u"DuiHandlerSaveCustomView");
+    if (handler) dui->RegisterHandler(save->GetSystemObject(), handler, CString(), FALSE);
+    save->RunSystemModal();
+    dui->RemoveDuiDialog(save);
+    if (handler) dui->RemoveDuiHandler(handler);
+    return 1;
+  }
+  if (strName == u"toolbar.split.custom") {
+    DuiSystem::Instance()->ShowDuiDialog(u"dlg_loadCustomView", dialog, CString(), TRUE, 0, {}, kShowValue);
+    return 1;
+  }
+  return 0;
+}
+
+bool CToolbarSplit::LoadSplitPage(const CString& button, const CString& page) {
+  CDlgBase* dialog = Dialog();
+  CDuiPanel* panel = LayoutPanel(dialog);
+  const QuoteModuleExports* quote = GetModuleHost().Quote();
+  if (panel) {
+    if (quote && quote->SaveLayoutSetting) quote->SaveLayoutSetting(panel);
+    if (panel->LoadXmlFile(page, CString())) {
+      if (quote && quote->LoadLayoutSetting) quote->LoadLayoutSetting(panel);
+      if (CControlBase* toolbar = FindDialogControl(dialog, u"toolbar.split")) {
+        for (CControlBase* child : toolbar->GetControls()) SetSelected(child, child->GetName() == button);
+        for (CControlBase* child : toolbar->GetControls()) child->UpdateControl(TRUE);
+      }
+      if (CControlBase* custom = FindDialogControl(dialog, u"toolbar.split.custom"))
+        custom->SetAttribute(u"skin", u"IDB_SPLIT_CUSTOM", FALSE);
+      return true;
+    }
+  }
+  DuiMessageBox(nullptr, u"ERROR: load split page failed.");
+  return false;
+}
+
+bool CToolbarSplit::GetSplitFilePath(const CString& page) {
+  return IsReadableJsonFile(SplitUserFilePath(u"_" + page + u".json"));
+}
+
+bool CToolbarSplit::SaveSplitState(CControlBase* toolbar) {
+  if (!toolbar) return false;
+  CString chosen;
+  for (CControlBase* child : toolbar->GetControls())
+    if (child->MatchClassName(u"button") && IsSplitButtonSelected(child)) chosen = child->GetName();
+  return SaveToolbarSplitName(chosen);
+}

@@ -1,0 +1,235 @@
+// The main handler: skin settings in its ini, the split-page commands, the
+// mode switch, the order bar's default request, the product-tree reload's
+// pending callback, the watch-list requests against the platform peer, and
+// the tray's clicks on the main window.
+#include "app/main/tq_main_handler.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "app/main/main_controls.h"
+#include "app/main/main_links.h"
+#include "app/main/main_state.h"
+#include "app/main/toolbar_split.h"
+#include "app/main/tq_main_dlg.h"
+#include "api/telegrams.h"
+#include "dui/core/dui_system.h"
+#include "platform/base/ini.h"
+#include "platform/testing/tray.h"
+#include "platform/testing/ui_test_support.h"
+#include "platform/user/window.h"
+#include "tests/api/support/request_test_support.h"
+#include "tests/app/support/app_test_support.h"
+#include "tests/app/support/main_window_scene.h"
+
+namespace {
+
+namespace t = platform::testing;
+using apptest::MainWindowScene;
+using peers::PeerAction;
+
+TEST(MainHandler, SkinSettingsRoundTripInTheSettingsFile) {
+  MainWindowScene scene({"", ""});
+  CTQMainDlg* main = scene.Build();
+  ASSERT_NE(main, nullptr);
+  CTQMainHandler* handler = main->GetMainHandler();
+  const CString file = handler->GetSettingsPath();
+  struct Row {
+    int kind;
+    LPARAM value;
+  };
+  for (const Row& row : {Row{0, 7}, Row{1, 0x102030}}) {
+    EXPECT_EQ(handler->OnDuiMessage(905, u"skin.wnd", 3, row.kind, row.value), 1);
+    int type = -1;
+    EXPECT_EQ(handler->OnDuiMessage(905, u"skin.wnd", 1, reinterpret_cast<WPARAM>(&type), 0), 1);
+    EXPECT_EQ(type, row.kind);
+    UINT read = 0;
+    EXPECT_EQ(handler->OnDuiMessage(905, u"skin.wnd", 2, row.kind, reinterpret_cast<LPARAM>(&read)), 1);
+    EXPECT_EQ(static_cast<LPARAM>(read), row.value);
+  }
+  const CString picture = u"D:\\pictures\\背景.png";
+  EXPECT_EQ(handler->OnDuiMessage(905, u"skin.wnd", 3, 2, reinterpret_cast<LPARAM>(&picture)), 1);
+  CString back;
+  EXPECT_EQ(handler->OnDuiMessage(905, u"skin.wnd", 2, 2, reinterpret_cast<LPARAM>(&back)), 1);
+  EXPECT_EQ(back, picture);
+  EXPECT_EQ(handler->OnDuiMessage(905, u"skin.wnd", 2, 5, reinterpret_cast<LPARAM>(&back)), 0);
+  EXPECT_EQ(handler->OnDuiMessage(905, u"skin.wnd", 4, 0, 0), 0);
+  // The framework's own exchange reaches it as the first handler's.
+  WCHAR text[16] = {};
+  GetPrivateProfileStringW(u"Skin", u"BkType", u"", text, 16, file.GetString());
+  EXPECT_EQ(CString(text), CString(u"2"));
+}
+
+struct ModeCase {
+  const char16_t* item;
+  int mode;
+};
+
+class ModeSwitchTest : public ::testing::TestWithParam<ModeCase> {};
+
+TEST_P(ModeSwitchTest, SetsTheNextModeAndEndsWithOk) {
+  MainWindowScene scene({"probe_quote", ""});
+  CTQMainDlg* main = scene.Build();
+  ASSERT_NE(main, nullptr);
+  main->PostMessage(WM_NULL, 0, 0);
+  main->GetMainHandler()->OnDuiMessage(0, GetParam().item, 2, 0, 0);
+  EXPECT_EQ(main->GetNextMode(), GetParam().mode);
+  EXPECT_EQ(main->RunModalLoop(), IDOK);
+}
+
+INSTANTIATE_TEST_SUITE_P(Items, ModeSwitchTest,
+                         ::testing::Values(ModeCase{u"menuitem_mode.normal.mode", 0},
+                                           ModeCase{u"menuitem_mode.single.line.mode", 1},
+                                           ModeCase{u"menuitem_mode.lite.mode", 2}));
+
+struct SplitCase {
+  const char16_t* item;
+  const char16_t* image;  // on "dlg.split.btn"; null: unchanged
+  bool selects03;
+};
+
+class SplitCommandTest : public ::testing::TestWithParam<SplitCase> {};
+
+TEST_P(SplitCommandTest, TheMenuItemRunsTheToolbarCommand) {
+  MainWindowScene scene({"probe_quote", ""});
+  CTQMainDlg* main = scene.Build();
+  ASSERT_NE(main, nullptr);
+  CControlBase* button = FindDialogControl(main, u"dlg.split.btn");
+  ASSERT_NE(button, nullptr);
+  const int handlers = DuiSystem::Instance()->GetDuiHandlerCount();
+  EXPECT_EQ(main->GetMainHandler()->OnDuiMessage(0, GetParam().item, 2, 0, 0), GetParam().image ? 1 : 0);
+  apptest::PumpMain();
+  EXPECT_EQ(IsSplitButtonSelected(FindDialogControl(main, u"toolbar.split.03")), GetParam().selects03);
+  // The temporary handler is gone and nothing was listed.
+  EXPECT_EQ(DuiSystem::Instance()->GetDuiHandlerCount(), handlers);
+  EXPECT_EQ(FindDialogControl(main, u"layout_full")->GetDuiHandler(), nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(Items, SplitCommandTest,
+                         ::testing::Values(SplitCase{u"menuitem_split.3", u"IDB_PC_NAVI_ICON_STYLE03", true},
+                                           SplitCase{u"menuitem_split.10", u"IDB_PC_NAVI_ICON_STYLE10", false},
+                                           SplitCase{u"menuitem_split.11", nullptr, false}));
+
+TEST(MainHandler, TheClosedOrderBarOpensForcedWithTheDefaultRequest) {
+  const std::unique_ptr<OrderRequest> request(NewOrderRequest());
+  for (int i = 0; i < OrderRequest::kTextCount; ++i) {
+    const char* expected = i == 0 ? "I" : (i >= 12 && i <= 14) ? "0" : i == 20 ? "1000" : "";
+    EXPECT_EQ(request->texts[i], expected) << i;
+  }
+  MainWindowScene scene({"probe_quote", ""});
+  CTQMainDlg* main = scene.Build();
+  ASSERT_NE(main, nullptr);
+  // Busy: only a forced request opens the bar at once.
+  ::SendMessageW(main->m_hWnd, 0x4D6, 0, 0);
+  main->GetMainHandler()->OnDuiMessage(0, u"statusbar_btn_order", 9, 0, 0);
+  apptest::PumpMain();
+  EXPECT_TRUE(MainState().orderBarOpen);
+  EXPECT_TRUE(FindDialogControl(main, u"order_bar")->GetVisible());
+  main->GetMainHandler()->OnDuiMessage(0, u"order.main.close", 9, 0, 0);
+  apptest::PumpMain();
+  EXPECT_FALSE(MainState().orderBarOpen);
+  EXPECT_FALSE(FindDialogControl(main, u"order_bar")->GetVisible());
+}
+
+TEST(MainHandler, AReloadWithoutCallbackKeepsTheEarlierOne) {
+  MainWindowScene scene({"", ""});
+  CTQMainDlg* built = nullptr;
+  scene.Links().appMainWindow = [&built]() -> CWnd* { return built; };
+  scene.ApplyLinks();
+  CTQMainDlg* main = built = scene.Build();
+  ASSERT_NE(main, nullptr);
+  CTQMainHandler* handler = main->GetMainHandler();
+  std::vector<bool> told;
+  auto* callback = new ReloadDoneCallback([&](bool ok) { told.push_back(ok); });
+  handler->OnDuiMessage(0, u"Reconnect.TCPVRFGetAATree", 0, 0, reinterpret_cast<LPARAM>(callback));
+  handler->OnDuiMessage(0, u"Reconnect.TCPVRFGetAATree", 0, 0, 0);
+  EXPECT_TRUE(handler->HasPendingCallback());
+  // Each request answers 0x544; the first answer runs the callback once.
+  ASSERT_TRUE(apptest::PumpUntil([&] { return !told.empty(); }, 10, 10000));
+  apptest::PumpMain();
+  EXPECT_EQ(told, std::vector<bool>{false});
+  EXPECT_FALSE(handler->HasPendingCallback());
+}
+
+TEST(MainHandler, TrayClicksBringTheWindowUpAndRightUpSavesTheLayout) {
+  t::ResetTray();
+  MainWindowScene scene({"probe_quote", ""});
+  CTQMainDlg* main = scene.Build();
+  ASSERT_NE(main, nullptr);
+  // Built hidden, as the start-up chain keeps it until its loop.
+  main->ShowWindow(SW_HIDE);
+  ::SendMessageW(main->m_hWnd, WM_USER + 4, 0, WM_LBUTTONDBLCLK);
+  EXPECT_TRUE(main->IsWindowVisible());
+  EXPECT_TRUE(::IsZoomed(main->m_hWnd));
+  apptest::CleanJournal journal;
+  ::SendMessageW(main->m_hWnd, WM_USER + 4, 0, WM_RBUTTONUP);
+  const auto calls = apptest::CallNames("quote");
+  EXPECT_NE(std::find(calls.begin(), calls.end(), "TQDlg_SaveLayoutSetting"), calls.end());
+}
+
+// The application's main window of the watch-list requests.
+class RecordingWindow : public CWnd {
+ public:
+  RecordingWindow() { CreateEx(0, AfxRegisterWndClass(0), u"app", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr); }
+  ~RecordingWindow() override {
+    for (const auto& one : seen) {
+      if (one.msg == 0x542 || one.msg == 0x543) delete reinterpret_cast<std::string*>(one.lParam);
+      if (one.msg == 0x548) delete reinterpret_cast<CString*>(one.wParam);
+    }
+    DestroyWindow();
+  }
+  LRESULT WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) override {
+    if (msg >= WM_USER) seen.push_back({msg, wParam, lParam});
+    return CWnd::WindowProc(msg, wParam, lParam);
+  }
+  struct Seen {
+    UINT msg;
+    WPARAM wParam;
+    LPARAM lParam;
+  };
+  std::vector<Seen> seen;
+};
+
+TEST(MainHandler, WatchListRepliesArePostedToTheApplication) {
+  apitest::RequestScene requests;
+  peers::PlatformPeer peer(apitest::RequestScene::PeerOptions());
+  peer.On(105, 6, {PeerAction::Reply("{\"code\":\"00000\",\"list\":[\"2330\"]}")});
+  peer.On(106, 6, {PeerAction::Reply("{\"code\":\"00000\"}")});
+  ASSERT_TRUE(requests.ConnectKesto(peer));
+  RecordingWindow app;
+  MainWindowLinks links;
+  links.appMainWindow = [&app]() -> CWnd* { return &app; };
+  SetMainWindowLinks(links);
+  CTQMainHandler::GetWatchListCallback(0, 0, reinterpret_cast<DWORD_PTR>(new CString(u"G1")), 0, 0);
+  CTQMainHandler::SetWatchListCallback(0, 0, reinterpret_cast<DWORD_PTR>(new CString(u",\"list\":[]}")), 0, 0);
+  t::PumpUntilIdle();
+  ASSERT_EQ(app.seen.size(), 2u);
+  EXPECT_EQ(app.seen[0].msg, 0x542u);
+  EXPECT_EQ(*reinterpret_cast<std::string*>(app.seen[0].lParam), "{\"code\":\"00000\",\"list\":[\"2330\"]}");
+  EXPECT_EQ(app.seen[1].msg, 0x543u);
+  EXPECT_EQ(peer.Requests(105).size(), 1u);
+  // An upload that fails tells the user before its (empty) reply.
+  requests.HoldKesto();
+  CTQMainHandler::SetWatchListCallback(0, 0, reinterpret_cast<DWORD_PTR>(new CString(u",\"list\":[]}")), 0, 0);
+  t::PumpUntilIdle();
+  ASSERT_EQ(app.seen.size(), 4u);
+  EXPECT_EQ(app.seen[2].msg, 0x548u);
+  EXPECT_EQ(*reinterpret_cast<CString*>(app.seen[2].wParam),
+            CString(u"自選股上傳失敗!\n請確認您的網路是否正常，\n或稍後再進行編輯，謝謝!"));
+  EXPECT_EQ(app.seen[3].msg, 0x543u);
+  SetMainWindowLinks({});
+}
+
+TEST(MainHandler, RepliesThatCannotBePostedAreFreed) {
+  MainWindowLinks links;
+  links.appMainWindow = []() -> CWnd* { return nullptr; };
+  SetMainWindowLinks(links);
+  // No window to post to (ASan: no leak).
+  CTQMainHandler::GetWatchListCallback(0, 0, reinterpret_cast<DWORD_PTR>(new CString(u"G1")), 0, 0);
+  CTQMainHandler::SetWatchListCallback(0, 0, 0, 0, 0);
+  SetMainWindowLinks({});
+}
+
+}  // namespace

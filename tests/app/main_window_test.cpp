@@ -1,0 +1,158 @@
+// The main window built from the project's skin: listed first in the
+// runtime, its handler and the split toolbar's handler registered, the
+// tray icon on its window, the modules told, the views shown, and the
+// modules finished only when the window closes for good.
+#include "app/main/tq_main_dlg.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "app/main/main_controls.h"
+#include "app/main/main_state.h"
+#include "dui/core/control_base_font.h"
+#include "app/plugin_abi.h"
+#include "app/main/toolbar_split.h"
+#include "app/main/tq_main_handler.h"
+#include "app/views/view_registry.h"
+#include "dui/core/dui_system.h"
+#include "platform/testing/pixels.h"
+#include "platform/testing/tray.h"
+#include "platform/testing/ui_test_support.h"
+#include "tests/app/support/main_window_scene.h"
+
+namespace {
+
+namespace t = platform::testing;
+using apptest::CallNames;
+using apptest::MainWindowScene;
+
+int Count(const std::vector<std::string>& names, const std::string& name) {
+  return static_cast<int>(std::count(names.begin(), names.end(), name));
+}
+
+TEST(MainWindow, BuiltFromTheSkinShowsTheStandInViews) {
+  t::ResetTray();
+  MainWindowScene scene({"RIDuzaz", "KoPlex"});
+  CTQMainDlg* main = scene.Build();
+  ASSERT_NE(main, nullptr);
+  EXPECT_EQ(scene.Dui().GetDuiDialogAt(0), main);
+  EXPECT_EQ(MainState().mainWindow.load(), main->m_hWnd);
+  ASSERT_NE(main->GetMainHandler(), nullptr);
+  EXPECT_EQ(main->GetMainHandler()->GetSettingsPath().Right(14), CString(u"SYS\\SET\\TQ.ini"));
+  bool splitHandler = false;
+  for (int i = 0; i < scene.Dui().GetDuiHandlerCount(); ++i)
+    splitHandler |= dynamic_cast<CToolbarSplit*>(scene.Dui().GetDuiHandlerAt(i)) != nullptr;
+  EXPECT_TRUE(splitHandler);
+
+  scene.Show(main);
+  EXPECT_TRUE(main->IsWindowVisible());
+  // The split page's view and the order bar's view came from the module.
+  ASSERT_GE(GetViewRegistry().Count(), 1);
+  EXPECT_TRUE(::IsWindow(GetViewRegistry().HandleAt(0)));
+  EXPECT_TRUE(t::WriteWindowPng(main->m_hWnd, std::string(APP_PNG_DIR) + "/main_window.png"));
+}
+
+TEST(MainWindow, TheTrayIconBelongsToTheMainWindowNotTheLoginDialog) {
+  t::ResetTray();
+  MainWindowScene scene;
+  // The login dialog runs first and is listed first until the main window
+  // is built during its loop.
+  auto* login = new CTQDlg(kDuiDialogTemplateId, nullptr, TRUE);
+  login->SetXmlFile(scene.Dui().GetXmlName(u"dlg_login_new"));
+  scene.Dui().AddDuiDialog(login);
+  ASSERT_TRUE(login->Create(kDuiDialogTemplateId, nullptr));
+  CTQMainDlg* main = scene.Build();
+  ASSERT_NE(main, nullptr);
+  EXPECT_EQ(scene.Dui().GetDuiDialogAt(0), main);
+  const auto icons = t::TrayIcons();
+  ASSERT_EQ(icons.size(), 1u);
+  EXPECT_EQ(icons[0].hwnd, main->m_hWnd);
+  // A handler timer started from now on runs on the main window.
+  EXPECT_NE(AddDuiTimer(1000, u"WM_TIMER_SEC", 1), 0u);
+  bool onMain = false;
+  for (const DuiTimerEntry& entry : main->GetDuiTimers()) onMain |= entry.strTimerName == u"WM_TIMER_SEC";
+  EXPECT_TRUE(onMain);
+}
+
+struct EndCase {
+  const char* label;
+  int nextMode;
+  int finishes;
+};
+
+class MainWindowEndTest : public ::testing::TestWithParam<EndCase> {};
+
+TEST_P(MainWindowEndTest, OnlyClosingForGoodFinishesTheModules) {
+  MainWindowScene scene({"probe_quote", "probe_trade"});
+  CTQMainDlg* main = scene.Build();
+  ASSERT_NE(main, nullptr);
+  EXPECT_EQ(Count(CallNames("quote"), "TQDlg_Init"), 1);
+  EXPECT_EQ(Count(CallNames("trade"), "KoPlex_SetDlgWnd"), 1);
+  main->SetNextMode(GetParam().nextMode);
+  scene.Dui().RemoveAllDuiObjects();
+  EXPECT_EQ(MainState().mainWindow.load(), nullptr);
+  EXPECT_EQ(Count(CallNames("quote"), "TQDlg_Finish"), GetParam().finishes);
+  EXPECT_EQ(Count(CallNames("trade"), "KoPlex_Finish"), GetParam().finishes);
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, MainWindowEndTest,
+                         ::testing::Values(EndCase{"close", CTQMainDlg::kNextModeClose, 1},
+                                           EndCase{"normal", CTQMainDlg::kModeNormal, 0},
+                                           EndCase{"lite", CTQMainDlg::kModeLite, 0}),
+                         [](const auto& info) { return std::string(info.param.label); });
+
+TEST(MainWindow, ARebuildTellsTheQuoteModuleTheNewWindowInsteadOfInit) {
+  MainWindowScene scene({"probe_quote", ""});
+  CTQMainDlg* main = scene.Build(CTQMainDlg::kModeSingleLine, true);
+  ASSERT_NE(main, nullptr);
+  EXPECT_EQ(Count(CallNames("quote"), "TQDlg_Init"), 0);
+  EXPECT_EQ(Count(CallNames("quote"), "TQDlg_SetAppMainWnd"), 1);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(MainWindowSystemBar, ButtonsPastTheEdgeMoveIntoTheMoreMenu) {
+  MainWindowScene scene({"", ""});
+  CTQMainDlg* main = scene.Build();
+  ASSERT_NE(main, nullptr);
+  scene.Show(main);
+  ::SetWindowPos(main->m_hWnd, nullptr, 0, 0, 1280, 800, SWP_NOZORDER | SWP_NOACTIVATE);
+  t::PumpUntilIdle();
+  // Everything fits: no "更多".
+  ASSERT_NE(main->GetMoreButton(), nullptr);
+  EXPECT_FALSE(main->GetMoreButton()->GetVisible());
+  EXPECT_TRUE(main->GetMoreMenuXml().IsEmpty());
+  CControlBase* youtube = FindDialogControl(main, u"systembar_youtube");
+  ASSERT_NE(youtube, nullptr);
+  EXPECT_TRUE(youtube->GetVisible());
+  EXPECT_FALSE(dynamic_cast<CControlBaseFont*>(youtube)->GetTitle().IsEmpty());
+
+  // 700 pixels leave the bar 282: the member centre and the channel go.
+  // (The skin's minimum width keeps every button; a narrower minimum shows
+  // the overflow.)
+  main->SetAttribute(u"min-width", u"600", FALSE);
+  ::SetWindowPos(main->m_hWnd, nullptr, 0, 0, 700, 800, SWP_NOZORDER | SWP_NOACTIVATE);
+  t::PumpUntilIdle();
+  EXPECT_TRUE(main->GetMoreButton()->GetVisible());
+  EXPECT_FALSE(FindDialogControl(main, u"systembar_member")->GetVisible());
+  EXPECT_FALSE(youtube->GetVisible());
+  EXPECT_TRUE(FindDialogControl(main, u"systembar_message")->GetVisible());
+  const CString title = dynamic_cast<CControlBaseFont*>(youtube)->GetTitle();
+  EXPECT_EQ(main->GetMoreMenuXml(),
+            CString(u"<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"no\" ?>\n"
+                    u"<menu title=\"Menu\" width=\"150\" item-height=\"25\" framesize=\"30\" left=\"30\" "
+                    u"frame-width=\"0\" img-popuparrow=\"skin:IDB_ICON_ARROW\" >\n"
+                    u"<menuitem name=\"systembar_member\" title=\"會員中心\" taskmsg=\"1\" />\n"
+                    u"<menuitem name=\"systembar_youtube\" title=\"") +
+                title + u"\" taskmsg=\"1\" />\n</menu>\n");
+  // Wide again: everything back, no "更多".
+  ::SetWindowPos(main->m_hWnd, nullptr, 0, 0, 1280, 800, SWP_NOZORDER | SWP_NOACTIVATE);
+  t::PumpUntilIdle();
+  EXPECT_FALSE(main->GetMoreButton()->GetVisible());
+  EXPECT_TRUE(youtube->GetVisible());
+}
+
+}  // namespace

@@ -1,0 +1,176 @@
+// The split pages' per-user files (names, migration from the older scheme,
+// the chosen button) and the split toolbar on the main window.
+#include "app/main/toolbar_split.h"
+
+#include <gtest/gtest.h>
+
+#include "api/server_lists.h"
+#include "app/main/main_controls.h"
+#include "app/main/toolbar_split_files.h"
+#include "app/main/tq_main_handler.h"
+#include "foundation/vrf_record.h"
+#include "tests/app/support/app_dialog_env.h"
+#include "tests/app/support/main_window_scene.h"
+
+namespace {
+
+constexpr char kUser[] = "A123456789";
+
+class Identity {
+ public:
+  Identity(const char16_t* platform, const char16_t* user) {
+    VRF::_VRF& record = PlatformRecord();
+    oldPlatform_ = record.platformId;
+    oldUser_ = record.userId;
+    record.platformId = platform;
+    record.userId = user;
+  }
+  ~Identity() {
+    PlatformRecord().platformId = oldPlatform_;
+    PlatformRecord().userId = oldUser_;
+  }
+
+ private:
+  CString oldPlatform_, oldUser_;
+};
+
+std::string NewName(const std::string& platform, const std::string& suffix) {
+  return "USER/SCR/W" + platform + "56789" + suffix;
+}
+std::string OldName(const std::string& suffix) { return std::string("USER/SCR/") + kUser + suffix; }
+
+struct MigrationCase {
+  const char* label;
+  bool renameSkin;  // the main skin ("IsRenameFile" 1) or one without the entry
+  const char* platform;
+  bool oldFile, newFile;
+  bool usesOld;       // the old name stays in use
+  const char* named;  // what the chosen-button file gives
+};
+
+void PrintTo(const MigrationCase& c, std::ostream* os) { *os << c.label; }
+
+class SplitFileMigrationTest : public ::testing::TestWithParam<MigrationCase> {};
+
+TEST_P(SplitFileMigrationTest, OldFilesMoveUnlessVrkKeepsTheOldScheme) {
+  const MigrationCase& c = GetParam();
+  std::unique_ptr<apptest::MainWindowScene> main;
+  std::unique_ptr<apptest::AppDialogEnvironment> plain;
+  const duitest::ProgramFolder* folder = nullptr;
+  if (c.renameSkin) {
+    main = std::make_unique<apptest::MainWindowScene>(apptest::MainWindowScene::Options{"", ""});
+    folder = &main->Folder();
+  } else {
+    plain = std::make_unique<apptest::AppDialogEnvironment>();
+    folder = &plain->Modules().Folder();
+  }
+  EXPECT_EQ(IsRenameFileOn(), c.renameSkin);
+  Identity identity(CString(c.platform), CString(kUser));
+  const std::string suffix = "_toolbar_split.json";
+  if (c.oldFile) folder->Write(OldName(suffix), R"({"button_name":"toolbar.split.04"})");
+  if (c.newFile) folder->Write(NewName(c.platform, suffix), R"({"button_name":"toolbar.split.07"})");
+  CString name;
+  EXPECT_TRUE(LoadToolbarSplitName(name));
+  EXPECT_EQ(name, CString(c.named));
+  EXPECT_EQ(folder->Exists(OldName(suffix)), c.usesOld);
+  if (!c.usesOld) {
+    EXPECT_TRUE(folder->Exists(NewName(c.platform, suffix)));
+  }
+  // Saving writes the name in use.
+  ASSERT_TRUE(SaveToolbarSplitName(u"toolbar.split.09"));
+  const std::string written = folder->Read(c.usesOld ? OldName(suffix) : NewName(c.platform, suffix));
+  EXPECT_NE(written.find("toolbar.split.09"), std::string::npos);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, SplitFileMigrationTest,
+    ::testing::Values(MigrationCase{"rename_vrk_old", true, "VRK", true, false, false, "toolbar.split.04"},
+                      MigrationCase{"rename_tq_both", true, "TQ", true, true, false, "toolbar.split.07"},
+                      MigrationCase{"plain_vrk_old", false, "VRK", true, false, true, "toolbar.split.04"},
+                      MigrationCase{"plain_tq_old", false, "TQ", true, false, false, "toolbar.split.04"},
+                      MigrationCase{"plain_tq_new", false, "TQ", false, true, false, "toolbar.split.07"}),
+    [](const auto& info) { return std::string(info.param.label); });
+
+struct NameCase {
+  const char* label;
+  const char* text;
+  bool ok;
+};
+
+class ChosenButtonTest : public ::testing::TestWithParam<NameCase> {};
+
+TEST_P(ChosenButtonTest, OnlyAStringNameCounts) {
+  apptest::MainWindowScene scene({"", ""});
+  Identity identity(u"TQ", CString(kUser));
+  scene.Folder().Write(NewName("TQ", "_toolbar_split.json"), GetParam().text);
+  CString name = u"unchanged";
+  EXPECT_EQ(LoadToolbarSplitName(name), GetParam().ok);
+  if (!GetParam().ok) {
+    EXPECT_EQ(name, CString(u"unchanged"));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, ChosenButtonTest,
+                         ::testing::Values(NameCase{"string", R"({"button_name":"toolbar.split.02"})", true},
+                                           NameCase{"number", R"({"button_name":3})", false},
+                                           NameCase{"absent", R"({"other":"x"})", false},
+                                           NameCase{"array", R"(["toolbar.split.02"])", false},
+                                           NameCase{"not_json", "toolbar.split.02", false}),
+                         [](const auto& info) { return std::string(info.param.label); });
+
+TEST(SplitFiles, AUserIdThatIsNotAPlainNameNamesNoFile) {
+  apptest::MainWindowScene scene({"", ""});
+  for (const char16_t* user : {u"../../etc", u"a\\b", u"", u"x y"}) {
+    Identity identity(u"TQ", user);
+    EXPECT_TRUE(SplitUserFilePath(u"_toolbar_split.json").IsEmpty());
+    EXPECT_FALSE(SaveToolbarSplitName(u"toolbar.split.01"));
+  }
+}
+
+TEST(SplitFiles, AnEmptyNameIsNotSaved) {
+  apptest::MainWindowScene scene({"", ""});
+  Identity identity(u"TQ", CString(kUser));
+  EXPECT_FALSE(SaveToolbarSplitName(CString()));
+  EXPECT_FALSE(scene.Folder().Exists(NewName("TQ", "_toolbar_split.json")));
+}
+
+TEST(SplitToolbar, TheCustomPageScanStopsAtTheFirstUsablePage) {
+  apptest::MainWindowScene scene({"", ""});
+  Identity identity(u"TQ", CString(kUser));
+  scene.Folder().Write(NewName("TQ", "_custom_1.json"), R"({"splitXml":"<div/>"})");
+  scene.Folder().Write(OldName("_custom_3.json"), R"({"splitXml":"<div/>"})");
+  CTQMainDlg* main = scene.Build();
+  ASSERT_NE(main, nullptr);
+  CControlBase* custom = FindDialogControl(main, u"toolbar.split.custom");
+  ASSERT_NE(custom, nullptr);
+  EXPECT_FALSE(custom->GetDisable());
+  // Page 3 was never looked at: its old file was not moved.
+  EXPECT_TRUE(scene.Folder().Exists(OldName("_custom_3.json")));
+}
+
+TEST(SplitToolbar, AClickedPageIsRememberedWhenTheLayoutIsSaved) {
+  apptest::MainWindowScene scene({"probe_quote", ""});
+  Identity identity(u"TQ", CString(kUser));
+  CTQMainDlg* main = scene.Build();
+  ASSERT_NE(main, nullptr);
+  CControlBase* toolbar = FindDialogControl(main, u"toolbar.split");
+  ASSERT_NE(toolbar, nullptr);
+  DuiSystem::Instance()->CallDuiHandler(0, u"toolbar.split.03", 2, 0, 0);
+  apptest::PumpMain();
+  EXPECT_TRUE(IsSplitButtonSelected(FindDialogControl(main, u"toolbar.split.03")));
+  EXPECT_FALSE(IsSplitButtonSelected(FindDialogControl(main, u"toolbar.split.01")));
+  SaveMainLayout(main);
+  CString name;
+  ASSERT_TRUE(LoadToolbarSplitName(name));
+  EXPECT_EQ(name, CString(u"toolbar.split.03"));
+  // The page was saved before and restored after through the quote module.
+  int saves = 0, loads = 0;
+  for (const std::string& call : apptest::CallNames("quote")) {
+    saves += call == "TQDlg_SaveLayoutSetting";
+    loads += call == "TQDlg_LoadLayoutSetting";
+  }
+  EXPECT_EQ(saves, 2);
+  EXPECT_EQ(loads, 1);
+}
+
+}  // namespace
