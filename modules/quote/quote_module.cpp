@@ -149,7 +149,8 @@ void* TQDlg_GetAllStockProfile() {
 
 CString TQDlg_GetStockMarketType(CString code) {
   std::intptr_t forced = 0;
-  Call("TQDlg_GetStockMarketType", forced, code);
+  // A probe's forced answer is the address of the type text.
+  if (Call("TQDlg_GetStockMarketType", forced, code) && forced) return CString(reinterpret_cast<const char16_t*>(forced));
   return CString();
 }
 

@@ -16,7 +16,9 @@
 #include "app/main/tq_main_handler.h"
 #include "app/views/view_registry.h"
 #include "dui/core/dui_system.h"
+#include "platform/base/utf.h"
 #include "platform/testing/pixels.h"
+#include "tests/app/plugins/probe_journal.h"
 #include "platform/testing/tray.h"
 #include "platform/testing/ui_test_support.h"
 #include "tests/app/support/main_window_scene.h"
@@ -153,6 +155,33 @@ TEST(MainWindowSystemBar, ButtonsPastTheEdgeMoveIntoTheMoreMenu) {
   t::PumpUntilIdle();
   EXPECT_FALSE(main->GetMoreButton()->GetVisible());
   EXPECT_TRUE(youtube->GetVisible());
+}
+
+}  // namespace
+
+namespace {
+
+TEST(MainWindowPrices, TheEditsPriceMovesByTheTickOfItsProductFamily) {
+  MainWindowScene scene({"probe_quote", ""});
+  CTQMainDlg* main = scene.Build();
+  ASSERT_NE(main, nullptr);
+  MainState().securitiesTicks = {{u"010G", {{0, 10, 100}, {10, 50, 500}, {50, 1000, 5000}}}};
+  static const char16_t kType[] = u"010G";
+  probe::ForceAnswer("TQDlg_GetStockMarketType", reinterpret_cast<std::intptr_t>(kType));
+  auto* edit = dynamic_cast<CControlBaseFont*>(FindDialogControl(main, u"statusbar_btn_active"));
+  ASSERT_NE(edit, nullptr);
+  struct Row {
+    const char16_t* before;
+    UINT msg;
+    const char16_t* after;
+  };
+  for (const Row& row : {Row{u"10", 0x57E, u"10.05"}, Row{u"10", 0x57F, u"9.99"}, Row{u"52.3", 0x57E, u"52.5"},
+                         Row{u"50", 0x57F, u"49.95"}}) {
+    edit->SetTitle(row.before);
+    ::SendMessageW(main->m_hWnd, row.msg, reinterpret_cast<WPARAM>(edit), reinterpret_cast<LPARAM>(u"2330"));
+    EXPECT_EQ(edit->GetTitle(), CString(row.after)) << platform::Utf16ToUtf8(row.before);
+  }
+  probe::ClearForcedAnswers();
 }
 
 }  // namespace
