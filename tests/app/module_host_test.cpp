@@ -73,6 +73,10 @@ TEST_F(ModuleHostTest, BindsBothModulesInOrderAndFreesQuoteFirst) {
   EXPECT_EQ(ArgumentsOf("KoPlex_SetDlgBuilder"), builder);
   EXPECT_EQ(ArgumentsOf("KoPlex_SetSingletonManagerInstance"), registry);
 
+  // Inside each module the framework singleton is the shell's.
+  EXPECT_EQ(ArgumentsOf("framework_seen_by_quote"), PointerText(DuiSystem::Instance()));
+  EXPECT_EQ(ArgumentsOf("framework_seen_by_trade"), PointerText(DuiSystem::Instance()));
+
   // Each probe noted the registered application message while its static
   // objects were made; it is the shell's number.
   EXPECT_EQ(ArgumentsOf("static_init_message"), std::to_string(GetDuiApplicationMessage()));
@@ -127,7 +131,7 @@ TEST_P(ModuleRefusalTest, ShowsTheMessageAndKeepsNothing) {
   EXPECT_EQ(host_.Trade(), nullptr);
   // A refused module was given back, and none of its exports was called.
   for (const probe::Call& call : probe::Journal())
-    EXPECT_TRUE(call.name == "unload" || call.name == "static_init_message") << call.name;
+    EXPECT_TRUE(call.module == "probe" || call.name == "unload") << call.name;
   EXPECT_EQ(GetModuleHandleW(c.quote ? u"RIDuzaz.dll" : u"KoPlex.dll"), nullptr);
   if (c.built && std::string(c.built).rfind("probe_", 0) == 0) {
     EXPECT_EQ(CallNames("quote"), (Names{"unload"}));

@@ -2,7 +2,9 @@
 // probe modules instead of the silent one.
 #include <string>
 
+#include "dui/core/dui_system.h"
 #include "dui/core/single_instance.h"
+#include "modules/common/call_text.h"
 #include "modules/common/module_testing.h"
 #include "tests/app/plugins/probe_journal.h"
 
@@ -10,6 +12,11 @@ namespace module_calls {
 
 void Note(const char* module, const char* call, const std::string& arguments) {
   probe::Record(module, call, arguments);
+  // The framework as the module itself reaches it, when it is handed the
+  // shell's.
+  if (std::string(call).find("_SetDuiSystem") != std::string::npos)
+    probe::Record("probe", (std::string("framework_seen_by_") + module).c_str(),
+                  PointerText(DuiSystem::GetInstancePtr()));
 }
 
 bool Forced(const char* call, std::intptr_t& answer) { return probe::ForcedAnswer(call, answer); }
