@@ -95,7 +95,11 @@ TEST(PayloadCipher, CbcUndecryptableDataReturnsACodeAndNeverThrows) {
   const std::vector<std::uint8_t> key(kKey.begin(), kKey.end());
   std::vector<std::uint8_t> data;
   ASSERT_EQ(AES256CBCEncrypt("hello", key, data), 0);
-  data.back() ^= 0x01;
+  // Flipping a bit of the IV flips the same bit of the padding byte (0x0b
+  // becomes 0x0a), so the padding is wrong every time; a flip in the last
+  // block would give random padding that is valid now and then.
+  ASSERT_EQ(data.size(), 32u);
+  data[15] ^= 0x01;
   std::string out = "untouched";
   int rc = 0;
   EXPECT_NO_THROW(rc = AES256CBCDecrypt(out, key, data.data(), data.size()));
