@@ -342,6 +342,9 @@ TEST_F(SliderPaneTest, DraggingPastHalfARowSwapsWithTheNeighbour) {
 }
 
 TEST_F(SliderPaneTest, WhileDraggingTheWheelIsTakenAndTheTimerScrollsTowardsThePointer) {
+  // The dialog's 30 ms animation timer is what scrolls; on a real clock a slow
+  // run lets it tick inside the pumps too, one row more than the test counts.
+  t::FrozenClock clock;
   CSliderPane* pane = Make("item-count=\"10\" scroll=\"1\"");
   Place(pane);
   pane->SetItemClickCallback([&](CControlBase*) { pane->StartDrag(0); });
@@ -356,23 +359,23 @@ TEST_F(SliderPaneTest, WhileDraggingTheWheelIsTakenAndTheTimerScrollsTowardsTheP
   EXPECT_EQ(pane->GetVirtualTop(), 0);
   // Below the pane: every tick scrolls a row down.
   MoveTo(CPoint(100, 260));
-  pane->OnTimer();
+  t::AdvanceTimeAndPump(30);
   const int first = pane->GetVScrollBar()->GetScrollCurrentPos();
   EXPECT_EQ(first, 200 / 3);
-  pane->OnTimer();
+  t::AdvanceTimeAndPump(30);
   EXPECT_EQ(pane->GetVScrollBar()->GetScrollCurrentPos(), 2 * (200 / 3));
   // Inside it nothing moves; above it a row goes back.
   MoveTo(CPoint(100, 100));
-  pane->OnTimer();
+  t::AdvanceTimeAndPump(30);
   EXPECT_EQ(pane->GetVScrollBar()->GetScrollCurrentPos(), 2 * (200 / 3));
   MoveTo(CPoint(100, 2));
-  pane->OnTimer();
+  t::AdvanceTimeAndPump(30);
   EXPECT_EQ(pane->GetVScrollBar()->GetScrollCurrentPos(), 200 / 3);
   RepaintAll(*dialog_);  // the dragged row is drawn on the pointer
   t::MouseUp(Window(), CPoint(100, 2));
   t::PumpUntilIdle();
   EXPECT_FALSE(pane->IsDragging());
-  pane->OnTimer();
+  t::AdvanceTimeAndPump(30);
   EXPECT_EQ(pane->GetVScrollBar()->GetScrollCurrentPos(), 200 / 3);
 }
 
