@@ -3,6 +3,7 @@
 // record, never the password) and the member flows.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <map>
 #include <memory>
@@ -83,6 +84,8 @@ class MemberScene {
     return Start(Manager::kHeld);
   }
   peers::PlatformPeer& Peer() { return peer_; }
+  // The connection ended and the manager waits before its next attempt.
+  bool WaitingBetweenAttempts() const { return waits_.WaitForCount(1); }
   apitest::ProgramFolder& Folder() { return scene_.Folder(); }
   std::string LastBody(std::uint32_t api) const {
     const auto requests = peer_.Requests(api);
@@ -95,10 +98,15 @@ class MemberScene {
     manager_ = std::make_unique<CKESTOTcpManager>(
         tcptest::Config(held ? std::vector<int>{} : std::vector<int>{peer_.Port()}));
     SVRFManagerTiming timing = tcptest::Timing(waits_);
-    // A reply that can never come is given up after 200 short polls, not
-    // after the real 20 seconds.
+    // Once the connection ended the manager sits in its wait between
+    // attempts (it never ends here), and what is queued then can never be
+    // answered: the polls wait for that moment, then run out at once instead
+    // of after the real 20 seconds. A reply that raced the poll is found
+    // before the wait ends, as ending the connection stores it first.
     if (kind == Manager::kQuickGiveUp)
-      timing.replyPoll = [] { std::this_thread::sleep_for(std::chrono::milliseconds(10)); };
+      timing.replyPoll = [this] {
+        if (!pollsGaveUp_) pollsGaveUp_ = !waits_.WaitForCount(1);
+      };
     manager_->SetTiming(timing);
     manager_->Start();
     SetKESTOTcpManager(manager_.get());
@@ -116,6 +124,7 @@ class MemberScene {
   peers::PlatformPeer peer_;
   MemberCentreScript script_;
   tcptest::Waits waits_{0};
+  std::atomic<bool> pollsGaveUp_{false};
   std::unique_ptr<CKESTOTcpManager> manager_;
   bool connected_ = false;
 };
@@ -442,9 +451,23 @@ TEST_P(MemberBadReply, LoginFailsCleanly) {
   std::int32_t transport = -1;
   EXPECT_FALSE(TCPLogin(u"alice", u"s3cret", message, transport));
   EXPECT_EQ(message, CString(row.message139));
+  // The end of the connection answers the waiting caller; it does not wait
+  // out its polls.
+  if (row.noReply) {
+    EXPECT_NE(transport, kTcpNoReply);
+  }
+  // Posted while the manager waits between attempts, a request stays
+  // queued; one posted before the manager saw the end would be answered
+  // with the connect error instead.
+  if (row.noReply) {
+    ASSERT_TRUE(scene.WaitingBetweenAttempts());
+  }
   message.Empty();
   EXPECT_FALSE(TCPMemberLoginMOB(u"0912345678", message, transport));
   EXPECT_FALSE(message.IsEmpty());
+  if (row.noReply) {
+    EXPECT_EQ(transport, kTcpNoReply);
+  }
   EXPECT_TRUE(apitest::Record().memberId.IsEmpty());
   EXPECT_FALSE(scene.Folder().Exists("USER/SET/139u.ini"));
   EXPECT_FALSE(scene.Folder().Exists("USER/SET/140u.ini"));
