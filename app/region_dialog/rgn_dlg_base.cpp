@@ -68,11 +68,17 @@ LRESULT CRgnDlgBase::OnCreateLayered(UINT msg, WPARAM wParam, LPARAM lParam) {
   const LRESULT result = CDlgBase::WindowProc(msg, wParam, lParam);
   ModifyStyleEx(0, kRegionExStyle);
   if (m_nBuilderWidth == 0 || m_nBuilderHeight == 0) {
+    // The dialog's own "width" and "height": the document's root, replaced
+    // by values stored for the dialog before its window was made.
     RgnDlgRoot root;
-    if (ReadRgnDlgRoot(m_strXmlFile, m_strXmlContent, root) && root.isRegion) {
-      if (m_nBuilderWidth == 0) m_nBuilderWidth = std::max(root.width, 0);
-      if (m_nBuilderHeight == 0) m_nBuilderHeight = std::max(root.height, 0);
+    if (!ReadRgnDlgRoot(m_strXmlFile, m_strXmlContent, root) || !root.isRegion) root = RgnDlgRoot{};
+    for (const ControlValue& value : m_vecControlValue) {
+      if (!value.control.IsEmpty()) continue;
+      if (value.attribute == u"width") root.width = StrToIntW(value.value);
+      else if (value.attribute == u"height") root.height = StrToIntW(value.value);
     }
+    if (m_nBuilderWidth == 0) m_nBuilderWidth = std::max(root.width, 0);
+    if (m_nBuilderHeight == 0) m_nBuilderHeight = std::max(root.height, 0);
   }
   if (m_nBuilderWidth > 0 && m_nBuilderHeight > 0) {
     // A size from the skin never exceeds the work area (the dialog base
