@@ -1,5 +1,6 @@
 #include "app/controls/app_controls.h"
 
+#include "app/views/dui_my_view.h"
 #include "dui/advanced/advanced_controls.h"
 #include "dui/controls/basic_controls.h"
 #include "dui/controls/date_edit.h"
@@ -27,7 +28,7 @@ void RegisterAppControls() {
   DuiSystem& dui = *DuiSystem::Instance();
   // Rows without a class yet are kept as comments, in their place.
   Add(dui, &CMFCDateTime::GetClassNameStatic, &CMFCDateTime::CheckAndNew);  // "mfcdatetime"
-  // "myview"
+  Add(dui, &CDuiMyView::GetClassNameStatic, &DuiCreateControl<CDuiMyView>);  // "myview"
   Add(dui, &CFunctionButton::GetClassNameStatic, &CFunctionButton::CheckAndNew);  // "funcbtn"
   Add(dui, &CFunctionTabCtrl::GetClassNameStatic, &CFunctionTabCtrl::CheckAndNew);  // "functabctrl"
   Add(dui, &CDuiDateTimeCtrl::GetClassNameStatic, &DuiCreateControl<CDuiDateTimeCtrl>);  // "datetimectrl"

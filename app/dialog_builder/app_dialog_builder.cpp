@@ -2,6 +2,7 @@
 
 #include <new>
 
+#include "app/dialog/tq_dlg.h"
 #include "app/region_dialog/rgn_dlg_base.h"
 #include "app/region_dialog/rgn_dlg_root.h"
 
@@ -11,7 +12,7 @@ IDuiSystemDialog* CAppDialogBuilder::BuildDialog(UINT resourceId, HWND owner, BO
   RgnDlgRoot root;
   if (ReadRgnDlgRoot(xmlFile, xmlText, root) && root.isRegion)
     return new (std::nothrow) CRgnDlgBase(resourceId, parent, activate, root.width, root.height);
-  return new (std::nothrow) CDlgBase(resourceId, parent, activate);
+  return new (std::nothrow) CTQDlg(resourceId, parent, activate);
 }
 
 CAppDialogBuilder& AppDialogBuilder() {

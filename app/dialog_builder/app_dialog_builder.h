@@ -2,7 +2,8 @@
 // (DuiSystem::CreateDuiDialog) or a plug-in module creates is made here. A
 // document whose root element is "rgn_dlg" becomes a region dialog
 // (CRgnDlgBase) of the root's "width" and "height"; every other document,
-// and one that cannot be loaded or parsed, a plain application dialog.
+// and one that cannot be loaded or parsed, a plain application dialog
+// (CTQDlg).
 //
 // The start-up chain registers it with DuiSystem::SetDialogBuilder and hands
 // it to both modules; it keeps no state and lives for the whole run.

@@ -3,14 +3,14 @@
 #include "app/region_dialog/rgn_dlg_base.h"
 #include "platform/user/user.h"
 
-CChildDlgBase::CChildDlgBase(UINT templateId, CWnd* parent, BOOL activate) : CDlgBase(templateId, parent, activate) {
+CChildDlgBase::CChildDlgBase(UINT templateId, CWnd* parent, BOOL activate) : CTQDlg(templateId, parent, activate) {
   m_strClassName = u"rgn_dlg";
 }
 
 CChildDlgBase::~CChildDlgBase() { RevokeWeakRefs(); }
 
 BOOL CChildDlgBase::MatchClassName(LPCWSTR name) {
-  return (name && CString(name) == u"rgn_dlg") || CDlgBase::MatchClassName(name);
+  return (name && CString(name) == u"rgn_dlg") || CTQDlg::MatchClassName(name);
 }
 
 LPCWSTR CChildDlgBase::GetClassName() { return u"rgn_dlg"; }
@@ -72,7 +72,7 @@ LRESULT CChildDlgBase::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
         if (owner && owner->IsInLayeredUpdate()) return TRUE;
         return OnNcActivate(FALSE);
       }
-      return CDlgBase::WindowProc(msg, wParam, lParam);
-    default: return CDlgBase::WindowProc(msg, wParam, lParam);
+      return CTQDlg::WindowProc(msg, wParam, lParam);
+    default: return CTQDlg::WindowProc(msg, wParam, lParam);
   }
 }

@@ -8,11 +8,11 @@
 // region dialog, which ends; without a region dialog they go nowhere.
 #pragma once
 
-#include "dui/core/dlg_base.h"
+#include "app/dialog/tq_dlg.h"
 
 class CRgnDlgBase;
 
-class CChildDlgBase : public CDlgBase {
+class CChildDlgBase : public CTQDlg {
  public:
   // The colour the child fills before drawing its controls: the layered
   // window's colour key.

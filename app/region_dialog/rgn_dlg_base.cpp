@@ -23,7 +23,7 @@ constexpr const char16_t* kTitleControls[] = {u"button.close", u"button.max.lite
 }  // namespace
 
 CRgnDlgBase::CRgnDlgBase(UINT templateId, CWnd* parent, BOOL activate, int width, int height)
-    : CDlgBase(templateId, parent, activate),
+    : CTQDlg(templateId, parent, activate),
       m_nBuilderHeight(std::max(height, 0)),
       m_nBuilderWidth(std::max(width, 0)) {
   m_strClassName = u"rgn_dlg";
@@ -41,13 +41,13 @@ CRgnDlgBase::~CRgnDlgBase() {
 }
 
 BOOL CRgnDlgBase::MatchClassName(LPCWSTR name) {
-  return (name && CString(name) == u"rgn_dlg") || CDlgBase::MatchClassName(name);
+  return (name && CString(name) == u"rgn_dlg") || CTQDlg::MatchClassName(name);
 }
 
 LPCWSTR CRgnDlgBase::GetClassName() { return u"rgn_dlg"; }
 
 HRESULT CRgnDlgBase::SetAttribute(const CString& name, const CString& value, BOOL loading) {
-  const HRESULT base = CDlgBase::SetAttribute(name, value, loading);
+  const HRESULT base = CTQDlg::SetAttribute(name, value, loading);
   if (base != E_FAIL) return base;
   if (name == u"roundcorner") {
     m_nRoundCorner = std::max(StrToIntW(value), 0);
@@ -65,7 +65,7 @@ CChildDlgBase* CRgnDlgBase::GetChildDialog() const { return m_pChildDlg; }
 // ---- creation ----------------------------------------------------------------
 
 LRESULT CRgnDlgBase::OnCreateLayered(UINT msg, WPARAM wParam, LPARAM lParam) {
-  const LRESULT result = CDlgBase::WindowProc(msg, wParam, lParam);
+  const LRESULT result = CTQDlg::WindowProc(msg, wParam, lParam);
   ModifyStyleEx(0, kRegionExStyle);
   if (m_nBuilderWidth == 0 || m_nBuilderHeight == 0) {
     // The dialog's own "width" and "height": the document's root, replaced
@@ -93,7 +93,7 @@ LRESULT CRgnDlgBase::OnCreateLayered(UINT msg, WPARAM wParam, LPARAM lParam) {
 }
 
 BOOL CRgnDlgBase::OnInitDialog() {
-  const BOOL result = CDlgBase::OnInitDialog();
+  const BOOL result = CTQDlg::OnInitDialog();
   if (m_bChildDlg && !m_pChildDlg) CreateChildDialog();
   m_bLayered = TRUE;
   if (m_nRoundCorner > 0) BuildMask();
@@ -231,7 +231,7 @@ LRESULT CRgnDlgBase::OnRegionNcActivate(BOOL active) {
     if (!window.PtInRect(cursor)) PostCancel();
     return TRUE;
   }
-  const LRESULT result = CDlgBase::OnNcActivate(active);
+  const LRESULT result = OnNcActivate(active);
   for (const char16_t* name : kTitleControls) {
     if (!active && CString(name) != u"button.max.lite") continue;
     CControlBase* control = GetBaseControl(name);
@@ -255,7 +255,7 @@ LRESULT CRgnDlgBase::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_SIZE:
     case WM_MOVE:
     case WM_WINDOWPOSCHANGED: {
-      const LRESULT result = CDlgBase::WindowProc(msg, wParam, lParam);
+      const LRESULT result = CTQDlg::WindowProc(msg, wParam, lParam);
       if (msg == WM_SIZE && m_bLayered && m_nRoundCorner > 0) {
         CRect client;
         GetClientRect(&client);
@@ -264,6 +264,6 @@ LRESULT CRgnDlgBase::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
       SyncChild();
       return result;
     }
-    default: return CDlgBase::WindowProc(msg, wParam, lParam);
+    default: return CTQDlg::WindowProc(msg, wParam, lParam);
   }
 }

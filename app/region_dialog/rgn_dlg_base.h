@@ -15,11 +15,11 @@
 #pragma once
 
 #include "app/region_dialog/rounded_mask.h"
-#include "dui/core/dlg_base.h"
+#include "app/dialog/tq_dlg.h"
 
 class CChildDlgBase;
 
-class CRgnDlgBase : public CDlgBase {
+class CRgnDlgBase : public CTQDlg {
  public:
   // `width` and `height` come from the builder (the root's attributes); 0
   // takes them from the document when the window is made.

@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "app/dialog/tq_dlg.h"
 #include "app/dialog_builder/app_dialog_builder.h"
 #include "app/region_dialog/rgn_dlg_base.h"
 #include "tests/dui/controls/controls_support.h"
@@ -60,6 +61,7 @@ TEST_F(DialogBuilder, TheRootElementChoosesTheClass) {
     CDlgBase* base = dialog->GetSystemDlgBase();
     ASSERT_NE(base, nullptr);
     EXPECT_EQ(dynamic_cast<CRgnDlgBase*>(base) != nullptr, row.region);
+    EXPECT_NE(dynamic_cast<CTQDlg*>(base), nullptr);
     EXPECT_EQ(dialog->GetSystemKind(), CString(row.region ? u"rgn_dlg" : u"dlg"));
     ASSERT_TRUE(::IsWindow(base->m_hWnd));
     if (row.width > 0) {
