@@ -40,6 +40,8 @@ enum DuiMessageId : UINT {
   CTRL_MSG_EDIT_IMAGE_LEAVE = 26,
   CTRL_MSG_EDIT_TEXT_CHANGE = 28,
   CTRL_MSG_SEARCH = 29,        // wParam 0, lParam the search text (UTF-16, valid during the call only)
+  CTRL_MSG_ROW_CLICK = 30,     // wParam the recycled item showing the row (valid during the call only), lParam the row
+  CTRL_MSG_ROW_RCLICK = 31,    // the same for the right button
   CTRL_MSG_SCROLL_LIMIT = 32,
 };
 

@@ -2,9 +2,11 @@
 
 #include "dui/core/control_factory.h"
 #include "dui/core/dui_system.h"
+#include "dui/market/cycle_panel.h"
 #include "dui/market/dui_arrow.h"
 #include "dui/market/flash_order_row.h"
 #include "dui/market/login_announcement.h"
+#include "dui/market/main_force_panels.h"
 #include "dui/market/opt_combo_box.h"
 #include "dui/market/pie_chart.h"
 #include "dui/market/search_box.h"
@@ -12,6 +14,7 @@
 #include "dui/market/stack_panel.h"
 #include "dui/market/stk_mini.h"
 #include "dui/market/styled_buttons.h"
+#include "dui/market/trade_strategy_history.h"
 
 namespace {
 
@@ -24,23 +27,22 @@ void Add(DuiSystem& dui) {
 
 void RegisterMarketControls() {
   DuiSystem& dui = *DuiSystem::Instance();
-  // Rows without a class yet are kept as comments, in their place.
   Add<CSliderPane>(dui);  // "slider_pane"
   Add<CDuiStackPanel>(dui);  // "stack_panel"
   Add<CDuiSearchBox>(dui);  // "search_box"
   Add<CDuiArrow>(dui);  // "arrow"
   Add<CDuiOptComboBox>(dui);  // "optcombobox"
-  // "cycle_panel"
+  Add<CSliderCyclePanel>(dui);  // "cycle_panel"
   Add<CObjectPane>(dui);  // "object_spane"
   Add<CDuiAlertSearchBox>(dui);  // "alert_searchbox"
   Add<CDuiStackItemPanel>(dui);  // "stackitem_panel"
   Add<CDuiPieChart>(dui);  // "pie_chart"
   Add<CDuiStyledRoundButton>(dui);  // "round_button"
   Add<CDuiStyledTagButton>(dui);  // "tag_button"
-  // "tradestrategy_buysell_history"
-  // "main_force_5_days_title"
-  // "main_force_5_days_panel"
-  // "main_force_invest_prefer_win_rate"
+  Add<CDuiTradeStrategyBuySellHistory>(dui);  // "tradestrategy_buysell_history"
+  Add<CMainForce5DaysTitle>(dui);  // "main_force_5_days_title"
+  Add<CMainForce5DaysPanel>(dui);  // "main_force_5_days_panel"
+  Add<CMainForceInvestPreferWinRate>(dui);  // "main_force_invest_prefer_win_rate"
   Add<CDuiLoginAnnouncement>(dui);  // "announcement"
   Add<CDuiStkMini>(dui);  // "stkmini"
   Add<CDuiFlashOrderQuoteDetailItem>(dui);  // "flashorder_quotedetail_item"

@@ -6,8 +6,7 @@
 // "pie_chart", "round_button", "tag_button", then
 // "tradestrategy_buysell_history", "main_force_5_days_title",
 // "main_force_5_days_panel", "main_force_invest_prefer_win_rate",
-// "announcement", "stkmini" and "flashorder_quotedetail_item". A tag whose
-// class is not built yet has no entry.
+// "announcement", "stkmini" and "flashorder_quotedetail_item".
 //
 // Unlike the built-in rows, these entries go to the runtime itself (which
 // owns and frees them), so the caller registers them once per runtime,

@@ -125,6 +125,9 @@ TEST_F(BareRuntime, TheRegistrarAddsTheMarketTagsOnly) {
                       {u"object_spane", u"slider_pane"}, {u"alert_searchbox", u"search_box"},
                       {u"stackitem_panel", u"stack_panel"}, {u"pie_chart", u"control"},
                       {u"round_button", u"button"},   {u"tag_button", u"button"},
+                      {u"cycle_panel", u"div"},       {u"tradestrategy_buysell_history", u"div"},
+                      {u"main_force_5_days_title", u"div"}, {u"main_force_5_days_panel", u"slider_pane"},
+                      {u"main_force_invest_prefer_win_rate", u"controlfont"},
                       {u"announcement", u"div"},      {u"stkmini", u"div"},
                       {u"flashorder_quotedetail_item", u"controlfont"}};
   EXPECT_EQ((*dui_)->GetControlFactoryCount(), before + static_cast<int>(std::size(rows)));
