@@ -35,12 +35,14 @@ const MINIDUMP_DIRECTORY* FindStream(const void* dump, std::size_t size, ULONG s
   if (!Inside(size, header.StreamDirectoryRva, directoryBytes) ||
       header.StreamDirectoryRva % alignof(MINIDUMP_DIRECTORY) != 0)
     return nullptr;
-  const auto* directory = reinterpret_cast<const MINIDUMP_DIRECTORY*>(
-      static_cast<const char*>(dump) + header.StreamDirectoryRva);
+  // Entries are copied out before they are read: a buffer that is not a
+  // view may sit at any address.
   for (ULONG32 i = 0; i < header.NumberOfStreams; ++i) {
-    if (directory[i].StreamType != streamType) continue;
-    if (!Inside(size, directory[i].Location.Rva, directory[i].Location.DataSize)) return nullptr;
-    return &directory[i];
+    const std::size_t at = header.StreamDirectoryRva + i * sizeof(MINIDUMP_DIRECTORY);
+    const auto entry = Load<MINIDUMP_DIRECTORY>(dump, at);
+    if (entry.StreamType != streamType) continue;
+    if (!Inside(size, entry.Location.Rva, entry.Location.DataSize)) return nullptr;
+    return reinterpret_cast<const MINIDUMP_DIRECTORY*>(static_cast<const char*>(dump) + at);
   }
   return nullptr;
 }
@@ -51,8 +53,9 @@ bool ReadDumpStream(const void* dump, std::size_t size, ULONG streamType, const 
                     ULONG* streamSize) {
   const MINIDUMP_DIRECTORY* entry = FindStream(dump, size, streamType);
   if (entry == nullptr) return false;
-  if (stream) *stream = static_cast<const char*>(dump) + entry->Location.Rva;
-  if (streamSize) *streamSize = entry->Location.DataSize;
+  const auto copy = Load<MINIDUMP_DIRECTORY>(entry, 0);
+  if (stream) *stream = static_cast<const char*>(dump) + copy.Location.Rva;
+  if (streamSize) *streamSize = copy.Location.DataSize;
   return true;
 }
 
@@ -160,7 +163,8 @@ BOOL MiniDumpReadDumpStream(PVOID BaseOfDump, ULONG StreamNumber, PMINIDUMP_DIRE
   const MINIDUMP_DIRECTORY* entry = platform::crash::FindStream(BaseOfDump, size, StreamNumber);
   if (entry == nullptr) return FALSE;
   if (Dir) *Dir = const_cast<MINIDUMP_DIRECTORY*>(entry);
-  if (StreamPointer) *StreamPointer = static_cast<char*>(BaseOfDump) + entry->Location.Rva;
-  if (StreamSize) *StreamSize = entry->Location.DataSize;
+  const auto copy = platform::crash::Load<MINIDUMP_DIRECTORY>(entry, 0);
+  if (StreamPointer) *StreamPointer = static_cast<char*>(BaseOfDump) + copy.Location.Rva;
+  if (StreamSize) *StreamSize = copy.Location.DataSize;
   return TRUE;
 }
