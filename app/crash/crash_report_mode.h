@@ -1,7 +1,9 @@
 // The crash-report mode: the program started by the crash filter of a
 // crashed instance of itself, as "<program> /crashreport <dump name>".
 // The program's main() asks IsCrashReportCommandLine first and, when it
-// answers true, runs RunCrashReportMode instead of the start-up chain.
+// answers true, runs RunCrashReportMode instead of the start-up chain, and
+// without installing the crash filter: a crash of the report itself must
+// end there, not start another report.
 //
 // The report process does what a crash report needs, outside the crashed
 // process: reads the dump's exception and crash context, lists the dump in
