@@ -274,8 +274,8 @@ TEST(ExceptionCodes, SignalsMapToWindowsCodes) {
 }
 
 // The filter of the death tests: reports what it was given on stderr with
-// signal-safe calls only, then lets the process end.
-volatile int* g_nowhere = nullptr;
+// signal-safe calls only, then lets the process end. Faults write to a low
+// address that is not null (the sanitizer build reports null stores itself).
 volatile std::uintptr_t g_faultAddress = 24;
 LONG ReportingFilter(EXCEPTION_POINTERS* pointers) {
   platform::crash::SafeText<256> line;
@@ -309,10 +309,10 @@ TEST(UnhandledExceptionFilterDeathTest, AFaultInsideTheFilterEndsTheProcess) {
       {
         SetUnhandledExceptionFilter([](EXCEPTION_POINTERS*) -> LONG {
           write(2, "in filter\n", 10);
-          *g_nowhere = 2;  // faults again: no second call, the process ends
+          *reinterpret_cast<volatile int*>(g_faultAddress) = 2;  // faults again: no second call, the process ends
           return EXCEPTION_EXECUTE_HANDLER;
         });
-        *g_nowhere = 1;
+        *reinterpret_cast<volatile int*>(g_faultAddress) = 1;
       },
       ::testing::KilledBySignal(SIGSEGV), "in filter");
 }
