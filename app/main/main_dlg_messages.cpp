@@ -224,6 +224,12 @@ bool CTQMainDlg::HandleOwnAppMessage(UINT msg, WPARAM wParam, LPARAM lParam, LRE
       if (auto* slot = reinterpret_cast<UINT*>(wParam)) *slot = id;
       return true;
     }
+    case mainmsg::kOrderRequest:
+      // The order request is the modules' once one of them takes it; a
+      // request nobody took is freed here.
+      result = FallThrough(msg, wParam, lParam);
+      if (!result) delete reinterpret_cast<OrderRequest*>(wParam);
+      return true;
     case 0x544:
       if (CTQMainHandler* handler = GetMainHandler()) handler->RunPendingCallback(wParam != 0);
       return true;
