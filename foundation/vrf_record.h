@@ -137,6 +137,12 @@ struct _VRF {
   // flag, and the file's path below the first CDN host ("/dir/name.exe").
   BYTE updatePending = 0;
   CString pendingProgramPath;
+  // Set by the application at start-up: the device's machine key, the
+  // running system's name, and the user key that names per-user files
+  // (empty: "W<platform id><account>").
+  CString machineKey;
+  CString systemName;
+  CString userKey;
 };
 
 // What the program may download: the patch file list and the product-tree

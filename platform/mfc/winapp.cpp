@@ -1,5 +1,6 @@
 #include "platform/mfc/winapp.h"
 
+#include "platform/base/threads.h"
 #include "platform/user/message_box.h"
 
 namespace {
@@ -7,13 +8,13 @@ CWinApp* g_app = nullptr;
 HINSTANCE g_resources = nullptr;
 }  // namespace
 
-CWinApp::CWinApp(LPCWSTR appName) : m_pszAppName(appName) { g_app = this; }
+CWinApp::CWinApp(LPCWSTR appName) : m_pszAppName(appName), m_nThreadID(::GetCurrentThreadId()) { g_app = this; }
 
 CWinApp::~CWinApp() {
   if (g_app == this) g_app = nullptr;
 }
 
-BOOL CWinApp::PreTranslateMessage(MSG* msg) { return AfxPreTranslateMessage(msg); }
+BOOL CWinApp::PreTranslateMessage(MSG* msg) { return AfxWalkPreTranslateMessage(msg); }
 
 BOOL CWinApp::OnIdle(LONG) {
   CWnd::DeleteTempMap();

@@ -3,6 +3,8 @@
 
 #include "platform/mfc/wnd.h"
 
+class CCommandLineInfo;
+
 class CWinApp {
  public:
   explicit CWinApp(LPCWSTR appName = nullptr);
@@ -17,9 +19,19 @@ class CWinApp {
   virtual BOOL PreTranslateMessage(MSG* msg);
   virtual BOOL OnIdle(LONG count);
 
+  // Each argument of the process's command line (app_support.h) to
+  // info.ParseParam, in order.
+  void ParseCommandLine(CCommandLineInfo& info);
+  // Kept as the registry key name; nothing is written.
+  void SetRegistryKey(LPCWSTR key);
+
   HINSTANCE m_hInstance = nullptr;
+  LPCWSTR m_pszRegistryKey = nullptr;
   CWnd* m_pMainWnd = nullptr;
   LPCWSTR m_pszAppName = nullptr;
+  // The thread that made the application: its modal loops reach
+  // PreTranslateMessage.
+  DWORD m_nThreadID = 0;
 
  protected:
   int m_exitCode = 0;

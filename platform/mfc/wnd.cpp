@@ -8,7 +8,9 @@
 #include <vector>
 
 #include "platform/base/lasterror.h"
+#include "platform/base/threads.h"
 #include "platform/mfc/cdc.h"
+#include "platform/mfc/winapp.h"
 #include "platform/user/user_internal.h"
 
 namespace {
@@ -321,6 +323,13 @@ int CWnd::ReleaseDC(CDC* dc) { return dc ? ::ReleaseDC(m_hWnd, dc->m_hDC) : 0; }
 const MSG* CWnd::GetCurrentMessage() { return t_current.empty() ? nullptr : &t_current.back(); }
 
 BOOL AfxPreTranslateMessage(MSG* msg) {
+  if (!msg) return FALSE;
+  CWinApp* app = AfxGetApp();
+  if (app && app->m_nThreadID == ::GetCurrentThreadId()) return app->PreTranslateMessage(msg);
+  return AfxWalkPreTranslateMessage(msg);
+}
+
+BOOL AfxWalkPreTranslateMessage(MSG* msg) {
   if (!msg) return FALSE;
   for (HWND h = msg->hwnd; h; h = ::GetParent(h)) {
     if (CWnd* w = CWnd::FromHandlePermanent(h)) {

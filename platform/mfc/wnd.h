@@ -157,10 +157,13 @@ class CWnd {
 
 // The window procedure of every window with a C++ object.
 LRESULT AfxWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
-// Gives each CWnd from the message's window up to its top-level window the
-// chance to handle the message (PreTranslateMessage), as the loops of
-// CWinApp and CDialog do.
+// The loops of CWinApp and CDialog call it. On the application's thread the application's PreTranslateMessage (as
+// MFC's modal loops reach it, thread messages included); elsewhere, and from
+// the application's own base, AfxWalkPreTranslateMessage.
 BOOL AfxPreTranslateMessage(MSG* msg);
+// Gives each CWnd from the message's window up to its top-level window the
+// chance to handle the message (PreTranslateMessage).
+BOOL AfxWalkPreTranslateMessage(MSG* msg);
 // Registers (once) and returns a window class whose procedure is AfxWndProc.
 LPCWSTR AfxRegisterWndClass(UINT classStyle, HCURSOR cursor = nullptr, HBRUSH background = nullptr,
                             HICON icon = nullptr);

@@ -1,0 +1,61 @@
+#include "app/startup/main_window_seam.h"
+
+#include "dui/core/dui_system.h"
+
+namespace {
+
+StartupMainWindowFactory& Factory() {
+  static StartupMainWindowFactory factory;
+  return factory;
+}
+
+// A skinned dialog of the mode's template, without the main window's own
+// behaviour: closing it ends the program.
+class PlainMainWindow : public StartupMainWindow {
+ public:
+  bool Build(int mode, bool) override {
+    DuiSystem* dui = DuiSystem::Instance();
+    IDuiSystemDialog* built =
+        dui->CreateDuiDialog(MainDialogTemplate(mode), nullptr, CString(), TRUE, 0, TRUE, TRUE, 0, CString());
+    CDlgBase* dialog = built ? built->GetSystemDlgBase() : nullptr;
+    if (!dialog) {
+      if (built && !dui->RemoveDuiDialog(built)) delete built;
+      return false;
+    }
+    m_system = built;
+    m_dialog = dialog;
+    // No module start-up runs behind a plain window: the login's wait for
+    // the background update ends here.
+    dui->CallDuiHandler(0, u"EndPatchNode", 0, 0, 0);
+    return true;
+  }
+  void LayOut() override {}
+  void ShowFirstTime() override {}
+  INT_PTR RunModal() override { return m_dialog ? m_system->RunSystemModal() : -1; }
+  int NextMode() const override { return 3; }
+  CDlgBase* Dialog() const override { return m_dialog.Get(); }
+
+ private:
+  IDuiSystemDialog* m_system = nullptr;
+  DuiWeakRef<CDlgBase> m_dialog;
+};
+
+}  // namespace
+
+void SetStartupMainWindowFactory(StartupMainWindowFactory factory) { Factory() = std::move(factory); }
+
+std::unique_ptr<StartupMainWindow> MakeStartupMainWindow() {
+  if (Factory()) return Factory()();
+  return std::make_unique<PlainMainWindow>();
+}
+
+const char16_t* MainDialogTemplate(int mode) {
+  switch (mode) {
+    case 2:
+      return u"dlg_main_lite";
+    case 1:
+      return u"dlg_main_single_line";
+    default:
+      return u"dlg_main";
+  }
+}

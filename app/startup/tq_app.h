@@ -1,0 +1,131 @@
+// CTQApp: the program's application object. InitInstance runs the whole
+// life of the program on the UI thread, in numbered steps: folders, crash
+// filter, services and log, the single-instance check, the DPI choice, the
+// update dialog, the settings tables, the skin and the two plug-in modules,
+// the device identity, the agreement, the login, the main window's mode
+// loop, and always (from the single-instance check on) the shutdown dialog
+// and the finishing step. It returns FALSE, so the message pump is never
+// entered and ExitInstance follows.
+//
+// What the chain needs from the outside that tests replace sits in
+// StartupHooks (startup_hooks.h). The main window is reached through the
+// main-window seam (main_window_seam.h).
+//
+// UI thread only.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "api/check_connect.h"
+#include "dui/core/dlg_base.h"
+#include "dui/core/dui_system.h"
+#include "dui/core/dui_system_dialog.h"
+#include "foundation/switch_set.h"
+#include "platform/mfc/winapp.h"
+
+class CDuiDialogLogin;
+class CShellManager;
+class StartupMainWindow;
+
+// The crash-list sender's view of the machine (narrow texts: UTF-8, the
+// last three in the ANSI code page). Lives in InitInstance's frame.
+struct CrashSystemInfo {
+  std::string windowsText;
+  std::string processorName;
+  std::string memoryText;
+  std::string screenText;
+  std::string programVersion;
+  std::string quoteModuleVersion;
+  std::string tradeModuleVersion;
+};
+
+class CTQApp : public CWinApp, public IDuiDialogBuilder, public IDuiLoadCallback {
+ public:
+  // The framework's number and dialog template id passed at both starts.
+  static constexpr int kFrameworkNumber = 1116;
+  static constexpr UINT kDialogTemplateId = 102;
+  // Thread message from the login dialog: the login succeeded.
+  static constexpr UINT kMsgSwitchDialogMode = 0x503;
+  // Asked of the main window at the final exit: its session time.
+  static constexpr UINT kMsgQuerySessionTime = 0x52D;
+  static constexpr UINT kSessionQueryTimeoutMs = 5000;
+  static constexpr DWORD kConnectionTestWaitMs = 5000;
+  // The main dialog's end code that ends the program (0, 1, 2 are modes).
+  static constexpr int kEndExit = 3;
+
+  CTQApp();
+  ~CTQApp() override;
+
+  BOOL InitInstance() override;
+  int ExitInstance() override;
+  BOOL PreTranslateMessage(MSG* msg) override;
+
+  // IDuiDialogBuilder: forwarded to the application's dialog builder.
+  IDuiSystemDialog* BuildDialog(UINT resourceId, HWND owner, BOOL activate, const CString& xmlFile,
+                                const CString& xmlText) override;
+  // IDuiLoadCallback: module paths go to the module host.
+  void OnLoadApi(LPCWSTR name, LPCWSTR file) override;
+
+  BOOL CheckSingleInstance();
+  BOOL LoadSkinAndControls();
+  BOOL ShowPatchDialog();
+  BOOL ShowAgreementDialog();
+  BOOL ShowLoginDialog();
+  void SwitchDialogMode();
+  void RunMainDialog();
+  void InitToolbarSplit();
+  void ShowMessageCenter();
+  INT_PTR ShowMessageBox(const CString& text, const CString& title, UINT type, int width, const CString& textPos);
+  void MakeMachineKey();
+
+  // State read back by tests and by the main window.
+  const CString& GetProgramFolder() const { return m_strProgramFolder; }
+  const SwitchSet& GetSwitches() const { return m_switches; }
+  int GetDialogMode() const { return m_nDialogMode; }
+  const CString& GetDialogModeFile() const { return m_strDialogModeFile; }
+  int GetRestartFlag() const { return m_nRestart; }
+  void SetRestartFlag(int flag) { m_nRestart = flag; }
+  StartupMainWindow* GetMainDialog() const { return m_pMainDlg.get(); }
+  checkconnect::_checkConnect& ConnectionRecord();
+  HANDLE* CrashListThreadSlot() { return &m_hCrashListThread; }
+  HANDLE* TimerQueueSlot() { return &m_hTimerQueue; }
+  HANDLE* TimerQueueTimerSlot() { return &m_hTimerQueueTimer; }
+
+ private:
+  // InitInstance's stages (tq_app.cpp); each false sends the run to the
+  // shutdown dialog.
+  void PrepareProcess();
+  bool RunUntilMainWindow(CrashSystemInfo& crashInfo);
+  void ChooseDpiMode();
+  void LoadHttpTimeout();
+  void LoadSettingsTables();
+  void FillVersions(CrashSystemInfo& crashInfo);
+  void RunShutdownDialog();
+  void RestartWhenAsked();
+  void BindSeams();
+  void StopCrashListSender();
+  // The end of one pass of the mode loop: timers and framework objects go.
+  void ReleaseMainDialog();
+  void PassConnectionState();
+
+  HANDLE m_hCrashListThread = nullptr;
+  HANDLE m_hConnectionTestThread = nullptr;
+  HANDLE m_hTimerQueue = nullptr;
+  HANDLE m_hTimerQueueTimer = nullptr;
+  int m_nRestart = 0;
+  std::unique_ptr<StartupMainWindow> m_pMainDlg;
+  int m_nDialogMode = 0;
+  INT_PTR m_nLastModalResult = 0;
+  CString m_strDialogModeFile;
+  CDuiDialogLogin* m_pLoginDlg = nullptr;
+
+  CString m_strProgramFolder;
+  HANDLE m_hInstanceMutex = nullptr;
+  std::unique_ptr<CShellManager> m_pShellManager;
+  SwitchSet m_switches;
+  DuiDialogBuilderOf<CDlgBase> m_plainBuilder;
+};
+
+// The running application object (null outside a run).
+CTQApp* GetTQApp();
