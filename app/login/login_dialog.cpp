@@ -26,6 +26,13 @@ BOOL CDuiDialogLogin::OnInitDialog() {
   return result;
 }
 
+BOOL CDuiDialogLogin::PreTranslateMessage(MSG* msg) {
+  if (msg && msg->message == WM_KEYDOWN && msg->wParam == VK_RETURN &&
+      (msg->hwnd == m_hWnd || ::IsChild(m_hWnd, msg->hwnd)))
+    return FALSE;
+  return CDlgBase::PreTranslateMessage(msg);
+}
+
 LRESULT CDuiDialogLogin::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
   if (msg == kMsgClearLoginInputs) return ClearInputs(wParam, lParam);
   return CDlgBase::WindowProc(msg, wParam, lParam);

@@ -19,6 +19,9 @@ class CDuiDialogLogin : public CDlgBase {
   // The controls exist once the base built them; the handler starts then.
   BOOL OnInitDialog() override;
   LRESULT WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) override;
+  // Enter goes to the focused edit (whose key-up signs in), never to the
+  // dialog's default command, which would end the dialog as signed in.
+  BOOL PreTranslateMessage(MSG* msg) override;
 
   // Added after the dialog base's slots; reached through message 0x504:
   // empties the four edits, removes their tool tips and hides them (the

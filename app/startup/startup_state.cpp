@@ -18,6 +18,10 @@ void SetStartupHooks(StartupHooks hooks) {
 
 const StartupHooks& StartupHooksInUse() { return Hooks(); }
 
+int ScriptedDialogAnswer(const char16_t* dialog) {
+  return Hooks().answerDialog ? Hooks().answerDialog(dialog) : -1;
+}
+
 checkconnect::_checkConnect& StartupConnectionRecord() {
   static checkconnect::_checkConnect record;
   return record;

@@ -30,6 +30,10 @@ struct StartupHooks {
   std::function<void(const CString& path)> startProcess;
   // Told when a register (true) or unregister command ended the run.
   std::function<void(bool registered)> onRegistrationCommand = [](bool) {};
+  // Tests: the scripted modal result of a dialog the chain would run
+  // ("dlg_patch", "dlg_license", "dlg_login_new", "dlg_msgbox_dpi"); -1
+  // runs it. Empty: every dialog runs.
+  std::function<int(const char16_t* dialog)> answerDialog;
   // Tests: true makes the numbered step fail as its own failure would.
   std::function<bool(int step)> failStep;
   // Tests: runs just before the shutdown dialog.
@@ -38,6 +42,8 @@ struct StartupHooks {
 
 void SetStartupHooks(StartupHooks hooks);
 const StartupHooks& StartupHooksInUse();
+// The scripted answer for the dialog, or -1.
+int ScriptedDialogAnswer(const char16_t* dialog);
 
 // The run's one connection-state record (handed to the quote module).
 checkconnect::_checkConnect& StartupConnectionRecord();

@@ -231,23 +231,26 @@ void CTQApp::ChooseDpiMode() {
       aware = false;
       break;
     case startup::DpiChoice::kAsk: {
-      INT_PTR answer = 0;
-      DuiSystem* dui = DuiSystem::Instance();
-      IDuiSystemDialog* question =
-          dui->CreateDuiDialog(u"dlg_msgbox_dpi", nullptr, CString(), TRUE, 0, TRUE, TRUE, 0, CString());
-      if (question) {
-        answer = question->RunSystemModal();
-        if (!dui->RemoveDuiDialog(question)) delete question;
-      } else {
-        answer = ShowMessageBox(u"偵測到您的字體大小可能過小，是否立即調整字體大小來改善閱讀體驗\n登入後可於[個人設定]->[系統設定]再次變更。",
-                                u"字體大小調整", MB_YESNO, 300, u"15,40,-15,-40");
-      }
+      INT_PTR answer = ScriptedDialogAnswer(u"dlg_msgbox_dpi");
+      if (answer < 0) answer = AskDpiQuestion();
       aware = answer != IDYES;
       break;
     }
   }
   if (aware) ::SetProcessDPIAware();
   ::WritePrivateProfileStringW(u"SYS", u"DPI_AWARE", aware ? u"aware" : u"unaware", settings);
+}
+
+INT_PTR CTQApp::AskDpiQuestion() {
+  DuiSystem* dui = DuiSystem::Instance();
+  IDuiSystemDialog* question =
+      dui->CreateDuiDialog(u"dlg_msgbox_dpi", nullptr, CString(), TRUE, 0, TRUE, TRUE, 0, CString());
+  if (!question)
+    return ShowMessageBox(u"偵測到您的字體大小可能過小，是否立即調整字體大小來改善閱讀體驗\n登入後可於[個人設定]->[系統設定]再次變更。",
+                          u"字體大小調整", MB_YESNO, 300, u"15,40,-15,-40");
+  const INT_PTR answer = question->RunSystemModal();
+  if (!dui->RemoveDuiDialog(question)) delete question;
+  return answer;
 }
 
 void CTQApp::LoadHttpTimeout() {

@@ -98,6 +98,7 @@ class CTQApp : public CWinApp, public IDuiDialogBuilder, public IDuiLoadCallback
   void PrepareProcess();
   bool RunUntilMainWindow(CrashSystemInfo& crashInfo);
   void ChooseDpiMode();
+  INT_PTR AskDpiQuestion();
   void LoadHttpTimeout();
   void LoadSettingsTables();
   void FillVersions(CrashSystemInfo& crashInfo);

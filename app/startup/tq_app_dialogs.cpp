@@ -48,9 +48,13 @@ CString ReadMachineValue(HKEY root, LPCWSTR path, LPCWSTR name) {
 
 // ---- update, agreement, login ---------------------------------------------------
 
-BOOL CTQApp::ShowPatchDialog() { return ::ShowPatchDialog(GetProductVersion(nullptr)) ? TRUE : FALSE; }
+BOOL CTQApp::ShowPatchDialog() {
+  if (const int answer = ScriptedDialogAnswer(u"dlg_patch"); answer >= 0) return answer == IDOK;
+  return ::ShowPatchDialog(GetProductVersion(nullptr)) ? TRUE : FALSE;
+}
 
 BOOL CTQApp::ShowAgreementDialog() {
+  if (const int answer = ScriptedDialogAnswer(u"dlg_license"); answer >= 0) return answer == IDOK;
   DuiSystem* dui = DuiSystem::Instance();
   IDuiSystemDialog* dialog = dui->CreateDuiDialog(u"dlg_license", nullptr, CString(), TRUE, 0, TRUE, TRUE, 0, CString());
   CDlgBase* base = DialogOf(dialog);
@@ -68,6 +72,10 @@ BOOL CTQApp::ShowAgreementDialog() {
 }
 
 BOOL CTQApp::ShowLoginDialog() {
+  if (const int answer = ScriptedDialogAnswer(u"dlg_login_new"); answer >= 0) {
+    if (answer == IDOK) SwitchDialogMode();
+    return answer == IDOK;
+  }
   m_pLoginDlg = CreateLoginDialog(true);
   if (!m_pLoginDlg) return FALSE;
   // The connection test runs on threads of its own; none is ever killed,
