@@ -49,6 +49,11 @@ CTQApp::CTQApp() : CWinApp(u"TQ") { g_app = this; }
 
 CTQApp::~CTQApp() {
   if (g_app == this) g_app = nullptr;
+  // The links point into this object.
+  api::SetRequestSwitches(nullptr);
+  DuiSystem::SetSwitchSet(nullptr);
+  SetLoginLinks({});
+  SetSessionShutdownLinks({});
   if (m_hInstanceMutex) ::CloseHandle(m_hInstanceMutex);
 }
 
@@ -87,7 +92,7 @@ BOOL CTQApp::InitInstance() {
   GetService<CDebugManager>()->LoadDebugSettings();
   BindSeams();
 
-  CrashSystemInfo crashInfo;
+  StartupMachineTexts crashInfo;
   if (CheckSingleInstance()) {
     RunUntilMainWindow(crashInfo);
   }
@@ -117,7 +122,7 @@ void CTQApp::PrepareProcess() {
   SetRegistryKey(u"本機 AppWizard 所產生的應用程式");
 }
 
-bool CTQApp::RunUntilMainWindow(CrashSystemInfo& crashInfo) {
+bool CTQApp::RunUntilMainWindow(StartupMachineTexts& crashInfo) {
   const StartupHooks& hooks = StartupHooksInUse();
   auto failAt = [&](int step) { return hooks.failStep && hooks.failStep(step); };
 
@@ -273,7 +278,7 @@ void CTQApp::LoadSettingsTables() {
   GetService<CColorCenter>()->LoadColors();
 }
 
-void CTQApp::FillVersions(CrashSystemInfo& crashInfo) {
+void CTQApp::FillVersions(StartupMachineTexts& crashInfo) {
   ModuleVersions versions;
   versions.program = GetProductVersion(nullptr);
   if (HMODULE quote = GetModuleHost().GetQuoteModule()) versions.quoteModule = GetProductVersion(quote);

@@ -30,7 +30,7 @@ class StartupMainWindow;
 
 // The crash-list sender's view of the machine (narrow texts: UTF-8, the
 // last three in the ANSI code page). Lives in InitInstance's frame.
-struct CrashSystemInfo {
+struct StartupMachineTexts {
   std::string windowsText;
   std::string processorName;
   std::string memoryText;
@@ -96,12 +96,12 @@ class CTQApp : public CWinApp, public IDuiDialogBuilder, public IDuiLoadCallback
   // InitInstance's stages (tq_app.cpp); each false sends the run to the
   // shutdown dialog.
   void PrepareProcess();
-  bool RunUntilMainWindow(CrashSystemInfo& crashInfo);
+  bool RunUntilMainWindow(StartupMachineTexts& crashInfo);
   void ChooseDpiMode();
   INT_PTR AskDpiQuestion();
   void LoadHttpTimeout();
   void LoadSettingsTables();
-  void FillVersions(CrashSystemInfo& crashInfo);
+  void FillVersions(StartupMachineTexts& crashInfo);
   void RunShutdownDialog();
   void RestartWhenAsked();
   void BindSeams();

@@ -120,8 +120,8 @@ void CTQApp::SwitchDialogMode() {
 void CTQApp::RunMainDialog() {
   StartUsageTimer();
   bool first = true;
+  if (!m_pMainDlg) return;
   for (;;) {
-    if (!m_pMainDlg) return;
     if (first) {
       m_pMainDlg->ShowFirstTime();
       if (CDlgBase* dialog = m_pMainDlg->Dialog(); dialog && m_nDialogMode != 2) {

@@ -63,8 +63,16 @@ class Child {
     std::vector<char*> argv;
     for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
     argv.push_back(nullptr);
+    // The given variables replace inherited ones of the same name (the
+    // test run itself has PLATFORM_BACKEND=headless).
     std::vector<std::string> all;
-    for (char** e = environ; *e; ++e) all.emplace_back(*e);
+    for (char** e = environ; *e; ++e) {
+      const std::string entry(*e);
+      bool replaced = false;
+      for (const std::string& given : env)
+        replaced |= entry.compare(0, given.find('=') + 1, given, 0, given.find('=') + 1) == 0;
+      if (!replaced) all.push_back(entry);
+    }
     for (const std::string& e : env) all.push_back(e);
     std::vector<char*> envp;
     for (std::string& e : all) envp.push_back(e.data());
