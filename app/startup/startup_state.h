@@ -12,7 +12,7 @@
 #include "platform/mfc/cstring.h"
 
 class IDuiDialogBuilder;
-struct StartupMachineTexts;
+struct CrashSystemInfo;
 class CTQApp;
 
 struct StartupHooks {
@@ -23,7 +23,7 @@ struct StartupHooks {
   std::function<void()> installCrashFilter;
   // Step 22: starts the crash-list sender with the record, which outlives
   // it; its thread handle (owned by the application). Empty: none runs.
-  std::function<HANDLE(StartupMachineTexts*)> startCrashListSender;
+  std::function<HANDLE(CrashSystemInfo*)> startCrashListSender;
   // The finishing step's pending-file downloads. Empty: none.
   std::function<void()> finishPendingUpdates;
   // Step 27: starts the program again. Empty: CreateProcessW.

@@ -92,7 +92,7 @@ BOOL CTQApp::InitInstance() {
   GetService<CDebugManager>()->LoadDebugSettings();
   BindSeams();
 
-  StartupMachineTexts crashInfo;
+  CrashSystemInfo crashInfo;
   if (CheckSingleInstance()) {
     RunUntilMainWindow(crashInfo);
   }
@@ -122,7 +122,7 @@ void CTQApp::PrepareProcess() {
   SetRegistryKey(u"本機 AppWizard 所產生的應用程式");
 }
 
-bool CTQApp::RunUntilMainWindow(StartupMachineTexts& crashInfo) {
+bool CTQApp::RunUntilMainWindow(CrashSystemInfo& crashInfo) {
   const StartupHooks& hooks = StartupHooksInUse();
   auto failAt = [&](int step) { return hooks.failStep && hooks.failStep(step); };
 
@@ -143,7 +143,7 @@ bool CTQApp::RunUntilMainWindow(StartupMachineTexts& crashInfo) {
   {
     CString text;
     text.Format(u"%s %s %s", systemName.GetString(), sizeof(void*) == 8 ? u"x64" : u"x86", systemBuild.GetString());
-    crashInfo.windowsText = platform::Utf16ToUtf8(text.GetString());
+    crashInfo.windows = platform::Utf16ToUtf8(text.GetString());
   }
   RegisterVrkKey(m_switches);
 
@@ -278,20 +278,20 @@ void CTQApp::LoadSettingsTables() {
   GetService<CColorCenter>()->LoadColors();
 }
 
-void CTQApp::FillVersions(StartupMachineTexts& crashInfo) {
+void CTQApp::FillVersions(CrashSystemInfo& crashInfo) {
   ModuleVersions versions;
   versions.program = GetProductVersion(nullptr);
   if (HMODULE quote = GetModuleHost().GetQuoteModule()) versions.quoteModule = GetProductVersion(quote);
   if (HMODULE trade = GetModuleHost().GetTradeModule()) versions.tradeModule = GetProductVersion(trade);
   PublishVersions(versions);
-  crashInfo.processorName = platform::Utf16ToUtf8(startup::CpuName().GetString());
-  crashInfo.memoryText = platform::Utf16ToUtf8(startup::MemoryText().GetString());
+  crashInfo.processor = platform::Utf16ToUtf8(startup::CpuName().GetString());
+  crashInfo.memory = platform::Utf16ToUtf8(startup::MemoryText().GetString());
   CString screen;
   screen.Format(u"%d * %d", ::GetSystemMetrics(SM_CXSCREEN), ::GetSystemMetrics(SM_CYSCREEN));
-  crashInfo.screenText = platform::Utf16ToUtf8(screen.GetString());
+  crashInfo.screen = platform::Utf16ToUtf8(screen.GetString());
   crashInfo.programVersion = AnsiText(versions.program);
-  crashInfo.quoteModuleVersion = AnsiText(versions.quoteModule);
-  crashInfo.tradeModuleVersion = AnsiText(versions.tradeModule);
+  crashInfo.quoteVersion = AnsiText(versions.quoteModule);
+  crashInfo.tradingVersion = AnsiText(versions.tradeModule);
 }
 
 void CTQApp::RunShutdownDialog() {

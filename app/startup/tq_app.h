@@ -18,6 +18,7 @@
 #include <string>
 
 #include "api/check_connect.h"
+#include "app/crash/crash_system_info.h"
 #include "dui/core/dlg_base.h"
 #include "dui/core/dui_system.h"
 #include "dui/core/dui_system_dialog.h"
@@ -27,18 +28,6 @@
 class CDuiDialogLogin;
 class CShellManager;
 class StartupMainWindow;
-
-// The crash-list sender's view of the machine (narrow texts: UTF-8, the
-// last three in the ANSI code page). Lives in InitInstance's frame.
-struct StartupMachineTexts {
-  std::string windowsText;
-  std::string processorName;
-  std::string memoryText;
-  std::string screenText;
-  std::string programVersion;
-  std::string quoteModuleVersion;
-  std::string tradeModuleVersion;
-};
 
 class CTQApp : public CWinApp, public IDuiDialogBuilder, public IDuiLoadCallback {
  public:
@@ -96,12 +85,12 @@ class CTQApp : public CWinApp, public IDuiDialogBuilder, public IDuiLoadCallback
   // InitInstance's stages (tq_app.cpp); each false sends the run to the
   // shutdown dialog.
   void PrepareProcess();
-  bool RunUntilMainWindow(StartupMachineTexts& crashInfo);
+  bool RunUntilMainWindow(CrashSystemInfo& crashInfo);
   void ChooseDpiMode();
   INT_PTR AskDpiQuestion();
   void LoadHttpTimeout();
   void LoadSettingsTables();
-  void FillVersions(StartupMachineTexts& crashInfo);
+  void FillVersions(CrashSystemInfo& crashInfo);
   void RunShutdownDialog();
   void RestartWhenAsked();
   void BindSeams();
