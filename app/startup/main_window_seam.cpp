@@ -1,5 +1,6 @@
 #include "app/startup/main_window_seam.h"
 
+#include "app/main/tq_main_dlg.h"
 #include "dui/core/dui_system.h"
 
 namespace {
@@ -40,14 +41,56 @@ class PlainMainWindow : public StartupMainWindow {
   DuiWeakRef<CDlgBase> m_dialog;
 };
 
+// The program's main window class.
+class MainDialogWindow : public StartupMainWindow {
+ public:
+  bool Build(int mode, bool rebuild) override {
+    auto* dialog = new CTQMainDlg;
+    dialog->SetWindowMode(mode);
+    dialog->SetSkinName(MainDialogTemplate(mode));
+    dialog->SetRebuild(rebuild ? TRUE : FALSE);
+    m_dialog = dialog;
+    if (!dialog->CreateFromSkin()) {
+      if (!DuiSystem::Instance()->RemoveDuiDialog(dialog)) delete dialog;
+      return false;
+    }
+    return true;
+  }
+  void LayOut() override {}
+  void ShowFirstTime() override {
+    CTQMainDlg* dialog = m_dialog.Get();
+    if (!dialog || !dialog->GetSafeHwnd()) return;
+    dialog->ModifyStyleEx(WS_EX_TOOLWINDOW, WS_EX_APPWINDOW, SWP_FRAMECHANGED);
+    WINDOWPLACEMENT placement = dialog->GetSavedPlacement();
+    placement.showCmd = SW_SHOWNORMAL;
+    ::SetWindowPlacement(dialog->GetSafeHwnd(), &placement);
+    dialog->ShowWindow(SW_SHOW);
+    dialog->StartShownTimer();
+  }
+  INT_PTR RunModal() override {
+    CTQMainDlg* dialog = m_dialog.Get();
+    return dialog ? dialog->RunModalLoop() : -1;
+  }
+  int NextMode() const override {
+    CTQMainDlg* dialog = m_dialog.Get();
+    return dialog ? dialog->GetNextMode() : CTQMainDlg::kNextModeClose;
+  }
+  CDlgBase* Dialog() const override { return m_dialog.Get(); }
+
+ private:
+  DuiWeakRef<CTQMainDlg> m_dialog;
+};
+
 }  // namespace
 
 void SetStartupMainWindowFactory(StartupMainWindowFactory factory) { Factory() = std::move(factory); }
 
 std::unique_ptr<StartupMainWindow> MakeStartupMainWindow() {
   if (Factory()) return Factory()();
-  return std::make_unique<PlainMainWindow>();
+  return std::make_unique<MainDialogWindow>();
 }
+
+std::unique_ptr<StartupMainWindow> MakePlainMainWindow() { return std::make_unique<PlainMainWindow>(); }
 
 const char16_t* MainDialogTemplate(int mode) {
   switch (mode) {

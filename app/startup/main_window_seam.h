@@ -5,9 +5,8 @@
 // framework once built (RemoveAllDuiObjects deletes it), so Dialog() is a
 // weak reference that reads null after that.
 //
-// MakeStartupMainWindow is the factory in force: the main window class when
-// the program has one, otherwise a plain skinned dialog of the mode's
-// template whose close ends the program. Tests install their own.
+// MakeStartupMainWindow is the factory in force: the main window class
+// (CTQMainDlg) unless a test installs its own.
 #pragma once
 
 #include <functional>
@@ -41,6 +40,9 @@ using StartupMainWindowFactory = std::function<std::unique_ptr<StartupMainWindow
 // Empty: the default above.
 void SetStartupMainWindowFactory(StartupMainWindowFactory factory);
 std::unique_ptr<StartupMainWindow> MakeStartupMainWindow();
+// A plain skinned dialog of the mode's template, without the main window's
+// behaviour: closing it ends the program.
+std::unique_ptr<StartupMainWindow> MakePlainMainWindow();
 
 // The template name of a mode.
 const char16_t* MainDialogTemplate(int mode);

@@ -1,5 +1,7 @@
 #include "app/startup/startup_state.h"
 
+#include "app/main/main_links.h"
+#include "app/pending/product_trees.h"
 #include "app/startup/tq_app.h"
 
 namespace {
@@ -27,4 +29,16 @@ checkconnect::_checkConnect& StartupConnectionRecord() {
   return record;
 }
 
-void BindMainWindowLinks(CTQApp&) {}
+void BindMainWindowLinks(CTQApp& app) {
+  MainWindowLinks links;
+  links.appMainWindow = [&app] { return app.m_pMainWnd; };
+  links.timerQueue = app.TimerQueueSlot();
+  links.timerQueueTimer = app.TimerQueueTimerSlot();
+  links.reloadProducts = [](std::function<void(bool)> done) {
+    ReloadProducts(done ? std::make_unique<ProductReloadCallback>(std::move(done)) : nullptr);
+  };
+  links.downloadProductTrees = [] { return DownloadProductTrees(); };
+  links.requestRestart = [&app] { app.SetRestartFlag(1); };
+  links.connectionRecord = &StartupConnectionRecord();
+  SetMainWindowLinks(std::move(links));
+}

@@ -7,6 +7,7 @@
 #include "api/telegrams.h"
 #include "app/controls/app_controls.h"
 #include "app/login/login_links.h"
+#include "app/main/main_links.h"
 #include "app/module/module_host.h"
 #include "app/session/close_dlg.h"
 #include "app/session/finish_session.h"
@@ -54,6 +55,7 @@ CTQApp::~CTQApp() {
   DuiSystem::SetSwitchSet(nullptr);
   SetLoginLinks({});
   SetSessionShutdownLinks({});
+  SetMainWindowLinks({});
   if (m_hInstanceMutex) ::CloseHandle(m_hInstanceMutex);
 }
 

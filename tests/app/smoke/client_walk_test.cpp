@@ -237,6 +237,10 @@ TEST_F(ClientWalkTest, NewUserSignsInToTheMainWindowAndLeaves) {
   settle();
   x.Type(kDemoMobile);
   x.Click(login.x + 180, login.y + 250);
+  // The password edit is a native window that takes the focus a moment later.
+  settle();
+  settle();
+  x.Click(login.x + 180, login.y + 250);
   settle();
   x.Type(kDemoPassword);
   settle();
