@@ -205,8 +205,14 @@ TEST_F(ClientWalkTest, NewUserSignsInToTheMainWindowAndLeaves) {
                       std::chrono::seconds(30)))
       << ReadFile(peerLog);
 
+  // A runtime folder of its own: the client's single-instance mutex must not
+  // meet the test programs that run the start-up chain meanwhile.
+  const fs::path runtime = root_ / "runtime";
+  fs::create_directories(runtime);
+  fs::permissions(runtime, fs::perms::owner_all, fs::perm_options::replace);
   Child client({(program_ / "TQ").string()},
-               {"DISPLAY=" + display, "PLATFORM_BACKEND=sdl", "PLATFORM_PROGRAM_DIR=" + program_.string()},
+               {"DISPLAY=" + display, "PLATFORM_BACKEND=sdl", "PLATFORM_PROGRAM_DIR=" + program_.string(),
+                "PLATFORM_RUNTIME_DIR=" + runtime.string()},
                root_ / "client.log");
   ASSERT_TRUE(client.started());
 
