@@ -5,6 +5,9 @@
 // command line over and ends; platform "VRK" never reaches the trading
 // module; the main window's mode loop rebuilds, writes the mode and ends on
 // 3. Dialogs the chain would run modally get scripted answers.
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include "app/startup/tq_app.h"
 
 #include <gtest/gtest.h>
@@ -67,6 +70,11 @@ class ScriptedMainWindow : public StartupMainWindow {
 class StartupChainTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    // A runtime folder per process: test processes running side by side
+    // would otherwise share the single-instance mutex and hand-over record.
+    const std::string runtime = "/tmp/tq-chain-test-" + std::to_string(::getpid());
+    ::mkdir(runtime.c_str(), 0700);
+    ::setenv("PLATFORM_RUNTIME_DIR", runtime.c_str(), 1);
     // One process log for every run (the chain's own start leaves it be).
     testsupport::FixedDateLog::Get();
     journal_ = std::make_unique<apptest::CleanJournal>();
