@@ -80,6 +80,11 @@ struct WindowClass {
   std::vector<BYTE> extra;
 };
 
+// By name (any case) or atom, under S().mu; null when unknown.
+std::shared_ptr<WindowClass> FindClassLocked(LPCWSTR name);
+// The classes every program has (the edit control), registered on first use.
+void EnsureSystemClasses();
+
 // ---- windows ----------------------------------------------------------------
 // One of a window's own scroll bars (WS_HSCROLL / WS_VSCROLL).
 struct ScrollBarState {
@@ -262,7 +267,7 @@ bool IsOwnThread(const Window& w);
 // Input messages go through the input queue of the window's thread.
 void PostInput(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, UINT kind, ULONG_PTR extraInfo = 0);
 
-// Geometry helpers (geometry.cpp).
+// Geometry helpers (window_coordinates.cpp, window_position.cpp, activation.cpp).
 POINT ClientOriginScreenLocked(const Window& w);
 POINT WindowOriginScreenLocked(const Window& w);
 RECT WindowRectScreenLocked(const Window& w);
@@ -271,7 +276,9 @@ HWND TopLevelOfLocked(HWND hwnd);
 void FrameInsets(DWORD style, DWORD exStyle, RECT& insets);
 void Activate(HWND hwnd, WORD how);
 void ActivateNextAfter(HWND hiding);
-void ZOrderRemoveLocked(Window& w);
+// Moves the window in its sibling list as SetWindowPos's insert-after says;
+// `ownerZOrder` keeps its owned windows above it.
+void ApplyZOrderLocked(Window& w, HWND after, bool ownerZOrder);
 void ReleaseFocusAndCaptureOf(HWND hwnd);
 HWND WindowFromPointLocked(POINT screen, bool skipTransparent);
 
@@ -294,7 +301,7 @@ std::uint64_t EarliestTimerLocked(const Queue& q);
 std::uint64_t EarliestTimerLocked(const Queue& q, HWND filter);
 void KillWindowTimersLocked(Queue& q, HWND hwnd);
 
-// Input (input.cpp).
+// Input (input_state.cpp, mouse.cpp, key_state.cpp, focus_capture.cpp).
 void InputWindowDestroyed(HWND hwnd);
 bool HoverDueLocked(DWORD threadId, std::uint64_t now, MSG& out);
 std::uint64_t HoverDeadlineLocked(DWORD threadId);

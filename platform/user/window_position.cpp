@@ -1,9 +1,11 @@
-// Window geometry, show state, activation and z-order, with the non-client
+// Window position, size, show state and z-order, with the non-client
 // message order Windows uses:
 //   SetWindowPos: WM_WINDOWPOSCHANGING (-> WM_GETMINMAXINFO), WM_NCCALCSIZE,
 //   [activation], WM_NCPAINT, WM_WINDOWPOSCHANGED (-> WM_MOVE, WM_SIZE).
 //   ShowWindow adds WM_SHOWWINDOW first; activation is WM_NCACTIVATE and
 //   WM_ACTIVATE to the old window, then to the new one, then the focus moves.
+// Activation is in activation.cpp; rectangles, point mapping and hit tests
+// are in window_coordinates.cpp.
 #include <cstring>
 
 #include "platform/base/lasterror.h"
@@ -19,51 +21,6 @@ namespace {
 constexpr int kMinimizedWidth = 160;
 constexpr int kMinimizedHeight = 28;
 constexpr int kMinimizedPos = -32000;
-
-RECT PrimaryRect() { return RECT{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)}; }
-}  // namespace
-
-POINT WindowOriginScreenLocked(const Window& w) {
-  if (w.handle == S().desktop) return POINT{0, 0};
-  POINT p{w.rect.left, w.rect.top};
-  if (w.parent) {
-    auto parent = FindLocked(w.parent);
-    if (parent) {
-      const POINT po = ClientOriginScreenLocked(*parent);
-      p.x += po.x;
-      p.y += po.y;
-    }
-  }
-  return p;
-}
-
-POINT ClientOriginScreenLocked(const Window& w) {
-  if (w.handle == S().desktop) return POINT{0, 0};
-  POINT p = WindowOriginScreenLocked(w);
-  p.x += w.client.left;
-  p.y += w.client.top;
-  return p;
-}
-
-RECT WindowRectScreenLocked(const Window& w) {
-  if (w.handle == S().desktop) return PrimaryRect();
-  const POINT o = WindowOriginScreenLocked(w);
-  return RECT{o.x, o.y, o.x + (w.rect.right - w.rect.left), o.y + (w.rect.bottom - w.rect.top)};
-}
-
-bool VisibleLocked(const Window& w) {
-  const Window* cur = &w;
-  std::shared_ptr<Window> hold;
-  for (;;) {
-    if (!(cur->style & WS_VISIBLE)) return false;
-    if (!cur->parent) return !cur->messageOnly;
-    hold = FindLocked(cur->parent);
-    if (!hold) return false;
-    cur = hold.get();
-  }
-}
-
-namespace {
 
 bool IsTopmostLocked(HWND h) {
   auto w = FindLocked(h);
@@ -101,6 +58,8 @@ void RaiseOwnedLocked(HWND owner) {
   }
   for (HWND h : owned) RaiseOwnedLocked(h);
 }
+
+}  // namespace
 
 void ApplyZOrderLocked(Window& w, HWND after, bool ownerZOrder) {
   if (w.messageOnly) return;
@@ -153,6 +112,8 @@ void ApplyZOrderLocked(Window& w, HWND after, bool ownerZOrder) {
   if (ownerZOrder) RaiseOwnedLocked(w.handle);
 }
 
+namespace {
+
 void InvalidateParentAreaLocked(const Window& w, const RECT& rectInParent) {
   if (!w.parent) return;
   auto p = FindLocked(w.parent);
@@ -160,98 +121,6 @@ void InvalidateParentAreaLocked(const Window& w, const RECT& rectInParent) {
   // Parent client coordinates are the coordinates the child rectangle uses.
   InvalidateLocked(*p, &rectInParent, true, true);
 }
-
-LRESULT DoSetWindowPos(HWND hwnd, HWND after, int x, int y, int cx, int cy, UINT flags);
-
-}  // namespace
-
-void ReleaseFocusAndCaptureOf(HWND hwnd) {
-  HWND focus = nullptr;
-  HWND capture = nullptr;
-  {
-    std::lock_guard lock(S().mu);
-    auto inside = [&](HWND h) {
-      for (auto w = FindLocked(h); w; w = w->parent ? FindLocked(w->parent) : nullptr)
-        if (w->handle == hwnd) return true;
-      return false;
-    };
-    if (S().focus && inside(S().focus)) {
-      focus = S().focus;
-      S().focus = nullptr;
-    }
-    if (S().capture && inside(S().capture)) {
-      capture = S().capture;
-      S().capture = nullptr;
-    }
-  }
-  if (capture) Send(capture, WM_CAPTURECHANGED, 0, 0);
-  if (focus) Send(focus, WM_KILLFOCUS, 0, 0);
-}
-
-void Activate(HWND hwnd, WORD how) {
-  HWND old;
-  {
-    std::lock_guard lock(S().mu);
-    if (hwnd) {
-      hwnd = TopLevelOfLocked(hwnd);
-      auto w = FindLocked(hwnd);
-      if (!w || w->messageOnly) return;
-    }
-    old = S().active;
-    if (old == hwnd) return;
-    S().active = hwnd;
-    if (hwnd) {
-      auto w = FindLocked(hwnd);
-      ApplyZOrderLocked(*w, HWND_TOP, true);
-    }
-  }
-  if (old && IsWindow(old)) {
-    Send(old, WM_NCACTIVATE, FALSE, 0);
-    Send(old, WM_ACTIVATE, MAKEWPARAM(WA_INACTIVE, IsIconic(old) ? 1 : 0), reinterpret_cast<LPARAM>(hwnd));
-  }
-  if (hwnd && IsWindow(hwnd)) {
-    {
-      std::lock_guard lock(S().mu);
-      if (S().active != hwnd) return;
-    }
-    Send(hwnd, WM_NCACTIVATE, TRUE, 0);
-    Send(hwnd, WM_ACTIVATE, MAKEWPARAM(how, IsIconic(hwnd) ? 1 : 0), reinterpret_cast<LPARAM>(old));
-  } else if (!hwnd) {
-    HWND focus;
-    {
-      std::lock_guard lock(S().mu);
-      focus = S().focus;
-      S().focus = nullptr;
-    }
-    if (focus) Send(focus, WM_KILLFOCUS, 0, 0);
-  }
-}
-
-void ActivateNextAfter(HWND hiding) {
-  HWND next = nullptr;
-  {
-    std::lock_guard lock(S().mu);
-    auto h = FindLocked(hiding);
-    auto usable = [&](HWND c) {
-      auto w = FindLocked(c);
-      return w && c != hiding && !w->destroying && (w->style & WS_VISIBLE) && !(w->style & WS_DISABLED) &&
-             !(w->style & WS_MINIMIZE) && !(w->exStyle & WS_EX_NOACTIVATE) && !w->messageOnly;
-    };
-    if (h && h->owner && usable(h->owner)) {
-      next = h->owner;
-    } else {
-      for (HWND c : S().topLevels) {
-        if (usable(c)) {
-          next = c;
-          break;
-        }
-      }
-    }
-  }
-  Activate(next, WA_ACTIVE);
-}
-
-namespace {
 
 LRESULT DoSetWindowPos(HWND hwnd, HWND after, int x, int y, int cx, int cy, UINT flags) {
   auto& s = S();
@@ -565,36 +434,6 @@ BOOL DoShowWindow(HWND hwnd, int cmd) {
 
 }  // namespace
 
-LRESULT DefNcHitTest(HWND hwnd, POINT pt) {
-  std::lock_guard lock(S().mu);
-  auto w = FindLocked(hwnd);
-  if (!w) return HTNOWHERE;
-  const RECT r = WindowRectScreenLocked(*w);
-  if (!Contains(r, pt)) return HTNOWHERE;
-  const POINT co = ClientOriginScreenLocked(*w);
-  const RECT client{co.x, co.y, co.x + (w->client.right - w->client.left), co.y + (w->client.bottom - w->client.top)};
-  if (Contains(client, pt)) return HTCLIENT;
-  if ((w->style & WS_THICKFRAME) && !(w->style & (WS_MINIMIZE | WS_MAXIMIZE))) {
-    const int b = GetSystemMetrics(SM_CXFRAME) + GetSystemMetrics(SM_CXPADDEDBORDER);
-    const int corner = b + 16;
-    const bool left = pt.x < r.left + b, right = pt.x >= r.right - b;
-    const bool top = pt.y < r.top + b, bottom = pt.y >= r.bottom - b;
-    const bool nearLeft = pt.x < r.left + corner, nearRight = pt.x >= r.right - corner;
-    const bool nearTop = pt.y < r.top + corner, nearBottom = pt.y >= r.bottom - corner;
-    if ((top && nearLeft) || (left && nearTop)) return HTTOPLEFT;
-    if ((top && nearRight) || (right && nearTop)) return HTTOPRIGHT;
-    if ((bottom && nearLeft) || (left && nearBottom)) return HTBOTTOMLEFT;
-    if ((bottom && nearRight) || (right && nearBottom)) return HTBOTTOMRIGHT;
-    if (left) return HTLEFT;
-    if (right) return HTRIGHT;
-    if (top) return HTTOP;
-    if (bottom) return HTBOTTOM;
-  }
-  if (const LRESULT bar = ScrollBarHitTestLocked(*w, pt)) return bar;
-  if ((w->style & WS_CAPTION) == WS_CAPTION && pt.y < client.top) return HTCAPTION;
-  return HTBORDER;
-}
-
 LRESULT DefWindowPosChanging(HWND hwnd, WINDOWPOS* wp) {
   if (!wp || (wp->flags & SWP_NOSIZE)) return 0;
   DWORD style;
@@ -662,103 +501,6 @@ BOOL MoveWindow(HWND hwnd, int x, int y, int width, int height, BOOL repaint) {
                       SWP_NOZORDER | SWP_NOACTIVATE | (repaint ? 0 : SWP_NOREDRAW));
 }
 
-BOOL GetWindowRect(HWND hwnd, LPRECT rect) {
-  if (!rect) {
-    SetLastError(ERROR_INVALID_PARAMETER);
-    return FALSE;
-  }
-  auto w = Get(hwnd);
-  if (!w) return FALSE;
-  std::lock_guard lock(S().mu);
-  *rect = WindowRectScreenLocked(*w);
-  return TRUE;
-}
-
-BOOL GetClientRect(HWND hwnd, LPRECT rect) {
-  if (!rect) {
-    SetLastError(ERROR_INVALID_PARAMETER);
-    return FALSE;
-  }
-  auto w = Get(hwnd);
-  if (!w) return FALSE;
-  if (hwnd == S().desktop) {
-    *rect = RECT{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
-    return TRUE;
-  }
-  std::lock_guard lock(S().mu);
-  *rect = RECT{0, 0, w->client.right - w->client.left, w->client.bottom - w->client.top};
-  return TRUE;
-}
-
-BOOL ClientToScreen(HWND hwnd, LPPOINT point) {
-  if (!point) return FALSE;
-  auto w = Get(hwnd);
-  if (!w) return FALSE;
-  std::lock_guard lock(S().mu);
-  const POINT o = ClientOriginScreenLocked(*w);
-  point->x += o.x;
-  point->y += o.y;
-  return TRUE;
-}
-
-BOOL ScreenToClient(HWND hwnd, LPPOINT point) {
-  if (!point) return FALSE;
-  auto w = Get(hwnd);
-  if (!w) return FALSE;
-  std::lock_guard lock(S().mu);
-  const POINT o = ClientOriginScreenLocked(*w);
-  point->x -= o.x;
-  point->y -= o.y;
-  return TRUE;
-}
-
-int MapWindowPoints(HWND from, HWND to, LPPOINT points, UINT count) {
-  POINT a{0, 0}, b{0, 0};
-  {
-    std::lock_guard lock(S().mu);
-    if (from) {
-      auto w = FindLocked(from);
-      if (!w) {
-        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-        return 0;
-      }
-      a = ClientOriginScreenLocked(*w);
-    }
-    if (to) {
-      auto w = FindLocked(to);
-      if (!w) {
-        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-        return 0;
-      }
-      b = ClientOriginScreenLocked(*w);
-    }
-  }
-  const LONG dx = a.x - b.x, dy = a.y - b.y;
-  for (UINT i = 0; points && i < count; ++i) {
-    points[i].x += dx;
-    points[i].y += dy;
-  }
-  SetLastError(0);
-  return MAKELONG(static_cast<WORD>(dx), static_cast<WORD>(dy));
-}
-
-BOOL AdjustWindowRectEx(LPRECT rect, DWORD style, BOOL menu, DWORD exStyle) {
-  if (!rect) {
-    SetLastError(ERROR_INVALID_PARAMETER);
-    return FALSE;
-  }
-  RECT insets;
-  FrameInsets(style, exStyle, insets);
-  rect->left -= insets.left;
-  rect->top -= insets.top;
-  rect->right += insets.right;
-  rect->bottom += insets.bottom;
-  if (menu) rect->top -= GetSystemMetrics(SM_CYMENU);
-  return TRUE;
-}
-
-BOOL AdjustWindowRect(LPRECT rect, DWORD style, BOOL menu) { return AdjustWindowRectEx(rect, style, menu, 0); }
-
 BOOL GetWindowPlacement(HWND hwnd, WINDOWPLACEMENT* placement) {
   if (!placement) {
     SetLastError(ERROR_INVALID_PARAMETER);
@@ -798,67 +540,6 @@ BOOL SetWindowPlacement(HWND hwnd, const WINDOWPLACEMENT* placement) {
   ShowWindow(hwnd, static_cast<int>(placement->showCmd));
   return TRUE;
 }
-
-namespace platform::user {
-// The deepest visible, enabled window under a screen point.
-HWND WindowFromPointLocked(POINT pt, bool skipTransparent) {
-  auto& s = S();
-  for (HWND h : s.topLevels) {
-    auto w = FindLocked(h);
-    if (!w || !(w->style & WS_VISIBLE) || w->messageOnly) continue;
-    if (skipTransparent && (w->exStyle & (WS_EX_LAYERED | WS_EX_TRANSPARENT)) == (WS_EX_LAYERED | WS_EX_TRANSPARENT))
-      continue;
-    if (!Contains(WindowRectScreenLocked(*w), pt)) continue;
-    for (;;) {
-      if (w->style & WS_MINIMIZE) return w->handle;
-      const POINT co = ClientOriginScreenLocked(*w);
-      const POINT local{pt.x - co.x, pt.y - co.y};
-      std::shared_ptr<Window> hit;
-      for (HWND c : w->children) {
-        auto cw = FindLocked(c);
-        if (!cw || !(cw->style & WS_VISIBLE) || (cw->style & WS_DISABLED)) continue;
-        if (skipTransparent && (cw->exStyle & WS_EX_TRANSPARENT)) continue;
-        if (Contains(cw->rect, local)) {
-          hit = cw;
-          break;
-        }
-      }
-      if (!hit) return w->handle;
-      w = hit;
-    }
-  }
-  return nullptr;
-}
-}  // namespace platform::user
-
-HWND WindowFromPoint(POINT point) {
-  std::lock_guard lock(S().mu);
-  return WindowFromPointLocked(point, true);
-}
-
-namespace {
-HWND ChildFromPoint(HWND parent, POINT point, bool skipHidden) {
-  std::lock_guard lock(S().mu);
-  auto w = FindLocked(parent);
-  if (!w) {
-    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-    return nullptr;
-  }
-  const RECT client{0, 0, w->client.right - w->client.left, w->client.bottom - w->client.top};
-  if (parent != S().desktop && !Contains(client, point)) return nullptr;
-  for (HWND c : (parent == S().desktop ? S().topLevels : w->children)) {
-    auto cw = FindLocked(c);
-    if (!cw) continue;
-    if (skipHidden && !(cw->style & WS_VISIBLE)) continue;
-    const RECT r = parent == S().desktop ? WindowRectScreenLocked(*cw) : cw->rect;
-    if (Contains(r, point)) return c;
-  }
-  return parent;
-}
-}  // namespace
-
-HWND ChildWindowFromPoint(HWND parent, POINT point) { return ChildFromPoint(parent, point, false); }
-HWND RealChildWindowFromPoint(HWND parent, POINT point) { return ChildFromPoint(parent, point, true); }
 
 BOOL ShowWindow(HWND hwnd, int cmd) {
   auto w = Get(hwnd);
@@ -938,62 +619,6 @@ BOOL IsWindowEnabled(HWND hwnd) {
   return w && !(w->style & WS_DISABLED) ? TRUE : FALSE;
 }
 
-BOOL BringWindowToTop(HWND hwnd) {
-  return SetWindowPos(hwnd, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
-}
-
-BOOL AttachThreadInput(DWORD, DWORD, BOOL) { return TRUE; }
-
-BOOL SetForegroundWindow(HWND hwnd) {
-  auto w = Get(hwnd);
-  if (!w || hwnd == S().desktop) return FALSE;
-  HWND top;
-  {
-    std::lock_guard lock(S().mu);
-    top = TopLevelOfLocked(hwnd);
-  }
-  RunOnWindowThread(top, [top] {
-    Activate(top, WA_ACTIVE);
-    return LRESULT{0};
-  });
-  return TRUE;
-}
-
-HWND GetForegroundWindow() {
-  std::lock_guard lock(S().mu);
-  return S().active;
-}
-
-HWND SetActiveWindow(HWND hwnd) {
-  HWND old;
-  {
-    std::lock_guard lock(S().mu);
-    old = S().active;
-    if (hwnd) {
-      auto w = FindLocked(hwnd);
-      if (!w) {
-        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-        return nullptr;
-      }
-      if (!IsOwnThread(*w)) {
-        SetLastError(ERROR_ACCESS_DENIED);
-        return nullptr;
-      }
-      if (w->style & WS_DISABLED) return nullptr;
-    }
-    auto ow = FindLocked(old);
-    if (ow && !IsOwnThread(*ow)) old = nullptr;
-  }
-  Activate(hwnd, WA_ACTIVE);
-  return old;
-}
-
-HWND GetActiveWindow() {
-  std::lock_guard lock(S().mu);
-  auto w = FindLocked(S().active);
-  return w && IsOwnThread(*w) ? w->handle : nullptr;
-}
-
 BOOL CloseWindow(HWND hwnd) {
   if (!Get(hwnd)) return FALSE;
   ShowWindow(hwnd, SW_MINIMIZE);
@@ -1004,9 +629,4 @@ BOOL OpenIcon(HWND hwnd) {
   if (!Get(hwnd)) return FALSE;
   ShowWindow(hwnd, SW_RESTORE);
   return TRUE;
-}
-
-BOOL FlashWindow(HWND hwnd, BOOL) {
-  std::lock_guard lock(S().mu);
-  return S().active == hwnd ? TRUE : FALSE;
 }

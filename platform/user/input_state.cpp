@@ -1,0 +1,87 @@
+// The input state shared by the mouse, keys, focus, input method and dropped
+// files, and what happens to it when a window goes or a test starts afresh.
+#include "platform/user/input_state.h"
+
+#include <cstring>
+
+#include "platform/user/message_queue.h"
+#include "platform/user/user_internal.h"
+#include "platform/user/window.h"
+
+namespace platform::user {
+
+InputState& I() {
+  static auto* state = new InputState;
+  return *state;
+}
+
+WPARAM MouseKeysLocked() {
+  auto& k = I().keys;
+  WPARAM f = 0;
+  if (k[VK_LBUTTON] & 0x80) f |= MK_LBUTTON;
+  if (k[VK_RBUTTON] & 0x80) f |= MK_RBUTTON;
+  if (k[VK_MBUTTON] & 0x80) f |= MK_MBUTTON;
+  if (k[VK_SHIFT] & 0x80) f |= MK_SHIFT;
+  if (k[VK_CONTROL] & 0x80) f |= MK_CONTROL;
+  return f;
+}
+
+void HitTest(POINT pt, HWND& hwnd, LRESULT& hit) {
+  {
+    std::lock_guard lock(S().mu);
+    hwnd = WindowFromPointLocked(pt, true);
+  }
+  hit = HTNOWHERE;
+  while (hwnd) {
+    hit = Send(hwnd, WM_NCHITTEST, 0, MAKELPARAM(pt.x, pt.y));
+    if (hit != HTTRANSPARENT) return;
+    std::lock_guard lock(S().mu);
+    auto w = FindLocked(hwnd);
+    hwnd = w ? w->parent : nullptr;
+  }
+  hit = HTNOWHERE;
+}
+
+LPARAM ClientPoint(HWND hwnd, POINT screen) {
+  POINT p = screen;
+  ScreenToClient(hwnd, &p);
+  return MAKELPARAM(p.x, p.y);
+}
+
+HWND FocusTargetLocked() {
+  auto& s = S();
+  if (s.focus && FindLocked(s.focus)) return s.focus;
+  return nullptr;
+}
+
+void InputWindowDestroyed(HWND hwnd) {
+  std::lock_guard lock(S().mu);
+  auto& in = I();
+  if (in.track.hwnd == hwnd) in.track = Tracking{};
+  if (in.mouseWindow == hwnd) in.mouseWindow = nullptr;
+  if (in.click.hwnd == hwnd) in.click = LastClick{};
+  if (in.move.hwnd == hwnd) in.move = SystemMove{};
+  for (auto it = in.imcs.begin(); it != in.imcs.end();) {
+    if (it->second.hwnd == hwnd)
+      it = in.imcs.erase(it);
+    else
+      ++it;
+  }
+}
+
+void ResetInputForTesting(POINT cursor) {
+  std::lock_guard lock(S().mu);
+  auto& in = I();
+  in.cursor = cursor;
+  std::memset(in.keys, 0, sizeof in.keys);
+  std::memset(in.syncKeys, 0, sizeof in.syncKeys);
+  in.track = Tracking{};
+  in.click = LastClick{};
+  in.move = SystemMove{};
+  in.mouseWindow = nullptr;
+  S().focus = nullptr;
+  S().capture = nullptr;
+  S().active = nullptr;
+}
+
+}  // namespace platform::user

@@ -1,0 +1,88 @@
+// The input state the mouse, key, focus, input-method and dropped-file code
+// share. Internal to those files (input_state.cpp, mouse.cpp, key_state.cpp,
+// focus_capture.cpp, input_method.cpp, dropped_files.cpp).
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "platform/base/wintypes.h"
+#include "platform/user/input.h"
+#include "platform/user/messages.h"
+
+namespace platform::user {
+
+constexpr UINT kDoubleClickMs = 500;
+constexpr DWORD kDefaultHoverMs = 400;
+
+struct Tracking {
+  HWND hwnd = nullptr;
+  bool leave = false;
+  bool hover = false;
+  bool nonClient = false;
+  DWORD hoverMs = kDefaultHoverMs;
+  std::uint64_t hoverStart = 0;
+  POINT anchor{0, 0};
+};
+
+struct LastClick {
+  UINT downMsg = 0;
+  HWND hwnd = nullptr;
+  std::uint64_t time = 0;
+  POINT pt{0, 0};
+};
+
+struct ImeContext {
+  HWND hwnd = nullptr;
+  std::u16string result;
+  std::u16string composition;
+  int cursor = 0;  // in the composition, UTF-16 units
+  bool composing = false;
+  COMPOSITIONFORM form{};
+  CANDIDATEFORM candidate{};
+};
+
+struct DropData {
+  std::vector<std::u16string> files;
+  POINT pt{0, 0};
+  bool nonClient = false;
+};
+
+struct SystemMove {
+  HWND hwnd = nullptr;
+  POINT offset{0, 0};
+};
+
+// Guarded by S().mu.
+struct InputState {
+  POINT cursor{960, 540};
+  HCURSOR shape = nullptr;
+  int showCount = 0;
+  BYTE keys[256] = {};      // as injected (GetAsyncKeyState)
+  BYTE syncKeys[256] = {};  // as of the messages retrieved (GetKeyState)
+  Tracking track;
+  LastClick click;
+  HWND mouseWindow = nullptr;  // window the mouse was last over
+  LRESULT mouseHit = HTNOWHERE;
+  std::map<HIMC, ImeContext> imcs;
+  std::uintptr_t nextImc = 0x5000;
+  std::map<HDROP, DropData> drops;
+  std::uintptr_t nextDrop = 0x6000;
+  SystemMove move;
+};
+
+InputState& I();
+
+// MK_ flags of the buttons and modifier keys held now (under S().mu).
+WPARAM MouseKeysLocked();
+// The window the mouse is over and the hit-test code, with HTTRANSPARENT
+// windows letting the point through to their parent.
+void HitTest(POINT pt, HWND& hwnd, LRESULT& hit);
+// A screen point in the window's client coordinates, as a mouse LPARAM.
+LPARAM ClientPoint(HWND hwnd, POINT screen);
+// The focus window if it is still there (under S().mu).
+HWND FocusTargetLocked();
+
+}  // namespace platform::user
