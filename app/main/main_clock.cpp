@@ -48,8 +48,7 @@ void StartTelemetryOnce(const CString& date) {
   if (state.telemetryMade || !DuiSystem::IsSwitchOn(u"behavioranalysis")) return;
   state.telemetryMade = true;
   try {
-    state.telemetry = std::make_unique<CBASocketManager>(date);
-    state.telemetry->StartBehaviorAnalysis();
+    CreateBASocketManager(date)->StartBehaviorAnalysis();
   } catch (const std::exception&) {
     MainLog(u"behavior analysis session failed to start", u'E');
   }
@@ -204,7 +203,7 @@ void ResetMainStateForTesting() {
   state.searchEdit = nullptr;
   state.codeControl = nullptr;
   for (CString& text : state.orderTexts) text.Empty();
-  state.telemetry.reset();
+  StopBehaviorAnalysis();
   state.telemetryMade = false;
   g_lastTickDue = 0;
 }

@@ -72,8 +72,9 @@ struct MainProcessState {
   // The 6th, 7th and 22nd text of the last order record (0x4DA).
   CString orderTexts[3];
 
-  // The telemetry session of this run, made by the first 0x50C.
-  std::unique_ptr<CBASocketManager> telemetry;
+  // The process-wide telemetry session (CreateBASocketManager) is made by
+  // the first 0x50C; the exit reads it for the session end and the
+  // finishing step stops it.
   bool telemetryMade = false;
 };
 

@@ -56,7 +56,12 @@ void PublishVersions(const ModuleVersions& versions) {
     info.tradeModuleVersion = versions.tradeModule;
     quote->SetSystemInfo(info);
   }
+  // The telemetry session keys its authentication on the version code; it
+  // refuses to start while that is empty.
   BAStartupTexts texts = GetBAStartupTexts();
+  texts.versionCode = GetLocalEnvironment().appVersion;
+  texts.versionName = versions.program;
+  texts.windowsVersionName = GetLocalEnvironment().osName;
   texts.programVersion = versions.program;
   texts.quoteModuleVersion = versions.quoteModule;
   texts.tradeModuleVersion = versions.tradeModule;

@@ -5,10 +5,11 @@
 
 #include "dui/controls/image_text.h"
 #include "dui/core/dui_attributes.h"
-#include "dui/core/dui_layout_json.h"
 #include "dui/core/dui_system.h"
 #include "dui/core/dui_xml.h"
 #include "dui/core/image_helpers.h"
+#include "dui/core/parent_walk.h"
+#include "platform/base/codepage.h"
 
 namespace {
 
@@ -137,6 +138,24 @@ HRESULT CDuiTabCtrl::SetAttribute(const CString& name, const CString& value, BOO
 
 // ---- pages ----------------------------------------------------------------------
 
+CControlBase* CDuiTabCtrl::CreateOwnedControl(LPCWSTR tag) {
+  HWND owner = m_hWnd;
+  if (!owner) {
+    CDuiObject* window = DuiFindUp(m_pParent, DuiParentWalk::ThroughPopups, [](CDuiObject* object) {
+      return object->MatchClassName(u"dlg") || object->MatchClassName(u"popup");
+    });
+    if (window) {
+      if (auto* popup = dynamic_cast<IDuiPopupSite*>(window); popup && window->MatchClassName(u"popup"))
+        owner = popup->GetPopupWindow();
+      else if (auto* site = dynamic_cast<IDuiDialogSite*>(window))
+        owner = site->GetSiteWindow();
+    }
+  }
+  if (!owner) return nullptr;
+  DuiSystem* system = DuiSystem::Instance();
+  return system ? system->CreateControlByName(tag, owner, this) : nullptr;
+}
+
 void CDuiTabCtrl::ReplacePage(int index, CControlBase* page) {
   DuiTabItem& item = m_vecItem[static_cast<size_t>(index)];
   auto it = std::find(m_vecControl.begin(), m_vecControl.end(), item.page);
@@ -221,7 +240,7 @@ void CDuiTabCtrl::LoadTabsFromXml(const DuiXmlNode& node, int& count, bool& allV
     count = GetTabCount();
     return;
   }
-  CControlBase* page = CreateChildControl(u"div");
+  CControlBase* page = CreateOwnedControl(u"div");
   if (!page) {
     DuiSystem::LogEvent(4, u"Tab control %s: no window for the page of tab %s", m_strName.GetString(),
                         name.GetString());
@@ -702,13 +721,18 @@ void CDuiTabCtrl::SaveToJson(rapidjson::Value& value, DuiJsonAllocator& allocato
   rapidjson::Value own(rapidjson::kObjectType);
   own.AddMember("select", m_nSelectIndex, allocator);
   for (CControlBase* child : m_vecControl) child->SaveToJson(own, allocator);
-  DuiJsonPutOwn(value, m_strName, own, allocator);
+  const std::string name = platform::WideToAnsi(m_strName.View(), CP_THREAD_ACP);
+  rapidjson::Value key(name.c_str(), static_cast<rapidjson::SizeType>(name.size()), allocator);
+  if (value.HasMember(key)) value[key] = own;
+  else value.AddMember(key, own, allocator);
 }
 
 void CDuiTabCtrl::LoadFromJson(const rapidjson::Value& value) {
-  const rapidjson::Value* found = DuiJsonFindOwn(value, m_strName);
-  if (!found) return;
-  const rapidjson::Value& own = *found;
+  if (!value.IsObject()) return;
+  const std::string name = platform::WideToAnsi(m_strName.View(), CP_THREAD_ACP);
+  const auto member = value.FindMember(rapidjson::Value(rapidjson::StringRef(name.c_str(), name.size())));
+  if (member == value.MemberEnd() || !member->value.IsObject()) return;
+  const rapidjson::Value& own = member->value;
   const auto select = own.FindMember("select");
   if (select != own.MemberEnd() && select->value.IsInt()) SelectTab(select->value.GetInt());
   for (CControlBase* child : DuiWeakSnapshot(m_vecControl))

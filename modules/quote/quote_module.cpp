@@ -1,6 +1,7 @@
 #include "modules/quote/quote_module.h"
 
-#include "modules/common/module_call.h"
+#include "modules/common/call_text.h"
+#include "modules/common/module_testing.h"
 #include "modules/quote/quote_log.h"
 #include "modules/quote/quote_views.h"
 #include "platform/base/systime.h"
@@ -24,43 +25,54 @@ CString ServerTimeText() {
 
 namespace {
 
+// Notes the call; true, with the answer, when a test forces it.
+template <typename... Args>
+bool Call(const char* name, std::intptr_t& forced, const Args&... args) {
+  module_calls::Note(kModuleName, name, module_calls::CallText(args...));
+  return module_calls::Forced(name, forced);
+}
+
 void KeepMainWindow(CWnd* mainWnd) {
   State().mainWnd = mainWnd;
   State().mainHwnd = mainWnd ? mainWnd->GetSafeHwnd() : nullptr;
 }
 
-const module_calls::UnloadNote g_unloadNote(kModuleName);
+// The module unloading, for the probes' journal.
+struct UnloadNote {
+  ~UnloadNote() { module_calls::Note(kModuleName, "unload", std::string()); }
+} g_unloadNote;
 
 }  // namespace
 
 }  // namespace quote_module
 
 using namespace quote_module;
-using module_calls::ForcedCall;
-using module_calls::NeutralCall;
-using module_calls::NoteCall;
 
 extern "C" {
 
 int TQDlg_SetVRFInfo(checkconnect::_checkConnect& record) {
-  if (int forced = 0; ForcedCall(kModuleName, "TQDlg_SetVRFInfo", forced, &record)) return forced;
+  std::intptr_t forced = 0;
+  if (Call("TQDlg_SetVRFInfo", forced, &record)) return static_cast<int>(forced);
   State().connection = record;
   return 1;
 }
 
 void TQDlg_SetAlertCondition(VRF::AlertCondition& conditions) {
-  NoteCall(kModuleName, "TQDlg_SetAlertCondition", &conditions);
+  std::intptr_t forced = 0;
+  Call("TQDlg_SetAlertCondition", forced, &conditions);
   State().alertConditions = &conditions;
 }
 
 void TQDlg_SetDuiSystem(DuiSystem* system, UINT dialogTemplateId) {
-  NoteCall(kModuleName, "TQDlg_SetDuiSystem", system, dialogTemplateId);
+  std::intptr_t forced = 0;
+  Call("TQDlg_SetDuiSystem", forced, system, dialogTemplateId);
   State().system = system;
   State().dialogTemplateId = dialogTemplateId;
 }
 
 void TQDlg_Init(CWnd* mainWnd) {
-  NoteCall(kModuleName, "TQDlg_Init", mainWnd);
+  std::intptr_t forced = 0;
+  Call("TQDlg_Init", forced, mainWnd);
   KeepMainWindow(mainWnd);
   HWND hwnd = State().mainHwnd;
   if (!hwnd || !::IsWindow(hwnd)) return;
@@ -71,12 +83,14 @@ void TQDlg_Init(CWnd* mainWnd) {
 }
 
 void TQDlg_Finish(CWnd* mainWnd) {
-  NoteCall(kModuleName, "TQDlg_Finish", mainWnd);
+  std::intptr_t forced = 0;
+  Call("TQDlg_Finish", forced, mainWnd);
   KeepMainWindow(nullptr);
 }
 
 CWnd* TQDlg_GetView(CWnd* parent, LPCWSTR type, LPCWSTR param) {
-  if (CWnd* forced = nullptr; ForcedCall(kModuleName, "TQDlg_GetView", forced, parent, type, param)) return forced;
+  std::intptr_t forced = 0;
+  if (Call("TQDlg_GetView", forced, parent, type, param)) return reinterpret_cast<CWnd*>(forced);
   ViewKind kind;
   if (!parent || !ViewKindOf(type, kind)) return nullptr;
   auto* view = new QuoteView(kind, CString(param ? param : u""));
@@ -88,75 +102,97 @@ CWnd* TQDlg_GetView(CWnd* parent, LPCWSTR type, LPCWSTR param) {
 }
 
 CDuiHandler* TQDlg_GetPanelHandler(CControlBase* panel, LPCWSTR handlerName) {
-  return NeutralCall<CDuiHandler*>(kModuleName, "TQDlg_GetPanelHandler", nullptr, panel, handlerName);
+  std::intptr_t forced = 0;
+  if (Call("TQDlg_GetPanelHandler", forced, panel, handlerName)) return reinterpret_cast<CDuiHandler*>(forced);
+  return nullptr;
 }
 
 int TQDlg_DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
-  return NeutralCall<int>(kModuleName, "TQDlg_DefWindowProc", 0, message, wParam, lParam);
+  std::intptr_t forced = 0;
+  if (Call("TQDlg_DefWindowProc", forced, message, wParam, lParam)) return static_cast<int>(forced);
+  return 0;
 }
 
 void TQDlg_OnTimer(UINT timerId) {
-  NoteCall(kModuleName, "TQDlg_OnTimer", timerId);
+  std::intptr_t forced = 0;
+  Call("TQDlg_OnTimer", forced, timerId);
 }
 
 void TQDlg_SetDlgBuilder(IDuiDialogBuilder* builder) {
-  NoteCall(kModuleName, "TQDlg_SetDlgBuilder", builder);
+  std::intptr_t forced = 0;
+  Call("TQDlg_SetDlgBuilder", forced, builder);
   State().builder = builder;
 }
 
 bool TQDlg_SaveLayoutSetting(CDuiPanel* layout) {
-  return NeutralCall<bool>(kModuleName, "TQDlg_SaveLayoutSetting", false, layout);
+  std::intptr_t forced = 0;
+  if (Call("TQDlg_SaveLayoutSetting", forced, layout)) return forced != 0;
+  return false;
 }
 
 bool TQDlg_LoadLayoutSetting(CDuiPanel* layout) {
-  return NeutralCall<bool>(kModuleName, "TQDlg_LoadLayoutSetting", false, layout);
+  std::intptr_t forced = 0;
+  if (Call("TQDlg_LoadLayoutSetting", forced, layout)) return forced != 0;
+  return false;
 }
 
 void TQDlg_ControlFUZZYVIew(CDuiEdit* edit, int value1, int value2) {
-  NoteCall(kModuleName, "TQDlg_ControlFUZZYVIew", edit, value1, value2);
+  std::intptr_t forced = 0;
+  Call("TQDlg_ControlFUZZYVIew", forced, edit, value1, value2);
 }
 
 void* TQDlg_GetAllStockProfile() {
-  return NeutralCall<void*>(kModuleName, "TQDlg_GetAllStockProfile", nullptr);
+  std::intptr_t forced = 0;
+  if (Call("TQDlg_GetAllStockProfile", forced)) return reinterpret_cast<void*>(forced);
+  return nullptr;
 }
 
 CString TQDlg_GetStockMarketType(CString code) {
+  std::intptr_t forced = 0;
   // A probe's forced answer is the address of the type text.
-  const char16_t* forced = nullptr;
-  if (ForcedCall(kModuleName, "TQDlg_GetStockMarketType", forced, code) && forced) return CString(forced);
+  if (Call("TQDlg_GetStockMarketType", forced, code) && forced) return CString(reinterpret_cast<const char16_t*>(forced));
   return CString();
 }
 
 int TQDlg_CreateDialog(UINT message, WPARAM wParam, LPARAM lParam) {
-  return NeutralCall<int>(kModuleName, "TQDlg_CreateDialog", 0, message, wParam, lParam);
+  std::intptr_t forced = 0;
+  if (Call("TQDlg_CreateDialog", forced, message, wParam, lParam)) return static_cast<int>(forced);
+  return 0;
 }
 
 void TQDlg_SetSystemInfo(tqsystem::_systemInfo info) {
-  NoteCall(kModuleName, "TQDlg_SetSystemInfo", info.programVersion, info.quoteModuleVersion, info.tradeModuleVersion);
+  std::intptr_t forced = 0;
+  Call("TQDlg_SetSystemInfo", forced, info.programVersion, info.quoteModuleVersion, info.tradeModuleVersion);
   State().systemInfo = std::move(info);
 }
 
 void TQDlg_SetAppMainWnd(CWnd* mainWnd) {
-  NoteCall(kModuleName, "TQDlg_SetAppMainWnd", mainWnd);
+  std::intptr_t forced = 0;
+  Call("TQDlg_SetAppMainWnd", forced, mainWnd);
   KeepMainWindow(mainWnd);
 }
 
 void TQDlg_WriteLog(CString text, WCHAR level, bool flag) {
-  NoteCall(kModuleName, "TQDlg_WriteLog", text, level, flag);
+  std::intptr_t forced = 0;
+  Call("TQDlg_WriteLog", forced, text, level, flag);
   WriteLogLine(text, level);
 }
 
 int TQDlg_PreTranslateMessage(MSG* msg) {
-  return NeutralCall<int>(kModuleName, "TQDlg_PreTranslateMessage", 0, msg);
+  std::intptr_t forced = 0;
+  if (Call("TQDlg_PreTranslateMessage", forced, msg)) return static_cast<int>(forced);
+  return 0;
 }
 
 CWnd* TQDlg_FromHandlePermanent(HWND hwnd) {
-  if (CWnd* forced = nullptr; ForcedCall(kModuleName, "TQDlg_FromHandlePermanent", forced, hwnd)) return forced;
+  std::intptr_t forced = 0;
+  if (Call("TQDlg_FromHandlePermanent", forced, hwnd)) return reinterpret_cast<CWnd*>(forced);
   return FindView(hwnd);
 }
 
 void TQDlg_OnShowMainWndDone() {
-  NoteCall(kModuleName, "TQDlg_OnShowMainWndDone");
+  std::intptr_t forced = 0;
+  Call("TQDlg_OnShowMainWndDone", forced);
   HWND hwnd = State().mainHwnd;
   if (!hwnd || !::IsWindow(hwnd)) return;
   // The text stays the module's; the main window reads it while handling

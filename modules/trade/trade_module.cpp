@@ -1,6 +1,7 @@
 #include "modules/trade/trade_module.h"
 
-#include "modules/common/module_call.h"
+#include "modules/common/call_text.h"
+#include "modules/common/module_testing.h"
 
 namespace trade_module {
 
@@ -11,89 +12,115 @@ ModuleState& State() {
 
 namespace {
 
-const module_calls::UnloadNote g_unloadNote(kModuleName);
+template <typename... Args>
+bool Call(const char* name, std::intptr_t& forced, const Args&... args) {
+  module_calls::Note(kModuleName, name, module_calls::CallText(args...));
+  return module_calls::Forced(name, forced);
+}
+
+struct UnloadNote {
+  ~UnloadNote() { module_calls::Note(kModuleName, "unload", std::string()); }
+} g_unloadNote;
 
 }  // namespace
 
 }  // namespace trade_module
 
 using namespace trade_module;
-using module_calls::NeutralCall;
-using module_calls::NoteCall;
 
 extern "C" {
 
 void KoPlex_SetDuiSystem(DuiSystem* system, UINT dialogTemplateId) {
-  NoteCall(kModuleName, "KoPlex_SetDuiSystem", system, dialogTemplateId);
+  std::intptr_t forced = 0;
+  Call("KoPlex_SetDuiSystem", forced, system, dialogTemplateId);
   State().system = system;
   State().dialogTemplateId = dialogTemplateId;
 }
 
 void KoPlex_Init(CWnd* mainWnd) {
-  NoteCall(kModuleName, "KoPlex_Init", mainWnd);
+  std::intptr_t forced = 0;
+  Call("KoPlex_Init", forced, mainWnd);
   State().mainWnd = mainWnd;
 }
 
 void KoPlex_SetDlgWnd(CWnd* mainWnd) {
-  NoteCall(kModuleName, "KoPlex_SetDlgWnd", mainWnd);
+  std::intptr_t forced = 0;
+  Call("KoPlex_SetDlgWnd", forced, mainWnd);
   State().mainWnd = mainWnd;
 }
 
 void KoPlex_Finish(CWnd* mainWnd) {
-  NoteCall(kModuleName, "KoPlex_Finish", mainWnd);
+  std::intptr_t forced = 0;
+  Call("KoPlex_Finish", forced, mainWnd);
   State().mainWnd = nullptr;
 }
 
 void KoPlex_SetDlgBuilder(IDuiDialogBuilder* builder) {
-  NoteCall(kModuleName, "KoPlex_SetDlgBuilder", builder);
+  std::intptr_t forced = 0;
+  Call("KoPlex_SetDlgBuilder", forced, builder);
   State().builder = builder;
 }
 
 CWnd* KoPlex_GetView(CWnd* parent, LPCWSTR type, LPCWSTR param) {
-  return NeutralCall<CWnd*>(kModuleName, "KoPlex_GetView", nullptr, parent, type, param);
+  std::intptr_t forced = 0;
+  if (Call("KoPlex_GetView", forced, parent, type, param)) return reinterpret_cast<CWnd*>(forced);
+  return nullptr;
 }
 
 CDuiHandler* KoPlex_GetPanelHandler(CControlBase* panel, LPCWSTR handlerName) {
-  return NeutralCall<CDuiHandler*>(kModuleName, "KoPlex_GetPanelHandler", nullptr, panel, handlerName);
+  std::intptr_t forced = 0;
+  if (Call("KoPlex_GetPanelHandler", forced, panel, handlerName)) return reinterpret_cast<CDuiHandler*>(forced);
+  return nullptr;
 }
 
 int KoPlex_DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
-  return NeutralCall<int>(kModuleName, "KoPlex_DefWindowProc", 0, message, wParam, lParam);
+  std::intptr_t forced = 0;
+  if (Call("KoPlex_DefWindowProc", forced, message, wParam, lParam)) return static_cast<int>(forced);
+  return 0;
 }
 
 void KoPlex_SetAllStockProfile(void* profile) {
-  NoteCall(kModuleName, "KoPlex_SetAllStockProfile", profile);
+  std::intptr_t forced = 0;
+  Call("KoPlex_SetAllStockProfile", forced, profile);
   State().stockProfile = profile;
 }
 
 int KoPlex_GetCAExpired() {
-  return NeutralCall<int>(kModuleName, "KoPlex_GetCAExpired", kNoCertificateState);
+  std::intptr_t forced = 0;
+  if (Call("KoPlex_GetCAExpired", forced)) return static_cast<int>(forced);
+  return kNoCertificateState;
 }
 
 CString KoPlex_GetDecrypt(LPCWSTR text) {
-  NoteCall(kModuleName, "KoPlex_GetDecrypt", text);
+  std::intptr_t forced = 0;
+  Call("KoPlex_GetDecrypt", forced, text);
   return CString();
 }
 
 CString KoPlex_GetEncrypt(LPCWSTR text) {
-  NoteCall(kModuleName, "KoPlex_GetEncrypt", text);
+  std::intptr_t forced = 0;
+  Call("KoPlex_GetEncrypt", forced, text);
   return CString();
 }
 
 void KoPlex_GetAccount(std::vector<CUserDetailInfo>& accounts) {
-  NoteCall(kModuleName, "KoPlex_GetAccount", &accounts);
+  std::intptr_t forced = 0;
+  Call("KoPlex_GetAccount", forced, &accounts);
 }
 
 void KoPlex_SendInventoryStock(std::string brokerId, std::string accountId, std::string userId, HWND reply) {
-  NoteCall(kModuleName, "KoPlex_SendInventoryStock", brokerId, accountId, userId, reply);
+  std::intptr_t forced = 0;
+  Call("KoPlex_SendInventoryStock", forced, brokerId, accountId, userId, reply);
 }
 
 void Dlg_SendCloudDown(std::vector<CUserDetailInfo>& accounts, CString text, HWND reply) {
-  NoteCall(kModuleName, "Dlg_SendCloudDown", &accounts, text, reply);
+  std::intptr_t forced = 0;
+  Call("Dlg_SendCloudDown", forced, &accounts, text, reply);
 }
 
 void KoPlex_SetSingletonManagerInstance(CSingletonManager* manager) {
-  NoteCall(kModuleName, "KoPlex_SetSingletonManagerInstance", manager);
+  std::intptr_t forced = 0;
+  Call("KoPlex_SetSingletonManagerInstance", forced, manager);
   State().services = manager;
 }
 

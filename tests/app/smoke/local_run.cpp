@@ -1,0 +1,161 @@
+#include "tests/app/smoke/local_run.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+namespace smoke {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+fs::path BinFolder() { return fs::read_symlink("/proc/self/exe").parent_path(); }
+
+bool FindOnPath(const std::string& name) {
+  std::stringstream path(std::getenv("PATH") ? std::getenv("PATH") : "");
+  std::string folder;
+  while (std::getline(path, folder, ':'))
+    if (!folder.empty() && ::access((fs::path(folder) / name).c_str(), X_OK) == 0) return true;
+  return false;
+}
+
+std::string ReadFile(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+bool WaitFor(const std::function<bool()>& condition, std::chrono::milliseconds limit) {
+  const auto end = Clock::now() + limit;
+  while (Clock::now() < end) {
+    if (condition()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  return condition();
+}
+
+// ---- display -----------------------------------------------------------------
+
+PrivateDisplay::PrivateDisplay() {
+  std::string program;
+  std::stringstream path(std::getenv("PATH") ? std::getenv("PATH") : "");
+  for (std::string folder; std::getline(path, folder, ':');)
+    if (!folder.empty() && ::access((fs::path(folder) / "Xvfb").c_str(), X_OK) == 0) {
+      program = (fs::path(folder) / "Xvfb").string();
+      break;
+    }
+  if (program.empty()) return;
+  // Xvfb picks a free display number and writes it to the pipe.
+  int fds[2];
+  if (::pipe2(fds, O_CLOEXEC) != 0) return;
+  server_ = std::make_unique<ChildProcess>(
+      std::vector<std::string>{program, "-displayfd", std::to_string(fds[1]), "-screen", "0", "1920x1080x24",
+                               "-nolisten", "tcp"},
+      std::vector<std::string>{}, std::string(), fds[1]);
+  ::close(fds[1]);
+  std::string number;
+  ::fcntl(fds[0], F_SETFL, O_NONBLOCK);
+  const auto end = Clock::now() + std::chrono::seconds(20);
+  while (server_->started() && Clock::now() < end) {
+    char c;
+    const ssize_t n = ::read(fds[0], &c, 1);
+    if (n == 1 && c == '\n') break;
+    if (n == 1) number += c;
+    else if (n == 0) break;
+    else std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  ::close(fds[0]);
+  if (!number.empty()) name_ = ":" + number;
+}
+
+// ---- program folder and peer ---------------------------------------------------
+
+LocalRun::LocalRun(const std::string& prefix) {
+  root_ = fs::temp_directory_path() / (prefix + "_" + std::to_string(::getpid()));
+  fs::remove_all(root_);
+  program_ = root_ / "program";
+  fs::create_directories(program_);
+  // What ships: the program, its libraries and the program files.
+  for (const auto& entry : fs::directory_iterator(BinFolder())) {
+    const std::string name = entry.path().filename().string();
+    if (!entry.is_regular_file()) continue;
+    if (name == "TQ" || name.find(".so") != std::string::npos || name == "fonts.conf")
+      fs::copy_file(entry.path(), program_ / name, fs::copy_options::overwrite_existing);
+  }
+  fs::copy(BinFolder() / "SYS", program_ / "SYS", fs::copy_options::recursive);
+}
+
+LocalRun::~LocalRun() {
+  if (peer_) peer_->Kill();
+  if (!std::getenv("TQ_SMOKE_KEEP")) {
+    std::error_code ignored;
+    fs::remove_all(root_, ignored);
+  }
+}
+
+bool LocalRun::StartPeer() {
+  peer_ = std::make_unique<ChildProcess>(
+      std::vector<std::string>{(BinFolder() / "platform_peer").string(), "--data", (root_ / "peer").string(), "--seed",
+                               program_.string()},
+      std::vector<std::string>{}, (root_ / "peer.log").string());
+  if (!peer_->started()) return false;
+  return WaitFor([&] { return PeerLog().find("platform_peer ready ") != std::string::npos || !peer_->Running(); },
+                 std::chrono::seconds(30)) &&
+         peer_->Running();
+}
+
+std::vector<PeerRequest> LocalRun::Requests() const {
+  std::vector<PeerRequest> requests;
+  std::istringstream lines(PeerLog());
+  for (std::string line; std::getline(lines, line);) {
+    PeerRequest r;
+    if (std::sscanf(line.c_str(), "platform_peer request %d %d %d", &r.connection, &r.api, &r.version) == 3)
+      requests.push_back(r);
+  }
+  return requests;
+}
+
+std::vector<std::string> LocalRun::Telemetry() const {
+  std::vector<std::string> types;
+  const std::string prefix = "platform_peer telemetry ";
+  std::istringstream lines(PeerLog());
+  for (std::string line; std::getline(lines, line);)
+    if (line.rfind(prefix, 0) == 0) types.push_back(line.substr(prefix.size()));
+  return types;
+}
+
+int LocalRun::StopPeer(std::chrono::milliseconds limit) {
+  if (!peer_) return -1;
+  peer_->Signal(SIGTERM);
+  return peer_->WaitExit(limit);
+}
+
+void LocalRun::AcceptAgreement() {
+  fs::create_directories(program_ / "USER" / "UPDATE");
+  std::ofstream(program_ / "USER" / "UPDATE" / "UpdateNote.ini", std::ios::app) << "[VerInfo]\r\nlicenseCheck=1\r\n";
+}
+
+std::unique_ptr<ChildProcess> LocalRun::StartClient(const std::string& display, const std::vector<std::string>& env) {
+  // A runtime folder of its own: the client's single-instance mutex must not
+  // meet the test programs that run the start-up chain meanwhile.
+  const fs::path runtime = root_ / "runtime";
+  fs::create_directories(runtime);
+  fs::permissions(runtime, fs::perms::owner_all, fs::perm_options::replace);
+  std::vector<std::string> all = {"DISPLAY=" + display, "PLATFORM_BACKEND=sdl",
+                                  "PLATFORM_PROGRAM_DIR=" + program_.string(), "PLATFORM_RUNTIME_DIR=" + runtime.string()};
+  for (const std::string& given : env) {
+    const std::string name = given.substr(0, given.find('=') + 1);
+    std::erase_if(all, [&](const std::string& entry) { return entry.rfind(name, 0) == 0; });
+    all.push_back(given);
+  }
+  return std::make_unique<ChildProcess>(std::vector<std::string>{(program_ / "TQ").string()}, all,
+                                        (root_ / "client.log").string());
+}
+
+}  // namespace smoke

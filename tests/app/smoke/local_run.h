@@ -1,0 +1,80 @@
+// What the smoke walk and the start-up benchmark start around the client:
+// a private Xvfb display, and a new user's program folder seeded by the
+// local platform peer, which runs until the run ends. Every wait is bounded.
+#pragma once
+
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "tests/app/smoke/child_process.h"
+
+namespace smoke {
+
+// The folder of the running program (the build's bin folder).
+std::filesystem::path BinFolder();
+bool FindOnPath(const std::string& name);
+std::string ReadFile(const std::filesystem::path& path);
+// Polls `condition` every 50 ms until it holds or `limit` passes.
+bool WaitFor(const std::function<bool()>& condition, std::chrono::milliseconds limit);
+
+// Xvfb on a display number of its own choosing, 1920 x 1080 x 24.
+class PrivateDisplay {
+ public:
+  PrivateDisplay();
+  bool ok() const { return !name_.empty(); }
+  // ":N"
+  const std::string& name() const { return name_; }
+
+ private:
+  std::unique_ptr<ChildProcess> server_;
+  std::string name_;
+};
+
+// One line of the peer's output, read back.
+struct PeerRequest {
+  int connection = 0, api = 0, version = 0;
+};
+
+class LocalRun {
+ public:
+  // Makes `<tmp>/<prefix>_<pid>` with the shipped program (the client,
+  // its libraries, fonts.conf and SYS from the bin folder).
+  explicit LocalRun(const std::string& prefix);
+  // Removes the folder unless TQ_SMOKE_KEEP is set.
+  ~LocalRun();
+  LocalRun(const LocalRun&) = delete;
+  LocalRun& operator=(const LocalRun&) = delete;
+
+  const std::filesystem::path& Root() const { return root_; }
+  const std::filesystem::path& Program() const { return program_; }
+
+  // Starts the peer on the folder and waits for its ready line.
+  bool StartPeer();
+  ChildProcess* Peer() { return peer_.get(); }
+  std::string PeerLog() const { return ReadFile(root_ / "peer.log"); }
+  // The requests the peer printed so far; the telemetry lines ("auth",
+  // "session_b", ...) in order.
+  std::vector<PeerRequest> Requests() const;
+  std::vector<std::string> Telemetry() const;
+  // SIGTERM, then its exit code within `limit` (-1: still running).
+  int StopPeer(std::chrono::milliseconds limit);
+
+  // Writes what the agreement leaves once accepted, so that a start goes
+  // from the update dialog straight to the login.
+  void AcceptAgreement();
+
+  // Starts the client on the SDL back end of `display` with a runtime
+  // folder of its own; its output goes to client.log (a new one per call).
+  std::unique_ptr<ChildProcess> StartClient(const std::string& display, const std::vector<std::string>& env = {});
+  std::string ClientLog() const { return ReadFile(root_ / "client.log"); }
+
+ private:
+  std::filesystem::path root_, program_;
+  std::unique_ptr<ChildProcess> peer_;
+};
+
+}  // namespace smoke
