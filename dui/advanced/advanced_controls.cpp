@@ -9,12 +9,14 @@
 #include "dui/advanced/dui_slider.h"
 #include "dui/advanced/image_string.h"
 #include "dui/advanced/link_buttons.h"
+#include "dui/advanced/list_ctrl.h"
 #include "dui/advanced/menu_item.h"
 #include "dui/advanced/popup_services.h"
 #include "dui/advanced/rich_edit.h"
 #include "dui/advanced/rich_edit_host.h"
 #include "dui/advanced/select_box.h"
 #include "dui/advanced/shape_controls.h"
+#include "dui/advanced/tree_ctrl.h"
 #include "dui/core/control_factory.h"
 #include "dui/core/control_message.h"
 
@@ -46,6 +48,8 @@ void RegisterAdvancedControls() {
   Fill<CDuiComboBox>();
   Fill<CDuiLayout>();
   Fill<CDuiRichEdit>();
+  Fill<CDuiListCtrl>();
+  Fill<CDuiTreeCtrl>();
   InstallPopupServices();
   DuiControlServices services = GetDuiControlServices();
   services.freeTextServices = &FreeTextServicesLibrary;

@@ -1,0 +1,177 @@
+// The list's rows, attributes, XML loading and layout.
+#include "dui/advanced/list_ctrl.h"
+
+#include <algorithm>
+
+#include "dui/advanced/row_images.h"
+#include "dui/controls/dui_scroll.h"
+#include "dui/controls/image_text.h"
+#include "dui/core/dui_system.h"
+#include "dui/core/dui_xml.h"
+#include "platform/base/wstring.h"
+
+CDuiListCtrl::CDuiListCtrl(HWND hWnd, CDuiObject* parent)
+    : CDuiPanel(hWnd, parent), m_strTitleFont(DuiSystem::Instance()->GetDefaultFont(u"")) {}
+
+CDuiListCtrl::~CDuiListCtrl() = default;
+
+BOOL CDuiListCtrl::MatchClassName(LPCWSTR name) {
+  return (name && CString(name) == u"listctrl") || CDuiPanel::MatchClassName(name);
+}
+LPCWSTR CDuiListCtrl::GetClassName() { return u"listctrl"; }
+LPCWSTR CDuiListCtrl::GetBaseClassName() { return CDuiPanel::GetClassName(); }
+
+HRESULT CDuiListCtrl::SetAttribute(const CString& name, const CString& value, BOOL loading) {
+  using Self = CDuiListCtrl;
+  static constexpr DuiAttribute<Self> kAttributes[] = {
+      {u"img-sep",
+       [](Self& self, const CString& text, BOOL loading) {
+         return LoadRowStripImage(text, self.m_bImageUseECM, loading, 1, self.m_pSepImage, self.m_sizeSep);
+       },
+       DuiResult::Setter},
+      {u"img-check",
+       [](Self& self, const CString& text, BOOL loading) {
+         return LoadRowStripImage(text, self.m_bImageUseECM, loading, kCheckFrames, self.m_pCheckImage,
+                                  self.m_sizeCheckFrame);
+       },
+       DuiResult::Setter},
+      {u"font-title",
+       [](Self& self, const CString& text, BOOL loading) {
+         return LoadTitleFont(text, loading, self.m_strTitleFont, self.m_nTitleFontSize, self.m_nTitleFontStyle);
+       },
+       DuiResult::Setter},
+      {u"crtext", [](Self& self, const CString& text, BOOL) { self.m_clrText = ParseColor(text); }, DuiResult::One},
+      {u"crhover", [](Self& self, const CString& text, BOOL) { self.m_clrTextHover = ParseColor(text); },
+       DuiResult::One},
+      {u"crpush", [](Self& self, const CString& text, BOOL) { self.m_clrTextPush = ParseColor(text); },
+       DuiResult::One},
+      {u"crtitle", [](Self& self, const CString& text, BOOL) { self.m_clrTitle = ParseColor(text); },
+       DuiResult::One},
+      {u"crsep", [](Self& self, const CString& text, BOOL) { self.m_clrSeparator = ParseColor(text); },
+       DuiResult::One},
+      {u"crrowhover", [](Self& self, const CString& text, BOOL) { self.m_clrRowHover = ParseColor(text); },
+       DuiResult::One},
+      {u"crrowcurrent", [](Self& self, const CString& text, BOOL) { self.m_clrRowCurrent = ParseColor(text); },
+       DuiResult::One},
+      {u"row-height", DuiIntField<&Self::m_nRowHeight>, DuiResult::One},
+      {u"wrap", DuiIntField<&Self::m_bWrap>, DuiResult::One},
+      {u"down-row", DuiIntField<&Self::m_bDownRow>, DuiResult::One},
+      {u"bk-transparent", DuiIntField<&Self::m_nBkTransparent>, DuiResult::One},
+      {u"row-tip", DuiIntField<&Self::m_bRowTip>, DuiResult::One},
+      {u"single-check", DuiBoolField<&Self::m_bSingleCheck>, DuiResult::Zero},
+  };
+  return DuiSetAttribute<CDuiPanel>(*this, kAttributes, name, value, loading);
+}
+
+BOOL CDuiListCtrl::Load(const DuiXmlNode& node) {
+  CDuiPanel::Load(node);
+  for (DuiXmlNode row = node.Child(u"row"); row.IsValid(); row = row.NextSibling(u"row")) {
+    const auto text = [&row](LPCWSTR name) { return row.Attribute(name).GetValue(); };
+    CString title = text(u"title");
+    CString content = text(u"content");
+    ParseDuiString(title);
+    ParseDuiString(content);
+    const CString check = text(u"check");
+    const RowImageText left = ParseRowImageText(text(u"image"));
+    const RowImageText right = ParseRowImageText(text(u"right-img"));
+    InsertRow(-1, text(u"id"), title, content, text(u"time"), left.index, ParseColor(text(u"crtext"), 0).GetColor(),
+              left.file, right.index, right.file, text(u"link1"), text(u"linkaction1"), text(u"link2"),
+              text(u"linkaction2"), check.IsEmpty() ? -1 : _wtoi(check), ParseColor(text(u"crback"), 0).GetColor());
+  }
+  LayoutRows();
+  return TRUE;
+}
+
+ListRow* CDuiListCtrl::GetRow(int row) { return ValidRow(row) ? &m_vecRows[static_cast<size_t>(row)] : nullptr; }
+
+int CDuiListCtrl::InsertRow(int index, const CString& id, const CString& title, const CString& content,
+                            const CString& time, int imageIndex, Gdiplus::ARGB textColor, const CString& imageFile,
+                            int rightImageIndex, const CString& rightImageFile, const CString& link1,
+                            const CString& linkAction1, const CString& link2, const CString& linkAction2, int check,
+                            Gdiplus::ARGB backColor) {
+  ListRow row;
+  row.id = id;
+  row.title = title;
+  row.content = content;
+  row.time = time;
+  row.check = check;
+  const CSize strip(m_nPicWidth, m_nPicHeight);
+  row.imageIndex = imageIndex;
+  const CSize leftSize = LoadRowImage(imageFile, imageIndex, strip, m_bImageUseECM, row.image);
+  row.imageWidth = leftSize.cx;
+  row.imageHeight = leftSize.cy;
+  row.rightImageIndex = rightImageIndex;
+  const CSize rightSize = LoadRowImage(rightImageFile, rightImageIndex, strip, m_bImageUseECM, row.rightImage);
+  row.rightImageWidth = rightSize.cx;
+  row.rightImageHeight = rightSize.cy;
+  row.hasTextColor = textColor != 0;
+  row.textColor = textColor;
+  row.hasBackColor = backColor != 0;
+  row.backColor = backColor;
+  row.link1 = link1;
+  row.linkAction1 = linkAction1;
+  row.link2 = link2;
+  row.linkAction2 = linkAction2;
+  if (!content.IsEmpty()) m_bSingleLine = FALSE;
+
+  int result = 0;
+  if (index < 0 || index >= GetRowCount()) {
+    m_vecRows.push_back(std::move(row));
+    result = GetRowCount() - 1;
+  } else {
+    m_vecRows.insert(m_vecRows.begin() + index, std::move(row));
+    result = index;
+  }
+  LayoutRows();
+  UpdateControl(TRUE);
+  return result;
+}
+
+int CDuiListCtrl::GetContentWidth() const { return m_rc.right - m_nScrollWidth - m_rc.left; }
+
+void CDuiListCtrl::PlaceRows(bool emptyHits) {
+  const int width = GetContentWidth();
+  for (int i = 0; i < GetRowCount(); ++i) {
+    ListRow& row = m_vecRows[static_cast<size_t>(i)];
+    row.rect = CRect(0, i * m_nRowHeight, width, (i + 1) * m_nRowHeight);
+    if (emptyHits) {
+      row.checkRect.SetRectEmpty();
+      row.link1Rect.SetRectEmpty();
+      row.link2Rect.SetRectEmpty();
+    }
+  }
+  if (CDuiScrollVertical* bar = GetVScrollBar()) {
+    const int contentHeight = GetRowCount() * m_nRowHeight;
+    bar->SetVisible(m_rc.Height() < contentHeight);
+    bar->SetScrollMaxRange(contentHeight);
+  }
+}
+
+void CDuiListCtrl::LayoutRows() { PlaceRows(true); }
+
+void CDuiListCtrl::SetControlRect(const CRect& rect) {
+  m_rc = rect;
+  for (CControlBase* child : DuiWeakSnapshot(m_vecControl)) {
+    if (child && child->GetID() == 1) child->SetRect(CRect(m_rc.right - m_nScrollWidth, m_rc.top, m_rc.right, m_rc.bottom));
+  }
+  PlaceRows(false);
+}
+
+void CDuiListCtrl::TransformPoint(CPoint&) {}
+
+void CDuiListCtrl::EnsureRowVisible(int row) {
+  if (!ValidRow(row) || m_nRowHeight <= 0) return;
+  int position = 0;
+  if (row < m_nFirstVisibleRow) {
+    position = row * m_nRowHeight;
+  } else if (row > m_nLastVisibleRow) {
+    position = std::max(0, (row - m_rc.Height() / m_nRowHeight + 2) * m_nRowHeight);
+  } else {
+    return;
+  }
+  CDuiScrollVertical* bar = GetVScrollBar();
+  if (!bar) return;
+  // A position past the range would scroll the rows out of the band.
+  bar->SetScrollCurrentPos(std::min(position, bar->GetScrollMaxRange()));
+  UpdateControl(TRUE);
+}

@@ -1,0 +1,466 @@
+// The tree's columns, nodes and cells, attributes, XML loading and layout.
+#include "dui/advanced/tree_ctrl.h"
+
+#include <algorithm>
+#include <unordered_set>
+
+#include "dui/advanced/row_images.h"
+#include "dui/controls/dui_scroll.h"
+#include "dui/core/dui_system.h"
+#include "dui/core/dui_xml.h"
+#include "platform/base/wstring.h"
+
+CDuiTreeCtrl::CDuiTreeCtrl(HWND hWnd, CDuiObject* parent)
+    : CDuiPanel(hWnd, parent), m_strTitleFont(DuiSystem::Instance()->GetDefaultFont(u"")) {}
+
+CDuiTreeCtrl::~CDuiTreeCtrl() = default;
+
+BOOL CDuiTreeCtrl::MatchClassName(LPCWSTR name) {
+  return (name && CString(name) == u"treectrl") || CDuiPanel::MatchClassName(name);
+}
+LPCWSTR CDuiTreeCtrl::GetClassName() { return u"treectrl"; }
+LPCWSTR CDuiTreeCtrl::GetBaseClassName() { return CDuiPanel::GetClassName(); }
+
+HRESULT CDuiTreeCtrl::SetAttribute(const CString& name, const CString& value, BOOL loading) {
+  using Self = CDuiTreeCtrl;
+  static constexpr DuiAttribute<Self> kAttributes[] = {
+      {u"img-sep",
+       [](Self& self, const CString& text, BOOL loading) {
+         return LoadRowStripImage(text, self.m_bImageUseECM, loading, 1, self.m_pSepImage, self.m_sizeSep);
+       },
+       DuiResult::Setter},
+      {u"img-check",
+       [](Self& self, const CString& text, BOOL loading) {
+         return LoadRowStripImage(text, self.m_bImageUseECM, loading, kCheckFrames, self.m_pCheckImage,
+                                  self.m_sizeCheckFrame);
+       },
+       DuiResult::Setter},
+      {u"img-collapse",
+       [](Self& self, const CString& text, BOOL loading) {
+         return LoadRowStripImage(text, self.m_bImageUseECM, loading, kCollapseFrames, self.m_pCollapseImage,
+                                  self.m_sizeCollapseFrame);
+       },
+       DuiResult::Setter},
+      {u"img-toggle",
+       [](Self& self, const CString& text, BOOL loading) {
+         return LoadRowStripImage(text, self.m_bImageUseECM, loading, kToggleFrames, self.m_pToggleImage,
+                                  self.m_sizeToggleFrame);
+       },
+       DuiResult::Setter},
+      {u"font-title",
+       [](Self& self, const CString& text, BOOL loading) {
+         return LoadTitleFont(text, loading, self.m_strTitleFont, self.m_nTitleFontSize, self.m_nTitleFontStyle);
+       },
+       DuiResult::Setter},
+      {u"crtext", [](Self& self, const CString& text, BOOL) { self.m_clrText = ParseColor(text); }, DuiResult::One},
+      {u"crhover", [](Self& self, const CString& text, BOOL) { self.m_clrTextHover = ParseColor(text); },
+       DuiResult::One},
+      {u"crpush", [](Self& self, const CString& text, BOOL) { self.m_clrTextPush = ParseColor(text); },
+       DuiResult::One},
+      {u"crtitle", [](Self& self, const CString& text, BOOL) { self.m_clrTitle = ParseColor(text); },
+       DuiResult::One},
+      {u"crsep", [](Self& self, const CString& text, BOOL) { self.m_clrSeparator = ParseColor(text); },
+       DuiResult::One},
+      {u"crrowhover", [](Self& self, const CString& text, BOOL) { self.m_clrRowHover = ParseColor(text); },
+       DuiResult::One},
+      {u"crrowcurrent", [](Self& self, const CString& text, BOOL) { self.m_clrRowCurrent = ParseColor(text); },
+       DuiResult::One},
+      {u"row-height", DuiIntField<&Self::m_nRowHeight>, DuiResult::One},
+      {u"header-height", DuiIntField<&Self::m_nHeaderHeight>, DuiResult::One},
+      {u"left-pos", DuiIntField<&Self::m_nLeftPos>, DuiResult::One},
+      {u"wrap", DuiIntField<&Self::m_bWrap>, DuiResult::One},
+      {u"down-row", DuiIntField<&Self::m_bDownRow>, DuiResult::One},
+      {u"bk-transparent", DuiIntField<&Self::m_nBkTransparent>, DuiResult::One},
+      {u"grid-tip", DuiIntField<&Self::m_bGridTip>, DuiResult::One},
+  };
+  return DuiSetAttribute<CDuiPanel>(*this, kAttributes, name, value, loading);
+}
+
+// ---- XML -------------------------------------------------------------------
+
+namespace {
+
+CString ExpandedAttribute(const DuiXmlNode& node, LPCWSTR name) {
+  CString text = node.Attribute(name).GetValue();
+  DuiExpandText(text);
+  return text;
+}
+
+Gdiplus::ARGB ColorAttribute(const DuiXmlNode& node, LPCWSTR name) {
+  return ParseColor(node.Attribute(name).GetValue(), 0).GetColor();
+}
+
+}  // namespace
+
+BOOL CDuiTreeCtrl::Load(const DuiXmlNode& node) {
+  CDuiPanel::Load(node);
+  for (DuiXmlNode column = node.Child(u"column"); column.IsValid(); column = column.NextSibling(u"column")) {
+    const CString width = column.Attribute(u"width").GetValue();
+    InsertColumn(-1, ExpandedAttribute(column, u"title"), width.IsEmpty() ? -1 : _wtoi(width),
+                 ColorAttribute(column, u"crtext"));
+  }
+  LoadNodes(0, node);
+  UpdateHorizontalScroll();
+  LayoutNodes();
+  return TRUE;
+}
+
+void CDuiTreeCtrl::LoadNodes(int parentId, const DuiXmlNode& element) {
+  for (DuiXmlNode child = element.Child(u"node"); child.IsValid(); child = child.NextSibling(u"node")) {
+    TreeNode node;
+    node.id = child.Attribute(u"id").GetValue();
+    const CString check = child.Attribute(u"check").GetValue();
+    node.check = check.IsEmpty() ? -1 : _wtoi(check);
+    const CSize strip(m_nPicWidth, m_nPicHeight);
+    const RowImageText left = ParseRowImageText(child.Attribute(u"image").GetValue());
+    node.imageIndex = left.index;
+    const CSize leftSize = LoadRowImage(left.file, left.index, strip, m_bImageUseECM, node.image);
+    node.imageWidth = leftSize.cx;
+    node.imageHeight = leftSize.cy;
+    const RowImageText right = ParseRowImageText(child.Attribute(u"right-img").GetValue());
+    node.rightImageIndex = right.index;
+    const CSize rightSize = LoadRowImage(right.file, right.index, strip, m_bImageUseECM, node.rightImage);
+    node.rightImageWidth = rightSize.cx;
+    node.rightImageHeight = rightSize.cy;
+    node.textColor = ColorAttribute(child, u"crtext");
+    node.hasTextColor = node.textColor != 0;
+    node.backColor = ColorAttribute(child, u"crback");
+    node.hasBackColor = node.backColor != 0;
+    node.collapsed = child.Attribute(u"collapse").GetValue() == u"1";
+    const int nodeId = InsertNode(parentId, std::move(node));
+
+    int column = 0;
+    for (DuiXmlNode item = child.Child(u"item"); item.IsValid(); item = item.NextSibling(u"item"), ++column) {
+      const CString title = ExpandedAttribute(item, u"title");
+      const CString content = ExpandedAttribute(item, u"content");
+      const CString link = ExpandedAttribute(item, u"link");
+      const CString linkAction = ExpandedAttribute(item, u"linkaction");
+      const Gdiplus::ARGB color = ColorAttribute(item, u"crtext");
+      const RowImageText image = ParseRowImageText(item.Attribute(u"image").GetValue());
+      if (item.Attribute(u"collapse").GetValue() == u"1") {
+        SetItemImage(nodeId, column, image.file, _wtoi(item.Attribute(u"img-count").GetValue()));
+      } else if (!link.IsEmpty()) {
+        SetItemLink(nodeId, column, link, linkAction, image.index, color, image.file);
+      } else {
+        SetItemText(nodeId, column, title, content, item.Attribute(u"font-title").GetValue() == u"1", image.index,
+                    color, image.file);
+      }
+      LoadItemControls(nodeId, column, item);
+    }
+    LoadNodes(nodeId, child);
+  }
+}
+
+void CDuiTreeCtrl::LoadItemControls(int nodeId, int column, const DuiXmlNode& element) {
+  DuiSystem::EnumXmlChildren(element, [&](const DuiXmlNode& child) {
+    CControlBase* control = CreateChildControl(child.GetName());
+    if (!control) return;
+    control->Load(child);
+    control->SetControlVisible(FALSE);
+    AddControl(control);
+    // The look-up comes after the control's own loading, which may have
+    // added nodes through a handler.
+    if (TreeItem* item = GetItem(nodeId, column)) item->controls.emplace_back(control);
+  });
+}
+
+// ---- columns ---------------------------------------------------------------
+
+int CDuiTreeCtrl::InsertColumn(int index, const CString& title, int width, Gdiplus::ARGB textColor) {
+  TreeColumn column;
+  column.title = title;
+  column.width = width;
+  column.textColor = textColor;
+  if (index < 0 || index >= GetColumnCount()) m_vecColumns.push_back(column);
+  else m_vecColumns.insert(m_vecColumns.begin() + index, column);
+  LayoutColumns();
+  UpdateHorizontalScroll();
+  UpdateControl(TRUE);
+  return 1;
+}
+
+void CDuiTreeCtrl::LayoutColumns() {
+  int x = 0;
+  for (TreeColumn& column : m_vecColumns) {
+    const int width = column.width == -1 ? m_rc.Width() - x : column.width;
+    column.rect = CRect(x, 0, x + width, m_nHeaderHeight);
+    x += column.width;
+  }
+}
+
+const TreeColumn* CDuiTreeCtrl::GetColumn(int column) const {
+  return column >= 0 && column < GetColumnCount() ? &m_vecColumns[static_cast<size_t>(column)] : nullptr;
+}
+
+int CDuiTreeCtrl::GetTotalColumnWidth() const {
+  int total = 0;
+  for (const TreeColumn& column : m_vecColumns) {
+    if (column.width != -1) {
+      total += column.width;
+      continue;
+    }
+    const int rest = m_rc.Width() - total;
+    total += rest < 0 ? kFillColumnMinimum : rest;
+  }
+  return total;
+}
+
+void CDuiTreeCtrl::UpdateHorizontalScroll() {
+  CDuiScrollHorizontal* bar = GetHScrollBar();
+  if (!bar) return;
+  const int total = GetTotalColumnWidth();
+  const bool visible = m_rc.Width() < total;
+  bar->SetVisible(visible);
+  bar->SetScrollMaxRange(total);
+  if (visible) bar->SetRect(CRect(m_rc.left, m_rc.bottom - m_nScrollWidth, m_rc.right - m_nScrollWidth, m_rc.bottom));
+}
+
+void CDuiTreeCtrl::SetControlRect(const CRect& rect) {
+  m_rc = rect;
+  const int total = GetTotalColumnWidth();
+  for (CControlBase* child : DuiWeakSnapshot(m_vecControl)) {
+    if (!child) continue;
+    if (child->GetID() == 1) {
+      child->SetRect(CRect(m_rc.right - m_nScrollWidth, m_rc.top, m_rc.right, m_rc.bottom));
+    } else if (child->GetID() == 2 && m_rc.Width() < total) {
+      child->SetRect(CRect(m_rc.left, m_rc.bottom - m_nScrollWidth, m_rc.right - m_nScrollWidth, m_rc.bottom));
+    }
+  }
+  // A fill column follows the control's width.
+  LayoutColumns();
+  UpdateHorizontalScroll();
+  LayoutNodes();
+}
+
+void CDuiTreeCtrl::TransformPoint(CPoint&) {}
+
+// ---- nodes -----------------------------------------------------------------
+
+int CDuiTreeCtrl::FindNodeIndex(int nodeId) const {
+  for (int i = 0; i < GetNodeCount(); ++i)
+    if (m_vecNodes[static_cast<size_t>(i)].nodeId == nodeId) return i;
+  return -1;
+}
+
+TreeNode* CDuiTreeCtrl::GetNode(int nodeId) { return GetNodeAt(FindNodeIndex(nodeId)); }
+
+TreeNode* CDuiTreeCtrl::GetNodeAt(int index) {
+  return ValidIndex(index) ? &m_vecNodes[static_cast<size_t>(index)] : nullptr;
+}
+
+TreeItem* CDuiTreeCtrl::GetItem(int nodeId, int column) {
+  TreeNode* node = GetNode(nodeId);
+  if (!node || column < 0 || column >= GetColumnCount() || column >= static_cast<int>(node->items.size()))
+    return nullptr;
+  return &node->items[static_cast<size_t>(column)];
+}
+
+BOOL CDuiTreeCtrl::HasChildren(int nodeId) const {
+  if (nodeId == 0) return FALSE;
+  for (const TreeNode& node : m_vecNodes)
+    if (node.parentId == nodeId) return TRUE;
+  return FALSE;
+}
+
+int CDuiTreeCtrl::GetNodeLevel(int nodeId) const {
+  int level = 0;
+  int index = FindNodeIndex(nodeId);
+  // Parents always come before their children, so the walk ends; the bound
+  // only guards a list a module filled by hand.
+  while (index >= 0 && level <= GetNodeCount()) {
+    const int parent = m_vecNodes[static_cast<size_t>(index)].parentId;
+    if (parent == 0) break;
+    index = FindNodeIndex(parent);
+    if (index >= 0) ++level;
+  }
+  return level;
+}
+
+int CDuiTreeCtrl::FindLastDescendant(int index) const {
+  if (!ValidIndex(index)) return -1;
+  std::unordered_set<int> subtree{m_vecNodes[static_cast<size_t>(index)].nodeId};
+  int last = index;
+  for (int i = index + 1; i < GetNodeCount(); ++i) {
+    const TreeNode& node = m_vecNodes[static_cast<size_t>(i)];
+    if (!subtree.count(node.parentId)) break;
+    subtree.insert(node.nodeId);
+    last = i;
+  }
+  return last;
+}
+
+int CDuiTreeCtrl::InsertNode(int parentId, TreeNode node) {
+  node.nodeId = m_nNextNodeId++;
+  const int parent = parentId == 0 ? -1 : FindNodeIndex(parentId);
+  // A node whose parent does not exist is a top-level node.
+  node.parentId = parent >= 0 ? parentId : 0;
+  const int nodeId = node.nodeId;
+  if (parent >= 0) m_vecNodes.insert(m_vecNodes.begin() + FindLastDescendant(parent) + 1, std::move(node));
+  else m_vecNodes.push_back(std::move(node));
+  LayoutNodes();
+  return nodeId;
+}
+
+// ---- cells -----------------------------------------------------------------
+
+TreeItem* CDuiTreeCtrl::PrepareItem(int nodeId, int column) {
+  TreeNode* node = GetNode(nodeId);
+  if (!node || column < 0 || column >= GetColumnCount()) return nullptr;
+  while (static_cast<int>(node->items.size()) <= column) {
+    const TreeColumn& owner = m_vecColumns[node->items.size()];
+    TreeItem item;
+    item.rect = CRect(owner.rect.left, node->rect.top, owner.rect.right, node->rect.bottom);
+    node->items.push_back(std::move(item));
+  }
+  TreeItem& item = node->items[static_cast<size_t>(column)];
+  const TreeColumn& owner = m_vecColumns[static_cast<size_t>(column)];
+  item.rect = CRect(owner.rect.left, node->rect.top, owner.rect.right, node->rect.bottom);
+  return &item;
+}
+
+BOOL CDuiTreeCtrl::SetItemText(int nodeId, int column, const CString& title, const CString& content,
+                               BOOL titleFont, int imageIndex, Gdiplus::ARGB textColor, const CString& imageFile) {
+  TreeItem* item = PrepareItem(nodeId, column);
+  if (!item) return FALSE;
+  item->title = title;
+  item->content = content;
+  item->titleFont = titleFont;
+  item->imageIndex = imageIndex;
+  item->textColor = textColor;
+  const CSize size = LoadRowImage(imageFile, imageIndex, CSize(m_nPicWidth, m_nPicHeight), m_bImageUseECM, item->image);
+  item->imageWidth = size.cx;
+  item->imageHeight = size.cy;
+  UpdateControl(TRUE);
+  return TRUE;
+}
+
+BOOL CDuiTreeCtrl::SetItemImage(int nodeId, int column, const CString& imageFile, int frameCount) {
+  TreeItem* item = PrepareItem(nodeId, column);
+  if (!item) return FALSE;
+  item->frameCount = std::max(frameCount, 1);
+  item->imageItem = TRUE;
+  const CSize size = LoadRowImage(imageFile, -1, CSize(), m_bImageUseECM, item->image);
+  item->imageWidth = size.cx / item->frameCount;
+  item->imageHeight = size.cy;
+  UpdateControl(TRUE);
+  return TRUE;
+}
+
+BOOL CDuiTreeCtrl::SetItemLink(int nodeId, int column, const CString& link, const CString& linkAction,
+                               int imageIndex, Gdiplus::ARGB textColor, const CString& imageFile) {
+  TreeItem* item = PrepareItem(nodeId, column);
+  if (!item) return FALSE;
+  item->link = link;
+  item->linkAction = linkAction;
+  item->imageIndex = imageIndex;
+  item->textColor = textColor;
+  const CSize size = LoadRowImage(imageFile, imageIndex, CSize(m_nPicWidth, m_nPicHeight), m_bImageUseECM, item->image);
+  item->imageWidth = size.cx;
+  item->imageHeight = size.cy;
+  UpdateControl(TRUE);
+  return TRUE;
+}
+
+// ---- layout ----------------------------------------------------------------
+
+bool CDuiTreeCtrl::DrawsToggle(int index) const {
+  if (!m_pToggleImage || !ValidIndex(index)) return false;
+  const TreeNode& node = m_vecNodes[static_cast<size_t>(index)];
+  return node.parentId == 0 || HasChildren(node.nodeId);
+}
+
+void CDuiTreeCtrl::HideItemControls(TreeNode& node) {
+  for (TreeItem& item : node.items)
+    for (const DuiWeakRef<CControlBase>& ref : item.controls)
+      if (CControlBase* control = ref) control->SetControlVisible(FALSE);
+}
+
+void CDuiTreeCtrl::HideChildren(int index) {
+  const int last = FindLastDescendant(index);
+  for (int i = index + 1; i <= last; ++i) {
+    TreeNode& node = m_vecNodes[static_cast<size_t>(i)];
+    node.hidden = TRUE;
+    HideItemControls(node);
+  }
+}
+
+void CDuiTreeCtrl::LayoutNodes() {
+  for (TreeNode& node : m_vecNodes) node.hidden = FALSE;
+  for (int i = 0; i < GetNodeCount(); ++i)
+    if (m_vecNodes[static_cast<size_t>(i)].collapsed) HideChildren(i);
+
+  const int toggleWidth = m_pToggleImage ? m_sizeToggleFrame.cx : 0;
+  const int width = m_rc.right - m_nScrollWidth - m_rc.left;
+  const bool middle = m_uVAlignment == kDuiVAlignMiddle;
+  m_vecVisibleRows.clear();
+  int y = 0;
+  for (int i = 0; i < GetNodeCount(); ++i) {
+    TreeNode& node = m_vecNodes[static_cast<size_t>(i)];
+    if (node.hidden) continue;
+    m_vecVisibleRows.push_back(i);
+    const int height = node.items.empty() ? m_nRowHeight : m_nHeaderHeight;
+    node.rect = CRect(0, y, width, y + height);
+    const int level = GetNodeLevel(node.nodeId);
+    const bool toggle = DrawsToggle(i);
+    const int indent = m_pToggleImage ? (level + (toggle ? 1 : 0)) * toggleWidth : 0;
+    if (node.check != -1 && m_pCheckImage) {
+      const int frameHeight = m_sizeCheckFrame.cy;
+      const int offset = height < 2 * frameHeight || middle ? (height - frameHeight) / 2 + 1 : 3;
+      node.checkRect = CRect(indent, y + offset, indent + m_sizeCheckFrame.cx, y + offset + frameHeight);
+    }
+    for (size_t c = 0; c < node.items.size(); ++c) {
+      TreeItem& item = node.items[c];
+      item.rect.top = y;
+      item.rect.bottom = y + height;
+    }
+    if (m_pToggleImage && !node.items.empty() && HasChildren(node.nodeId))
+      node.items[0].rect.left = (level + 1) * toggleWidth;
+    y += height;
+  }
+  m_nVisibleRowCount = static_cast<int>(m_vecVisibleRows.size());
+  m_nContentHeight = y;
+  if (CDuiScrollVertical* bar = GetVScrollBar()) {
+    bar->SetVisible(m_rc.Height() < m_nContentHeight);
+    bar->SetScrollMaxRange(m_nContentHeight);
+  }
+  UpdateControl(TRUE);
+}
+
+int CDuiTreeCtrl::VisiblePosition(int index) const {
+  const auto it = std::find(m_vecVisibleRows.begin(), m_vecVisibleRows.end(), index);
+  return it == m_vecVisibleRows.end() ? -1 : static_cast<int>(it - m_vecVisibleRows.begin());
+}
+
+int CDuiTreeCtrl::EnsureNodeVisible(int nodeId) {
+  const int index = FindNodeIndex(nodeId);
+  if (index < 0) return 0;
+  for (int parent = m_vecNodes[static_cast<size_t>(index)].parentId; parent != 0;) {
+    TreeNode* ancestor = GetNode(parent);
+    if (!ancestor) break;
+    ancestor->collapsed = FALSE;
+    parent = ancestor->parentId;
+  }
+  if (HasChildren(nodeId)) m_vecNodes[static_cast<size_t>(index)].collapsed = FALSE;
+  LayoutNodes();
+
+  const int position = VisiblePosition(index);
+  if (position < 0) return 0;
+  const CRect& rect = m_vecNodes[static_cast<size_t>(index)].rect;
+  const int height = m_rc.Height();
+  int rowsFit = m_nRowHeight > 0 ? height / m_nRowHeight : 0;
+  for (int p = position; p < m_nVisibleRowCount; ++p) {
+    if (m_vecNodes[static_cast<size_t>(m_vecVisibleRows[static_cast<size_t>(p)])].rect.bottom > rect.top + height) {
+      rowsFit = p - position;
+      break;
+    }
+  }
+  if (position >= m_nFirstVisibleRow && position < m_nFirstVisibleRow + rowsFit) return 1;
+  int top = rect.top;
+  if (position >= m_nFirstVisibleRow + rowsFit) {
+    const int first = std::max(position - rowsFit + 2, 0);
+    top = m_vecNodes[static_cast<size_t>(m_vecVisibleRows[static_cast<size_t>(std::min(first, position))])].rect.top;
+  }
+  if (CDuiScrollVertical* bar = GetVScrollBar()) bar->SetScrollCurrentPos(std::min(top, bar->GetScrollMaxRange()));
+  UpdateControl(TRUE);
+  return 1;
+}
