@@ -3,15 +3,18 @@
 
 #include <algorithm>
 
-#include "dui/advanced/row_images.h"
+#include "dui/advanced/list_tree_parts.h"
+#include "dui/advanced/row_engine.h"
 #include "dui/controls/dui_scroll.h"
-#include "dui/controls/image_text.h"
 #include "dui/core/dui_system.h"
 #include "dui/core/dui_xml.h"
 #include "platform/base/wstring.h"
 
 CDuiListCtrl::CDuiListCtrl(HWND hWnd, CDuiObject* parent)
-    : CDuiPanel(hWnd, parent), m_strTitleFont(DuiSystem::Instance()->GetDefaultFont(u"")) {}
+    : CDuiPanel(hWnd, parent), m_strTitleFont(DuiSystem::Instance()->GetDefaultFont(u"")) {
+  // Double-clicks are the list's own (message 3), not a second press.
+  m_bDblClk = TRUE;
+}
 
 CDuiListCtrl::~CDuiListCtrl() = default;
 
@@ -26,12 +29,12 @@ HRESULT CDuiListCtrl::SetAttribute(const CString& name, const CString& value, BO
   static constexpr DuiAttribute<Self> kAttributes[] = {
       {u"img-sep",
        [](Self& self, const CString& text, BOOL loading) {
-         return LoadRowStripImage(text, self.m_bImageUseECM, loading, 1, self.m_pSepImage, self.m_sizeSep);
+         return LoadFramedStrip(text, self.m_bImageUseECM, loading, 1, self.m_pSepImage, self.m_sizeSep);
        },
        DuiResult::Setter},
       {u"img-check",
        [](Self& self, const CString& text, BOOL loading) {
-         return LoadRowStripImage(text, self.m_bImageUseECM, loading, kCheckFrames, self.m_pCheckImage,
+         return LoadFramedStrip(text, self.m_bImageUseECM, loading, kRowCheckStripFrames, self.m_pCheckImage,
                                   self.m_sizeCheckFrame);
        },
        DuiResult::Setter},
@@ -72,8 +75,8 @@ BOOL CDuiListCtrl::Load(const DuiXmlNode& node) {
     ParseDuiString(title);
     ParseDuiString(content);
     const CString check = text(u"check");
-    const RowImageText left = ParseRowImageText(text(u"image"));
-    const RowImageText right = ParseRowImageText(text(u"right-img"));
+    const RowImageRef left = ParseRowImageRef(text(u"image"));
+    const RowImageRef right = ParseRowImageRef(text(u"right-img"));
     InsertRow(-1, text(u"id"), title, content, text(u"time"), left.index, ParseColor(text(u"crtext"), 0).GetColor(),
               left.file, right.index, right.file, text(u"link1"), text(u"linkaction1"), text(u"link2"),
               text(u"linkaction2"), check.IsEmpty() ? -1 : _wtoi(check), ParseColor(text(u"crback"), 0).GetColor());
@@ -97,11 +100,11 @@ int CDuiListCtrl::InsertRow(int index, const CString& id, const CString& title, 
   row.check = check;
   const CSize strip(m_nPicWidth, m_nPicHeight);
   row.imageIndex = imageIndex;
-  const CSize leftSize = LoadRowImage(imageFile, imageIndex, strip, m_bImageUseECM, row.image);
+  const CSize leftSize = LoadRowPicture(imageFile, imageIndex, strip, row.image);
   row.imageWidth = leftSize.cx;
   row.imageHeight = leftSize.cy;
   row.rightImageIndex = rightImageIndex;
-  const CSize rightSize = LoadRowImage(rightImageFile, rightImageIndex, strip, m_bImageUseECM, row.rightImage);
+  const CSize rightSize = LoadRowPicture(rightImageFile, rightImageIndex, strip, row.rightImage);
   row.rightImageWidth = rightSize.cx;
   row.rightImageHeight = rightSize.cy;
   row.hasTextColor = textColor != 0;
@@ -160,18 +163,16 @@ void CDuiListCtrl::SetControlRect(const CRect& rect) {
 void CDuiListCtrl::TransformPoint(CPoint&) {}
 
 void CDuiListCtrl::EnsureRowVisible(int row) {
-  if (!ValidRow(row) || m_nRowHeight <= 0) return;
-  int position = 0;
-  if (row < m_nFirstVisibleRow) {
-    position = row * m_nRowHeight;
-  } else if (row > m_nLastVisibleRow) {
-    position = std::max(0, (row - m_rc.Height() / m_nRowHeight + 2) * m_nRowHeight);
-  } else {
-    return;
-  }
   CDuiScrollVertical* bar = GetVScrollBar();
-  if (!bar) return;
-  // A position past the range would scroll the rows out of the band.
-  bar->SetScrollCurrentPos(std::min(position, bar->GetScrollMaxRange()));
+  if (!ValidRow(row) || m_nRowHeight <= 0 || !bar) return;
+  // The rows wholly in view: a row the last drawing only cut (or that starts
+  // at the view's bottom edge) still needs scrolling to.
+  const int view = m_rc.Height();
+  RowRange shown;
+  shown.first = (m_nScrollOffset + m_nRowHeight - 1) / m_nRowHeight;
+  shown.last = (m_nScrollOffset + view) / m_nRowHeight - 1;
+  const int offset = RowEnsureVisiblePos(row, shown, view, m_nRowHeight);
+  if (offset < 0) return;
+  bar->SetScrollCurrentPos(ScrollPosForOffset(*bar, offset, GetRowCount() * m_nRowHeight, view));
   UpdateControl(TRUE);
 }

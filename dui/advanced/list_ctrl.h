@@ -24,6 +24,7 @@
 #include <memory>
 #include <vector>
 
+#include "dui/advanced/row_engine_tip.h"
 #include "dui/controls/dui_panel.h"
 #include "dui/core/color_object.h"
 #include "platform/gdiplus/gdiplus.h"
@@ -66,8 +67,6 @@ class CDuiListCtrl : public CDuiPanel {
   static constexpr int kDefaultRowHeight = 50;
   static constexpr int kDefaultTitleFontSize = 12;
   static constexpr int kDefaultBackTransparency = 30;
-  // The check-box strip holds six frames side by side.
-  static constexpr int kCheckFrames = 6;
 
   CDuiListCtrl(HWND hWnd, CDuiObject* parent);
   ~CDuiListCtrl() override;
@@ -121,7 +120,8 @@ class CDuiListCtrl : public CDuiPanel {
   BOOL IsWrap() const { return m_bWrap; }
   BOOL IsRowTip() const { return m_bRowTip; }
   int GetBackTransparency() const { return m_nBkTransparent; }
-  int GetTipRow() const { return m_nTipRow; }
+  // The row whose cut text the tooltip shows, -1 none.
+  int GetTipRow() const { return m_tip.GetRow(); }
   const CString& GetTitleFontName() const { return m_strTitleFont; }
   int GetTitleFontSize() const { return m_nTitleFontSize; }
   int GetTitleFontStyle() const { return m_nTitleFontStyle; }
@@ -134,6 +134,8 @@ class CDuiListCtrl : public CDuiPanel {
 
  protected:
   // Hit tests with the point in the control's coordinates.
+  // Content coordinates of the rows to the control's.
+  POINT RowOffset() const;
   BOOL PtInRow(int row, CPoint point) const;
   BOOL PtInRowCheck(int row, CPoint point) const;
   // 0 link 1, 1 link 2, -1 none.
@@ -177,8 +179,7 @@ class CDuiListCtrl : public CDuiPanel {
   int m_nLastVisibleRow = 0;
   int m_nScrollOffset = 0;
   BOOL m_bRowTip = TRUE;
-  int m_nTipRow = -1;
-  int m_nTipScrollOffset = 0;
+  CRowTip m_tip;
   std::unique_ptr<Gdiplus::Image> m_pSepImage;
   CSize m_sizeSep;
   std::unique_ptr<Gdiplus::Image> m_pCheckImage;

@@ -4,14 +4,18 @@
 #include <algorithm>
 #include <unordered_set>
 
-#include "dui/advanced/row_images.h"
+#include "dui/advanced/list_tree_parts.h"
+#include "dui/advanced/row_engine.h"
 #include "dui/controls/dui_scroll.h"
 #include "dui/core/dui_system.h"
 #include "dui/core/dui_xml.h"
 #include "platform/base/wstring.h"
 
 CDuiTreeCtrl::CDuiTreeCtrl(HWND hWnd, CDuiObject* parent)
-    : CDuiPanel(hWnd, parent), m_strTitleFont(DuiSystem::Instance()->GetDefaultFont(u"")) {}
+    : CDuiPanel(hWnd, parent), m_strTitleFont(DuiSystem::Instance()->GetDefaultFont(u"")) {
+  // Double-clicks are the tree's own (message 3), not a second press.
+  m_bDblClk = TRUE;
+}
 
 CDuiTreeCtrl::~CDuiTreeCtrl() = default;
 
@@ -26,24 +30,24 @@ HRESULT CDuiTreeCtrl::SetAttribute(const CString& name, const CString& value, BO
   static constexpr DuiAttribute<Self> kAttributes[] = {
       {u"img-sep",
        [](Self& self, const CString& text, BOOL loading) {
-         return LoadRowStripImage(text, self.m_bImageUseECM, loading, 1, self.m_pSepImage, self.m_sizeSep);
+         return LoadFramedStrip(text, self.m_bImageUseECM, loading, 1, self.m_pSepImage, self.m_sizeSep);
        },
        DuiResult::Setter},
       {u"img-check",
        [](Self& self, const CString& text, BOOL loading) {
-         return LoadRowStripImage(text, self.m_bImageUseECM, loading, kCheckFrames, self.m_pCheckImage,
+         return LoadFramedStrip(text, self.m_bImageUseECM, loading, kRowCheckStripFrames, self.m_pCheckImage,
                                   self.m_sizeCheckFrame);
        },
        DuiResult::Setter},
       {u"img-collapse",
        [](Self& self, const CString& text, BOOL loading) {
-         return LoadRowStripImage(text, self.m_bImageUseECM, loading, kCollapseFrames, self.m_pCollapseImage,
+         return LoadFramedStrip(text, self.m_bImageUseECM, loading, kCollapseFrames, self.m_pCollapseImage,
                                   self.m_sizeCollapseFrame);
        },
        DuiResult::Setter},
       {u"img-toggle",
        [](Self& self, const CString& text, BOOL loading) {
-         return LoadRowStripImage(text, self.m_bImageUseECM, loading, kToggleFrames, self.m_pToggleImage,
+         return LoadFramedStrip(text, self.m_bImageUseECM, loading, kToggleFrames, self.m_pToggleImage,
                                   self.m_sizeToggleFrame);
        },
        DuiResult::Setter},
@@ -112,14 +116,14 @@ void CDuiTreeCtrl::LoadNodes(int parentId, const DuiXmlNode& element) {
     const CString check = child.Attribute(u"check").GetValue();
     node.check = check.IsEmpty() ? -1 : _wtoi(check);
     const CSize strip(m_nPicWidth, m_nPicHeight);
-    const RowImageText left = ParseRowImageText(child.Attribute(u"image").GetValue());
+    const RowImageRef left = ParseRowImageRef(child.Attribute(u"image").GetValue());
     node.imageIndex = left.index;
-    const CSize leftSize = LoadRowImage(left.file, left.index, strip, m_bImageUseECM, node.image);
+    const CSize leftSize = LoadRowPicture(left.file, left.index, strip, node.image);
     node.imageWidth = leftSize.cx;
     node.imageHeight = leftSize.cy;
-    const RowImageText right = ParseRowImageText(child.Attribute(u"right-img").GetValue());
+    const RowImageRef right = ParseRowImageRef(child.Attribute(u"right-img").GetValue());
     node.rightImageIndex = right.index;
-    const CSize rightSize = LoadRowImage(right.file, right.index, strip, m_bImageUseECM, node.rightImage);
+    const CSize rightSize = LoadRowPicture(right.file, right.index, strip, node.rightImage);
     node.rightImageWidth = rightSize.cx;
     node.rightImageHeight = rightSize.cy;
     node.textColor = ColorAttribute(child, u"crtext");
@@ -136,7 +140,7 @@ void CDuiTreeCtrl::LoadNodes(int parentId, const DuiXmlNode& element) {
       const CString link = ExpandedAttribute(item, u"link");
       const CString linkAction = ExpandedAttribute(item, u"linkaction");
       const Gdiplus::ARGB color = ColorAttribute(item, u"crtext");
-      const RowImageText image = ParseRowImageText(item.Attribute(u"image").GetValue());
+      const RowImageRef image = ParseRowImageRef(item.Attribute(u"image").GetValue());
       if (item.Attribute(u"collapse").GetValue() == u"1") {
         SetItemImage(nodeId, column, image.file, _wtoi(item.Attribute(u"img-count").GetValue()));
       } else if (!link.IsEmpty()) {
@@ -327,7 +331,7 @@ BOOL CDuiTreeCtrl::SetItemText(int nodeId, int column, const CString& title, con
   item->titleFont = titleFont;
   item->imageIndex = imageIndex;
   item->textColor = textColor;
-  const CSize size = LoadRowImage(imageFile, imageIndex, CSize(m_nPicWidth, m_nPicHeight), m_bImageUseECM, item->image);
+  const CSize size = LoadRowPicture(imageFile, imageIndex, CSize(m_nPicWidth, m_nPicHeight), item->image);
   item->imageWidth = size.cx;
   item->imageHeight = size.cy;
   UpdateControl(TRUE);
@@ -339,7 +343,7 @@ BOOL CDuiTreeCtrl::SetItemImage(int nodeId, int column, const CString& imageFile
   if (!item) return FALSE;
   item->frameCount = std::max(frameCount, 1);
   item->imageItem = TRUE;
-  const CSize size = LoadRowImage(imageFile, -1, CSize(), m_bImageUseECM, item->image);
+  const CSize size = LoadRowPicture(imageFile, -1, CSize(), item->image);
   item->imageWidth = size.cx / item->frameCount;
   item->imageHeight = size.cy;
   UpdateControl(TRUE);
@@ -354,7 +358,7 @@ BOOL CDuiTreeCtrl::SetItemLink(int nodeId, int column, const CString& link, cons
   item->linkAction = linkAction;
   item->imageIndex = imageIndex;
   item->textColor = textColor;
-  const CSize size = LoadRowImage(imageFile, imageIndex, CSize(m_nPicWidth, m_nPicHeight), m_bImageUseECM, item->image);
+  const CSize size = LoadRowPicture(imageFile, imageIndex, CSize(m_nPicWidth, m_nPicHeight), item->image);
   item->imageWidth = size.cx;
   item->imageHeight = size.cy;
   UpdateControl(TRUE);
@@ -391,7 +395,6 @@ void CDuiTreeCtrl::LayoutNodes() {
 
   const int toggleWidth = m_pToggleImage ? m_sizeToggleFrame.cx : 0;
   const int width = m_rc.right - m_nScrollWidth - m_rc.left;
-  const bool middle = m_uVAlignment == kDuiVAlignMiddle;
   m_vecVisibleRows.clear();
   int y = 0;
   for (int i = 0; i < GetNodeCount(); ++i) {
@@ -404,9 +407,8 @@ void CDuiTreeCtrl::LayoutNodes() {
     const bool toggle = DrawsToggle(i);
     const int indent = m_pToggleImage ? (level + (toggle ? 1 : 0)) * toggleWidth : 0;
     if (node.check != -1 && m_pCheckImage) {
-      const int frameHeight = m_sizeCheckFrame.cy;
-      const int offset = height < 2 * frameHeight || middle ? (height - frameHeight) / 2 + 1 : 3;
-      node.checkRect = CRect(indent, y + offset, indent + m_sizeCheckFrame.cx, y + offset + frameHeight);
+      const int offset = RowImageOffset(height, m_sizeCheckFrame.cy, m_uVAlignment);
+      node.checkRect = CRect(indent, y + offset, indent + m_sizeCheckFrame.cx, y + offset + m_sizeCheckFrame.cy);
     }
     for (size_t c = 0; c < node.items.size(); ++c) {
       TreeItem& item = node.items[c];
@@ -460,7 +462,8 @@ int CDuiTreeCtrl::EnsureNodeVisible(int nodeId) {
     const int first = std::max(position - rowsFit + 2, 0);
     top = m_vecNodes[static_cast<size_t>(m_vecVisibleRows[static_cast<size_t>(std::min(first, position))])].rect.top;
   }
-  if (CDuiScrollVertical* bar = GetVScrollBar()) bar->SetScrollCurrentPos(std::min(top, bar->GetScrollMaxRange()));
+  if (CDuiScrollVertical* bar = GetVScrollBar())
+    bar->SetScrollCurrentPos(ScrollPosForOffset(*bar, top, m_nContentHeight, m_rc.Height()));
   UpdateControl(TRUE);
   return 1;
 }

@@ -28,6 +28,7 @@
 #include <memory>
 #include <vector>
 
+#include "dui/advanced/row_engine_tip.h"
 #include "dui/controls/dui_panel.h"
 #include "dui/core/color_object.h"
 #include "platform/gdiplus/gdiplus.h"
@@ -91,7 +92,6 @@ class CDuiTreeCtrl : public CDuiPanel {
   static constexpr int kDefaultHeaderHeight = 30;
   static constexpr int kDefaultTitleFontSize = 12;
   static constexpr int kDefaultBackTransparency = 30;
-  static constexpr int kCheckFrames = 6;
   static constexpr int kCollapseFrames = 8;
   static constexpr int kToggleFrames = 6;
   // Width the total column width takes for a fill column with no room left.
@@ -169,8 +169,10 @@ class CDuiTreeCtrl : public CDuiPanel {
   int GetRowHeight() const { return m_nRowHeight; }
   int GetHeaderHeight() const { return m_nHeaderHeight; }
   BOOL IsDownRow() const { return m_bDownRow; }
-  int GetTipNode() const { return m_nTipNode; }
-  int GetTipItem() const { return m_nTipItem; }
+  // The cell whose cut text the tooltip shows: node id (0 none) and cell
+  // (-1 none).
+  int GetTipNode() const { return m_tip.GetRow() < 0 ? 0 : m_tip.GetRow(); }
+  int GetTipItem() const { return m_tip.GetColumn(); }
   Gdiplus::Image* GetToggleImage() const { return m_pToggleImage.get(); }
   CSize GetToggleFrameSize() const { return m_sizeToggleFrame; }
   Gdiplus::Image* GetCheckImage() const { return m_pCheckImage.get(); }
@@ -205,12 +207,22 @@ class CDuiTreeCtrl : public CDuiPanel {
   // The node's hover cell from the point; true when it changed.
   bool UpdateHoverItem(int index, CPoint point);
   int VisiblePosition(int index) const;
-  // Moves the vertical bar `rows` steps; true when it moved.
+  // Moves the vertical bar `rows` steps and repaints; false when the rows
+  // fit or the bar did not move.
   bool ScrollRows(int rows);
+  // Content coordinates of the rows to the control's, and of the check
+  // boxes and toggles (which scroll sideways too).
+  POINT RowOffset() const;
+  POINT CheckOffset() const;
   void ComputeScroll();
   void DrawRows(CDC& dc, int first, int last, int bitmapWidth, int bitmapHeight);
-  void PlaceItemControls(TreeItem& item, const CRect& textRect, int bandTop, bool rowShown);
+  // Places the cell's controls by their "pos" inside the cell's text
+  // rectangle (bitmap coordinates of the band starting at content y
+  // `bandTop`) and shows those that lie within the control.
+  void PlaceItemControls(TreeItem& item, const CRect& textRect, int bandTop);
   void HideItemControls(TreeNode& node);
+  // Hides the controls of rows outside positions first .. last.
+  void HideItemControlsOutside(int first, int last);
   bool ValidIndex(int index) const { return index >= 0 && index < GetNodeCount(); }
   // A cell rectangle in content coordinates moved to the control.
   CRect ItemHitRect(const TreeItem& item, int column) const;
@@ -245,9 +257,7 @@ class CDuiTreeCtrl : public CDuiPanel {
   int m_nFirstDrawnRow = 0;
   int m_nLastDrawnRow = -1;
   BOOL m_bGridTip = TRUE;
-  int m_nTipNode = 0;
-  int m_nTipItem = -1;
-  int m_nTipScroll = 0;
+  CRowTip m_tip;
   int m_nNextNodeId = 1;
   std::unique_ptr<Gdiplus::Image> m_pSepImage;
   CSize m_sizeSep;

@@ -163,13 +163,18 @@ TEST_F(ListModel, SingleCheckValues) {
 }
 
 TEST_F(ListModel, ImagesThatDoNotLoad) {
-  // A failed picture answers E_FAIL and leaves no picture (the old one is
-  // gone first); the list goes on working.
-  // "777" names a program resource ("PNG", then "BMP"); none exists here.
-  for (const char16_t* value : {u"missing.png", u"skin:UNKNOWN", u"", u"777"}) {
+  // A value that names nothing is refused and keeps the picture; one that
+  // names a picture that does not load answers E_FAIL and leaves none (the
+  // old one went first). "777" names a program resource ("PNG", then
+  // "BMP"); none exists here. The list goes on working.
+  const struct {
+    const char16_t* value;
+    bool kept;
+  } rows[] = {{u"", true}, {u"skin:UNKNOWN", true}, {u"missing.png", false}, {u"777", false}};
+  for (const auto& row : rows) {
     ASSERT_EQ(list_->SetAttribute(u"img-check", u"check.png", TRUE), 1);
-    EXPECT_EQ(list_->SetAttribute(u"img-check", value, TRUE), E_FAIL) << Narrow(value);
-    EXPECT_EQ(list_->GetCheckImage(), nullptr) << Narrow(value);
+    EXPECT_EQ(list_->SetAttribute(u"img-check", row.value, TRUE), E_FAIL) << Narrow(row.value);
+    EXPECT_EQ(list_->GetCheckImage() != nullptr, row.kept) << Narrow(row.value);
   }
   EXPECT_EQ(list_->SetAttribute(u"img-sep", u"missing.png", TRUE), E_FAIL);
   EXPECT_EQ(Append(u"after"), 3);
