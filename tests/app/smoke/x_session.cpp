@@ -53,9 +53,15 @@ void Chunk(std::string& png, const char* type, const std::string& data) {
   PutU32(png, crc32(0, reinterpret_cast<const Bytef*>(body.data()), body.size()));
 }
 
+// Windows come and go between a query and the next request about them; a
+// request about a window that went is no fault of the observer (Xlib's own
+// handler would end the process).
+int IgnoreErrors(Display*, XErrorEvent*) { return 0; }
+
 }  // namespace
 
 XSession::XSession(const std::string& display) {
+  XSetErrorHandler(IgnoreErrors);
   display_ = reinterpret_cast<_XDisplay*>(XOpenDisplay(display.c_str()));
   if (!display_) return;
   int event = 0, error = 0, major = 0, minor = 0;

@@ -1,0 +1,190 @@
+// Start-up of the program as a user sees it, under a private Xvfb with the
+// local platform peer: from spawning the client (a seeded program folder,
+// the agreement already accepted) to its first painted window, and to the
+// painted login dialog. BM_BareSdlWindow is the floor: a program that opens
+// a bare SDL window of the login dialog's size and presents one frame.
+// The counter "x_bare" of each client measure is its time over that
+// floor's. The login dialog's time includes the update dialog, whose stages
+// run on a fixed 250 ms tick and which ends on a 1 s timer. "rss_MiB" and
+// "peak_rss_MiB" are the client's resident memory at the login dialog.
+// A window counts as painted once it is not all black.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <fstream>
+#include <memory>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tests/app/smoke/local_run.h"
+#include "tests/app/smoke/x_session.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using std::chrono::milliseconds;
+using std::chrono::seconds;
+
+constexpr double kPaintedCoverage = 0.03;
+constexpr int kSmallestWindow = 64;
+constexpr auto kPoll = milliseconds(2);
+constexpr auto kStartLimit = seconds(60);
+constexpr const char* kLoginTitle = "登入";
+constexpr const char* kBareTitle = "bare window";
+
+// The display, the seeded program folder and the peer, made once; a
+// warm-up start of the client gives the login dialog's size.
+struct Scene {
+  smoke::PrivateDisplay display;
+  std::optional<smoke::XSession> x;
+  std::unique_ptr<smoke::LocalRun> run;
+  std::string error;
+  int loginWidth = 0, loginHeight = 0;
+};
+
+bool Painted(smoke::XSession& x, const smoke::XWindowInfo& w) {
+  return w.width >= kSmallestWindow && w.height >= kSmallestWindow &&
+         x.Coverage(w.x, w.y, w.width, w.height) > kPaintedCoverage;
+}
+
+std::optional<smoke::XWindowInfo> PaintedWindow(smoke::XSession& x, const char* title) {
+  for (const smoke::XWindowInfo& w : x.Windows())
+    if ((!title || w.title.find(title) != std::string::npos) && Painted(x, w)) return w;
+  return std::nullopt;
+}
+
+// Seconds from `start` until a painted window (with `title` when given)
+// shows; nullopt when none shows within the limit or the process ends.
+std::optional<double> WaitPainted(smoke::XSession& x, smoke::ChildProcess& child, const char* title,
+                                  Clock::time_point start, smoke::XWindowInfo* found = nullptr) {
+  while (Clock::now() - start < kStartLimit) {
+    if (auto w = PaintedWindow(x, title)) {
+      const double elapsed = std::chrono::duration<double>(Clock::now() - start).count();
+      if (found) *found = *w;
+      return elapsed;
+    }
+    if (!child.Running()) return std::nullopt;
+    std::this_thread::sleep_for(kPoll);
+  }
+  return std::nullopt;
+}
+
+// Ends the child and waits until its windows are gone, so that the next
+// start meets an empty screen.
+void End(smoke::XSession& x, smoke::ChildProcess& child) {
+  child.Kill();
+  smoke::WaitFor([&] { return x.Windows().empty(); }, seconds(10));
+}
+
+// The kilobytes of a "/proc/<pid>/status" line ("VmRSS", "VmHWM").
+double StatusMiB(pid_t pid, const std::string& key) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/status");
+  for (std::string line; std::getline(in, line);)
+    if (line.rfind(key + ":", 0) == 0) return std::stod(line.substr(key.size() + 1)) / 1024.0;
+  return 0;
+}
+
+Scene& GetScene() {
+  static Scene* scene = [] {
+    auto* s = new Scene;
+    if (!smoke::FindOnPath("Xvfb") || !s->display.ok()) {
+      s->error = "Xvfb is missing or did not start";
+      return s;
+    }
+    s->x.emplace(s->display.name());
+    if (!s->x->ok()) {
+      s->error = "cannot open the display";
+      return s;
+    }
+    s->run = std::make_unique<smoke::LocalRun>("tq_startup_bench");
+    if (!s->run->StartPeer()) {
+      s->error = "the local platform peer did not start";
+      return s;
+    }
+    s->run->AcceptAgreement();
+    auto client = s->run->StartClient(s->display.name());
+    smoke::XWindowInfo login;
+    if (!WaitPainted(*s->x, *client, kLoginTitle, Clock::now(), &login)) {
+      s->error = "the client showed no login dialog: " + s->run->ClientLog();
+      return s;
+    }
+    s->loginWidth = login.width;
+    s->loginHeight = login.height;
+    End(*s->x, *client);
+    return s;
+  }();
+  return *scene;
+}
+
+std::optional<double> BareWindowSeconds(Scene& scene) {
+  const Clock::time_point start = Clock::now();
+  smoke::ChildProcess bare({(smoke::BinFolder() / "app_startup_bare_window").string(),
+                            std::to_string(scene.loginWidth), std::to_string(scene.loginHeight)},
+                           {"DISPLAY=" + scene.display.name()}, std::string());
+  const std::optional<double> elapsed = WaitPainted(*scene.x, bare, kBareTitle, start);
+  End(*scene.x, bare);
+  return elapsed;
+}
+
+// The floor's time, measured once for the ratios: the median of five.
+double FloorSeconds(Scene& scene) {
+  static const double floor = [&] {
+    std::vector<double> times;
+    for (int i = 0; i < 5; ++i)
+      if (auto t = BareWindowSeconds(scene)) times.push_back(*t);
+    if (times.empty()) return 0.0;
+    std::sort(times.begin(), times.end());
+    return times[times.size() / 2];
+  }();
+  return floor;
+}
+
+void BM_BareSdlWindow(benchmark::State& state) {
+  Scene& scene = GetScene();
+  if (!scene.error.empty()) return state.SkipWithError(scene.error.c_str());
+  for (auto _ : state) {
+    const std::optional<double> elapsed = BareWindowSeconds(scene);
+    if (!elapsed) return state.SkipWithError("the bare window was not painted");
+    state.SetIterationTime(*elapsed);
+  }
+}
+BENCHMARK(BM_BareSdlWindow)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// One start of the client up to a painted window (`title`, or any).
+void MeasureClient(benchmark::State& state, const char* title) {
+  Scene& scene = GetScene();
+  if (!scene.error.empty()) return state.SkipWithError(scene.error.c_str());
+  const double floor = FloorSeconds(scene);
+  double total = 0, rss = 0, peak = 0;
+  for (auto _ : state) {
+    const Clock::time_point start = Clock::now();
+    auto client = scene.run->StartClient(scene.display.name());
+    const std::optional<double> elapsed = WaitPainted(*scene.x, *client, title, start);
+    if (!elapsed) {
+      End(*scene.x, *client);
+      return state.SkipWithError("the client painted no such window");
+    }
+    rss = std::max(rss, StatusMiB(client->pid(), "VmRSS"));
+    peak = std::max(peak, StatusMiB(client->pid(), "VmHWM"));
+    End(*scene.x, *client);
+    state.SetIterationTime(*elapsed);
+    total += *elapsed;
+  }
+  if (floor > 0) state.counters["x_bare"] = total / static_cast<double>(state.iterations()) / floor;
+  if (title) {
+    state.counters["rss_MiB"] = rss;
+    state.counters["peak_rss_MiB"] = peak;
+    state.SetLabel("includes the update dialog: 250 ms stage ticks and its 1 s end timer");
+  }
+}
+
+void BM_ClientFirstPaintedWindow(benchmark::State& state) { MeasureClient(state, nullptr); }
+BENCHMARK(BM_ClientFirstPaintedWindow)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+void BM_ClientPaintedLoginDialog(benchmark::State& state) { MeasureClient(state, kLoginTitle); }
+BENCHMARK(BM_ClientPaintedLoginDialog)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+}  // namespace

@@ -1,0 +1,28 @@
+// The start-up benchmark's floor: a program that opens one borderless SDL
+// window of the given size (as the SDL back end makes its windows), fills
+// it, presents that one frame and waits until it is ended.
+//
+//   app_startup_bare_window <width> <height>
+#include <SDL.h>
+
+#include <cstdlib>
+
+int main(int argc, char** argv) {
+  if (argc != 3) return 2;
+  const int width = std::atoi(argv[1]), height = std::atoi(argv[2]);
+  if (width <= 0 || height <= 0 || SDL_Init(SDL_INIT_VIDEO) != 0) return 1;
+  SDL_Window* window = SDL_CreateWindow("bare window", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height,
+                                        SDL_WINDOW_BORDERLESS | SDL_WINDOW_HIDDEN);
+  if (!window) return 1;
+  SDL_ShowWindow(window);
+  SDL_Surface* surface = SDL_GetWindowSurface(window);
+  if (!surface) return 1;
+  SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0x1E, 0x23, 0x29));
+  SDL_UpdateWindowSurface(window);
+  SDL_Event event;
+  while (SDL_WaitEvent(&event))
+    if (event.type == SDL_QUIT) break;
+  SDL_DestroyWindow(window);
+  SDL_Quit();
+  return 0;
+}
