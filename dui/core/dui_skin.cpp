@@ -117,6 +117,9 @@ bool DuiSystem::LoadResourceXml() {
         return false;
       }
     } else {
+      // Without the archive an unpacked skin of the program folder is read.
+      if (FindOnDisk(u"xml\\resource.xml", true).IsEmpty())
+        LogEvent(4, u"DuiSystem::LoadResourceXml %s failed, no such file", path.GetString());
       m_strResourceFile = u"xml\\resource.xml";
       document = m_strResourceFile;
     }

@@ -240,7 +240,10 @@ IDuiSystemDialog* DuiSystem::CreateDuiDialog(LPCWSTR xmlTemplate, CDuiObject* pa
     setup.xmlText = reference;
   } else {
     setup.xmlFile = GetXmlName(reference);
-    if (setup.xmlFile.IsEmpty()) return nullptr;
+    if (setup.xmlFile.IsEmpty()) {
+      LogEvent(4, u"CreateDuiDialog %s failed, the skin has no such template", reference.GetString());
+      return nullptr;
+    }
     // "only_one": while a dialog of this template that says so is open, it
     // is shown instead of a second one.
     IDuiSystemDialog* open = FindCreatedSystemDialog(setup.xmlFile);

@@ -5,16 +5,10 @@
 // command line over and ends; platform "VRK" never reaches the trading
 // module; the main window's mode loop rebuilds, writes the mode and ends on
 // 3. Dialogs the chain would run modally get scripted answers.
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include "app/startup/tq_app.h"
 
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <fstream>
-#include <thread>
 #include <vector>
 
 #include "api/server_lists.h"
@@ -23,113 +17,16 @@
 #include "app/startup/startup_state.h"
 #include "dui/core/single_instance.h"
 #include "platform/mfc/app_support.h"
-#include "platform/testing/ui_test_support.h"
 #include "platform/windows.h"
 #include "tests/app/support/module_folder.h"
-#include "tests/foundation/support/fixed_date_log.h"
+#include "tests/app/support/startup_scene.h"
 
 namespace {
 
-namespace t = platform::testing;
+using apptest::ModeScript;
+using apptest::ScriptedMainWindow;
 
-std::string ReadBuiltFile(const std::string& relative) {
-  std::ifstream in(apptest::BinFolder() + "/" + relative, std::ios::binary);
-  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
-// A main window that only records: built for a mode, run, and ending with
-// the next mode of its script.
-struct ModeScript {
-  std::vector<int> nextModes;
-  std::vector<std::pair<int, bool>> builds;  // (mode, rebuild)
-  std::size_t runs = 0;
-};
-
-class ScriptedMainWindow : public StartupMainWindow {
- public:
-  explicit ScriptedMainWindow(ModeScript& script) : script_(script) {}
-  bool Build(int mode, bool rebuild) override {
-    script_.builds.emplace_back(mode, rebuild);
-    return true;
-  }
-  void LayOut() override {}
-  void ShowFirstTime() override {}
-  INT_PTR RunModal() override {
-    next_ = script_.runs < script_.nextModes.size() ? script_.nextModes[script_.runs] : 3;
-    ++script_.runs;
-    return IDCANCEL;
-  }
-  int NextMode() const override { return next_; }
-  CDlgBase* Dialog() const override { return nullptr; }
-
- private:
-  ModeScript& script_;
-  int next_ = 3;
-};
-
-class StartupChainTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    // A runtime folder per process: test processes running side by side
-    // would otherwise share the single-instance mutex and hand-over record.
-    const std::string runtime = "/tmp/tq-chain-test-" + std::to_string(::getpid());
-    ::mkdir(runtime.c_str(), 0700);
-    ::setenv("PLATFORM_RUNTIME_DIR", runtime.c_str(), 1);
-    // One process log for every run (the chain's own start leaves it be).
-    testsupport::FixedDateLog::Get();
-    journal_ = std::make_unique<apptest::CleanJournal>();
-    modules_ = std::make_unique<apptest::ModuleFolder>();
-    modules_->Install("probe_quote", "RIDuzaz");
-    modules_->Install("probe_trade", "KoPlex");
-    for (const char* skin : {"SYS/SET/Patch.ui", "SYS/SET/TQ.ui"}) modules_->Folder().Write(skin, ReadBuiltFile(skin));
-    PlatformRecord() = VRF::_VRF{};
-    const char* args[] = {"TQ"};
-    AfxSetCommandLine(1, args);
-    t::SetMonitors({platform::MonitorDesc{RECT{0, 0, 1920, 1080}, RECT{0, 0, 1920, 1040}, 96}});
-  }
-  void TearDown() override {
-    SetStartupHooks({});
-    SetStartupMainWindowFactory({});
-    GetModuleHost().FreeModules();
-  }
-
-  // Hooks that record the shutdown dialog and the finishing step, answer
-  // every dialog with OK and fail at `failStep`.
-  StartupHooks Hooks(int failStep = 0) {
-    StartupHooks hooks;
-    hooks.answerDialog = [](const char16_t*) { return IDOK; };
-    hooks.failStep = [failStep](int step) { return step == failStep; };
-    hooks.beforeShutdownDialog = [this] { ++shutdownDialogs_; };
-    hooks.finishPendingUpdates = [this] { ++finishingSteps_; };
-    hooks.onRegistrationCommand = [this](bool registered) { registration_.push_back(registered); };
-    return hooks;
-  }
-
-  // InitInstance while the window system's clock moves on, so that the
-  // shutdown dialog's two seconds pass at once.
-  BOOL Run(CTQApp& app) {
-    t::FrozenClock clock;
-    std::atomic<bool> done{false};
-    const DWORD uiThread = ::GetCurrentThreadId();
-    std::thread mover([&] {
-      while (!done) {
-        t::AdvanceTime(50);
-        ::PostThreadMessageW(uiThread, WM_NULL, 0, 0);
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-      }
-    });
-    const BOOL result = app.InitInstance();
-    done = true;
-    mover.join();
-    return result;
-  }
-
-  std::unique_ptr<apptest::CleanJournal> journal_;
-  std::unique_ptr<apptest::ModuleFolder> modules_;
-  int shutdownDialogs_ = 0;
-  int finishingSteps_ = 0;
-  std::vector<bool> registration_;
-};
+class StartupChainTest : public apptest::StartupChainFixture {};
 
 TEST_F(StartupChainTest, EveryFailureReachesTheShutdownDialogAndTheFinishingStep) {
   for (int step : {7, 13, 15, 16, 18, 20, 24}) {
