@@ -7,6 +7,7 @@
 #include "dui/advanced/dui_picture.h"
 #include "dui/advanced/dui_progress.h"
 #include "dui/advanced/dui_slider.h"
+#include "dui/advanced/grid_ctrl.h"
 #include "dui/advanced/image_string.h"
 #include "dui/advanced/link_buttons.h"
 #include "dui/advanced/list_ctrl.h"
@@ -50,6 +51,7 @@ void RegisterAdvancedControls() {
   Fill<CDuiRichEdit>();
   Fill<CDuiListCtrl>();
   Fill<CDuiTreeCtrl>();
+  Fill<CDuiGridCtrl>();
   InstallPopupServices();
   DuiControlServices services = GetDuiControlServices();
   services.freeTextServices = &FreeTextServicesLibrary;

@@ -26,7 +26,11 @@ void BlendRowBackground(HDC memory, HDC target, const CRect& band, POINT source,
   HBRUSH white = ::CreateSolidBrush(RGB(255, 255, 255));
   ::FillRect(memory, &band, white);
   ::DeleteObject(white);
-  AlphaBlendFadeVert(memory, target, band, source, percent, percent);
+  // Both ends of the fade are equal, so every row of AlphaBlendFadeVert
+  // would take the same alpha: one blend of the whole band is the same.
+  const BLENDFUNCTION blend{AC_SRC_OVER, 0, static_cast<BYTE>(FadeAlphaAt(percent, percent, 1, 0)), 0};
+  ::AlphaBlend(memory, band.left, band.top, band.Width(), band.Height(), target, source.x, source.y, band.Width(),
+               band.Height(), blend);
 }
 
 void DrawStripFrame(Gdiplus::Graphics& graphics, Gdiplus::Image* image, int frame, int frameWidth, int frameHeight,

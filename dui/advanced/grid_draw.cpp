@@ -1,0 +1,449 @@
+// The grid's frame: scroll offsets and the visible rows, the header with
+// its group bands, sort mark and check box, the rows with their check
+// boxes, images, one- and two-line cells, links and hosted controls, the
+// separators, the copy to the window with the fixed columns, the edges and
+// the pager.
+//
+// The memory surface holds the header and the visible rows only (drawWidth
+// x header + rows), so a long table costs no more memory than a short one.
+#include <algorithm>
+#include <map>
+
+#include "dui/advanced/grid_ctrl.h"
+#include "dui/controls/dui_scroll.h"
+#include "dui/core/draw_helpers.h"
+#include "platform/gdi/gdi.h"
+
+namespace {
+
+constexpr COLORREF kPagerArrowBack = RGB(128, 128, 128);
+constexpr COLORREF kPagerArrowOff = RGB(192, 192, 192);
+constexpr COLORREF kPageNumberBack = RGB(0, 0, 255);
+constexpr COLORREF kPageNumberText = RGB(0, 255, 0);
+constexpr int kPageFontHeight = 16;
+constexpr const char16_t* kPageFontFace = u"微軟正黑體";
+constexpr const char16_t* kPageWord = u"頁";
+
+Gdiplus::RectF RectOf(int x, int y, int width, int height) {
+  return Gdiplus::RectF(static_cast<Gdiplus::REAL>(x), static_cast<Gdiplus::REAL>(y),
+                        static_cast<Gdiplus::REAL>(width), static_cast<Gdiplus::REAL>(height));
+}
+
+void DrawText(Gdiplus::Graphics& graphics, const CString& text, const Gdiplus::Font& font, const Gdiplus::RectF& rect,
+              const Gdiplus::StringFormat& format, Gdiplus::ARGB color) {
+  if (text.IsEmpty() || rect.Width <= 0 || rect.Height <= 0) return;
+  Gdiplus::SolidBrush brush{Gdiplus::Color(color)};
+  graphics.DrawString(text.GetString(), text.GetLength(), &font, rect, &format, &brush);
+}
+
+void FillBox(Gdiplus::Graphics& graphics, Gdiplus::ARGB color, int x, int y, int width, int height) {
+  Gdiplus::SolidBrush brush{Gdiplus::Color(color)};
+  graphics.FillRectangle(&brush, x, y, width, height);
+}
+
+// The text a group key shows: its last piece.
+CString GroupTitle(const CString& key) {
+  const int comma = key.ReverseFind(u',');
+  return comma < 0 ? key : key.Mid(comma + 1);
+}
+
+}  // namespace
+
+// ---- scroll offsets ---------------------------------------------------------------------------------
+
+void CDuiGridCtrl::ComputeScroll() {
+  const int viewWidth = m_rc.Width() - m_nScrollWidth;
+  const int drawWidth = std::max(GetTotalColumnWidth(), viewWidth);
+  m_nScrollX = RowScrollOffset(GetHScrollBar(), drawWidth, viewWidth);
+  const int rows = IsPaging() ? PageRowCount() : GetRowCount();
+  m_nScrollY = RowScrollOffset(GetVScrollBar(), rows * m_nRowHeight + m_nHeaderHeight, m_rc.Height());
+  const int pageLast = IsPaging() ? m_nCurrentPage * m_nPageRowSize - 1 : -1;
+  m_visible = VisibleRowRange(m_nScrollY, m_rc.Height() - m_nHeaderHeight, m_nRowHeight, GetRowCount(),
+                              PageFirstRow(), pageLast);
+}
+
+// ---- the frame ---------------------------------------------------------------------------------------
+
+void CDuiGridCtrl::DrawControl(CDC& dc, CRect) {
+  if (m_rc.Width() <= 0 || m_rc.Height() <= 0) return;
+  if (!m_bUpdate) {
+    ComputeScroll();
+    RenderFrame(dc);
+  }
+  CopyToTarget(dc);
+  DrawEdges(dc);
+  DrawPager(dc);
+}
+
+void CDuiGridCtrl::RenderFrame(CDC& dc) {
+  const int viewWidth = m_rc.Width() - m_nScrollWidth;
+  const int drawWidth = std::max(GetTotalColumnWidth(), viewWidth);
+  const int memoryHeight = m_nHeaderHeight + m_visible.Count() * m_nRowHeight;
+  m_nFixedHeaderRight = 0;
+  m_nFixedRowsRight = 0;
+  m_vecFrameControls.clear();
+  if (drawWidth <= 0 || memoryHeight <= 0) {
+    HideControlsOutside();
+    m_bUpdate = TRUE;
+    return;
+  }
+  UpdateMemDC(dc, drawWidth, memoryHeight);
+  if (!m_memDC.m_hDC) return;
+
+  // The ground: white with the picture under the control blended on, the
+  // header and the rows each from their place on the window.
+  const int rowsShown = std::min(memoryHeight, m_rc.Height()) - m_nHeaderHeight;
+  BlendRowBackground(m_memDC, dc, CRect(m_nScrollX, 0, m_nScrollX + viewWidth, m_nHeaderHeight),
+                     POINT{m_rc.left, m_rc.top}, m_nBkTransparent);
+  BlendRowBackground(m_memDC, dc, CRect(m_nScrollX, m_nHeaderHeight, m_nScrollX + viewWidth, memoryHeight),
+                     POINT{m_rc.left, m_rc.top + m_nHeaderHeight}, m_nBkTransparent);
+  if (m_nFixedColumnCount > 0 && m_nScrollX > 0)
+    BlendRowBackground(m_memDC, dc, CRect(0, 0, m_nScrollX, m_nHeaderHeight + std::max(rowsShown, 0)),
+                       POINT{m_rc.left, m_rc.top}, m_nBkTransparent);
+
+  {
+    Gdiplus::Graphics graphics(m_memDC.m_hDC);
+    graphics.SetTextRenderingHint(Gdiplus::TextRenderingHintClearTypeGridFit);
+    if (m_nHeaderHeight > 0 && !m_vecColumns.empty()) DrawHeader(graphics, drawWidth);
+    else m_rcHeaderCheck.SetRectEmpty();
+    DrawRows(graphics, drawWidth);
+    DrawColumnSeparators(graphics, memoryHeight);
+  }
+  HideControlsOutside();
+}
+
+// ---- header ------------------------------------------------------------------------------------------
+
+void CDuiGridCtrl::DrawHeader(Gdiplus::Graphics& graphics, int drawWidth) {
+  if (m_bHasHeaderBack) {
+    FillBox(graphics, m_clrHeaderBack.GetColor(), 0, 0, drawWidth, m_nHeaderHeight);
+  } else if (Gdiplus::Image* image = m_images[kImageHeader].image.get()) {
+    DrawImageFrame(graphics, image, CRect(0, 0, drawWidth, m_nHeaderHeight), 0, 0,
+                   static_cast<int>(image->GetWidth()), static_cast<int>(image->GetHeight()), 0);
+  }
+
+  int indent = 0;
+  m_rcHeaderCheck.SetRectEmpty();
+  const Picture& check = m_images[kImageCheck];
+  if (m_nHeaderCheck != -1 && check.image) {
+    const int y = RowImageOffset(m_nHeaderHeight, check.height, m_uVAlignment);
+    DrawStripFrame(graphics, check.image.get(), RowCheckFrame(m_nHeaderCheck, m_bHeaderCheckHover), check.width,
+                   check.height, 0, y);
+    m_rcHeaderCheck = CRect(0, y, check.width, y + check.height);
+    indent = check.width + kRowImageGap;
+  }
+
+  Gdiplus::StringFormat headerFormat;
+  SetRowTextFormat(headerFormat, m_uHeaderAlign, m_uHeaderVAlign, m_bWrap, Gdiplus::StringTrimmingNone);
+  const Gdiplus::ARGB headerColor = m_clrHeader.GetColor();
+  const Gdiplus::ARGB sepColor = m_clrSep.GetColor();
+  const Picture& colSep = m_images[kImageColSep];
+  const Picture& sort = m_images[kImageSort];
+
+  // First pass: how deep each group lies and the span of its columns.
+  struct Span {
+    int left = 0;
+    int right = 0;
+    int depth = 0;
+  };
+  std::map<CString, Span> spans;
+  auto widthOf = [&](size_t c) { return m_vecColumns[c].rect.Width() - (c == 0 ? indent : 0); };
+  int x = indent;
+  for (size_t c = 0; c < m_vecColumns.size(); ++c) {
+    const int w = widthOf(c);
+    const std::vector<CString>& keys = m_vecColumns[c].groupKeys;
+    for (size_t j = 0; j < keys.size(); ++j) {
+      auto [it, fresh] = spans.try_emplace(keys[j]);
+      if (fresh) it->second.left = x;
+      it->second.right = x + w;
+      it->second.depth = std::max(it->second.depth, static_cast<int>(j) + 1);
+    }
+    x += w;
+  }
+
+  // Second pass: group titles, separators, lines, the sort mark, the title.
+  int x0 = indent;
+  const size_t last = m_vecColumns.size() - 1;
+  for (size_t c = 0; c < m_vecColumns.size(); ++c) {
+    const GridColumn& column = m_vecColumns[c];
+    const int w = widthOf(c);
+    const std::vector<CString>& keys = column.groupKeys;
+    const int n = static_cast<int>(keys.size());
+    const int levels = n > 0 ? spans[keys.back()].depth : 0;
+    const int band = m_nHeaderHeight / (levels + 1);
+    for (int i = n - 1; i >= 0; --i) {
+      const Span& span = spans[keys[static_cast<size_t>(i)]];
+      if (x0 + w != span.right) continue;
+      const int y = band * (n - i - 1);
+      DrawText(graphics, GroupTitle(keys[static_cast<size_t>(i)]), *m_pTitleFont,
+               RectOf(span.left, y, span.right - span.left, band - 1), headerFormat, headerColor);
+      if (colSep.image && c != last)
+        DrawImageFrame(graphics, colSep.image.get(), CRect(x0 + w - 1, y, x0 + w - 1 + colSep.width, y + band - 1), 0,
+                       0, colSep.width, colSep.height, 0);
+    }
+    const int titleTop = n > 0 ? band * n : 0;
+    const int titleHeight = n > 0 ? band * (levels - n + 1) - 1 : m_nHeaderHeight - 1;
+    if (colSep.image && c != last)
+      DrawImageFrame(graphics, colSep.image.get(),
+                     CRect(x0 + w - 1, titleTop, x0 + w - 1 + colSep.width, titleTop + titleHeight), 0, 0,
+                     colSep.width, colSep.height, 0);
+    if (m_bHeaderRowSep && sepColor != 0) {
+      if (n > 0) {
+        for (const CString& key : keys)
+          FillBox(graphics, sepColor, x0, band * (levels + 1 - spans[key].depth) - 1, w, 1);
+        FillBox(graphics, sepColor, x0, m_nHeaderHeight - (m_nHeaderHeight % (levels + 1)) - 1, w, 1);
+      } else {
+        FillBox(graphics, sepColor, x0, m_nHeaderHeight - 1, w, 1);
+      }
+    }
+    int titleShift = 0;
+    if (sort.image && static_cast<int>(c) == m_nSortColumn) {
+      const int frame = m_nSortState == kSortAscending ? 4 : m_nSortState == kSortDescending ? 0 : kSortStripFrames;
+      const int y = n > 0 ? titleTop + (band * (levels - n + 1) - sort.height) / 2 + 1
+                          : (m_nHeaderHeight - sort.height) / 2 + 1;
+      DrawStripFrame(graphics, sort.image.get(), frame, sort.width, sort.height, x0 + w - sort.width, y);
+      if (frame == 0 || frame == 4) titleShift = kSortMarkTitleShift;
+    }
+    if (n > 0) {
+      DrawText(graphics, column.title, *m_pTitleFont, RectOf(x0 - titleShift, titleTop, w, titleHeight), headerFormat,
+               headerColor);
+    } else {
+      Gdiplus::StringFormat own;
+      if (m_bUseColumnAlignInHeader) {
+        SetRowTextFormat(own, column.align == kGridAlignUnset ? 0 : column.align,
+                         column.valign == kGridAlignUnset ? 0 : column.valign, m_bWrap, Gdiplus::StringTrimmingNone);
+      }
+      DrawText(graphics, column.title, *m_pTitleFont, RectOf(x0 - titleShift, 0, w, m_nHeaderHeight - 1),
+               m_bUseColumnAlignInHeader ? own : headerFormat, column.textColor ? column.textColor : headerColor);
+    }
+    x0 += w;
+    if (static_cast<int>(c) + 1 == m_nFixedColumnCount && m_nScrollX > 0) m_nFixedHeaderRight = x0;
+  }
+}
+
+// ---- rows ----------------------------------------------------------------------------------------------
+
+void CDuiGridCtrl::DrawRows(Gdiplus::Graphics& graphics, int drawWidth) {
+  for (int r = m_visible.first; r <= m_visible.last; ++r)
+    DrawRow(graphics, r, m_nHeaderHeight + (r - m_visible.first) * m_nRowHeight, drawWidth);
+}
+
+void CDuiGridCtrl::DrawRow(Gdiplus::Graphics& graphics, int r, int top, int drawWidth) {
+  GridRow& row = m_vecRows[static_cast<size_t>(r)];
+  const bool hover = r == m_nHoverRow;
+  const bool current = r == m_nCurrentRow;
+  if (const Gdiplus::ARGB back = PickRowBackColor(hover, current, m_clrRowHover.GetColor(),
+                                                  m_clrRowCurrent.GetColor(), row.hasBackColor ? row.backColor : 0))
+    FillBox(graphics, back, 0, top, drawWidth, m_nRowHeight);
+
+  int x = 0;
+  const Picture& check = m_images[kImageCheck];
+  if (row.check != -1 && check.image) {
+    const int y = RowImageOffset(m_nRowHeight, check.height, m_uVAlignment);
+    DrawStripFrame(graphics, check.image.get(), RowCheckFrame(row.check, hover), check.width, check.height, 0,
+                   top + y);
+    const int contentTop = y + r * m_nRowHeight;
+    row.checkRect = CRect(0, contentTop, check.width, contentTop + check.height);
+    x = check.width + kRowImageGap;
+  }
+  // Row pictures: their own image, else a frame of the control's strip.
+  auto drawPicture = [&](Gdiplus::Image* own, int ownWidth, int ownHeight, int index, int left) {
+    if (own) {
+      graphics.DrawImage(own, left, top + RowImageOffset(m_nRowHeight, ownHeight, m_uVAlignment), ownWidth, ownHeight);
+      return ownWidth;
+    }
+    if (index == -1 || !m_pImage) return -1;
+    DrawStripFrame(graphics, m_pImage.get(), index, GetPictureWidth(), GetPictureHeight(), left,
+                   top + RowImageOffset(m_nRowHeight, GetPictureHeight(), m_uVAlignment));
+    return GetPictureWidth();
+  };
+  if (const int width = drawPicture(row.image.get(), row.imageWidth, row.imageHeight, row.imageIndex, x); width >= 0)
+    x += width + kRowImageGap;
+  {
+    const int width = row.rightImage ? row.rightImageWidth : GetPictureWidth();
+    drawPicture(row.rightImage.get(), row.rightImageWidth, row.rightImageHeight, row.rightImageIndex,
+                drawWidth - width - 1);
+  }
+  if (m_nLeftPos != 0) x = m_nLeftPos;
+
+  const Gdiplus::ARGB textColor = m_clrText.GetColor();
+  const Gdiplus::ARGB hoverColor = m_clrHover.GetColor();
+  Gdiplus::FontFamily family(m_strFont.GetString());
+  const Gdiplus::Font underlined(&family, static_cast<Gdiplus::REAL>(m_nFontWidth),
+                                 m_fontStyle | Gdiplus::FontStyleUnderline, Gdiplus::UnitPixel);
+  for (size_t i = 0; i < row.cells.size() && i < m_vecColumns.size(); ++i) {
+    GridCell& cell = row.cells[i];
+    const GridColumn& column = m_vecColumns[i];
+    const bool twoLines = !cell.content.IsEmpty() && cell.link.IsEmpty();
+    const int lineHeight = twoLines ? m_nRowHeight / 2 : m_nRowHeight;
+    const int cellStart = x;
+    int width = i > 0 ? cell.rect.Width() : cell.rect.right - x;
+    if (x + width > drawWidth) width -= m_nScrollWidth;
+    CRect text(x, top + 1, x + width, top + lineHeight - 1);
+    const int shown = drawPicture(cell.image.get(), cell.imageWidth, cell.imageHeight,
+                                  cell.image ? -1 : cell.imageIndex, text.left);
+    if (shown >= 0) text.left += shown + kRowImageGap;
+
+    const Gdiplus::ARGB color = PickRowTextColor(hover, current, textColor, hoverColor, m_clrPush.GetColor(),
+                                                 cell.textColor, row.hasTextColor ? row.textColor : 0);
+    cell.titleCut = text.Width() < MeasureTextBoundsNoWrap(*m_pContentFont, cell.title).cx;
+    cell.contentCut = text.Width() < MeasureTextBoundsNoWrap(*m_pContentFont, cell.content).cx;
+    CString first = cell.title;
+    Gdiplus::ARGB firstColor = color;
+    if (!cell.link.IsEmpty()) {
+      first = cell.link;
+      firstColor = hover && row.hoverColumn == static_cast<int>(i) ? hoverColor
+                   : cell.textColor                               ? cell.textColor
+                                                                  : textColor;
+    }
+    Gdiplus::StringFormat format;
+    SetRowTextFormat(format, column.align == kGridAlignUnset ? m_uAlignment : column.align,
+                     column.valign == kGridAlignUnset ? m_uVAlignment : column.valign, m_bWrap,
+                     Gdiplus::StringTrimmingEllipsisCharacter);
+    const Gdiplus::Font& font = cell.useTitleFont ? *m_pTitleFont : cell.underline == 1 ? underlined : *m_pContentFont;
+    DrawText(graphics, first, font, RectOf(text.left, text.top, text.Width(), lineHeight - 2), format,
+             cell.useTitleFont ? m_clrTitle.GetColor() : firstColor);
+    if (twoLines)
+      DrawText(graphics, cell.content, *m_pContentFont,
+               RectOf(text.left, top + 1 + m_nRowHeight / 2 + 2, text.Width(), m_nRowHeight / 2 - 4), format, color);
+    PlaceCellControls(cell, static_cast<int>(i), CRect(cellStart, top + 1, text.right, top + m_nRowHeight - 1),
+                      drawWidth);
+    x = i == 0 ? cell.rect.right : x + cell.rect.Width();
+    if (static_cast<int>(i) + 1 == m_nFixedColumnCount) m_nFixedRowsRight = x;
+  }
+
+  const int y = top + m_nRowHeight;
+  if (const Picture& sep = m_images[kImageSep]; sep.image) {
+    DrawImageFrame(graphics, sep.image.get(), CRect(0, y, drawWidth - 2, y + sep.height), 0, 0, sep.width, sep.height,
+                   0);
+  } else if (const Gdiplus::ARGB sepColor = m_clrSep.GetColor(); sepColor != 0) {
+    FillBox(graphics, m_bGridRowColor && m_clrRowSep != 0 ? m_clrRowSep : sepColor, 0, y, drawWidth - 2, 1);
+  }
+}
+
+void CDuiGridCtrl::PlaceCellControls(GridCell& cell, int column, const CRect& area, int drawWidth) {
+  if (cell.controls.empty()) return;
+  const bool fixed = column < m_nFixedColumnCount;
+  CRect place = area;
+  if (place.right > drawWidth) place.right -= m_nScrollWidth;
+  place.OffsetRect(m_rc.left - (fixed ? 0 : m_nScrollX), m_rc.top - m_visible.offset);
+  const bool inside = place.left >= m_rc.left && place.right <= m_rc.right &&
+                      place.top >= m_rc.top + m_nHeaderHeight && place.bottom <= m_rc.bottom &&
+                      (fixed || m_nFixedColumnCount <= 0 || place.left >= m_rc.left + m_nFixedHeaderRight);
+  for (const DuiWeakRef<CControlBase>& ref : cell.controls) {
+    CControlBase* control = ref;
+    if (!control) continue;
+    control->SetRect(place);
+    control->SetControlVisible(inside);
+    if (inside) m_vecFrameControls.push_back(control);
+  }
+}
+
+void CDuiGridCtrl::HideControlsOutside() {
+  // Only controls this frame did not show can need hiding, and they were
+  // all shown by an earlier frame: walking those beats walking every row.
+  for (const DuiWeakRef<CControlBase>& ref : m_vecShownControls) {
+    CControlBase* control = ref;
+    if (control && std::find(m_vecFrameControls.begin(), m_vecFrameControls.end(), control) == m_vecFrameControls.end())
+      control->SetControlVisible(FALSE);
+  }
+  m_vecShownControls.assign(m_vecFrameControls.begin(), m_vecFrameControls.end());
+  m_vecFrameControls.clear();
+}
+
+void CDuiGridCtrl::DrawColumnSeparators(Gdiplus::Graphics& graphics, int memoryHeight) {
+  if (m_vecColumns.size() < 2) return;
+  const Picture& colSep = m_images[kImageColSep];
+  const Picture& data = m_images[kImageColSepData];
+  for (size_t c = 0; c + 1 < m_vecColumns.size(); ++c) {
+    const int x = m_vecColumns[c].rect.right - 1;
+    if (m_bColumnSeparators && colSep.image)
+      DrawImageFrame(graphics, colSep.image.get(), CRect(x, m_nHeaderHeight, x + colSep.width, memoryHeight), 0, 0,
+                     colSep.width, colSep.height, 0);
+    if (m_bDataSeparators && data.image && m_vecColumns[c].sepDraw == u"1")
+      graphics.DrawImage(data.image.get(), x, m_nHeaderHeight, data.width, data.height);
+  }
+}
+
+// ---- onto the window -----------------------------------------------------------------------------------
+
+void CDuiGridCtrl::CopyToTarget(CDC& dc) {
+  if (!m_memDC.m_hDC || m_sizeDC.cx <= 0 || m_sizeDC.cy <= 0) return;
+  const int viewWidth = m_rc.Width() - m_nScrollWidth;
+  if (m_nHeaderHeight > 0) {
+    ::BitBlt(dc, m_rc.left, m_rc.top, viewWidth, m_nHeaderHeight, m_memDC, m_nScrollX, 0, SRCCOPY);
+    if (m_nFixedColumnCount > 0 && m_nFixedHeaderRight > 0)
+      ::BitBlt(dc, m_rc.left, m_rc.top, m_nFixedHeaderRight, m_nHeaderHeight, m_memDC, 0, 0, SRCCOPY);
+  }
+  int height = m_rc.Height() - m_nHeaderHeight;
+  if (GetTotalColumnWidth() > m_rc.Width()) height -= m_nScrollWidth;
+  // Never past the rows the surface holds.
+  height = std::min(height, m_sizeDC.cy - m_nHeaderHeight - m_visible.offset);
+  if (height <= 0 || m_visible.Empty()) return;
+  const int sourceY = m_nHeaderHeight + m_visible.offset;
+  ::BitBlt(dc, m_rc.left, m_rc.top + m_nHeaderHeight, viewWidth, height, m_memDC, m_nScrollX, sourceY, SRCCOPY);
+  if (m_nFixedColumnCount > 0 && m_nFixedRowsRight > 0)
+    ::BitBlt(dc, m_rc.left, m_rc.top + m_nHeaderHeight, m_nFixedRowsRight, height, m_memDC, 0, sourceY, SRCCOPY);
+}
+
+void CDuiGridCtrl::DrawEdges(CDC& dc) {
+  const int total = GetTotalColumnWidth();
+  const int right = m_rc.left + (total > m_rc.Width() ? m_rc.Width() - m_nScrollWidth : total);
+  if (m_bGridEdge) {
+    const int rowsBottom = m_rc.top + m_nHeaderHeight + GetRowCount() * m_nRowHeight;
+    RECT edge{m_rc.left, m_rc.top, right, std::min<int>(rowsBottom, m_rc.bottom)};
+    ::DrawEdge(dc, &edge, EDGE_SUNKEN, BF_RECT);
+  } else if (m_bGridHeaderEdge) {
+    RECT edge{m_rc.left, m_rc.top, right, m_rc.top + m_nHeaderHeight};
+    ::DrawEdge(dc, &edge, EDGE_SUNKEN, BF_RECT);
+  }
+}
+
+void CDuiGridCtrl::DrawPager(CDC& dc) {
+  if (!IsPaging()) return;
+  HDC hdc = dc.GetSafeHdc();
+  auto triangle = [&](const CRect& box, bool up, bool possible) {
+    dc.FillSolidRect(box, kPagerArrowBack);
+    HPEN pen = ::CreatePen(PS_SOLID, 1, possible ? RGB(0, 0, 0) : kPagerArrowOff);
+    HBRUSH brush = ::CreateSolidBrush(possible ? RGB(0, 0, 0) : kPagerArrowBack);
+    HGDIOBJ oldPen = ::SelectObject(hdc, pen);
+    HGDIOBJ oldBrush = ::SelectObject(hdc, brush);
+    const int centre = (box.left + box.right) / 2;
+    POINT shape[3];
+    if (up) {
+      shape[0] = POINT{box.left + 1, box.bottom - 3};
+      shape[1] = POINT{box.right - 1, box.bottom - 3};
+      shape[2] = POINT{centre, box.top + 3};
+    } else {
+      shape[0] = POINT{box.left + 1, box.top + 3};
+      shape[1] = POINT{box.right - 1, box.top + 3};
+      shape[2] = POINT{centre, box.bottom - 3};
+    }
+    ::Polygon(hdc, shape, 3);
+    ::SelectObject(hdc, oldPen);
+    ::SelectObject(hdc, oldBrush);
+    ::DeleteObject(pen);
+    ::DeleteObject(brush);
+  };
+  triangle(m_rcPrevPage, true, m_nCurrentPage >= 2);
+  triangle(m_rcNextPage, false, GetRowCount() - m_nPageRowSize * m_nCurrentPage >= 1);
+
+  dc.FillSolidRect(m_rcPageNumber, kPageNumberBack);
+  HFONT font = ::CreateFontW(kPageFontHeight, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET,
+                             OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH, kPageFontFace);
+  HGDIOBJ oldFont = ::SelectObject(hdc, font);
+  const COLORREF oldColor = ::SetTextColor(hdc, kPageNumberText);
+  const int oldMode = ::SetBkMode(hdc, TRANSPARENT);
+  CString number;
+  number.Format(u"%d", m_nCurrentPage);
+  const int middle = m_rcPageNumber.top + m_rcPageNumber.Height() / 2;
+  RECT upper{m_rcPageNumber.left, m_rcPageNumber.top, m_rcPageNumber.right, middle};
+  RECT lower{m_rcPageNumber.left, middle, m_rcPageNumber.right, m_rcPageNumber.bottom};
+  constexpr UINT kCentred = DT_SINGLELINE | DT_CENTER | DT_VCENTER;
+  ::DrawTextW(hdc, number.GetString(), number.GetLength(), &upper, kCentred);
+  ::DrawTextW(hdc, kPageWord, 1, &lower, kCentred);
+  ::SetBkMode(hdc, oldMode);
+  ::SetTextColor(hdc, oldColor);
+  ::SelectObject(hdc, oldFont);
+  ::DeleteObject(font);
+}

@@ -1,0 +1,211 @@
+// The grid's input on a real dialog: the messages of presses, releases,
+// double-clicks and right presses with and without "down-row", on check
+// boxes and the header check, title clicks with "sort-click", column-edge
+// dragging, the arrow keys and the wheel.
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "dui/controls/dui_scroll.h"
+#include "tests/dui/advanced/grid_support.h"
+
+using namespace gridtest;
+
+namespace {
+
+constexpr WPARAM kNoRow = static_cast<WPARAM>(-1);
+
+class GridInput : public GridFixture {
+ protected:
+  void SetUp() override {
+    WriteStrip(env_.Folder(), "check.png", 12, 12,
+               {RGB(10, 0, 0), RGB(11, 0, 0), RGB(12, 0, 0), RGB(13, 0, 0), RGB(14, 0, 0), RGB(15, 0, 0)});
+  }
+  // Five rows of two cells; rows 0..3 with a clear check box.
+  CDuiGridCtrl* BuildRows(const std::string& attributes) {
+    return Build("header-height=\"30\" row-height=\"30\" img-check=\"check.png\" " + attributes,
+                 Columns(2, 100) + Rows(4, 2, "check=\"0\"") + Rows(1, 2));
+  }
+  struct Step {
+    const char* what;
+    std::function<void()> act;
+    std::vector<Message> sent;
+  };
+  void Run(const std::vector<Step>& steps) {
+    for (const Step& step : steps) {
+      Messages().clear();
+      step.act();
+      EXPECT_EQ(GridMessages(), step.sent) << step.what;
+    }
+  }
+  static Message M(UINT msg, WPARAM row, LPARAM column) { return Message{u"grid", msg, row, column}; }
+};
+
+TEST_F(GridInput, MessagesWithoutDownRow) {
+  BuildRows("");
+  const CPoint cell11 = CellPoint(1, 1), cell20 = CellPoint(2, 0), cell31 = CellPoint(3, 1);
+  Run({
+      {"a press on the hover row sends nothing: there is no current row",
+       [&] {
+         Move(cell11);
+         Press(cell11);
+       },
+       {}},
+      {"the release sends 2 with the hover row and column", [&] { Release(cell11); }, {M(2, 1, 1)}},
+      {"a double-click sends 3",
+       [&] {
+         Click(cell20);
+         Press(cell20);  // the second press is a double-click
+         Release(cell20);
+       },
+       {M(2, 2, 0), M(3, 2, 0), M(2, 2, 0)}},
+      {"right press and release",
+       [&] {
+         Move(cell31);
+         Press(cell31, platform::MouseButton::Right);
+         Release(cell31, platform::MouseButton::Right);
+       },
+       {M(11, 3, 1), M(12, 3, 1)}},
+      {"a check box ticks on release", [&] { Click(CheckPoint(1)); }, {M(4, 1, 1)}},
+      {"and clears on the next", [&] { Click(CheckPoint(1)); }, {M(4, 1, 0)}},
+  });
+  EXPECT_EQ(grid_->GetCurrentRow(), -1);
+}
+
+TEST_F(GridInput, MessagesWithDownRow) {
+  BuildRows("down-row=\"1\"");
+  const CPoint cell10 = CellPoint(1, 0), cell30 = CellPoint(3, 0);
+  Run({
+      {"the first press makes the row current and sends 1", [&] { Click(cell10); }, {M(1, 1, 0), M(2, 1, 0)}},
+      {"a later press on it sends 1 again", [&] { Click(cell10); }, {M(1, 1, 0), M(2, 1, 0)}},
+      {"a right press moves the current row",
+       [&] {
+         Move(cell30);
+         Press(cell30, platform::MouseButton::Right);
+         Release(cell30, platform::MouseButton::Right);
+       },
+       {M(11, 3, 0), M(12, 3, 0)}},
+  });
+  EXPECT_EQ(grid_->GetCurrentRow(), 3);
+}
+
+TEST_F(GridInput, APressOnTheHoverRowThatIsAlsoCurrentSendsNoPress) {
+  BuildRows("");
+  grid_->SetCurrentRow(0);  // as an embedding module would; the hover row starts at 0
+  const CPoint cell00 = CellPoint(0, 0);
+  Run({{"no message 1, the release still sends 2",
+        [&] {
+          Move(cell00);
+          Press(cell00);
+          Release(cell00);
+        },
+        {M(2, 0, 0)}}});
+}
+
+TEST_F(GridInput, SingleCheckAndTheHeaderCheck) {
+  Build("header-height=\"30\" row-height=\"30\" img-check=\"check.png\" single-check=\"1\" header-check=\"0\"",
+        Columns(2, 100) + Rows(1, 2, "check=\"1\"") + Rows(1, 2, "check=\"0\"") + Rows(1, 2) +
+            Rows(1, 2, "check=\"0\""));
+  auto checks = [&] {
+    std::vector<int> out;
+    for (int r = 0; r < grid_->GetRowCount(); ++r) out.push_back(grid_->GetRowInfo(r)->check);
+    return out;
+  };
+  Run({{"ticking row 3 clears the others with a box", [&] { Click(CheckPoint(3)); }, {M(4, 3, 1)}}});
+  EXPECT_EQ(checks(), (std::vector<int>{0, 0, -1, 1}));
+  Run({{"ticking it again leaves it ticked", [&] { Click(CheckPoint(3)); }, {M(4, 3, 1)}}});
+  EXPECT_EQ(checks(), (std::vector<int>{0, 0, -1, 1}));
+  const CRect header = grid_->GetHeaderCheckRect();
+  ASSERT_FALSE(header.IsRectEmpty());
+  const CPoint headerPoint = header.CenterPoint() + grid_->GetRect().TopLeft();
+  Run({{"the header box ticks every box", [&] { Click(headerPoint); }, {M(4, kNoRow, 1)}}});
+  EXPECT_EQ(checks(), (std::vector<int>{1, 1, -1, 1}));
+  Run({{"and clears them", [&] { Click(headerPoint); }, {M(4, kNoRow, 0)}}});
+  EXPECT_EQ(checks(), (std::vector<int>{0, 0, -1, 0}));
+}
+
+TEST_F(GridInput, ATitleClickWithSortClickSendsNoRelease) {
+  BuildRows("sort-click=\"1\"");
+  Run({{"a title", [&] { Click(TitlePoint(1)); }, {}}});
+  EXPECT_EQ(grid_->GetSortColumn(), 1);
+  Run({{"a row still sends 2", [&] { Click(CellPoint(2, 1)); }, {M(2, 2, 1)}}});
+}
+
+TEST_F(GridInput, ColumnEdgeDrag) {
+  WriteStrip(env_.Folder(), "colsep.png", 2, 10, {RGB(50, 50, 50)});
+  struct Case {
+    const char* what;
+    int rows;
+    int dx;
+    int width;  // of column 0 after the drag
+  } cases[] = {
+      {"wider", 3, 30, 130},
+      {"narrower", 3, -40, 60},
+      {"never negative", 3, -150, 100},
+      {"with no rows the width comes at release", 0, 25, 125},
+  };
+  for (const Case& c : cases) {
+    Build("header-height=\"30\" row-height=\"30\" modify-column-width=\"1\" img-colsep=\"colsep.png\"",
+          Columns(3, 100) + Rows(c.rows, 3));
+    const CPoint edge(grid_->GetRect().left + 100, grid_->GetRect().top + 15);
+    t::AdvanceTime(1000);
+    Move(edge);
+    if (c.rows > 0) {
+      EXPECT_TRUE(grid_->IsOverColumnEdge()) << c.what;
+    }
+    Press(edge);
+    EXPECT_EQ(grid_->GetResizeState(), 2) << c.what;
+    const CPoint to(edge.x + c.dx, edge.y);
+    Move(to);
+    if (c.rows == 0) {
+      EXPECT_EQ(grid_->GetColumnEffectiveWidth(0), 100) << c.what << ": no rows, no following";
+    }
+    Release(to);
+    EXPECT_EQ(grid_->GetColumnEffectiveWidth(0), c.width) << c.what;
+    EXPECT_EQ(grid_->GetColumnEffectiveWidth(1), 100) << c.what << ": the next column keeps its width";
+    EXPECT_EQ(grid_->GetColumnInfo(1)->rect.left, c.width) << c.what;
+  }
+}
+
+TEST_F(GridInput, ArrowKeysMoveTheCurrentRowAndKeepItInView) {
+  Build("header-height=\"30\" row-height=\"30\" down-row=\"1\"", Columns(2, 100) + Rows(30, 2));
+  Click(CellPoint(0, 0));
+  ASSERT_EQ(grid_->GetCurrentRow(), 0);
+  t::KeyPress(VK_UP);
+  t::PumpUntilIdle();
+  EXPECT_EQ(grid_->GetCurrentRow(), 0) << "not below 0";
+  for (int i = 0; i < 12; ++i) {
+    t::KeyPress(VK_DOWN);
+    t::PumpUntilIdle();
+  }
+  RepaintAll(*dialog_);
+  EXPECT_EQ(grid_->GetCurrentRow(), 12);
+  const RowRange shown = grid_->GetVisibleRows();
+  EXPECT_LE(shown.first, 12);
+  EXPECT_GE(shown.last, 12);
+  EXPECT_GT(grid_->GetScrollY(), 0);
+  for (int i = 0; i < 40; ++i) t::KeyPress(VK_DOWN);
+  t::PumpUntilIdle();
+  EXPECT_EQ(grid_->GetCurrentRow(), 29) << "not past the last row";
+}
+
+TEST_F(GridInput, TheWheelScrollsOnlyRowsTallerThanTheGrid) {
+  Build("header-height=\"30\" row-height=\"30\"", Columns(2, 100) + Rows(5, 2));
+  CDuiScrollVertical* bar = grid_->GetVScrollBar();
+  const CPoint inside = CellPoint(1, 0);
+  t::Wheel(dialog_->m_hWnd, inside, -120);
+  t::PumpUntilIdle();
+  EXPECT_EQ(bar->GetScrollCurrentPos(), 0) << "five rows fit";
+  Build("header-height=\"30\" row-height=\"30\"", Columns(2, 100) + Rows(40, 2));
+  bar = grid_->GetVScrollBar();
+  t::Wheel(dialog_->m_hWnd, inside, -240);
+  t::PumpUntilIdle();
+  EXPECT_EQ(bar->GetScrollCurrentPos(), 2 * bar->GetScrollRowRange());
+  RepaintAll(*dialog_);
+  EXPECT_GT(grid_->GetScrollY(), 0);
+  t::Wheel(dialog_->m_hWnd, inside, 120);
+  t::PumpUntilIdle();
+  EXPECT_EQ(bar->GetScrollCurrentPos(), bar->GetScrollRowRange());
+}
+
+}  // namespace

@@ -1,0 +1,242 @@
+// Sorting the grid by a title click and from code: the three-way cycle with
+// its sort marks read back in pixels and the default-order call, the
+// numeric test, the partition order of equal keys, the module's compare
+// routine, excluded columns and columns with hosted controls; and cell
+// links, whose actions run as queued tasks only when the filter lets them.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "dui/core/dui_handler.h"
+#include "tests/dui/advanced/grid_support.h"
+
+using namespace gridtest;
+
+namespace {
+
+// Row ids in display order, joined.
+std::string Order(CDuiGridCtrl& grid) {
+  std::string ids;
+  for (int r = 0; r < grid.GetRowCount(); ++r) {
+    if (r) ids += ",";
+    ids += dlgtest::Narrow(grid.GetRowInfo(r)->id);
+  }
+  return ids;
+}
+
+// Rows with the given ids and titles in column 0 (column 1 "x").
+std::string TitledRows(const std::vector<std::pair<std::string, std::string>>& rows) {
+  std::string xml;
+  for (const auto& [id, title] : rows)
+    xml += "<row id=\"" + id + "\"><item title=\"" + title + "\"/><item title=\"x\"/></row>";
+  return xml;
+}
+
+class NameRecorder : public CDuiHandler {
+ public:
+  LRESULT OnDuiMessage(UINT, const CString& name, UINT, WPARAM, LPARAM) override {
+    names.push_back(name);
+    return 0;
+  }
+  std::vector<CString> names;
+};
+
+class GridSort : public GridFixture {
+ protected:
+  GridSort()
+      : GridFixture("<res type=\"xml\" name=\"dlg_news\" file=\"xml\\dlg_news.xml\"/>") {}
+};
+
+TEST_F(GridSort, FourClicksSortUpDownDefaultAndUpWithTheirMarks) {
+  const COLORREF frames[8] = {RGB(200, 0, 0), RGB(200, 0, 1), RGB(200, 0, 2), RGB(200, 0, 3),
+                              RGB(0, 200, 0), RGB(200, 0, 5), RGB(200, 0, 6), RGB(200, 0, 7)};
+  WriteStrip(env_.Folder(), "sort.png", 10, 10, std::vector<COLORREF>(std::begin(frames), std::end(frames)));
+  Build("header-height=\"30\" row-height=\"30\" sort-click=\"1\" img-header-sort=\"sort.png\"",
+        Columns(2, 100) + TitledRows({{"b", "beta"}, {"a", "alpha"}, {"c", "gamma"}}));
+  // The mark's middle: right-aligned in column 0, centred plus one.
+  const CPoint mark(grid_->GetRect().left + 100 - 5, grid_->GetRect().top + (30 - 10) / 2 + 1 + 5);
+  struct Step {
+    int state;
+    std::string order;
+    bool askedForDefault;
+    COLORREF markColor;  // 0: none of the strip's colours
+  } steps[] = {
+      {1, "a,b,c", false, frames[4]},
+      {0, "c,b,a", false, frames[0]},
+      {2, "c,b,a", true, 0},
+      {1, "a,b,c", false, frames[4]},
+  };
+  for (const Step& s : steps) {
+    Messages().clear();
+    Click(TitlePoint(0));
+    RepaintAll(*dialog_);
+    EXPECT_EQ(grid_->GetSortColumn(), 0);
+    EXPECT_EQ(grid_->GetSortState(), s.state);
+    EXPECT_EQ(Order(*grid_), s.order) << s.state;
+    // No handler on the grid's parent: every handler hears it.
+    EXPECT_EQ(!MessagesOf(u"sort.default.data").empty(), s.askedForDefault) << s.state;
+    const COLORREF shown = Capture(dialog_->m_hWnd).ColorAt(mark.x, mark.y);
+    if (s.markColor) {
+      EXPECT_EQ(shown, s.markColor) << s.state;
+    } else {
+      for (const COLORREF frame : frames) EXPECT_NE(shown, frame) << s.state;
+    }
+  }
+}
+
+TEST_F(GridSort, TheDefaultOrderGoesToTheParentsHandlerWhenItHasOne) {
+  Build("header-height=\"30\" sort-click=\"1\"", Columns(2, 100) + Rows(3, 2));
+  NameRecorder parentHandler;
+  dialog_->SetDuiHandler(&parentHandler);
+  Messages().clear();
+  EXPECT_EQ(grid_->SortByColumn(1, 2), 1);
+  EXPECT_EQ(parentHandler.names, std::vector<CString>{u"sort.default.data"});
+  EXPECT_TRUE(MessagesOf(u"sort.default.data").empty());
+  dialog_->SetDuiHandler(nullptr);
+}
+
+TEST_F(GridSort, NumericColumnsSortByTheirNumbers) {
+  struct Case {
+    const char* what;
+    std::vector<std::pair<std::string, std::string>> rows;
+    std::string ascending;
+  } cases[] = {
+      {"a thousands comma and a percent sign", {{"a", "1,200"}, {"b", "35%"}, {"c", "200"}}, "b,c,a"},
+      {"signs, decimals, times and an empty title",
+       {{"a", "-5"}, {"b", "7.5"}, {"c", ""}, {"d", "10:30"}, {"e", "+3"}},
+       "a,c,e,b,d"},
+      {"one word makes it text", {{"a", "1,200"}, {"b", "35%"}, {"c", "n/a"}}, "a,b,c"},
+      {"texts compare case and all", {{"a", "b"}, {"b", "B"}, {"c", "a"}}, "b,c,a"},
+  };
+  for (const Case& c : cases) {
+    Build("header-height=\"30\"", Columns(2, 100) + TitledRows(c.rows));
+    EXPECT_EQ(grid_->SortByColumn(0, 1), 1);
+    EXPECT_EQ(Order(*grid_), c.ascending) << c.what;
+  }
+}
+
+TEST_F(GridSort, EqualKeysAreNeverSwappedWithEachOther) {
+  // The partition's own order: an always-swapping sort, or a stable one,
+  // would give another.
+  Build("header-height=\"30\"",
+        Columns(2, 100) + TitledRows({{"0", "b"}, {"1", "a"}, {"2", "b"}, {"3", "a"}, {"4", "b"}}));
+  grid_->SortByColumn(0, 1);
+  EXPECT_EQ(Order(*grid_), "3,1,0,2,4");
+}
+
+int g_nullCells = 0;
+int ByLength(const GridCell* a, const GridCell* b) {
+  if (!a || !b) {
+    ++g_nullCells;
+    return 0;
+  }
+  return a->title.GetLength() - b->title.GetLength();
+}
+
+TEST_F(GridSort, TheModulesCompareRoutineTogglesUpAndDownAndNeverGetsNull) {
+  Build("header-height=\"30\" row-height=\"30\" sort-click=\"1\"",
+        Columns(2, 100) + TitledRows({{"a", "xxx"}, {"b", "x"}, {"c", "xx"}}) + "<row id=\"d\"/>");
+  grid_->SetSortCompare(&ByLength);
+  g_nullCells = 0;
+  const struct {
+    int state;
+    std::string order;
+  } steps[] = {{1, "d,b,c,a"}, {0, "a,c,b,d"}, {1, "d,b,c,a"}};
+  for (const auto& s : steps) {
+    Click(TitlePoint(0));
+    EXPECT_EQ(grid_->GetSortState(), s.state);
+    EXPECT_EQ(Order(*grid_), s.order) << s.state;
+  }
+  EXPECT_EQ(g_nullCells, 0) << "a row without the cell passes an empty one";
+}
+
+TEST_F(GridSort, ExcludedColumnsAndColumnsWithHostedControlsDoNotSort) {
+  const std::string rows = "<row id=\"b\"><item title=\"2\"><text name=\"t1\" title=\"t\"/></item><item title=\"2\"/></row>"
+                           "<row id=\"a\"><item title=\"1\"/><item title=\"1\"/></row>";
+  struct Case {
+    const char* what;
+    std::string columns;
+    std::vector<int> excluded;
+    int column;
+    std::string order;
+  } cases[] = {
+      {"a column hosting a control", Columns(2, 100), {}, 0, "b,a"},
+      {"unless it allows it", "<column title=\"A\" width=\"100\" controlSort=\"1\"/><column title=\"B\" width=\"100\"/>",
+       {}, 0, "a,b"},
+      {"an excluded column", Columns(2, 100), {1}, 1, "b,a"},
+      {"another column", Columns(2, 100), {}, 1, "a,b"},
+  };
+  for (const Case& c : cases) {
+    Build("header-height=\"30\" row-height=\"30\" sort-click=\"1\"", c.columns + rows);
+    grid_->SetNoSortColumns(c.excluded);
+    Click(TitlePoint(c.column));
+    EXPECT_EQ(Order(*grid_), c.order) << c.what;
+  }
+}
+
+// "dlg:" opens its dialog modally: while it lives, a timer records the
+// dialog once it shows and ends it, so that the modal loop returns.
+class NewsCloser {
+ public:
+  NewsCloser() {
+    Seen() = false;
+    timer_ = ::SetTimer(nullptr, 0, 1, &Tick);
+  }
+  ~NewsCloser() { ::KillTimer(nullptr, timer_); }
+  NewsCloser(const NewsCloser&) = delete;
+  NewsCloser& operator=(const NewsCloser&) = delete;
+  static bool& Seen() {
+    static bool seen = false;
+    return seen;
+  }
+
+ private:
+  static void CALLBACK Tick(HWND, UINT, UINT_PTR, DWORD) {
+    DuiSystem* dui = DuiSystem::GetInstancePtr();
+    for (int i = dui ? dui->GetDuiDialogCount() - 1 : -1; i >= 0; --i) {
+      CDlgBase* box = dui->GetDuiDialogAt(i);
+      if (!box || box->GetXmlFile().Find(u"dlg_news") < 0 || !box->IsInitialized() || !box->m_hWnd) continue;
+      Seen() = true;
+      box->EndDialog(IDCANCEL);
+      return;
+    }
+  }
+  UINT_PTR timer_ = 0;
+};
+
+TEST_F(GridSort, ADlgLinkOpensItsDialogThroughTheTaskAndARunLinkStartsNothing) {
+  env_.Folder().Write("xml/dlg_news.xml",
+                      "<?xml version=\"1.0\" encoding=\"utf-8\"?><dlg name=\"dlg_news\" width=\"200\" height=\"100\">"
+                      "<base></base><body></body></dlg>");
+  Build("header-height=\"30\" row-height=\"30\" down-row=\"1\"",
+        Columns(2, 100) +
+            "<row><item link=\"news\" linkaction=\"dlg:dlg_news\"/><item link=\"calc\" linkaction=\"run:calc.exe\"/></row>");
+  env_.Dui().AddDuiDialog(dialog_.get());
+  duitest::CapturedLog log(env_.Folder());
+  NewsCloser closer;
+
+  Messages().clear();
+  Click(CellPoint(0, 1));
+  EXPECT_EQ(GridMessages(), (std::vector<Message>{{u"grid", 1, 0, 1}, {u"grid", 2, 0, 1}}))
+      << "the handler still hears the press";
+  EXPECT_NE(log.Text().find("the link action \"run:calc.exe\" of row 0, link 1 is not run"), std::string::npos)
+      << log.Text();
+  // Whatever the worker had, it has handed back by now: nothing opened.
+  for (int i = 0; i < 20; ++i) {
+    t::PumpUntilIdle();
+    ::MsgWaitForMultipleObjects(0, nullptr, FALSE, 5, QS_ALLINPUT);
+  }
+  EXPECT_FALSE(NewsCloser::Seen());
+
+  Click(CellPoint(0, 0));
+  // The task worker hands the action back to the UI thread in its own time.
+  for (int i = 0; i < 500 && !NewsCloser::Seen(); ++i) {
+    t::PumpUntilIdle();
+    ::MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
+  }
+  EXPECT_TRUE(NewsCloser::Seen()) << "the dlg: link opened its dialog";
+  env_.Dui().ForgetDialog(dialog_.get());
+  t::PumpUntilIdle();
+}
+
+}  // namespace
