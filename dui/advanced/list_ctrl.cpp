@@ -68,6 +68,8 @@ HRESULT CDuiListCtrl::SetAttribute(const CString& name, const CString& value, BO
 
 BOOL CDuiListCtrl::Load(const DuiXmlNode& node) {
   CDuiPanel::Load(node);
+  // One layout at the end instead of one per row.
+  m_bLoadingRows = TRUE;
   for (DuiXmlNode row = node.Child(u"row"); row.IsValid(); row = row.NextSibling(u"row")) {
     const auto text = [&row](LPCWSTR name) { return row.Attribute(name).GetValue(); };
     CString title = text(u"title");
@@ -81,7 +83,9 @@ BOOL CDuiListCtrl::Load(const DuiXmlNode& node) {
               left.file, right.index, right.file, text(u"link1"), text(u"linkaction1"), text(u"link2"),
               text(u"linkaction2"), check.IsEmpty() ? -1 : _wtoi(check), ParseColor(text(u"crback"), 0).GetColor());
   }
+  m_bLoadingRows = FALSE;
   LayoutRows();
+  UpdateControl(TRUE);
   return TRUE;
 }
 
@@ -125,6 +129,7 @@ int CDuiListCtrl::InsertRow(int index, const CString& id, const CString& title, 
     m_vecRows.insert(m_vecRows.begin() + index, std::move(row));
     result = index;
   }
+  if (m_bLoadingRows) return result;
   LayoutRows();
   UpdateControl(TRUE);
   return result;

@@ -180,6 +180,7 @@ class CDuiListCtrl : public CDuiPanel {
   int m_nScrollOffset = 0;
   BOOL m_bRowTip = TRUE;
   CRowTip m_tip;
+  BOOL m_bLoadingRows = FALSE;
   std::unique_ptr<Gdiplus::Image> m_pSepImage;
   CSize m_sizeSep;
   std::unique_ptr<Gdiplus::Image> m_pCheckImage;

@@ -2,6 +2,7 @@
 #include "dui/advanced/tree_ctrl.h"
 
 #include <algorithm>
+#include <unordered_map>
 #include <unordered_set>
 
 #include "dui/advanced/list_tree_parts.h"
@@ -103,7 +104,10 @@ BOOL CDuiTreeCtrl::Load(const DuiXmlNode& node) {
     InsertColumn(-1, ExpandedAttribute(column, u"title"), width.IsEmpty() ? -1 : _wtoi(width),
                  ColorAttribute(column, u"crtext"));
   }
+  // One layout at the end instead of one per node.
+  m_bLoadingNodes = TRUE;
   LoadNodes(0, node);
+  m_bLoadingNodes = FALSE;
   UpdateHorizontalScroll();
   LayoutNodes();
   return TRUE;
@@ -301,7 +305,7 @@ int CDuiTreeCtrl::InsertNode(int parentId, TreeNode node) {
   const int nodeId = node.nodeId;
   if (parent >= 0) m_vecNodes.insert(m_vecNodes.begin() + FindLastDescendant(parent) + 1, std::move(node));
   else m_vecNodes.push_back(std::move(node));
-  LayoutNodes();
+  if (!m_bLoadingNodes) LayoutNodes();
   return nodeId;
 }
 
@@ -393,30 +397,42 @@ void CDuiTreeCtrl::LayoutNodes() {
   for (int i = 0; i < GetNodeCount(); ++i)
     if (m_vecNodes[static_cast<size_t>(i)].collapsed) HideChildren(i);
 
+  // Levels and children in one pass (parents come before their children),
+  // so that a long tree lays out in linear time.
+  const size_t count = m_vecNodes.size();
+  std::unordered_map<int, size_t> indexOf;
+  indexOf.reserve(count);
+  for (size_t i = 0; i < count; ++i) indexOf.emplace(m_vecNodes[i].nodeId, i);
+  std::vector<int> levels(count, 0);
+  std::vector<char> parents(count, 0);
+  for (size_t i = 0; i < count; ++i) {
+    const auto parent = indexOf.find(m_vecNodes[i].parentId);
+    if (m_vecNodes[i].parentId == 0 || parent == indexOf.end()) continue;
+    levels[i] = levels[parent->second] + 1;
+    parents[parent->second] = 1;
+  }
+
   const int toggleWidth = m_pToggleImage ? m_sizeToggleFrame.cx : 0;
   const int width = m_rc.right - m_nScrollWidth - m_rc.left;
   m_vecVisibleRows.clear();
   int y = 0;
-  for (int i = 0; i < GetNodeCount(); ++i) {
-    TreeNode& node = m_vecNodes[static_cast<size_t>(i)];
+  for (size_t i = 0; i < count; ++i) {
+    TreeNode& node = m_vecNodes[i];
     if (node.hidden) continue;
-    m_vecVisibleRows.push_back(i);
+    m_vecVisibleRows.push_back(static_cast<int>(i));
     const int height = node.items.empty() ? m_nRowHeight : m_nHeaderHeight;
     node.rect = CRect(0, y, width, y + height);
-    const int level = GetNodeLevel(node.nodeId);
-    const bool toggle = DrawsToggle(i);
-    const int indent = m_pToggleImage ? (level + (toggle ? 1 : 0)) * toggleWidth : 0;
+    const bool toggle = m_pToggleImage && (node.parentId == 0 || parents[i]);
+    const int indent = (levels[i] + (toggle ? 1 : 0)) * toggleWidth;
     if (node.check != -1 && m_pCheckImage) {
       const int offset = RowImageOffset(height, m_sizeCheckFrame.cy, m_uVAlignment);
       node.checkRect = CRect(indent, y + offset, indent + m_sizeCheckFrame.cx, y + offset + m_sizeCheckFrame.cy);
     }
-    for (size_t c = 0; c < node.items.size(); ++c) {
-      TreeItem& item = node.items[c];
+    for (TreeItem& item : node.items) {
       item.rect.top = y;
       item.rect.bottom = y + height;
     }
-    if (m_pToggleImage && !node.items.empty() && HasChildren(node.nodeId))
-      node.items[0].rect.left = (level + 1) * toggleWidth;
+    if (m_pToggleImage && !node.items.empty() && parents[i]) node.items[0].rect.left = (levels[i] + 1) * toggleWidth;
     y += height;
   }
   m_nVisibleRowCount = static_cast<int>(m_vecVisibleRows.size());

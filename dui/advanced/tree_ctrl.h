@@ -259,6 +259,7 @@ class CDuiTreeCtrl : public CDuiPanel {
   BOOL m_bGridTip = TRUE;
   CRowTip m_tip;
   int m_nNextNodeId = 1;
+  BOOL m_bLoadingNodes = FALSE;
   std::unique_ptr<Gdiplus::Image> m_pSepImage;
   CSize m_sizeSep;
   std::unique_ptr<Gdiplus::Image> m_pCheckImage;

@@ -131,6 +131,35 @@ TEST_F(TreeInput, TogglesAndCellsCollapseAndExpand) {
   EXPECT_TRUE(Sent_().empty());  // toggles and cells send nothing
 }
 
+TEST_F(TreeInput, CellControlsFollowTheirRowsInAndOutOfView) {
+  Open();
+  CControlBase* cellBox = tree_->GetControlByName(u"cellbox");
+  ASSERT_NE(cellBox, nullptr);
+  CDuiScrollVertical* bar = tree_->GetVScrollBar();
+  bar->SetScrollCurrentPos(bar->GetScrollMaxRange());
+  RepaintAll(*dialog_);
+  ASSERT_EQ(tree_->GetScrollTop(), 440 - 250);
+  EXPECT_FALSE(cellBox->GetVisible());  // "a1" is above the view
+  bar->SetScrollCurrentPos(0);
+  RepaintAll(*dialog_);
+  EXPECT_TRUE(cellBox->GetVisible());
+  EXPECT_EQ(cellBox->GetRect().top, kTop + 30 + 1 + 2);
+}
+
+TEST_F(TreeInput, ACutCellIsTheDialogsTooltip) {
+  Open("<treectrl name='tree' pos='10,10,330,260'><column width='80'/><column/>"
+       "<node><item title='a cell title far too long for eighty pixels'/><item title='ok'/></node></treectrl>");
+  RepaintAll(*dialog_);
+  ASSERT_TRUE(tree_->GetItem(1, 0)->titleCut);
+  Move(At(1, 30, 15));
+  EXPECT_EQ(dialog_->GetTooltipText(), u"a cell title far too long for eighty pixels");
+  EXPECT_EQ(tree_->GetTipNode(), 1);
+  EXPECT_EQ(tree_->GetTipItem(), 0);
+  Move(At(1, 200, 15));  // the uncut cell takes the tip down
+  EXPECT_EQ(dialog_->GetTooltipText(), u"");
+  EXPECT_EQ(tree_->GetTipItem(), -1);
+}
+
 TEST_F(TreeInput, MessagesOfRowsWithoutCells) {
   Open();
   Click(At(5, 200, 20));  // "c": no cells, "down-row"
@@ -267,6 +296,21 @@ TEST_F(TreeInput, CellLinksRunOnlyWindowAndWebActions) {
   tree_->SendMessage(CTRL_MSG_BUTTON_DOWN, 99, 1);
   tree_->SendMessage(CTRL_MSG_BUTTON_DOWN, static_cast<WPARAM>(-1), -5);
   EXPECT_EQ(Sent_().size(), 4u);
+}
+
+TEST_F(TreeInput, ZeroHeightsDrawAndDivideNothing) {
+  Open("<treectrl name='tree' pos='10,10,330,260' row-height='0' header-height='0' down-row='1'"
+       " img-toggle='toggle.png'><column width='0'/><column width='-1'/>"
+       "<node><item title='A'/><node/></node><node collapse='1'><node/></node></treectrl>");
+  RepaintAll(*dialog_);
+  EXPECT_EQ(tree_->GetContentHeight(), 0);
+  Click(CPoint(100, 12));
+  Key(VK_DOWN);
+  t::Wheel(hwnd_, CPoint(100, 12), -120);
+  EXPECT_EQ(tree_->EnsureNodeVisible(4), 1);
+  RepaintAll(*dialog_);
+  EXPECT_EQ(tree_->GetVScrollBar()->GetScrollCurrentPos(), 0);
+  EXPECT_TRUE(Sent_().empty());
 }
 
 TEST_F(TreeInput, PictureOfATree) {
