@@ -3,6 +3,7 @@
 #include <cstring>
 #include <cwctype>
 
+#include "platform/com/class_table.h"
 #include "platform/com/unknown.h"
 
 const GUID GUID_NULL = {0, 0, 0, {0, 0, 0, 0, 0, 0, 0, 0}};
@@ -43,12 +44,12 @@ void CoUninitialize() {
   if (g_apartment.count > 0) --g_apartment.count;
 }
 
-HRESULT CoCreateInstance(REFCLSID, LPUNKNOWN pUnkOuter, DWORD, REFIID, LPVOID* ppv) {
+HRESULT CoCreateInstance(REFCLSID rclsid, LPUNKNOWN pUnkOuter, DWORD, REFIID riid, LPVOID* ppv) {
   if (ppv == nullptr) return E_POINTER;
   *ppv = nullptr;
   if (g_apartment.count == 0) return CO_E_NOTINITIALIZED;
   if (pUnkOuter != nullptr) return CLASS_E_NOAGGREGATION;
-  return REGDB_E_CLASSNOTREG;
+  return platform::CreateListedClass(rclsid, riid, ppv);
 }
 
 LPVOID CoTaskMemAlloc(SIZE_T cb) { return std::malloc(cb == 0 ? 1 : cb); }

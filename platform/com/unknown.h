@@ -1,7 +1,9 @@
 // COM basics the program uses: GUIDs, IUnknown, memory streams, BSTR,
-// VARIANT and apartment bookkeeping. There is no class registry here, so
-// CoCreateInstance always reports the class as not registered and the
-// caller's fallback runs.
+// VARIANT and apartment bookkeeping. CoCreateInstance knows only the
+// classes the platform itself provides (the web browser and the media
+// player, in modules of the program folder; see class_table.h); any other
+// class is reported as not registered and the caller's fallback runs. The
+// OLE interfaces for hosting controls are in ole.h.
 #pragma once
 
 #include <cstring>
@@ -163,6 +165,12 @@ enum CLSCTX : DWORD {
 HRESULT CoInitialize(LPVOID pvReserved);
 HRESULT CoInitializeEx(LPVOID pvReserved, DWORD dwCoInit);
 void CoUninitialize();
+// *ppv is cleared first. CO_E_NOTINITIALIZED outside an apartment,
+// CLASS_E_NOAGGREGATION with an outer object, REGDB_E_CLASSNOTREG for a
+// class the table does not list; a listed class whose module cannot be
+// loaded gives HRESULT_FROM_WIN32(ERROR_MOD_NOT_FOUND), one whose module
+// lacks DllGetClassObject CO_E_ERRORINDLL (both logged); otherwise the
+// result of the module's class factory.
 HRESULT CoCreateInstance(REFCLSID rclsid, LPUNKNOWN pUnkOuter, DWORD dwClsContext, REFIID riid, LPVOID* ppv);
 LPVOID CoTaskMemAlloc(SIZE_T cb);
 LPVOID CoTaskMemRealloc(LPVOID pv, SIZE_T cb);

@@ -8,6 +8,7 @@
 #include "platform/user/backend.h"
 #include "platform/user/input.h"
 #include "platform/user/user_internal.h"
+#include "platform/user/wait_source_round.h"
 #include "platform/user/window.h"
 
 namespace platform::user {
@@ -131,6 +132,7 @@ bool PeekCore(const std::shared_ptr<Queue>& q, MSG* out, HWND filter, UINT min, 
   const bool wantTimer = !qs || (qs & QS_TIMER);
   if (wantSent) ProcessPendingSends(q);
   Backend().PumpEvents();
+  { WaitSourceRound lookOnly(nullptr); }
   auto& s = S();
   std::unique_lock lock(s.mu);
   q->lastCheckRealMs = RealMs();
@@ -610,9 +612,10 @@ BOOL GetMessageW(LPMSG msg, HWND hwnd, UINT filterMin, UINT filterMax) {
       SetLastError(ERROR_INVALID_WINDOW_HANDLE);
       return -1;
     }
+    WaitSourceRound sources(q);  // declared before the lock: it dispatches after the lock is let go
     std::unique_lock lock(S().mu);
-    if (q->newBits || !q->sent.empty()) continue;
-    const DWORD budget = SleepBudgetLocked(*q, hwnd, filterMin, filterMax);
+    if (q->newBits || !q->sent.empty() || sources.Ready()) continue;
+    const DWORD budget = sources.Cap(SleepBudgetLocked(*q, hwnd, filterMin, filterMax));
     if (budget == 0) continue;
     q->waitingForMessages = true;
     if (budget == INFINITE)
@@ -650,16 +653,18 @@ BOOL WaitMessage() {
   }
   for (;;) {
     ProcessPendingSends(q);
+    WaitSourceRound sources(q);
     std::unique_lock lock(S().mu);
     if (q->newBits & ~static_cast<UINT>(QS_SENDMESSAGE)) return TRUE;
-    if (!q->sent.empty()) continue;
+    if (!q->sent.empty() || sources.Ready()) continue;
     const DWORD budget = SleepBudgetLocked(*q);
     if (budget == 0) return TRUE;
     q->waitingForMessages = true;
-    if (budget == INFINITE)
+    const DWORD capped = sources.Cap(budget);
+    if (capped == INFINITE)
       q->cv.wait(lock);
     else
-      q->cv.wait_for(lock, std::chrono::milliseconds(budget));
+      q->cv.wait_for(lock, std::chrono::milliseconds(capped));
     q->waitingForMessages = false;
   }
 }
@@ -817,13 +822,20 @@ DWORD MsgWaitForMultipleObjectsEx(DWORD count, const HANDLE* handles, DWORD mill
                                                 .count());
       slice = spent >= milliseconds ? 0 : milliseconds - spent;
     }
+    // A ready source ends the wait early; its round dispatches and the wait
+    // goes on. A wait for all objects does not take the source's signal (it
+    // would have to be ready as well) and only stops at its time-outs.
+    WaitSourceRound sources(q);
+    std::vector<std::shared_ptr<platform::Waitable>> waitOn = objects;
+    if (sources.Active() && !waitAll) waitOn.push_back(sources.ReadyObject());
     DWORD budget;
     {
       std::lock_guard lock(S().mu);
-      budget = (wakeMask & QS_TIMER) ? SleepBudgetLocked(*q) : INFINITE;
+      budget = sources.Cap((wakeMask & QS_TIMER) ? SleepBudgetLocked(*q) : INFINITE);
     }
     const bool limitedByTimer = budget != INFINITE && (slice == INFINITE || budget < slice);
-    result = platform::WaitForWaitables(objects, waitAll, limitedByTimer ? budget + 1 : slice);
+    result = platform::WaitForWaitables(waitOn, waitAll, limitedByTimer ? budget + 1 : slice);
+    if (result == WAIT_OBJECT_0 + objects.size() && waitOn.size() > objects.size()) continue;
     if (result == WAIT_TIMEOUT && limitedByTimer) continue;
     break;
   }
