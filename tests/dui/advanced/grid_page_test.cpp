@@ -36,6 +36,7 @@ class GridPages : public GridFixture {
   }
   // A popup of `pages` pages on page `page` owned by a probe.
   CPopupPageNum* OpenWithProbe(int pages, int page) {
+    probe_.reset();  // before the dialog it names as its parent goes
     Build("", "");
     probe_ = std::make_unique<PageOwnerProbe>(dialog_->m_hWnd, dialog_.get());
     auto* popup = new CPopupPageNum;
