@@ -1,5 +1,7 @@
 #include "dui/advanced/advanced_controls.h"
 
+#include "dui/advanced/activex_control.h"
+
 #include "dui/advanced/animate_image.h"
 #include "dui/advanced/check_buttons.h"
 #include "dui/advanced/combo_box.h"
@@ -12,6 +14,7 @@
 #include "dui/advanced/link_buttons.h"
 #include "dui/advanced/list_ctrl.h"
 #include "dui/advanced/menu_item.h"
+#include "dui/advanced/player_controls.h"
 #include "dui/advanced/popup_services.h"
 #include "dui/advanced/rich_edit.h"
 #include "dui/advanced/rich_edit_host.h"
@@ -49,6 +52,9 @@ void RegisterAdvancedControls() {
   Fill<CDuiComboBox>();
   Fill<CDuiLayout>();
   Fill<CDuiRichEdit>();
+  Fill<CDuiActiveX>();
+  SetDefaultControlCreator(CDuiFlashCtrl::GetClassNameStatic(), &AllocIfFlashInstalled);
+  Fill<CDuiMediaPlayer>();
   Fill<CDuiListCtrl>();
   Fill<CDuiTreeCtrl>();
   Fill<CDuiGridCtrl>();

@@ -11,17 +11,11 @@
 #pragma once
 
 #include "platform/base/wintypes.h"
+#include "platform/com/ole_types.h"
 #include "platform/com/unknown.h"
+#include "platform/user/accelerators.h"
 #include "platform/user/messages.h"
 
-DECLARE_PLATFORM_HANDLE(HACCEL);
-
-using SIZEL = SIZE;
-using LPSIZEL = SIZE*;
-// RECT with 32-bit fields: the same as RECT here.
-using RECTL = RECT;
-using LPRECTL = RECT*;
-using LPCRECTL = const RECT*;
 struct POINTL {
   LONG x;
   LONG y;
@@ -47,7 +41,6 @@ struct IDropTarget;
 struct IEnumConnections;
 struct IEnumConnectionPoints;
 struct LOGPALETTE;
-struct DVTARGETDEVICE;
 struct OLEMENUGROUPWIDTHS {
   LONG width[6];
 };
@@ -92,7 +85,6 @@ extern const IID IID_IConnectionPointContainer;
 #define REGDB_E_READREGDB (static_cast<HRESULT>(0x80040150u))
 
 // ---- numbers ------------------------------------------------------------------
-enum DVASPECT : DWORD { DVASPECT_CONTENT = 1, DVASPECT_THUMBNAIL = 2, DVASPECT_ICON = 4, DVASPECT_DOCPRINT = 8 };
 enum OLECLOSE : DWORD { OLECLOSE_SAVEIFDIRTY = 0, OLECLOSE_NOSAVE = 1, OLECLOSE_PROMPTSAVE = 2 };
 enum OLEWHICHMK : DWORD { OLEWHICHMK_CONTAINER = 1, OLEWHICHMK_OBJREL = 2, OLEWHICHMK_OBJFULL = 3 };
 enum OLEGETMONIKER : DWORD { OLEGETMONIKER_ONLYIFTHERE = 1, OLEGETMONIKER_FORCEASSIGN = 2 };

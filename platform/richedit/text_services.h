@@ -20,12 +20,11 @@
 #pragma once
 
 #include "platform/base/wintypes.h"
+#include "platform/com/ole_types.h"
 #include "platform/com/unknown.h"
 #include "platform/user/edit.h"
 #include "platform/user/messages.h"
 
-using SIZEL = SIZE;
-using LPSIZEL = SIZE*;
 
 // ---- edit styles the text services add to the edit control's ----------------
 #define ES_NOOLEDRAGDROP 0x00000008L
@@ -192,17 +191,6 @@ struct PARAFORMAT2 : PARAFORMAT {
 
 enum TXTBACKSTYLE { TXTBACK_TRANSPARENT = 0, TXTBACK_OPAQUE = 1 };
 enum TXTVIEW { TXTVIEW_ACTIVE = 0, TXTVIEW_INACTIVE = -1 };
-#define DVASPECT_CONTENT 1
-
-struct RECTL {
-  LONG left;
-  LONG top;
-  LONG right;
-  LONG bottom;
-};
-using LPRECTL = RECTL*;
-using LPCRECTL = const RECTL*;
-struct DVTARGETDEVICE;
 struct IDropTarget;
 
 extern const IID IID_ITextServices;  // {8D33F740-CF58-11CE-A89D-00AA006CADC5}
