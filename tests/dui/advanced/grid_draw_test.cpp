@@ -154,4 +154,29 @@ TEST_F(GridDraw, ACutTitleShowsAsTheDialogsTooltip) {
   EXPECT_TRUE(dialog_->GetTooltipText().IsEmpty()) << "a cell that fits takes the tip down";
 }
 
+TEST_F(GridDraw, HostedControlsFollowTheirCellsAndHideOutOfView) {
+  std::string rows;
+  for (int i = 0; i < 20; ++i) {
+    const std::string n = std::to_string(i);
+    rows += "<row><item title=\"" + n + "\"/><item><text name=\"t" + n + "\" title=\"x\"/></item></row>";
+  }
+  Build("header-height=\"30\" row-height=\"30\"", Columns(2, 100) + rows);
+  CControlBase* first = grid_->GetControlByName(u"t0");
+  CControlBase* late = grid_->GetControlByName(u"t15");
+  ASSERT_TRUE(first && late);
+  const CRect rc = grid_->GetRect();
+  EXPECT_TRUE(first->GetVisible());
+  EXPECT_EQ(first->GetRect(), CRect(rc.left + 100, rc.top + 30 + 1, rc.left + 200, rc.top + 30 + 29));
+  EXPECT_FALSE(late->GetVisible()) << "row 15 is below the view";
+  CDuiScrollVertical* bar = grid_->GetVScrollBar();
+  bar->SetScrollCurrentPos(bar->GetScrollMaxRange());
+  RepaintAll(*dialog_);
+  EXPECT_FALSE(first->GetVisible()) << "scrolled out";
+  EXPECT_TRUE(late->GetVisible());
+  bar->SetScrollCurrentPos(0);
+  RepaintAll(*dialog_);
+  EXPECT_TRUE(first->GetVisible()) << "and back";
+  EXPECT_FALSE(late->GetVisible());
+}
+
 }  // namespace
