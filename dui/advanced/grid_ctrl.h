@@ -274,7 +274,6 @@ class CDuiGridCtrl : public CDuiPanel, public IDuiPopupOwner {
   void Repaint();
 
   // ---- sorting (grid_sort.cpp) ----
-  bool IsNumericColumn(int column) const;
   bool ColumnHostsControls(int column) const;
   int SortRowsByNumber(int column, int lo, int hi, bool ascending);
   int SortRowsByText(int column, int lo, int hi, bool ascending);

@@ -92,6 +92,56 @@ void ApplyOrder(std::vector<GridRow>& rows, const std::vector<int>& order, int l
   for (size_t k = 0; k < moved.size(); ++k) rows[static_cast<size_t>(lo) + k] = std::move(moved[k]);
 }
 
+// lo..hi with hi -1 meaning the last row; false when there is nothing to sort.
+bool SortRange(int count, int lo, int& hi) {
+  if (hi == -1) hi = count - 1;
+  return lo >= 0 && hi < count && lo < hi;
+}
+
+std::vector<int> Identity(int lo, int hi) {
+  std::vector<int> order;
+  order.reserve(static_cast<size_t>(hi - lo + 1));
+  for (int i = lo; i <= hi; ++i) order.push_back(i);
+  return order;
+}
+
+const CString& TitleOf(const GridRow& row, int column) {
+  static const CString kEmpty;
+  return column < static_cast<int>(row.cells.size()) ? row.cells[static_cast<size_t>(column)].title : kEmpty;
+}
+
+// The numbers of rows lo..hi (the stripped title, its leading number, 0 for
+// an empty title). With `numericOnly`, false as soon as a title, noise left
+// out, holds anything but number characters (no title counts as a number).
+bool CollectNumberKeys(const std::vector<GridRow>& rows, int column, int lo, int hi, bool numericOnly,
+                       std::vector<NumberKey>& keys) {
+  keys.clear();
+  if (hi < lo) return true;
+  keys.reserve(static_cast<size_t>(hi - lo + 1));
+  for (int r = lo; r <= hi; ++r) {
+    const CString& title = TitleOf(rows[static_cast<size_t>(r)], column);
+    if (numericOnly && !LooksNumeric(title)) return false;
+    NumberKey key;
+    key.text = StripNumberNoise(title);
+    key.value = key.text.IsEmpty() ? 0 : _wtof(key.text);
+    keys.push_back(std::move(key));
+  }
+  return true;
+}
+
+// Sorts the rows from `lo` on by `keys` (one per row); 1, or 0 with fewer
+// than two rows.
+int SortByNumberKeys(std::vector<GridRow>& rows, std::vector<NumberKey>& keys, int lo, bool ascending) {
+  const int count = static_cast<int>(keys.size());
+  if (count < 2) return 0;
+  std::vector<int> order = Identity(lo, lo + count - 1);
+  PartitionSort(
+      keys, order, 0, count - 1, ascending, [](const NumberKey& a, const NumberKey& b) { return a.value < b.value; },
+      [](const NumberKey& a, const NumberKey& b) { return a.text == b.text; });
+  ApplyOrder(rows, order, lo);
+  return 1;
+}
+
 }  // namespace
 
 // ---- the title click ---------------------------------------------------------------------------------
@@ -137,8 +187,11 @@ int CDuiGridCtrl::SortByColumn(int column, int state) {
     return 1;
   }
   const bool ascending = state == kSortAscending;
-  const int result = IsNumericColumn(column) ? SortRowsByNumber(column, 0, -1, ascending)
-                                             : SortRowsByText(column, 0, -1, ascending);
+  // The numeric test and the numbers come from one walk over the rows.
+  std::vector<NumberKey> numbers;
+  const int result = CollectNumberKeys(m_vecRows, column, 0, GetRowCount() - 1, true, numbers)
+                         ? SortByNumberKeys(m_vecRows, numbers, 0, ascending)
+                         : SortRowsByText(column, 0, -1, ascending);
   LayoutRows();
   Repaint();
   return result;
@@ -151,54 +204,13 @@ void CDuiGridCtrl::AskForDefaultOrder() {
   else DuiSystem::Instance()->CallDuiHandler(m_uID, kDefaultOrder, 0, 0, 0);
 }
 
-bool CDuiGridCtrl::IsNumericColumn(int column) const {
-  for (const GridRow& row : m_vecRows) {
-    if (column >= static_cast<int>(row.cells.size())) continue;  // no title counts as a number
-    if (!LooksNumeric(row.cells[static_cast<size_t>(column)].title)) return false;
-  }
-  return true;
-}
-
 // ---- the three sorts ---------------------------------------------------------------------------------
-
-namespace {
-
-// lo..hi with hi -1 meaning the last row; false when there is nothing to sort.
-bool SortRange(int count, int lo, int& hi) {
-  if (hi == -1) hi = count - 1;
-  return lo >= 0 && hi < count && lo < hi;
-}
-
-std::vector<int> Identity(int lo, int hi) {
-  std::vector<int> order;
-  order.reserve(static_cast<size_t>(hi - lo + 1));
-  for (int i = lo; i <= hi; ++i) order.push_back(i);
-  return order;
-}
-
-const CString& TitleOf(const GridRow& row, int column) {
-  static const CString kEmpty;
-  return column < static_cast<int>(row.cells.size()) ? row.cells[static_cast<size_t>(column)].title : kEmpty;
-}
-
-}  // namespace
 
 int CDuiGridCtrl::SortRowsByNumber(int column, int lo, int hi, bool ascending) {
   if (column < 0 || column >= GetColumnCount() || !SortRange(GetRowCount(), lo, hi)) return 0;
   std::vector<NumberKey> keys;
-  keys.reserve(static_cast<size_t>(hi - lo + 1));
-  for (int r = lo; r <= hi; ++r) {
-    NumberKey key;
-    key.text = StripNumberNoise(TitleOf(m_vecRows[static_cast<size_t>(r)], column));
-    key.value = key.text.IsEmpty() ? 0 : _wtof(key.text);
-    keys.push_back(std::move(key));
-  }
-  std::vector<int> order = Identity(lo, hi);
-  PartitionSort(
-      keys, order, 0, hi - lo, ascending, [](const NumberKey& a, const NumberKey& b) { return a.value < b.value; },
-      [](const NumberKey& a, const NumberKey& b) { return a.text == b.text; });
-  ApplyOrder(m_vecRows, order, lo);
-  return 1;
+  CollectNumberKeys(m_vecRows, column, lo, hi, false, keys);
+  return SortByNumberKeys(m_vecRows, keys, lo, ascending);
 }
 
 int CDuiGridCtrl::SortRowsByText(int column, int lo, int hi, bool ascending) {
