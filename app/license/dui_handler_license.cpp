@@ -97,6 +97,7 @@ void CDuiHandlerLicense::Accept() {
   // tells when the user agreed.
   WriteUpdateNote(u"VerInfo", u"licenseCheck", u"1");
   WriteUpdateNote(u"VerInfo", u"Evidence", FormatEvidence(api::LocalNow()));
+  m_bAccepted = true;
 }
 
 void CDuiHandlerLicense::OnTimer(UINT uTimerID, const CString&) {

@@ -28,6 +28,9 @@ class CDuiHandlerLicense : public CDuiHandler {
   UINT GetTimerId() const { return m_uTimerId; }
 
   void OnInit() override;
+  // The dialog ends with OK only once the agreement was accepted: Enter
+  // alone never accepts it.
+  UINT OnOKCheck() override { return m_bAccepted ? 1 : 0; }
   LRESULT OnDuiMessage(UINT uID, const CString& strName, UINT uMsg, WPARAM wParam, LPARAM lParam) override;
   void OnTimer(UINT uTimerID, const CString& strTimerName) override;
 
@@ -40,4 +43,5 @@ class CDuiHandlerLicense : public CDuiHandler {
 
   DuiWeakRef<CDlgBase> m_pDialog;
   UINT m_uTimerId = 0;
+  bool m_bAccepted = false;
 };

@@ -1,5 +1,6 @@
 #include "app/main/toolbar_split.h"
 
+#include <memory>
 #include <vector>
 
 #include "app/handler_message_log.h"
@@ -43,6 +44,23 @@ CDuiPanel* LayoutPanel(CDlgBase* dialog) {
 }
 
 }  // namespace
+
+bool IsSplitPageButton(const CString& name) {
+  for (int n = 1; n <= 10; ++n) {
+    CString button;
+    button.Format(u"toolbar.split.%02d", n);
+    if (name == button) return true;
+  }
+  return false;
+}
+
+LRESULT PassSplitCommand(CControlBase* panel, UINT id, const CString& command, UINT msg, WPARAM wParam,
+                         LPARAM lParam) {
+  if (!panel) return 0;
+  auto temporary = std::make_unique<CToolbarSplit>();
+  panel->SetDuiHandler(temporary.get());
+  return temporary->OnDuiMessage(id, command, msg, wParam, lParam);
+}
 
 bool IsSplitButtonSelected(const CControlBase* button) {
   for (const DuiWeakRef<CControlBase>& ref : SelectedButtons())

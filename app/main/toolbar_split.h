@@ -45,3 +45,15 @@ class CToolbarSplit : public CDuiHandler {
 
 // Whether a toolbar button is the selected one.
 bool IsSplitButtonSelected(const CControlBase* button);
+
+// True for the names of the ten page buttons, "toolbar.split.01" ..
+// "toolbar.split.10": the only names a saved page may give.
+bool IsSplitPageButton(const CString& name);
+
+// Passes one command (a toolbar button's name with its message) to a
+// CToolbarSplit set for the moment as the handler of `panel`, the main
+// window's "layout_full": the main menu's split commands, and the first page
+// of a window without the toolbar. The handler goes again at once (the
+// panel's reference to it with it). 0 for a null panel.
+LRESULT PassSplitCommand(CControlBase* panel, UINT id, const CString& command, UINT msg, WPARAM wParam,
+                         LPARAM lParam);

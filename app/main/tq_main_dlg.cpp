@@ -130,6 +130,13 @@ BOOL CTQMainDlg::OnInitDialog() {
   return result;
 }
 
+void CTQMainDlg::LayOutContent() {
+  if (!::IsWindow(m_hWnd) || ::IsIconic(m_hWnd)) return;
+  CRect client;
+  GetClientRect(&client);
+  SendMessage(WM_SIZE, ::IsZoomed(m_hWnd) ? SIZE_MAXIMIZED : SIZE_RESTORED, MAKELPARAM(client.Width(), client.Height()));
+}
+
 void CTQMainDlg::StartShownTimer() { m_uShownTimer = AddDuiTimer(kShownTimerElapse, CString(), 0); }
 
 void CTQMainDlg::OnTimer(UINT id, const CString& name) { CTQDlg::OnTimer(id, name); }

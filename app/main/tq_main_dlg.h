@@ -83,6 +83,10 @@ class CTQMainDlg : public CTQDlg {
   // main window is shown (TQDlg_OnShowMainWndDone); the start-up chain
   // starts it after showing the window.
   void StartShownTimer();
+  // The post-build layout: the controls laid out for the window's current
+  // client area (the split page's views with them), the system bar's
+  // overflow included, as a size change would.
+  void LayOutContent();
 
   BOOL OnInitDialog() override;
   BOOL PreTranslateMessage(MSG* msg) override;

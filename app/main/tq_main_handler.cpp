@@ -255,13 +255,7 @@ LRESULT CTQMainHandler::RunSplitCommand(const CString& item, UINT uMsg, WPARAM w
     splitButton->UpdateControl(TRUE);
   }
   const UINT id = passButtonId && splitButton ? splitButton->GetID() : 0;
-  CControlBase* panel = FindDialogControl(owner, u"layout_full");
-  if (!panel) return 1;
-  auto temporary = std::make_unique<CToolbarSplit>();
-  panel->SetDuiHandler(temporary.get());
-  temporary->OnDuiMessage(id, command, uMsg, wParam, lParam);
-  // The panel's reference to the handler goes with it.
-  temporary.reset();
+  PassSplitCommand(FindDialogControl(owner, u"layout_full"), id, command, uMsg, wParam, lParam);
   return 1;
 }
 

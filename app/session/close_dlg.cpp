@@ -41,6 +41,9 @@ CString CloseDlg::WaitingText(int count) {
 
 BOOL CloseDlg::OnInitDialog() {
   CDialog::OnInitDialog();
+  // The template places the window at 0,0; the user looks for it in the
+  // middle of the screen.
+  CenterWindow();
   SetTimer(kFinishTimer, 2000, nullptr);
   SetTimer(kDotsTimer, 500, nullptr);
   return TRUE;

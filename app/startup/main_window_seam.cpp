@@ -56,10 +56,13 @@ class MainDialogWindow : public StartupMainWindow {
     }
     return true;
   }
-  void LayOut() override {}
+  void LayOut() override {
+    if (CTQMainDlg* dialog = m_dialog.Get()) dialog->LayOutContent();
+  }
   void ShowFirstTime() override {
     CTQMainDlg* dialog = m_dialog.Get();
     if (!dialog || !dialog->GetSafeHwnd()) return;
+    dialog->LoadBackgroundImage();
     dialog->ModifyStyleEx(WS_EX_TOOLWINDOW, WS_EX_APPWINDOW, SWP_FRAMECHANGED);
     WINDOWPLACEMENT placement = dialog->GetSavedPlacement();
     placement.showCmd = SW_SHOWNORMAL;
@@ -87,8 +90,10 @@ void SetStartupMainWindowFactory(StartupMainWindowFactory factory) { Factory() =
 
 std::unique_ptr<StartupMainWindow> MakeStartupMainWindow() {
   if (Factory()) return Factory()();
-  return std::make_unique<MainDialogWindow>();
+  return MakeMainDialogWindow();
 }
+
+std::unique_ptr<StartupMainWindow> MakeMainDialogWindow() { return std::make_unique<MainDialogWindow>(); }
 
 std::unique_ptr<StartupMainWindow> MakePlainMainWindow() { return std::make_unique<PlainMainWindow>(); }
 

@@ -25,9 +25,9 @@ class StartupMainWindow {
   virtual bool Build(int mode, bool rebuild) = 0;
   // The post-build layout operation.
   virtual void LayOut() = 0;
-  // First pass only: background image, restore flag, window styles, saved
-  // placement, shown, and the 1 ms timer that tells the quote module the
-  // window is shown.
+  // First pass only: background image, window styles, saved placement,
+  // shown, and the 1 ms timer that tells the quote module the window is
+  // shown.
   virtual void ShowFirstTime() = 0;
   // The modal loop; its value is kept but not used to pick the next mode.
   virtual INT_PTR RunModal() = 0;
@@ -43,6 +43,8 @@ std::unique_ptr<StartupMainWindow> MakeStartupMainWindow();
 // A plain skinned dialog of the mode's template, without the main window's
 // behaviour: closing it ends the program.
 std::unique_ptr<StartupMainWindow> MakePlainMainWindow();
+// The main window class, whatever factory is installed (tests wrap it).
+std::unique_ptr<StartupMainWindow> MakeMainDialogWindow();
 
 // The template name of a mode.
 const char16_t* MainDialogTemplate(int mode);

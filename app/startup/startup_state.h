@@ -11,14 +11,10 @@
 #include "platform/base/wintypes.h"
 #include "platform/mfc/cstring.h"
 
-class IDuiDialogBuilder;
 struct CrashSystemInfo;
 class CTQApp;
 
 struct StartupHooks {
-  // The application's dialog builder behind CTQApp::BuildDialog; null: plain
-  // skinned dialogs.
-  IDuiDialogBuilder* dialogBuilder = nullptr;
   // Step 2: installs the crash filter. Empty: none is installed.
   std::function<void()> installCrashFilter;
   // Step 22: starts the crash-list sender with the record, which outlives

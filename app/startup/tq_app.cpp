@@ -6,6 +6,7 @@
 #include "api/server_lists.h"
 #include "api/telegrams.h"
 #include "app/controls/app_controls.h"
+#include "app/dialog_builder/app_dialog_builder.h"
 #include "app/login/login_links.h"
 #include "app/main/main_links.h"
 #include "app/module/module_host.h"
@@ -340,9 +341,7 @@ BOOL CTQApp::PreTranslateMessage(MSG* msg) {
 
 IDuiSystemDialog* CTQApp::BuildDialog(UINT resourceId, HWND owner, BOOL activate, const CString& xmlFile,
                                       const CString& xmlText) {
-  IDuiDialogBuilder* builder = StartupHooksInUse().dialogBuilder;
-  if (!builder) builder = &m_plainBuilder;
-  return builder->BuildDialog(resourceId, owner, activate, xmlFile, xmlText);
+  return AppDialogBuilder().BuildDialog(resourceId, owner, activate, xmlFile, xmlText);
 }
 
 void CTQApp::OnLoadApi(LPCWSTR name, LPCWSTR file) {

@@ -50,7 +50,8 @@ class CTQApp : public CWinApp, public IDuiDialogBuilder, public IDuiLoadCallback
   int ExitInstance() override;
   BOOL PreTranslateMessage(MSG* msg) override;
 
-  // IDuiDialogBuilder: forwarded to the application's dialog builder.
+  // IDuiDialogBuilder: forwarded to the application's dialog builder
+  // (app_dialog_builder.h), which the framework and both modules use.
   IDuiSystemDialog* BuildDialog(UINT resourceId, HWND owner, BOOL activate, const CString& xmlFile,
                                 const CString& xmlText) override;
   // IDuiLoadCallback: module paths go to the module host.
@@ -97,6 +98,9 @@ class CTQApp : public CWinApp, public IDuiDialogBuilder, public IDuiLoadCallback
   void StopCrashListSender();
   // The end of one pass of the mode loop: timers and framework objects go.
   void ReleaseMainDialog();
+  // After a pass: the page "layout_full" shows becomes the saved page, and
+  // its layout goes to the quote module.
+  void SaveShownSplitPage(CDlgBase* dialog);
   void PassConnectionState();
 
   HANDLE m_hCrashListThread = nullptr;
@@ -114,7 +118,6 @@ class CTQApp : public CWinApp, public IDuiDialogBuilder, public IDuiLoadCallback
   HANDLE m_hInstanceMutex = nullptr;
   std::unique_ptr<CShellManager> m_pShellManager;
   SwitchSet m_switches;
-  DuiDialogBuilderOf<CDlgBase> m_plainBuilder;
 };
 
 // The running application object (null outside a run).

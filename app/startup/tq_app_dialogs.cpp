@@ -1,7 +1,6 @@
 // CTQApp's dialog steps: update, agreement, login, the main window's mode
 // loop, the message centre and the message box, and the device identity.
 #include <cstdlib>
-#include <clocale>
 
 #include "api/alert_condition.h"
 #include "api/connection_test.h"
@@ -9,6 +8,9 @@
 #include "api/server_lists.h"
 #include "app/license/dui_handler_license.h"
 #include "app/login/login_dialog.h"
+#include "app/main/main_controls.h"
+#include "app/main/toolbar_split.h"
+#include "app/main/toolbar_split_files.h"
 #include "app/module/module_host.h"
 #include "app/session/usage_record.h"
 #include "app/startup/main_window_seam.h"
@@ -29,6 +31,7 @@ namespace {
 constexpr const char16_t* kMainTimers[] = {u"WM_TIMER_SEC", u"WM_TIMER_GET_LAST_NEWS", u"WM_TIMER_CHECK_TIME",
                                            u"WM_TIMER_RESEND_USE_TIME"};
 constexpr const char16_t* kDefaultSplitPage = u"toolbar.split.01";
+constexpr UINT kClick = 2;
 
 CDlgBase* DialogOf(IDuiSystemDialog* dialog) { return dialog ? dialog->GetSystemDlgBase() : nullptr; }
 
@@ -123,11 +126,12 @@ void CTQApp::RunMainDialog() {
   if (!m_pMainDlg) return;
   for (;;) {
     if (first) {
-      m_pMainDlg->ShowFirstTime();
       if (CDlgBase* dialog = m_pMainDlg->Dialog(); dialog && m_nDialogMode != 2) {
         dialog->AddDuiTimer(1000, u"WM_TIMER_SEC", 1);
         dialog->AddDuiTimer(59000, u"WM_TIMER_GET_LAST_NEWS", 1);
       }
+      m_pMainDlg->ShowFirstTime();
+      if (m_nDialogMode != 2) m_pMainDlg->LayOut();
     } else {
       m_pMainDlg = MakeStartupMainWindow();
       if (!m_pMainDlg->Build(m_nDialogMode, true)) {
@@ -151,13 +155,7 @@ void CTQApp::RunMainDialog() {
     ShowMessageCenter();
     m_nLastModalResult = m_pMainDlg->RunModal();
 
-    CDlgBase* dialog = m_pMainDlg->Dialog();
-    if (dialog) {
-      if (auto* layout = dynamic_cast<CDuiPanel*>(dialog->GetControl(u"layout_full"))) {
-        const QuoteModuleExports* quote = GetModuleHost().Quote();
-        if (quote && quote->SaveLayoutSetting) quote->SaveLayoutSetting(layout);
-      }
-    }
+    SaveShownSplitPage(m_pMainDlg->Dialog());
     const int next = m_pMainDlg->NextMode();
     if (next == kEndExit) {
       LONGLONG sessionTime = 0;
@@ -182,6 +180,17 @@ void CTQApp::RunMainDialog() {
   }
 }
 
+void CTQApp::SaveShownSplitPage(CDlgBase* dialog) {
+  auto* layout = dynamic_cast<CDuiPanel*>(FindDialogControl(dialog, u"layout_full"));
+  if (!layout) return;
+  // The page button of the page the panel shows ("layout_split_03" is
+  // "toolbar.split.03"); a panel showing no such page leaves the saved one.
+  const CString button = u"toolbar.split." + layout->GetXmlFileName().Right(2);
+  if (IsSplitPageButton(button)) SaveToolbarSplitName(button);
+  const QuoteModuleExports* quote = GetModuleHost().Quote();
+  if (quote && quote->SaveLayoutSetting) quote->SaveLayoutSetting(layout);
+}
+
 void CTQApp::ReleaseMainDialog() {
   m_pMainWnd = nullptr;
   if (CDlgBase* dialog = m_pMainDlg ? m_pMainDlg->Dialog() : nullptr)
@@ -193,14 +202,19 @@ void CTQApp::ReleaseMainDialog() {
 void CTQApp::InitToolbarSplit() {
   CDlgBase* dialog = m_pMainDlg ? m_pMainDlg->Dialog() : nullptr;
   if (!dialog) return;
-  const CString page = kDefaultSplitPage;
+  // The saved name is clicked: only a page button's is taken.
+  CString page;
+  if (!LoadToolbarSplitName(page) || !IsSplitPageButton(page)) page = kDefaultSplitPage;
   switch (m_nDialogMode) {
     case 0:
-      if (CControlBase* control = dialog->GetControl(page)) control->SendMessage(2, 0, 0);
+      if (CControlBase* control = FindDialogControl(dialog, page)) control->SendMessage(kClick, 0, 0);
       break;
     case 1:
-      if (CControlBase* button = dialog->GetControl(u"dlg.split.btn"))
+      if (CControlBase* button = FindDialogControl(dialog, u"dlg.split.btn")) {
         button->SetAttribute(u"skin", CString(u"IDB_PC_NAVI_ICON_STYLE") + page.Right(2), FALSE);
+        button->UpdateControl(TRUE);
+      }
+      PassSplitCommand(FindDialogControl(dialog, u"layout_full"), 0, page, kClick, 0, 0);
       break;
     case 2:
       if (auto* lite = dynamic_cast<CDuiPanel*>(dialog->GetControl(u"layout_lite")))
@@ -259,9 +273,9 @@ INT_PTR CTQApp::ShowMessageBox(const CString& text, const CString& title, UINT t
 // ---- device identity -------------------------------------------------------------------
 
 void CTQApp::MakeMachineKey() {
-  std::setlocale(LC_ALL, "C.UTF-8");
-  // This system has no product key; the key carries the hardware id and
-  // the machine's id.
+  // The values are read as UTF-16 and stay so: nothing here depends on the
+  // process locale, which the running threads share. This system has no
+  // product key; the key carries the hardware id and the machine's id.
   const CString productKey;
   const CString machineGuid = ReadMachineValue(HKEY_LOCAL_MACHINE, u"SOFTWARE\\Microsoft\\Cryptography", u"MachineGuid");
   const CString key = startup::MachineKeyText(productKey, GetLocalEnvironment().hardwareId, machineGuid);

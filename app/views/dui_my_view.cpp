@@ -76,6 +76,8 @@ BOOL CDuiMyView::OnInit() {
     m_hViewWnd = nullptr;
   }
   GetViewRegistry().Add(this, view);
-  SetControlWndVisible(TRUE);
+  // Shown unless its place is hidden (a closed order bar): the panel shows
+  // it with itself.
+  SetControlWndVisible(IsControlVisible());
   return TRUE;
 }

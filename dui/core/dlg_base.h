@@ -149,6 +149,9 @@ class CDlgBase : public CDialog,
 
   // ---- MFC ----
   BOOL OnInitDialog() override;
+  // Enter (the dialog manager's IDOK) ends the dialog only when its handler
+  // agrees, as the end-dialog message does.
+  void OnOK() override;
   LRESULT WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) override;
   BOOL PreTranslateMessage(MSG* msg) override;
   void PreSubclassWindow() override;

@@ -235,6 +235,11 @@ LRESULT CDlgBase::OnBaseMessage(UINT id, UINT msg, WPARAM wParam, LPARAM lParam)
 }
 
 void CDlgBase::DoOK() { PostMessage(WM_DUI_END, IDOK); }
+
+void CDlgBase::OnOK() {
+  if (CDuiHandler* handler = m_pDuiHandler; handler && !handler->OnOKCheck()) return;
+  CDialog::OnOK();
+}
 void CDlgBase::DoCancel() { PostMessage(WM_DUI_END, IDCANCEL); }
 void CDlgBase::DoClose() { PostMessage(WM_DUI_END, IDCANCEL); }
 void CDlgBase::DoYes() { PostMessage(WM_DUI_END, IDYES); }

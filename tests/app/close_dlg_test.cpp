@@ -44,6 +44,7 @@ class PicturedCloseDlg : public CloseDlg {
     if (msg == WM_TIMER && wParam == kDotsTimer && GetDotCount() == 3 && !pictured) {
       UpdateWindow();
       pictured = t::ReadWindowPixels(m_hWnd, true, image);
+      ::GetWindowRect(m_hWnd, &placed);
       t::WritePng(image, std::string(APP_PNG_DIR) + "/close_dialog.png");
     }
     if (msg == WM_TIMER) dots = GetDotCount();
@@ -52,6 +53,7 @@ class PicturedCloseDlg : public CloseDlg {
   std::atomic<int> dots{0};
   bool pictured = false;
   t::PixelImage image;
+  RECT placed{};
 };
 
 class RecordingHandler : public CDuiHandler {
@@ -105,6 +107,7 @@ TEST(Shutdown, FinishesThenReleasesInOrder) {
   links.finishPendingUpdates = [] { probe::Record("shell", "pending-updates", ""); };
   SetSessionShutdownLinks(links);
 
+  t::SetMonitors({platform::MonitorDesc{RECT{0, 0, 1920, 1080}, RECT{0, 0, 1920, 1040}, 96}});
   // The window system's clock moves 50 ms at a time while the dialog runs,
   // and waits (a bounded while) for each due dot to be drawn, so that a
   // slow UI thread does not see two seconds pass in one turn.
@@ -156,6 +159,10 @@ TEST(Shutdown, FinishesThenReleasesInOrder) {
   // 150 x 100 dialog units, client area.
   EXPECT_EQ(dialog.image.width, 225);
   EXPECT_EQ(dialog.image.height, 162);
+  // In the middle of the work area, not at the template's 0,0.
+  EXPECT_NEAR((dialog.placed.left + dialog.placed.right) / 2, 960, 1);
+  EXPECT_NEAR((dialog.placed.top + dialog.placed.bottom) / 2, 520, 1);
+  t::SetMonitors({});
 }
 
 TEST(Shutdown, AStartUpThatFailedEarlyFindsNothingToStop) {

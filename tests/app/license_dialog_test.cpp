@@ -248,6 +248,27 @@ TEST_F(LicenseDialog, AShortNoteEnablesAcceptOnTheFirstTick) {
   EXPECT_FALSE(Ok()->GetDisable());
 }
 
+TEST_F(LicenseDialog, EnterNeverAcceptsTheAgreement) {
+  PlatformRecord().disclaimerContent = u"投資有風險。";
+  Open(LicenseXml(""));
+  Tick();
+  ASSERT_FALSE(Ok()->GetDisable());
+  // Enter as the modal loop hands it over: to the dialog manager first.
+  MSG msg{hwnd_, WM_KEYDOWN, VK_RETURN, 0, 0, {}};
+  if (!dialog_->PreTranslateMessage(&msg)) {
+    ::TranslateMessage(&msg);
+    ::DispatchMessageW(&msg);
+  }
+  t::PumpUntilIdle();
+  EXPECT_EQ(dialog_->Result(), -1);
+  EXPECT_TRUE(::IsWindowVisible(hwnd_));
+  EXPECT_FALSE(env_.Folder().Exists("USER/UPDATE/UpdateNote.ini"));
+  // The button still accepts.
+  ClickControl(u"license.ok");
+  EXPECT_EQ(dialog_->Result(), IDOK);
+  EXPECT_EQ(ReadUpdateNote(u"VerInfo", u"licenseCheck"), CString(u"1"));
+}
+
 TEST_F(LicenseDialog, EmptyDisclaimerKeepsTheSkinText) {
   PlatformRecord().disclaimerContent.Empty();
   Open(LicenseXml(""));

@@ -3,16 +3,23 @@
 // check on still reaches the shutdown dialog and the finishing step; the
 // registration commands end the run before it; a second instance hands its
 // command line over and ends; platform "VRK" never reaches the trading
-// module; the main window's mode loop rebuilds, writes the mode and ends on
-// 3. Dialogs the chain would run modally get scripted answers.
+// module; skinned dialogs come from the application's builder with its
+// control tags; the machine key leaves the process locale alone; the main
+// window's mode loop rebuilds, writes the mode and ends on 3. Dialogs the
+// chain would run modally get scripted answers.
 #include "app/startup/tq_app.h"
 
 #include <gtest/gtest.h>
 
+#include <clocale>
+#include <cstring>
 #include <vector>
 
 #include "api/server_lists.h"
 #include "app/module/module_host.h"
+#include "app/region_dialog/rgn_dlg_base.h"
+#include "app/views/dui_my_view.h"
+#include "dui/controls/function_button.h"
 #include "app/startup/main_window_seam.h"
 #include "app/startup/startup_state.h"
 #include "dui/core/single_instance.h"
@@ -113,6 +120,65 @@ TEST_F(StartupChainTest, PlatformVrkNeverReachesTheTradingModule) {
   EXPECT_TRUE(apptest::CallNames("trade").empty());
   EXPECT_EQ(script.runs, 1u);
   EXPECT_EQ(finishingSteps_, 1);
+}
+
+TEST_F(StartupChainTest, StartUpDialogsComeFromTheApplicationsBuilderWithItsTags) {
+  ModeScript script;
+  SetStartupMainWindowFactory([&] { return std::make_unique<ScriptedMainWindow>(script); });
+  bool plainIsAppDialog = false, regionIsRegionDialog = false, viewTag = false, buttonTag = false;
+  StartupHooks hooks = Hooks();
+  // The agreement comes after the skin and the modules: build as the chain
+  // and the modules would.
+  hooks.answerDialog = [&](const char16_t* name) {
+    if (CString(name) != u"dlg_license") return IDOK;
+    DuiSystem* dui = DuiSystem::Instance();
+    auto build = [&](const char16_t* reference) {
+      return dui->CreateDuiDialog(reference, nullptr, CString(), FALSE, 0, TRUE, TRUE, 0, CString());
+    };
+    IDuiSystemDialog* plain = build(u"dlg_license");
+    IDuiSystemDialog* region = build(u"<?xml version=\"1.0\"?><rgn_dlg width=\"200\" height=\"100\"/>");
+    if (plain) {
+      CDlgBase* dialog = plain->GetSystemDlgBase();
+      plainIsAppDialog = dynamic_cast<CTQDlg*>(dialog) && !dynamic_cast<CRgnDlgBase*>(dialog);
+      std::unique_ptr<CControlBase> view(dui->CreateControlByName(u"myview", dialog->m_hWnd, dialog));
+      std::unique_ptr<CControlBase> button(dui->CreateControlByName(u"funcbtn", dialog->m_hWnd, dialog));
+      viewTag = dynamic_cast<CDuiMyView*>(view.get()) != nullptr;
+      buttonTag = dynamic_cast<CFunctionButton*>(button.get()) != nullptr;
+      dui->RemoveDuiDialog(plain);
+    }
+    if (region) {
+      regionIsRegionDialog = dynamic_cast<CRgnDlgBase*>(region->GetSystemDlgBase()) != nullptr;
+      dui->RemoveDuiDialog(region);
+    }
+    return IDOK;
+  };
+  SetStartupHooks(std::move(hooks));
+  {
+    CTQApp app;
+    EXPECT_FALSE(Run(app));
+  }
+  EXPECT_TRUE(plainIsAppDialog);
+  EXPECT_TRUE(regionIsRegionDialog);
+  EXPECT_TRUE(viewTag);
+  EXPECT_TRUE(buttonTag);
+}
+
+TEST_F(StartupChainTest, TheMachineKeyLeavesTheProcessLocaleAlone) {
+  ModeScript script;
+  SetStartupMainWindowFactory([&] { return std::make_unique<ScriptedMainWindow>(script); });
+  // The run ends right after the key was made.
+  SetStartupHooks(Hooks(18));
+  ASSERT_NE(std::setlocale(LC_ALL, "C"), nullptr);
+  {
+    CTQApp app;
+    EXPECT_FALSE(Run(app));
+  }
+  EXPECT_STREQ(std::setlocale(LC_ALL, nullptr), "C");
+  const std::string settings = modules_->Folder().Read("USER/SET/UserEnvir.ini");
+  const std::size_t key = settings.find("key=");
+  ASSERT_NE(key, std::string::npos);
+  EXPECT_NE(settings.find("^^", key), std::string::npos);
+  EXPECT_NE(settings.find("^!^", key), std::string::npos);
 }
 
 TEST_F(StartupChainTest, ModeLoopRebuildsWritesTheModeAndEndsOnExit) {

@@ -234,6 +234,28 @@ TEST_F(DialogWindow, RefusedOkKeepsTheDialogAndItsTimers) {
   dialog->SetDuiHandler(nullptr);
 }
 
+TEST_F(DialogWindow, EnterAsksTheHandlerAsTheEndMessageDoes) {
+  auto dialog = MakeDialog(u"<dlg width='300' height='200'/>");
+  RefusingHandler handler;
+  dialog->SetDuiHandler(&handler);
+  // Enter as a modal loop hands it over: to the dialog manager first.
+  auto pressEnter = [&] {
+    MSG msg{dialog->m_hWnd, WM_KEYDOWN, VK_RETURN, 0, 0, {}};
+    if (!dialog->PreTranslateMessage(&msg)) {
+      ::TranslateMessage(&msg);
+      ::DispatchMessageW(&msg);
+    }
+    t::PumpUntilIdle();
+  };
+  pressEnter();
+  EXPECT_EQ(handler.checks, 1);
+  EXPECT_TRUE(::IsWindowVisible(dialog->m_hWnd));
+  handler.allow = 1;
+  pressEnter();
+  EXPECT_FALSE(::IsWindowVisible(dialog->m_hWnd));
+  dialog->SetDuiHandler(nullptr);
+}
+
 TEST_F(DialogWindow, FrameworkOwnedModelessDialogGoesAfterItsWindow) {
   IDuiSystemDialog* created =
       env_.Dui().CreateDuiDialog(u"<?xml version='1.0'?><dlg width='300' height='200'/>", nullptr, CString(), FALSE,
