@@ -173,6 +173,13 @@ TEST_F(ActiveXHost, AWindowedControlLivesInAnActiveXWndThatFollowsTheLayout) {
   EXPECT_EQ(clientRect(record_->window), CRect(30, 40, 230, 140));
   EXPECT_EQ(t::SurfacePixel(record_->window, 100, 50), 0xFF00C800u);
 
+  // Focus on the child window UI-activates the control once.
+  SendMessageW(child, WM_KILLFOCUS, 0, 0);
+  EXPECT_FALSE(site->IsFocused());
+  SendMessageW(child, WM_SETFOCUS, 0, 0);
+  EXPECT_TRUE(site->IsFocused());
+  EXPECT_TRUE(site->IsUIActivated());
+
   host->SetControlWndVisible(FALSE);
   EXPECT_FALSE(IsWindowVisible(child));
   host->SetControlWndVisible(TRUE);
@@ -326,11 +333,44 @@ TEST_F(ActiveXHost, AFailedInitNewLeavesTheControlEmpty) {
   EXPECT_EQ(FindWindowExW(dialog_->m_hWnd, nullptr, u"ActiveXWnd", nullptr), nullptr);
 }
 
+TEST_F(ActiveXHost, AControlInvisibleAtRunTimeIsNotActivated) {
+  record_->extraMiscStatus = OLEMISC_INVISIBLEATRUNTIME;
+  Open(std::string("<activex name=\"ax\" pos=\"10,20,110,80\"") + kModule + Attr("clsid", comtest::kWindowedText) +
+       "/>");
+  ASSERT_NE(Host()->GetOleObject(), nullptr);
+  EXPECT_FALSE(Host()->GetSite()->IsInPlaceActive());
+  EXPECT_EQ(record_->window, nullptr);
+  EXPECT_EQ(record_->objectSite, static_cast<IUnknown*>(static_cast<IOleClientSite*>(Host()->GetSite())));
+}
+
 TEST_F(ActiveXHost, FlashYieldsNoControl) {
   EXPECT_FALSE(IsFlashPlayerInstalled());
   Open("<flash name=\"movie\" pos=\"10,10,100,100\" url=\"intro.swf\"/>");
   EXPECT_EQ(dialog_->GetControl(u"movie"), nullptr);
   EXPECT_EQ(env_.Dui().CreateControlByName(u"flash", dialog_->m_hWnd, dialog_.get()), nullptr);
+}
+
+TEST(ActiveXMediaPath, SkinNamesAndRelativeFilesResolveBelowTheProgramFolder) {
+  AdvancedEnvironment env("<res type=\"img\" name=\"intro\" file=\"media\\intro.wav\"/>");
+  auto dialog = MakeBodyDialog("<activex name=\"ax\" pos=\"0,0,10,10\"/>");
+  CDuiActiveX* host = ControlAs<CDuiActiveX>(*dialog, u"ax");
+  ASSERT_NE(host, nullptr);
+  const std::u16string folder = env.Folder().WindowsPath();
+  struct Case {
+    const char16_t* url;
+    std::u16string expected;
+  };
+  const Case cases[] = {
+      {u"skin:intro", folder + u"media\\intro.wav"},
+      {u"skin:nothing", u""},
+      {u"clip.wav", folder + u"clip.wav"},
+      {u"C:\\media\\clip.wav", u"C:\\media\\clip.wav"},
+      {u"http://example.com/clip.wav", u"http://example.com/clip.wav"},
+      {u"stream", u"stream"},
+      {u"", u""},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(std::u16string(host->ResolveMediaPath(c.url).GetString()), c.expected) << platform::Utf16ToUtf8(c.url);
 }
 
 }  // namespace
