@@ -422,9 +422,31 @@ BOOL CDuiPanel::OnMouseMove(UINT flags, CPoint point) {
 
 BOOL CDuiPanel::OnLButtonDown(UINT flags, CPoint point) {
   if (!m_bIsVisible || !m_bRresponse) return FALSE;
-  const BOOL result = CControlBaseFont::OnLButtonDown(flags, point);
+  BOOL result = FALSE;
+  if (CControlBase* bar = ScrollBarAt(point)) {
+    CPoint pt = point;
+    TransformPoint(pt);
+    m_bMouseDown = PtInControlRect(pt);
+    if (m_bMouseDown) m_ptMouseDown = pt;
+    m_pControl = bar;
+    result = bar->OnLButtonDown(flags, point);
+  } else {
+    result = CControlBaseFont::OnLButtonDown(flags, point);
+  }
   RefreshScroll();
   return result;
+}
+
+// The bars are drawn over the content, so where one shows it is hit before
+// a child scrolled beneath it. They work in view co-ordinates.
+CControlBase* CDuiPanel::ScrollBarAt(CPoint point) {
+  if (!m_nScrollEnabled) return nullptr;
+  CControlBase* const bars[] = {GetVScrollBar(), GetHScrollBar()};
+  for (CControlBase* bar : bars) {
+    if (bar && bar->PtInControl(point) && bar->IsControlVisible() && !bar->GetDisable() && bar->GetResponse())
+      return bar;
+  }
+  return nullptr;
 }
 
 BOOL CDuiPanel::OnLButtonUp(UINT flags, CPoint point) {

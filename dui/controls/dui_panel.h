@@ -192,6 +192,8 @@ class CDuiPanel : public CControlBaseFont, public IDuiHostWndSource {
   void ClearForSplitPage();
   CDuiHandler* FirstSplitTabHandler();
   void ShowBarsForVirtualSize();
+  // The scroll bar that takes a press at `point` (view co-ordinates).
+  CControlBase* ScrollBarAt(CPoint point);
   // The view without the visible scroll bars.
   CRect ContentView();
   // Both offsets to the children (not the bars).

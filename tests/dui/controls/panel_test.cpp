@@ -167,6 +167,38 @@ TEST_F(Panel, ScrollBarsFollowTheVirtualSize) {
   EXPECT_EQ(panel->GetVirtualTop(), 0);
 }
 
+// The bars are drawn over the content: a press where one shows is the
+// bar's, even with a child scrolled beneath it.
+TEST_F(Panel, APressOnABarOverContentGoesToTheBar) {
+  auto dialog = MakeAppDialog(
+      "<div name='panel' pos='0,0,200,100' scroll='1' virtual-height='400' virtual-width='500'>"
+      "<testbox name='under' pos='0,0,500,400'/></div>");
+  CDuiPanel* panel = PanelOf(*dialog);
+  ASSERT_TRUE(panel);
+  HWND hwnd = dialog->GetSafeHwnd();
+  ASSERT_TRUE(panel->GetVScrollBar()->GetVisible() && panel->GetHScrollBar()->GetVisible());
+  struct Press {
+    const char* what;
+    CPoint at;
+    bool vertical, horizontal;  // the bar moved
+    size_t clicks;              // on the content
+  } presses[] = {
+      {"the vertical bar's track", CPoint(196, 80), true, false, 0},
+      {"the horizontal bar's track", CPoint(180, 96), false, true, 0},
+      {"the content beside them", CPoint(50, 50), false, false, 1},
+  };
+  for (const Press& p : presses) {
+    panel->GetVScrollBar()->SetScrollCurrentPos(0);
+    panel->GetHScrollBar()->SetScrollCurrentPos(0);
+    Seen().clicks.clear();
+    t::Click(hwnd, p.at);
+    t::PumpUntilIdle();
+    EXPECT_EQ(panel->GetVScrollBar()->GetScrollCurrentPos() > 0, p.vertical) << p.what;
+    EXPECT_EQ(panel->GetHScrollBar()->GetScrollCurrentPos() > 0, p.horizontal) << p.what;
+    EXPECT_EQ(Seen().clicks.size(), p.clicks) << p.what;
+  }
+}
+
 TEST_F(Panel, TheWheelGoesToTheHotChildFirstThenScrollsOneRow) {
   auto dialog = MakeAppDialog(
       "<div name='panel' pos='0,0,200,100' scroll='1' virtual-height='400'>"
