@@ -286,6 +286,11 @@ void ReadAATreeVerSection(std::vector<std::pair<CString, CString>>& lines) {
   ReadUpdateNoteSection(u"AATreeVerInfo", lines);
 }
 
+CString TreeStoredName(const CString& fileName) {
+  const int slash = fileName.ReverseFind(u'/');
+  return slash < 0 ? fileName : fileName.Mid(slash + 1);
+}
+
 void ClearTreeFiles() {
   const VRF::AATreeList& trees = GetAATreeList();
   if (trees.list.IsEmpty()) return;
@@ -307,7 +312,7 @@ void ClearTreeFiles() {
     const CString text(name.c_str());
     bool listed = false;
     for (INT_PTR i = 0; i < trees.list.GetSize() && !listed; ++i)
-      listed = trees.list[i].fileName == text;
+      listed = TreeStoredName(trees.list[i].fileName) == text;
     if (!listed) unlisted.emplace_back(entry->d_name, text);
   }
 

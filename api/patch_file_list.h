@@ -49,7 +49,12 @@ void WriteAATreeTimestamp(const CString& stamp);
 // Appends every name=value line of [AATreeVerInfo] (the stamp included).
 void ReadAATreeVerSection(std::vector<std::pair<CString, CString>>& lines);
 
+// The name a tree entry is stored under in DAT\TREE: the text after the
+// last "/" of its fileName (the whole name without one). The download and
+// the clean-up must agree on it.
+CString TreeStoredName(const CString& fileName);
+
 // When the tree list has entries: deletes every regular file "*.tree"
-// directly in DAT\TREE that no entry names as fileName (exact case) and
+// directly in DAT\TREE that no entry is stored under (exact case) and
 // empties its [AATreeVerInfo] key. Links and folders are left alone.
 void ClearTreeFiles();

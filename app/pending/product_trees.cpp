@@ -66,8 +66,7 @@ bool DownloadProductTrees() {
   bool allArrived = true;
   for (INT_PTR i = 0; i < trees.list.GetSize(); ++i) {
     const VRF::AATreeList::AATreeInfo& tree = trees.list[i];
-    const int slash = tree.fileName.ReverseFind(u'/');
-    const CString file = slash < 0 ? tree.fileName : tree.fileName.Mid(slash + 1);
+    const CString file = TreeStoredName(tree.fileName);
     CString error;
     bool arrived = false;
     if (record.cdnHosts.IsEmpty()) {

@@ -389,7 +389,7 @@ void CDuiHandlerPatch::StageTreeFiles() {
     LogRefusedName(item.fileName);
   } else if (ReadUpdateNote(u"AATreeVerInfo", item.fileName.GetString()) != item.ver) {
     CString error;
-    if (DownloadFromCdn(list.path + item.fileName, HomeFolder() + u"\\DAT\\TREE", LastPathPart(item.fileName),
+    if (DownloadFromCdn(list.path + item.fileName, HomeFolder() + u"\\DAT\\TREE", TreeStoredName(item.fileName),
                         error)) {
       AddNote(CString(u"更新 ") + item.fileName);
       WriteUpdateNote(u"AATreeVerInfo", item.fileName.GetString(), item.ver);

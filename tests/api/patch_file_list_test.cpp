@@ -396,6 +396,15 @@ TEST_F(ClearTrees, UnlistedRegularFilesGoWithTheirKeys) {
   EXPECT_EQ(Key("link.tree"), "5");
 }
 
+// A name with a folder is downloaded under its last part: that file stays.
+TEST_F(ClearTrees, ANameWithAFolderKeepsTheFileItIsStoredUnder) {
+  GetAATreeList().list.Add({u"1", u"", u"", u"1", u"2026/keep.tree"});
+  ClearTreeFiles();
+  EXPECT_TRUE(OnDisk("keep.tree"));
+  EXPECT_EQ(Key("keep.tree"), "5");
+  EXPECT_FALSE(OnDisk("old.tree"));
+}
+
 TEST_F(ClearTrees, AnEmptyListDeletesNothing) {
   ClearTreeFiles();
   for (const char* name : {"keep.tree", "old.tree", "Case.tree", "link.tree"}) {
