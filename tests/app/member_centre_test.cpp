@@ -196,6 +196,38 @@ class SignInDriver {
   std::thread mover_;
 };
 
+// Runs `seen` on the UI thread right after the dialog took in the notice
+// that a code was sent: the one moment the count-down is sure to run. A
+// timer that samples the dialog may come only after the count-down's own
+// tick has ended it when the machine is slow.
+class CodeSentWatch {
+ public:
+  CodeSentWatch() = default;
+  CodeSentWatch(const CodeSentWatch&) = delete;
+  CodeSentWatch& operator=(const CodeSentWatch&) = delete;
+  ~CodeSentWatch() { Seen() = nullptr; }
+  void Watch(HWND dialog, std::function<void()> seen) {
+    Seen() = std::move(seen);
+    Previous() = reinterpret_cast<WNDPROC>(
+        ::SetWindowLongPtrW(dialog, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&CodeSentWatch::Proc)));
+  }
+
+ private:
+  static std::function<void()>& Seen() {
+    static std::function<void()> seen;
+    return seen;
+  }
+  static WNDPROC& Previous() {
+    static WNDPROC previous = nullptr;
+    return previous;
+  }
+  static LRESULT CALLBACK Proc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+    const LRESULT result = ::CallWindowProcW(Previous(), hwnd, msg, wParam, lParam);
+    if (msg == kMsgMemberCodeSent && Seen()) Seen()();
+    return result;
+  }
+};
+
 void SetEdit(CDlgBase* dialog, const char16_t* name, const CString& text) {
   dynamic_cast<CControlBaseFont*>(dialog->GetControl(name))->SetTitle(text);
 }
@@ -231,21 +263,23 @@ TEST_F(MemberCentreTest, SmsSignInRequestsACodeThenSignsIn) {
   OpenCentre(-1);
   int countDownSeen = 0;
   INT_PTR result = 0;
+  CodeSentWatch watch;
   {
     SignInDriver driver([&](CDlgBase* dialog, CDuiHandlerMemberLogin* handler, int step) {
       if (step == 0) {
         EXPECT_EQ(handler->GetMode(), 1);
+        watch.Watch(dialog->m_hWnd, [&countDownSeen, handler] {
+          if (handler->GetCodeRequestAllowed() != 0) return;
+          countDownSeen = 1;
+          // Pressed during the count-down: nothing is sent.
+          handler->OnDuiMessage(0, u"Login.edit.otpAcc", CTRL_MSG_EDIT_CLICK, 1, 1);
+        });
         SetEdit(dialog, u"Login.edit.otpAcc", kMobile);
         handler->OnDuiMessage(0, u"Login.edit.otpAcc", CTRL_MSG_EDIT_CLICK, 1, 1);
         return;
       }
-      if (handler->GetCodeRequestAllowed() == 0) {
-        countDownSeen = std::max(countDownSeen, 1);
-        // Pressed during the count-down: nothing is sent.
-        handler->OnDuiMessage(0, u"Login.edit.otpAcc", CTRL_MSG_EDIT_CLICK, 1, 1);
-        return;
-      }
-      if (countDownSeen == 1) {
+      // The count-down has ended: the code may be asked for again.
+      if (countDownSeen == 1 && handler->GetCodeRequestAllowed() == 1) {
         countDownSeen = 2;
         SetEdit(dialog, u"Login.edit.OtpPwd", u"135790");
         handler->OnDuiMessage(0, u"member.btn.login", CTRL_MSG_BUTTON_UP, 0, 0);
