@@ -140,10 +140,13 @@ TEST_F(StartupChainTest, StartUpDialogsComeFromTheApplicationsBuilderWithItsTags
     if (plain) {
       CDlgBase* dialog = plain->GetSystemDlgBase();
       plainIsAppDialog = dynamic_cast<CTQDlg*>(dialog) && !dynamic_cast<CRgnDlgBase*>(dialog);
-      std::unique_ptr<CControlBase> view(dui->CreateControlByName(u"myview", dialog->m_hWnd, dialog));
-      std::unique_ptr<CControlBase> button(dui->CreateControlByName(u"funcbtn", dialog->m_hWnd, dialog));
-      viewTag = dynamic_cast<CDuiMyView*>(view.get()) != nullptr;
-      buttonTag = dynamic_cast<CFunctionButton*>(button.get()) != nullptr;
+      {
+        // The controls go before the dialog they name as parent.
+        std::unique_ptr<CControlBase> view(dui->CreateControlByName(u"myview", dialog->m_hWnd, dialog));
+        std::unique_ptr<CControlBase> button(dui->CreateControlByName(u"funcbtn", dialog->m_hWnd, dialog));
+        viewTag = dynamic_cast<CDuiMyView*>(view.get()) != nullptr;
+        buttonTag = dynamic_cast<CFunctionButton*>(button.get()) != nullptr;
+      }
       dui->RemoveDuiDialog(plain);
     }
     if (region) {
