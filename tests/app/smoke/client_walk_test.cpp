@@ -33,6 +33,30 @@ constexpr const char* kDemoPassword = "demo1234";
 
 void Settle(int ms = 400) { std::this_thread::sleep_for(milliseconds(ms)); }
 
+// On the login dialog: the password tab, the demo member's mobile number and
+// password typed into the edits.
+void TypeDemoMember(smoke::XSession& x, const smoke::XWindowInfo& login) {
+  x.Click(login.x + 120, login.y + 99);
+  Settle();
+  x.Click(login.x + 180, login.y + 180);
+  Settle();
+  x.Type(kDemoMobile);
+  x.Click(login.x + 180, login.y + 250);
+  // The password edit is a native window that takes the focus a moment later.
+  Settle(800);
+  x.Click(login.x + 180, login.y + 250);
+  Settle();
+  x.Type(kDemoPassword);
+  Settle();
+}
+
+// The shutdown dialog ("程式關閉", drawn in its client area) is the one
+// window without a title.
+bool ShutdownDialogShown(smoke::XSession& x) {
+  const std::vector<smoke::XWindowInfo> windows = x.Windows();
+  return std::any_of(windows.begin(), windows.end(), [](const smoke::XWindowInfo& w) { return w.title.empty(); });
+}
+
 class ClientWalkTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -76,19 +100,7 @@ TEST_F(ClientWalkTest, NewUserSignsInToTheMainWindowAndLeaves) {
   // 3. The login: the password tab, the demo member, Enter in the password.
   ASSERT_TRUE(WaitFor([&] { return window("登入").has_value(); }, seconds(30)));
   Settle(700);
-  auto login = *window("登入");
-  x.Click(login.x + 120, login.y + 99);
-  Settle();
-  x.Click(login.x + 180, login.y + 180);
-  Settle();
-  x.Type(kDemoMobile);
-  x.Click(login.x + 180, login.y + 250);
-  // The password edit is a native window that takes the focus a moment later.
-  Settle(800);
-  x.Click(login.x + 180, login.y + 250);
-  Settle();
-  x.Type(kDemoPassword);
-  Settle();
+  TypeDemoMember(x, *window("登入"));
   Shot(x, "3_login");
   x.Key("Return");
 
@@ -107,7 +119,7 @@ TEST_F(ClientWalkTest, NewUserSignsInToTheMainWindowAndLeaves) {
 
   // 5. Closing it runs the shutdown dialog, then the program ends with 0.
   x.Click(main.x + main.width - 22, main.y + 18);
-  ASSERT_TRUE(WaitFor([&] { return !window("雲杉股市").has_value() && !x.Windows().empty(); }, seconds(20)));
+  ASSERT_TRUE(WaitFor([&] { return !window("雲杉股市").has_value() && ShutdownDialogShown(x); }, seconds(20)));
   Shot(x, "5_shutdown");
   EXPECT_EQ(client->WaitExit(seconds(30)), 0) << run.ClientLog();
 
@@ -136,6 +148,51 @@ TEST_F(ClientWalkTest, NewUserSignsInToTheMainWindowAndLeaves) {
   EXPECT_NE(end, telemetry.end()) << records;
   EXPECT_LT(begin, end);
   EXPECT_EQ(std::count(telemetry.begin(), telemetry.end(), "session_e"), 1);
+}
+
+// The peer goes away while the login dialog is open: the sign-in ends in
+// an error box within the bounded attempts, the dialog stays usable, and
+// leaving it still runs the shutdown dialog and ends with 0.
+TEST_F(ClientWalkTest, PeerGoneAtTheLoginIsToldAndLeavingStillEndsCleanly) {
+  smoke::PrivateDisplay display;
+  ASSERT_TRUE(display.ok()) << "Xvfb did not start";
+  smoke::XSession x(display.name());
+  ASSERT_TRUE(x.ok());
+  if (!x.HasXTest()) GTEST_SKIP() << "the display has no XTest";
+
+  smoke::LocalRun run("tq_smoke_gone");
+  ASSERT_TRUE(run.StartPeer()) << run.PeerLog();
+  run.AcceptAgreement();
+  auto client = run.StartClient(display.name());
+  ASSERT_TRUE(client->started());
+  auto window = [&](const std::string& title) { return x.FindWindow(title); };
+  ASSERT_TRUE(WaitFor([&] { return window("登入").has_value(); }, seconds(60))) << run.ClientLog();
+  Settle(700);
+  const smoke::XWindowInfo login = *window("登入");
+
+  // Every listener and connection of the platform closes at once.
+  run.Peer()->Kill();
+  TypeDemoMember(x, login);
+  x.Key("Return");
+
+  // The failure box ("連線登入失敗，請稍後再試。") over a dialog that still runs.
+  ASSERT_TRUE(WaitFor([&] { return window("訊息通知").has_value(); }, seconds(90))) << run.ClientLog();
+  Settle(500);
+  Shot(x, "gone_1_error");
+  EXPECT_TRUE(client->Running());
+  auto box = *window("訊息通知");
+  x.Click(box.x + box.width - 65, box.y + box.height - 31);
+  ASSERT_TRUE(WaitFor([&] { return !window("訊息通知").has_value(); }, seconds(10)));
+
+  // Leaving: the close button, then OK on "確認是否要離開程式".
+  x.Click(login.x + login.width - 22, login.y + 17);
+  ASSERT_TRUE(WaitFor([&] { return window("訊息通知").has_value(); }, seconds(10)));
+  Settle(500);
+  box = *window("訊息通知");
+  x.Click(box.x + box.width - 165, box.y + box.height - 31);
+  ASSERT_TRUE(WaitFor([&] { return !window("登入").has_value() && ShutdownDialogShown(x); }, seconds(20)));
+  Shot(x, "gone_2_shutdown");
+  EXPECT_EQ(client->WaitExit(seconds(30)), 0) << run.ClientLog();
 }
 
 }  // namespace
