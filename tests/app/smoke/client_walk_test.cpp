@@ -30,6 +30,9 @@ using std::chrono::seconds;
 
 constexpr const char* kDemoMobile = "0912345678";
 constexpr const char* kDemoPassword = "demo1234";
+// The stand-in quote module's colours of rising and falling prices.
+constexpr unsigned long kQuoteRise = 0xFF4040;
+constexpr unsigned long kQuoteFall = 0x20C060;
 
 void Settle(int ms = 400) { std::this_thread::sleep_for(milliseconds(ms)); }
 
@@ -116,6 +119,11 @@ TEST_F(ClientWalkTest, NewUserSignsInToTheMainWindowAndLeaves) {
   Shot(x, "4_main");
   auto main = *window("雲杉股市");
   EXPECT_GT(x.Coverage(main.x, main.y, main.width, main.height), 0.02);
+  // The quote module's price list is drawn in its upper half: rising prices
+  // in red, falling ones in green (the stand-in module's colours; its order
+  // ticket below is filled with the same two).
+  EXPECT_GT(x.CountColor(main.x, main.y, main.width, main.height / 2, kQuoteRise), 20);
+  EXPECT_GT(x.CountColor(main.x, main.y, main.width, main.height / 2, kQuoteFall), 20);
 
   // 5. Closing it runs the shutdown dialog, then the program ends with 0.
   x.Click(main.x + main.width - 22, main.y + 18);

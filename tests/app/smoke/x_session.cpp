@@ -157,6 +157,18 @@ double XSession::Coverage(int x, int y, int width, int height) {
   return sum / (3.0 * 255.0 * width * height);
 }
 
+int XSession::CountColor(int x, int y, int width, int height, unsigned long rgb) {
+  if (!display_ || width <= 0 || height <= 0) return 0;
+  auto* display = reinterpret_cast<Display*>(display_);
+  XImage* image = XGetImage(display, DefaultRootWindow(display), x, y, width, height, AllPlanes, ZPixmap);
+  if (!image) return 0;
+  int count = 0;
+  for (int j = 0; j < height; ++j)
+    for (int i = 0; i < width; ++i) count += (XGetPixel(image, i, j) & 0xFFFFFF) == rgb;
+  XDestroyImage(image);
+  return count;
+}
+
 void XSession::Flush() {
   XFlush(reinterpret_cast<Display*>(display_));
   std::this_thread::sleep_for(std::chrono::milliseconds(30));

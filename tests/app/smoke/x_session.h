@@ -38,6 +38,8 @@ class XSession {
   // Mean brightness difference from black of a screen rectangle: tells a
   // window with drawn content from an empty one.
   double Coverage(int x, int y, int width, int height);
+  // Pixels of exactly that colour (0xRRGGBB) in a screen rectangle.
+  int CountColor(int x, int y, int width, int height, unsigned long rgb);
 
   void Click(int x, int y);
   void Wheel(int x, int y, bool down, int notches);
