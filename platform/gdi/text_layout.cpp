@@ -504,7 +504,9 @@ std::vector<double> MeasureCharacterEndsOneByOne(const FontSpec& font, std::u16s
 #if defined(__SANITIZE_ADDRESS__)
 // Fontconfig keeps patterns behind offset-encoded pointers that the leak
 // checker cannot follow, so everything the font caches hold looks leaked.
+// The SDL back end talks to D-Bus (input methods, screen saver), and libdbus
+// keeps a block for the life of the process.
 extern "C" __attribute__((visibility("default"), used)) const char* __lsan_default_suppressions() {
-  return "leak:libfontconfig.so\n";
+  return "leak:libfontconfig.so\nleak:libdbus-1.so\n";
 }
 #endif

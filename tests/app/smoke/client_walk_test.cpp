@@ -34,7 +34,15 @@ constexpr const char* kDemoPassword = "demo1234";
 constexpr unsigned long kQuoteRise = 0xFF4040;
 constexpr unsigned long kQuoteFall = 0x20C060;
 
-void Settle(int ms = 400) { std::this_thread::sleep_for(milliseconds(ms)); }
+// The client under the sanitizers runs several times slower; the pauses
+// that let it take in one input before the next grow with it.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr int kSlowdown = 4;
+#else
+constexpr int kSlowdown = 1;
+#endif
+
+void Settle(int ms = 400) { std::this_thread::sleep_for(milliseconds(ms * kSlowdown)); }
 
 // On the login dialog: the password tab, the demo member's mobile number and
 // password typed into the edits.

@@ -149,6 +149,17 @@ std::unique_ptr<ChildProcess> LocalRun::StartClient(const std::string& display, 
   fs::permissions(runtime, fs::perms::owner_all, fs::perm_options::replace);
   std::vector<std::string> all = {"DISPLAY=" + display, "PLATFORM_BACKEND=sdl",
                                   "PLATFORM_PROGRAM_DIR=" + program_.string(), "PLATFORM_RUNTIME_DIR=" + runtime.string()};
+#if defined(__SANITIZE_ADDRESS__)
+  // OpenSSL keeps per-thread state (error queue, random generator) for each
+  // worker and timer thread that used it; threads still alive, or ending
+  // after OpenSSL's own clean-up at exit, leave that state behind. It is
+  // bounded by the number of threads, so the leak check of the client run
+  // here leaves OpenSSL's allocations out (the library tests check the
+  // project's own use of OpenSSL).
+  const fs::path suppressions = root_ / "lsan_client.supp";
+  std::ofstream(suppressions) << "leak:libcrypto.so\n";
+  all.push_back("LSAN_OPTIONS=suppressions=" + suppressions.string());
+#endif
   for (const std::string& given : env) {
     const std::string name = given.substr(0, given.find('=') + 1);
     std::erase_if(all, [&](const std::string& entry) { return entry.rfind(name, 0) == 0; });
