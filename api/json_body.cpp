@@ -5,7 +5,7 @@
 
 #include "platform/base/utf.h"
 
-std::string CompactJsonBody(std::initializer_list<std::pair<const char*, CString>> members) {
+std::string CompactJsonBody(std::span<const JsonBodyMember> members) {
   rapidjson::StringBuffer buffer;
   rapidjson::Writer<rapidjson::StringBuffer> writer(buffer);
   writer.StartObject();

@@ -3,9 +3,15 @@
 #pragma once
 
 #include <initializer_list>
+#include <span>
 #include <string>
 #include <utility>
 
 #include "platform/mfc/cstring.h"
 
-std::string CompactJsonBody(std::initializer_list<std::pair<const char*, CString>> members);
+using JsonBodyMember = std::pair<const char*, CString>;
+
+std::string CompactJsonBody(std::span<const JsonBodyMember> members);
+inline std::string CompactJsonBody(std::initializer_list<JsonBodyMember> members) {
+  return CompactJsonBody(std::span<const JsonBodyMember>(members.begin(), members.size()));
+}

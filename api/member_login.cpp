@@ -6,6 +6,7 @@
 #include <functional>
 #include <initializer_list>
 #include <utility>
+#include <vector>
 
 #include "api/credential_cache.h"
 #include "api/json_body.h"
@@ -54,8 +55,14 @@ void LogE(const CString& text) {
 
 // Values are escaped by the writer: a quote typed into an account cannot
 // add members.
-CString Body(std::initializer_list<std::pair<const char*, CString>> members) {
+CString Body(std::initializer_list<JsonBodyMember> members) {
   return CString(platform::Utf8ToUtf16(CompactJsonBody(members)));
+}
+
+// `head` followed by `tail`.
+CString Body(std::vector<JsonBodyMember> head, std::initializer_list<JsonBodyMember> tail) {
+  head.insert(head.end(), tail);
+  return CString(platform::Utf8ToUtf16(CompactJsonBody(head)));
 }
 
 struct Sent {
@@ -87,12 +94,35 @@ void SetIfEmpty(CString& message, const char16_t* text) {
   if (message.IsEmpty()) message = text;
 }
 
-// The keys every member body starts with.
-struct Common {
-  CString appVersion, hid;
-};
+// The program and the device, as every member body but the login's starts.
+std::vector<JsonBodyMember> DeviceMembers() {
+  const LocalEnvironment& env = GetLocalEnvironment();
+  return {{"pid", env.pid},          {"app_key", env.appKey}, {"app_ver", env.appVersion},
+          {"platform", env.platform}, {"device", u"PC"},      {"hid", MemberHid()}};
+}
 
-Common CommonValues() { return {GetLocalEnvironment().appVersion, MemberHid()}; }
+// The device members, then the member's identity and an empty profile, as
+// the member login and the key login send them.
+std::vector<JsonBodyMember> MemberProfileMembers(const CString& type, const CString& uid) {
+  const LocalEnvironment& env = GetLocalEnvironment();
+  std::vector<JsonBodyMember> members = DeviceMembers();
+  members.insert(members.end(), {{"type", type},
+                                 {"uid", uid},
+                                 {"acc", u""},
+                                 {"platform_os", env.osName},
+                                 {"conn_type", u"WIFI"},
+                                 {"device_mode", env.computerName},
+                                 {"app_ver_name", env.appVersionName},
+                                 {"name", u""},
+                                 {"first_name", u""},
+                                 {"last_name", u""},
+                                 {"sex", u""},
+                                 {"email", u""},
+                                 {"age", u""},
+                                 {"pic", u""},
+                                 {"gsn", kGsn}});
+  return members;
+}
 
 CString LoginBody(const CString& account, const CString& digest) {
   const LocalEnvironment& env = GetLocalEnvironment();
@@ -114,32 +144,8 @@ CString LoginBody(const CString& account, const CString& digest) {
 }
 
 CString MemberLoginBody(const CString& type, const CString& uid, const CString& ip) {
-  const LocalEnvironment& env = GetLocalEnvironment();
-  const Common common = CommonValues();
-  return Body({{"pid", env.pid},
-               {"app_key", env.appKey},
-               {"app_ver", common.appVersion},
-               {"platform", env.platform},
-               {"device", u"PC"},
-               {"hid", common.hid},
-               {"type", type},
-               {"uid", uid},
-               {"acc", u""},
-               {"platform_os", env.osName},
-               {"conn_type", u"WIFI"},
-               {"device_mode", env.computerName},
-               {"app_ver_name", env.appVersionName},
-               {"name", u""},
-               {"first_name", u""},
-               {"last_name", u""},
-               {"sex", u""},
-               {"email", u""},
-               {"age", u""},
-               {"pic", u""},
-               {"gsn", kGsn},
-               {"rsn", u""},
-               {"ip", ip},
-               {"mac", env.hardwareId}});
+  return Body(MemberProfileMembers(type, uid),
+              {{"rsn", u""}, {"ip", ip}, {"mac", GetLocalEnvironment().hardwareId}});
 }
 
 bool LoginWithDigest(const CString& account, const CString& digest, CString& message,
@@ -236,16 +242,8 @@ bool SkipStage140MOB(const CString& uid) { return SkipStage140(uid); }
 bool SkipStage140HW(const CString& uid) { return SkipStage140(uid); }
 
 bool TCPRequestSmsCode(const CString& mobile, CString& message) {
-  const LocalEnvironment& env = GetLocalEnvironment();
-  const Common common = CommonValues();
-  const Sent sent = Send(kSmsCode, Body({{"pid", env.pid},
-                                         {"app_key", env.appKey},
-                                         {"app_ver", common.appVersion},
-                                         {"platform", env.platform},
-                                         {"device", u"PC"},
-                                         {"hid", common.hid},
-                                         {"mobile", mobile},
-                                         {"platform_os", env.osName}}));
+  const Sent sent =
+      Send(kSmsCode, Body(DeviceMembers(), {{"mobile", mobile}, {"platform_os", GetLocalEnvironment().osName}}));
   if (sent.replied && ParseSmsCodeReply(Utf8(sent.text), message)) return true;
   SetIfEmpty(message, kConnectFailed);
   return false;
@@ -253,15 +251,8 @@ bool TCPRequestSmsCode(const CString& mobile, CString& message) {
 
 bool TCPVerifySmsCode(const CString& uid, const CString& otp, CString& message) {
   const LocalEnvironment& env = GetLocalEnvironment();
-  const Common common = CommonValues();
   const CString ip = RefreshLocalIp();
-  const Sent sent = Send(kVerifySms, Body({{"pid", env.pid},
-                                           {"app_key", env.appKey},
-                                           {"app_ver", common.appVersion},
-                                           {"platform", env.platform},
-                                           {"device", u"PC"},
-                                           {"hid", common.hid},
-                                           {"type", u"MOB"},
+  const Sent sent = Send(kVerifySms, Body(DeviceMembers(), {{"type", u"MOB"},
                                            {"uid", uid},
                                            {"platform_os", env.osName},
                                            {"conn_type", u"WIFI"},
@@ -297,35 +288,12 @@ bool TCPMemberLoginHW(CString& message, CString& kid, CString& ktime, CString& u
 }
 
 bool TCPMemberKeyLogin(CString& message, const CString& kid, const CString& ktime) {
-  const LocalEnvironment& env = GetLocalEnvironment();
-  const Common common = CommonValues();
   const CString ip = RefreshLocalIp();
-  const Sent sent = Send(kKeyLogin, Body({{"pid", env.pid},
-                                          {"app_key", env.appKey},
-                                          {"app_ver", common.appVersion},
-                                          {"platform", env.platform},
-                                          {"device", u"PC"},
-                                          {"hid", common.hid},
-                                          {"type", u"HW"},
-                                          {"uid", common.hid},
-                                          {"acc", u""},
-                                          {"platform_os", env.osName},
-                                          {"conn_type", u"WIFI"},
-                                          {"device_mode", env.computerName},
-                                          {"app_ver_name", env.appVersionName},
-                                          {"name", u""},
-                                          {"first_name", u""},
-                                          {"last_name", u""},
-                                          {"sex", u""},
-                                          {"email", u""},
-                                          {"age", u""},
-                                          {"pic", u""},
-                                          {"gsn", kGsn},
-                                          {"rsn", kGsn},
-                                          {"ip", ip},
-                                          {"ktime", ktime},
-                                          {"kid", kid},
-                                          {"ak", MemberKeyLoginAk(kid, ktime)}}));
+  const Sent sent = Send(kKeyLogin, Body(MemberProfileMembers(u"HW", MemberHid()), {{"rsn", kGsn},
+                                                                                     {"ip", ip},
+                                                                                     {"ktime", ktime},
+                                                                                     {"kid", kid},
+                                                                                     {"ak", MemberKeyLoginAk(kid, ktime)}}));
   if (sent.replied && ParseMemberKeyLoginReply(Utf8(sent.text), message)) return true;
   SetIfEmpty(message, kConnectLoginFailed);
   return false;
