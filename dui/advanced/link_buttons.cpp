@@ -31,11 +31,28 @@ Gdiplus::RectF BoxF(int x, int y, int width, int height) {
                         static_cast<Gdiplus::REAL>(width), static_cast<Gdiplus::REAL>(height));
 }
 
-void DrawText(Gdiplus::Graphics& graphics, const CString& text, const Gdiplus::Font& font,
-              const Gdiplus::StringFormat& format, const Gdiplus::RectF& box, DWORD argb) {
-  Gdiplus::SolidBrush brush{Gdiplus::Color(argb)};
-  graphics.DrawString(text.GetString(), text.GetLength(), &font, box, &format, &brush);
-}
+// Text drawn into the back buffer in the control's font and alignment.
+class SlotText {
+ public:
+  SlotText(HDC dc, const CString& face, int size, int style, UINT horizontal, UINT vertical)
+      : graphics_(dc), family_(face.GetString()), font_(&family_, static_cast<Gdiplus::REAL>(size), style,
+                                                         Gdiplus::UnitPixel) {
+    graphics_.SetTextRenderingHint(Gdiplus::TextRenderingHintClearTypeGridFit);
+    AlignedFormat(format_, horizontal, vertical);
+  }
+
+  CSize Measure(const CString& text) const { return MeasureTextBounds(font_, &format_, text); }
+  void Draw(const CString& text, const Gdiplus::RectF& box, DWORD argb) {
+    Gdiplus::SolidBrush brush{Gdiplus::Color(argb)};
+    graphics_.DrawString(text.GetString(), text.GetLength(), &font_, box, &format_, &brush);
+  }
+
+ private:
+  Gdiplus::Graphics graphics_;
+  Gdiplus::FontFamily family_;
+  Gdiplus::Font font_;
+  Gdiplus::StringFormat format_;
+};
 
 bool StartsWithNoCase(const CString& text, const char16_t* prefix) {
   const CString head(prefix);
@@ -87,22 +104,15 @@ void CHideButton::DrawControl(CDC& dc, CRect) {
     UpdateMemDC(dc, width * kHideSlots, height);
     if (!m_memDC.m_hDC || !m_pOldBitmap) return;
     for (int i = 0; i < 4; ++i) ::BitBlt(m_memDC, i * width, 0, width, height, dc, m_rc.left, m_rc.top, SRCCOPY);
-    Gdiplus::Graphics graphics(m_memDC.m_hDC);
-    Gdiplus::FontFamily family(m_strFont.GetString());
-    Gdiplus::Font font(&family, static_cast<Gdiplus::REAL>(m_nFontWidth), m_fontStyle, Gdiplus::UnitPixel);
-    graphics.SetTextRenderingHint(Gdiplus::TextRenderingHintClearTypeGridFit);
-    Gdiplus::StringFormat format;
-    AlignedFormat(format, m_uAlignment, m_uVAlignment);
-    const CSize tip = MeasureTextBounds(font, &format, m_strTip);
-    const CSize title = MeasureTextBounds(font, &format, m_strTitle);
+    SlotText text(m_memDC.m_hDC, m_strFont, m_nFontWidth, m_fontStyle, m_uAlignment, m_uVAlignment);
+    const CSize tip = text.Measure(m_strTip);
+    const CSize title = text.Measure(m_strTitle);
     const int titleLeft = tip.cx + kTipGap;
     m_rcTitle = CRect(CPoint(m_rc.left + titleLeft, m_rc.top), title);
     const DWORD titleColors[] = {0, m_clrText.GetColor(), m_clrHover.GetColor(), m_clrPush.GetColor()};
     for (int i = 0; i < 4; ++i) {
-      DrawText(graphics, m_strTip, font, format, BoxF(i * width, 0, titleLeft, tip.cy), m_clrTip.GetColor());
-      if (i > 0)
-        DrawText(graphics, m_strTitle, font, format, BoxF(i * width + titleLeft, 0, width - titleLeft, title.cy),
-                 titleColors[i]);
+      text.Draw(m_strTip, BoxF(i * width, 0, titleLeft, tip.cy), m_clrTip.GetColor());
+      if (i > 0) text.Draw(m_strTitle, BoxF(i * width + titleLeft, 0, width - titleLeft, title.cy), titleColors[i]);
     }
   }
   if (!m_memDC.m_hDC || !m_pOldBitmap) return;
@@ -179,20 +189,15 @@ void CLinkButton::DrawControl(CDC& dc, CRect) {
     if (!m_memDC.m_hDC || !m_pOldBitmap) return;
     for (int i = 0; i < kLinkSlots; ++i)
       ::BitBlt(m_memDC, i * width, 0, width, height, dc, m_rc.left, m_rc.top, SRCCOPY);
-    Gdiplus::Graphics graphics(m_memDC.m_hDC);
-    Gdiplus::FontFamily family(m_strFont.GetString());
-    Gdiplus::Font font(&family, static_cast<Gdiplus::REAL>(m_nFontWidth), m_fontStyle, Gdiplus::UnitPixel);
-    graphics.SetTextRenderingHint(Gdiplus::TextRenderingHintClearTypeGridFit);
-    Gdiplus::StringFormat format;
-    AlignedFormat(format, m_uAlignment, m_uVAlignment);
-    const CSize size = MeasureTextBounds(font, &format, m_strTitle);
+    SlotText text(m_memDC.m_hDC, m_strFont, m_nFontWidth, m_fontStyle, m_uAlignment, m_uVAlignment);
+    const CSize size = text.Measure(m_strTitle);
     const CPoint at = GetAlignOffset(width, height, size.cx, size.cy, GetHAlignFromFlags(m_uAlignment),
                                      GetVAlignFromFlags(m_uVAlignment));
     m_rcLink = CRect(CPoint(m_rc.left, m_rc.top + at.y), size);
     const DWORD colors[kLinkSlots] = {m_clrText.GetColor(), m_clrHover.GetColor(), m_clrPush.GetColor(),
                                       m_clrDisable.GetColor()};
     for (int i = 0; i < kLinkSlots; ++i)
-      DrawText(graphics, m_strTitle, font, format, BoxF(i * width, at.y, width, size.cy), colors[i]);
+      text.Draw(m_strTitle, BoxF(i * width, at.y, width, size.cy), colors[i]);
   }
   if (!m_memDC.m_hDC || !m_pOldBitmap) return;
   ::BitBlt(dc, m_rc.left, m_rc.top, width, height, m_memDC, m_nState * width, 0, SRCCOPY);
