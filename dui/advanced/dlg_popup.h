@@ -160,6 +160,15 @@ class CDlgPopup : public CWnd, public CTimer, public CDuiObject, public IDuiPopu
   LRESULT OnRButtonUp(UINT flags, CPoint point);
   LRESULT OnRButtonDblClk(UINT flags, CPoint point);
   BOOL OnKey(bool down, UINT key, UINT repeat, UINT flags);
+  // The steps the left and right buttons share; false when the popup went.
+  // A press takes the focus from another control and, on the hot control
+  // that takes it, sets `buttonDown` and gives that control the focus.
+  using ControlClick = BOOL (CControlBase::*)(UINT flags, CPoint point);
+  bool PressHotControl(UINT flags, CPoint point, BOOL& buttonDown, ControlClick press);
+  // A release or double click goes to the hot control (a double click only
+  // to one that responds); the control stops being hot when it went, is
+  // hidden or no longer holds the point.
+  bool ReleaseOnHotControl(UINT flags, CPoint point, bool needResponse, ControlClick release);
 
   BOOL m_bOpen = 0;
   int m_bTracking = 0;

@@ -208,22 +208,7 @@ LRESULT CDlgPopup::OnLButtonDown(UINT flags, CPoint point) {
   const DuiWeakRef<CDlgPopup> alive(this);
   ::SetCapture(hwnd);
   m_bIsLButtonDblClk = 0;
-  CControlBase* hot = m_pControl;
-  if (CControlBase* focus = m_pFocusControl; focus && focus != hot) {
-    m_pFocusControl = nullptr;
-    focus->SetControlFocus(FALSE);
-    if (!alive) return 0;
-  }
-  if (hot) {
-    if (!hot->GetVisible()) {
-      m_pControl = nullptr;
-    } else if (hot->PtInControl(point) && hot->IsMouseTarget(flags, point)) {
-      m_bIsLButtonDown = 1;
-      m_pFocusControl = hot;
-      hot->OnLButtonDown(flags, point);
-      if (!alive) return 0;
-    }
-  }
+  if (!PressHotControl(flags, point, m_bIsLButtonDown, &CControlBase::OnLButtonDown)) return 0;
   if (OnPopupLButtonDown(point)) {
     if (alive) RepaintNow();
     return 0;
@@ -239,16 +224,7 @@ LRESULT CDlgPopup::OnLButtonUp(UINT flags, CPoint point) {
   if (::GetCapture() == hwnd) ::ReleaseCapture();
   if (!alive) return 0;
   m_bIsLButtonDown = 0;
-  if (CControlBase* hot = m_pControl) {
-    if (hot->GetVisible()) {
-      const DuiWeakRef<CControlBase> hotAlive(hot);
-      hot->OnLButtonUp(flags, point);
-      if (!alive) return 0;
-      if (!hotAlive || !hot->GetRect().PtInRect(point)) m_pControl = nullptr;
-    } else {
-      m_pControl = nullptr;
-    }
-  }
+  if (!ReleaseOnHotControl(flags, point, false, &CControlBase::OnLButtonUp)) return 0;
   m_bIsLButtonDblClk = 0;
   if (OnPopupLButtonUp(point) && alive) RepaintNow();
   if (!alive) return 0;
@@ -260,16 +236,7 @@ LRESULT CDlgPopup::OnLButtonDblClk(UINT flags, CPoint point) {
   const HWND hwnd = m_hWnd;
   const DuiWeakRef<CDlgPopup> alive(this);
   m_bIsLButtonDblClk = 1;
-  if (CControlBase* hot = m_pControl) {
-    if (hot->GetVisible() && hot->GetResponse()) {
-      const DuiWeakRef<CControlBase> hotAlive(hot);
-      hot->OnLButtonDblClk(flags, point);
-      if (!alive) return 0;
-      if (!hotAlive || !hot->GetRect().PtInRect(point)) m_pControl = nullptr;
-    } else {
-      m_pControl = nullptr;
-    }
-  }
+  if (!ReleaseOnHotControl(flags, point, true, &CControlBase::OnLButtonDblClk)) return 0;
   if (OnPopupLButtonDblClk(point) && alive) RepaintNow();
   if (!alive) return 0;
   InvalidateControls();
@@ -279,22 +246,7 @@ LRESULT CDlgPopup::OnLButtonDblClk(UINT flags, CPoint point) {
 LRESULT CDlgPopup::OnRButtonDown(UINT flags, CPoint point) {
   const DuiWeakRef<CDlgPopup> alive(this);
   m_bIsRButtonDblClk = 0;
-  CControlBase* hot = m_pControl;
-  if (CControlBase* focus = m_pFocusControl; focus && focus != hot) {
-    m_pFocusControl = nullptr;
-    focus->SetControlFocus(FALSE);
-    if (!alive) return 0;
-  }
-  if (hot) {
-    if (!hot->GetVisible()) {
-      m_pControl = nullptr;
-    } else if (hot->PtInControl(point) && hot->IsMouseTarget(flags, point)) {
-      m_bIsRButtonDown = 1;
-      m_pFocusControl = hot;
-      hot->OnRButtonDown(flags, point);
-      if (!alive) return 0;
-    }
-  }
+  if (!PressHotControl(flags, point, m_bIsRButtonDown, &CControlBase::OnRButtonDown)) return 0;
   if (OnPopupRButtonDown(point)) {
     if (alive) RepaintNow();
     return 0;
@@ -306,16 +258,7 @@ LRESULT CDlgPopup::OnRButtonDown(UINT flags, CPoint point) {
 LRESULT CDlgPopup::OnRButtonUp(UINT flags, CPoint point) {
   const DuiWeakRef<CDlgPopup> alive(this);
   m_bIsRButtonDown = 0;
-  if (CControlBase* hot = m_pControl) {
-    if (hot->GetVisible()) {
-      const DuiWeakRef<CControlBase> hotAlive(hot);
-      hot->OnRButtonUp(flags, point);
-      if (!alive) return 0;
-      if (!hotAlive || !hot->GetRect().PtInRect(point)) m_pControl = nullptr;
-    } else {
-      m_pControl = nullptr;
-    }
-  }
+  if (!ReleaseOnHotControl(flags, point, false, &CControlBase::OnRButtonUp)) return 0;
   m_bIsRButtonDblClk = 0;
   if (OnPopupRButtonUp(point) && alive) RepaintNow();
   if (alive) InvalidateControls();
@@ -325,16 +268,7 @@ LRESULT CDlgPopup::OnRButtonUp(UINT flags, CPoint point) {
 LRESULT CDlgPopup::OnRButtonDblClk(UINT flags, CPoint point) {
   const DuiWeakRef<CDlgPopup> alive(this);
   m_bIsRButtonDblClk = 1;
-  if (CControlBase* hot = m_pControl) {
-    if (hot->GetVisible() && hot->GetResponse()) {
-      const DuiWeakRef<CControlBase> hotAlive(hot);
-      hot->OnRButtonDblClk(flags, point);
-      if (!alive) return 0;
-      if (!hotAlive || !hot->GetRect().PtInRect(point)) m_pControl = nullptr;
-    } else {
-      m_pControl = nullptr;
-    }
-  }
+  if (!ReleaseOnHotControl(flags, point, true, &CControlBase::OnRButtonDblClk)) return 0;
   if (OnPopupRButtonDblClk(point) && alive) RepaintNow();
   if (alive) InvalidateControls();
   return 0;
@@ -352,4 +286,40 @@ BOOL CDlgPopup::OnKey(bool down, UINT key, UINT repeat, UINT flags) {
     if (!alive) return TRUE;
   }
   return down ? OnPopupKeyDown(key, repeat, flags) : OnPopupKeyUp(key, repeat, flags);
+}
+
+bool CDlgPopup::PressHotControl(UINT flags, CPoint point, BOOL& buttonDown, ControlClick press) {
+  const DuiWeakRef<CDlgPopup> alive(this);
+  CControlBase* hot = m_pControl;
+  if (CControlBase* focus = m_pFocusControl; focus && focus != hot) {
+    m_pFocusControl = nullptr;
+    focus->SetControlFocus(FALSE);
+    if (!alive) return false;
+  }
+  if (hot) {
+    if (!hot->GetVisible()) {
+      m_pControl = nullptr;
+    } else if (hot->PtInControl(point) && hot->IsMouseTarget(flags, point)) {
+      buttonDown = 1;
+      m_pFocusControl = hot;
+      (hot->*press)(flags, point);
+      if (!alive) return false;
+    }
+  }
+  return true;
+}
+
+bool CDlgPopup::ReleaseOnHotControl(UINT flags, CPoint point, bool needResponse, ControlClick release) {
+  const DuiWeakRef<CDlgPopup> alive(this);
+  if (CControlBase* hot = m_pControl) {
+    if (hot->GetVisible() && (!needResponse || hot->GetResponse())) {
+      const DuiWeakRef<CControlBase> hotAlive(hot);
+      (hot->*release)(flags, point);
+      if (!alive) return false;
+      if (!hotAlive || !hot->GetRect().PtInRect(point)) m_pControl = nullptr;
+    } else {
+      m_pControl = nullptr;
+    }
+  }
+  return true;
 }
