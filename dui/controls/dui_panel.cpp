@@ -415,9 +415,7 @@ BOOL CDuiPanel::OnControlFocus(BOOL focus) {
 }
 
 BOOL CDuiPanel::OnMouseMove(UINT flags, CPoint point) {
-  const BOOL result = CControlBaseFont::OnMouseMove(flags, point);
-  RefreshScroll();
-  return result;
+  return WithScrollRefreshed(CControlBaseFont::OnMouseMove(flags, point));
 }
 
 BOOL CDuiPanel::OnLButtonDown(UINT flags, CPoint point) {
@@ -433,8 +431,7 @@ BOOL CDuiPanel::OnLButtonDown(UINT flags, CPoint point) {
   } else {
     result = CControlBaseFont::OnLButtonDown(flags, point);
   }
-  RefreshScroll();
-  return result;
+  return WithScrollRefreshed(result);
 }
 
 // The bars are drawn over the content, so where one shows it is hit before
@@ -450,15 +447,11 @@ CControlBase* CDuiPanel::ScrollBarAt(CPoint point) {
 }
 
 BOOL CDuiPanel::OnLButtonUp(UINT flags, CPoint point) {
-  const BOOL result = CControlBaseFont::OnLButtonUp(flags, point);
-  RefreshScroll();
-  return result;
+  return WithScrollRefreshed(CControlBaseFont::OnLButtonUp(flags, point));
 }
 
 BOOL CDuiPanel::OnLButtonDblClk(UINT flags, CPoint point) {
-  const BOOL result = CControlBaseFont::OnLButtonDblClk(flags, point);
-  RefreshScroll();
-  return result;
+  return WithScrollRefreshed(CControlBaseFont::OnLButtonDblClk(flags, point));
 }
 
 // The wheel is offered in turn to the hot child, the panel itself and the
@@ -492,27 +485,19 @@ BOOL CDuiPanel::OnScroll(BOOL vertical, UINT flags, CPoint point, int delta) {
 BOOL CDuiPanel::OnScroll(BOOL vertical, UINT flags, CPoint point) { return OnScroll(vertical, flags, point, 0); }
 
 BOOL CDuiPanel::OnKeyDown(UINT key, UINT repeat, UINT modifier) {
-  const BOOL result = CControlBaseFont::OnKeyDown(key, repeat, modifier);
-  RefreshScroll();
-  return result;
+  return WithScrollRefreshed(CControlBaseFont::OnKeyDown(key, repeat, modifier));
 }
 
 BOOL CDuiPanel::OnRButtonDown(UINT flags, CPoint point) {
-  const BOOL result = CControlBaseFont::OnRButtonDown(flags, point);
-  RefreshScroll();
-  return result;
+  return WithScrollRefreshed(CControlBaseFont::OnRButtonDown(flags, point));
 }
 
 BOOL CDuiPanel::OnRButtonUp(UINT flags, CPoint point) {
-  const BOOL result = CControlBaseFont::OnRButtonUp(flags, point);
-  RefreshScroll();
-  return result;
+  return WithScrollRefreshed(CControlBaseFont::OnRButtonUp(flags, point));
 }
 
 BOOL CDuiPanel::OnRButtonDblClk(UINT flags, CPoint point) {
-  const BOOL result = CControlBaseFont::OnRButtonDblClk(flags, point);
-  RefreshScroll();
-  return result;
+  return WithScrollRefreshed(CControlBaseFont::OnRButtonDblClk(flags, point));
 }
 
 BOOL CDuiPanel::IsMouseTarget(UINT flags, CPoint point) {

@@ -141,6 +141,12 @@ class CDuiPanel : public CControlBaseFont, public IDuiHostWndSource {
   const CString& GetToastRect() const { return m_strToastRect; }
 
  protected:
+  // RefreshScroll after an input handler of the base class; its answer.
+  BOOL WithScrollRefreshed(BOOL handled) {
+    RefreshScroll();
+    return handled;
+  }
+
   // The host interface, a member of the panel.
   class XDuiPanel : public IDuiHostWnd {
    public:
