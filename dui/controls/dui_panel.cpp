@@ -4,6 +4,7 @@
 
 #include "dui/controls/dui_scroll.h"
 #include "dui/controls/image_text.h"
+#include "dui/core/backdrop_surface.h"
 #include "dui/core/dlg_base.h"
 #include "dui/core/dui_handler.h"
 #include "dui/core/dui_system.h"
@@ -296,12 +297,8 @@ void CDuiPanel::DrawScrolled(CDC& dc, CRect rcUpdate, BOOL swapFrame) {
   if (width > 0 && height > 0) {
     // A surface the size of the view: the children are drawn with the
     // offsets as origin, so a tall virtual area costs no more memory.
-    CDC memory;
-    memory.CreateCompatibleDC(&dc);
-    CBitmap bitmap;
-    bitmap.CreateCompatibleBitmap(&dc, width, height);
-    CBitmap* old = memory.SelectObject(&bitmap);
-    memory.BitBlt(0, 0, width, height, &dc, view.left, view.top, SRCCOPY);
+    CBackdropSurface surface(dc, view);
+    CDC& memory = surface.DC();
     // A child's kept picture holds what lay under it; once the content
     // moves over the background that is out of date.
     const bool moved = top != m_nLastVirtualTop || left != m_nLastVirtualLeft;
@@ -312,9 +309,7 @@ void CDuiPanel::DrawScrolled(CDC& dc, CRect rcUpdate, BOOL swapFrame) {
       if (moved) child->SetUpdate(FALSE);
       child->Draw(memory, visible);
     }
-    memory.SetViewportOrg(0, 0);
-    dc.BitBlt(view.left, view.top, width, height, &memory, 0, 0, SRCCOPY);
-    memory.SelectObject(old);
+    surface.CopyBack(dc);
   }
   for (CControlBase* bar : {static_cast<CControlBase*>(GetVScrollBar()), static_cast<CControlBase*>(GetHScrollBar())})
     if (bar && bar->GetVisible()) bar->Draw(dc, rcUpdate);

@@ -3,7 +3,10 @@
 // of the view; while a row is dragged it is drawn apart and laid over the
 // others centred on the pointer.
 
+#include <optional>
+
 #include "dui/controls/dui_scroll.h"
+#include "dui/core/backdrop_surface.h"
 #include "dui/market/cycle_panel.h"
 
 void CSliderCyclePanel::DrawSubControls(CDC& dc, CRect rcUpdate) {
@@ -20,24 +23,12 @@ void CSliderCyclePanel::DrawItems(CDC& dc) {
   const int height = view.Height();
   if (width <= 0 || height <= 0) return;
 
-  CDC memory;
-  memory.CreateCompatibleDC(&dc);
-  CBitmap bitmap;
-  bitmap.CreateCompatibleBitmap(&dc, width, height);
-  CBitmap* old = memory.SelectObject(&bitmap);
-  // What lies under the panel shows through transparent items.
-  memory.BitBlt(0, 0, width, height, &dc, view.left, view.top, SRCCOPY);
-
-  CDC dragMemory;
-  CBitmap dragBitmap;
-  CBitmap* dragOld = nullptr;
+  CBackdropSurface surface(dc, view);
+  CDC& memory = surface.DC();
+  // The dragged row is drawn apart.
   const bool dragging = m_bDragging && FindItemByRow(m_nDragRow) != nullptr;
-  if (dragging) {
-    dragMemory.CreateCompatibleDC(&dc);
-    dragBitmap.CreateCompatibleBitmap(&dc, width, height);
-    dragOld = dragMemory.SelectObject(&dragBitmap);
-    dragMemory.BitBlt(0, 0, width, height, &dc, view.left, view.top, SRCCOPY);
-  }
+  std::optional<CBackdropSurface> dragSurface;
+  if (dragging) dragSurface.emplace(dc, view);
 
   // Kept pictures hold what lay under them at the old position.
   if (v != m_nDrawnTop) {
@@ -56,6 +47,7 @@ void CSliderCyclePanel::DrawItems(CDC& dc) {
     // there by the origin.
     const int slot = SlotTop(static_cast<int>(i));
     if (dragging && item.row == m_nDragRow) {
+      CDC& dragMemory = dragSurface->DC();
       dragMemory.SetViewportOrg(-view.left, slot - view.top);
       if (select) select->Draw(dragMemory, everything);
       control->Draw(dragMemory, everything);
@@ -74,6 +66,7 @@ void CSliderCyclePanel::DrawItems(CDC& dc) {
   memory.SetViewportOrg(0, 0);
 
   if (dragging) {
+    CDC& dragMemory = dragSurface->DC();
     dragMemory.SetViewportOrg(0, 0);
     if (!dragged.IsRectEmpty()) {
       // Centred on the pointer, in its own column.
@@ -83,9 +76,7 @@ void CSliderCyclePanel::DrawItems(CDC& dc) {
       memory.BitBlt(dragged.left, targetTop, dragged.Width(), dragged.Height(), &dragMemory, dragged.left,
                     dragged.top, SRCCOPY);
     }
-    dragMemory.SelectObject(dragOld);
   }
-  dc.BitBlt(view.left, view.top, width, height, &memory, 0, 0, SRCCOPY);
-  memory.SelectObject(old);
+  surface.CopyBack(dc);
   m_nDrawnTop = v;
 }

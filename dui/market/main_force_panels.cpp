@@ -3,6 +3,7 @@
 #include "dui/market/main_force_panels.h"
 
 #include "dui/controls/dui_scroll.h"
+#include "dui/core/backdrop_surface.h"
 
 // ---- the five-day list ---------------------------------------------------------
 
@@ -63,12 +64,8 @@ void CMainForce5DaysTitle::DrawSubControls(CDC& dc, CRect rcUpdate) {
   if (width > 0 && height > 0) {
     // A surface the size of the view, the children drawn with the offsets
     // as origin; the bars are not drawn here.
-    CDC memory;
-    memory.CreateCompatibleDC(&dc);
-    CBitmap bitmap;
-    bitmap.CreateCompatibleBitmap(&dc, width, height);
-    CBitmap* old = memory.SelectObject(&bitmap);
-    memory.BitBlt(0, 0, width, height, &dc, m_rc.left, m_rc.top, SRCCOPY);
+    CBackdropSurface surface(dc, CRect(m_rc.TopLeft(), CSize(width, height)));
+    CDC& memory = surface.DC();
     memory.SetViewportOrg(-(m_rc.left + ox), -(m_rc.top + oy));
     CRect update = rcUpdate;
     update.OffsetRect(ox, oy);
@@ -79,9 +76,7 @@ void CMainForce5DaysTitle::DrawSubControls(CDC& dc, CRect rcUpdate) {
       if (moved) child->SetUpdate(FALSE);
       child->Draw(memory, update);
     }
-    memory.SetViewportOrg(0, 0);
-    dc.BitBlt(m_rc.left, m_rc.top, width, height, &memory, 0, 0, SRCCOPY);
-    memory.SelectObject(old);
+    surface.CopyBack(dc);
   }
   m_nLastVirtualTop = oy;
   m_nLastVirtualLeft = ox;

@@ -2,8 +2,10 @@
 // of the view (as the panel draws its scrolled children), with the dragged
 // item drawn apart and laid over the others where the pointer is.
 #include <mutex>
+#include <optional>
 
 #include "dui/controls/dui_scroll.h"
+#include "dui/core/backdrop_surface.h"
 #include "dui/market/slider_pane.h"
 
 void CSliderPane::DrawSubControls(CDC& dc, CRect rcUpdate) {
@@ -27,24 +29,14 @@ void CSliderPane::DrawItems(CDC& dc, CRect rcUpdate, BOOL swapFrame) {
     // corner plus the offsets.
     const CPoint origin(view.left + left, view.top + top);
     const CRect visible(origin, CSize(width, height));
-    CDC memory;
-    memory.CreateCompatibleDC(&dc);
-    CBitmap bitmap;
-    bitmap.CreateCompatibleBitmap(&dc, width, height);
-    CBitmap* old = memory.SelectObject(&bitmap);
-    // What lies under the pane shows through transparent items.
-    memory.BitBlt(0, 0, width, height, &dc, view.left, view.top, SRCCOPY);
-
-    CDC dragMemory;
-    CBitmap dragBitmap;
-    CBitmap* dragOld = nullptr;
+    CBackdropSurface surface(dc, view);
+    CDC& memory = surface.DC();
+    // The dragged item is drawn apart.
     const BOOL dragging = m_bDragging && GetItemAt(m_nDragIndex) != nullptr;
+    std::optional<CBackdropSurface> dragSurface;
     if (dragging) {
-      dragMemory.CreateCompatibleDC(&dc);
-      dragBitmap.CreateCompatibleBitmap(&dc, width, height);
-      dragOld = dragMemory.SelectObject(&dragBitmap);
-      dragMemory.BitBlt(0, 0, width, height, &dc, view.left, view.top, SRCCOPY);
-      dragMemory.SetViewportOrg(-origin.x, -origin.y);
+      dragSurface.emplace(dc, view);
+      dragSurface->DC().SetViewportOrg(-origin.x, -origin.y);
     }
 
     const bool moved = top != m_nLastVirtualTop || left != m_nLastVirtualLeft;
@@ -57,7 +49,7 @@ void CSliderPane::DrawItems(CDC& dc, CRect rcUpdate, BOOL swapFrame) {
         continue;
       if (moved) control->SetUpdate(FALSE);
       if (dragging && static_cast<int>(index) == m_nDragIndex) {
-        control->Draw(dragMemory, visible);
+        control->Draw(dragSurface->DC(), visible);
         dragged = control->GetRect();
       } else {
         control->Draw(memory, visible);
@@ -65,6 +57,7 @@ void CSliderPane::DrawItems(CDC& dc, CRect rcUpdate, BOOL swapFrame) {
     }
     memory.SetViewportOrg(0, 0);
     if (dragging) {
+      CDC& dragMemory = dragSurface->DC();
       dragMemory.SetViewportOrg(0, 0);
       if (!dragged.IsRectEmpty()) {
         // Centred on the pointer vertically, in its own column.
@@ -72,10 +65,8 @@ void CSliderPane::DrawItems(CDC& dc, CRect rcUpdate, BOOL swapFrame) {
         memory.BitBlt(dragged.left - origin.x, targetTop - origin.y, dragged.Width(), dragged.Height(), &dragMemory,
                       dragged.left - origin.x, dragged.top - origin.y, SRCCOPY);
       }
-      dragMemory.SelectObject(dragOld);
     }
-    dc.BitBlt(view.left, view.top, width, height, &memory, 0, 0, SRCCOPY);
-    memory.SelectObject(old);
+    surface.CopyBack(dc);
   }
   for (CControlBase* bar : {static_cast<CControlBase*>(GetVScrollBar()), static_cast<CControlBase*>(GetHScrollBar())})
     if (bar && bar->GetVisible()) bar->Draw(dc, rcUpdate);

@@ -4,6 +4,7 @@
 
 #include "dui/controls/dui_button.h"
 #include "dui/controls/dui_scroll.h"
+#include "dui/core/backdrop_surface.h"
 #include "dui/core/dui_system.h"
 #include "dui/market/stack_panel.h"
 
@@ -195,12 +196,8 @@ void CDuiStackItemPanel::DrawSubControls(CDC& dc, CRect rcUpdate) {
     // A surface the size of the view; the items are drawn with the scroll
     // offset as origin.
     const CPoint origin(m_rc.left + m_nScrollOffset, m_rc.top);
-    CDC memory;
-    memory.CreateCompatibleDC(&dc);
-    CBitmap bitmap;
-    bitmap.CreateCompatibleBitmap(&dc, width, height);
-    CBitmap* old = memory.SelectObject(&bitmap);
-    memory.BitBlt(0, 0, width, height, &dc, m_rc.left, m_rc.top, SRCCOPY);
+    CBackdropSurface surface(dc, CRect(m_rc.TopLeft(), CSize(width, height)));
+    CDC& memory = surface.DC();
     memory.SetViewportOrg(-origin.x, -origin.y);
     const CRect visible(origin, CSize(width, height));
     const bool moved = m_nScrollOffset != m_nLastDrawnOffset;
@@ -211,9 +208,7 @@ void CDuiStackItemPanel::DrawSubControls(CDC& dc, CRect rcUpdate) {
       if (moved) child->SetUpdate(FALSE);
       child->Draw(memory, visible);
     }
-    memory.SetViewportOrg(0, 0);
-    dc.BitBlt(m_rc.left, m_rc.top, width, height, &memory, 0, 0, SRCCOPY);
-    memory.SelectObject(old);
+    surface.CopyBack(dc);
   }
   for (CDuiButton* button : {previous, behind})
     if (button) button->Draw(dc, button->GetRect());
