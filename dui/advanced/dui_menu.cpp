@@ -90,14 +90,7 @@ HRESULT CDuiMenu::SetAttribute(const CString& name, const CString& value, BOOL l
          return ok ? S_OK : E_FAIL;
        },
        DuiResult::Zero},
-      {u"crback",
-       [](CDuiMenu& self, const CString& text, BOOL) -> HRESULT {
-         if (text.IsEmpty()) return E_FAIL;
-         self.m_clrBack = ParseColor(text);
-         self.m_bBackSet = TRUE;
-         return S_OK;
-       },
-       DuiResult::Zero},
+      {u"crback", DuiSetColorField<&CDuiMenu::m_clrBack, &CDuiMenu::m_bBackSet>, DuiResult::Zero},
       {u"crtext", [](CDuiMenu& self, const CString& text, BOOL) { self.m_clrText = ParseColor(text); },
        DuiResult::Zero},
   };

@@ -36,15 +36,7 @@ HRESULT CDuiPicture::SetAttribute(const CString& name, const CString& value, BOO
       {u"width-rb", DuiIntField<&Self::m_nRight>, DuiResult::One},
       {u"height-rb", DuiIntField<&Self::m_nBottom>, DuiResult::One},
       {u"mode",
-       [](Self& self, const CString& text, BOOL) -> HRESULT {
-         for (int mode = 0; mode < static_cast<int>(std::size(kModeWords)); ++mode) {
-           if (text == kModeWords[mode]) {
-             self.m_nShowMode = mode;
-             return S_OK;
-           }
-         }
-         return E_FAIL;
-       },
+       [](Self& self, const CString& text, BOOL) { return DuiParseWord(text, kModeWords, self.m_nShowMode); },
        DuiResult::Zero},
   };
   return DuiSetAttribute<CControlBaseFont>(*this, kAttributes, name, value, loading);

@@ -16,18 +16,6 @@ HRESULT ParseFadeDirection(const CString& text, int& direction) {
   return S_OK;
 }
 
-// `words` in order give the values 0, 1, ...
-template <std::size_t N>
-HRESULT ParseWord(const CString& text, const char16_t* const (&words)[N], int& value) {
-  for (std::size_t i = 0; i < N; ++i) {
-    if (text == words[i]) {
-      value = static_cast<int>(i);
-      return S_OK;
-    }
-  }
-  return E_FAIL;
-}
-
 void BlendRamp(HDC dest, HDC source, const CRect& rect, POINT sourcePoint, int direction, int begin, int end) {
   if (direction == 0) AlphaBlendFadeHorz(dest, source, rect, sourcePoint, begin, end);
   else AlphaBlendFadeVert(dest, source, rect, sourcePoint, begin, end);
@@ -112,7 +100,8 @@ HRESULT CRectangle::SetAttribute(const CString& name, const CString& value, BOOL
       {u"round-corner", [](Self& self, const CString& text, BOOL) { self.m_nRoundCorners = ParseCornerFlags(text); },
        DuiResult::Zero},
       {u"defclr", DuiExpandedTextField<&Self::m_strDefaultColor>, DuiResult::Zero},
-      {u"dashstyle", [](Self& self, const CString& text, BOOL) { return ParseWord(text, kDashWords, self.m_nDashStyle); },
+      {u"dashstyle",
+       [](Self& self, const CString& text, BOOL) { return DuiParseWord(text, kDashWords, self.m_nDashStyle); },
        DuiResult::Zero},
       {u"frame-width", DuiIntField<&Self::m_nFrameWidth>, DuiResult::Zero},
       {u"transparent-type",
@@ -241,10 +230,11 @@ HRESULT CDuiLine::SetAttribute(const CString& name, const CString& value, BOOL l
   static constexpr DuiAttribute<Self> kAttributes[] = {
       {u"color", [](Self& self, const CString& text, BOOL) { self.m_clr = ParseColor(text).GetColor(); },
        DuiResult::Zero},
-      {u"style", [](Self& self, const CString& text, BOOL) { return ParseWord(text, kStyleWords, self.m_nDashStyle); },
+      {u"style",
+       [](Self& self, const CString& text, BOOL) { return DuiParseWord(text, kStyleWords, self.m_nDashStyle); },
        DuiResult::Zero},
       {u"direction",
-       [](Self& self, const CString& text, BOOL) { return ParseWord(text, kDirectionWords, self.m_nDirection); },
+       [](Self& self, const CString& text, BOOL) { return DuiParseWord(text, kDirectionWords, self.m_nDirection); },
        DuiResult::Zero},
       {u"line-width", DuiIntField<&Self::m_nLineWidth>, DuiResult::Zero},
   };

@@ -66,14 +66,7 @@ HRESULT CDuiEdit::SetAttribute(const CString& name, const CString& value, BOOL l
        [](Self& self, const CString& text, BOOL loading) { return self.OnAttributeSmallImage(text, loading); },
        DuiResult::Loading},
       {u"crtext", [](Self& self, const CString& text, BOOL) { self.m_clrText = ParseColor(text); }, DuiResult::One},
-      {u"crback",
-       [](Self& self, const CString& text, BOOL) -> HRESULT {
-         if (text.IsEmpty()) return E_FAIL;
-         self.m_clrBack = ParseColor(text);
-         self.m_bBackColorSet = 1;
-         return S_OK;
-       },
-       DuiResult::Loading},
+      {u"crback", DuiSetColorField<&Self::m_clrBack, &Self::m_bBackColorSet>, DuiResult::Loading},
       {u"crtip", [](Self& self, const CString& text, BOOL) { self.m_clrTip = ParseColor(text); }, DuiResult::One},
       {u"editalign", DuiExpandedTextField<&Self::m_strAlign>, DuiResult::One},
       {u"editauction", DuiExpandedTextField<&Self::m_strAuction>, DuiResult::One},

@@ -67,30 +67,9 @@ HRESULT CDuiText::SetAttribute(const CString& name, const CString& value, BOOL l
       {u"single-line", DuiIntField<&Self::m_nSingleLine>, DuiResult::One},
       {u"auto-changeline", DuiIntField<&Self::m_nAutoChangeLine>, DuiResult::One},
       {u"crtext", [](Self& self, const CString& text, BOOL) { self.m_clrText = ParseColor(text); }, DuiResult::One},
-      {u"crhover",
-       [](Self& self, const CString& text, BOOL) -> HRESULT {
-         if (text.IsEmpty()) return E_FAIL;
-         self.m_clrHover = ParseColor(text);
-         self.m_bHoverColor = TRUE;
-         return S_OK;
-       },
-       DuiResult::Loading},
-      {u"crshadow",
-       [](Self& self, const CString& text, BOOL) -> HRESULT {
-         if (text.IsEmpty()) return E_FAIL;
-         self.m_clrShadow = ParseColor(text);
-         self.m_bShadowColor = TRUE;
-         return S_OK;
-       },
-       DuiResult::Loading},
-      {u"crback",
-       [](Self& self, const CString& text, BOOL) -> HRESULT {
-         if (text.IsEmpty()) return E_FAIL;
-         self.m_clrBack = ParseColor(text);
-         self.m_bBackColor = 1;
-         return S_OK;
-       },
-       DuiResult::Loading},
+      {u"crhover", DuiSetColorField<&Self::m_clrHover, &Self::m_bHoverColor>, DuiResult::Loading},
+      {u"crshadow", DuiSetColorField<&Self::m_clrShadow, &Self::m_bShadowColor>, DuiResult::Loading},
+      {u"crback", DuiSetColorField<&Self::m_clrBack, &Self::m_bBackColor>, DuiResult::Loading},
       {u"crmark", [](Self& self, const CString& text, BOOL) { self.m_clrMark = ParseColor(text); }, DuiResult::One},
       {u"mask",
        [](Self& self, const CString& text, BOOL) {

@@ -78,6 +78,16 @@ CColorRef MakeColorRefFromEntry(const CColor& color);
 
 // Colour text to a CColor; empty text gives CColor(defaultArgb).
 CColor ParseColor(const CString& text, DWORD defaultArgb = 0xFF000000);
+// An attribute setter for a colour that is used only once set: an empty
+// value is refused (E_FAIL), any other is parsed into `Color` and `Flag`
+// records that it was set.
+template <auto Color, auto Flag, typename T>
+HRESULT DuiSetColorField(T& object, const CString& value, BOOL) {
+  if (value.IsEmpty()) return E_FAIL;
+  object.*Color = ParseColor(value);
+  object.*Flag = TRUE;
+  return S_OK;
+}
 // "id:", "key:" or RRGGBB hexadecimal to a CColorRef.
 CColorRef ParseColorRef(const CString& text);
 // "AARRGGBB" (eight characters) or "RRGGBB" to ARGB.

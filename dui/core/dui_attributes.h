@@ -136,6 +136,21 @@ void DuiTextField(T& object, const CString& value, BOOL) {
   object.*Member = value;
 }
 
+// A word among `words` into `value` as its index (the words in order give
+// 0, 1, ...); E_FAIL, and `value` left alone, for any other text. For a
+// setter's answer: {u"mode", [](Self& self, const CString& text, BOOL) {
+// return DuiParseWord(text, kModeWords, self.m_nMode); }, DuiResult::Zero}.
+template <std::size_t N>
+HRESULT DuiParseWord(const CString& text, const char16_t* const (&words)[N], int& value) {
+  for (std::size_t i = 0; i < N; ++i) {
+    if (text == words[i]) {
+      value = static_cast<int>(i);
+      return S_OK;
+    }
+  }
+  return E_FAIL;
+}
+
 // The text with its string references expanded (DuiExpandText).
 template <auto Member, typename T>
 void DuiExpandedTextField(T& object, const CString& value, BOOL) {

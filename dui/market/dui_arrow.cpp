@@ -4,14 +4,6 @@
 
 namespace {
 
-// The index of `text` among `words`, or -1.
-template <size_t N>
-int WordIndex(const CString& text, const char16_t* const (&words)[N]) {
-  for (size_t i = 0; i < N; ++i)
-    if (text == words[i]) return static_cast<int>(i);
-  return -1;
-}
-
 constexpr const char16_t* kDirectionWords[] = {u"up", u"down", u"left", u"right"};
 constexpr const char16_t* kSizeWords[] = {u"mini", u"default", u"big"};
 
@@ -48,38 +40,14 @@ HRESULT CDuiArrow::SetAttribute(const CString& name, const CString& value, BOOL 
   static constexpr DuiAttribute<Self> kAttributes[] = {
       {u"color", [](Self& self, const CString& text, BOOL) { self.m_clr = ParseColor(text); }, DuiResult::Zero},
       {u"direction",
-       [](Self& self, const CString& text, BOOL) -> HRESULT {
-         const int index = WordIndex(text, kDirectionWords);
-         if (index < 0) return E_FAIL;
-         self.m_nDirection = index;
-         return S_OK;
-       },
+       [](Self& self, const CString& text, BOOL) { return DuiParseWord(text, kDirectionWords, self.m_nDirection); },
        DuiResult::Zero},
       {u"size",
-       [](Self& self, const CString& text, BOOL) -> HRESULT {
-         const int index = WordIndex(text, kSizeWords);
-         if (index < 0) return E_FAIL;
-         self.m_nSize = index;
-         return S_OK;
-       },
+       [](Self& self, const CString& text, BOOL) { return DuiParseWord(text, kSizeWords, self.m_nSize); },
        DuiResult::Zero},
       {u"filled", DuiBoolField<&Self::m_bFilled>, DuiResult::Zero},
-      {u"crhover",
-       [](Self& self, const CString& text, BOOL) -> HRESULT {
-         if (text.IsEmpty()) return E_FAIL;
-         self.m_clrHover = ParseColor(text);
-         self.m_bHoverColor = TRUE;
-         return S_OK;
-       },
-       DuiResult::Loading},
-      {u"crdown",
-       [](Self& self, const CString& text, BOOL) -> HRESULT {
-         if (text.IsEmpty()) return E_FAIL;
-         self.m_clrPressed = ParseColor(text);
-         self.m_bPressedColor = TRUE;
-         return S_OK;
-       },
-       DuiResult::Loading},
+      {u"crhover", DuiSetColorField<&Self::m_clrHover, &Self::m_bHoverColor>, DuiResult::Loading},
+      {u"crdown", DuiSetColorField<&Self::m_clrPressed, &Self::m_bPressedColor>, DuiResult::Loading},
       {u"pen-width", [](Self& self, const CString& text, BOOL) { self.m_nPenWidth = StrToIntW(text); },
        DuiResult::Zero},
   };

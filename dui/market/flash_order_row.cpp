@@ -58,14 +58,7 @@ HRESULT CDuiFlashOrderQuoteDetailItem::SetAttribute(const CString& name, const C
   static constexpr DuiAttribute<Self> kAttributes[] = {
       {u"single-line", [](Self& self, const CString& text, BOOL) { self.m_nSingleLine = StrToIntW(text); },
        DuiResult::One},
-      {u"crback",
-       [](Self& self, const CString& text, BOOL) -> HRESULT {
-         if (text.IsEmpty()) return E_FAIL;
-         self.m_clrBack = ParseColor(text);
-         self.m_bBackColor = TRUE;
-         return S_OK;
-       },
-       DuiResult::Loading},
+      {u"crback", DuiSetColorField<&Self::m_clrBack, &Self::m_bBackColor>, DuiResult::Loading},
       {u"bk-transparent", [](Self& self, const CString& text, BOOL) { self.m_nBkTransparent = StrToIntW(text); },
        DuiResult::One},
       {u"bo_textcolor", [](Self& self, const CString& text, BOOL) { self.m_clrText[Bo] = ParseColor(text); },

@@ -8,13 +8,6 @@
 
 namespace {
 
-template <size_t N>
-int WordIndex(const CString& text, const char16_t* const (&words)[N]) {
-  for (size_t i = 0; i < N; ++i)
-    if (text == words[i]) return static_cast<int>(i);
-  return -1;
-}
-
 constexpr const char16_t* kFormatWords[] = {u"none", u"border", u"filled"};
 constexpr const char16_t* kRoundTypes[] = {u"solid", u"border", u"custom"};
 constexpr const char16_t* kTagTypes[] = {u"blue", u"yellow", u"custom"};
@@ -60,36 +53,16 @@ HRESULT CDuiStyledButton::SetAttribute(const CString& name, const CString& value
        [](Self& self, const CString& text, BOOL) { self.m_clrBackState[3] = ParseColor(text).GetColor(); },
        DuiResult::One},
       {u"btn-format",
-       [](Self& self, const CString& text, BOOL) -> HRESULT {
-         const int format = WordIndex(text, kFormatWords);
-         if (format < 0) return E_FAIL;
-         self.m_nFormat[0] = format;
-         return S_OK;
-       },
+       [](Self& self, const CString& text, BOOL) { return DuiParseWord(text, kFormatWords, self.m_nFormat[0]); },
        DuiResult::Zero},
       {u"btn-hover-format",
-       [](Self& self, const CString& text, BOOL) -> HRESULT {
-         const int format = WordIndex(text, kFormatWords);
-         if (format < 0) return E_FAIL;
-         self.m_nFormat[1] = format;
-         return S_OK;
-       },
+       [](Self& self, const CString& text, BOOL) { return DuiParseWord(text, kFormatWords, self.m_nFormat[1]); },
        DuiResult::Zero},
       {u"btn-push-format",
-       [](Self& self, const CString& text, BOOL) -> HRESULT {
-         const int format = WordIndex(text, kFormatWords);
-         if (format < 0) return E_FAIL;
-         self.m_nFormat[2] = format;
-         return S_OK;
-       },
+       [](Self& self, const CString& text, BOOL) { return DuiParseWord(text, kFormatWords, self.m_nFormat[2]); },
        DuiResult::Zero},
       {u"btn-disable-format",
-       [](Self& self, const CString& text, BOOL) -> HRESULT {
-         const int format = WordIndex(text, kFormatWords);
-         if (format < 0) return E_FAIL;
-         self.m_nFormat[3] = format;
-         return S_OK;
-       },
+       [](Self& self, const CString& text, BOOL) { return DuiParseWord(text, kFormatWords, self.m_nFormat[3]); },
        DuiResult::Zero},
   };
   return DuiSetAttribute<CDuiButton>(*this, kAttributes, name, value, loading);
@@ -154,12 +127,7 @@ HRESULT CDuiStyledRoundButton::SetAttribute(const CString& name, const CString& 
   using Self = CDuiStyledRoundButton;
   static constexpr DuiAttribute<Self> kAttributes[] = {
       {u"btn-type",
-       [](Self& self, const CString& text, BOOL) -> HRESULT {
-         const int type = WordIndex(text, kRoundTypes);
-         if (type < 0) return E_FAIL;
-         self.m_nType = type;
-         return S_OK;
-       },
+       [](Self& self, const CString& text, BOOL) { return DuiParseWord(text, kRoundTypes, self.m_nType); },
        DuiResult::Zero},
       {u"btn-clr", [](Self& self, const CString& text, BOOL) { self.m_clrButton = ParseColor(text).GetColor(); },
        DuiResult::One},
@@ -213,12 +181,7 @@ HRESULT CDuiStyledTagButton::SetAttribute(const CString& name, const CString& va
   using Self = CDuiStyledTagButton;
   static constexpr DuiAttribute<Self> kAttributes[] = {
       {u"btn-type",
-       [](Self& self, const CString& text, BOOL) -> HRESULT {
-         const int type = WordIndex(text, kTagTypes);
-         if (type < 0) return E_FAIL;
-         self.m_nType = type;
-         return S_OK;
-       },
+       [](Self& self, const CString& text, BOOL) { return DuiParseWord(text, kTagTypes, self.m_nType); },
        DuiResult::Zero},
   };
   return DuiSetAttribute<CDuiStyledButton>(*this, kAttributes, name, value, loading);
