@@ -87,9 +87,11 @@ double StatusMiB(pid_t pid, const std::string& key) {
   return 0;
 }
 
+// Made once; its end at exit stops the peer and the display and removes the
+// program folder.
 Scene& GetScene() {
-  static Scene* scene = [] {
-    auto* s = new Scene;
+  static const std::unique_ptr<Scene> scene = [] {
+    auto s = std::make_unique<Scene>();
     if (!smoke::FindOnPath("Xvfb") || !s->display.ok()) {
       s->error = "Xvfb is missing or did not start";
       return s;
