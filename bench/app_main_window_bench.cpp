@@ -5,14 +5,13 @@
 // the floor any repaint pays; the counter "ratio" of the repaint is its
 // time over that floor's.
 #include <benchmark/benchmark.h>
-#include <cairo.h>
 
-#include <chrono>
 #include <cstdlib>
 
 #include "app/main/tq_main_dlg.h"
 #include "app/plugin_abi.h"
 #include "app/views/dui_my_view.h"
+#include "bench/support/raw_cairo_floor.h"
 #include "dui/advanced/advanced_controls.h"
 #include "dui/controls/basic_controls.h"
 #include "dui/core/control_factory.h"
@@ -25,46 +24,8 @@ namespace {
 constexpr int kWidth = 1280;
 constexpr int kHeight = 800;
 
-class RawFillAndCopy {
- public:
-  RawFillAndCopy()
-      : picture_(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, kWidth, kHeight)),
-        window_(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, kWidth, kHeight)),
-        draw_(cairo_create(picture_)),
-        copy_(cairo_create(window_)) {
-    cairo_set_operator(copy_, CAIRO_OPERATOR_SOURCE);
-  }
-  ~RawFillAndCopy() {
-    cairo_destroy(copy_);
-    cairo_destroy(draw_);
-    cairo_surface_destroy(window_);
-    cairo_surface_destroy(picture_);
-  }
-  RawFillAndCopy(const RawFillAndCopy&) = delete;
-  RawFillAndCopy& operator=(const RawFillAndCopy&) = delete;
-
-  void Round() {
-    cairo_set_source_rgb(draw_, 0.08, 0.09, 0.11);
-    cairo_paint(draw_);
-    cairo_surface_flush(picture_);
-    cairo_set_source_surface(copy_, picture_, 0, 0);
-    cairo_paint(copy_);
-    cairo_surface_flush(window_);
-    benchmark::DoNotOptimize(cairo_image_surface_get_data(window_));
-  }
-  double SecondsPerRound(int rounds) {
-    Round();
-    const auto start = std::chrono::steady_clock::now();
-    for (int i = 0; i < rounds; ++i) Round();
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() / rounds;
-  }
-
- private:
-  cairo_surface_t* picture_;
-  cairo_surface_t* window_;
-  cairo_t* draw_;
-  cairo_t* copy_;
-};
+// The floor fills with the main skin's dark background.
+constexpr bench::FillColour kFloorColour{0.08, 0.09, 0.11};
 
 // The runtime on the built main skin and a shown main window; both live for
 // the whole program.
@@ -101,23 +62,17 @@ void BM_MainWindowRepaint(benchmark::State& state) {
     state.SkipWithError("the main skin (SYS/SET/TQ.ui) did not build the main window");
     return;
   }
-  RawFillAndCopy raw;
-  const double floor = raw.SecondsPerRound(50);
-  const auto start = std::chrono::steady_clock::now();
-  std::int64_t rounds = 0;
-  for (auto _ : state) {
+  bench::RawFillAndCopy floor(kWidth, kHeight, kFloorColour);
+  bench::MeasureAgainstFloor(state, floor, [main] {
     main->Invalidate(FALSE);
     main->UpdateWindow();
-    ++rounds;
-  }
-  const double each = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() / rounds;
-  state.counters["ratio"] = floor > 0 ? each / floor : 0;
+  });
 }
 BENCHMARK(BM_MainWindowRepaint)->Unit(benchmark::kMillisecond);
 
 void BM_RawCairoFillAndCopy(benchmark::State& state) {
-  RawFillAndCopy raw;
-  for (auto _ : state) raw.Round();
+  bench::RawFillAndCopy floor(kWidth, kHeight, kFloorColour);
+  bench::RunFloor(state, floor);
 }
 BENCHMARK(BM_RawCairoFillAndCopy)->Unit(benchmark::kMillisecond);
 
