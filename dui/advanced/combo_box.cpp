@@ -8,9 +8,9 @@
 #include "dui/core/control_message.h"
 #include "dui/core/dlg_base.h"
 #include "dui/core/dui_attributes.h"
+#include "dui/core/dui_layout_json.h"
 #include "dui/core/dui_system.h"
 #include "dui/core/dui_xml.h"
-#include "platform/base/codepage.h"
 
 namespace {
 
@@ -19,26 +19,9 @@ constexpr WPARAM kDropButton = 1;
 constexpr WPARAM kTextArea = 2;
 constexpr LPARAM kButtonDown = 1;
 
-std::string Narrow(const CString& text) { return platform::WideToAnsi(text.View(), CP_THREAD_ACP); }
-
-CString Wide(const rapidjson::Value& text) {
-  return CString(
-      platform::AnsiToWide(std::string_view(text.GetString(), text.GetStringLength()), CP_THREAD_ACP));
-}
-
-rapidjson::Value NarrowValue(const CString& text, DuiJsonAllocator& allocator) {
-  const std::string narrow = Narrow(text);
-  return rapidjson::Value(narrow.c_str(), static_cast<rapidjson::SizeType>(narrow.size()), allocator);
-}
-
 void ReadUint(const rapidjson::Value& object, const char* name, UINT32& field) {
   const auto member = object.FindMember(name);
   if (member != object.MemberEnd() && member->value.IsUint()) field = member->value.GetUint();
-}
-
-void ReadText(const rapidjson::Value& object, const char* name, CString& field) {
-  const auto member = object.FindMember(name);
-  if (member != object.MemberEnd() && member->value.IsString()) field = Wide(member->value);
 }
 
 UINT32 ColorOr(const CString& text, UINT32 fallback) {
@@ -307,11 +290,11 @@ void CDuiComboBox::SaveToJson(rapidjson::Value& value, DuiJsonAllocator& allocat
     for (const ComboListItem& item : m_vecItems) {
       rapidjson::Value entry(rapidjson::kObjectType);
       entry.AddMember("nResourceID", item.nResourceID, allocator);
-      entry.AddMember("strImageFile", NarrowValue(item.strImageFile, allocator), allocator);
-      entry.AddMember("strName", NarrowValue(item.strName, allocator), allocator);
-      entry.AddMember("strDesc", NarrowValue(item.strDesc, allocator), allocator);
-      entry.AddMember("strDescRight", NarrowValue(item.strDescRight, allocator), allocator);
-      entry.AddMember("strValue", NarrowValue(item.strValue, allocator), allocator);
+      entry.AddMember("strImageFile", DuiJsonText(item.strImageFile, allocator), allocator);
+      entry.AddMember("strName", DuiJsonText(item.strName, allocator), allocator);
+      entry.AddMember("strDesc", DuiJsonText(item.strDesc, allocator), allocator);
+      entry.AddMember("strDescRight", DuiJsonText(item.strDescRight, allocator), allocator);
+      entry.AddMember("strValue", DuiJsonText(item.strValue, allocator), allocator);
       entry.AddMember("clrText", item.clrText, allocator);
       entry.AddMember("clrDesc", item.clrDesc, allocator);
       entry.AddMember("clrDescRight", item.clrDescRight, allocator);
@@ -319,28 +302,24 @@ void CDuiComboBox::SaveToJson(rapidjson::Value& value, DuiJsonAllocator& allocat
     }
     own.AddMember("combo_list_item", items, allocator);
   }
-  rapidjson::Value key = NarrowValue(m_strName, allocator);
-  if (value.HasMember(key)) value[key] = own;
-  else value.AddMember(key, own, allocator);
+  DuiJsonPutOwn(value, m_strName, own, allocator);
 }
 
 void CDuiComboBox::LoadFromJson(const rapidjson::Value& value) {
-  if (!value.IsObject()) return;
-  const std::string name = Narrow(m_strName);
-  const auto member = value.FindMember(rapidjson::Value(rapidjson::StringRef(name.c_str(), name.size())));
-  if (member == value.MemberEnd() || !member->value.IsObject()) return;
-  const rapidjson::Value& own = member->value;
+  const rapidjson::Value* found = DuiJsonFindOwn(value, m_strName);
+  if (!found) return;
+  const rapidjson::Value& own = *found;
   if (const auto list = own.FindMember("combo_list_item"); list != own.MemberEnd() && list->value.IsArray()) {
     std::vector<ComboListItem> items;
     for (const rapidjson::Value& entry : list->value.GetArray()) {
       if (!entry.IsObject()) continue;
       ComboListItem item;
       ReadUint(entry, "nResourceID", item.nResourceID);
-      ReadText(entry, "strImageFile", item.strImageFile);
-      ReadText(entry, "strName", item.strName);
-      ReadText(entry, "strDesc", item.strDesc);
-      ReadText(entry, "strDescRight", item.strDescRight);
-      ReadText(entry, "strValue", item.strValue);
+      DuiJsonReadText(entry, "strImageFile", item.strImageFile);
+      DuiJsonReadText(entry, "strName", item.strName);
+      DuiJsonReadText(entry, "strDesc", item.strDesc);
+      DuiJsonReadText(entry, "strDescRight", item.strDescRight);
+      DuiJsonReadText(entry, "strValue", item.strValue);
       ReadUint(entry, "clrText", item.clrText);
       ReadUint(entry, "clrDesc", item.clrDesc);
       ReadUint(entry, "clrDescRight", item.clrDescRight);

@@ -7,7 +7,7 @@
 #include "dui/controls/native_edit.h"
 #include "dui/core/draw_helpers.h"
 #include "dui/core/dui_attributes.h"
-#include "platform/base/codepage.h"
+#include "dui/core/dui_layout_json.h"
 
 namespace {
 
@@ -506,24 +506,13 @@ void CDuiEdit::SaveToJson(rapidjson::Value& value, DuiJsonAllocator& allocator) 
   if (!value.IsObject()) value.SetObject();
   rapidjson::Value own(rapidjson::kObjectType);
   // A password stays out of saved layouts.
-  if (!m_bPassword) {
-    const std::string text = platform::WideToAnsi(m_strTitle.View(), CP_THREAD_ACP);
-    own.AddMember("text", rapidjson::Value(text.c_str(), static_cast<rapidjson::SizeType>(text.size()), allocator),
-                  allocator);
-  }
-  const std::string name = platform::WideToAnsi(m_strName.View(), CP_THREAD_ACP);
-  rapidjson::Value key(name.c_str(), static_cast<rapidjson::SizeType>(name.size()), allocator);
-  if (value.HasMember(key)) value[key] = own;
-  else value.AddMember(key, own, allocator);
+  if (!m_bPassword) own.AddMember("text", DuiJsonText(m_strTitle, allocator), allocator);
+  DuiJsonPutOwn(value, m_strName, own, allocator);
 }
 
 void CDuiEdit::LoadFromJson(const rapidjson::Value& value) {
-  if (!value.IsObject() || m_bPassword) return;
-  const std::string name = platform::WideToAnsi(m_strName.View(), CP_THREAD_ACP);
-  const auto member = value.FindMember(rapidjson::Value(rapidjson::StringRef(name.c_str(), name.size())));
-  if (member == value.MemberEnd() || !member->value.IsObject()) return;
-  const auto text = member->value.FindMember("text");
-  if (text == member->value.MemberEnd() || !text->value.IsString()) return;
-  SetTitle(CString(platform::AnsiToWide(std::string_view(text->value.GetString(), text->value.GetStringLength()),
-                                        CP_THREAD_ACP)));
+  if (m_bPassword) return;
+  const rapidjson::Value* own = DuiJsonFindOwn(value, m_strName);
+  CString text;
+  if (own && DuiJsonReadText(*own, "text", text)) SetTitle(text);
 }

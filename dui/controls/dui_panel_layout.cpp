@@ -6,11 +6,11 @@
 
 #include "dui/controls/dui_panel.h"
 #include "dui/core/dui_handler.h"
+#include "dui/core/dui_layout_json.h"
 #include "dui/core/dui_system.h"
 #include "dui/core/dui_xml.h"
 #include "foundation/behavior_analysis.h"
 #include "foundation/singleton_manager.h"
-#include "platform/base/codepage.h"
 #include "platform/user/user.h"
 
 namespace {
@@ -52,16 +52,6 @@ CString Escaped(const CString& text) {
       default: out += text[i];
     }
   }
-  return out;
-}
-
-std::string Ansi(const CString& text) {
-  const int needed = ::WideCharToMultiByte(CP_THREAD_ACP, 0, text.GetString(), text.GetLength(), nullptr, 0,
-                                           nullptr, nullptr);
-  std::string out(static_cast<size_t>(std::max(needed, 0)), '\0');
-  if (needed > 0)
-    ::WideCharToMultiByte(CP_THREAD_ACP, 0, text.GetString(), text.GetLength(), out.data(), needed, nullptr,
-                          nullptr);
   return out;
 }
 
@@ -195,9 +185,7 @@ int CDuiPanel::LoadSplitPage(const CString& file, const CString& mode) {
 void CDuiPanel::SaveToJson(rapidjson::Value& value, DuiJsonAllocator& allocator) {
   if (!m_bIsVisible || !value.IsObject()) return;
   rapidjson::Value object(rapidjson::kObjectType);
-  const std::string file = Ansi(m_strXmlFile);
-  object.AddMember("xml", rapidjson::Value(file.c_str(), static_cast<rapidjson::SizeType>(file.size()), allocator),
-                   allocator);
+  object.AddMember("xml", DuiJsonText(m_strXmlFile, allocator), allocator);
   for (CControlBase* child : DuiWeakSnapshot(m_vecControl))
     if (child) child->SaveToJson(object, allocator);
   if (CDuiHandler* handler = m_pDuiHandler) {
@@ -205,18 +193,13 @@ void CDuiPanel::SaveToJson(rapidjson::Value& value, DuiJsonAllocator& allocator)
     handler->SaveToJson(state, allocator);
     if (state.IsObject()) object.AddMember("handler", state, allocator);
   }
-  const std::string name = Ansi(m_strName);
-  rapidjson::Value key(name.c_str(), static_cast<rapidjson::SizeType>(name.size()), allocator);
-  if (value.HasMember(key)) value.RemoveMember(key);
-  value.AddMember(key, object, allocator);
+  DuiJsonPutOwn(value, m_strName, object, allocator);
 }
 
 void CDuiPanel::LoadFromJson(const rapidjson::Value& value) {
-  if (!value.IsObject()) return;
-  const std::string name = Ansi(m_strName);
-  const auto member = value.FindMember(rapidjson::Value(name.c_str(), static_cast<rapidjson::SizeType>(name.size())));
-  if (member == value.MemberEnd() || !member->value.IsObject()) return;
-  const rapidjson::Value& object = member->value;
+  const rapidjson::Value* found = DuiJsonFindOwn(value, m_strName);
+  if (!found) return;
+  const rapidjson::Value& object = *found;
   for (CControlBase* child : DuiWeakSnapshot(m_vecControl))
     if (child) child->LoadFromJson(object);
   if (CDuiHandler* handler = m_pDuiHandler) {

@@ -5,11 +5,11 @@
 
 #include "dui/controls/image_text.h"
 #include "dui/core/dui_attributes.h"
+#include "dui/core/dui_layout_json.h"
 #include "dui/core/dui_system.h"
 #include "dui/core/dui_xml.h"
 #include "dui/core/image_helpers.h"
 #include "dui/core/parent_walk.h"
-#include "platform/base/codepage.h"
 
 namespace {
 
@@ -721,18 +721,13 @@ void CDuiTabCtrl::SaveToJson(rapidjson::Value& value, DuiJsonAllocator& allocato
   rapidjson::Value own(rapidjson::kObjectType);
   own.AddMember("select", m_nSelectIndex, allocator);
   for (CControlBase* child : m_vecControl) child->SaveToJson(own, allocator);
-  const std::string name = platform::WideToAnsi(m_strName.View(), CP_THREAD_ACP);
-  rapidjson::Value key(name.c_str(), static_cast<rapidjson::SizeType>(name.size()), allocator);
-  if (value.HasMember(key)) value[key] = own;
-  else value.AddMember(key, own, allocator);
+  DuiJsonPutOwn(value, m_strName, own, allocator);
 }
 
 void CDuiTabCtrl::LoadFromJson(const rapidjson::Value& value) {
-  if (!value.IsObject()) return;
-  const std::string name = platform::WideToAnsi(m_strName.View(), CP_THREAD_ACP);
-  const auto member = value.FindMember(rapidjson::Value(rapidjson::StringRef(name.c_str(), name.size())));
-  if (member == value.MemberEnd() || !member->value.IsObject()) return;
-  const rapidjson::Value& own = member->value;
+  const rapidjson::Value* found = DuiJsonFindOwn(value, m_strName);
+  if (!found) return;
+  const rapidjson::Value& own = *found;
   const auto select = own.FindMember("select");
   if (select != own.MemberEnd() && select->value.IsInt()) SelectTab(select->value.GetInt());
   for (CControlBase* child : DuiWeakSnapshot(m_vecControl))
