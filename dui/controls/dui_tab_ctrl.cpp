@@ -9,7 +9,6 @@
 #include "dui/core/dui_system.h"
 #include "dui/core/dui_xml.h"
 #include "dui/core/image_helpers.h"
-#include "dui/core/parent_walk.h"
 
 namespace {
 
@@ -138,24 +137,6 @@ HRESULT CDuiTabCtrl::SetAttribute(const CString& name, const CString& value, BOO
 
 // ---- pages ----------------------------------------------------------------------
 
-CControlBase* CDuiTabCtrl::CreateOwnedControl(LPCWSTR tag) {
-  HWND owner = m_hWnd;
-  if (!owner) {
-    CDuiObject* window = DuiFindUp(m_pParent, DuiParentWalk::ThroughPopups, [](CDuiObject* object) {
-      return object->MatchClassName(u"dlg") || object->MatchClassName(u"popup");
-    });
-    if (window) {
-      if (auto* popup = dynamic_cast<IDuiPopupSite*>(window); popup && window->MatchClassName(u"popup"))
-        owner = popup->GetPopupWindow();
-      else if (auto* site = dynamic_cast<IDuiDialogSite*>(window))
-        owner = site->GetSiteWindow();
-    }
-  }
-  if (!owner) return nullptr;
-  DuiSystem* system = DuiSystem::Instance();
-  return system ? system->CreateControlByName(tag, owner, this) : nullptr;
-}
-
 void CDuiTabCtrl::ReplacePage(int index, CControlBase* page) {
   DuiTabItem& item = m_vecItem[static_cast<size_t>(index)];
   auto it = std::find(m_vecControl.begin(), m_vecControl.end(), item.page);
@@ -240,7 +221,7 @@ void CDuiTabCtrl::LoadTabsFromXml(const DuiXmlNode& node, int& count, bool& allV
     count = GetTabCount();
     return;
   }
-  CControlBase* page = CreateOwnedControl(u"div");
+  CControlBase* page = CreateChildControl(u"div");
   if (!page) {
     DuiSystem::LogEvent(4, u"Tab control %s: no window for the page of tab %s", m_strName.GetString(),
                         name.GetString());

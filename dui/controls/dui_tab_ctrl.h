@@ -98,9 +98,6 @@ class CDuiTabCtrl : public CControlBaseFont {
   void SetItemHeight(int height, int minHeight, BOOL refresh);
   void RefreshTabs();
   void SetTabTooltip(int index, const CString& text);
-  // A control for `tag` with this control as parent, owned by this control's
-  // window or its dialog's or popup's; null when there is none.
-  CControlBase* CreateOwnedControl(LPCWSTR tag);
 
   int GetTabCount() const { return static_cast<int>(m_vecItem.size()); }
   const DuiTabItem& GetItem(int index) const { return m_vecItem[static_cast<size_t>(index)]; }

@@ -117,7 +117,7 @@ BOOL CFunctionTabCtrl::Load(const DuiXmlNode& node) {
 }
 
 CControlBase* CFunctionTabCtrl::NewEmptyPage(const CString& name, bool scroll) {
-  CControlBase* page = CreateOwnedControl(u"div");
+  CControlBase* page = CreateChildControl(u"div");
   if (!page) return nullptr;
   page->SetName(name);
   if (scroll) page->SetAttribute(u"scroll", u"1", TRUE);
@@ -148,7 +148,7 @@ void CFunctionTabCtrl::LoadPageContent(CControlBase* page, const DuiXmlNode& ele
     if (GetItem(i).page == page) index = i;
   // While the page loads, a hidden placeholder stands in its place, so that
   // nothing walking this control's children meets a half-loaded page.
-  CControlBase* placeholder = index >= 0 ? CreateOwnedControl(u"div") : nullptr;
+  CControlBase* placeholder = index >= 0 ? CreateChildControl(u"div") : nullptr;
   if (placeholder) {
     placeholder->SetControlVisible(FALSE);
     ReplacePage(index, placeholder);
