@@ -155,6 +155,39 @@ bool LookUpExports(HMODULE module, const ExportSlot<Exports> (&slots)[N], Export
   return true;
 }
 
+// A loaded module file (null: it did not load) with its entry points looked
+// up: `held` and `kept` take them, and the answer is the module's singleton
+// registry, for the caller to call once it has set the module up. Null (the
+// failure shown, the module given back) when the file or an export is
+// missing.
+template <typename Exports, std::size_t N>
+plugin::SetSingletonManagerFn TakeModule(HMODULE module, const CString& path, const ExportSlot<Exports> (&slots)[N],
+                                         HMODULE& held, Exports& kept) {
+  if (!module) {
+    ShowLoadFailure(path);
+    return nullptr;
+  }
+  Exports exports;
+  plugin::SetSingletonManagerFn registry = nullptr;
+  if (!LookUpExports(module, slots, exports, registry)) {
+    FreeLibrary(module);
+    return nullptr;
+  }
+  held = module;
+  kept = exports;
+  return registry;
+}
+
+// The handle and the entry points are cleared before the module goes.
+template <typename Exports>
+void GiveBackModule(HMODULE& held, Exports& kept) {
+  if (!held) return;
+  HMODULE module = held;
+  held = nullptr;
+  kept = Exports();
+  FreeLibrary(module);
+}
+
 UINT DialogTemplateId() {
   const UINT id = DuiSystem::GetDefaultDialogId();
   return id != 0 ? id : kDuiDialogTemplateId;
@@ -201,19 +234,9 @@ HMODULE CModuleHost::LoadModuleFile(const CString& path) {
 
 BOOL CModuleHost::LoadQuoteModule(IDuiDialogBuilder* builder) {
   if (m_hQuote) return TRUE;
-  HMODULE module = LoadModuleFile(m_strQuotePath);
-  if (!module) {
-    ShowLoadFailure(m_strQuotePath);
-    return FALSE;
-  }
-  QuoteModuleExports exports;
-  plugin::SetSingletonManagerFn registry = nullptr;
-  if (!LookUpExports(module, kQuoteSlots, exports, registry)) {
-    FreeLibrary(module);
-    return FALSE;
-  }
-  m_hQuote = module;
-  m_quote = exports;
+  const plugin::SetSingletonManagerFn registry =
+      TakeModule(LoadModuleFile(m_strQuotePath), m_strQuotePath, kQuoteSlots, m_hQuote, m_quote);
+  if (!registry) return FALSE;
   m_quote.SetDuiSystem(DuiSystem::Instance(), DialogTemplateId());
   m_quote.SetDlgBuilder(BuilderOr(builder));
   registry(GetSingletonManager());
@@ -222,19 +245,9 @@ BOOL CModuleHost::LoadQuoteModule(IDuiDialogBuilder* builder) {
 
 BOOL CModuleHost::LoadTradeModule() {
   if (m_hTrade) return TRUE;
-  HMODULE module = LoadModuleFile(m_strTradePath);
-  if (!module) {
-    ShowLoadFailure(m_strTradePath);
-    return FALSE;
-  }
-  TradeModuleExports exports;
-  plugin::SetSingletonManagerFn registry = nullptr;
-  if (!LookUpExports(module, kTradeSlots, exports, registry)) {
-    FreeLibrary(module);
-    return FALSE;
-  }
-  m_hTrade = module;
-  m_trade = exports;
+  const plugin::SetSingletonManagerFn registry =
+      TakeModule(LoadModuleFile(m_strTradePath), m_strTradePath, kTradeSlots, m_hTrade, m_trade);
+  if (!registry) return FALSE;
   registry(GetSingletonManager());
   return TRUE;
 }
@@ -248,18 +261,8 @@ BOOL CModuleHost::LoadTradeModuleFor(const CString& platformId, IDuiDialogBuilde
 }
 
 void CModuleHost::FreeModules() {
-  if (m_hQuote) {
-    HMODULE module = m_hQuote;
-    m_hQuote = nullptr;
-    m_quote = QuoteModuleExports();
-    FreeLibrary(module);
-  }
-  if (m_hTrade) {
-    HMODULE module = m_hTrade;
-    m_hTrade = nullptr;
-    m_trade = TradeModuleExports();
-    FreeLibrary(module);
-  }
+  GiveBackModule(m_hQuote, m_quote);
+  GiveBackModule(m_hTrade, m_trade);
 }
 
 CModuleHost& GetModuleHost() {
