@@ -1,7 +1,6 @@
 #include "modules/quote/quote_module.h"
 
-#include "modules/common/call_text.h"
-#include "modules/common/module_testing.h"
+#include "modules/common/module_call.h"
 #include "modules/quote/quote_log.h"
 #include "modules/quote/quote_views.h"
 #include "platform/base/systime.h"
@@ -25,54 +24,43 @@ CString ServerTimeText() {
 
 namespace {
 
-// Notes the call; true, with the answer, when a test forces it.
-template <typename... Args>
-bool Call(const char* name, std::intptr_t& forced, const Args&... args) {
-  module_calls::Note(kModuleName, name, module_calls::CallText(args...));
-  return module_calls::Forced(name, forced);
-}
-
 void KeepMainWindow(CWnd* mainWnd) {
   State().mainWnd = mainWnd;
   State().mainHwnd = mainWnd ? mainWnd->GetSafeHwnd() : nullptr;
 }
 
-// The module unloading, for the probes' journal.
-struct UnloadNote {
-  ~UnloadNote() { module_calls::Note(kModuleName, "unload", std::string()); }
-} g_unloadNote;
+const module_calls::UnloadNote g_unloadNote(kModuleName);
 
 }  // namespace
 
 }  // namespace quote_module
 
 using namespace quote_module;
+using module_calls::ForcedCall;
+using module_calls::NeutralCall;
+using module_calls::NoteCall;
 
 extern "C" {
 
 int TQDlg_SetVRFInfo(checkconnect::_checkConnect& record) {
-  std::intptr_t forced = 0;
-  if (Call("TQDlg_SetVRFInfo", forced, &record)) return static_cast<int>(forced);
+  if (int forced = 0; ForcedCall(kModuleName, "TQDlg_SetVRFInfo", forced, &record)) return forced;
   State().connection = record;
   return 1;
 }
 
 void TQDlg_SetAlertCondition(VRF::AlertCondition& conditions) {
-  std::intptr_t forced = 0;
-  Call("TQDlg_SetAlertCondition", forced, &conditions);
+  NoteCall(kModuleName, "TQDlg_SetAlertCondition", &conditions);
   State().alertConditions = &conditions;
 }
 
 void TQDlg_SetDuiSystem(DuiSystem* system, UINT dialogTemplateId) {
-  std::intptr_t forced = 0;
-  Call("TQDlg_SetDuiSystem", forced, system, dialogTemplateId);
+  NoteCall(kModuleName, "TQDlg_SetDuiSystem", system, dialogTemplateId);
   State().system = system;
   State().dialogTemplateId = dialogTemplateId;
 }
 
 void TQDlg_Init(CWnd* mainWnd) {
-  std::intptr_t forced = 0;
-  Call("TQDlg_Init", forced, mainWnd);
+  NoteCall(kModuleName, "TQDlg_Init", mainWnd);
   KeepMainWindow(mainWnd);
   HWND hwnd = State().mainHwnd;
   if (!hwnd || !::IsWindow(hwnd)) return;
@@ -83,14 +71,12 @@ void TQDlg_Init(CWnd* mainWnd) {
 }
 
 void TQDlg_Finish(CWnd* mainWnd) {
-  std::intptr_t forced = 0;
-  Call("TQDlg_Finish", forced, mainWnd);
+  NoteCall(kModuleName, "TQDlg_Finish", mainWnd);
   KeepMainWindow(nullptr);
 }
 
 CWnd* TQDlg_GetView(CWnd* parent, LPCWSTR type, LPCWSTR param) {
-  std::intptr_t forced = 0;
-  if (Call("TQDlg_GetView", forced, parent, type, param)) return reinterpret_cast<CWnd*>(forced);
+  if (CWnd* forced = nullptr; ForcedCall(kModuleName, "TQDlg_GetView", forced, parent, type, param)) return forced;
   ViewKind kind;
   if (!parent || !ViewKindOf(type, kind)) return nullptr;
   auto* view = new QuoteView(kind, CString(param ? param : u""));
@@ -102,97 +88,75 @@ CWnd* TQDlg_GetView(CWnd* parent, LPCWSTR type, LPCWSTR param) {
 }
 
 CDuiHandler* TQDlg_GetPanelHandler(CControlBase* panel, LPCWSTR handlerName) {
-  std::intptr_t forced = 0;
-  if (Call("TQDlg_GetPanelHandler", forced, panel, handlerName)) return reinterpret_cast<CDuiHandler*>(forced);
-  return nullptr;
+  return NeutralCall<CDuiHandler*>(kModuleName, "TQDlg_GetPanelHandler", nullptr, panel, handlerName);
 }
 
 int TQDlg_DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
-  std::intptr_t forced = 0;
-  if (Call("TQDlg_DefWindowProc", forced, message, wParam, lParam)) return static_cast<int>(forced);
-  return 0;
+  return NeutralCall<int>(kModuleName, "TQDlg_DefWindowProc", 0, message, wParam, lParam);
 }
 
 void TQDlg_OnTimer(UINT timerId) {
-  std::intptr_t forced = 0;
-  Call("TQDlg_OnTimer", forced, timerId);
+  NoteCall(kModuleName, "TQDlg_OnTimer", timerId);
 }
 
 void TQDlg_SetDlgBuilder(IDuiDialogBuilder* builder) {
-  std::intptr_t forced = 0;
-  Call("TQDlg_SetDlgBuilder", forced, builder);
+  NoteCall(kModuleName, "TQDlg_SetDlgBuilder", builder);
   State().builder = builder;
 }
 
 bool TQDlg_SaveLayoutSetting(CDuiPanel* layout) {
-  std::intptr_t forced = 0;
-  if (Call("TQDlg_SaveLayoutSetting", forced, layout)) return forced != 0;
-  return false;
+  return NeutralCall<bool>(kModuleName, "TQDlg_SaveLayoutSetting", false, layout);
 }
 
 bool TQDlg_LoadLayoutSetting(CDuiPanel* layout) {
-  std::intptr_t forced = 0;
-  if (Call("TQDlg_LoadLayoutSetting", forced, layout)) return forced != 0;
-  return false;
+  return NeutralCall<bool>(kModuleName, "TQDlg_LoadLayoutSetting", false, layout);
 }
 
 void TQDlg_ControlFUZZYVIew(CDuiEdit* edit, int value1, int value2) {
-  std::intptr_t forced = 0;
-  Call("TQDlg_ControlFUZZYVIew", forced, edit, value1, value2);
+  NoteCall(kModuleName, "TQDlg_ControlFUZZYVIew", edit, value1, value2);
 }
 
 void* TQDlg_GetAllStockProfile() {
-  std::intptr_t forced = 0;
-  if (Call("TQDlg_GetAllStockProfile", forced)) return reinterpret_cast<void*>(forced);
-  return nullptr;
+  return NeutralCall<void*>(kModuleName, "TQDlg_GetAllStockProfile", nullptr);
 }
 
 CString TQDlg_GetStockMarketType(CString code) {
-  std::intptr_t forced = 0;
   // A probe's forced answer is the address of the type text.
-  if (Call("TQDlg_GetStockMarketType", forced, code) && forced) return CString(reinterpret_cast<const char16_t*>(forced));
+  const char16_t* forced = nullptr;
+  if (ForcedCall(kModuleName, "TQDlg_GetStockMarketType", forced, code) && forced) return CString(forced);
   return CString();
 }
 
 int TQDlg_CreateDialog(UINT message, WPARAM wParam, LPARAM lParam) {
-  std::intptr_t forced = 0;
-  if (Call("TQDlg_CreateDialog", forced, message, wParam, lParam)) return static_cast<int>(forced);
-  return 0;
+  return NeutralCall<int>(kModuleName, "TQDlg_CreateDialog", 0, message, wParam, lParam);
 }
 
 void TQDlg_SetSystemInfo(tqsystem::_systemInfo info) {
-  std::intptr_t forced = 0;
-  Call("TQDlg_SetSystemInfo", forced, info.programVersion, info.quoteModuleVersion, info.tradeModuleVersion);
+  NoteCall(kModuleName, "TQDlg_SetSystemInfo", info.programVersion, info.quoteModuleVersion, info.tradeModuleVersion);
   State().systemInfo = std::move(info);
 }
 
 void TQDlg_SetAppMainWnd(CWnd* mainWnd) {
-  std::intptr_t forced = 0;
-  Call("TQDlg_SetAppMainWnd", forced, mainWnd);
+  NoteCall(kModuleName, "TQDlg_SetAppMainWnd", mainWnd);
   KeepMainWindow(mainWnd);
 }
 
 void TQDlg_WriteLog(CString text, WCHAR level, bool flag) {
-  std::intptr_t forced = 0;
-  Call("TQDlg_WriteLog", forced, text, level, flag);
+  NoteCall(kModuleName, "TQDlg_WriteLog", text, level, flag);
   WriteLogLine(text, level);
 }
 
 int TQDlg_PreTranslateMessage(MSG* msg) {
-  std::intptr_t forced = 0;
-  if (Call("TQDlg_PreTranslateMessage", forced, msg)) return static_cast<int>(forced);
-  return 0;
+  return NeutralCall<int>(kModuleName, "TQDlg_PreTranslateMessage", 0, msg);
 }
 
 CWnd* TQDlg_FromHandlePermanent(HWND hwnd) {
-  std::intptr_t forced = 0;
-  if (Call("TQDlg_FromHandlePermanent", forced, hwnd)) return reinterpret_cast<CWnd*>(forced);
+  if (CWnd* forced = nullptr; ForcedCall(kModuleName, "TQDlg_FromHandlePermanent", forced, hwnd)) return forced;
   return FindView(hwnd);
 }
 
 void TQDlg_OnShowMainWndDone() {
-  std::intptr_t forced = 0;
-  Call("TQDlg_OnShowMainWndDone", forced);
+  NoteCall(kModuleName, "TQDlg_OnShowMainWndDone");
   HWND hwnd = State().mainHwnd;
   if (!hwnd || !::IsWindow(hwnd)) return;
   // The text stays the module's; the main window reads it while handling

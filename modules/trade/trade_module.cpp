@@ -1,7 +1,6 @@
 #include "modules/trade/trade_module.h"
 
-#include "modules/common/call_text.h"
-#include "modules/common/module_testing.h"
+#include "modules/common/module_call.h"
 
 namespace trade_module {
 
@@ -12,115 +11,89 @@ ModuleState& State() {
 
 namespace {
 
-template <typename... Args>
-bool Call(const char* name, std::intptr_t& forced, const Args&... args) {
-  module_calls::Note(kModuleName, name, module_calls::CallText(args...));
-  return module_calls::Forced(name, forced);
-}
-
-struct UnloadNote {
-  ~UnloadNote() { module_calls::Note(kModuleName, "unload", std::string()); }
-} g_unloadNote;
+const module_calls::UnloadNote g_unloadNote(kModuleName);
 
 }  // namespace
 
 }  // namespace trade_module
 
 using namespace trade_module;
+using module_calls::NeutralCall;
+using module_calls::NoteCall;
 
 extern "C" {
 
 void KoPlex_SetDuiSystem(DuiSystem* system, UINT dialogTemplateId) {
-  std::intptr_t forced = 0;
-  Call("KoPlex_SetDuiSystem", forced, system, dialogTemplateId);
+  NoteCall(kModuleName, "KoPlex_SetDuiSystem", system, dialogTemplateId);
   State().system = system;
   State().dialogTemplateId = dialogTemplateId;
 }
 
 void KoPlex_Init(CWnd* mainWnd) {
-  std::intptr_t forced = 0;
-  Call("KoPlex_Init", forced, mainWnd);
+  NoteCall(kModuleName, "KoPlex_Init", mainWnd);
   State().mainWnd = mainWnd;
 }
 
 void KoPlex_SetDlgWnd(CWnd* mainWnd) {
-  std::intptr_t forced = 0;
-  Call("KoPlex_SetDlgWnd", forced, mainWnd);
+  NoteCall(kModuleName, "KoPlex_SetDlgWnd", mainWnd);
   State().mainWnd = mainWnd;
 }
 
 void KoPlex_Finish(CWnd* mainWnd) {
-  std::intptr_t forced = 0;
-  Call("KoPlex_Finish", forced, mainWnd);
+  NoteCall(kModuleName, "KoPlex_Finish", mainWnd);
   State().mainWnd = nullptr;
 }
 
 void KoPlex_SetDlgBuilder(IDuiDialogBuilder* builder) {
-  std::intptr_t forced = 0;
-  Call("KoPlex_SetDlgBuilder", forced, builder);
+  NoteCall(kModuleName, "KoPlex_SetDlgBuilder", builder);
   State().builder = builder;
 }
 
 CWnd* KoPlex_GetView(CWnd* parent, LPCWSTR type, LPCWSTR param) {
-  std::intptr_t forced = 0;
-  if (Call("KoPlex_GetView", forced, parent, type, param)) return reinterpret_cast<CWnd*>(forced);
-  return nullptr;
+  return NeutralCall<CWnd*>(kModuleName, "KoPlex_GetView", nullptr, parent, type, param);
 }
 
 CDuiHandler* KoPlex_GetPanelHandler(CControlBase* panel, LPCWSTR handlerName) {
-  std::intptr_t forced = 0;
-  if (Call("KoPlex_GetPanelHandler", forced, panel, handlerName)) return reinterpret_cast<CDuiHandler*>(forced);
-  return nullptr;
+  return NeutralCall<CDuiHandler*>(kModuleName, "KoPlex_GetPanelHandler", nullptr, panel, handlerName);
 }
 
 int KoPlex_DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
-  std::intptr_t forced = 0;
-  if (Call("KoPlex_DefWindowProc", forced, message, wParam, lParam)) return static_cast<int>(forced);
-  return 0;
+  return NeutralCall<int>(kModuleName, "KoPlex_DefWindowProc", 0, message, wParam, lParam);
 }
 
 void KoPlex_SetAllStockProfile(void* profile) {
-  std::intptr_t forced = 0;
-  Call("KoPlex_SetAllStockProfile", forced, profile);
+  NoteCall(kModuleName, "KoPlex_SetAllStockProfile", profile);
   State().stockProfile = profile;
 }
 
 int KoPlex_GetCAExpired() {
-  std::intptr_t forced = 0;
-  if (Call("KoPlex_GetCAExpired", forced)) return static_cast<int>(forced);
-  return kNoCertificateState;
+  return NeutralCall<int>(kModuleName, "KoPlex_GetCAExpired", kNoCertificateState);
 }
 
 CString KoPlex_GetDecrypt(LPCWSTR text) {
-  std::intptr_t forced = 0;
-  Call("KoPlex_GetDecrypt", forced, text);
+  NoteCall(kModuleName, "KoPlex_GetDecrypt", text);
   return CString();
 }
 
 CString KoPlex_GetEncrypt(LPCWSTR text) {
-  std::intptr_t forced = 0;
-  Call("KoPlex_GetEncrypt", forced, text);
+  NoteCall(kModuleName, "KoPlex_GetEncrypt", text);
   return CString();
 }
 
 void KoPlex_GetAccount(std::vector<CUserDetailInfo>& accounts) {
-  std::intptr_t forced = 0;
-  Call("KoPlex_GetAccount", forced, &accounts);
+  NoteCall(kModuleName, "KoPlex_GetAccount", &accounts);
 }
 
 void KoPlex_SendInventoryStock(std::string brokerId, std::string accountId, std::string userId, HWND reply) {
-  std::intptr_t forced = 0;
-  Call("KoPlex_SendInventoryStock", forced, brokerId, accountId, userId, reply);
+  NoteCall(kModuleName, "KoPlex_SendInventoryStock", brokerId, accountId, userId, reply);
 }
 
 void Dlg_SendCloudDown(std::vector<CUserDetailInfo>& accounts, CString text, HWND reply) {
-  std::intptr_t forced = 0;
-  Call("Dlg_SendCloudDown", forced, &accounts, text, reply);
+  NoteCall(kModuleName, "Dlg_SendCloudDown", &accounts, text, reply);
 }
 
 void KoPlex_SetSingletonManagerInstance(CSingletonManager* manager) {
-  std::intptr_t forced = 0;
-  Call("KoPlex_SetSingletonManagerInstance", forced, manager);
+  NoteCall(kModuleName, "KoPlex_SetSingletonManagerInstance", manager);
   State().services = manager;
 }
 
