@@ -4,6 +4,7 @@
 // ends (send with or without a description, cancel, no server).
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <string>
 
 #include "api/local_environment.h"
@@ -170,6 +171,18 @@ TEST_F(CrashFeedback, CounterFollowsEveryKeyReleaseAlsoPastTheLimit) {
   t::PumpUntilIdle();
   TypeKeys(1);
   EXPECT_EQ(Narrow(TitleOf(u"crash.feedback.edit.wordcount")), "(313/300)");
+}
+
+// The project's own skin: its description edit reports key releases, so
+// the counter follows typing there too.
+TEST_F(CrashFeedback, TheProjectSkinsCounterFollowsTyping) {
+  std::ifstream in(std::string(APP_SKIN_STAGE) + "/tq/xml/win_crash_feedback.xml", std::ios::binary);
+  const std::string xml((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  ASSERT_FALSE(xml.empty());
+  Open(xml, CString(platform::Utf8ToUtf16(peer_.BaseUrl())));
+  Focus(u"crash.feedback.edit.feedback");
+  TypeKeys(5);
+  EXPECT_EQ(Narrow(TitleOf(u"crash.feedback.edit.wordcount")), "(5/300)");
 }
 
 TEST_F(CrashFeedback, SendPostsTheExactFormToTheServer) {
