@@ -101,7 +101,10 @@ class BASessionTest : public ::testing::Test {
       return t;
     };
     timing.socketTimeoutMs = 600000;
-    timing.stopGrace = std::chrono::milliseconds(2000);
+    // Stop returns as soon as the session thread ends, so a long grace
+    // costs nothing; a short one cuts the closing end short on a loaded
+    // machine.
+    timing.stopGrace = std::chrono::seconds(20);
     return timing;
   }
 
@@ -130,12 +133,16 @@ TEST_F(BASessionTest, OpensSendsBatchesAndEndsBeforeQuitting) {
   TelemetryPeer peer;
   ASSERT_TRUE(peer.ok());
   SetServerPort(peer.Port());
-  auto manager = Start(Timing(std::chrono::milliseconds(20)));
+  // No tick of its own: the test takes the tick's turn once both events
+  // are recorded, so they fall in one batch however the threads are
+  // scheduled.
+  auto manager = Start(Timing());
   ASSERT_TRUE(peer.WaitUntil([&] { return SessionTypes(peer).size() == 2; }));
   ASSERT_TRUE(WaitFor([&] { return manager->IsSessionOpen(); }));
 
   analytics_->RecordWindowEvent(u"1pc_v1203");
   analytics_->RecordWindowEvent(u"1pc_v1205,2330");
+  ASSERT_TRUE(manager->SendDuringData());
   ASSERT_TRUE(peer.WaitUntil([&] { return Count(SessionTypes(peer), "session_d") == 1; }));
   EXPECT_TRUE(manager->SendEnd(static_cast<int>(kTime + 60)));
   manager->Stop();
