@@ -355,10 +355,22 @@ BOOL CDuiGridCtrl::OnControlKeyDown(UINT key, UINT repeat, UINT modifier) {
 }
 
 int CDuiGridCtrl::EnsureRowVisible(int row) {
-  const int position = RowEnsureVisiblePos(row, m_visible, m_rc.Height() - m_nHeaderHeight, m_nRowHeight);
   CDuiScrollVertical* bar = GetVScrollBar();
-  if (position >= 0 && bar) {
-    bar->SetScrollCurrentPos(position);
+  if (!bar || row < 0 || row >= GetRowCount() || m_nRowHeight <= 0) return 1;
+  // The bar scrolls the page shown; a row of another page is not in it.
+  const int pageFirst = PageFirstRow();
+  const int rows = PageRowCount();
+  if (row < pageFirst || row >= pageFirst + rows) return 1;
+  // Measured from the bar now, not from the last drawing (keys may come
+  // faster than frames), and only whole rows count as shown: a row the view
+  // cuts, or one starting at its bottom edge, still needs scrolling to.
+  const int content = rows * m_nRowHeight + m_nHeaderHeight;
+  const int rowsView = m_rc.Height() - m_nHeaderHeight;
+  const int scroll = RowScrollOffset(bar, content, m_rc.Height());
+  const int offset = RowEnsureVisiblePos(row - pageFirst, RowsWhollyInView(scroll, rowsView, m_nRowHeight), rowsView,
+                                         m_nRowHeight);
+  if (offset >= 0) {
+    bar->SetScrollCurrentPos(ScrollPosForOffset(*bar, offset, content, m_rc.Height()));
     Repaint();
   }
   return 1;

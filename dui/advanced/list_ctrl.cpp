@@ -173,9 +173,7 @@ void CDuiListCtrl::EnsureRowVisible(int row) {
   // The rows wholly in view: a row the last drawing only cut (or that starts
   // at the view's bottom edge) still needs scrolling to.
   const int view = m_rc.Height();
-  RowRange shown;
-  shown.first = (m_nScrollOffset + m_nRowHeight - 1) / m_nRowHeight;
-  shown.last = (m_nScrollOffset + view) / m_nRowHeight - 1;
+  const RowRange shown = RowsWhollyInView(m_nScrollOffset, view, m_nRowHeight);
   const int offset = RowEnsureVisiblePos(row, shown, view, m_nRowHeight);
   if (offset < 0) return;
   bar->SetScrollCurrentPos(ScrollPosForOffset(*bar, offset, GetRowCount() * m_nRowHeight, view));

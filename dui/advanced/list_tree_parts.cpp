@@ -35,11 +35,3 @@ HRESULT LoadTitleFont(const CString& name, BOOL loading, CString& face, int& siz
   style = font.nFontStyle;
   return loading ? 1 : 0;
 }
-
-int ScrollPosForOffset(const CDuiScroll& bar, int offset, int contentLength, int viewLength) {
-  const std::int64_t range = bar.GetScrollMaxRange();
-  const std::int64_t span = static_cast<std::int64_t>(contentLength) - viewLength;
-  if (range <= 0 || span <= 0 || offset <= 0) return 0;
-  const std::int64_t position = (static_cast<std::int64_t>(offset) * range + span - 1) / span;
-  return static_cast<int>(std::min(position, range));
-}

@@ -1,7 +1,6 @@
 // What the list and the tree share beyond the row engine: their framed
-// "img-*" strips, a row's or cell's own picture or strip frame, the
-// "font-title" attribute, and the scroll position that shows a given
-// content offset.
+// "img-*" strips, a row's or cell's own picture or strip frame, and the
+// "font-title" attribute.
 #pragma once
 
 #include <memory>
@@ -9,8 +8,6 @@
 #include "platform/gdiplus/gdiplus.h"
 #include "platform/mfc/cstring.h"
 #include "platform/mfc/geometry.h"
-
-class CDuiScroll;
 
 // An "img-*" attribute whose picture holds `frames` equal frames side by
 // side, loaded by LoadRowStripImage (an empty value or an unknown skin is
@@ -28,9 +25,3 @@ CSize LoadRowPicture(const CString& file, int index, CSize stripFrame, std::uniq
 // "font-title": the named font of the resource table. 1 while loading,
 // else 0; E_FAIL for an empty or unknown name, which changes nothing.
 HRESULT LoadTitleFont(const CString& name, BOOL loading, CString& face, int& size, int& style);
-
-// The bar position at which the rows' offset, (content - view) x position /
-// max range, is `offset` (rounded up so that it is not less), within
-// 0 .. max range. The positions ensure-visible rules compute are content
-// offsets; set as they are, a long list would stop short of the row.
-int ScrollPosForOffset(const CDuiScroll& bar, int offset, int contentLength, int viewLength);

@@ -5,7 +5,8 @@
 //
 //   row_engine.h        geometry: check-box frames, the image offset, the
 //                       visible range with its row offset, the scroll
-//                       offset, EnsureVisible, the wheel/step rule and the
+//                       offset and the bar position for an offset,
+//                       EnsureVisible, the wheel/step rule and the
 //                       hit tests (row_engine_layout.cpp)
 //   row_engine_paint.h  colours and drawing: background and text colour
 //                       priority, the white fill with the blended picture
@@ -88,12 +89,25 @@ struct RowRange {
 RowRange VisibleRowRange(int scroll, int viewHeight, int rowHeight, int rowCount, int pageFirst = 0,
                          int pageLast = -1);
 
+// The rows wholly inside a view `viewHeight` high, `scroll` pixels down
+// equal rows of `rowHeight` (indexes from the top of the scrolled rows; no
+// cap at the row count): a row the view only cuts, or one that starts at
+// its bottom edge, is not in it. Empty when rowHeight <= 0.
+RowRange RowsWhollyInView(int scroll, int viewHeight, int rowHeight);
+
 // The scroll position that brings `row` into view, or -1 when it already is
 // within range.first .. range.last (or rowHeight <= 0). A row above the
 // range goes to the top: row x rowHeight; a row below it goes near the
 // bottom: max(0, row - viewHeight / rowHeight + 2) x rowHeight. The caller
 // sets it with CDuiScroll::SetScrollCurrentPos and repaints.
 int RowEnsureVisiblePos(int row, const RowRange& range, int viewHeight, int rowHeight);
+
+// The bar position at which RowScrollOffset gives `offset`: the smallest
+// one whose offset, (content - view) x position / max range, is not less,
+// within 0 .. max range (0 without a range or without content beyond the
+// view). The positions ensure-visible rules compute are content offsets;
+// set on the bar as they are, a long table would stop short of the row.
+int ScrollPosForOffset(const CDuiScroll& bar, int offset, int contentLength, int viewLength);
 
 // The wheel and the scroll step: nothing (false) without a bar or when
 // `contentHeight` does not exceed `viewHeight`; otherwise the bar moves

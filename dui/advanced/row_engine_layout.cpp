@@ -41,11 +41,28 @@ RowRange VisibleRowRange(int scroll, int viewHeight, int rowHeight, int rowCount
   return range;
 }
 
+RowRange RowsWhollyInView(int scroll, int viewHeight, int rowHeight) {
+  RowRange range;
+  if (rowHeight <= 0) return range;
+  scroll = std::max(scroll, 0);
+  range.first = (scroll + rowHeight - 1) / rowHeight;
+  range.last = (scroll + std::max(viewHeight, 0)) / rowHeight - 1;
+  return range;
+}
+
 int RowEnsureVisiblePos(int row, const RowRange& range, int viewHeight, int rowHeight) {
   if (rowHeight <= 0) return -1;
   if (row < range.first) return row * rowHeight;
   if (row > range.last) return std::max(0, row - viewHeight / rowHeight + 2) * rowHeight;
   return -1;
+}
+
+int ScrollPosForOffset(const CDuiScroll& bar, int offset, int contentLength, int viewLength) {
+  const std::int64_t range = bar.GetScrollMaxRange();
+  const std::int64_t span = static_cast<std::int64_t>(contentLength) - viewLength;
+  if (range <= 0 || span <= 0 || offset <= 0) return 0;
+  const std::int64_t position = (static_cast<std::int64_t>(offset) * range + span - 1) / span;
+  return static_cast<int>(std::min(position, range));
 }
 
 bool ScrollRowsIfTaller(CDuiScroll* bar, int contentHeight, int viewHeight, int rows) {

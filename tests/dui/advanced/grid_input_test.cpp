@@ -4,6 +4,7 @@
 // dragging, the arrow keys and the wheel.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 
 #include "dui/controls/dui_scroll.h"
@@ -187,6 +188,63 @@ TEST_F(GridInput, ArrowKeysMoveTheCurrentRowAndKeepItInView) {
   for (int i = 0; i < 40; ++i) t::KeyPress(VK_DOWN);
   t::PumpUntilIdle();
   EXPECT_EQ(grid_->GetCurrentRow(), 29) << "not past the last row";
+}
+
+// Rows far down a long grid: the bar position is not a pixel offset (the
+// drawing maps it through the content that lies beyond the view), so each
+// row must end up wholly inside the grid below the header, in its own fill.
+TEST_F(GridInput, EnsureRowVisibleBringsRowsOfALongGridWhollyIntoView) {
+  constexpr COLORREF kMarked = RGB(0, 0xA0, 0);
+  constexpr int kRows = 2000, kPageRows = 1200;
+  const std::vector<int> marked = {9, 500, 1000, 1500, 1999};
+  std::string rows;
+  for (int i = 0; i < kRows; ++i) {
+    const bool mark = std::find(marked.begin(), marked.end(), i) != marked.end();
+    rows += Rows(1, 1, mark ? "crback=\"FF00A000\"" : "");
+  }
+  struct Case {
+    const char* what;
+    bool paged;
+    int startPos;  // bar position before; -1 the end of the bar
+    int row;
+  };
+  const Case cases[] = {
+      {"the last row, from the top", false, 0, 1999},
+      {"a middle row, from the top", false, 0, 1000},
+      {"a row that starts at the view's bottom edge", false, 0, 9},
+      {"a middle row, from the end", false, -1, 500},
+      {"a row far down the second page", true, 0, 1999},
+      {"a row up the second page, from its end", true, -1, 1500},
+  };
+  bool builtPaged = true;
+  for (const Case& c : cases) {
+    if (c.paged != builtPaged || !grid_) {
+      Build(std::string("header-height=\"30\" row-height=\"30\" bk-transparent=\"100\"") +
+                (c.paged ? " page-row-size=\"" + std::to_string(kPageRows) + "\"" : ""),
+            Columns(2, 100) + rows);
+      builtPaged = c.paged;
+      if (c.paged) {
+        Click(grid_->GetNextPageRect().CenterPoint());
+        ASSERT_EQ(grid_->GetCurrentPage(), 2);
+      }
+    }
+    CDuiScrollVertical* bar = grid_->GetVScrollBar();
+    bar->SetScrollCurrentPos(c.startPos < 0 ? bar->GetScrollMaxRange() : c.startPos);
+    RepaintAll(*dialog_);
+    EXPECT_EQ(grid_->EnsureRowVisible(c.row), 1) << c.what;
+    RepaintAll(*dialog_);
+    const CRect rc = grid_->GetRect();
+    const int pageShift = c.paged ? kPageRows * 30 : 0;
+    const CRect& rect = grid_->GetRowInfo(c.row)->rect;
+    const int top = rc.top + 30 + rect.top - grid_->GetScrollY() - pageShift;
+    const int bottom = top + rect.Height();
+    EXPECT_GE(top, rc.top + 30) << c.what;
+    EXPECT_LE(bottom, rc.bottom) << c.what;
+    if (top < rc.top + 30 || bottom > rc.bottom) continue;
+    const t::PixelImage shot = Capture(dialog_->m_hWnd);
+    EXPECT_EQ(shot.ColorAt(rc.left + 300, top + 1), kMarked) << c.what;
+    EXPECT_EQ(shot.ColorAt(rc.left + 300, bottom - 2), kMarked) << c.what;
+  }
 }
 
 TEST_F(GridInput, TheWheelScrollsOnlyRowsTallerThanTheGrid) {

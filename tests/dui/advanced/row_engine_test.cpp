@@ -78,6 +78,25 @@ TEST(RowEngine, EnsureVisibleMovesOnlyForRowsOutsideTheRange) {
   for (const Case& c : cases) EXPECT_EQ(RowEnsureVisiblePos(c.row, range, c.view, c.rowHeight), c.position) << c.row;
 }
 
+TEST(RowEngine, WholeRowsInViewLeaveOutCutRows) {
+  struct Case {
+    const char* what;
+    int scroll, view, rowHeight, first, last;
+  } cases[] = {
+      {"a view of whole rows", 0, 100, 20, 0, 4},
+      {"a row starting at the bottom edge is out", 0, 110, 20, 0, 4},
+      {"a row cut at the top is out", 10, 100, 20, 1, 4},
+      {"scrolled by whole rows", 40, 100, 20, 2, 6},
+  };
+  for (const Case& c : cases) {
+    const RowRange range = RowsWhollyInView(c.scroll, c.view, c.rowHeight);
+    EXPECT_EQ(range.first, c.first) << c.what;
+    EXPECT_EQ(range.last, c.last) << c.what;
+  }
+  EXPECT_TRUE(RowsWhollyInView(0, 100, 0).Empty());
+  EXPECT_TRUE(RowsWhollyInView(0, 10, 20).Empty()) << "a view lower than a row holds none whole";
+}
+
 TEST(RowEngine, ColourPriorities) {
   constexpr Gdiplus::ARGB kHover = 0xFF000001, kCurrent = 0xFF000002, kOwn = 0xFF000003;
   struct Back {
@@ -199,6 +218,34 @@ TEST_F(RowEngineDialog, WheelMovesTheBarOnlyWhenTheRowsAreTaller) {
   EXPECT_EQ(bar.GetScrollCurrentPos(), 0);
   bar.SetScrollMaxRange(0);
   EXPECT_EQ(RowScrollOffset(&bar, 1200, 200), 0);
+}
+
+// The bar position for an offset, read back through the drawing's rule:
+// exactly the offset where a position gives it, never short of it, and
+// within the bar.
+TEST_F(RowEngineDialog, BarPositionForAnOffsetGivesThatOffsetBack) {
+  ASSERT_TRUE(panel_);
+  CDuiScrollVertical bar(dialog_->m_hWnd, panel_, 99, CRect(0, 0, 8, 200));
+  struct Case {
+    const char* what;
+    int range, content, view, offset, readBack;
+  } cases[] = {
+      {"a long table: content beyond the view is less than the range", 60000, 60030, 300, 59760, 59730},
+      {"a middle row of it", 60000, 60030, 300, 29760, 29760},
+      {"an odd ratio rounds up, not short", 1000, 1003, 300, 333, 333},
+      {"the top", 60000, 60030, 300, 0, 0},
+      {"content that fits", 60000, 200, 300, 50, 0},
+  };
+  for (const Case& c : cases) {
+    bar.SetScrollMaxRange(c.range);
+    const int position = ScrollPosForOffset(bar, c.offset, c.content, c.view);
+    EXPECT_GE(position, 0) << c.what;
+    EXPECT_LE(position, c.range) << c.what;
+    bar.SetScrollCurrentPos(position);
+    EXPECT_EQ(RowScrollOffset(&bar, c.content, c.view), c.readBack) << c.what;
+  }
+  bar.SetScrollMaxRange(0);
+  EXPECT_EQ(ScrollPosForOffset(bar, 100, 1200, 200), 0) << "no range";
 }
 
 TEST(RowEngine, GroundIsWhiteWithThePictureUnderTheControlBlendedOn) {
