@@ -4,10 +4,10 @@
 //
 // The quicksort is the grid's own partition scheme (middle pivot, equal
 // keys never swapped), so rows with equal keys end where this scheme puts
-// them; std::sort would order them differently. It runs over a copy of the
-// keys and an index permutation, and the rows are moved once at the end:
-// the pivot key is a copy taken before partitioning, and no key is
-// recomputed as rows move.
+// them; std::sort would order them differently. It runs over small key
+// records (a number or a cell pointer with its row's index), and the rows
+// move once at the end, along the order's cycles: the pivot key is a copy
+// taken before partitioning, and no key is recomputed as rows move.
 #include <algorithm>
 #include <string_view>
 #include <utility>
@@ -18,39 +18,41 @@
 
 namespace {
 
-// Characters dropped from a title before the numeric test and the number.
-constexpr char16_t kNumberNoise[] = u",/:\n%";
-constexpr char16_t kNumberCharacters[] = u" -+.0123456789";
+// Characters dropped from a title before the numeric test and the number:
+// ",", "/", ":", line feed and "%".
+bool IsNumberNoise(char16_t c) { return c == u',' || c == u'/' || c == u':' || c == u'\n' || c == u'%'; }
 
-bool IsNumberNoise(char16_t c) { return std::u16string_view(kNumberNoise).find(c) != std::u16string_view::npos; }
+// What a title may hold besides noise to count as a number.
+bool IsNumberCharacter(char16_t c) { return (c >= u'0' && c <= u'9') || c == u' ' || c == u'-' || c == u'+' || c == u'.'; }
 
-CString StripNumberNoise(const CString& title) {
-  const std::u16string_view text = title.View();
-  std::u16string stripped;
-  stripped.reserve(text.size());
-  for (const char16_t c : text)
-    if (!IsNumberNoise(c)) stripped += c;
-  return CString(std::u16string_view(stripped));
-}
-
-// The title, noise left out, holds only number characters (checked in
-// place: the numeric test looks at every row before any sort).
-bool LooksNumeric(const CString& title) {
-  for (const char16_t c : title.View())
-    if (!IsNumberNoise(c) && std::u16string_view(kNumberCharacters).find(c) == std::u16string_view::npos) return false;
-  return true;
-}
-
-struct NumberKey {
-  double value = 0;
-  CString text;
+// What one look at a title finds: whether it holds only number characters
+// and noise, and whether it holds noise.
+struct TitleMakeup {
+  bool numeric = true;
+  bool noisy = false;
 };
 
-// The partition sort over keys[lo..hi] carrying `order` along. `less(a, b)`
-// orders keys, `equal(a, b)` says two keys must not be swapped.
+TitleMakeup LookAt(std::u16string_view title) {
+  TitleMakeup makeup;
+  for (const char16_t c : title) {
+    if (IsNumberNoise(c)) makeup.noisy = true;
+    else if (!IsNumberCharacter(c)) makeup.numeric = false;
+  }
+  return makeup;
+}
+
+// A sort key and the row (absolute index) it came from: the partition
+// swaps these small records, never rows or strings.
+template <typename Value>
+struct RowKey {
+  Value value{};
+  int row = 0;
+};
+
+// The partition sort over keys[lo..hi]. `less(a, b)` orders keys,
+// `equal(a, b)` says two keys must not be swapped.
 template <typename Key, typename Less, typename Equal>
-void PartitionSort(std::vector<Key>& keys, std::vector<int>& order, int lo, int hi, bool ascending, const Less& less,
-                   const Equal& equal) {
+void PartitionSort(std::vector<Key>& keys, int lo, int hi, bool ascending, const Less& less, const Equal& equal) {
   while (lo < hi) {
     const Key pivot = keys[static_cast<size_t>((lo + hi) / 2)];
     int i = lo;
@@ -64,10 +66,8 @@ void PartitionSort(std::vector<Key>& keys, std::vector<int>& order, int lo, int 
         while (j > lo && less(keys[static_cast<size_t>(j)], pivot)) --j;
       }
       if (i <= j) {
-        if (!equal(keys[static_cast<size_t>(i)], keys[static_cast<size_t>(j)])) {
+        if (!equal(keys[static_cast<size_t>(i)], keys[static_cast<size_t>(j)]))
           std::swap(keys[static_cast<size_t>(i)], keys[static_cast<size_t>(j)]);
-          std::swap(order[static_cast<size_t>(i)], order[static_cast<size_t>(j)]);
-        }
         ++i;
         --j;
       }
@@ -75,21 +75,40 @@ void PartitionSort(std::vector<Key>& keys, std::vector<int>& order, int lo, int 
     // The smaller side recursively, the larger one in the loop: the stack
     // stays shallow whatever the keys.
     if (j - lo < hi - i) {
-      if (lo < j) PartitionSort(keys, order, lo, j, ascending, less, equal);
+      if (lo < j) PartitionSort(keys, lo, j, ascending, less, equal);
       lo = i;
     } else {
-      if (i < hi) PartitionSort(keys, order, i, hi, ascending, less, equal);
+      if (i < hi) PartitionSort(keys, i, hi, ascending, less, equal);
       hi = j;
     }
   }
 }
 
-// Rows lo..hi put into the order the sort left in `order`.
-void ApplyOrder(std::vector<GridRow>& rows, const std::vector<int>& order, int lo) {
-  std::vector<GridRow> moved;
-  moved.reserve(order.size());
-  for (const int index : order) moved.push_back(std::move(rows[static_cast<size_t>(index)]));
-  for (size_t k = 0; k < moved.size(); ++k) rows[static_cast<size_t>(lo) + k] = std::move(moved[k]);
+// Rows lo.. put into the order the sort left in `keys` (key k holds the row
+// that goes to lo + k), in place along the permutation's cycles: one move
+// per row and no second table of rows.
+template <typename Key>
+void ApplyOrder(std::vector<GridRow>& rows, const std::vector<Key>& keys, int lo) {
+  const size_t count = keys.size();
+  const size_t base = static_cast<size_t>(lo);
+  std::vector<bool> placed(count, false);
+  for (size_t start = 0; start < count; ++start) {
+    if (placed[start]) continue;
+    // Position `start` is refilled from where its new row is, that hole
+    // from where its row is, and so on round to `start`.
+    size_t hole = start;
+    size_t from = static_cast<size_t>(keys[hole].row - lo);
+    placed[hole] = true;
+    if (from == start) continue;
+    GridRow held = std::move(rows[base + start]);
+    while (from != start) {
+      rows[base + hole] = std::move(rows[base + from]);
+      hole = from;
+      placed[hole] = true;
+      from = static_cast<size_t>(keys[hole].row - lo);
+    }
+    rows[base + hole] = std::move(held);
+  }
 }
 
 // lo..hi with hi -1 meaning the last row; false when there is nothing to sort.
@@ -98,48 +117,116 @@ bool SortRange(int count, int lo, int& hi) {
   return lo >= 0 && hi < count && lo < hi;
 }
 
-std::vector<int> Identity(int lo, int hi) {
-  std::vector<int> order;
-  order.reserve(static_cast<size_t>(hi - lo + 1));
-  for (int i = lo; i <= hi; ++i) order.push_back(i);
-  return order;
+// Cell `column` of `row`, or an empty one for a row without it.
+const GridCell& CellOf(const GridRow& row, int column) {
+  static const GridCell kEmptyCell;
+  return column < static_cast<int>(row.cells.size()) ? row.cells[static_cast<size_t>(column)] : kEmptyCell;
 }
 
-const CString& TitleOf(const GridRow& row, int column) {
-  static const CString kEmpty;
-  return column < static_cast<int>(row.cells.size()) ? row.cells[static_cast<size_t>(column)].title : kEmpty;
+// Cell `column` of rows lo..hi, in row order. The cells stay where they are
+// until the rows move at the end, so the sorts keep pointers to them.
+std::vector<const GridCell*> CellsOf(const std::vector<GridRow>& rows, int column, int lo, int hi) {
+  std::vector<const GridCell*> cells;
+  cells.reserve(static_cast<size_t>(hi - lo + 1));
+  for (int r = lo; r <= hi; ++r) cells.push_back(&CellOf(rows[static_cast<size_t>(r)], column));
+  return cells;
 }
 
-// The numbers of rows lo..hi (the stripped title, its leading number, 0 for
-// an empty title). With `numericOnly`, false as soon as a title, noise left
-// out, holds anything but number characters (no title counts as a number).
-bool CollectNumberKeys(const std::vector<GridRow>& rows, int column, int lo, int hi, bool numericOnly,
-                       std::vector<NumberKey>& keys) {
-  keys.clear();
-  if (hi < lo) return true;
-  keys.reserve(static_cast<size_t>(hi - lo + 1));
-  for (int r = lo; r <= hi; ++r) {
-    const CString& title = TitleOf(rows[static_cast<size_t>(r)], column);
-    if (numericOnly && !LooksNumeric(title)) return false;
-    NumberKey key;
-    key.text = StripNumberNoise(title);
-    key.value = key.text.IsEmpty() ? 0 : _wtof(key.text);
-    keys.push_back(std::move(key));
+// How many rows ahead of the one being read the numeric walk asks for the
+// next cell: each row's cells lie elsewhere in memory, and one row's work is
+// too long for the processor to reach the next row's cells by itself.
+constexpr size_t kPrefetchRows = 8;
+
+// The numbers of rows lo..hi with their stripped titles (noise left out):
+// key k is row lo + k, its stripped text texts[k]. A title without noise is
+// its own stripped text, seen in place; only noisy titles are copied, into
+// one buffer.
+struct NumberKeys {
+  std::vector<RowKey<double>> keys;
+  std::vector<std::u16string_view> texts;
+  std::u16string stripped;  // the noisy titles stripped, each ended by a 0
+  int lo = 0;
+
+  // Keys the partition must not swap: equal stripped texts. The texts lie
+  // in the rows' cells, so they are read only when the rest cannot tell:
+  // a key meeting itself (as i and j often do) is equal, and
+  // equal texts have equal values.
+  bool Equal(const RowKey<double>& a, const RowKey<double>& b) const {
+    if (a.row == b.row) return true;
+    return a.value == b.value && texts[static_cast<size_t>(a.row - lo)] == texts[static_cast<size_t>(b.row - lo)];
   }
+};
+
+// Fills `out` for rows lo..hi (the leading number of the stripped title, 0
+// for an empty one). With `numericOnly`, false as soon as a title, noise
+// left out, holds anything but number characters (no title counts as a
+// number).
+bool CollectNumberKeys(const std::vector<GridRow>& rows, int column, int lo, int hi, bool numericOnly,
+                       NumberKeys& out) {
+  out.keys.clear();
+  out.texts.clear();
+  out.stripped.clear();
+  out.lo = lo;
+  if (hi < lo) return true;
+  const std::vector<const GridCell*> cells = CellsOf(rows, column, lo, hi);
+  const size_t count = cells.size();
+  out.keys.reserve(count);
+  // Where each noisy title's text starts in the buffer, -1 for a clean one;
+  // the views are taken once the buffer has stopped growing.
+  std::vector<std::ptrdiff_t> starts(count, -1);
+  for (size_t k = 0; k < count; ++k) {
+    if (k + kPrefetchRows < count) __builtin_prefetch(&cells[k + kPrefetchRows]->title);
+    const CString& title = cells[k]->title;
+    const std::u16string_view text = title.View();
+    const TitleMakeup makeup = LookAt(text);
+    if (numericOnly && !makeup.numeric) return false;
+    RowKey<double> key;
+    key.row = lo + static_cast<int>(k);
+    if (!makeup.noisy) {
+      key.value = text.empty() ? 0 : _wtof(title.GetString());
+    } else {
+      const size_t start = out.stripped.size();
+      for (const char16_t c : text)
+        if (!IsNumberNoise(c)) out.stripped += c;
+      const bool empty = out.stripped.size() == start;
+      out.stripped += u'\0';
+      key.value = empty ? 0 : _wtof(out.stripped.c_str() + start);
+      starts[k] = static_cast<std::ptrdiff_t>(start);
+    }
+    out.keys.push_back(key);
+  }
+  out.texts.reserve(count);
+  for (size_t k = 0; k < count; ++k)
+    out.texts.push_back(starts[k] < 0 ? cells[k]->title.View()
+                                      : std::u16string_view(out.stripped.c_str() + starts[k]));
   return true;
 }
 
-// Sorts the rows from `lo` on by `keys` (one per row); 1, or 0 with fewer
-// than two rows.
-int SortByNumberKeys(std::vector<GridRow>& rows, std::vector<NumberKey>& keys, int lo, bool ascending) {
-  const int count = static_cast<int>(keys.size());
-  if (count < 2) return 0;
-  std::vector<int> order = Identity(lo, lo + count - 1);
+// Sorts the rows the keys came from; 1, or 0 with fewer than two rows.
+int SortByNumberKeys(std::vector<GridRow>& rows, NumberKeys& numbers, bool ascending) {
+  if (numbers.keys.size() < 2) return 0;
   PartitionSort(
-      keys, order, 0, count - 1, ascending, [](const NumberKey& a, const NumberKey& b) { return a.value < b.value; },
-      [](const NumberKey& a, const NumberKey& b) { return a.text == b.text; });
-  ApplyOrder(rows, order, lo);
+      numbers.keys, 0, static_cast<int>(numbers.keys.size()) - 1, ascending,
+      [](const RowKey<double>& a, const RowKey<double>& b) { return a.value < b.value; },
+      [&numbers](const RowKey<double>& a, const RowKey<double>& b) { return numbers.Equal(a, b); });
+  ApplyOrder(rows, numbers.keys, numbers.lo);
   return 1;
+}
+
+// Rows lo..hi sorted by cell `column`, compared with `less` and `equal`
+// (both taking cells).
+template <typename Less, typename Equal>
+void SortByCells(std::vector<GridRow>& rows, int column, int lo, int hi, bool ascending, const Less& less,
+                 const Equal& equal) {
+  const std::vector<const GridCell*> cells = CellsOf(rows, column, lo, hi);
+  std::vector<RowKey<const GridCell*>> keys;
+  keys.reserve(cells.size());
+  for (size_t k = 0; k < cells.size(); ++k) keys.push_back({cells[k], lo + static_cast<int>(k)});
+  using Key = RowKey<const GridCell*>;
+  PartitionSort(
+      keys, 0, hi - lo, ascending, [&less](const Key& a, const Key& b) { return less(*a.value, *b.value); },
+      [&equal](const Key& a, const Key& b) { return equal(*a.value, *b.value); });
+  ApplyOrder(rows, keys, lo);
 }
 
 }  // namespace
@@ -188,9 +275,9 @@ int CDuiGridCtrl::SortByColumn(int column, int state) {
   }
   const bool ascending = state == kSortAscending;
   // The numeric test and the numbers come from one walk over the rows.
-  std::vector<NumberKey> numbers;
+  NumberKeys numbers;
   const int result = CollectNumberKeys(m_vecRows, column, 0, GetRowCount() - 1, true, numbers)
-                         ? SortByNumberKeys(m_vecRows, numbers, 0, ascending)
+                         ? SortByNumberKeys(m_vecRows, numbers, ascending)
                          : SortRowsByText(column, 0, -1, ascending);
   LayoutRows();
   Repaint();
@@ -208,41 +295,26 @@ void CDuiGridCtrl::AskForDefaultOrder() {
 
 int CDuiGridCtrl::SortRowsByNumber(int column, int lo, int hi, bool ascending) {
   if (column < 0 || column >= GetColumnCount() || !SortRange(GetRowCount(), lo, hi)) return 0;
-  std::vector<NumberKey> keys;
-  CollectNumberKeys(m_vecRows, column, lo, hi, false, keys);
-  return SortByNumberKeys(m_vecRows, keys, lo, ascending);
+  NumberKeys numbers;
+  CollectNumberKeys(m_vecRows, column, lo, hi, false, numbers);
+  return SortByNumberKeys(m_vecRows, numbers, ascending);
 }
 
 int CDuiGridCtrl::SortRowsByText(int column, int lo, int hi, bool ascending) {
   if (column < 0 || column >= GetColumnCount() || !SortRange(GetRowCount(), lo, hi)) return 0;
-  std::vector<CString> keys;
-  keys.reserve(static_cast<size_t>(hi - lo + 1));
-  for (int r = lo; r <= hi; ++r) keys.push_back(TitleOf(m_vecRows[static_cast<size_t>(r)], column));
-  std::vector<int> order = Identity(lo, hi);
-  PartitionSort(
-      keys, order, 0, hi - lo, ascending, [](const CString& a, const CString& b) { return a < b; },
-      [](const CString& a, const CString& b) { return a == b; });
-  ApplyOrder(m_vecRows, order, lo);
+  SortByCells(
+      m_vecRows, column, lo, hi, ascending, [](const GridCell& a, const GridCell& b) { return a.title < b.title; },
+      [](const GridCell& a, const GridCell& b) { return &a == &b || a.title == b.title; });
   return 1;
 }
 
 int CDuiGridCtrl::SortRowsByCompare(int column, int lo, int hi, bool ascending) {
   if (!m_pfnSortCompare || column < 0 || column >= GetColumnCount() || !SortRange(GetRowCount(), lo, hi)) return 0;
-  // The rows stay in place until the end, so the cells can be handed over
-  // as they are; a row without the cell hands over an empty one.
-  static const GridCell kEmptyCell;
-  std::vector<const GridCell*> keys;
-  keys.reserve(static_cast<size_t>(hi - lo + 1));
-  for (int r = lo; r <= hi; ++r) {
-    const GridRow& row = m_vecRows[static_cast<size_t>(r)];
-    keys.push_back(column < static_cast<int>(row.cells.size()) ? &row.cells[static_cast<size_t>(column)]
-                                                                : &kEmptyCell);
-  }
+  // A row without the cell hands over an empty one, never null.
   const GridSortCompare compare = m_pfnSortCompare;
-  std::vector<int> order = Identity(lo, hi);
-  PartitionSort(
-      keys, order, 0, hi - lo, ascending, [compare](const GridCell* a, const GridCell* b) { return compare(a, b) < 0; },
-      [compare](const GridCell* a, const GridCell* b) { return compare(a, b) == 0; });
-  ApplyOrder(m_vecRows, order, lo);
+  SortByCells(
+      m_vecRows, column, lo, hi, ascending,
+      [compare](const GridCell& a, const GridCell& b) { return compare(&a, &b) < 0; },
+      [compare](const GridCell& a, const GridCell& b) { return compare(&a, &b) == 0; });
   return 1;
 }

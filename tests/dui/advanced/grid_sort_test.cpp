@@ -124,6 +124,20 @@ TEST_F(GridSort, EqualKeysAreNeverSwappedWithEachOther) {
   EXPECT_EQ(Order(*grid_), "3,1,0,2,4");
 }
 
+TEST_F(GridSort, EqualNumbersStayWhereThePartitionLeavesThem) {
+  // Equal stripped texts ("2" and "2%", "1,0" and "10") are never swapped;
+  // equal numbers written differently ("1", "1.0", "1.00", "02") are.
+  const std::vector<std::pair<std::string, std::string>> rows = {
+      {"0", "2"}, {"1", "1.0"}, {"2", "2"},    {"3", "1"},    {"4", "1,0"}, {"5", "1.0"},
+      {"6", "2%"}, {"7", "1"},  {"8", "02"},   {"9", "1.00"}, {"10", "2"},  {"11", "1"}};
+  Build("header-height=\"30\"", Columns(2, 100) + TitledRows(rows));
+  grid_->SortByColumn(0, 1);
+  EXPECT_EQ(Order(*grid_), "7,5,11,9,1,3,6,0,8,2,10,4");
+  Build("header-height=\"30\"", Columns(2, 100) + TitledRows(rows));
+  grid_->SortByColumn(0, 0);
+  EXPECT_EQ(Order(*grid_), "4,6,8,10,2,0,11,9,3,1,7,5");
+}
+
 int g_nullCells = 0;
 int ByLength(const GridCell* a, const GridCell* b) {
   if (!a || !b) {
