@@ -63,5 +63,5 @@ class CSelectBox : public CControlBase {
   int m_nSelectColumn = -1;
   int m_nSelectRow = -1;
   int m_nSelectIndex = -1;
-  CColor m_clrSelected{0x00000000};
+  CColor m_clrSelected{DWORD{0x00000000}};
 };

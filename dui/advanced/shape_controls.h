@@ -63,7 +63,7 @@ class CRectangle : public CControlBase {
   int m_nFrameWidth = 1;
   int m_nDashStyle = 0;
   CColor m_clr{0xFEFFFFFF};
-  CColor m_clrFrame{0x00000000};
+  CColor m_clrFrame{DWORD{0x00000000}};
   BOOL m_bFrame = FALSE;
   BOOL m_bRound = FALSE;
   int m_nRoundRadius = 10;

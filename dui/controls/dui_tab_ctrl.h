@@ -147,8 +147,8 @@ class CDuiTabCtrl : public CControlBaseFont {
   std::vector<DuiTabItem> m_vecItem;
   std::vector<CRect> m_vecRcSeperator;
   CColor m_clrText{0xE1FFFFFF};
-  CColor m_clrTextHover{0};
-  CColor m_clrTextDown{0};
+  CColor m_clrTextHover{DWORD{0}};  // 0: the normal colour
+  CColor m_clrTextDown{DWORD{0}};
   int m_nCurItemWidth = 0;
   int m_nItemWidth = 0;
   int m_nItemWidthMin = 0;

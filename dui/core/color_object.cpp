@@ -72,7 +72,8 @@ CString CColorObject::LookupKey() const {
 CColor::CColor() : CColorObject(CString(), 0, 0xFFFFFFFFu) {}
 CColor::CColor(DWORD argb) : CColorObject(CString(), 0, argb) {}
 CColor::CColor(const CString& key) : CColorObject(key, 0, 0xFF000000u) { Resolve(TRUE); }
-CColor::CColor(int id) : CColorObject(CString(), id, 0xFF000000u) { Resolve(TRUE); }
+CColor::CColor(TableId id) : CColorObject(CString(), id.id, 0xFF000000u) { Resolve(TRUE); }
+CColor CColor::FromTableId(int id) { return CColor(TableId{id}); }
 CColor::~CColor() = default;
 
 void CColor::Resolve(BOOL force) {
@@ -89,7 +90,8 @@ void CColor::Resolve(BOOL force) {
 CColorRef::CColorRef() : CColorObject(CString(), 0, 0xFFFFFFu) {}
 CColorRef::CColorRef(COLORREF color) : CColorObject(CString(), 0, color) {}
 CColorRef::CColorRef(const CString& key) : CColorObject(key, 0, 0) { Resolve(TRUE); }
-CColorRef::CColorRef(int id) : CColorObject(CString(), id, 0) { Resolve(TRUE); }
+CColorRef::CColorRef(TableId id) : CColorObject(CString(), id.id, 0) { Resolve(TRUE); }
+CColorRef CColorRef::FromTableId(int id) { return CColorRef(TableId{id}); }
 CColorRef::~CColorRef() = default;
 
 void CColorRef::Resolve(BOOL force) {
@@ -105,7 +107,7 @@ void CColorRef::Resolve(BOOL force) {
 
 CColorRef MakeColorRefFromEntry(const CColor& color) {
   if (!color.GetKey().IsEmpty()) return CColorRef(color.GetKey());
-  if (color.GetId() != 0) return CColorRef(color.GetId());
+  if (color.GetId() != 0) return CColorRef::FromTableId(color.GetId());
   const DWORD argb = color.GetValue();
   return CColorRef(static_cast<COLORREF>(RGB((argb >> 16) & 0xFF, (argb >> 8) & 0xFF, argb & 0xFF)));
 }
@@ -124,7 +126,7 @@ DWORD ParseHexColor(const CString& text) {
 CColor ParseColor(const CString& text, DWORD defaultArgb) {
   if (text.IsEmpty()) return CColor(defaultArgb);
   CString rest;
-  if (DuiTakePrefix(text, u"id:", rest)) return CColor(_wtoi(rest));
+  if (DuiTakePrefix(text, u"id:", rest)) return CColor::FromTableId(_wtoi(rest));
   if (DuiTakePrefix(text, u"key:", rest)) return CColor(rest);
   if (text.Find(u',') < 0) return CColor(ParseHexColor(text));
 
@@ -143,7 +145,7 @@ CColor ParseColor(const CString& text, DWORD defaultArgb) {
 
 CColorRef ParseColorRef(const CString& text) {
   CString rest;
-  if (DuiTakePrefix(text, u"id:", rest)) return CColorRef(_wtoi(rest));
+  if (DuiTakePrefix(text, u"id:", rest)) return CColorRef::FromTableId(_wtoi(rest));
   if (DuiTakePrefix(text, u"key:", rest)) return CColorRef(rest);
   return CColorRef(static_cast<COLORREF>(RGB(PairAt(text, 0), PairAt(text, 2), PairAt(text, 4))));
 }

@@ -44,18 +44,30 @@ class CColorObject {
   DWORD m_dwValue = 0;
 };
 
+// Table ids are named (FromTableId), never taken from a bare int: a colour
+// literal that fits an int (0x00808080, any alpha below 0x80) would
+// otherwise become an id without a word. Both classes refuse an int at
+// compile time; write a fixed colour as DWORD (0x00808080u).
+
 // 0xAARRGGBB for GDI+ drawing.
 class CColor : public CColorObject {
  public:
   CColor();                           // opaque white
   explicit CColor(DWORD argb);        // fixed
   explicit CColor(const CString& key);  // table key, resolved at once
-  explicit CColor(int id);            // table id, resolved at once
+  CColor(int) = delete;               // an id or a colour? see above
+  static CColor FromTableId(int id);  // table id, resolved at once
   CColor(const CColor&) = default;
   CColor& operator=(const CColor&) = default;
   ~CColor() override;
 
   void Resolve(BOOL force) override;
+
+ private:
+  struct TableId {
+    int id;
+  };
+  explicit CColor(TableId id);
 };
 
 // 0x00BBGGRR for GDI drawing.
@@ -64,12 +76,19 @@ class CColorRef : public CColorObject {
   CColorRef();                        // white
   explicit CColorRef(COLORREF color);
   explicit CColorRef(const CString& key);
-  explicit CColorRef(int id);
+  CColorRef(int) = delete;            // an id or a colour? see above
+  static CColorRef FromTableId(int id);
   CColorRef(const CColorRef&) = default;
   CColorRef& operator=(const CColorRef&) = default;
   ~CColorRef() override;
 
   void Resolve(BOOL force) override;
+
+ private:
+  struct TableId {
+    int id;
+  };
+  explicit CColorRef(TableId id);
 };
 
 // A CColorRef that follows the same table entry as `color`, or a fixed one

@@ -356,6 +356,30 @@ TEST_F(Tabs, SlideCopiesBothPagesOnThePixels) {
   EXPECT_EQ(Capture(hwnd_).ColorAt(rc.right - 1, y), kPage[0]);
 }
 
+// Without "crhover" and "crpush" the hovered and the selected tab keep the
+// normal title colour (their defaults are 0, "not set"), not black.
+TEST_F(Tabs, HoverAndSelectedTitlesKeepTheNormalColourByDefault) {
+  WriteStrip(env_.Folder(), "looks.png", 20, 30, {kLook[0], kLook[1], kLook[2]});
+  Build("item-width=\"80\" tab-height=\"30\" image=\"looks.png\" crtext=\"FF00FF00\"",
+        "<tab name=\"a\" title=\"WWW\" pos=\"0,30,-0,-0\" img-index=\"0\"/>"
+        "<tab name=\"b\" title=\"WWW\" pos=\"0,30,-0,-0\" img-index=\"0\"/>"
+        "<tab name=\"c\" title=\"WWW\" pos=\"0,30,-0,-0\" img-index=\"0\"/>");
+  Move(HeaderCenter(1));  // tab 0 selected, tab 1 hovered, tab 2 normal
+  dialog_->Invalidate();
+  t::PumpUntilIdle();
+  const t::PixelImage image = Capture(hwnd_);
+  for (int i = 0; i < 3; ++i) {
+    const CRect header = tabs_->GetItem(i).header;
+    int green = 0;
+    for (int y = header.top; y < header.bottom; ++y)
+      for (int x = header.left; x < header.right; ++x) {
+        const COLORREF c = image.ColorAt(x, y);
+        if (GetGValue(c) > GetRValue(c) + 60) ++green;
+      }
+    EXPECT_GT(green, 0) << "tab " << i;
+  }
+}
+
 TEST_F(Tabs, BandLooksOnThePixels) {
   // A shared strip of three solid looks, and a tab picture of three.
   WriteStrip(env_.Folder(), "looks.png", 20, 30, {kLook[0], kLook[1], kLook[2]});

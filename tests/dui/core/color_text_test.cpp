@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <type_traits>
 
 #include "dui/core/color_object.h"
 #include "foundation/color_center.h"
@@ -87,7 +88,21 @@ TEST_F(ColorTable, IdResolvesThroughItsDecimalText) {
   Put(1, u"5", 0xFF123456, 0x563412);
   EXPECT_EQ(ParseColor(CString(u"id:5")).GetColor(), 0xFF123456u);
   EXPECT_EQ(ParseColorRef(CString(u"id:5")).GetColor(), 0x563412u);
-  EXPECT_EQ(CColor(5).GetColor(), 0xFF123456u);
+  EXPECT_EQ(CColor::FromTableId(5).GetColor(), 0xFF123456u);
+  EXPECT_EQ(CColorRef::FromTableId(5).GetColor(), 0x563412u);
+}
+
+// A literal such as 0x00808080 is an int: it must neither pass for a table
+// id nor compile as one.
+static_assert(!std::is_constructible_v<CColor, int> && !std::is_constructible_v<CColorRef, int>);
+static_assert(!std::is_constructible_v<CColor, short> && !std::is_constructible_v<CColorRef, char>);
+
+TEST_F(ColorTable, AlphaBelowHalfIsAFixedColourNotAnId) {
+  Put(1, u"8421504", 0xFF123456, 0x563412);  // 0x00808080 as decimal text
+  const CColor argb(0x00808080u);
+  EXPECT_EQ(argb.GetId(), 0);
+  EXPECT_EQ(CColor(argb).GetColor(), 0x00808080u);
+  EXPECT_EQ(CColorRef(0x00808080u).GetColor(), 0x00808080u);
 }
 
 TEST_F(ColorTable, MissingKeysReadTheTextTableOrBlack) {
