@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -26,8 +27,15 @@ void StopXvfb() {
 std::string Launch() {
   int fds[2];
   if (pipe(fds) != 0) return "";
+  const pid_t parent = getpid();
   const pid_t pid = fork();
   if (pid == 0) {
+    // The server ends when this process has ended, not before: the back
+    // end's stop at exit is bounded, and a thread it left behind still
+    // talking to the display must not see it vanish (Xlib ends the process
+    // with 1 when the connection breaks).
+    prctl(PR_SET_PDEATHSIG, SIGTERM);
+    if (getppid() != parent) _exit(127);
     close(fds[0]);
     const int devnull = open("/dev/null", O_RDWR);
     if (devnull >= 0) {
@@ -66,9 +74,6 @@ std::string StartXvfb() {
   tried = true;
   g_display = Launch();
   if (g_display.empty()) return "";
-  // Registered before the back end starts, so it runs after the back end's
-  // exit handler: SDL never sees its display vanish.
-  std::atexit(StopXvfb);
   setenv("DISPLAY", g_display.c_str(), 1);
   return g_display;
 }

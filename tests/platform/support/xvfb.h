@@ -1,5 +1,5 @@
 // A private Xvfb for the tests of the SDL back end: started on a display
-// number it picks itself, stopped at exit.
+// number it picks itself, ended once the test process has ended.
 #pragma once
 
 #include <string>
@@ -8,8 +8,10 @@ namespace platform::testing {
 
 bool XvfbInstalled();
 // Starts Xvfb (once per process) and points DISPLAY at it; the display name,
-// "" when it cannot start. Stopped when the process exits, after the back
-// end's own exit handler has let go of it.
+// "" when it cannot start. Call it on the main thread: the server gets a
+// termination signal when the thread that started it ends, so only after
+// every thread of the process, a back end thread left behind at exit
+// included, has let go of it.
 std::string StartXvfb();
 
 }  // namespace platform::testing
