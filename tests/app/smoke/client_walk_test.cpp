@@ -115,14 +115,16 @@ TEST_F(ClientWalkTest, NewUserSignsInToTheMainWindowAndLeaves) {
   Shot(x, "3_login");
   x.Key("Return");
 
-  // 4. The main window.
-  ASSERT_TRUE(WaitFor(
+  // 4. The main window. When it does not come, the screen at that moment
+  // and both logs tell a lost keystroke from a refused sign-in.
+  const bool mainShown = WaitFor(
       [&] {
         auto main = window("雲杉股市");
         return main && main->title == "雲杉股市" && main->width >= 800;
       },
-      seconds(60)))
-      << run.PeerLog();
+      seconds(60));
+  if (!mainShown) Shot(x, "4_no_main");
+  ASSERT_TRUE(mainShown) << "client log:\n" << run.ClientLog() << "\npeer log:\n" << run.PeerLog();
   Settle(1000);
   Shot(x, "4_main");
   auto main = *window("雲杉股市");
