@@ -1,5 +1,7 @@
 #include "platform/testing/ui_test_support.h"
 
+#include <chrono>
+
 #include "platform/backend/headless/headless_backend.h"
 #include "platform/user/input.h"
 #include "platform/user/message_queue.h"
@@ -22,6 +24,19 @@ int PumpUntilIdle(int limit) {
     ++count;
   }
   return count;
+}
+
+bool PumpUntil(const std::function<bool()>& done, DWORD timeoutMs) {
+  // The wait slice keeps the loop responsive to sources that do not post
+  // messages; it is not a sleep the test depends on.
+  constexpr DWORD kSliceMs = 5;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+  for (;;) {
+    PumpUntilIdle();
+    if (done()) return true;
+    if (std::chrono::steady_clock::now() >= deadline) return false;
+    MsgWaitForMultipleObjects(0, nullptr, FALSE, kSliceMs, QS_ALLINPUT);
+  }
 }
 
 void AdvanceTime(DWORD milliseconds) { user::AdvanceClock(milliseconds); }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,12 @@ namespace platform::testing {
 // `limit` messages were dispatched. A WM_QUIT found is left in the queue.
 // Returns the number of messages dispatched.
 int PumpUntilIdle(int limit = 10000);
+
+// Pumps the calling thread (as PumpUntilIdle, waiting for messages in
+// between) until `done` answers true or `timeoutMs` of real time passed;
+// returns the last answer of `done`. For engines that answer through the
+// message loop (the web engine) on their own time.
+bool PumpUntil(const std::function<bool()>& done, DWORD timeoutMs);
 
 // Moves the window system's clock forward (timers, double-click time and
 // hover use it); nothing runs until the owning threads pump.

@@ -19,7 +19,7 @@
 #include "platform/testing/ui_test_support.h"
 #include "platform/user/clipboard.h"
 #include "platform/user/user.h"
-#include "tests/platform/support/xvfb.h"
+#include "platform/testing/xvfb.h"
 
 // After the platform headers: Xlib's macros (KeyPress, None, ...) would
 // clobber their names.

@@ -14,7 +14,7 @@
 #include "platform/backend/sdl/sdl_backend.h"
 #include "platform/testing/ui_test_support.h"
 #include "platform/user/user.h"
-#include "tests/platform/support/xvfb.h"
+#include "platform/testing/xvfb.h"
 
 // SDL talks to D-Bus (input methods, screen saver); libdbus keeps a block for
 // the life of the process that the leak checker would otherwise report. This

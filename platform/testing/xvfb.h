@@ -1,5 +1,6 @@
-// A private Xvfb for the tests of the SDL back end: started on a display
-// number it picks itself, ended once the test process has ended.
+// A private Xvfb for the tests that need an X server (the SDL back end, the
+// web engine): started on a display number it picks itself, ended once the
+// test process has ended.
 #pragma once
 
 #include <string>

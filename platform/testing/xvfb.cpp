@@ -1,4 +1,4 @@
-#include "tests/platform/support/xvfb.h"
+#include "platform/testing/xvfb.h"
 
 #include <fcntl.h>
 #include <signal.h>

@@ -1,0 +1,88 @@
+// One web page: a WebKit view inside a GTK offscreen window (software
+// rendering), its pixels copied out on request and its input given as GDK
+// events. Events go to one listener (the web view object or the browser
+// object). UI thread only.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "platform/base/wintypes.h"
+#include "platform/web/web_view.h"
+
+typedef struct _GtkWidget GtkWidget;
+typedef struct _WebKitWebView WebKitWebView;
+
+namespace platform::web {
+
+class OffscreenPage {
+ public:
+  // Starts the engine when needed; Open fails without a display.
+  OffscreenPage() = default;
+  ~OffscreenPage();
+  OffscreenPage(const OffscreenPage&) = delete;
+  OffscreenPage& operator=(const OffscreenPage&) = delete;
+
+  bool Open(int width, int height);
+  // Destroys the view; the page does nothing afterwards. Also run by the
+  // engine when it stops.
+  void Close();
+  bool IsOpen() const { return view_ != nullptr; }
+
+  // Not owned; null stops the events.
+  void SetListener(IPlatformWebViewEvents* listener) { listener_ = listener; }
+  void SetTransparent(bool transparent);
+  void SetScrollBars(bool shown);
+
+  bool LoadUri(const std::string& uri);
+  // `baseUri` lets relative links of the text resolve (may be empty).
+  bool LoadHtml(const std::string& html, const std::string& baseUri);
+  bool Stop();
+  bool Reload();
+  bool GoBack();
+  bool GoForward();
+  bool CanGoBack() const;
+  bool CanGoForward() const;
+  std::u16string Uri() const;
+  std::u16string Title() const;
+
+  bool Resize(int width, int height);
+  int Width() const { return width_; }
+  int Height() const { return height_; }
+  bool IsDirty() const { return dirty_; }
+  void SetDirty(bool dirty) { dirty_ = dirty; }
+  // See IPlatformWebView::Paint.
+  bool Paint(void* pixels, int width, int height, int stride);
+
+  void Focus(bool in);
+  bool MouseEvent(UINT message, int x, int y, UINT flags);
+  bool WheelEvent(int x, int y, int delta, UINT flags);
+  bool ContextMenuEvent(int x, int y, UINT flags);
+  bool KeyDown(UINT virtualKey);
+  bool KeyUp(UINT virtualKey);
+  bool KeyPress(UINT character);
+
+  // Signal handlers (called from the GTK side).
+  void OnDamage(int x, int y, int width, int height);
+  bool OnNavigation(const char* uri);
+  bool OnResponseWithoutViewer(const char* uri);
+  void OnLoadChanged(int loadEvent);
+  void OnLoadFailed(const char* uri, const char* reason, bool canceled);
+  void OnTitle();
+  void OnUri();
+  bool OnContextMenu();
+
+ private:
+  GtkWidget* window_ = nullptr;  // the offscreen window; owns the view
+  WebKitWebView* view_ = nullptr;
+  IPlatformWebViewEvents* listener_ = nullptr;
+  int width_ = 0;
+  int height_ = 0;
+  bool dirty_ = true;
+  bool loadFailed_ = false;
+  // Last pointer position, for the context menu's request.
+  int pointerX_ = 0;
+  int pointerY_ = 0;
+};
+
+}  // namespace platform::web

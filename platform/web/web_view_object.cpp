@@ -1,0 +1,143 @@
+// The COM object behind IPlatformWebView and the module's plain exports.
+
+#include <glib.h>
+
+#include <new>
+#include <string>
+
+#include "platform/base/paths.h"
+#include "platform/base/utf.h"
+#include "platform/web/gtk_engine.h"
+#include "platform/web/offscreen_page.h"
+#include "platform/web/web_view.h"
+
+namespace platform::web {
+
+namespace {
+
+constexpr int kInitialWidth = 100;
+constexpr int kInitialHeight = 100;
+
+std::string Narrow(LPCWSTR text) { return text != nullptr ? platform::Utf16ToUtf8(text) : std::string(); }
+
+HRESULT Done(bool ok) { return ok ? S_OK : S_FALSE; }
+
+class WebViewObject final : public IPlatformWebView {
+ public:
+  bool Open() { return page_.Open(kInitialWidth, kInitialHeight); }
+
+  HRESULT QueryInterface(REFIID riid, void** object) override {
+    if (object == nullptr) return E_POINTER;
+    *object = nullptr;
+    if (!IsEqualIID(riid, IID_IUnknown) && !IsEqualIID(riid, IID_IPlatformWebView)) return E_NOINTERFACE;
+    *object = static_cast<IPlatformWebView*>(this);
+    AddRef();
+    return S_OK;
+  }
+  ULONG AddRef() override { return ++refs_; }
+  ULONG Release() override {
+    const ULONG left = --refs_;
+    if (left == 0) delete this;
+    return left;
+  }
+
+  HRESULT SetEvents(IPlatformWebViewEvents* events) override {
+    page_.SetListener(events);
+    return S_OK;
+  }
+  HRESULT SetHostWindow(HWND window) override {
+    host_ = window;
+    return S_OK;
+  }
+  HRESULT SetTransparent(BOOL transparent) override {
+    page_.SetTransparent(transparent != FALSE);
+    return Done(page_.IsOpen());
+  }
+  HRESULT SetScrollBars(BOOL shown) override {
+    page_.SetScrollBars(shown != FALSE);
+    return Done(page_.IsOpen());
+  }
+
+  HRESULT LoadURL(LPCWSTR url) override { return Done(page_.LoadUri(Narrow(url))); }
+  HRESULT LoadFile(LPCWSTR path) override {
+    const std::string linux = platform::ToLinuxPath(path != nullptr ? path : u"");
+    if (linux.empty()) return E_INVALIDARG;
+    gchar* uri = g_filename_to_uri(linux.c_str(), nullptr, nullptr);
+    if (uri == nullptr) return E_INVALIDARG;
+    const bool ok = page_.LoadUri(uri);
+    g_free(uri);
+    return Done(ok);
+  }
+  HRESULT LoadHTML(LPCWSTR html) override { return Done(page_.LoadHtml(Narrow(html), "")); }
+  HRESULT StopLoading() override { return Done(page_.Stop()); }
+  HRESULT Reload() override { return Done(page_.Reload()); }
+  BOOL GoBack() override { return page_.GoBack(); }
+  BOOL GoForward() override { return page_.GoForward(); }
+  BOOL CanGoBack() override { return page_.CanGoBack(); }
+  BOOL CanGoForward() override { return page_.CanGoForward(); }
+  BSTR GetURL() override { return page_.IsOpen() ? SysAllocString(page_.Uri().c_str()) : nullptr; }
+  BSTR GetTitle() override { return page_.IsOpen() ? SysAllocString(page_.Title().c_str()) : nullptr; }
+
+  HRESULT Resize(int width, int height) override { return Done(page_.Resize(width, height)); }
+  BOOL IsDirty() override { return page_.IsOpen() && page_.IsDirty(); }
+  HRESULT SetDirty(BOOL dirty) override {
+    page_.SetDirty(dirty != FALSE);
+    return Done(page_.IsOpen());
+  }
+  HRESULT Paint(void* pixels, int width, int height, int stride) override {
+    return Done(page_.Paint(pixels, width, height, stride));
+  }
+
+  HRESULT SetFocus() override {
+    page_.Focus(true);
+    return Done(page_.IsOpen());
+  }
+  HRESULT KillFocus() override {
+    page_.Focus(false);
+    return Done(page_.IsOpen());
+  }
+  HRESULT GetCaretRect(RECT* caret) override {
+    if (caret == nullptr) return E_POINTER;
+    // WebKit keeps the caret in its web process and tells only its input
+    // method; the candidate window then opens at the view's corner.
+    *caret = RECT{0, 0, 0, 0};
+    return S_OK;
+  }
+
+  BOOL FireMouseEvent(UINT message, int x, int y, UINT flags) override {
+    return page_.MouseEvent(message, x, y, flags);
+  }
+  BOOL FireMouseWheelEvent(int x, int y, int delta, UINT flags) override {
+    return page_.WheelEvent(x, y, delta, flags);
+  }
+  BOOL FireContextMenuEvent(int x, int y, UINT flags) override { return page_.ContextMenuEvent(x, y, flags); }
+  BOOL FireKeyDownEvent(UINT virtualKey, UINT, BOOL) override { return page_.KeyDown(virtualKey); }
+  BOOL FireKeyUpEvent(UINT virtualKey, UINT, BOOL) override { return page_.KeyUp(virtualKey); }
+  BOOL FireKeyPressEvent(UINT character, UINT, BOOL) override { return page_.KeyPress(character); }
+
+ private:
+  ~WebViewObject() = default;
+
+  ULONG refs_ = 1;
+  OffscreenPage page_;
+  HWND host_ = nullptr;
+};
+
+}  // namespace
+
+}  // namespace platform::web
+
+extern "C" __attribute__((visibility("default"))) HRESULT PlatformWebCreateView(IPlatformWebView** view) {
+  if (view == nullptr) return E_POINTER;
+  *view = nullptr;
+  auto* object = new (std::nothrow) platform::web::WebViewObject();
+  if (object == nullptr) return E_OUTOFMEMORY;
+  if (!object->Open()) {
+    object->Release();
+    return E_FAIL;
+  }
+  *view = object;
+  return S_OK;
+}
+
+extern "C" __attribute__((visibility("default"))) void PlatformWebShutdown() { platform::web::StopEngine(); }

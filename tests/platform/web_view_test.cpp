@@ -1,0 +1,265 @@
+// The web engine module against real pages under a private Xvfb: pages
+// written by the test load, paint their colours into the host's buffer,
+// take typed keys one character per key, and ask before every navigation
+// and download, which the host may cancel. Skipped without Xvfb.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "platform/base/module.h"
+#include "platform/base/paths.h"
+#include "platform/base/utf.h"
+#include "platform/testing/ui_test_support.h"
+#include "platform/testing/xvfb.h"
+#include "platform/user/messages.h"
+#include "platform/web/web_view.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Web process start-up is slow on a loaded machine; every wait is bounded.
+constexpr DWORD kLoadTimeoutMs = 30000;
+constexpr DWORD kEventTimeoutMs = 10000;
+
+using CreateViewFn = HRESULT (*)(IPlatformWebView**);
+using ShutdownFn = void (*)();
+
+struct Recorder : IPlatformWebViewEvents {
+  std::vector<std::u16string> titles, urls, navigations, downloads;
+  int documentReady = 0;
+  int finished = 0;
+  int lastResult = -1;
+  std::vector<int> results;
+  int paints = 0;
+  int contextMenus = 0;
+  bool allowNavigation = true;
+  bool allowContextMenu = false;
+  std::u16string cancelMarker = u"cancel-me";
+
+  void OnTitleChanged(LPCWSTR title) override { titles.emplace_back(title); }
+  void OnUrlChanged(LPCWSTR url) override { urls.emplace_back(url); }
+  bool OnNavigation(LPCWSTR url) override {
+    navigations.emplace_back(url);
+    return std::u16string(url).find(cancelMarker) == std::u16string::npos;
+  }
+  void OnLoadStarted(LPCWSTR) override {}
+  void OnLoadCommitted(LPCWSTR) override {}
+  void OnDocumentReady(LPCWSTR) override { ++documentReady; }
+  void OnLoadingFinished(LPCWSTR, int result, LPCWSTR) override {
+    ++finished;
+    lastResult = result;
+    results.push_back(result);
+  }
+  void OnPaintUpdated(int, int, int, int) override { ++paints; }
+  bool OnDownload(LPCWSTR url) override {
+    downloads.emplace_back(url);
+    return false;
+  }
+  bool OnContextMenu(int, int) override {
+    ++contextMenus;
+    return allowContextMenu;
+  }
+};
+
+class WebViewTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    if (platform::testing::StartXvfb().empty()) return;
+    module_ = LoadLibraryW(kWebEngineModule);
+    if (module_ == nullptr) return;
+    create_ = reinterpret_cast<CreateViewFn>(GetProcAddress(module_, kWebCreateViewExport));
+    shutdown_ = reinterpret_cast<ShutdownFn>(GetProcAddress(module_, kWebShutdownExport));
+  }
+  static void TearDownTestSuite() {
+    if (shutdown_ != nullptr) shutdown_();
+  }
+
+  void SetUp() override {
+    if (!platform::testing::XvfbInstalled()) GTEST_SKIP() << "Xvfb is not installed";
+    ASSERT_NE(module_, nullptr) << "the web engine module did not load";
+    ASSERT_NE(create_, nullptr);
+    ASSERT_NE(shutdown_, nullptr);
+    ASSERT_EQ(create_(&view_), S_OK);
+    view_->SetEvents(&events_);
+    folder_ = fs::temp_directory_path() / ("web_view_test_" + std::to_string(getpid()));
+    fs::create_directories(folder_);
+  }
+  void TearDown() override {
+    if (view_ != nullptr) {
+      view_->SetEvents(nullptr);
+      view_->Release();
+    }
+    std::error_code ignored;
+    fs::remove_all(folder_, ignored);
+  }
+
+  std::u16string WritePage(const std::string& name, const std::string& html) {
+    const fs::path path = folder_ / name;
+    std::ofstream(path) << html;
+    return platform::ToWindowsPath(path.string());
+  }
+
+  bool LoadAndWait(const std::u16string& file) {
+    const int before = events_.finished;
+    if (view_->LoadFile(file.c_str()) != S_OK) return false;
+    return platform::testing::PumpUntil([&] { return events_.finished > before; }, kLoadTimeoutMs);
+  }
+
+  // The page's pixels once the engine painted them and `pixel` shows `argb`.
+  bool WaitForPixel(int x, int y, std::uint32_t argb, std::vector<std::uint32_t>& pixels) {
+    pixels.assign(static_cast<size_t>(kWidth) * kHeight, 0);
+    return platform::testing::PumpUntil(
+        [&] {
+          view_->Paint(pixels.data(), kWidth, kHeight, kWidth * 4);
+          return pixels[static_cast<size_t>(y) * kWidth + x] == argb;
+        },
+        kEventTimeoutMs);
+  }
+
+  bool WaitForTitle(const std::u16string& title) {
+    return platform::testing::PumpUntil(
+        [&] {
+          BSTR current = view_->GetTitle();
+          const bool same = current != nullptr && title == current;
+          SysFreeString(current);
+          return same;
+        },
+        kEventTimeoutMs);
+  }
+
+  static constexpr int kWidth = 200;
+  static constexpr int kHeight = 120;
+  static inline HMODULE module_ = nullptr;
+  static inline CreateViewFn create_ = nullptr;
+  static inline ShutdownFn shutdown_ = nullptr;
+  IPlatformWebView* view_ = nullptr;
+  Recorder events_;
+  fs::path folder_;
+};
+
+TEST_F(WebViewTest, PageColoursReachTheHostBuffer) {
+  ASSERT_EQ(view_->Resize(kWidth, kHeight), S_OK);
+  const std::u16string page = WritePage(
+      "colours.htm",
+      "<html><head><title>Colours</title></head><body style='margin:0;background:#20c040'>"
+      "<div style='width:50px;height:40px;background:#ff0000'></div></body></html>");
+  ASSERT_TRUE(LoadAndWait(page));
+  EXPECT_EQ(events_.lastResult, kWebLoadSucceeded);
+  EXPECT_GE(events_.documentReady, 1);
+  std::vector<std::uint32_t> pixels;
+  ASSERT_TRUE(WaitForPixel(10, 10, 0xFFFF0000u, pixels));
+  EXPECT_EQ(pixels[100 * kWidth + 150], 0xFF20C040u);
+  EXPECT_FALSE(view_->IsDirty());
+  EXPECT_GT(events_.paints, 0);
+  ASSERT_TRUE(WaitForTitle(u"Colours"));
+  ASSERT_FALSE(events_.titles.empty());
+  EXPECT_EQ(events_.titles.back(), u"Colours");
+  ASSERT_FALSE(events_.urls.empty());
+  EXPECT_NE(events_.urls.back().find(u"colours.htm"), std::u16string::npos);
+}
+
+TEST_F(WebViewTest, CancelledNavigationLeavesThePage) {
+  ASSERT_EQ(view_->Resize(kWidth, kHeight), S_OK);
+  const std::u16string page = WritePage(
+      "links.htm",
+      "<html><head><title>Links</title></head><body style='margin:0'>"
+      "<a href='target.htm?cancel-me' style='display:block;width:100px;height:30px'>stay</a>"
+      "<a href='target.htm' style='display:block;width:100px;height:30px'>go</a></body></html>");
+  WritePage("target.htm", "<html><head><title>Target</title></head><body></body></html>");
+  ASSERT_TRUE(LoadAndWait(page));
+
+  const size_t asked = events_.navigations.size();
+  view_->FireMouseEvent(WM_MOUSEMOVE, 20, 10, 0);
+  view_->FireMouseEvent(WM_LBUTTONDOWN, 20, 10, MK_LBUTTON);
+  view_->FireMouseEvent(WM_LBUTTONUP, 20, 10, 0);
+  ASSERT_TRUE(platform::testing::PumpUntil([&] { return events_.navigations.size() > asked; }, kEventTimeoutMs));
+  EXPECT_NE(events_.navigations.back().find(u"cancel-me"), std::u16string::npos);
+
+  // The second link is followed, so the first one's cancel had its effect
+  // by the time the page changes.
+  view_->FireMouseEvent(WM_LBUTTONDOWN, 20, 40, MK_LBUTTON);
+  view_->FireMouseEvent(WM_LBUTTONUP, 20, 40, 0);
+  ASSERT_TRUE(WaitForTitle(u"Target"));
+  for (const std::u16string& url : events_.urls) EXPECT_EQ(url.find(u"cancel-me"), std::u16string::npos);
+}
+
+TEST_F(WebViewTest, EachKeyTypesOneCharacter) {
+  ASSERT_EQ(view_->Resize(kWidth, kHeight), S_OK);
+  const std::u16string page = WritePage(
+      "field.htm",
+      "<html><head><title>-</title></head><body style='margin:0'>"
+      "<input id=f autofocus style='width:150px' oninput='document.title=\"[\"+this.value+\"]\"'>"
+      "</body></html>");
+  ASSERT_TRUE(LoadAndWait(page));
+  view_->SetFocus();
+  view_->FireMouseEvent(WM_LBUTTONDOWN, 10, 10, MK_LBUTTON);
+  view_->FireMouseEvent(WM_LBUTTONUP, 10, 10, 0);
+
+  // Each key as the host sends it: a key-down, then the character when the
+  // key types one. Keys that type nothing never turn into characters.
+  struct Key {
+    UINT virtualKey;
+    UINT character;  // 0: none
+  };
+  const Key keys[] = {{'A', u'a'}, {'2', u'@'}, {VK_LEFT, 0}, {'Z', u'Z'}, {VK_HOME, 0},
+                      {VK_DELETE, 0}, {VK_END, 0}, {VK_BACK, 8}, {0xE5, u'台'}};
+  for (const Key& key : keys) {
+    view_->FireKeyDownEvent(key.virtualKey, 0, FALSE);
+    if (key.character != 0) view_->FireKeyPressEvent(key.character, 0, FALSE);
+    view_->FireKeyUpEvent(key.virtualKey, 0, FALSE);
+  }
+  // a, @, Left, Z -> "aZ@"; Home, Delete -> "Z@"; End, Backspace -> "Z";
+  // then the IME's character.
+  EXPECT_TRUE(WaitForTitle(u"[Z台]"));
+}
+
+TEST_F(WebViewTest, DownloadsAreAskedAndCancelled) {
+  ASSERT_EQ(view_->Resize(kWidth, kHeight), S_OK);
+  const fs::path data = folder_ / "report.bin";
+  std::ofstream(data, std::ios::binary) << std::string("\x01\x02\x03\x04", 4);
+  const std::u16string page = WritePage(
+      "download.htm",
+      "<html><body style='margin:0'><a href='report.bin' style='display:block;width:100px;height:30px'>"
+      "get</a><a href='report.bin' download style='display:block;width:100px;height:30px'>save</a>"
+      "</body></html>");
+  ASSERT_TRUE(LoadAndWait(page));
+  view_->FireMouseEvent(WM_LBUTTONDOWN, 20, 10, MK_LBUTTON);
+  view_->FireMouseEvent(WM_LBUTTONUP, 20, 10, 0);
+  ASSERT_TRUE(platform::testing::PumpUntil([&] { return events_.downloads.size() >= 1; }, kEventTimeoutMs));
+  view_->FireMouseEvent(WM_LBUTTONDOWN, 20, 40, MK_LBUTTON);
+  view_->FireMouseEvent(WM_LBUTTONUP, 20, 40, 0);
+  ASSERT_TRUE(platform::testing::PumpUntil([&] { return events_.downloads.size() >= 2; }, kEventTimeoutMs));
+  for (const std::u16string& url : events_.downloads) EXPECT_NE(url.find(u"report.bin"), std::u16string::npos);
+  BSTR url = view_->GetURL();
+  ASSERT_NE(url, nullptr);
+  EXPECT_NE(std::u16string(url).find(u"download.htm"), std::u16string::npos);
+  SysFreeString(url);
+}
+
+TEST_F(WebViewTest, MissingPageAndBrokenHtmlReportWithoutCrashing) {
+  ASSERT_TRUE(LoadAndWait(platform::ToWindowsPath((folder_ / "missing.htm").string())));
+  // The engine may show its own error page right after.
+  EXPECT_EQ(events_.results.front(), kWebLoadFailed);
+  // The engine's own error page may still be loading; the new load cancels it.
+  ASSERT_EQ(view_->LoadHTML(u"<html><body><div><table><tr><td>broken"), S_OK);
+  EXPECT_TRUE(platform::testing::PumpUntil([&] { return events_.lastResult == kWebLoadSucceeded; }, kLoadTimeoutMs));
+}
+
+// Runs last in this program (the name sorts last is not relied on: a later
+// view starts the engine again).
+TEST_F(WebViewTest, ShutdownClosesLiveViews) {
+  shutdown_();
+  EXPECT_EQ(view_->LoadHTML(u"<p>x</p>"), S_FALSE);
+  EXPECT_EQ(view_->GetURL(), nullptr);
+  EXPECT_FALSE(view_->FireKeyPressEvent(u'a', 0, FALSE));
+  IPlatformWebView* again = nullptr;
+  ASSERT_EQ(create_(&again), S_OK);
+  EXPECT_EQ(again->LoadHTML(u"<p>y</p>"), S_OK);
+  again->Release();
+}
+
+}  // namespace
