@@ -12,6 +12,7 @@
 // Without a display (no X server) creation fails and nothing is shown.
 #pragma once
 
+#include "platform/base/module.h"
 #include "platform/com/unknown.h"
 
 // {3E2C6A1D-94B7-4F0C-8C21-7D5B0A93E41F}
@@ -119,3 +120,23 @@ struct IPlatformWebView : IUnknown {
  protected:
   ~IPlatformWebView() = default;
 };
+
+// A new view from the module (loaded here on first use); null, with the
+// module's log line, without a display or when the module is missing.
+inline IPlatformWebView* CreatePlatformWebView() {
+  HMODULE module = LoadLibraryW(kWebEngineModule);
+  if (module == nullptr) return nullptr;
+  using CreateView = HRESULT (*)(IPlatformWebView**);
+  auto create = reinterpret_cast<CreateView>(GetProcAddress(module, kWebCreateViewExport));
+  IPlatformWebView* view = nullptr;
+  if (create == nullptr || FAILED(create(&view))) return nullptr;
+  return view;
+}
+
+// Stops the engine when the module was loaded; nothing otherwise.
+inline void ShutdownPlatformWebEngine() {
+  HMODULE module = GetModuleHandleW(kWebEngineModule);
+  if (module == nullptr) return;
+  using Shutdown = void (*)();
+  if (auto shutdown = reinterpret_cast<Shutdown>(GetProcAddress(module, kWebShutdownExport))) shutdown();
+}

@@ -1,0 +1,252 @@
+#include "dui/advanced/html_view_commands.h"
+
+#include <filesystem>
+#include <string_view>
+
+#include "platform/base/codepage.h"
+#include "platform/base/ini.h"
+#include "platform/base/paths.h"
+#include "platform/base/utf.h"
+
+namespace {
+
+constexpr std::u16string_view kInfoMarker = u"$INFO(";
+constexpr std::u16string_view kFormMarker = u"$FORM(";
+constexpr std::u16string_view kGenMarker = u"$GEN(";
+constexpr int kGenMinimumParts = 4;
+
+std::string Narrow(std::u16string_view text) { return platform::WideToAnsi(text, CP_ACP); }
+
+int HexDigit(char16_t c) {
+  if (c >= u'0' && c <= u'9') return c - u'0';
+  if (c >= u'a' && c <= u'f') return c - u'a' + 10;
+  if (c >= u'A' && c <= u'F') return c - u'A' + 10;
+  return -1;
+}
+
+// Where the path of a URL starts and ends ("scheme://authority/path?query").
+void PathBounds(std::u16string_view url, size_t& start, size_t& end) {
+  start = 0;
+  const size_t scheme = url.find(u"://");
+  if (scheme != std::u16string_view::npos) {
+    start = url.find(u'/', scheme + 3);
+    if (start == std::u16string_view::npos) start = url.size();
+  }
+  end = url.find_first_of(u"?#", start);
+  if (end == std::u16string_view::npos) end = url.size();
+}
+
+// The marker opens the path's last segment: it follows a "/", and after the
+// last ")" of the segment no further "/" starts another one.
+bool OpensLastSegment(std::u16string_view url, size_t marker, size_t pathStart, size_t pathEnd) {
+  if (marker == std::u16string_view::npos || marker <= pathStart || marker >= pathEnd) return false;
+  if (url[marker - 1] != u'/') return false;
+  const std::u16string_view segment = url.substr(marker, pathEnd - marker);
+  const size_t close = segment.rfind(u')');
+  const size_t tail = close == std::u16string_view::npos ? 0 : close + 1;
+  return segment.find(u'/', tail) == std::u16string_view::npos;
+}
+
+// The value after `name` up to the first of `ends`; empty when the name is
+// absent or nothing ends the value.
+std::u16string_view FieldValue(std::u16string_view command, std::u16string_view name, std::u16string_view ends) {
+  const size_t at = command.find(name);
+  if (at == std::u16string_view::npos) return {};
+  const std::u16string_view rest = command.substr(at + name.size());
+  const size_t end = rest.find_first_of(ends);
+  if (end == std::u16string_view::npos) return {};
+  return rest.substr(0, end);
+}
+
+// A field ends at its comma; the last one may end at ")" instead.
+std::string Field(std::u16string_view command, std::u16string_view name) {
+  std::u16string_view value = FieldValue(command, name, u",");
+  if (value.empty() && command.find(name) != std::u16string_view::npos) {
+    const std::u16string_view closed = FieldValue(command, name, u")");
+    if (closed.find(u',') == std::u16string_view::npos) value = closed;
+  }
+  return Narrow(value);
+}
+
+PageCommand InfoCommand(std::u16string_view command) {
+  PageCommand out;
+  out.action = u"tp.e.statement.showMessage";
+  const size_t close = command.find(u')');
+  out.values.push_back(close == std::u16string_view::npos ? std::string() : Narrow(command.substr(0, close)));
+  out.values.push_back("INFO");
+  return out;
+}
+
+PageCommand FormCommand(std::u16string_view command) {
+  PageCommand out;
+  if (command.find(u"FUN=W30202") != std::u16string_view::npos) {
+    out.action = u"tp.e.statement";
+    for (std::u16string_view name : {u"EMAIL=", u"C006=", u"C007=", u"C008="}) out.values.push_back(Field(command, name));
+    return out;
+  }
+  if (command.find(u"FUN=W9050") != std::u16string_view::npos ||
+      command.find(u"FUN=W9060") != std::u16string_view::npos) {
+    out.action = u"tp.online.service";
+    out.singleText = true;
+    out.values.push_back(Field(command, u"FUN="));
+    return out;
+  }
+  out.action = u"tp.online.signature";
+  out.values.push_back(Field(command, u"TYPE="));
+  out.values.push_back(Field(command, u"SIGN="));
+  out.values.push_back(Narrow(FieldValue(command, u"NO=", u")")));
+  out.values.push_back(Field(command, u"FUN="));
+  out.values.push_back(command.empty() ? std::string() : Narrow(command.substr(0, command.size() - 1)));
+  return out;
+}
+
+PageCommand GenCommand(std::u16string_view command, CString* refusedReason) {
+  PageCommand out;
+  out.action = u"tp.online.signature.trade";
+  const std::string text = Narrow(command);
+  size_t start = 0;
+  while (start <= text.size()) {
+    size_t comma = text.find(',', start);
+    if (comma == std::string::npos) comma = text.size();
+    // Consecutive commas give no empty parts.
+    if (comma > start) out.values.push_back(text.substr(start, comma - start));
+    start = comma + 1;
+  }
+  if (static_cast<int>(out.values.size()) < kGenMinimumParts) {
+    if (refusedReason != nullptr) refusedReason->Format(u"$GEN needs %d parts, got %d", kGenMinimumParts,
+                                                        static_cast<int>(out.values.size()));
+    out.values.clear();
+    return out;
+  }
+  std::string& fourth = out.values[3];
+  const size_t close = fourth.find(')');
+  if (close != std::string::npos) fourth.resize(close);
+  return out;
+}
+
+std::u16string Lower(std::u16string_view text) {
+  std::u16string out(text);
+  for (char16_t& c : out) {
+    if (c >= u'A' && c <= u'Z') c = static_cast<char16_t>(c - u'A' + u'a');
+  }
+  return out;
+}
+
+bool StartsWithNoCase(std::u16string_view text, std::u16string_view prefix) {
+  return text.size() >= prefix.size() && Lower(text.substr(0, prefix.size())) == prefix;
+}
+
+bool IsBelowFolder(const std::string& path, const std::string& folder) {
+  namespace fs = std::filesystem;
+  std::error_code error;
+  const fs::path file = fs::weakly_canonical(path, error);
+  if (error) return false;
+  const fs::path base = fs::weakly_canonical(folder, error);
+  if (error) return false;
+  const std::string fileText = file.string();
+  const std::string baseText = base.string() + "/";
+  return fileText.compare(0, baseText.size(), baseText) == 0;
+}
+
+}  // namespace
+
+CString PercentDecodeUtf8(const CString& url) {
+  const std::u16string_view text(url.GetString(), url.GetLength());
+  std::u16string out;
+  size_t i = 0;
+  while (i < text.size()) {
+    if (text[i] != u'%') {
+      out += text[i++];
+      continue;
+    }
+    // A run of escapes is one UTF-8 sequence (or several).
+    std::string bytes;
+    size_t j = i;
+    while (j + 2 < text.size() && text[j] == u'%' && HexDigit(text[j + 1]) >= 0 && HexDigit(text[j + 2]) >= 0) {
+      bytes += static_cast<char>(HexDigit(text[j + 1]) * 16 + HexDigit(text[j + 2]));
+      j += 3;
+    }
+    std::u16string decoded;
+    if (bytes.empty() || !platform::TryUtf8ToUtf16(bytes, decoded)) {
+      // Not a valid escape run: keep what was written.
+      const size_t keep = bytes.empty() ? 1 : j - i;
+      out.append(text.substr(i, keep));
+      i += keep;
+      continue;
+    }
+    out += decoded;
+    i = j;
+  }
+  return CString(out.c_str(), static_cast<int>(out.size()));
+}
+
+PageCommand ParsePageCommand(const CString& target, CString* refusedReason) {
+  const std::u16string_view url(target.GetString(), target.GetLength());
+  size_t pathStart = 0;
+  size_t pathEnd = 0;
+  PathBounds(url, pathStart, pathEnd);
+  struct Marker {
+    std::u16string_view text;
+    size_t at;
+  };
+  Marker markers[] = {{kInfoMarker, url.find(kInfoMarker)}, {kFormMarker, url.find(kFormMarker)},
+                      {kGenMarker, url.find(kGenMarker)}};
+  for (const Marker& marker : markers) {
+    if (!OpensLastSegment(url, marker.at, pathStart, pathEnd)) continue;
+    const std::u16string_view command = url.substr(marker.at + marker.text.size());
+    if (marker.text == kInfoMarker) return InfoCommand(command);
+    if (marker.text == kFormMarker) return FormCommand(command);
+    return GenCommand(command, refusedReason);
+  }
+  return PageCommand{};
+}
+
+bool IsTrustedCommandPage(const CString& pageUrl, const PageCommandTrust& trust) {
+  const std::u16string_view url(pageUrl.GetString(), pageUrl.GetLength());
+  if (StartsWithNoCase(url, u"file://")) {
+    std::u16string_view path = url.substr(7);
+    if (StartsWithNoCase(path, u"localhost/")) path.remove_prefix(9);
+    if (path.empty() || path[0] != u'/') return false;
+    const size_t end = path.find_first_of(u"?#");
+    const CString decoded = PercentDecodeUtf8(CString(path.data(), static_cast<int>(std::min(end, path.size()))));
+    const std::string linux = platform::Utf16ToUtf8(std::u16string_view(decoded.GetString(), decoded.GetLength()));
+    const std::string folder = platform::ToLinuxPath(std::u16string_view(trust.programFolder.GetString(),
+                                                                         trust.programFolder.GetLength()));
+    return !folder.empty() && IsBelowFolder(linux, folder);
+  }
+  if (!StartsWithNoCase(url, u"https://")) return false;
+  std::u16string_view authority = url.substr(8);
+  authority = authority.substr(0, authority.find_first_of(u"/?#"));
+  const size_t user = authority.rfind(u'@');
+  if (user != std::u16string_view::npos) authority.remove_prefix(user + 1);
+  const std::u16string host = Lower(authority.substr(0, authority.find(u':')));
+  if (host.empty()) return false;
+  for (const CString& listed : trust.hosts) {
+    if (host == std::u16string_view(listed.GetString(), listed.GetLength())) return true;
+  }
+  return false;
+}
+
+PageCommandTrust ReadPageCommandTrust() {
+  PageCommandTrust trust;
+  const std::u16string folder = platform::ProgramFolder();
+  trust.programFolder = CString(folder.c_str(), static_cast<int>(folder.size()));
+  const std::u16string ini = folder + u"\\SYS\\SET\\SystemSetting.ini";
+  WCHAR buffer[2048] = {};
+  GetPrivateProfileStringW(u"HTMLVIEW", u"COMMAND_HOSTS", u"", buffer, 2048, ini.c_str());
+  const std::u16string hosts = Lower(buffer);
+  size_t start = 0;
+  while (start <= hosts.size()) {
+    size_t comma = hosts.find(u',', start);
+    if (comma == std::u16string::npos) comma = hosts.size();
+    std::u16string host = hosts.substr(start, comma - start);
+    const size_t first = host.find_first_not_of(u" \t");
+    const size_t last = host.find_last_not_of(u" \t");
+    if (first != std::u16string::npos) {
+      host = host.substr(first, last - first + 1);
+      trust.hosts.emplace_back(host.c_str(), static_cast<int>(host.size()));
+    }
+    start = comma + 1;
+  }
+  return trust;
+}

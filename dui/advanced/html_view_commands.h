@@ -1,0 +1,47 @@
+// Page commands of the HTML view: a page asks the application for an action
+// by navigating to a URL whose last path segment opens with "$INFO(",
+// "$FORM(" or "$GEN(". The navigation is cancelled and the parent's handler
+// gets the action's name and values (narrow text in code page 950).
+//
+// Only trusted pages may send commands: a local page below the program
+// folder, or an https page of a host listed in the program folder's
+//
+//   SYS\SET\SystemSetting.ini
+//     [HTMLVIEW]
+//     COMMAND_HOSTS=<host names separated by ",">
+//
+// A command from any other page is cancelled, logged and not sent. The
+// target is percent-decoded (UTF-8) before the rules run.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "platform/mfc/cstring.h"
+
+struct PageCommand {
+  // Empty when the URL holds no command.
+  CString action;
+  std::vector<std::string> values;
+  // "tp.online.service": the one value goes out as a single heap text.
+  bool singleText = false;
+};
+
+struct PageCommandTrust {
+  CString programFolder;         // Windows form, without the trailing "\"
+  std::vector<CString> hosts;    // lower case
+};
+
+// "%41%E5%8F%B0" -> "A台"; a broken escape or invalid UTF-8 stays as written.
+CString PercentDecodeUtf8(const CString& url);
+
+// The command of an already decoded target, or an empty action when no
+// marker opens the last path segment of its path. A $GEN of fewer than four
+// parts gives the action with `refusedReason` set.
+PageCommand ParsePageCommand(const CString& target, CString* refusedReason = nullptr);
+
+// Whether the page at `pageUrl` may send commands.
+bool IsTrustedCommandPage(const CString& pageUrl, const PageCommandTrust& trust);
+
+// The [HTMLVIEW] hosts and the program folder, read now.
+PageCommandTrust ReadPageCommandTrust();
