@@ -372,6 +372,7 @@ class CPtrList : public CList<void*, void*> {
 class CPtrArray : public CArray<void*, void*> {};
 
 class CDWordArray : public CArray<DWORD, DWORD> {};
+class CByteArray : public CArray<BYTE, BYTE> {};
 
 
 class CStringArray : public CArray<CString, const CString&> {};

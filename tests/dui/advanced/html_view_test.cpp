@@ -1,0 +1,177 @@
+// "htmlviewctrl" with the real web engine under a private Xvfb: a local page
+// shows its colours in the dialog, a page command link of a trusted page
+// reaches the parent's handler with its values, the same link from an
+// untrusted page reaches nothing and is logged, and the view keeps refresh,
+// open, print and new-window keys from the page. Skipped without Xvfb.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "dui/advanced/html_view_ctrl.h"
+#include "dui/advanced/web_controls.h"
+#include "dui/core/control_factory.h"
+#include "dui/core/dui_log.h"
+#include "platform/base/codepage.h"
+#include "tests/dui/advanced/advanced_support.h"
+#include "tests/dui/advanced/web_support.h"
+
+namespace {
+
+using namespace advtest;
+
+struct Command {
+  CString action;
+  std::vector<std::string> values;
+};
+
+// The dialog's own handler: page commands go to the parent object's.
+class CommandHandler : public CDuiHandler {
+ public:
+  LRESULT OnDuiMessage(UINT, const CString& name, UINT, WPARAM, LPARAM lParam) override {
+    Command command{name, {}};
+    if (name == u"tp.online.service") {
+      std::unique_ptr<std::string> text(reinterpret_cast<std::string*>(lParam));
+      command.values.push_back(*text);
+    } else {
+      command.values = *reinterpret_cast<std::vector<std::string>*>(lParam);
+    }
+    commands.push_back(command);
+    return 0;
+  }
+  std::vector<Command> commands;
+};
+
+constexpr COLORREF kPageBack = RGB(0x30, 0x50, 0xD0);
+constexpr COLORREF kBlock = RGB(0xF0, 0xA0, 0x10);
+
+std::string Page(const std::string& link) {
+  return "<html><head><meta charset='utf-8'><title>Form</title></head>"
+         "<body style='margin:0;background:#3050d0'>"
+         "<a id=go href='" + link + "' style='display:block;width:120px;height:60px;background:#f0a010'></a>"
+         "</body></html>";
+}
+
+class HtmlViewTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!platform::testing::XvfbInstalled()) GTEST_SKIP() << "Xvfb is not installed";
+    ASSERT_TRUE(webtest::StartDisplay());
+    env_ = std::make_unique<AdvancedEnvironment>();
+    webtest::InstallWebEngine(env_->Folder());
+    env_->Dui().AddControlFactory(NewHtmlViewCtrlFactoryEntry());
+    env_->Folder().Write("SYS/SET/SystemSetting.ini", "[HTMLVIEW]\r\nCOMMAND_HOSTS=trade.example.tw\r\n");
+    log_ = env_->Folder().LinuxPath() + "/dui.log";
+    DuiLogFile::Instance().SetFile(CString(platform::ToWindowsPath(log_).c_str()));
+    dialog_ = MakeBodyDialog("<htmlviewctrl name=\"web\" pos=\"10,10,-10,-10\"/>", 300, 200);
+    dialog_->SetDuiHandler(&handler_);
+    control_ = ControlAs<CDuiHtmlViewCtrl>(*dialog_, u"web");
+    ASSERT_NE(control_, nullptr);
+    view_ = control_->GetHtmlView();
+    ASSERT_NE(view_, nullptr) << "the view window was not made";
+    // A native window shows when its container shows it; the dialog's body
+    // has no container here.
+    control_->SetControlWndVisible(TRUE);
+  }
+  void TearDown() override {
+    if (dialog_) dialog_->SetDuiHandler(nullptr);
+    dialog_.reset();
+    DuiLogFile::Instance().Close();
+    env_.reset();
+  }
+
+  // Loads a page and waits until its document completed.
+  bool Show(const std::string& linuxPath) {
+    const std::u16string url = u"file://" + platform::Utf8ToUtf16(linuxPath);
+    view_->Navigate2(url.c_str());
+    // The title is parsed with the page; the URL changes as soon as the load
+    // is asked for.
+    return webtest::WaitFor([&] { return view_->GetLocationName() == u"Form" && !view_->GetBusy(); },
+                            webtest::kLoadTimeoutMs);
+  }
+
+  // Clicks the link until `done` (a page that has just loaded may not have
+  // laid the link out yet); false when it never happens.
+  bool ClickLinkUntil(const std::function<bool()>& done) {
+    HWND browser = view_->GetBrowserWnd()->GetSafeHwnd();
+    for (int attempt = 0; attempt < kClickAttempts; ++attempt) {
+      t::Click(browser, POINT{20, 20});
+      if (webtest::WaitFor(done, webtest::kEventTimeoutMs / kClickAttempts)) return true;
+    }
+    return false;
+  }
+  static constexpr int kClickAttempts = 5;
+
+  std::string LogText() {
+    std::ifstream in(log_);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }
+
+  std::unique_ptr<AdvancedEnvironment> env_;
+  std::unique_ptr<CDlgBase> dialog_;
+  CommandHandler handler_;
+  CDuiHtmlViewCtrl* control_ = nullptr;
+  CHtmlWebView* view_ = nullptr;
+  std::string log_;
+};
+
+TEST_F(HtmlViewTest, LocalPageShowsItsColoursInTheDialog) {
+  env_->Folder().Write("web/form.htm", Page("#"));
+  ASSERT_TRUE(Show(env_->Folder().LinuxPath() + "/web/form.htm"));
+  t::PixelImage image;
+  ASSERT_TRUE(webtest::WaitFor([&] {
+    image = Capture(dialog_->m_hWnd);
+    return image.ColorAt(20, 20) == kBlock && image.ColorAt(200, 150) == kPageBack;
+  })) << "block " << std::hex << image.ColorAt(20, 20) << " page " << image.ColorAt(200, 150);
+  t::WritePng(image, PngPath("html_view_page.png"));
+  EXPECT_EQ(image.ColorAt(5, 5), kDialogBack);
+  EXPECT_EQ(view_->GetLocationName(), u"Form");
+}
+
+TEST_F(HtmlViewTest, TrustedPageCommandReachesTheHandler) {
+  env_->Folder().Write("web/form.htm",
+                       Page("$FORM(FUN=W30202,EMAIL=a%40b.tw,C006=%E5%8F%B0%E5%8C%97,C007=2,C008=3)"));
+  ASSERT_TRUE(Show(env_->Folder().LinuxPath() + "/web/form.htm"));
+  ASSERT_TRUE(ClickLinkUntil([&] { return !handler_.commands.empty(); }));
+  EXPECT_EQ(handler_.commands[0].action, u"tp.e.statement");
+  const std::vector<std::string> expected = {"a@b.tw", platform::WideToAnsi(u"台北", CP_ACP), "2", "3"};
+  EXPECT_EQ(handler_.commands[0].values, expected);
+  // The command was cancelled: the page stays.
+  EXPECT_NE(view_->GetLocationURL().Find(u"form.htm"), -1);
+  EXPECT_EQ(view_->GetLocationURL().Find(u"$FORM"), -1);
+}
+
+TEST_F(HtmlViewTest, UntrustedPageCommandIsCancelledAndLogged) {
+  const std::string outside = env_->Folder().LinuxPath() + "_outside";
+  std::filesystem::create_directories(outside);
+  std::ofstream(outside + "/form.htm") << Page("$FORM(FUN=W9050,)");
+  ASSERT_TRUE(Show(outside + "/form.htm"));
+  ASSERT_TRUE(ClickLinkUntil([&] { return LogText().find("untrusted") != std::string::npos; }));
+  EXPECT_TRUE(handler_.commands.empty());
+  EXPECT_NE(LogText().find("tp.online.service"), std::string::npos);
+  EXPECT_EQ(view_->GetLocationURL().Find(u"$FORM"), -1);
+  std::filesystem::remove_all(outside);
+}
+
+TEST_F(HtmlViewTest, RefreshOpenPrintAndNewWindowKeysStayWithTheApplication) {
+  struct KeyCase {
+    UINT key;
+    bool control;
+    bool taken;
+  };
+  const KeyCase cases[] = {{VK_F5, false, true},  {'O', true, true},  {'P', true, true}, {'N', true, true},
+                           {'O', false, false},   {'A', true, false}, {VK_F6, false, false}};
+  for (const KeyCase& c : cases) {
+    SCOPED_TRACE(c.key);
+    if (c.control) t::KeyDown(VK_CONTROL);
+    t::PumpUntilIdle();
+    MSG msg{view_->GetBrowserWnd()->GetSafeHwnd(), WM_KEYDOWN, c.key, 0, 0, {0, 0}};
+    EXPECT_EQ(view_->OnTranslateAccelerator(&msg, nullptr, 0), c.taken ? S_OK : S_FALSE);
+    if (c.control) t::KeyUp(VK_CONTROL);
+    t::PumpUntilIdle();
+  }
+}
+
+}  // namespace
