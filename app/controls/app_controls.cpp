@@ -2,6 +2,7 @@
 
 #include "app/views/dui_my_view.h"
 #include "dui/advanced/advanced_controls.h"
+#include "dui/advanced/web_controls.h"
 #include "dui/controls/basic_controls.h"
 #include "dui/controls/date_edit.h"
 #include "dui/controls/function_button.h"
@@ -32,9 +33,9 @@ void RegisterAppControls() {
   Add(dui, &CFunctionButton::GetClassNameStatic, &CFunctionButton::CheckAndNew);  // "funcbtn"
   Add(dui, &CFunctionTabCtrl::GetClassNameStatic, &CFunctionTabCtrl::CheckAndNew);  // "functabctrl"
   Add(dui, &CDuiDateTimeCtrl::GetClassNameStatic, &DuiCreateControl<CDuiDateTimeCtrl>);  // "datetimectrl"
-  // "htmlviewctrl"
+  dui.AddControlFactory(NewHtmlViewCtrlFactoryEntry());  // "htmlviewctrl"
   Add(dui, &CFocusHighLightEdit::GetClassNameStatic, &CFocusHighLightEdit::CheckAndNew);  // "fhl_edit"
-  // "wkeview", whose entry's release stops the web engine
+  dui.AddControlFactory(NewWkeViewFactoryEntry());  // "wkeview", whose entry's release stops the web engine
   RegisterMarketControls();
 }
 

@@ -31,7 +31,7 @@ const char16_t* const kTags[] = {
 
 // Rows whose class has not been built yet; they create nothing until then.
 const char16_t* const kOpenRows[] = {
-    u"htmlviewctrl", u"wkeview",      u"search_box",
+    u"search_box",
     u"arrow",          u"optcombobox",  u"cycle_panel",  u"alert_searchbox",
     u"pie_chart",      u"round_button", u"tag_button",   u"tradestrategy_buysell_history",
     u"main_force_5_days_title",         u"main_force_5_days_panel",

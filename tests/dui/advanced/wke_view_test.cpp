@@ -1,0 +1,180 @@
+// "wkeview": the key-to-character table without the engine, then real pages
+// under a private Xvfb: a page named with "file://" relative to the program
+// folder shows its colours in the dialog and tells the parent its title,
+// document-ready and loading-finished (message 14), typed keys reach it one
+// character each, "response" 0 keeps input away, and the factory entry's
+// release stops the engine. Skipped without Xvfb.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "dui/advanced/web_controls.h"
+#include "dui/advanced/wke_view.h"
+#include "dui/core/control_factory.h"
+#include "platform/web/web_view.h"
+#include "tests/dui/advanced/advanced_support.h"
+#include "tests/dui/advanced/web_support.h"
+
+namespace {
+
+using namespace advtest;
+
+TEST(WkeKeyCharacter, KeysGiveTheirCharacterAndNavigationKeysNone) {
+  struct KeyCase {
+    UINT key;
+    bool shift;
+    bool capsLock;
+    UINT character;
+  };
+  const KeyCase cases[] = {
+      {'A', false, false, u'a'}, {'A', true, false, u'A'},   {'A', false, true, u'A'},  {'2', false, false, u'2'},
+      {'2', true, false, u'@'},  {VK_OEM_4, true, false, u'{'}, {VK_SPACE, false, false, u' '},
+      {VK_BACK, false, false, 8}, {VK_RETURN, false, false, 13},
+      {VK_LEFT, false, false, 0}, {VK_UP, false, false, 0},  {VK_RIGHT, false, false, 0}, {VK_DOWN, false, false, 0},
+      {VK_HOME, false, false, 0}, {VK_END, false, false, 0}, {VK_PRIOR, false, false, 0}, {VK_NEXT, false, false, 0},
+      {VK_INSERT, false, false, 0}, {VK_DELETE, false, false, 0}, {VK_SHIFT, true, false, 0},
+      {VK_F5, false, false, 0},
+  };
+  for (const KeyCase& c : cases) {
+    SCOPED_TRACE(c.key);
+    BYTE state[256] = {};
+    if (c.shift) state[VK_SHIFT] = 0x80;
+    if (c.capsLock) state[VK_CAPITAL] = 0x01;
+    EXPECT_EQ(WkeKeyCharacter(c.key, state), c.character);
+  }
+}
+
+// The dialog's handler takes message 14 and frees the loading record.
+class WebViewHandler : public CDuiHandler {
+ public:
+  LRESULT OnDuiMessage(UINT, const CString&, UINT msg, WPARAM wParam, LPARAM lParam) override {
+    if (msg != CDuiWkeView::kMessage) return 0;
+    notices.push_back(wParam);
+    if (wParam == CDuiWkeView::kTitleChanged) titles.emplace_back(reinterpret_cast<LPCWSTR>(lParam));
+    if (wParam == CDuiWkeView::kLoadingFinished) {
+      auto* info = reinterpret_cast<LoadingFinishInfo*>(lParam);
+      results.push_back(info->result);
+      std::free(info);
+    }
+    return 0;
+  }
+  bool Saw(WPARAM notice) const { return std::find(notices.begin(), notices.end(), notice) != notices.end(); }
+  std::vector<WPARAM> notices;
+  std::vector<std::u16string> titles;
+  std::vector<int> results;
+};
+
+constexpr COLORREF kPageBack = RGB(0x10, 0xA0, 0x60);
+
+class WkeViewTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!platform::testing::XvfbInstalled()) GTEST_SKIP() << "Xvfb is not installed";
+    ASSERT_TRUE(webtest::StartDisplay());
+    env_ = std::make_unique<AdvancedEnvironment>();
+    webtest::InstallWebEngine(env_->Folder());
+    env_->Dui().AddControlFactory(NewWkeViewFactoryEntry());
+    env_->Folder().Write("web/page.htm",
+                         "<html><head><title>Page</title></head><body style='margin:0;background:#10a060'>"
+                         "<input id=f style='width:150px' onfocus='document.title=\"focus\"' oninput='document.title=\"[\"+this.value+\"]\"'>"
+                         "</body></html>");
+  }
+  void TearDown() override {
+    if (dialog_) dialog_->SetDuiHandler(nullptr);
+    dialog_.reset();
+    env_.reset();
+  }
+
+  void Open(const std::string& attributes) {
+    dialog_ = MakeBodyDialog("<wkeview name=\"wv\" pos=\"10,10,-10,-10\" " + attributes + "/>", 300, 200);
+    dialog_->SetDuiHandler(&handler_);
+    view_ = ControlAs<CDuiWkeView>(*dialog_, u"wv");
+    ASSERT_NE(view_, nullptr);
+    ASSERT_TRUE(view_->IsReady()) << "the view was not created at its first layout";
+    ASSERT_TRUE(webtest::WaitFor([&] { return !handler_.results.empty(); }, webtest::kLoadTimeoutMs));
+  }
+
+  std::u16string Title() {
+    BSTR title = view_->GetView()->GetTitle();
+    std::u16string out = title != nullptr ? title : u"";
+    SysFreeString(title);
+    return out;
+  }
+
+  std::unique_ptr<AdvancedEnvironment> env_;
+  std::unique_ptr<CDlgBase> dialog_;
+  WebViewHandler handler_;
+  CDuiWkeView* view_ = nullptr;
+};
+
+TEST_F(WkeViewTest, ProgramFolderPageShowsAndTellsTheParent) {
+  Open("url=\"file://web\\page.htm\"");
+  EXPECT_EQ(handler_.results.front(), kWebLoadSucceeded);
+  ASSERT_TRUE(webtest::WaitFor([&] { return handler_.Saw(CDuiWkeView::kTitleChanged); }));
+  EXPECT_TRUE(handler_.Saw(CDuiWkeView::kNavigation));
+  EXPECT_TRUE(handler_.Saw(CDuiWkeView::kTitleChanged));
+  EXPECT_TRUE(handler_.Saw(CDuiWkeView::kDocumentReady));
+  ASSERT_FALSE(handler_.titles.empty());
+  EXPECT_EQ(handler_.titles.back(), u"Page");
+  // The url field takes the engine's URL.
+  const std::u16string expected = u"file://" + platform::Utf8ToUtf16(env_->Folder().LinuxPath() + "/web/page.htm");
+  EXPECT_EQ(std::u16string(view_->GetUrl().GetString()), expected);
+
+  t::PixelImage image;
+  ASSERT_TRUE(webtest::WaitFor([&] {
+    view_->OnControlTimer();
+    t::PumpUntilIdle();
+    image = Capture(dialog_->m_hWnd);
+    return image.ColorAt(150, 150) == kPageBack;
+  })) << std::hex << image.ColorAt(150, 150);
+  t::WritePng(image, PngPath("wke_view_page.png"));
+  EXPECT_EQ(image.ColorAt(5, 5), kDialogBack);
+}
+
+TEST_F(WkeViewTest, TypedKeysReachThePageOnceEach) {
+  Open("url=\"file://web\\page.htm\"");
+  HWND host = view_->GetHWND();
+  ASSERT_TRUE(::IsWindow(host));
+  t::Click(host, POINT{20, 10});
+  // The engine hands mouse events on one at a time, so keys could overtake
+  // the click that focuses the field.
+  ASSERT_TRUE(webtest::WaitFor([&] { return Title() == u"focus"; }));
+  // a, @, Left, Z -> "aZ@"; Home, Delete -> "Z@"; End, Backspace -> "Z".
+  t::KeyPress('A');
+  t::KeyDown(VK_SHIFT);
+  t::KeyPress('2');
+  t::KeyUp(VK_SHIFT);
+  t::KeyPress(VK_LEFT);
+  t::KeyDown(VK_SHIFT);
+  t::KeyPress('Z');
+  t::KeyUp(VK_SHIFT);
+  for (UINT key : {VK_HOME, VK_DELETE, VK_END, VK_BACK}) t::KeyPress(key);
+  EXPECT_TRUE(webtest::WaitFor([&] { return Title() == u"[Z]"; })) << platform::Utf16ToUtf8(Title());
+}
+
+TEST_F(WkeViewTest, ResponseOffIgnoresInput) {
+  Open("url=\"file://web\\page.htm\" response=\"0\"");
+  ASSERT_TRUE(webtest::WaitFor([&] { return Title() == u"Page"; }));
+  HWND host = view_->GetHWND();
+  t::Click(host, POINT{20, 10});
+  t::PumpUntilIdle();
+  t::KeyPress('A');
+  t::KeyPress('B');
+  // The page would take the keys within this time were they sent.
+  EXPECT_FALSE(webtest::WaitFor([&] { return Title() != u"Page"; }, 1000));
+}
+
+TEST_F(WkeViewTest, ReleaseOfTheFactoryEntryStopsTheEngine) {
+  Open("html=\"&lt;p&gt;x&lt;/p&gt;\"");
+  IPlatformWebView* page = view_->GetView();
+  page->AddRef();
+  dialog_->SetDuiHandler(nullptr);
+  dialog_.reset();
+  env_.reset();  // the runtime frees its entries
+  EXPECT_EQ(page->LoadHTML(u"<p>y</p>"), S_FALSE);
+  page->Release();
+}
+
+}  // namespace
