@@ -6,6 +6,7 @@
 #include "api/request_conventions.h"
 #include "api/server_lists.h"
 #include "api/update_note.h"
+#include "app/update/patch_names.h"
 #include "foundation/switch_set.h"
 #include "net/update_http.h"
 #include "platform/base/paths.h"
@@ -20,11 +21,6 @@ bool HttpMode() {
 
 CString ProgramFolder() { return CString(platform::ProgramFolder().c_str()); }
 
-bool IsPlainName(const CString& name) {
-  if (name.IsEmpty() || name == u"." || name == u"..") return false;
-  return name.Find(u'\\') < 0 && name.Find(u'/') < 0 && name.Find(u':') < 0;
-}
-
 void LogFailure(const CString& what, const CString& error) {
   WritePatchLog(what + u" " + error, u'E');
 }
@@ -36,7 +32,7 @@ bool FetchProgram(const CString& cdn, const CString& path) {
     return false;
   }
   const CString name = path.Mid(slash + 1);
-  if (!IsPlainName(name)) {
+  if (!IsPlainFileName(name)) {
     WritePatchLog(CString(u"pending program name refused: ") + name, u'E');
     return false;
   }

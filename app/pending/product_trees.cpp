@@ -8,6 +8,7 @@
 #include "api/patch_file_list.h"
 #include "api/server_lists.h"
 #include "api/update_note.h"
+#include "app/update/patch_names.h"
 #include "foundation/app_log.h"
 #include "foundation/switch_set.h"
 #include "net/update_http.h"
@@ -48,11 +49,6 @@ CString TimeStamp() {
   return text;
 }
 
-bool IsPlainName(const CString& name) {
-  if (name.IsEmpty() || name == u"." || name == u"..") return false;
-  return name.Find(u'\\') < 0 && name.Find(u'/') < 0 && name.Find(u':') < 0;
-}
-
 }  // namespace
 
 void SetProductReloadHost(ProductReloadHost host) {
@@ -69,7 +65,10 @@ bool DownloadProductTrees() {
     const CString file = TreeStoredName(tree.fileName);
     CString error;
     bool arrived = false;
-    if (record.cdnHosts.IsEmpty()) {
+    // The list comes from the server; its names must not steer the download out of DAT\TREE.
+    if (!IsSafeUpdateName(tree.fileName)) {
+      error = CString(u"tree name refused: ") + tree.fileName;
+    } else if (record.cdnHosts.IsEmpty()) {
       error = u"no CDN host";
     } else {
       arrived = DownloadUpdateFile(record.cdnHosts[0] + trees.path + tree.fileName,
@@ -133,7 +132,7 @@ void CheckProductTrees(bool succeeded, bool* reloadState) {
     bool missing = false;
     for (const auto& [name, version] : lines) {
       if (name.Find(u".tree") < 0 || version.IsEmpty()) continue;
-      if (!IsPlainName(name)) {
+      if (!IsPlainFileName(name)) {
         WriteLog(CString(u"tree name refused: ") + name, u'E');
         continue;
       }

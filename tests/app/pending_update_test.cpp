@@ -3,6 +3,7 @@
 // platform (HTTP and TCP) and a CDN on the HTTP peer.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -268,6 +269,22 @@ TEST_F(Trees, AFailedTreeKeepsTheStampAndTellsTheCallbackFalse) {
   ASSERT_EQ(logged.size(), 5u);  // success, error text, failure, done, window note
   EXPECT_EQ(logged[1][0], 'E');
   EXPECT_EQ(logged[2], "M下載b.tree失敗");
+}
+
+TEST_F(Trees, ATreeNameThatLeavesTheTreeFolderIsRefused) {
+  UseHttp();
+  scene.AnswerHttp("/v1/getTree",
+                   R"({"code":"00000","ver":"20240308","path":"/tree/","list":[)"
+                   R"({"treeID":"1","func":"F","type":"T","ver":"3","fileName":"a.tree"},)"
+                   R"({"treeID":"2","func":"F","type":"T","ver":"4","fileName":"..\\..\\evil.tree"}]})");
+  Serve("/tree/a.tree", "A");
+  bool told = true;
+  ReloadProducts(std::make_unique<ProductReloadCallback>([&](bool ok) { told = ok; }));
+  EXPECT_FALSE(told);
+  EXPECT_EQ(scene.Folder().Read("DAT/TREE/a.tree"), "A");
+  for (const peers::HttpRecord& record : scene.Http().Records()) EXPECT_EQ(record.path.find("evil"), std::string::npos);
+  EXPECT_NE(std::find(logged.begin(), logged.end(), "Etree name refused: ..\\..\\evil.tree"), logged.end());
+  EXPECT_EQ(U8(ReadAATreeTimestamp()), "00000000000000");
 }
 
 TEST_F(Trees, WithoutTheHttpSwitchTheWindowGetsTheCallback) {
