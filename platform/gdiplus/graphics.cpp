@@ -1,4 +1,5 @@
-// Graphics over a Bitmap (its Cairo surface) or a GDI device context.
+// Graphics over a Bitmap (its Cairo surface) or a GDI device context: its
+// state, transform and clip, and the set-up every drawing call runs under.
 //
 // GDI+ puts pixel centres on integer coordinates (PixelOffsetModeNone and
 // the default modes): a one-pixel line at y = 5 covers row 5 exactly, and an
@@ -12,8 +13,7 @@
 #include <new>
 
 #include "platform/gdi/dc_internal.h"
-#include "platform/gdiplus/gdiplus_internal.h"
-#include "platform/gdiplus/text_internal.h"
+#include "platform/gdiplus/graphics_internal.h"
 
 namespace platform {
 
@@ -57,22 +57,6 @@ bool ShiftsHalfPixel(PixelOffsetMode mode) {
 bool Antialiased(SmoothingMode mode) {
   return mode == SmoothingModeAntiAlias || mode == SmoothingModeAntiAlias8x8 || mode == SmoothingModeHighQuality;
 }
-
-cairo_filter_t FilterFor(InterpolationMode mode) {
-  switch (mode) {
-    case InterpolationModeNearestNeighbor:
-      return CAIRO_FILTER_NEAREST;
-    case InterpolationModeHighQuality:
-    case InterpolationModeHighQualityBilinear:
-    case InterpolationModeHighQualityBicubic:
-    case InterpolationModeBicubic:
-      return CAIRO_FILTER_GOOD;
-    default:
-      return CAIRO_FILTER_BILINEAR;
-  }
-}
-
-enum class DrawKind { Shape, Picture, Text };
 
 // Regions that union, subtract or exclude shapes are clipped by their pixel
 // runs (GDI+ regions are aliased): the region is rasterised over the part of
@@ -121,88 +105,54 @@ void ClipToRasterisedRegion(cairo_t* cr, const GdipRegionNode& region) {
   cairo_set_antialias(cr, aa);
 }
 
-// One drawing call: context, clip, operator and transform set up; undone on
-// destruction.
-class Scope {
- public:
-  Scope(GdipGraphics& g, DrawKind kind) : g_(g) {
-    if (g.hdc != nullptr) {
-      gdi::DcDrawing d;
-      if (!gdi::BeginDcDrawing(g.hdc, d)) return;
-      dcBegun_ = true;
-      cr_ = d.cr;
-    } else {
-      cr_ = g.cr;
-    }
-    if (cr_ == nullptr) return;
-    cairo_save(cr_);
-    cairo_new_path(cr_);
-    const GdipGraphicsState& s = g.state;
-    if (s.clip) {
-      if (RegionIsIntersectionChain(*s.clip)) {
-        ClipToRegion(cr_, *s.clip);
-      } else {
-        ClipToRasterisedRegion(cr_, *s.clip);
-      }
-    }
-    cairo_set_operator(cr_, s.compositing == CompositingModeSourceCopy ? CAIRO_OPERATOR_SOURCE : CAIRO_OPERATOR_OVER);
-    if (kind == DrawKind::Shape) {
-      cairo_set_antialias(cr_, Antialiased(s.smoothing) ? CAIRO_ANTIALIAS_GRAY : CAIRO_ANTIALIAS_NONE);
-      if (ShiftsHalfPixel(s.pixelOffset)) {
-        cairo_translate(cr_, 0.5, 0.5);
-        shifted_ = true;
-      }
-    } else {
-      cairo_set_antialias(cr_, CAIRO_ANTIALIAS_GRAY);
-    }
-    REAL m[6];
-    WorldToDevice(s, m);
-    const cairo_matrix_t cm = ToCairo(m);
-    cairo_transform(cr_, &cm);
-    ok_ = true;
-  }
-
-  ~Scope() {
-    if (cr_ == nullptr) return;
-    cairo_restore(cr_);
-    if (dcBegun_) {
-      gdi::EndDcDrawing(g_.hdc);
-    } else {
-      cairo_surface_flush(cairo_get_target(cr_));
-    }
-  }
-
-  bool ok() const { return ok_; }
-  cairo_t* cr() const { return cr_; }
-  bool shifted() const { return shifted_; }
-
- private:
-  GdipGraphics& g_;
-  cairo_t* cr_ = nullptr;
-  bool ok_ = false;
-  bool dcBegun_ = false;
-  bool shifted_ = false;
-};
-
-// Texels sit on pixels, as pictures do: undo the half-pixel shift of the
-// shape for a texture's pattern.
-void AlignTexture(const Scope& scope, const Gdiplus::Brush* brush, cairo_pattern_t* pattern) {
-  if (!scope.shifted() || brush->GetType() != Gdiplus::BrushTypeTextureFill) return;
-  double dx = 0.5, dy = 0.5;
-  cairo_device_to_user_distance(scope.cr(), &dx, &dy);
-  cairo_matrix_t shift, current, combined;
-  cairo_matrix_init_translate(&shift, dx, dy);
-  cairo_pattern_get_matrix(pattern, &current);
-  cairo_matrix_multiply(&combined, &shift, &current);
-  cairo_pattern_set_matrix(pattern, &combined);
-}
-
-PointF ToF(const Point& p) { return PointF(static_cast<REAL>(p.X), static_cast<REAL>(p.Y)); }
-RectF ToF(const Rect& r) {
-  return RectF(static_cast<REAL>(r.X), static_cast<REAL>(r.Y), static_cast<REAL>(r.Width), static_cast<REAL>(r.Height));
-}
-
 }  // namespace
+
+Scope::Scope(GdipGraphics& g, DrawKind kind) : g_(g) {
+  if (g.hdc != nullptr) {
+    gdi::DcDrawing d;
+    if (!gdi::BeginDcDrawing(g.hdc, d)) return;
+    dcBegun_ = true;
+    cr_ = d.cr;
+  } else {
+    cr_ = g.cr;
+  }
+  if (cr_ == nullptr) return;
+  cairo_save(cr_);
+  cairo_new_path(cr_);
+  const GdipGraphicsState& s = g.state;
+  if (s.clip) {
+    if (RegionIsIntersectionChain(*s.clip)) {
+      ClipToRegion(cr_, *s.clip);
+    } else {
+      ClipToRasterisedRegion(cr_, *s.clip);
+    }
+  }
+  cairo_set_operator(cr_, s.compositing == CompositingModeSourceCopy ? CAIRO_OPERATOR_SOURCE : CAIRO_OPERATOR_OVER);
+  if (kind == DrawKind::Shape) {
+    cairo_set_antialias(cr_, Antialiased(s.smoothing) ? CAIRO_ANTIALIAS_GRAY : CAIRO_ANTIALIAS_NONE);
+    if (ShiftsHalfPixel(s.pixelOffset)) {
+      cairo_translate(cr_, 0.5, 0.5);
+      shifted_ = true;
+    }
+  } else {
+    cairo_set_antialias(cr_, CAIRO_ANTIALIAS_GRAY);
+  }
+  REAL m[6];
+  WorldToDevice(s, m);
+  const cairo_matrix_t cm = ToCairo(m);
+  cairo_transform(cr_, &cm);
+  ok_ = true;
+}
+
+Scope::~Scope() {
+  if (cr_ == nullptr) return;
+  cairo_restore(cr_);
+  if (dcBegun_) {
+    gdi::EndDcDrawing(g_.hdc);
+  } else {
+    cairo_surface_flush(cairo_get_target(cr_));
+  }
+}
 
 }  // namespace platform
 
@@ -249,11 +199,6 @@ Status Graphics::GetLastStatus() const {
   lastResult = Ok;
   return s;
 }
-
-#define GRAPHICS_READY()                                                          \
-  if (nativeGraphics->cr == nullptr && nativeGraphics->hdc == nullptr) {          \
-    return SetStatus(InvalidParameter);                                           \
-  }
 
 // State ------------------------------------------------------------------------------
 
@@ -599,536 +544,6 @@ BOOL Graphics::IsVisible(const RectF& rect) const {
 }
 
 BOOL Graphics::IsVisible(const Rect& rect) const { return IsVisible(ToF(rect)); }
-
-// Fills ------------------------------------------------------------------------------
-
-namespace {
-
-Status FillWith(platform::GdipGraphics& g, const Brush* brush, const std::vector<PointF>& pts,
-                const std::vector<BYTE>& types, FillMode mode) {
-  if (brush == nullptr) return InvalidParameter;
-  cairo_pattern_t* pattern = platform::CreateBrushPattern(brush);
-  if (pattern == nullptr) return InvalidParameter;
-  {
-    Scope scope(g, DrawKind::Shape);
-    if (scope.ok()) {
-      cairo_t* cr = scope.cr();
-      platform::AppendPath(cr, pts, types);
-      cairo_set_fill_rule(cr, mode == FillModeWinding ? CAIRO_FILL_RULE_WINDING : CAIRO_FILL_RULE_EVEN_ODD);
-      platform::AlignTexture(scope, brush, pattern);
-      cairo_set_source(cr, pattern);
-      cairo_fill(cr);
-    }
-  }
-  cairo_pattern_destroy(pattern);
-  return Ok;
-}
-
-Status StrokeWith(platform::GdipGraphics& g, const Pen* pen, const std::vector<PointF>& pts,
-                  const std::vector<BYTE>& types) {
-  if (pen == nullptr) return InvalidParameter;
-  cairo_pattern_t* pattern = platform::CreateBrushPattern(pen->BrushRef());
-  if (pattern == nullptr) return InvalidParameter;
-  {
-    Scope scope(g, DrawKind::Shape);
-    if (scope.ok()) {
-      cairo_t* cr = scope.cr();
-      platform::AppendPath(cr, pts, types);
-      platform::ApplyPenStyle(cr, *pen);
-      platform::AlignTexture(scope, pen->BrushRef(), pattern);
-      cairo_set_source(cr, pattern);
-      cairo_stroke(cr);
-    }
-  }
-  cairo_pattern_destroy(pattern);
-  return Ok;
-}
-
-}  // namespace
-
-Status Graphics::Clear(const Color& color) {
-  GRAPHICS_READY();
-  Scope scope(*nativeGraphics, DrawKind::Shape);
-  if (!scope.ok()) return SetStatus(InvalidParameter);
-  cairo_t* cr = scope.cr();
-  cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
-  cairo_set_source_rgba(cr, color.GetR() / 255.0, color.GetG() / 255.0, color.GetB() / 255.0, color.GetA() / 255.0);
-  cairo_paint(cr);
-  return Ok;
-}
-
-Status Graphics::FillRectangle(const Brush* brush, const RectF& r) { return FillRectangles(brush, &r, 1); }
-Status Graphics::FillRectangle(const Brush* brush, REAL x, REAL y, REAL w, REAL h) {
-  return FillRectangle(brush, RectF(x, y, w, h));
-}
-Status Graphics::FillRectangle(const Brush* brush, const Rect& r) { return FillRectangle(brush, ToF(r)); }
-Status Graphics::FillRectangle(const Brush* brush, INT x, INT y, INT w, INT h) {
-  return FillRectangle(brush, Rect(x, y, w, h));
-}
-
-Status Graphics::FillRectangles(const Brush* brush, const RectF* rects, INT count) {
-  GRAPHICS_READY();
-  if (brush == nullptr || rects == nullptr || count <= 0) return SetStatus(InvalidParameter);
-  GraphicsPath path;
-  for (INT i = 0; i < count; ++i) {
-    // Negative sizes draw nothing, as in GDI+.
-    if (rects[i].Width > 0 && rects[i].Height > 0) path.AddRectangle(rects[i]);
-  }
-  return SetStatus(FillWith(*nativeGraphics, brush, path.Points(), path.Types(), FillModeWinding));
-}
-
-Status Graphics::FillRectangles(const Brush* brush, const Rect* rects, INT count) {
-  if (rects == nullptr || count <= 0) return SetStatus(InvalidParameter);
-  std::vector<RectF> f;
-  for (INT i = 0; i < count; ++i) f.push_back(ToF(rects[i]));
-  return FillRectangles(brush, f.data(), count);
-}
-
-Status Graphics::FillEllipse(const Brush* brush, const RectF& r) { return FillEllipse(brush, r.X, r.Y, r.Width, r.Height); }
-Status Graphics::FillEllipse(const Brush* brush, REAL x, REAL y, REAL w, REAL h) {
-  GRAPHICS_READY();
-  if (brush == nullptr) return SetStatus(InvalidParameter);
-  if (w <= 0 || h <= 0) return Ok;
-  GraphicsPath path;
-  path.AddEllipse(x, y, w, h);
-  return SetStatus(FillWith(*nativeGraphics, brush, path.Points(), path.Types(), FillModeAlternate));
-}
-Status Graphics::FillEllipse(const Brush* brush, const Rect& r) { return FillEllipse(brush, ToF(r)); }
-Status Graphics::FillEllipse(const Brush* brush, INT x, INT y, INT w, INT h) {
-  return FillEllipse(brush, Rect(x, y, w, h));
-}
-
-Status Graphics::FillPie(const Brush* brush, const RectF& r, REAL start, REAL sweep) {
-  return FillPie(brush, r.X, r.Y, r.Width, r.Height, start, sweep);
-}
-Status Graphics::FillPie(const Brush* brush, REAL x, REAL y, REAL w, REAL h, REAL start, REAL sweep) {
-  GRAPHICS_READY();
-  if (brush == nullptr) return SetStatus(InvalidParameter);
-  if (w <= 0 || h <= 0 || sweep == 0) return Ok;
-  GraphicsPath path;
-  path.AddPie(x, y, w, h, start, sweep);
-  return SetStatus(FillWith(*nativeGraphics, brush, path.Points(), path.Types(), FillModeAlternate));
-}
-Status Graphics::FillPie(const Brush* brush, const Rect& r, REAL start, REAL sweep) {
-  return FillPie(brush, ToF(r), start, sweep);
-}
-Status Graphics::FillPie(const Brush* brush, INT x, INT y, INT w, INT h, REAL start, REAL sweep) {
-  return FillPie(brush, Rect(x, y, w, h), start, sweep);
-}
-
-Status Graphics::FillPolygon(const Brush* brush, const PointF* pts, INT count, FillMode mode) {
-  GRAPHICS_READY();
-  if (brush == nullptr || pts == nullptr || count <= 0) return SetStatus(InvalidParameter);
-  if (count < 3) return Ok;
-  GraphicsPath path;
-  path.AddPolygon(pts, count);
-  return SetStatus(FillWith(*nativeGraphics, brush, path.Points(), path.Types(), mode));
-}
-
-Status Graphics::FillPolygon(const Brush* brush, const Point* pts, INT count, FillMode mode) {
-  if (pts == nullptr || count <= 0) return SetStatus(InvalidParameter);
-  std::vector<PointF> f;
-  for (INT i = 0; i < count; ++i) f.push_back(ToF(pts[i]));
-  return FillPolygon(brush, f.data(), count, mode);
-}
-
-Status Graphics::FillPath(const Brush* brush, const GraphicsPath* path) {
-  GRAPHICS_READY();
-  if (brush == nullptr || path == nullptr) return SetStatus(InvalidParameter);
-  return SetStatus(FillWith(*nativeGraphics, brush, path->Points(), path->Types(), path->GetFillMode()));
-}
-
-Status Graphics::FillRegion(const Brush* brush, const Region* region) {
-  GRAPHICS_READY();
-  if (brush == nullptr || region == nullptr) return SetStatus(InvalidParameter);
-  cairo_pattern_t* pattern = platform::CreateBrushPattern(brush);
-  if (pattern == nullptr) return SetStatus(InvalidParameter);
-  {
-    Scope scope(*nativeGraphics, DrawKind::Picture);
-    if (scope.ok()) {
-      cairo_t* cr = scope.cr();
-      cairo_push_group_with_content(cr, CAIRO_CONTENT_ALPHA);
-      platform::PaintRegion(cr, *region->Node());
-      cairo_pattern_t* mask = cairo_pop_group(cr);
-      cairo_set_source(cr, pattern);
-      cairo_mask(cr, mask);
-      cairo_pattern_destroy(mask);
-    }
-  }
-  cairo_pattern_destroy(pattern);
-  return Ok;
-}
-
-Status Graphics::FillClosedCurve(const Brush* brush, const PointF* pts, INT count) {
-  // Drawn as the polygon through the points.
-  return FillPolygon(brush, pts, count, FillModeAlternate);
-}
-
-// Lines ---------------------------------------------------------------------------
-
-Status Graphics::DrawLine(const Pen* pen, REAL x1, REAL y1, REAL x2, REAL y2) {
-  const PointF pts[2] = {PointF(x1, y1), PointF(x2, y2)};
-  return DrawLines(pen, pts, 2);
-}
-Status Graphics::DrawLine(const Pen* pen, const PointF& a, const PointF& b) { return DrawLine(pen, a.X, a.Y, b.X, b.Y); }
-Status Graphics::DrawLine(const Pen* pen, INT x1, INT y1, INT x2, INT y2) {
-  return DrawLine(pen, static_cast<REAL>(x1), static_cast<REAL>(y1), static_cast<REAL>(x2), static_cast<REAL>(y2));
-}
-Status Graphics::DrawLine(const Pen* pen, const Point& a, const Point& b) { return DrawLine(pen, a.X, a.Y, b.X, b.Y); }
-
-Status Graphics::DrawLines(const Pen* pen, const PointF* pts, INT count) {
-  GRAPHICS_READY();
-  if (pen == nullptr || pts == nullptr || count < 2) return SetStatus(InvalidParameter);
-  GraphicsPath path;
-  path.AddLines(pts, count);
-  return SetStatus(StrokeWith(*nativeGraphics, pen, path.Points(), path.Types()));
-}
-
-Status Graphics::DrawLines(const Pen* pen, const Point* pts, INT count) {
-  if (pts == nullptr || count < 2) return SetStatus(InvalidParameter);
-  std::vector<PointF> f;
-  for (INT i = 0; i < count; ++i) f.push_back(ToF(pts[i]));
-  return DrawLines(pen, f.data(), count);
-}
-
-Status Graphics::DrawRectangle(const Pen* pen, const RectF& r) { return DrawRectangles(pen, &r, 1); }
-Status Graphics::DrawRectangle(const Pen* pen, REAL x, REAL y, REAL w, REAL h) {
-  return DrawRectangle(pen, RectF(x, y, w, h));
-}
-Status Graphics::DrawRectangle(const Pen* pen, const Rect& r) { return DrawRectangle(pen, ToF(r)); }
-Status Graphics::DrawRectangle(const Pen* pen, INT x, INT y, INT w, INT h) {
-  return DrawRectangle(pen, Rect(x, y, w, h));
-}
-
-Status Graphics::DrawRectangles(const Pen* pen, const RectF* rects, INT count) {
-  GRAPHICS_READY();
-  if (pen == nullptr || rects == nullptr || count <= 0) return SetStatus(InvalidParameter);
-  GraphicsPath path;
-  const REAL inset = pen->GetAlignment() == PenAlignmentInset && pen->GetWidth() > 1 ? pen->GetWidth() / 2 : 0;
-  for (INT i = 0; i < count; ++i) {
-    RectF r = rects[i];
-    r.Inflate(-inset, -inset);
-    if (r.Width >= 0 && r.Height >= 0) path.AddRectangle(r);
-  }
-  return SetStatus(StrokeWith(*nativeGraphics, pen, path.Points(), path.Types()));
-}
-
-Status Graphics::DrawRectangles(const Pen* pen, const Rect* rects, INT count) {
-  if (rects == nullptr || count <= 0) return SetStatus(InvalidParameter);
-  std::vector<RectF> f;
-  for (INT i = 0; i < count; ++i) f.push_back(ToF(rects[i]));
-  return DrawRectangles(pen, f.data(), count);
-}
-
-Status Graphics::DrawEllipse(const Pen* pen, const RectF& r) { return DrawEllipse(pen, r.X, r.Y, r.Width, r.Height); }
-Status Graphics::DrawEllipse(const Pen* pen, REAL x, REAL y, REAL w, REAL h) {
-  GRAPHICS_READY();
-  if (pen == nullptr) return SetStatus(InvalidParameter);
-  if (pen->GetAlignment() == PenAlignmentInset && pen->GetWidth() > 1) {
-    const REAL inset = pen->GetWidth() / 2;
-    x += inset;
-    y += inset;
-    w -= 2 * inset;
-    h -= 2 * inset;
-  }
-  if (w <= 0 || h <= 0) return Ok;
-  GraphicsPath path;
-  path.AddEllipse(x, y, w, h);
-  return SetStatus(StrokeWith(*nativeGraphics, pen, path.Points(), path.Types()));
-}
-Status Graphics::DrawEllipse(const Pen* pen, const Rect& r) { return DrawEllipse(pen, ToF(r)); }
-Status Graphics::DrawEllipse(const Pen* pen, INT x, INT y, INT w, INT h) { return DrawEllipse(pen, Rect(x, y, w, h)); }
-
-Status Graphics::DrawArc(const Pen* pen, const RectF& r, REAL start, REAL sweep) {
-  return DrawArc(pen, r.X, r.Y, r.Width, r.Height, start, sweep);
-}
-Status Graphics::DrawArc(const Pen* pen, REAL x, REAL y, REAL w, REAL h, REAL start, REAL sweep) {
-  GRAPHICS_READY();
-  if (pen == nullptr) return SetStatus(InvalidParameter);
-  if (w <= 0 || h <= 0) return Ok;
-  GraphicsPath path;
-  path.AddArc(x, y, w, h, start, sweep);
-  return SetStatus(StrokeWith(*nativeGraphics, pen, path.Points(), path.Types()));
-}
-Status Graphics::DrawArc(const Pen* pen, const Rect& r, REAL start, REAL sweep) { return DrawArc(pen, ToF(r), start, sweep); }
-Status Graphics::DrawArc(const Pen* pen, INT x, INT y, INT w, INT h, REAL start, REAL sweep) {
-  return DrawArc(pen, Rect(x, y, w, h), start, sweep);
-}
-
-Status Graphics::DrawPie(const Pen* pen, const RectF& r, REAL start, REAL sweep) {
-  return DrawPie(pen, r.X, r.Y, r.Width, r.Height, start, sweep);
-}
-Status Graphics::DrawPie(const Pen* pen, REAL x, REAL y, REAL w, REAL h, REAL start, REAL sweep) {
-  GRAPHICS_READY();
-  if (pen == nullptr) return SetStatus(InvalidParameter);
-  if (w <= 0 || h <= 0) return Ok;
-  GraphicsPath path;
-  path.AddPie(x, y, w, h, start, sweep);
-  return SetStatus(StrokeWith(*nativeGraphics, pen, path.Points(), path.Types()));
-}
-Status Graphics::DrawPie(const Pen* pen, const Rect& r, REAL start, REAL sweep) { return DrawPie(pen, ToF(r), start, sweep); }
-Status Graphics::DrawPie(const Pen* pen, INT x, INT y, INT w, INT h, REAL start, REAL sweep) {
-  return DrawPie(pen, Rect(x, y, w, h), start, sweep);
-}
-
-Status Graphics::DrawBezier(const Pen* pen, const PointF& a, const PointF& b, const PointF& c, const PointF& d) {
-  GRAPHICS_READY();
-  if (pen == nullptr) return SetStatus(InvalidParameter);
-  GraphicsPath path;
-  path.AddBezier(a, b, c, d);
-  return SetStatus(StrokeWith(*nativeGraphics, pen, path.Points(), path.Types()));
-}
-
-Status Graphics::DrawBezier(const Pen* pen, const Point& a, const Point& b, const Point& c, const Point& d) {
-  return DrawBezier(pen, ToF(a), ToF(b), ToF(c), ToF(d));
-}
-
-Status Graphics::DrawBeziers(const Pen* pen, const PointF* pts, INT count) {
-  GRAPHICS_READY();
-  if (pen == nullptr || pts == nullptr) return SetStatus(InvalidParameter);
-  GraphicsPath path;
-  if (path.AddBeziers(pts, count) != Ok) return SetStatus(InvalidParameter);
-  return SetStatus(StrokeWith(*nativeGraphics, pen, path.Points(), path.Types()));
-}
-
-Status Graphics::DrawPolygon(const Pen* pen, const PointF* pts, INT count) {
-  GRAPHICS_READY();
-  if (pen == nullptr || pts == nullptr || count < 2) return SetStatus(InvalidParameter);
-  GraphicsPath path;
-  path.AddLines(pts, count);
-  path.CloseFigure();
-  return SetStatus(StrokeWith(*nativeGraphics, pen, path.Points(), path.Types()));
-}
-
-Status Graphics::DrawPolygon(const Pen* pen, const Point* pts, INT count) {
-  if (pts == nullptr || count < 2) return SetStatus(InvalidParameter);
-  std::vector<PointF> f;
-  for (INT i = 0; i < count; ++i) f.push_back(ToF(pts[i]));
-  return DrawPolygon(pen, f.data(), count);
-}
-
-Status Graphics::DrawPath(const Pen* pen, const GraphicsPath* path) {
-  GRAPHICS_READY();
-  if (pen == nullptr || path == nullptr) return SetStatus(InvalidParameter);
-  return SetStatus(StrokeWith(*nativeGraphics, pen, path->Points(), path->Types()));
-}
-
-// Images --------------------------------------------------------------------------------
-
-namespace {
-
-// Draws the source rectangle of the picture onto the parallelogram given by
-// its upper-left, upper-right and lower-left corners (world space).
-Status DrawPicture(platform::GdipGraphics& g, Image* image, const PointF* dest, RectF src,
-                   const ImageAttributes* attributes) {
-  if (image == nullptr || image->Native() == nullptr || image->Native()->Current() == nullptr) return InvalidParameter;
-  platform::GdipImage& native = *image->Native();
-  if (native.locked) return WrongState;
-  if (src.Width == 0 || src.Height == 0) return Ok;
-  // The pixels the source rectangle touches, kept inside the picture.
-  const double sx0 = std::min(src.X, src.GetRight()), sx1 = std::max(src.X, src.GetRight());
-  const double sy0 = std::min(src.Y, src.GetBottom()), sy1 = std::max(src.Y, src.GetBottom());
-  const int ix0 = std::max(0, static_cast<int>(std::floor(sx0 + 1e-4)));
-  const int iy0 = std::max(0, static_cast<int>(std::floor(sy0 + 1e-4)));
-  const int ix1 = std::min(native.Width(), static_cast<int>(std::ceil(sx1 - 1e-4)));
-  const int iy1 = std::min(native.Height(), static_cast<int>(std::ceil(sy1 - 1e-4)));
-  if (ix1 <= ix0 || iy1 <= iy0) return Ok;
-
-  cairo_surface_t* picture;
-  if (attributes != nullptr) {
-    picture = platform::ApplyImageAttributes(native.Current(), ix0, iy0, ix1 - ix0, iy1 - iy0, *attributes->Native());
-  } else {
-    // A view of just the source pixels, so filtering never reads the
-    // neighbouring cells of a picture strip or nine-grid.
-    picture = cairo_surface_create_for_rectangle(native.Current(), ix0, iy0, ix1 - ix0, iy1 - iy0);
-  }
-  cairo_pattern_t* pattern = cairo_pattern_create_for_surface(picture);
-  cairo_surface_destroy(picture);
-  cairo_pattern_set_extend(pattern, CAIRO_EXTEND_PAD);
-  cairo_pattern_set_filter(pattern, platform::FilterFor(g.state.interpolation));
-
-  // Source space -> world space.
-  cairo_matrix_t toWorld;
-  const double xx = (dest[1].X - dest[0].X) / src.Width, yx = (dest[1].Y - dest[0].Y) / src.Width;
-  const double xy = (dest[2].X - dest[0].X) / src.Height, yy = (dest[2].Y - dest[0].Y) / src.Height;
-  cairo_matrix_init(&toWorld, xx, yx, xy, yy, dest[0].X - xx * src.X - xy * src.Y, dest[0].Y - yx * src.X - yy * src.Y);
-  cairo_matrix_t toPattern = toWorld;
-  if (cairo_matrix_invert(&toPattern) != CAIRO_STATUS_SUCCESS) {
-    cairo_pattern_destroy(pattern);
-    return Ok;
-  }
-  cairo_matrix_t offset;
-  cairo_matrix_init_translate(&offset, -ix0, -iy0);
-  cairo_matrix_t m;
-  cairo_matrix_multiply(&m, &toPattern, &offset);
-  cairo_pattern_set_matrix(pattern, &m);
-  {
-    Scope scope(g, DrawKind::Picture);
-    if (scope.ok()) {
-      cairo_t* cr = scope.cr();
-      cairo_move_to(cr, dest[0].X, dest[0].Y);
-      cairo_line_to(cr, dest[1].X, dest[1].Y);
-      cairo_line_to(cr, dest[1].X + dest[2].X - dest[0].X, dest[1].Y + dest[2].Y - dest[0].Y);
-      cairo_line_to(cr, dest[2].X, dest[2].Y);
-      cairo_close_path(cr);
-      cairo_set_source(cr, pattern);
-      cairo_fill(cr);
-    }
-  }
-  cairo_pattern_destroy(pattern);
-  return Ok;
-}
-
-Status DrawPictureRect(platform::GdipGraphics& g, Image* image, const RectF& d, const RectF& src,
-                       const ImageAttributes* attributes) {
-  const PointF dest[3] = {PointF(d.X, d.Y), PointF(d.GetRight(), d.Y), PointF(d.X, d.GetBottom())};
-  return DrawPicture(g, image, dest, src, attributes);
-}
-
-RectF WholeImage(Image* image) {
-  if (image == nullptr || image->Native() == nullptr) return RectF();
-  return RectF(0, 0, static_cast<REAL>(image->Native()->Width()), static_cast<REAL>(image->Native()->Height()));
-}
-
-}  // namespace
-
-Status Graphics::DrawImage(Image* image, REAL x, REAL y) {
-  const RectF whole = WholeImage(image);
-  return DrawImage(image, RectF(x, y, whole.Width, whole.Height));
-}
-Status Graphics::DrawImage(Image* image, const PointF& p) { return DrawImage(image, p.X, p.Y); }
-Status Graphics::DrawImage(Image* image, INT x, INT y) {
-  return DrawImage(image, static_cast<REAL>(x), static_cast<REAL>(y));
-}
-Status Graphics::DrawImage(Image* image, const Point& p) { return DrawImage(image, p.X, p.Y); }
-
-Status Graphics::DrawImage(Image* image, const RectF& rect) {
-  GRAPHICS_READY();
-  return SetStatus(DrawPictureRect(*nativeGraphics, image, rect, WholeImage(image), nullptr));
-}
-Status Graphics::DrawImage(Image* image, REAL x, REAL y, REAL w, REAL h) { return DrawImage(image, RectF(x, y, w, h)); }
-Status Graphics::DrawImage(Image* image, const Rect& r) { return DrawImage(image, ToF(r)); }
-Status Graphics::DrawImage(Image* image, INT x, INT y, INT w, INT h) { return DrawImage(image, Rect(x, y, w, h)); }
-
-Status Graphics::DrawImage(Image* image, REAL x, REAL y, REAL sx, REAL sy, REAL sw, REAL sh, Unit) {
-  GRAPHICS_READY();
-  return SetStatus(DrawPictureRect(*nativeGraphics, image, RectF(x, y, std::fabs(sw), std::fabs(sh)),
-                                   RectF(sx, sy, sw, sh), nullptr));
-}
-
-Status Graphics::DrawImage(Image* image, INT x, INT y, INT sx, INT sy, INT sw, INT sh, Unit unit) {
-  return DrawImage(image, static_cast<REAL>(x), static_cast<REAL>(y), static_cast<REAL>(sx), static_cast<REAL>(sy),
-                   static_cast<REAL>(sw), static_cast<REAL>(sh), unit);
-}
-
-Status Graphics::DrawImage(Image* image, const RectF& dest, REAL sx, REAL sy, REAL sw, REAL sh, Unit,
-                           const ImageAttributes* attributes, void*, VOID*) {
-  GRAPHICS_READY();
-  return SetStatus(DrawPictureRect(*nativeGraphics, image, dest, RectF(sx, sy, sw, sh), attributes));
-}
-
-Status Graphics::DrawImage(Image* image, const Rect& dest, INT sx, INT sy, INT sw, INT sh, Unit unit,
-                           const ImageAttributes* attributes, void* callback, VOID* data) {
-  return DrawImage(image, ToF(dest), static_cast<REAL>(sx), static_cast<REAL>(sy), static_cast<REAL>(sw),
-                   static_cast<REAL>(sh), unit, attributes, callback, data);
-}
-
-Status Graphics::DrawImage(Image* image, const RectF& dest, const RectF& src, Unit unit,
-                           const ImageAttributes* attributes) {
-  return DrawImage(image, dest, src.X, src.Y, src.Width, src.Height, unit, attributes);
-}
-
-Status Graphics::DrawImage(Image* image, const PointF* pts, INT count) {
-  GRAPHICS_READY();
-  if (pts == nullptr || count != 3) return SetStatus(count == 4 ? NotImplemented : InvalidParameter);
-  return SetStatus(platform::DrawPicture(*nativeGraphics, image, pts, WholeImage(image), nullptr));
-}
-
-Status Graphics::DrawImage(Image* image, const Point* pts, INT count) {
-  if (pts == nullptr || count != 3) return SetStatus(InvalidParameter);
-  const PointF f[3] = {ToF(pts[0]), ToF(pts[1]), ToF(pts[2])};
-  return DrawImage(image, f, 3);
-}
-
-Status Graphics::DrawImage(Image* image, const PointF* pts, INT count, REAL sx, REAL sy, REAL sw, REAL sh, Unit,
-                           const ImageAttributes* attributes, void*, VOID*) {
-  GRAPHICS_READY();
-  if (pts == nullptr || count != 3) return SetStatus(InvalidParameter);
-  return SetStatus(platform::DrawPicture(*nativeGraphics, image, pts, RectF(sx, sy, sw, sh), attributes));
-}
-
-// Text ---------------------------------------------------------------------------------
-
-Status Graphics::DrawString(const WCHAR* string, INT length, const Font* font, const RectF& layout,
-                            const StringFormat* format, const Brush* brush) {
-  GRAPHICS_READY();
-  if (string == nullptr || font == nullptr || brush == nullptr) return SetStatus(InvalidParameter);
-  const std::u16string_view text = platform::TextOf(string, length);
-  if (text.empty()) return Ok;
-  cairo_pattern_t* pattern = platform::CreateBrushPattern(brush);
-  if (pattern == nullptr) return SetStatus(InvalidParameter);
-  const platform::TextRun run = platform::PrepareText(*font, format, layout, nativeGraphics->state.textHint);
-  {
-    Scope scope(*nativeGraphics, DrawKind::Text);
-    if (scope.ok()) {
-      cairo_t* cr = scope.cr();
-      if (run.clip) {
-        cairo_rectangle(cr, layout.X, layout.Y, layout.Width, layout.Height);
-        cairo_clip(cr);
-      }
-      cairo_set_source(cr, pattern);
-      platform::DrawTextRun(cr, run, text);
-    }
-  }
-  cairo_pattern_destroy(pattern);
-  return Ok;
-}
-
-Status Graphics::DrawString(const WCHAR* string, INT length, const Font* font, const PointF& origin,
-                            const Brush* brush) {
-  return DrawString(string, length, font, RectF(origin.X, origin.Y, 0, 0), nullptr, brush);
-}
-
-Status Graphics::DrawString(const WCHAR* string, INT length, const Font* font, const PointF& origin,
-                            const StringFormat* format, const Brush* brush) {
-  return DrawString(string, length, font, RectF(origin.X, origin.Y, 0, 0), format, brush);
-}
-
-Status Graphics::MeasureString(const WCHAR* string, INT length, const Font* font, const RectF& layout,
-                               const StringFormat* format, RectF* box, INT* fitted, INT* lines) const {
-  if (string == nullptr || font == nullptr || box == nullptr) return SetStatus(InvalidParameter);
-  const std::u16string_view text = platform::TextOf(string, length);
-  const platform::TextRun run = platform::PrepareText(*font, format, layout, nativeGraphics->state.textHint);
-  int lineCount = 0;
-  *box = platform::MeasureTextRun(run, text, &lineCount);
-  if (fitted != nullptr) *fitted = static_cast<INT>(text.size());
-  if (lines != nullptr) *lines = lineCount;
-  return Ok;
-}
-
-Status Graphics::MeasureString(const WCHAR* string, INT length, const Font* font, const SizeF& size,
-                               const StringFormat* format, SizeF* out, INT* fitted, INT* lines) const {
-  if (out == nullptr) return SetStatus(InvalidParameter);
-  RectF box;
-  const Status s = MeasureString(string, length, font, RectF(0, 0, size.Width, size.Height), format, &box, fitted, lines);
-  if (s == Ok) *out = SizeF(box.Width, box.Height);
-  return s;
-}
-
-Status Graphics::MeasureString(const WCHAR* string, INT length, const Font* font, const PointF& origin,
-                               const StringFormat* format, RectF* box) const {
-  return MeasureString(string, length, font, RectF(origin.X, origin.Y, 0, 0), format, box);
-}
-
-Status Graphics::MeasureString(const WCHAR* string, INT length, const Font* font, const RectF& layout,
-                               RectF* box) const {
-  return MeasureString(string, length, font, layout, nullptr, box);
-}
-
-Status Graphics::MeasureString(const WCHAR* string, INT length, const Font* font, const PointF& origin,
-                               RectF* box) const {
-  return MeasureString(string, length, font, RectF(origin.X, origin.Y, 0, 0), nullptr, box);
-}
 
 HDC Graphics::GetHDC() {
   // Only a graphics over a DC can hand one out; pictures have no DC here.
