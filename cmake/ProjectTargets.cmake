@@ -46,6 +46,13 @@ function(project_tests prefix)
     target_link_libraries(${target} PRIVATE ${support_lib} ${ARG_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
     target_compile_options(${target} PRIVATE ${PROJECT_WARNINGS})
     target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR})
-    gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 120)
+    # LeakSanitizer's exit scan crashes in processes that ran WebKit's
+    # threads; those programs list themselves in NO_LEAK_CHECK_TESTS.
+    if(stem IN_LIST NO_LEAK_CHECK_TESTS)
+      gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 120
+                           ENVIRONMENT "ASAN_OPTIONS=detect_leaks=0:abort_on_error=0")
+    else()
+      gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 120)
+    endif()
   endforeach()
 endfunction()
