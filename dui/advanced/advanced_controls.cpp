@@ -21,6 +21,7 @@
 #include "dui/advanced/select_box.h"
 #include "dui/advanced/shape_controls.h"
 #include "dui/advanced/tree_ctrl.h"
+#include "dui/advanced/web_browser_ctrl.h"
 #include "dui/core/control_factory.h"
 #include "dui/core/control_message.h"
 
@@ -53,6 +54,7 @@ void RegisterAdvancedControls() {
   Fill<CDuiLayout>();
   Fill<CDuiRichEdit>();
   Fill<CDuiActiveX>();
+  Fill<CDuiWebBrowserCtrl>();
   SetDefaultControlCreator(CDuiFlashCtrl::GetClassNameStatic(), &AllocIfFlashInstalled);
   Fill<CDuiMediaPlayer>();
   Fill<CDuiListCtrl>();

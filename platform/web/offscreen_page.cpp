@@ -86,6 +86,8 @@ gboolean OnContextMenuSignal(WebKitWebView*, WebKitContextMenu*, GdkEvent*, WebK
   return PageOf(data)->OnContextMenu() ? FALSE : TRUE;
 }
 
+void OnCloseSignal(WebKitWebView*, gpointer data) { PageOf(data)->OnClose(); }
+
 // Downloads a page starts itself (a link with "download") skip the response
 // decision; they are asked of the same listener here.
 void OnDownloadStartedSignal(WebKitWebContext*, WebKitDownload* download, gpointer) {
@@ -180,6 +182,7 @@ bool OffscreenPage::Open(int width, int height) {
   g_signal_connect(view_, "notify::title", G_CALLBACK(OnTitleSignal), this);
   g_signal_connect(view_, "notify::uri", G_CALLBACK(OnUriSignal), this);
   g_signal_connect(view_, "context-menu", G_CALLBACK(OnContextMenuSignal), this);
+  g_signal_connect(view_, "close", G_CALLBACK(OnCloseSignal), this);
   WatchDownloads(webkit_web_view_get_context(view_));
   gtk_widget_show_all(window_);
   gtk_widget_grab_focus(GTK_WIDGET(view_));
@@ -436,6 +439,10 @@ void OffscreenPage::OnUri() {
 
 bool OffscreenPage::OnContextMenu() {
   return listener_ != nullptr && listener_->OnContextMenu(pointerX_, pointerY_);
+}
+
+void OffscreenPage::OnClose() {
+  if (closeRequest_ != nullptr) closeRequest_(closeContext_);
 }
 
 }  // namespace platform::web

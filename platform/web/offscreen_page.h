@@ -31,6 +31,13 @@ class OffscreenPage {
 
   // Not owned; null stops the events.
   void SetListener(IPlatformWebViewEvents* listener) { listener_ = listener; }
+  // The page's script asked to close its window (window.close). Not
+  // owned; null stops it. Called from the engine's signal.
+  using CloseRequest = void (*)(void* context);
+  void SetCloseRequest(CloseRequest request, void* context) {
+    closeRequest_ = request;
+    closeContext_ = context;
+  }
   void SetTransparent(bool transparent);
   void SetScrollBars(bool shown);
 
@@ -71,11 +78,14 @@ class OffscreenPage {
   void OnTitle();
   void OnUri();
   bool OnContextMenu();
+  void OnClose();
 
  private:
   GtkWidget* window_ = nullptr;  // the offscreen window; owns the view
   WebKitWebView* view_ = nullptr;
   IPlatformWebViewEvents* listener_ = nullptr;
+  CloseRequest closeRequest_ = nullptr;
+  void* closeContext_ = nullptr;
   int width_ = 0;
   int height_ = 0;
   bool dirty_ = true;

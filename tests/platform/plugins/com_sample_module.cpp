@@ -1,11 +1,11 @@
 // A COM module for the class-table tests: one class whose objects answer
 // IPersist with their class id, made through the exported class factory.
 
-#include "platform/com/ole.h"
+#include "platform/com/class_factory.h"
 
 namespace {
 
-const CLSID kSampleClass = {0x5A3F0C11, 0x7D2B, 0x4C8E, {0x9A, 0x61, 0x2F, 0x44, 0x10, 0x8B, 0x73, 0x01}};
+constexpr CLSID kSampleClass = {0x5A3F0C11, 0x7D2B, 0x4C8E, {0x9A, 0x61, 0x2F, 0x44, 0x10, 0x8B, 0x73, 0x01}};
 
 class SampleObject final : public IPersist {
  public:
@@ -33,46 +33,11 @@ class SampleObject final : public IPersist {
   ULONG refs_ = 1;
 };
 
-class Factory final : public IClassFactory {
- public:
-  HRESULT QueryInterface(REFIID riid, void** ppv) override {
-    if (ppv == nullptr) return E_POINTER;
-    *ppv = nullptr;
-    if (!IsEqualIID(riid, IID_IUnknown) && !IsEqualIID(riid, IID_IClassFactory)) return E_NOINTERFACE;
-    *ppv = static_cast<IClassFactory*>(this);
-    AddRef();
-    return S_OK;
-  }
-  ULONG AddRef() override { return ++refs_; }
-  ULONG Release() override {
-    const ULONG left = --refs_;
-    if (left == 0) delete this;
-    return left;
-  }
-  HRESULT CreateInstance(IUnknown* outer, REFIID riid, void** ppv) override {
-    if (ppv == nullptr) return E_POINTER;
-    *ppv = nullptr;
-    if (outer != nullptr) return CLASS_E_NOAGGREGATION;
-    auto* object = new SampleObject();
-    const HRESULT hr = object->QueryInterface(riid, ppv);
-    object->Release();
-    return hr;
-  }
-  HRESULT LockServer(BOOL) override { return S_OK; }
-
- private:
-  ULONG refs_ = 1;
-};
+const platform::ComClassEntry kClasses[] = {{kSampleClass, &platform::MakeComObject<SampleObject>}};
 
 }  // namespace
 
 extern "C" __attribute__((visibility("default"))) HRESULT DllGetClassObject(REFCLSID rclsid, REFIID riid,
                                                                              LPVOID* ppv) {
-  if (ppv == nullptr) return E_POINTER;
-  *ppv = nullptr;
-  if (!IsEqualCLSID(rclsid, kSampleClass)) return CLASS_E_CLASSNOTAVAILABLE;
-  auto* factory = new Factory();
-  const HRESULT hr = factory->QueryInterface(riid, ppv);
-  factory->Release();
-  return hr;
+  return platform::GetClassObject(kClasses, rclsid, riid, ppv);
 }

@@ -1,5 +1,6 @@
 #include "tests/dui/advanced/plugins/com_test_control.h"
 
+#include "platform/com/class_factory.h"
 #include "platform/com/ole_control.h"
 #include "platform/user/user.h"
 
@@ -120,51 +121,22 @@ class TestControl final : public platform::OleControlBase, public IPersistStream
   IUnknown* site_ = nullptr;
 };
 
-class Factory final : public IClassFactory {
- public:
-  explicit Factory(REFCLSID clsid) : clsid_(clsid) {}
-  HRESULT QueryInterface(REFIID riid, void** ppv) override {
-    if (ppv == nullptr) return E_POINTER;
-    *ppv = nullptr;
-    if (!IsEqualIID(riid, IID_IUnknown) && !IsEqualIID(riid, IID_IClassFactory)) return E_NOINTERFACE;
-    *ppv = static_cast<IClassFactory*>(this);
-    AddRef();
-    return S_OK;
-  }
-  ULONG AddRef() override { return ++refs_; }
-  ULONG Release() override {
-    const ULONG left = --refs_;
-    if (left == 0) delete this;
-    return left;
-  }
-  HRESULT CreateInstance(IUnknown* outer, REFIID riid, void** ppv) override {
-    if (ppv == nullptr) return E_POINTER;
-    *ppv = nullptr;
-    if (outer != nullptr) return CLASS_E_NOAGGREGATION;
-    auto* control = new TestControl(clsid_, IsEqualCLSID(clsid_, comtest::kWindowlessClass));
-    const HRESULT hr = control->QueryInterface(riid, ppv);
-    control->Release();
-    return hr;
-  }
-  HRESULT LockServer(BOOL) override { return S_OK; }
+HRESULT MakeTestControl(REFCLSID clsid, IUnknown** object) {
+  auto* control = new TestControl(clsid, IsEqualCLSID(clsid, comtest::kWindowlessClass));
+  *object = static_cast<IOleObject*>(control);
+  return S_OK;
+}
 
- private:
-  ULONG refs_ = 1;
-  CLSID clsid_;
+const platform::ComClassEntry kClasses[] = {
+    {comtest::kWindowedClass, &MakeTestControl},
+    {comtest::kWindowlessClass, &MakeTestControl},
 };
 
 }  // namespace
 
 extern "C" __attribute__((visibility("default"))) HRESULT DllGetClassObject(REFCLSID rclsid, REFIID riid,
                                                                              LPVOID* ppv) {
-  if (ppv == nullptr) return E_POINTER;
-  *ppv = nullptr;
-  if (!IsEqualCLSID(rclsid, comtest::kWindowedClass) && !IsEqualCLSID(rclsid, comtest::kWindowlessClass))
-    return CLASS_E_CLASSNOTAVAILABLE;
-  auto* factory = new Factory(rclsid);
-  const HRESULT hr = factory->QueryInterface(riid, ppv);
-  factory->Release();
-  return hr;
+  return platform::GetClassObject(kClasses, rclsid, riid, ppv);
 }
 
 extern "C" __attribute__((visibility("default"))) comtest::Record* ComTestControl_Record() { return &g_record; }
