@@ -11,6 +11,7 @@
 #include "foundation/vrf_record.h"
 #include "dui/advanced/dui_layout.h"
 #include "dui/controls/dui_panel.h"
+#include "dui/core/control_base_font.h"
 #include "dui/core/dlg_base.h"
 #include "dui/core/dui_message_box.h"
 #include "dui/core/dui_system.h"
@@ -27,10 +28,27 @@ std::vector<DuiWeakRef<CControlBase>>& SelectedButtons() {
   return buttons;
 }
 
+// A chosen button shows the skin's picture of its own name followed by
+// this; a skin without one leaves the button as it is.
+constexpr const char16_t* kChosenPictureSuffix = u"_SELECTED";
+
+void ShowChosen(CControlBase* button, bool selected) {
+  auto* pictured = dynamic_cast<CControlBaseFont*>(button);
+  if (!pictured) return;
+  const CString suffix(kChosenPictureSuffix);
+  CString plain = pictured->GetImageName();
+  if (plain.Right(suffix.GetLength()) == suffix) plain = plain.Left(plain.GetLength() - suffix.GetLength());
+  if (plain.IsEmpty()) return;
+  const CString wanted = selected ? plain + suffix : plain;
+  if (wanted == pictured->GetImageName() || DuiSystem::Instance()->GetSkin(wanted).IsEmpty()) return;
+  button->SetAttribute(u"skin", wanted, FALSE);
+}
+
 void SetSelected(CControlBase* button, bool selected) {
   auto& list = SelectedButtons();
   std::erase_if(list, [button](const DuiWeakRef<CControlBase>& ref) { return !ref || ref.Get() == button; });
   if (selected) list.emplace_back(button);
+  ShowChosen(button, selected);
 }
 
 void ResetLayouts(CControlBase* control) {

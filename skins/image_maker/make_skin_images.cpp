@@ -224,11 +224,21 @@ void CustomGlyph(Canvas& c, double x, Rgba colour, Rgba) {
   c.Fill(Union({Segment(x + 8, 12, x + 16, 12, 1.0), Segment(x + 12, 8, x + 12, 16, 1.0)}), colour);
 }
 
+// The page shown: the same page on a tinted tile, so that the chosen
+// button stands out from the other nine at rest.
+void ChosenSplitGlyph(Canvas& c, double x, Rgba colour, Rgba back) {
+  c.Fill(RoundRect(x + 0.5, 0.5, x + 23.5, 23.5, 3), back);
+  SplitGlyph(c, x, colour, back);
+}
+
 void SplitIcons() {
+  const Rgba tile = Hex("0C8BCF80");
   for (g_splitPage = 1; g_splitPage <= 10; ++g_splitPage) {
-    char name[32];
+    char name[40];
     std::snprintf(name, sizeof name, "navi_style%02d", g_splitPage);
     Strip(name, 24, 24, SplitGlyph, kGrey, kWhite, kAccent);
+    std::snprintf(name, sizeof name, "navi_style%02d_selected", g_splitPage);
+    Strip(name, 24, 24, ChosenSplitGlyph, kWhite, kWhite, kWhite, tile, tile);
   }
   Strip("split_custom", 24, 24, CustomGlyph, kGrey, kWhite, kAccent);
 }

@@ -1,18 +1,27 @@
 // The split pages' per-user files (names, migration from the older scheme,
-// the chosen button) and the split toolbar on the main window.
+// the chosen button) and the split toolbar on the main window, where the
+// chosen page's button is drawn apart from the others (pixels read back).
 #include "app/main/toolbar_split.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <vector>
 
 #include "api/server_lists.h"
 #include "app/main/main_controls.h"
 #include "app/main/toolbar_split_files.h"
 #include "app/main/tq_main_handler.h"
 #include "foundation/vrf_record.h"
+#include "platform/testing/pixels.h"
+#include "platform/testing/ui_test_support.h"
 #include "tests/app/support/app_dialog_env.h"
 #include "tests/app/support/main_window_scene.h"
 
 namespace {
+
+namespace t = platform::testing;
 
 constexpr char kUser[] = "A123456789";
 
@@ -171,6 +180,62 @@ TEST(SplitToolbar, AClickedPageIsRememberedWhenTheLayoutIsSaved) {
   }
   EXPECT_EQ(saves, 2);
   EXPECT_EQ(loads, 1);
+}
+
+// The pixels of a control as the shown window draws it.
+std::vector<std::uint32_t> Look(HWND window, CControlBase* control) {
+  ::UpdateWindow(window);
+  t::PumpUntilIdle();
+  t::PixelImage image;
+  EXPECT_TRUE(t::ReadWindowPixels(window, true, image));
+  std::vector<std::uint32_t> pixels;
+  const CRect rect = control->GetRect();
+  for (int y = std::max<int>(rect.top, 0); y < std::min<int>(rect.bottom, image.height); ++y)
+    for (int x = std::max<int>(rect.left, 0); x < std::min<int>(rect.right, image.width); ++x)
+      pixels.push_back(image.At(x, y));
+  return pixels;
+}
+
+TEST(SplitToolbar, TheChosenPageButtonLooksChosenUntilAnotherPageIsChosen) {
+  apptest::MainWindowScene scene({"probe_quote", ""});
+  Identity identity(u"TQ", CString(kUser));
+  CTQMainDlg* main = scene.Build();
+  ASSERT_NE(main, nullptr);
+  scene.Show(main);
+  const HWND window = main->m_hWnd;
+  CControlBase* first = FindDialogControl(main, u"toolbar.split.01");
+  CControlBase* third = FindDialogControl(main, u"toolbar.split.03");
+  CControlBase* back = FindDialogControl(main, u"toolbar.back");
+  ASSERT_TRUE(first && third && back);
+  // The pointer rests on the toolbar's empty end, so that no button is
+  // hovered or focused when the looks are compared.
+  const CPoint rest(back->GetRect().right - 4, back->GetRect().CenterPoint().y);
+  auto choose = [&](CControlBase* button) {
+    const CPoint centre = button->GetRect().CenterPoint();
+    t::MouseMove(window, centre);
+    t::PumpUntilIdle();
+    t::Click(window, centre);
+    t::PumpUntilIdle();
+    // A press on empty space takes the keyboard focus (and its dotted
+    // frame) off the button.
+    t::MouseMove(window, rest);
+    t::PumpUntilIdle();
+    t::Click(window, rest);
+    t::PumpUntilIdle();
+  };
+  t::MouseMove(window, rest);
+  t::PumpUntilIdle();
+  const std::vector<std::uint32_t> firstPlain = Look(window, first), thirdPlain = Look(window, third);
+  ASSERT_FALSE(firstPlain.empty());
+
+  choose(third);
+  ASSERT_TRUE(IsSplitButtonSelected(third));
+  EXPECT_TRUE(Look(window, third) != thirdPlain) << "the chosen page's button looks like the others";
+  EXPECT_TRUE(Look(window, first) == firstPlain) << "a page not chosen changed its look";
+
+  choose(first);
+  EXPECT_TRUE(Look(window, third) == thirdPlain) << "the page no longer chosen keeps the chosen look";
+  EXPECT_TRUE(Look(window, first) != firstPlain) << "the chosen page's button looks like the others";
 }
 
 }  // namespace
