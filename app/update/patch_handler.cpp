@@ -107,9 +107,10 @@ void CDuiHandlerPatch::RunStage() {
       RequestStage(&PatchFileListRequest, [this](bool ok, const CString& text) { StageFileList(ok, text); });
       break;
     case 10: StagePatchFiles(); break;
-    case 11: RequestStage(&PatchAlertRequest, [this](bool ok, const CString&) { StageAlert(ok); }); break;
-    // TCP mode fetches the announcements (7, 8) on its way to the trees.
-    case 14: stage_ = httpMode_ ? 12 : 7; break;
+    case 11:
+      RequestStage(&PatchAlertAndAnnouncementsRequest, [this](bool ok, const CString&) { StageAlert(ok); });
+      break;
+    case 14: stage_ = 12; break;
     case 12:
       CheckLocalTrees();
       RequestStage(&PatchTreeRequest, [this](bool ok, const CString& text) { StageTrees(ok, text); });
@@ -128,6 +129,8 @@ void CDuiHandlerPatch::RunStage() {
       stage_ = 18;
       break;
     case 15: StageRestart(); break;
+    // Nothing leads to 7 and 8 (the announcements come with stage 11); they
+    // still run the announcements when a stage is set to them.
     case 7: RequestStage(&PatchAnnouncement1Request, [this](bool, const CString&) { stage_ = 8; }); break;
     case 8: RequestStage(&PatchAnnouncement2Request, [this](bool, const CString&) { stage_ = 12; }); break;
     default: break;  // 18 waits for the end timer

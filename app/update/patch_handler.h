@@ -7,7 +7,8 @@
 // then ends the dialog with OK (1) or, after a failure the user did not
 // retry, with a message and the close command (7).
 //
-// Stage order, TCP: 1, 4, 3, 6, 9, 10, 11, 14, 7, 8, 12, 13, 16, 17, 18;
+// Stage order, TCP: 1, 4, 3, 6, 9, 10, 11, 14, 12, 13, 16, 17, 18 (stage
+// 11 also fetches the announcements over TCP; nothing leads to 7 and 8);
 // HTTP (the "http" switch on when OnInit runs): 4, 6, 9, 10, 11, 14, 12,
 // 13, 16, 17, 18. Stage 15 (restart after a program download) replaces the
 // rest. The transport is chosen once, in OnInit.

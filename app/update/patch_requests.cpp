@@ -184,6 +184,16 @@ bool PatchAnnouncement2Request(const std::vector<CString>&, std::vector<CString>
   return AnnouncementRequest(outputs, &TCPGetAnnouncement2, u"取得公告2發生錯誤 錯誤代碼(%s)");
 }
 
+bool PatchAlertAndAnnouncementsRequest(const std::vector<CString>& inputs, std::vector<CString>& outputs) {
+  const bool alert = PatchAlertRequest(inputs, outputs);
+  if (!HttpMode(inputs)) {
+    std::vector<CString> ignored;
+    PatchAnnouncement1Request(inputs, ignored);
+    PatchAnnouncement2Request(inputs, ignored);
+  }
+  return alert;
+}
+
 void RequestWarrantPresets() {
   SVRFTCPRequestInfo request;
   request.type = kTcpMessageRequest;

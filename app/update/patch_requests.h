@@ -38,6 +38,11 @@ bool PatchTreeRequest(const std::vector<CString>& inputs, std::vector<CString>& 
 bool PatchTVChannelRequest(const std::vector<CString>& inputs, std::vector<CString>& outputs);
 bool PatchAnnouncement1Request(const std::vector<CString>& inputs, std::vector<CString>& outputs);
 bool PatchAnnouncement2Request(const std::vector<CString>& inputs, std::vector<CString>& outputs);
+// The alert request, then (over TCP) announcements 1 and 2 in the same
+// call: the outcome is the alert's; the announcements' failures reach the
+// log only. Fetched inside a stage the dialog waits for anyway, the
+// announcements cost no ticks of their own.
+bool PatchAlertAndAnnouncementsRequest(const std::vector<CString>& inputs, std::vector<CString>& outputs);
 
 inline constexpr const char16_t* kPatchHttpInput = u"http";
 

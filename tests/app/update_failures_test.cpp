@@ -247,7 +247,7 @@ const Row kRows[] = {
      1,
      0,
      [](UpdateScene&, const PatchRun& run) {
-       EXPECT_EQ(run.stages, (std::vector<int>{1, 4, 3, 6, 9, 10, 11, 14, 7, 8, 12, 17, 18}));
+       EXPECT_EQ(run.stages, (std::vector<int>{1, 4, 3, 6, 9, 10, 11, 14, 12, 17, 18}));
      }},
     {"quote module missing after patching",
      false,

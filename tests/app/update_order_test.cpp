@@ -29,7 +29,7 @@ TEST(UpdateOrder, TcpRunsEveryStageAndEndsWithOk) {
   scene.InstallCoreFiles();
   const PatchRun run = scene.Run();
   EXPECT_EQ(run.result, 1);
-  EXPECT_EQ(run.stages, (std::vector<int>{1, 4, 3, 6, 9, 10, 11, 14, 7, 8, 12, 13, 16, 17, 18}));
+  EXPECT_EQ(run.stages, (std::vector<int>{1, 4, 3, 6, 9, 10, 11, 14, 12, 13, 16, 17, 18}));
   EXPECT_EQ(run.failureKind, 0);
   EXPECT_TRUE(run.boxes.empty());
   EXPECT_EQ(scene.Folder().ReadFile("SYS/SET/TQ.ui"), "new skin");
@@ -74,7 +74,7 @@ TEST(UpdateOrder, EmptyListsLeaveTheStoredStampsAlone) {
   scene.Folder().WriteFile("DAT/TREE/kept.tree", "T");
   const PatchRun run = scene.Run();
   EXPECT_EQ(run.result, 1);
-  EXPECT_EQ(run.stages, (std::vector<int>{1, 4, 3, 6, 9, 10, 11, 14, 7, 8, 12, 13, 16, 17, 18}));
+  EXPECT_EQ(run.stages, (std::vector<int>{1, 4, 3, 6, 9, 10, 11, 14, 12, 13, 16, 17, 18}));
   EXPECT_EQ(ReadVerTimestamp(), CString(u"20240101000000"));
   EXPECT_EQ(ReadAATreeTimestamp(), CString(u"20240102000000"));
   // No list, nothing to clear.

@@ -33,7 +33,7 @@ TEST(ProjectSkin, ARunShowsItsNotesAndEndsWithOk) {
   });
   const PatchRun run = scene.Run();
   EXPECT_EQ(run.result, 1);
-  EXPECT_EQ(run.stages, (std::vector<int>{1, 4, 3, 6, 9, 10, 11, 14, 7, 8, 12, 13, 16, 17, 18}));
+  EXPECT_EQ(run.stages, (std::vector<int>{1, 4, 3, 6, 9, 10, 11, 14, 12, 13, 16, 17, 18}));
   EXPECT_EQ(first, CString(u"2024/03/05 09:30:07 開始更新"));
   EXPECT_EQ(second, CString(u"2024/03/05 09:30:07 檔案更新伺服器 連線中....."));
 }
