@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 
 #include "app/main/main_controls.h"
 #include "app/main/main_state.h"
@@ -157,6 +158,71 @@ TEST(MainWindowSystemBar, ButtonsPastTheEdgeMoveIntoTheMoreMenu) {
   EXPECT_TRUE(youtube->GetVisible());
 }
 
+
+// The captions of the skin's text buttons sit in the middle of their
+// buttons: the ink's centre (pixels that differ from the button's corner)
+// against the button's centre, as the shown window draws them.
+TEST(MainWindowSkin, TextButtonCaptionsSitInTheMiddleOfTheirButtons) {
+  MainWindowScene scene({"", ""});
+  CTQMainDlg* main = scene.Build();
+  ASSERT_NE(main, nullptr);
+  scene.Show(main);
+  ::SetWindowPos(main->m_hWnd, nullptr, 0, 0, 1280, 800, SWP_NOZORDER | SWP_NOACTIVATE);
+  t::PumpUntilIdle();
+  ::UpdateWindow(main->m_hWnd);
+  t::PumpUntilIdle();
+  t::PixelImage image;
+  ASSERT_TRUE(t::ReadWindowPixels(main->m_hWnd, true, image));
+  struct Case {
+    const char16_t* name;
+    bool across;  // also centred from left to right
+  };
+  const Case cases[] = {
+      {u"systembar_news", true},    {u"systembar_announcement", true}, {u"systembar_message", true},
+      {u"systembar_member", true},  {u"toolbar.split.save", true},     {u"toolbar.split.reset", true},
+      {u"statusbar_btn_active", false},
+  };
+  constexpr int kSlack = 3;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(platform::Utf16ToUtf8(c.name));
+    CControlBase* button = FindDialogControl(main, c.name);
+    ASSERT_NE(button, nullptr);
+    const CRect rect = button->GetRect();
+    ASSERT_TRUE(rect.left >= 0 && rect.top >= 0 && rect.right <= image.width && rect.bottom <= image.height);
+    const COLORREF back = image.ColorAt(rect.left, rect.top);
+    CRect ink(rect.right, rect.bottom, rect.left, rect.top);
+    for (int y = rect.top; y < rect.bottom; ++y)
+      for (int x = rect.left; x < rect.right; ++x)
+        if (image.ColorAt(x, y) != back) {
+          ink.left = std::min<int>(ink.left, x);
+          ink.top = std::min<int>(ink.top, y);
+          ink.right = std::max<int>(ink.right, x + 1);
+          ink.bottom = std::max<int>(ink.bottom, y + 1);
+        }
+    ASSERT_LT(ink.left, ink.right) << "no caption drawn";
+    EXPECT_LE(std::abs((ink.top + ink.bottom) - (rect.top + rect.bottom)) / 2, kSlack);
+    if (c.across) {
+      EXPECT_LE(std::abs((ink.left + ink.right) - (rect.left + rect.right)) / 2, kSlack);
+    }
+  }
+}
+
+// The title bar's page button shows a page picture cell as drawn, not
+// stretched into a larger square, in both modes that have it.
+TEST(MainWindowSkin, ThePageButtonOfTheTitleBarHasItsPictureSize) {
+  for (int mode : {CTQMainDlg::kModeNormal, CTQMainDlg::kModeSingleLine}) {
+    SCOPED_TRACE(mode);
+    MainWindowScene scene({"", ""});
+    CTQMainDlg* main = scene.Build(mode);
+    ASSERT_NE(main, nullptr);
+    auto* button = dynamic_cast<CControlBaseFont*>(FindDialogControl(main, u"dlg.split.btn"));
+    ASSERT_NE(button, nullptr);
+    ASSERT_GT(button->GetImageCount(), 0);
+    const CSize picture = button->GetImageSize();
+    EXPECT_EQ(button->GetRect().Width(), picture.cx / button->GetImageCount());
+    EXPECT_EQ(button->GetRect().Height(), picture.cy);
+  }
+}
 }  // namespace
 
 namespace {
