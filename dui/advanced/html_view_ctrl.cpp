@@ -56,6 +56,10 @@ HRESULT CHtmlWebView::OnTranslateAccelerator(LPMSG msg, const GUID* commandGroup
   return CHtmlView::OnTranslateAccelerator(msg, commandGroup, commandId);
 }
 
+void CHtmlWebView::OnWindowClosing(BOOL isChildWindow, BOOL* cancel) {
+  if (!isChildWindow && cancel != nullptr) *cancel = TRUE;
+}
+
 void CHtmlWebView::OnBeforeNavigate2(LPCWSTR url, DWORD flags, LPCWSTR targetFrameName, CByteArray& postedData,
                                      LPCWSTR headers, BOOL* cancel) {
   CString refused;

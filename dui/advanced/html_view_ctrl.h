@@ -32,6 +32,8 @@ class CHtmlWebView : public CHtmlView {
   void OnBeforeNavigate2(LPCWSTR url, DWORD flags, LPCWSTR targetFrameName, CByteArray& postedData, LPCWSTR headers,
                          BOOL* cancel) override;
   HRESULT OnTranslateAccelerator(LPMSG msg, const GUID* commandGroup, DWORD commandId) override;
+  // A page can never close the view: a top-level close is cancelled.
+  void OnWindowClosing(BOOL isChildWindow, BOOL* cancel) override;
 
  protected:
   void OnSize(UINT type, int cx, int cy) override;

@@ -1,142 +1,137 @@
 #include "platform/mfc/html_view.h"
 
-#include <cstring>
-
 #include "platform/base/debug_output.h"
-#include "platform/gdi/gdi.h"
-#include "platform/user/input.h"
+#include "platform/com/web_browser.h"
+#include "platform/mfc/html_view_site.h"
 #include "platform/user/messages.h"
-#include "platform/web/web_view.h"
 
 namespace {
 
-constexpr DWORD kBrowserStyle = WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS;
-constexpr DWORD kContextMenuDefault = 0;
-constexpr DWORD kNoStatus = 0;
+template <typename T>
+void ReleaseAndClear(T*& pointer) {
+  if (pointer != nullptr) pointer->Release();
+  pointer = nullptr;
+}
 
-short SignedLow(LPARAM value) { return static_cast<short>(LOWORD(value)); }
-short SignedHigh(LPARAM value) { return static_cast<short>(HIWORD(value)); }
+// DISPPARAMS hold the arguments last to first: argument `index` of an
+// event with `count` arguments is rgvarg[count - 1 - index].
+const VARIANT* Argument(const DISPPARAMS* params, UINT index) {
+  if (params == nullptr || params->rgvarg == nullptr || index >= params->cArgs) return nullptr;
+  const VARIANT* arg = &params->rgvarg[params->cArgs - 1 - index];
+  if (arg->vt == (VT_VARIANT | VT_BYREF)) arg = arg->pvarVal;
+  return arg;
+}
+
+LPCWSTR TextArgument(const DISPPARAMS* params, UINT index) {
+  const VARIANT* arg = Argument(params, index);
+  return arg != nullptr && arg->vt == VT_BSTR && arg->bstrVal != nullptr ? arg->bstrVal : u"";
+}
+
+LONG NumberArgument(const DISPPARAMS* params, UINT index) {
+  const VARIANT* arg = Argument(params, index);
+  return arg != nullptr && arg->vt == VT_I4 ? arg->lVal : 0;
+}
+
+bool BoolArgument(const DISPPARAMS* params, UINT index) {
+  const VARIANT* arg = Argument(params, index);
+  return arg != nullptr && arg->vt == VT_BOOL && arg->boolVal != VARIANT_FALSE;
+}
+
+// The cancel flag every cancellable event carries last.
+VARIANT_BOOL* CancelFlag(const DISPPARAMS* params) {
+  if (params == nullptr || params->cArgs == 0 || params->rgvarg == nullptr) return nullptr;
+  VARIANT& flag = params->rgvarg[0];
+  return flag.vt == (VT_BOOL | VT_BYREF) ? static_cast<VARIANT_BOOL*>(flag.byref) : nullptr;
+}
+
+// Runs `event` with a BOOL cancel flag and passes its answer on.
+template <typename Event>
+void WithCancel(const DISPPARAMS* params, Event event) {
+  BOOL cancel = FALSE;
+  event(&cancel);
+  if (VARIANT_BOOL* flag = CancelFlag(params); flag != nullptr && cancel) *flag = VARIANT_TRUE;
+}
 
 }  // namespace
-
-// The browser window: hands every message to its view.
-class CHtmlView::BrowserWnd : public CWnd {
- public:
-  explicit BrowserWnd(CHtmlView& view) : view_(view) {}
-
- protected:
-  LRESULT WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) override {
-    return view_.BrowserMessage(m_hWnd, msg, wParam, lParam);
-  }
-
- private:
-  CHtmlView& view_;
-};
-
-// The engine's events, turned into the view's virtual operations.
-class CHtmlView::EventSink final : public IPlatformWebViewEvents {
- public:
-  explicit EventSink(CHtmlView& view) : view_(view) {}
-  ~EventSink() = default;
-
-  void OnTitleChanged(LPCWSTR title) override { view_.OnTitleChange(title); }
-  void OnUrlChanged(LPCWSTR) override {}
-  bool OnNavigation(LPCWSTR url) override {
-    BOOL cancel = FALSE;
-    CByteArray posted;
-    view_.OnBeforeNavigate2(url, 0, nullptr, posted, nullptr, &cancel);
-    return cancel == FALSE;
-  }
-  void OnLoadStarted(LPCWSTR) override {
-    view_.m_bBusy = TRUE;
-    view_.OnDownloadBegin();
-  }
-  void OnLoadCommitted(LPCWSTR url) override { view_.OnNavigateComplete2(url); }
-  void OnDocumentReady(LPCWSTR url) override { view_.OnDocumentComplete(url); }
-  void OnLoadingFinished(LPCWSTR url, int result, LPCWSTR) override {
-    view_.m_bBusy = FALSE;
-    view_.OnDownloadComplete();
-    if (result == kWebLoadFailed) {
-      BOOL cancel = FALSE;
-      view_.OnNavigateError(url, nullptr, kNoStatus, &cancel);
-    }
-  }
-  void OnPaintUpdated(int x, int y, int width, int height) override {
-    CWnd* browser = view_.GetBrowserWnd();
-    if (browser == nullptr || browser->GetSafeHwnd() == nullptr) return;
-    const RECT area{x, y, x + width, y + height};
-    ::InvalidateRect(browser->GetSafeHwnd(), &area, FALSE);
-  }
-  bool OnDownload(LPCWSTR) override {
-    // The host never runs downloads.
-    return false;
-  }
-  bool OnContextMenu(int x, int y) override {
-    POINT point{x, y};
-    if (CWnd* browser = view_.GetBrowserWnd()) ::ClientToScreen(browser->GetSafeHwnd(), &point);
-    return view_.OnShowContextMenu(kContextMenuDefault, &point, nullptr, nullptr) == S_FALSE;
-  }
-
- private:
-  CHtmlView& view_;
-};
 
 CHtmlView::CHtmlView() = default;
 
 CHtmlView::~CHtmlView() {
-  // The windows go first: their messages still reach this object.
-  if (m_hWnd != nullptr) CWnd::DestroyWindow();
   ReleaseBrowser();
+  // The window goes after the browser: its messages still reach this object.
+  if (m_hWnd != nullptr) CWnd::DestroyWindow();
 }
 
 BOOL CHtmlView::Create(LPCWSTR, LPCWSTR windowName, DWORD style, const RECT& rect, CWnd* parent, UINT id,
                        CCreateContext* context) {
   m_pContext = context;
   if (!CreateEx(0, nullptr, windowName, style | WS_CLIPCHILDREN, rect, parent, id)) return FALSE;
-  m_pBrowserWnd = new BrowserWnd(*this);
-  RECT client{};
-  GetClientRect(&client);
-  if (!m_pBrowserWnd->CreateEx(0, nullptr, u"", kBrowserStyle, client, this, 0)) {
-    OutputDebugStringW(u"CHtmlView: the browser window could not be created\n");
-    return TRUE;
+  if (!CreateBrowser()) {
+    OutputDebugStringW(u"CHtmlView: no web browser (no display or no COM); the view stays empty\n");
+    ReleaseBrowser();
   }
-  m_pBrowser = CreatePlatformWebView();
-  if (m_pBrowser == nullptr) {
-    OutputDebugStringW(u"CHtmlView: no web engine (no display); the view stays empty\n");
-    return TRUE;
-  }
-  m_pEvents = new EventSink(*this);
-  m_pBrowser->SetEvents(m_pEvents);
-  m_pBrowser->SetHostWindow(m_pBrowserWnd->GetSafeHwnd());
-  m_pBrowser->Resize(client.right - client.left, client.bottom - client.top);
   return TRUE;
 }
 
-BOOL CHtmlView::DestroyWindow() {
-  const BOOL result = CWnd::DestroyWindow();
-  ReleaseBrowser();
-  return result;
+bool CHtmlView::CreateBrowser() {
+  IUnknown* made = nullptr;
+  if (FAILED(::CoCreateInstance(CLSID_WebBrowser, nullptr, CLSCTX_INPROC_SERVER, IID_IOleObject,
+                                reinterpret_cast<void**>(&made))) ||
+      made == nullptr)
+    return false;
+  m_pBrowser = static_cast<IOleObject*>(made);
+  if (FAILED(m_pBrowser->QueryInterface(IID_IWebBrowser2, reinterpret_cast<void**>(&m_pWebBrowser)))) {
+    m_pWebBrowser = nullptr;
+    return false;
+  }
+  m_pSite = new CHtmlViewSite(this);
+  m_pBrowser->SetClientSite(m_pSite);
+  IConnectionPointContainer* container = nullptr;
+  if (SUCCEEDED(m_pBrowser->QueryInterface(IID_IConnectionPointContainer, reinterpret_cast<void**>(&container))) &&
+      container != nullptr) {
+    if (SUCCEEDED(container->FindConnectionPoint(DIID_DWebBrowserEvents2, &m_pEventPoint)) &&
+        m_pEventPoint != nullptr &&
+        FAILED(m_pEventPoint->Advise(static_cast<IDispatch*>(m_pSite), &m_dwEventCookie))) {
+      ReleaseAndClear(m_pEventPoint);
+    }
+    container->Release();
+  }
+  RECT client{};
+  GetClientRect(&client);
+  if (FAILED(m_pBrowser->DoVerb(OLEIVERB_INPLACEACTIVATE, nullptr, m_pSite, 0, m_hWnd, &client))) return false;
+  IOleWindow* window = nullptr;
+  HWND browserWindow = nullptr;
+  if (SUCCEEDED(m_pBrowser->QueryInterface(IID_IOleWindow, reinterpret_cast<void**>(&window))) && window) {
+    window->GetWindow(&browserWindow);
+    window->Release();
+  }
+  if (browserWindow != nullptr) m_wndBrowser.Attach(browserWindow);
+  return true;
 }
 
 void CHtmlView::ReleaseBrowser() {
+  if (m_pEventPoint != nullptr) {
+    m_pEventPoint->Unadvise(m_dwEventCookie);
+    ReleaseAndClear(m_pEventPoint);
+    m_dwEventCookie = 0;
+  }
+  m_wndBrowser.Detach();
+  ReleaseAndClear(m_pWebBrowser);
   if (m_pBrowser != nullptr) {
-    m_pBrowser->SetEvents(nullptr);
-    m_pBrowser->Release();
-    m_pBrowser = nullptr;
+    m_pBrowser->Close(OLECLOSE_NOSAVE);
+    m_pBrowser->SetClientSite(nullptr);
+    ReleaseAndClear(m_pBrowser);
   }
-  delete m_pEvents;
-  m_pEvents = nullptr;
-  if (m_pBrowserWnd != nullptr) {
-    if (m_pBrowserWnd->GetSafeHwnd() != nullptr) m_pBrowserWnd->DestroyWindow();
-    delete m_pBrowserWnd;
-    m_pBrowserWnd = nullptr;
+  if (m_pSite != nullptr) {
+    m_pSite->SetView(nullptr);
+    ReleaseAndClear(m_pSite);
   }
-  if (m_hBufferDC != nullptr) ::DeleteDC(m_hBufferDC);
-  if (m_hBuffer != nullptr) ::DeleteObject(m_hBuffer);
-  m_hBufferDC = nullptr;
-  m_hBuffer = nullptr;
-  m_pBufferBits = nullptr;
-  m_nBufferWidth = m_nBufferHeight = 0;
+  m_bBusy = FALSE;
+}
+
+BOOL CHtmlView::DestroyWindow() {
+  ReleaseBrowser();
+  return CWnd::DestroyWindow();
 }
 
 void CHtmlView::Navigate(LPCWSTR url, DWORD flags, LPCWSTR targetFrameName, LPCWSTR headers, LPVOID postedData,
@@ -145,42 +140,47 @@ void CHtmlView::Navigate(LPCWSTR url, DWORD flags, LPCWSTR targetFrameName, LPCW
 }
 
 void CHtmlView::Navigate2(LPCWSTR url, DWORD, LPCWSTR, LPCWSTR, LPVOID, DWORD) {
-  if (m_pBrowser != nullptr && url != nullptr) m_pBrowser->LoadURL(url);
+  if (m_pWebBrowser == nullptr || url == nullptr) return;
+  BSTR target = ::SysAllocString(url);
+  m_pWebBrowser->Navigate(target, nullptr, nullptr, nullptr, nullptr);
+  ::SysFreeString(target);
 }
 
 void CHtmlView::Stop() {
-  if (m_pBrowser != nullptr) m_pBrowser->StopLoading();
+  if (m_pWebBrowser != nullptr) m_pWebBrowser->Stop();
 }
 
 void CHtmlView::Refresh() {
-  if (m_pBrowser != nullptr) m_pBrowser->Reload();
+  if (m_pWebBrowser != nullptr) m_pWebBrowser->Refresh();
 }
 
 void CHtmlView::GoBack() {
-  if (m_pBrowser != nullptr) m_pBrowser->GoBack();
+  if (m_pWebBrowser != nullptr) m_pWebBrowser->GoBack();
 }
 
 void CHtmlView::GoForward() {
-  if (m_pBrowser != nullptr) m_pBrowser->GoForward();
+  if (m_pWebBrowser != nullptr) m_pWebBrowser->GoForward();
 }
 
 CString CHtmlView::GetLocationURL() const {
-  if (m_pBrowser == nullptr) return CString();
-  BSTR url = m_pBrowser->GetURL();
+  BSTR url = nullptr;
+  if (m_pWebBrowser == nullptr || FAILED(m_pWebBrowser->get_LocationURL(&url))) return CString();
   CString out(url != nullptr ? url : u"");
-  SysFreeString(url);
+  ::SysFreeString(url);
   return out;
 }
 
 CString CHtmlView::GetLocationName() const {
-  if (m_pBrowser == nullptr) return CString();
-  BSTR title = m_pBrowser->GetTitle();
+  BSTR title = nullptr;
+  if (m_pWebBrowser == nullptr || FAILED(m_pWebBrowser->get_LocationName(&title))) return CString();
   CString out(title != nullptr ? title : u"");
-  SysFreeString(title);
+  ::SysFreeString(title);
   return out;
 }
 
-CWnd* CHtmlView::GetBrowserWnd() const { return m_pBrowserWnd; }
+CWnd* CHtmlView::GetBrowserWnd() const {
+  return m_wndBrowser.GetSafeHwnd() != nullptr ? const_cast<CWnd*>(&m_wndBrowser) : nullptr;
+}
 
 void CHtmlView::OnBeforeNavigate2(LPCWSTR, DWORD, LPCWSTR, CByteArray&, LPCWSTR, BOOL*) {}
 void CHtmlView::OnNavigateComplete2(LPCWSTR) {}
@@ -189,12 +189,66 @@ void CHtmlView::OnNavigateError(LPCWSTR, LPCWSTR, DWORD, BOOL*) {}
 void CHtmlView::OnTitleChange(LPCWSTR) {}
 void CHtmlView::OnDownloadBegin() {}
 void CHtmlView::OnDownloadComplete() {}
+void CHtmlView::OnWindowClosing(BOOL, BOOL*) {}
 HRESULT CHtmlView::OnTranslateAccelerator(LPMSG, const GUID*, DWORD) { return S_FALSE; }
 HRESULT CHtmlView::OnShowContextMenu(DWORD, LPPOINT, IUnknown*, IUnknown*) { return S_FALSE; }
 
+void CHtmlView::OnBrowserEvent(DISPID id, DISPPARAMS* params) {
+  switch (id) {
+    case DISPID_BEFORENAVIGATE2:
+      // (pDisp, URL, Flags, TargetFrameName, PostData, Headers, Cancel)
+      WithCancel(params, [&](BOOL* cancel) {
+        CByteArray posted;
+        OnBeforeNavigate2(TextArgument(params, 1), static_cast<DWORD>(NumberArgument(params, 2)),
+                          TextArgument(params, 3), posted, TextArgument(params, 5), cancel);
+      });
+      break;
+    case DISPID_NAVIGATECOMPLETE2:
+      OnNavigateComplete2(TextArgument(params, 1));
+      break;
+    case DISPID_DOCUMENTCOMPLETE:
+      OnDocumentComplete(TextArgument(params, 1));
+      break;
+    case DISPID_NAVIGATEERROR:
+      // (pDisp, URL, Frame, StatusCode, Cancel)
+      WithCancel(params, [&](BOOL* cancel) {
+        OnNavigateError(TextArgument(params, 1), TextArgument(params, 2),
+                        static_cast<DWORD>(NumberArgument(params, 3)), cancel);
+      });
+      break;
+    case DISPID_TITLECHANGE:
+      OnTitleChange(TextArgument(params, 0));
+      break;
+    case DISPID_DOWNLOADBEGIN:
+      m_bBusy = TRUE;
+      OnDownloadBegin();
+      break;
+    case DISPID_DOWNLOADCOMPLETE:
+      m_bBusy = FALSE;
+      OnDownloadComplete();
+      break;
+    case DISPID_WINDOWCLOSING:
+      // (IsChildWindow, Cancel)
+      WithCancel(params, [&](BOOL* cancel) { OnWindowClosing(BoolArgument(params, 0), cancel); });
+      break;
+    case DISPID_FILEDOWNLOAD:
+      // The host never runs downloads.
+      if (VARIANT_BOOL* flag = CancelFlag(params)) *flag = VARIANT_TRUE;
+      break;
+    default:
+      break;
+  }
+}
+
+void CHtmlView::OnBrowserDeactivated() { m_wndBrowser.Detach(); }
+
 void CHtmlView::OnSize(UINT, int cx, int cy) {
-  if (m_pBrowserWnd != nullptr && m_pBrowserWnd->GetSafeHwnd() != nullptr) {
-    m_pBrowserWnd->MoveWindow(0, 0, cx, cy, TRUE);
+  if (m_pBrowser == nullptr) return;
+  IOleInPlaceObject* inPlace = nullptr;
+  if (SUCCEEDED(m_pBrowser->QueryInterface(IID_IOleInPlaceObject, reinterpret_cast<void**>(&inPlace))) && inPlace) {
+    const RECT area{0, 0, cx, cy};
+    inPlace->SetObjectRects(&area, &area);
+    inPlace->Release();
   }
 }
 
@@ -206,110 +260,13 @@ LRESULT CHtmlView::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_ERASEBKGND:
       return 1;
     case WM_SETFOCUS:
-      if (m_pBrowserWnd != nullptr && m_pBrowserWnd->GetSafeHwnd() != nullptr) ::SetFocus(m_pBrowserWnd->GetSafeHwnd());
+      if (CWnd* browser = GetBrowserWnd()) ::SetFocus(browser->GetSafeHwnd());
       return 0;
+    case WM_DESTROY:
+      // Destroyed with its parent: the browser goes with the window.
+      ReleaseBrowser();
+      return CWnd::WindowProc(msg, wParam, lParam);
     default:
       return CWnd::WindowProc(msg, wParam, lParam);
-  }
-}
-
-void CHtmlView::PaintBrowser(HWND hwnd) {
-  PAINTSTRUCT paint{};
-  HDC dc = ::BeginPaint(hwnd, &paint);
-  RECT client{};
-  ::GetClientRect(hwnd, &client);
-  const int width = client.right;
-  const int height = client.bottom;
-  if (m_pBrowser != nullptr && width > 0 && height > 0) {
-    if (m_hBuffer == nullptr || width != m_nBufferWidth || height != m_nBufferHeight) {
-      if (m_hBufferDC == nullptr) m_hBufferDC = ::CreateCompatibleDC(nullptr);
-      BITMAPINFO info{};
-      info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-      info.bmiHeader.biWidth = width;
-      info.bmiHeader.biHeight = -height;  // top-down, as the engine paints
-      info.bmiHeader.biPlanes = 1;
-      info.bmiHeader.biBitCount = 32;
-      info.bmiHeader.biCompression = BI_RGB;
-      HBITMAP bitmap = ::CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &m_pBufferBits, nullptr, 0);
-      if (bitmap != nullptr) {
-        // Opaque white until the page paints.
-        std::memset(m_pBufferBits, 0xFF, static_cast<size_t>(width) * height * 4);
-        HGDIOBJ old = ::SelectObject(m_hBufferDC, bitmap);
-        if (m_hBuffer != nullptr && old == m_hBuffer) ::DeleteObject(m_hBuffer);
-        m_hBuffer = bitmap;
-        m_nBufferWidth = width;
-        m_nBufferHeight = height;
-      }
-    }
-    if (m_hBuffer != nullptr) {
-      m_pBrowser->Paint(m_pBufferBits, m_nBufferWidth, m_nBufferHeight, m_nBufferWidth * 4);
-      ::BitBlt(dc, 0, 0, width, height, m_hBufferDC, 0, 0, SRCCOPY);
-    }
-  }
-  ::EndPaint(hwnd, &paint);
-}
-
-LRESULT CHtmlView::BrowserMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
-  if (m_pBrowser == nullptr) return ::DefWindowProcW(hwnd, msg, wParam, lParam);
-  const UINT keyFlags = HIWORD(lParam);
-  switch (msg) {
-    case WM_PAINT:
-      PaintBrowser(hwnd);
-      return 0;
-    case WM_ERASEBKGND:
-      return 1;
-    case WM_SIZE:
-      m_pBrowser->Resize(LOWORD(lParam), HIWORD(lParam));
-      return 0;
-    case WM_GETDLGCODE:
-      return DLGC_WANTALLKEYS | DLGC_WANTARROWS | DLGC_WANTCHARS | DLGC_WANTTAB;
-    case WM_SETFOCUS:
-      m_pBrowser->SetFocus();
-      return 0;
-    case WM_KILLFOCUS:
-      m_pBrowser->KillFocus();
-      return 0;
-    case WM_KEYDOWN:
-    case WM_SYSKEYDOWN: {
-      MSG message{hwnd, msg, wParam, lParam, 0, {0, 0}};
-      if (OnTranslateAccelerator(&message, nullptr, 0) == S_OK) return 0;
-      m_pBrowser->FireKeyDownEvent(static_cast<UINT>(wParam), keyFlags, msg == WM_SYSKEYDOWN);
-      return 0;
-    }
-    case WM_KEYUP:
-    case WM_SYSKEYUP:
-      m_pBrowser->FireKeyUpEvent(static_cast<UINT>(wParam), keyFlags, msg == WM_SYSKEYUP);
-      return 0;
-    case WM_CHAR:
-    case WM_IME_CHAR:
-      m_pBrowser->FireKeyPressEvent(static_cast<UINT>(wParam), keyFlags, FALSE);
-      return 0;
-    case WM_LBUTTONDOWN:
-    case WM_RBUTTONDOWN:
-    case WM_MBUTTONDOWN:
-      ::SetFocus(hwnd);
-      ::SetCapture(hwnd);
-      m_pBrowser->FireMouseEvent(msg, SignedLow(lParam), SignedHigh(lParam), static_cast<UINT>(wParam));
-      return 0;
-    case WM_LBUTTONUP:
-    case WM_RBUTTONUP:
-    case WM_MBUTTONUP:
-      if (::GetCapture() == hwnd) ::ReleaseCapture();
-      m_pBrowser->FireMouseEvent(msg, SignedLow(lParam), SignedHigh(lParam), static_cast<UINT>(wParam));
-      return 0;
-    case WM_MOUSEMOVE:
-    case WM_LBUTTONDBLCLK:
-    case WM_RBUTTONDBLCLK:
-    case WM_MBUTTONDBLCLK:
-      m_pBrowser->FireMouseEvent(msg, SignedLow(lParam), SignedHigh(lParam), static_cast<UINT>(wParam));
-      return 0;
-    case WM_MOUSEWHEEL: {
-      POINT point{SignedLow(lParam), SignedHigh(lParam)};
-      ::ScreenToClient(hwnd, &point);
-      m_pBrowser->FireMouseWheelEvent(point.x, point.y, static_cast<short>(HIWORD(wParam)), LOWORD(wParam));
-      return 0;
-    }
-    default:
-      return ::DefWindowProcW(hwnd, msg, wParam, lParam);
   }
 }

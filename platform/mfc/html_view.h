@@ -1,22 +1,28 @@
-// CHtmlView: a window that shows web pages. The page lives in the browser
-// window, a child of the view's window filling its client area, drawn from
-// the platform's web engine (platform/web/web_view.h) and fed the child's
-// mouse and keyboard input. The browser's events reach the virtual On*
-// operations below on the UI thread, while the thread pumps messages.
+// CHtmlView: a window that shows web pages through the platform's web
+// browser control (CLSID_WebBrowser, the web module), hosted in place: the
+// browser window is a child of the view's window filling its client area.
+// The browser's events reach the virtual On* operations below on the UI
+// thread, while the thread pumps messages; its questions about keys and
+// context menus reach OnTranslateAccelerator and OnShowContextMenu.
 //
 // Differences from MFC that callers see: the view derives from CWnd (no
 // document/view frame), and it does not delete itself when its window is
-// destroyed; whoever made it deletes it. Downloads never run: a response
-// the engine would save is cancelled. Without a display the windows exist
-// but stay empty, and the creation is logged.
+// destroyed; whoever made it deletes it. Downloads never run: every
+// FileDownload is cancelled. Without a display (or without COM initialised
+// on the thread) the view's window exists but stays empty, and the creation
+// is logged.
 #pragma once
 
 #include "platform/com/unknown.h"
 #include "platform/mfc/collections.h"
 #include "platform/mfc/wnd.h"
 
-struct IPlatformWebView;
 struct CCreateContext;
+struct IOleObject;
+struct IWebBrowser2;
+struct IConnectionPoint;
+struct DISPPARAMS;
+class CHtmlViewSite;
 
 class CHtmlView : public CWnd {
  public:
@@ -41,7 +47,7 @@ class CHtmlView : public CWnd {
   CString GetLocationName() const;
   // True between the start of a load and its end.
   BOOL GetBusy() const { return m_bBusy; }
-  // The browser window (null before Create).
+  // The browser window (null before the browser is active in place).
   CWnd* GetBrowserWnd() const;
 
   // ---- browser events ----
@@ -54,6 +60,10 @@ class CHtmlView : public CWnd {
   virtual void OnTitleChange(LPCWSTR text);
   virtual void OnDownloadBegin();
   virtual void OnDownloadComplete();
+  // The page asked to close its window (window.close). *cancel = TRUE
+  // keeps the page; otherwise the browser window goes and the view stays
+  // empty.
+  virtual void OnWindowClosing(BOOL isChildWindow, BOOL* cancel);
   // A key message for the page: S_OK takes it (the page never sees it),
   // S_FALSE lets the page have it.
   virtual HRESULT OnTranslateAccelerator(LPMSG msg, const GUID* commandGroup, DWORD commandId);
@@ -67,24 +77,22 @@ class CHtmlView : public CWnd {
   virtual void OnSize(UINT type, int cx, int cy);
 
  private:
-  class BrowserWnd;
-  class EventSink;
-  friend class BrowserWnd;
-  friend class EventSink;
+  friend class CHtmlViewSite;
 
-  LRESULT BrowserMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
-  void PaintBrowser(HWND hwnd);
+  bool CreateBrowser();
   void ReleaseBrowser();
+  // From the site: one DWebBrowserEvents2 event; the browser left its
+  // place (its window is gone).
+  void OnBrowserEvent(DISPID id, DISPPARAMS* params);
+  void OnBrowserDeactivated();
 
-  IPlatformWebView* m_pBrowser = nullptr;
-  BrowserWnd* m_pBrowserWnd = nullptr;
-  EventSink* m_pEvents = nullptr;
+  IOleObject* m_pBrowser = nullptr;
+  IWebBrowser2* m_pWebBrowser = nullptr;
+  IConnectionPoint* m_pEventPoint = nullptr;
+  DWORD m_dwEventCookie = 0;
+  CHtmlViewSite* m_pSite = nullptr;
+  // The browser's window, attached (not subclassed) while it exists.
+  CWnd m_wndBrowser;
   CCreateContext* m_pContext = nullptr;  // kept, never read
   BOOL m_bBusy = FALSE;
-  // The back buffer the page is copied into before it goes to the window.
-  HDC m_hBufferDC = nullptr;
-  HBITMAP m_hBuffer = nullptr;
-  void* m_pBufferBits = nullptr;
-  int m_nBufferWidth = 0;
-  int m_nBufferHeight = 0;
 };

@@ -46,6 +46,8 @@ class CommandHandler : public CDuiHandler {
 
 constexpr COLORREF kPageBack = RGB(0x30, 0x50, 0xD0);
 constexpr COLORREF kBlock = RGB(0xF0, 0xA0, 0x10);
+// A short wait for something that must not happen.
+constexpr DWORD kQuietMs = 400;
 
 std::string Page(const std::string& link) {
   return "<html><head><meta charset='utf-8'><title>Form</title></head>"
@@ -153,6 +155,23 @@ TEST_F(HtmlViewTest, UntrustedPageCommandIsCancelledAndLogged) {
   EXPECT_NE(LogText().find("tp.online.service"), std::string::npos);
   EXPECT_EQ(view_->GetLocationURL().Find(u"$FORM"), -1);
   std::filesystem::remove_all(outside);
+}
+
+TEST_F(HtmlViewTest, APageThatClosesItsWindowLeavesTheViewOpen) {
+  // The title changes after the close request, so the request was made
+  // once the title shows.
+  env_->Folder().Write("web/close.htm",
+                       "<html><head><title>Form</title></head><body style='margin:0;background:#3050d0' "
+                       "onload='window.close();document.title=\"Asked\"'></body></html>");
+  const std::u16string url = u"file://" + platform::Utf8ToUtf16(env_->Folder().LinuxPath() + "/web/close.htm");
+  view_->Navigate2(url.c_str());
+  ASSERT_TRUE(webtest::WaitFor([&] { return view_->GetLocationName() == u"Asked"; }, webtest::kLoadTimeoutMs));
+  webtest::WaitFor([] { return false; }, kQuietMs);
+  ASSERT_NE(view_->GetBrowserWnd(), nullptr);
+  EXPECT_TRUE(IsWindow(view_->GetBrowserWnd()->GetSafeHwnd()));
+  EXPECT_TRUE(IsWindow(view_->GetSafeHwnd()));
+  t::PixelImage image = Capture(dialog_->m_hWnd);
+  EXPECT_EQ(image.ColorAt(200, 150), kPageBack) << "the page still shows";
 }
 
 TEST_F(HtmlViewTest, RefreshOpenPrintAndNewWindowKeysStayWithTheApplication) {

@@ -230,7 +230,7 @@ TEST_F(WebBrowserPage, ADownloadLinkIsCancelledAndWritesNothing) {
   setenv("XDG_CONFIG_HOME", (home / ".config").c_str(), 1);
 
   env_->Folder().Write("web/page.htm", Page("Browser", "archive.zip"));
-  env_->Folder().Write("web/archive.zip", std::string("PK\x03\x04 not really a zip", 24));
+  env_->Folder().Write("web/archive.zip", std::string("PK\x03\x04") + " not really a zip");
   ASSERT_NO_FATAL_FAILURE(Open(" duimsg=\"invoke\" url=\"file://web\\page.htm\""));
   ASSERT_TRUE(ShowsTitle(u"Browser"));
   ASSERT_TRUE(ClickLinkUntil([&] { return handler_.Has(DISPID_FILEDOWNLOAD); }));
