@@ -45,8 +45,13 @@ HWND PageWindow::Create(HWND parent, OffscreenPage* page, PageWindowHost* host) 
 
 void PageWindow::Destroy() {
   HWND hwnd = hwnd_;
-  if (hwnd != nullptr && IsWindow(hwnd)) DestroyWindow(hwnd);  // WM_NCDESTROY forgets it
   hwnd_ = nullptr;
+  if (hwnd != nullptr && IsWindow(hwnd)) {
+    // Detached first: a window whose parent is being destroyed goes later,
+    // when this object may be gone.
+    SetWindowLongPtrW(hwnd, GWLP_USERDATA, 0);
+    DestroyWindow(hwnd);
+  }
   page_ = nullptr;
   host_ = nullptr;
   ReleaseBuffer();
