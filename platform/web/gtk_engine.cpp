@@ -4,32 +4,101 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "platform/base/debug_output.h"
 #include "platform/base/utf.h"
-#include "platform/user/timers.h"
+#include "platform/user/wait_sources.h"
 #include "platform/web/offscreen_page.h"
 
 namespace platform::web {
 
 namespace {
 
-// GLib work is picked up by a windowless timer of the UI thread, so the
-// engine runs inside every message loop (modal ones too). The period bounds
-// the delay of engine events while the thread waits for messages.
-constexpr UINT kPumpPeriodMs = 5;
-// At most this many GLib dispatches per tick, so a busy page cannot starve
-// the window system's own messages.
-constexpr int kDispatchesPerTick = 200;
+// GLib's default main context (GTK's X connection, WebKit's IPC with its
+// web and network processes, their timers) as a wait source of the UI
+// thread: each round of a message wait prepares the context and waits for
+// its descriptors and time-out along with the thread's messages, then
+// checks and dispatches what became ready. So the engine runs inside every
+// message loop, modal ones too, and sleeps when nothing is due.
+//
+// A dispatch may run a nested message loop (a handler opening a dialog);
+// its rounds prepare the context again before the outer round is done.
+// Rounds nest like brackets, so each keeps its own poll set on a stack.
+class GLibWaitSource final : public platform::WaitSource {
+ public:
+  ~GLibWaitSource() override { ReleaseUnfinishedRounds(); }
+
+  int Prepare(std::vector<pollfd>& fds) override {
+    Round round;
+    round.acquired = g_main_context_acquire(context_) != FALSE;
+    if (!round.acquired) {
+      // Another thread runs the default context: the engine cannot run here.
+      if (!warnedNotOwner_) LogWebLine("another thread owns GLib's main context: the web engine waits");
+      warnedNotOwner_ = true;
+      rounds_.push_back(std::move(round));
+      return -1;
+    }
+    const bool ready = g_main_context_prepare(context_, &round.priority) != FALSE;
+    gint timeout = -1;
+    round.polls.resize(kInitialPolls);
+    for (;;) {
+      const gint needed = g_main_context_query(context_, round.priority, &timeout, round.polls.data(),
+                                               static_cast<gint>(round.polls.size()));
+      const bool fits = needed <= static_cast<gint>(round.polls.size());
+      round.polls.resize(static_cast<size_t>(needed));
+      if (fits) break;
+    }
+    for (const GPollFD& poll : round.polls) fds.push_back(pollfd{poll.fd, static_cast<short>(poll.events), 0});
+    rounds_.push_back(std::move(round));
+    return ready ? 0 : timeout;
+  }
+
+  void Dispatch(const std::vector<pollfd>& fds) override {
+    if (rounds_.empty()) return;
+    Round round = std::move(rounds_.back());
+    rounds_.pop_back();
+    if (!round.acquired) return;
+    // `fds` holds this source's descriptors only, in Prepare's order.
+    for (size_t i = 0; i < round.polls.size(); ++i) {
+      round.polls[i].revents = i < fds.size() ? static_cast<gushort>(fds[i].revents) : 0;
+    }
+    if (g_main_context_check(context_, round.priority, round.polls.data(), static_cast<gint>(round.polls.size()))) {
+      g_main_context_dispatch(context_);
+    }
+    g_main_context_release(context_);
+  }
+
+  // A source taken out while some of its rounds were prepared gets no
+  // Dispatch for them; the context is let go here instead.
+  void ReleaseUnfinishedRounds() {
+    for (const Round& round : rounds_) {
+      if (round.acquired) g_main_context_release(context_);
+    }
+    rounds_.clear();
+  }
+
+ private:
+  static constexpr size_t kInitialPolls = 16;
+
+  struct Round {
+    bool acquired = false;
+    gint priority = 0;
+    std::vector<GPollFD> polls;
+  };
+
+  GMainContext* context_ = g_main_context_default();
+  std::vector<Round> rounds_;
+  bool warnedNotOwner_ = false;
+};
 
 bool g_gtkReady = false;
 bool g_running = false;
-UINT_PTR g_pumpTimer = 0;
+std::shared_ptr<GLibWaitSource> g_waitSource;
+int g_waitSourceId = 0;
 std::vector<OffscreenPage*> g_pages;
-
-void CALLBACK PumpTimer(HWND, UINT, UINT_PTR, DWORD) { RunPendingEngineWork(); }
 
 bool InitGtk() {
   if (g_gtkReady) return true;
@@ -59,7 +128,8 @@ void LogWebLine(const char* text) {
 bool StartEngine() {
   if (g_running) return true;
   if (!InitGtk()) return false;
-  g_pumpTimer = SetTimer(nullptr, 0, kPumpPeriodMs, &PumpTimer);
+  g_waitSource = std::make_shared<GLibWaitSource>();
+  g_waitSourceId = platform::AddWaitSource(g_waitSource);
   g_running = true;
   return true;
 }
@@ -71,10 +141,12 @@ void StopEngine() {
   std::vector<OffscreenPage*> pages;
   pages.swap(g_pages);
   for (OffscreenPage* page : pages) page->Close();
-  if (g_pumpTimer != 0) KillTimer(nullptr, g_pumpTimer);
-  g_pumpTimer = 0;
   // Lets the closed views' clean-up (web process hang-ups) run now.
   RunPendingEngineWork();
+  platform::RemoveWaitSource(g_waitSourceId);
+  g_waitSourceId = 0;
+  if (g_waitSource) g_waitSource->ReleaseUnfinishedRounds();
+  g_waitSource.reset();
 }
 
 bool EngineRunning() { return g_running; }
@@ -85,7 +157,9 @@ void UnregisterPage(OffscreenPage* page) { std::erase(g_pages, page); }
 
 void RunPendingEngineWork() {
   if (!g_gtkReady) return;
-  for (int i = 0; i < kDispatchesPerTick && g_main_context_iteration(nullptr, FALSE); ++i) {
+  // Bounded, so that a page that keeps posting work cannot hold the caller.
+  constexpr int kMostDispatches = 200;
+  for (int i = 0; i < kMostDispatches && g_main_context_iteration(nullptr, FALSE); ++i) {
   }
 }
 

@@ -1,19 +1,28 @@
 // The web engine module against real pages under a private Xvfb: pages
 // written by the test load, paint their colours into the host's buffer,
 // take typed keys one character per key, and ask before every navigation
-// and download, which the host may cancel. Skipped without Xvfb.
+// and download, which the host may cancel. The engine runs inside the
+// thread's message waits (also with no timer due and inside a modal loop
+// opened from one of its events). Skipped without Xvfb.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <condition_variable>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/base/module.h"
 #include "platform/base/paths.h"
+#include "platform/base/threads.h"
 #include "platform/base/utf.h"
 #include "platform/testing/ui_test_support.h"
 #include "platform/testing/xvfb.h"
+#include "platform/user/message_queue.h"
 #include "platform/user/messages.h"
 #include "platform/web/web_view.h"
 
@@ -39,6 +48,7 @@ struct Recorder : IPlatformWebViewEvents {
   bool allowNavigation = true;
   bool allowContextMenu = false;
   std::u16string cancelMarker = u"cancel-me";
+  std::function<void()> onFinished;
 
   void OnTitleChanged(LPCWSTR title) override { titles.emplace_back(title); }
   void OnUrlChanged(LPCWSTR url) override { urls.emplace_back(url); }
@@ -53,6 +63,7 @@ struct Recorder : IPlatformWebViewEvents {
     ++finished;
     lastResult = result;
     results.push_back(result);
+    if (onFinished) onFinished();
   }
   void OnPaintUpdated(int, int, int, int) override { ++paints; }
   bool OnDownload(LPCWSTR url) override {
@@ -64,6 +75,45 @@ struct Recorder : IPlatformWebViewEvents {
     return allowContextMenu;
   }
 };
+
+// Posts WM_QUIT to the thread that made it unless it is gone within
+// `timeoutMs`, so that a message loop waiting for an event that never comes
+// ends.
+class QuitWatchdog {
+ public:
+  explicit QuitWatchdog(DWORD timeoutMs) : thread_(GetCurrentThreadId()) {
+    watcher_ = std::thread([this, timeoutMs] {
+      std::unique_lock lock(mu_);
+      if (!done_.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] { return stop_; })) {
+        PostThreadMessageW(thread_, WM_QUIT, 0, 0);
+      }
+    });
+  }
+  ~QuitWatchdog() {
+    {
+      std::lock_guard lock(mu_);
+      stop_ = true;
+    }
+    done_.notify_all();
+    watcher_.join();
+  }
+
+ private:
+  const DWORD thread_;
+  std::mutex mu_;
+  std::condition_variable done_;
+  bool stop_ = false;
+  std::thread watcher_;
+};
+
+// GetMessage and DispatchMessage until WM_QUIT.
+void RunMessageLoop() {
+  MSG msg;
+  while (GetMessageW(&msg, nullptr, 0, 0) > 0) {
+    TranslateMessage(&msg);
+    DispatchMessageW(&msg);
+  }
+}
 
 class WebViewTest : public ::testing::Test {
  protected:
@@ -247,6 +297,52 @@ TEST_F(WebViewTest, MissingPageAndBrokenHtmlReportWithoutCrashing) {
   // The engine's own error page may still be loading; the new load cancels it.
   ASSERT_EQ(view_->LoadHTML(u"<html><body><div><table><tr><td>broken"), S_OK);
   EXPECT_TRUE(platform::testing::PumpUntil([&] { return events_.lastResult == kWebLoadSucceeded; }, kLoadTimeoutMs));
+}
+
+TEST_F(WebViewTest, PagesLoadWhileTheThreadSleepsInGetMessage) {
+  // While the clock stands still no timer is ever due: only the engine's own
+  // descriptors can wake the thread's wait.
+  platform::testing::FrozenClock frozen;
+  const std::u16string page = WritePage("sleep.htm", "<html><head><title>Sleep</title></head><body></body></html>");
+  events_.onFinished = [] { PostQuitMessage(0); };
+  QuitWatchdog watchdog(kLoadTimeoutMs);
+  ASSERT_EQ(view_->LoadFile(page.c_str()), S_OK);
+  RunMessageLoop();
+  ASSERT_EQ(events_.finished, 1);
+  EXPECT_EQ(events_.lastResult, kWebLoadSucceeded);
+}
+
+TEST_F(WebViewTest, AModalLoopOpenedFromAnEngineEventKeepsTheEngineRunning) {
+  IPlatformWebView* other = nullptr;
+  ASSERT_EQ(create_(&other), S_OK);
+  Recorder otherEvents;
+  other->SetEvents(&otherEvents);
+  const std::u16string first = WritePage("first.htm", "<html><head><title>First</title></head><body></body></html>");
+  const std::u16string second = WritePage("second.htm", "<html><head><title>Second</title></head><body></body></html>");
+  // The first page's loading-finished event (run from the engine's dispatch)
+  // opens a modal loop that waits for the second page.
+  bool nestedSawSecond = false;
+  bool opened = false;
+  events_.onFinished = [&] {
+    if (opened) return;
+    opened = true;
+    if (other->LoadFile(second.c_str()) == S_OK) {
+      nestedSawSecond = platform::testing::PumpUntil([&] { return otherEvents.finished > 0; }, kLoadTimeoutMs);
+    }
+    PostQuitMessage(0);
+  };
+  {
+    QuitWatchdog watchdog(2 * kLoadTimeoutMs);
+    ASSERT_EQ(view_->LoadFile(first.c_str()), S_OK);
+    RunMessageLoop();
+  }
+  EXPECT_TRUE(nestedSawSecond);
+  EXPECT_EQ(otherEvents.lastResult, kWebLoadSucceeded);
+  // The engine goes on once the modal loop has ended.
+  ASSERT_TRUE(LoadAndWait(second));
+  EXPECT_EQ(events_.lastResult, kWebLoadSucceeded);
+  other->SetEvents(nullptr);
+  other->Release();
 }
 
 // Runs last in this program (the name sorts last is not relied on: a later
