@@ -7,6 +7,7 @@
 
 #include "platform/base/utf.h"
 #include "platform/user/messages.h"
+#include "platform/web/caret_tracker.h"
 #include "platform/web/gdk_input.h"
 #include "platform/web/gtk_engine.h"
 
@@ -184,6 +185,7 @@ bool OffscreenPage::Open(int width, int height) {
   g_signal_connect(view_, "context-menu", G_CALLBACK(OnContextMenuSignal), this);
   g_signal_connect(view_, "close", G_CALLBACK(OnCloseSignal), this);
   WatchDownloads(webkit_web_view_get_context(view_));
+  TrackCaret(view_);
   gtk_widget_show_all(window_);
   gtk_widget_grab_focus(GTK_WIDGET(view_));
   RegisterPage(this);
@@ -435,6 +437,16 @@ void OffscreenPage::OnTitle() {
 
 void OffscreenPage::OnUri() {
   if (listener_ != nullptr) listener_->OnUrlChanged(Uri().c_str());
+}
+
+bool OffscreenPage::CaretRect(int& x, int& y, int& width, int& height) const {
+  CaretArea area;
+  if (view_ == nullptr || !LastCaretArea(view_, area)) return false;
+  x = area.x;
+  y = area.y;
+  width = area.width;
+  height = area.height;
+  return true;
 }
 
 bool OffscreenPage::OnContextMenu() {

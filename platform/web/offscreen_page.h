@@ -68,6 +68,9 @@ class OffscreenPage {
   bool KeyDown(UINT virtualKey);
   bool KeyUp(UINT virtualKey);
   bool KeyPress(UINT character);
+  // The caret of the focused text field in view coordinates, as WebKit last
+  // reported it (caret_tracker.h); false when it has not.
+  bool CaretRect(int& x, int& y, int& width, int& height) const;
 
   // Signal handlers (called from the GTK side).
   void OnDamage(int x, int y, int width, int height);

@@ -98,9 +98,10 @@ class WebViewObject final : public IPlatformWebView {
   }
   HRESULT GetCaretRect(RECT* caret) override {
     if (caret == nullptr) return E_POINTER;
-    // WebKit keeps the caret in its web process and tells only its input
-    // method; the candidate window then opens at the view's corner.
     *caret = RECT{0, 0, 0, 0};
+    int x = 0, y = 0, width = 0, height = 0;
+    if (!page_.CaretRect(x, y, width, height)) return Done(page_.IsOpen());
+    *caret = RECT{x, y, x + width, y + height};
     return S_OK;
   }
 

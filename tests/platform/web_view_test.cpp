@@ -3,7 +3,8 @@
 // take typed keys one character per key, and ask before every navigation
 // and download, which the host may cancel. The engine runs inside the
 // thread's message waits (also with no timer due and inside a modal loop
-// opened from one of its events). Skipped without Xvfb.
+// opened from one of its events) and tells where a text field's caret is.
+// Skipped without Xvfb.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -343,6 +344,39 @@ TEST_F(WebViewTest, AModalLoopOpenedFromAnEngineEventKeepsTheEngineRunning) {
   EXPECT_EQ(events_.lastResult, kWebLoadSucceeded);
   other->SetEvents(nullptr);
   other->Release();
+}
+
+TEST_F(WebViewTest, CaretRectangleFollowsTheFocusedField) {
+  ASSERT_EQ(view_->Resize(kWidth, kHeight), S_OK);
+  RECT caret{1, 1, 1, 1};
+  ASSERT_EQ(view_->GetCaretRect(&caret), S_OK);
+  EXPECT_TRUE(caret.left == 0 && caret.top == 0 && caret.right == 0 && caret.bottom == 0) << "no field had the focus";
+  constexpr int kFieldLeft = 40, kFieldTop = 50, kFieldWidth = 120, kFieldHeight = 30;
+  const std::u16string page = WritePage(
+      "caret.htm",
+      "<html><head><title>-</title></head><body style='margin:0'>"
+      "<input id=f style='position:absolute;left:40px;top:50px;width:120px;height:30px;"
+      "box-sizing:border-box;border:0;padding:0 4px;font:16px sans-serif' "
+      "onfocus='document.title=\"focus\"' oninput='document.title=\"[\"+this.value+\"]\"'>"
+      "</body></html>");
+  ASSERT_TRUE(LoadAndWait(page));
+  view_->SetFocus();
+  view_->FireMouseEvent(WM_MOUSEMOVE, 45, 60, 0);
+  view_->FireMouseEvent(WM_LBUTTONDOWN, 45, 60, MK_LBUTTON);
+  view_->FireMouseEvent(WM_LBUTTONUP, 45, 60, 0);
+  ASSERT_TRUE(WaitForTitle(u"focus"));
+  for (UINT c : {u'm', u'm', u'm', u'm'}) {
+    view_->FireKeyPressEvent(c, 0, FALSE);
+  }
+  ASSERT_TRUE(WaitForTitle(u"[mmmm]"));
+  // The caret stands after the typed text, inside the field.
+  ASSERT_TRUE(platform::testing::PumpUntil(
+      [&] { return view_->GetCaretRect(&caret) == S_OK && caret.left > kFieldLeft + 4 + 10; }, kEventTimeoutMs))
+      << caret.left << "," << caret.top << " " << caret.right << "," << caret.bottom;
+  EXPECT_LT(caret.left, kFieldLeft + kFieldWidth);
+  EXPECT_GE(caret.top, kFieldTop);
+  EXPECT_LE(caret.bottom, kFieldTop + kFieldHeight);
+  EXPECT_GT(caret.bottom - caret.top, 8);
 }
 
 // Runs last in this program (the name sorts last is not relied on: a later

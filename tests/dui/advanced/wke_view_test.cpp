@@ -2,8 +2,10 @@
 // under a private Xvfb: a page named with "file://" relative to the program
 // folder shows its colours in the dialog and tells the parent its title,
 // document-ready and loading-finished (message 14), typed keys reach it one
-// character each, "response" 0 keeps input away, and the factory entry's
-// release stops the engine. Skipped without Xvfb.
+// character each, the IME's candidate window opens below the caret of the
+// focused field and its text reaches the field, "response" 0 keeps input
+// away, and the factory entry's release stops the engine. Skipped without
+// Xvfb.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -13,6 +15,7 @@
 #include "dui/advanced/web_controls.h"
 #include "dui/advanced/wke_view.h"
 #include "dui/core/control_factory.h"
+#include "platform/user/input.h"
 #include "platform/web/web_view.h"
 #include "tests/dui/advanced/advanced_support.h"
 #include "tests/dui/advanced/web_support.h"
@@ -152,6 +155,42 @@ TEST_F(WkeViewTest, TypedKeysReachThePageOnceEach) {
   t::KeyUp(VK_SHIFT);
   for (UINT key : {VK_HOME, VK_DELETE, VK_END, VK_BACK}) t::KeyPress(key);
   EXPECT_TRUE(webtest::WaitFor([&] { return Title() == u"[Z]"; })) << platform::Utf16ToUtf8(Title());
+}
+
+TEST_F(WkeViewTest, ImeCandidateWindowOpensBelowTheCaretOfTheFocusedField) {
+  Open("url=\"file://web\\page.htm\"");
+  HWND host = view_->GetHWND();
+  t::Click(host, POINT{20, 10});
+  ASSERT_TRUE(webtest::WaitFor([&] { return Title() == u"focus"; }));
+  for (int i = 0; i < 4; ++i) t::KeyPress('M');
+  ASSERT_TRUE(webtest::WaitFor([&] { return Title() == u"[mmmm]"; })) << platform::Utf16ToUtf8(Title());
+  // The engine reports the caret a moment after the text changed.
+  RECT caret{};
+  ASSERT_TRUE(webtest::WaitFor([&] { return view_->GetView()->GetCaretRect(&caret) == S_OK && caret.left > 20; }));
+
+  t::ImeCompose(u"ㄊ", 1);
+  t::PumpUntilIdle();
+  CANDIDATEFORM form{};
+  HIMC context = ::ImmGetContext(host);
+  ASSERT_TRUE(::ImmGetCandidateWindow(context, 0, &form));
+  ::ImmReleaseContext(host, context);
+  EXPECT_EQ(form.dwIndex, 0u);
+  EXPECT_EQ(form.dwStyle, static_cast<DWORD>(CFS_EXCLUDE));
+  // Below the caret, which stands after the typed text inside the field
+  // (the page's top left corner, 150 pixels wide).
+  EXPECT_EQ(form.ptCurrentPos.x, caret.left);
+  EXPECT_EQ(form.ptCurrentPos.y, caret.bottom);
+  EXPECT_GT(form.ptCurrentPos.x, 20);
+  EXPECT_LT(form.ptCurrentPos.x, 150);
+  EXPECT_GT(form.ptCurrentPos.y, 8);
+  EXPECT_LT(form.ptCurrentPos.y, 40);
+  EXPECT_EQ(form.rcArea.left, caret.left);
+  EXPECT_EQ(form.rcArea.top, caret.top);
+  EXPECT_EQ(form.rcArea.right, caret.right);
+  EXPECT_EQ(form.rcArea.bottom, caret.bottom);
+
+  t::ImeCommit(u"台");
+  EXPECT_TRUE(webtest::WaitFor([&] { return Title() == u"[mmmm台]"; })) << platform::Utf16ToUtf8(Title());
 }
 
 TEST_F(WkeViewTest, ResponseOffIgnoresInput) {
