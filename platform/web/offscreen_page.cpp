@@ -10,6 +10,7 @@
 #include "platform/web/caret_tracker.h"
 #include "platform/web/gdk_input.h"
 #include "platform/web/gtk_engine.h"
+#include "platform/web/tls_trust.h"
 
 namespace platform::web {
 
@@ -40,9 +41,10 @@ gboolean OnDecidePolicySignal(WebKitWebView* view, WebKitPolicyDecision* decisio
   OffscreenPage* page = PageOf(data);
   switch (type) {
     case WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION: {
-      if (!page->OnNavigation(RequestUri(WEBKIT_NAVIGATION_POLICY_DECISION(decision)))) {
+      const char* uri = RequestUri(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+      if (!page->OnNavigation(uri)) {
         webkit_policy_decision_ignore(decision);
-      } else {
+      } else if (!UseAfterServerCheck(view, uri, decision)) {
         webkit_policy_decision_use(decision);
       }
       return TRUE;

@@ -4,9 +4,12 @@
 // and download, which the host may cancel. The engine runs inside the
 // thread's message waits (also with no timer due and inside a modal loop
 // opened from one of its events) and tells where a text field's caret is.
+// Pages on the project's HTTPS peer load when the program's own TLS trust
+// accepts the server (the test's CA as the extra CA) and fail otherwise.
 // Skipped without Xvfb.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <filesystem>
@@ -26,6 +29,8 @@
 #include "platform/user/message_queue.h"
 #include "platform/user/messages.h"
 #include "platform/web/web_view.h"
+#include "tests/net/support/net_test_support.h"
+#include "tools/test_peers/http_peer.h"
 
 namespace {
 
@@ -44,6 +49,7 @@ struct Recorder : IPlatformWebViewEvents {
   int finished = 0;
   int lastResult = -1;
   std::vector<int> results;
+  std::vector<std::pair<std::u16string, int>> finishes;  // (URL, result)
   int paints = 0;
   int contextMenus = 0;
   bool allowNavigation = true;
@@ -60,7 +66,8 @@ struct Recorder : IPlatformWebViewEvents {
   void OnLoadStarted(LPCWSTR) override {}
   void OnLoadCommitted(LPCWSTR) override {}
   void OnDocumentReady(LPCWSTR) override { ++documentReady; }
-  void OnLoadingFinished(LPCWSTR, int result, LPCWSTR) override {
+  void OnLoadingFinished(LPCWSTR url, int result, LPCWSTR) override {
+    finishes.emplace_back(url, result);
     ++finished;
     lastResult = result;
     results.push_back(result);
@@ -377,6 +384,78 @@ TEST_F(WebViewTest, CaretRectangleFollowsTheFocusedField) {
   EXPECT_GE(caret.top, kFieldTop);
   EXPECT_LE(caret.bottom, kFieldTop + kFieldHeight);
   EXPECT_GT(caret.bottom - caret.top, 8);
+}
+
+TEST_F(WebViewTest, HttpsPagesLoadOnlyWhenTheProgramsTlsTrustAcceptsTheServer) {
+  nettest::TrustedFolder trust;  // the program folder, with a CA made now
+  ASSERT_TRUE(trust.ok());
+  const peers::TlsFixture& certs = trust.Certs();
+  // A second CA for a second accepted server: a certificate once accepted
+  // stays accepted for its host in this process.
+  const std::string otherFolder = trust.Folder() + "/other";
+  std::filesystem::create_directories(otherFolder);
+  const peers::TlsFixture other(otherFolder);
+  ASSERT_TRUE(other.ok());
+  struct CertificateCase {
+    const char* name;
+    const peers::CertFiles* server;
+    std::string caFile;
+    std::string crlFile;
+    bool loads;
+  };
+  // The refusals come first: a refused certificate is not remembered.
+  const CertificateCase cases[] = {
+      {"no extra CA configured", &certs.valid, "", "", false},
+      {"issued for another name", &certs.wrongName, certs.CaFile(), "", false},
+      {"expired", &certs.expired, certs.CaFile(), "", false},
+      {"issued by a CA nobody trusts", &certs.untrusted, certs.CaFile(), "", false},
+      {"revoked by the CRL", &certs.revoked, certs.CaFile(), certs.CrlFile(), false},
+      {"CRL file cannot be read", &certs.valid, certs.CaFile(), trust.Folder() + "/missing.crl", false},
+      {"another extra CA", &certs.valid, other.CaFile(), "", false},
+      {"issued by the extra CA", &certs.valid, certs.CaFile(), "", true},
+      {"extra CA, its CRL revokes another", &other.valid, other.CaFile(), other.CrlFile(), true},
+  };
+  for (const CertificateCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    trust.SetTrust(c.caFile, c.crlFile);
+    peers::HttpPeer peer(peers::HttpPeer::TlsFiles{c.server->cert, c.server->key});
+    peers::HttpRoute route;
+    route.contentType = "text/html";
+    route.body = "<html><head><title>Secure</title></head><body>page</body></html>";
+    peer.SetRoute("GET", "/secure.htm", route);
+    const std::u16string url = platform::Utf8ToUtf16(peer.BaseUrl() + "/secure.htm");
+    const size_t asked = events_.navigations.size();
+    const size_t before = events_.finishes.size();
+    ASSERT_EQ(view_->LoadURL(url.c_str()), S_OK);
+    // The first end of this load (a failed one may show the engine's error
+    // page for the same URL afterwards).
+    size_t at = before;
+    ASSERT_TRUE(platform::testing::PumpUntil(
+        [&] {
+          for (at = before; at < events_.finishes.size(); ++at) {
+            if (events_.finishes[at].first == url) return true;
+          }
+          return false;
+        },
+        kLoadTimeoutMs));
+    const int result = events_.finishes[at].second;
+    EXPECT_GE(peer.Connections(), 1);
+    if (c.loads) {
+      EXPECT_EQ(result, kWebLoadSucceeded);
+      EXPECT_TRUE(WaitForTitle(u"Secure"));
+      EXPECT_EQ(peer.RecordsFor("/secure.htm").size(), 1u);
+      // The host was asked once, before the server was checked.
+      EXPECT_EQ(std::count(events_.navigations.begin() + static_cast<std::ptrdiff_t>(asked),
+                           events_.navigations.end(), url),
+                1);
+    } else {
+      EXPECT_EQ(result, kWebLoadFailed);
+      EXPECT_TRUE(peer.RecordsFor("/secure.htm").empty());
+      // The engine shows its error page next; a load asked for before that
+      // page is in would be cancelled by it.
+      EXPECT_TRUE(platform::testing::PumpUntil([&] { return events_.finishes.size() > at + 1; }, kLoadTimeoutMs));
+    }
+  }
 }
 
 // Runs last in this program (the name sorts last is not relied on: a later

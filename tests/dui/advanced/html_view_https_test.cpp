@@ -1,0 +1,182 @@
+// "htmlviewctrl" with pages of the project's HTTPS peer (127.0.0.1, a CA made
+// by the test and configured as the program's extra CA) under a private
+// Xvfb: a page command link of a page whose host [HTMLVIEW] COMMAND_HOSTS
+// lists reaches the parent's handler with its values (and never the
+// server); the same link from a host the list leaves out reaches nothing and
+// is logged; without the CA configured the page does not load. Skipped
+// without Xvfb.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "dui/advanced/html_view_ctrl.h"
+#include "dui/advanced/web_controls.h"
+#include "dui/core/control_factory.h"
+#include "dui/core/dui_log.h"
+#include "platform/base/codepage.h"
+#include "tests/dui/advanced/advanced_support.h"
+#include "tests/dui/advanced/page_command_support.h"
+#include "tests/dui/advanced/web_support.h"
+#include "tools/test_peers/http_peer.h"
+#include "tools/test_peers/tls_fixture.h"
+
+namespace {
+
+using namespace advtest;
+
+constexpr const char* kCommandLink = "$FORM(FUN=W30202,EMAIL=a%40b.tw,C006=%E5%8F%B0%E5%8C%97,C007=2,C008=3)";
+// A short wait for something that must not happen.
+constexpr DWORD kQuietMs = 1000;
+
+class HtmlViewHttpsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!platform::testing::XvfbInstalled()) GTEST_SKIP() << "Xvfb is not installed";
+    ASSERT_TRUE(webtest::StartDisplay());
+    env_ = std::make_unique<AdvancedEnvironment>();
+    webtest::InstallWebEngine(env_->Folder());
+    env_->Dui().AddControlFactory(NewHtmlViewCtrlFactoryEntry());
+    // A CA of this test's own: a certificate the engine accepted once stays
+    // accepted for its host in the process.
+    env_->Folder().MakeFolder("certs");
+    certs_ = std::make_unique<peers::TlsFixture>(env_->Folder().LinuxPath() + "/certs");
+    ASSERT_TRUE(certs_->ok());
+    log_ = env_->Folder().LinuxPath() + "/dui.log";
+    DuiLogFile::Instance().SetFile(CString(platform::ToWindowsPath(log_).c_str()));
+    dialog_ = MakeBodyDialog("<htmlviewctrl name=\"web\" pos=\"10,10,-10,-10\"/>", 300, 200);
+    dialog_->SetDuiHandler(&handler_);
+    auto* control = ControlAs<CDuiHtmlViewCtrl>(*dialog_, u"web");
+    ASSERT_NE(control, nullptr);
+    view_ = control->GetHtmlView();
+    ASSERT_NE(view_, nullptr) << "the view window was not made";
+    control->SetControlWndVisible(TRUE);
+    peer_ = std::make_unique<peers::HttpPeer>(peers::HttpPeer::TlsFiles{certs_->valid.cert, certs_->valid.key});
+  }
+  void TearDown() override {
+    if (dialog_) dialog_->SetDuiHandler(nullptr);
+    dialog_.reset();
+    peer_.reset();
+    DuiLogFile::Instance().Close();
+    env_.reset();
+  }
+
+  void Configure(const std::string& commandHosts, bool trustTestCa) {
+    std::string ini = "[HTMLVIEW]\r\nCOMMAND_HOSTS=" + commandHosts + "\r\n";
+    if (trustTestCa) ini += "[TLS]\r\nEXTRA_CA_FILE=" + certs_->CaFile() + "\r\n";
+    env_->Folder().Write("SYS/SET/SystemSetting.ini", ini);
+  }
+
+  std::u16string PageUrl(const std::string& host) const {
+    return platform::Utf8ToUtf16("https://" + host + ":" + std::to_string(peer_->Port()) + "/form.htm");
+  }
+
+  // Serves the page with the command link, titled `title`, loads it through
+  // `host` and waits until it shows.
+  bool Show(const std::string& host, const std::string& title) {
+    peers::HttpRoute route;
+    route.contentType = "text/html";
+    route.body = webtest::PageWithLink(kCommandLink, title);
+    peer_->SetRoute("GET", "/form.htm", route);
+    const std::u16string url = PageUrl(host);
+    view_->Navigate2(url.c_str());
+    return webtest::WaitFor(
+        [&] {
+          return std::u16string(view_->GetLocationURL().GetString()) == url &&
+                 view_->GetLocationName() == CString(platform::Utf8ToUtf16(title).c_str()) && !view_->GetBusy();
+        },
+        webtest::kLoadTimeoutMs);
+  }
+
+  // Clicks the link until `done` (a page that has just loaded may not have
+  // laid the link out yet); false when it never happens.
+  bool ClickLinkUntil(const std::function<bool()>& done) {
+    HWND browser = view_->GetBrowserWnd()->GetSafeHwnd();
+    for (int attempt = 0; attempt < kClickAttempts; ++attempt) {
+      t::Click(browser, POINT{20, 20});
+      if (webtest::WaitFor(done, webtest::kEventTimeoutMs / kClickAttempts)) return true;
+    }
+    return false;
+  }
+  static constexpr int kClickAttempts = 5;
+
+  size_t LoggedRefusals() {
+    std::ifstream in(log_);
+    const std::string text(std::istreambuf_iterator<char>(in), {});
+    size_t count = 0;
+    for (size_t at = text.find("untrusted"); at != std::string::npos; at = text.find("untrusted", at + 1)) ++count;
+    return count;
+  }
+
+  // The server never sees a command: it is cancelled in the view.
+  bool ServerSawCommand() const {
+    for (const peers::HttpRecord& record : peer_->Records()) {
+      if (record.target.find("FORM") != std::string::npos) return true;
+    }
+    return false;
+  }
+
+  std::unique_ptr<AdvancedEnvironment> env_;
+  std::unique_ptr<peers::TlsFixture> certs_;
+  std::unique_ptr<peers::HttpPeer> peer_;
+  std::unique_ptr<CDlgBase> dialog_;
+  webtest::PageCommandHandler handler_;
+  CHtmlWebView* view_ = nullptr;
+  std::string log_;
+};
+
+TEST_F(HtmlViewHttpsTest, ListedHostsPageCommandReachesTheHandler) {
+  Configure("trade.example.tw, 127.0.0.1", true);
+  ASSERT_TRUE(Show("127.0.0.1", "Form"));
+  ASSERT_TRUE(ClickLinkUntil([&] { return !handler_.commands.empty(); }));
+  ASSERT_EQ(handler_.commands.size(), 1u);
+  EXPECT_EQ(handler_.commands[0].action, u"tp.e.statement");
+  const std::vector<std::string> expected = {"a@b.tw", platform::WideToAnsi(u"台北", CP_ACP), "2", "3"};
+  EXPECT_EQ(handler_.commands[0].values, expected);
+  EXPECT_EQ(std::u16string(view_->GetLocationURL().GetString()), PageUrl("127.0.0.1"));
+  EXPECT_FALSE(ServerSawCommand());
+}
+
+TEST_F(HtmlViewHttpsTest, HostsTheListLeavesOutReachNothing) {
+  struct HostCase {
+    const char* name;
+    const char* commandHosts;
+    const char* host;  // the peer reached as
+  };
+  const HostCase cases[] = {
+      {"another name of the same server", "127.0.0.1", "localhost"},
+      {"a list without the host", "trade.example.tw", "127.0.0.1"},
+  };
+  for (const HostCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    Configure(c.commandHosts, true);
+    ASSERT_TRUE(Show(c.host, c.name));
+    const size_t logged = LoggedRefusals();
+    ASSERT_TRUE(ClickLinkUntil([&] { return LoggedRefusals() > logged; }));
+    EXPECT_TRUE(handler_.commands.empty());
+    EXPECT_EQ(std::u16string(view_->GetLocationURL().GetString()), PageUrl(c.host));
+    EXPECT_FALSE(ServerSawCommand());
+  }
+}
+
+TEST_F(HtmlViewHttpsTest, WithoutTheCaConfiguredThePageDoesNotLoad) {
+  Configure("127.0.0.1", false);
+  peers::HttpRoute route;
+  route.contentType = "text/html";
+  route.body = webtest::PageWithLink(kCommandLink);
+  peer_->SetRoute("GET", "/form.htm", route);
+  view_->Navigate2(PageUrl("127.0.0.1").c_str());
+  ASSERT_TRUE(webtest::WaitFor([&] { return peer_->Connections() > 0; }, webtest::kLoadTimeoutMs));
+  // The server's certificate was refused: the page is never asked for.
+  EXPECT_FALSE(webtest::WaitFor(
+      [&] { return !peer_->RecordsFor("/form.htm").empty() || view_->GetLocationName() == u"Form"; }, kQuietMs));
+  t::Click(view_->GetBrowserWnd()->GetSafeHwnd(), POINT{20, 20});
+  t::PumpUntilIdle();
+  EXPECT_TRUE(handler_.commands.empty());
+}
+
+}  // namespace
