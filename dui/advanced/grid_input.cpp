@@ -421,8 +421,7 @@ void CDuiGridCtrl::OnPopupDestroyed(CDlgPopup*) { m_hPagePopup = nullptr; }
 // ---- messages -----------------------------------------------------------------------------------------------
 
 LRESULT CDuiGridCtrl::HandleControlMessage(UINT id, UINT msg, WPARAM wParam, LPARAM lParam) {
-  const bool fromBar = (id == 1 && GetVScrollBar()) || (id == 2 && GetHScrollBar());
-  if (msg == CTRL_MSG_SCROLL_POS && fromBar && id != m_uID) {
+  if (msg == CTRL_MSG_SCROLL_POS && ReportingBar()) {
     Repaint();
   } else if (msg == CPopupPageNum::kPageChosenMessage && id == kPagePopupId) {
     ShowPage(static_cast<int>(wParam));

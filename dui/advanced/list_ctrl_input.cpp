@@ -156,7 +156,7 @@ BOOL CDuiListCtrl::OnControlScroll(BOOL, UINT flags, CPoint) {
 }
 
 LRESULT CDuiListCtrl::HandleControlMessage(UINT id, UINT msg, WPARAM wParam, LPARAM lParam) {
-  if (id == 1 && msg == CTRL_MSG_SCROLL_POS) {
+  if (CDuiScroll* bar = ReportingBar(); msg == CTRL_MSG_SCROLL_POS && bar && bar == GetVScrollBar()) {
     UpdateControl(TRUE);
   } else if (id == m_uID && msg == CTRL_MSG_BUTTON_DOWN && (lParam == 0 || lParam == 1)) {
     // wParam is a row index: a negative one wraps to a large value.

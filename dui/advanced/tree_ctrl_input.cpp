@@ -228,7 +228,7 @@ BOOL CDuiTreeCtrl::OnControlScroll(BOOL, UINT flags, CPoint, int delta) {
 BOOL CDuiTreeCtrl::OnControlScroll(BOOL, UINT flags, CPoint) { return ScrollRows(flags == 1 ? 1 : -1); }
 
 LRESULT CDuiTreeCtrl::HandleControlMessage(UINT id, UINT msg, WPARAM wParam, LPARAM lParam) {
-  if ((id == 1 || id == 2) && msg == CTRL_MSG_SCROLL_POS) {
+  if (msg == CTRL_MSG_SCROLL_POS && ReportingBar()) {
     UpdateControl(TRUE);
   } else if (id == m_uID && msg == CTRL_MSG_BUTTON_DOWN && lParam != -1) {
     // A node id wider than an int names no node.

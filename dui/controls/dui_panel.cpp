@@ -62,7 +62,11 @@ HRESULT CDuiPanel::SetAttribute(const CString& name, const CString& value, BOOL 
        DuiResult::Zero},
       {u"xml", [](Self& self, const CString& text, BOOL loading) { return self.LoadXml(text, loading); },
        DuiResult::Setter},
-      {u"scroll", [](Self& self, const CString& text, BOOL) { self.m_nScrollEnabled = StrToIntW(text); },
+      {u"scroll",
+       [](Self& self, const CString& text, BOOL) {
+         self.m_nScrollEnabled = StrToIntW(text);
+         self.AnchorBars();
+       },
        DuiResult::Zero},
       {u"swap",
        [](Self& self, const CString& text, BOOL) { self.m_bSwap = StrToIntW(text) > 0 || text == u"true"; },
@@ -172,7 +176,14 @@ BOOL CDuiPanel::LoadControls(const DuiXmlNode& node) {
 
 // ---- layout and scroll offsets -------------------------------------------
 
+void CDuiPanel::AnchorBars() {
+  // Scrolled content is drawn beneath the bars.
+  for (CControlBase* bar : {static_cast<CControlBase*>(GetVScrollBar()), static_cast<CControlBase*>(GetHScrollBar())})
+    if (bar) bar->SetViewAnchored(m_nScrollEnabled != 0);
+}
+
 void CDuiPanel::ShowBarsForVirtualSize() {
+  AnchorBars();
   if (CDuiScrollVertical* bar = GetVScrollBar()) {
     bar->SetVisible(m_rc.Height() < m_nVirtualHeight);
     bar->SetScrollMaxRange(m_nVirtualHeight);
@@ -415,30 +426,7 @@ BOOL CDuiPanel::OnMouseMove(UINT flags, CPoint point) {
 
 BOOL CDuiPanel::OnLButtonDown(UINT flags, CPoint point) {
   if (!m_bIsVisible || !m_bRresponse) return FALSE;
-  BOOL result = FALSE;
-  if (CControlBase* bar = ScrollBarAt(point)) {
-    CPoint pt = point;
-    TransformPoint(pt);
-    m_bMouseDown = PtInControlRect(pt);
-    if (m_bMouseDown) m_ptMouseDown = pt;
-    m_pControl = bar;
-    result = bar->OnLButtonDown(flags, point);
-  } else {
-    result = CControlBaseFont::OnLButtonDown(flags, point);
-  }
-  return WithScrollRefreshed(result);
-}
-
-// The bars are drawn over the content, so where one shows it is hit before
-// a child scrolled beneath it. They work in view co-ordinates.
-CControlBase* CDuiPanel::ScrollBarAt(CPoint point) {
-  if (!m_nScrollEnabled) return nullptr;
-  CControlBase* const bars[] = {GetVScrollBar(), GetHScrollBar()};
-  for (CControlBase* bar : bars) {
-    if (bar && bar->PtInControl(point) && bar->IsControlVisible() && !bar->GetDisable() && bar->GetResponse())
-      return bar;
-  }
-  return nullptr;
+  return WithScrollRefreshed(CControlBaseFont::OnLButtonDown(flags, point));
 }
 
 BOOL CDuiPanel::OnLButtonUp(UINT flags, CPoint point) {
@@ -456,9 +444,7 @@ BOOL CDuiPanel::OnScroll(BOOL vertical, UINT flags, CPoint point, int delta) {
   CPoint shifted = point;
   TransformPoint(shifted);
   // The bars work in view co-ordinates, the content in virtual ones.
-  const auto pointFor = [&](CControlBase* child) {
-    return child == GetVScrollBar() || child == GetHScrollBar() ? point : shifted;
-  };
+  const auto pointFor = [&](CControlBase* child) { return child->IsViewAnchored() ? point : shifted; };
   const DuiWeakRef<CDuiPanel> self(this);
   if (CControlBase* hot = m_pControl) {
     const CPoint cp = pointFor(hot);
@@ -545,9 +531,23 @@ LRESULT CDuiPanel::OnBaseMessage(UINT id, UINT msg, WPARAM wParam, LPARAM lParam
   return HandleControlMessage(id, msg, wParam, lParam);
 }
 
+CDuiScroll* CDuiPanel::ReportingBar() const {
+  CControlBase* const sender = GetMessageSender();
+  if (!sender) return nullptr;
+  if (CDuiScrollVertical* bar = GetVScrollBar(); bar && sender == bar) return bar;
+  if (CDuiScrollHorizontal* bar = GetHScrollBar(); bar && sender == bar) return bar;
+  return nullptr;
+}
+
 LRESULT CDuiPanel::HandleControlMessage(UINT id, UINT msg, WPARAM wParam, LPARAM lParam) {
-  for (CControlBase* child : m_vecControl)
+  // The bars carry ids 1 and 2, which a child or the panel itself may carry
+  // too: their reports are told by who sends them, and the id search leaves
+  // them out.
+  if (CDuiScroll* bar = ReportingBar()) return bar->HandleControlMessage(id, msg, wParam, lParam);
+  for (CControlBase* child : m_vecControl) {
+    if (child == GetVScrollBar() || child == GetHScrollBar()) continue;
     if (child->GetID() == id) return child->HandleControlMessage(id, msg, wParam, lParam);
+  }
   if (m_pPlugin) return m_pPlugin->OnMessage(id, msg, wParam, lParam);
   return CControlBaseFont::HandleControlMessage(id, msg, wParam, lParam);
 }

@@ -17,6 +17,7 @@
 #include "dui/core/control_base_font.h"
 #include "dui/core/dui_host_wnd.h"
 
+class CDuiScroll;
 class CDuiScrollHorizontal;
 class CDuiScrollVertical;
 class DuiXmlDocument;
@@ -141,6 +142,8 @@ class CDuiPanel : public CControlBaseFont, public IDuiHostWndSource {
   const CString& GetToastRect() const { return m_strToastRect; }
 
  protected:
+  // The panel's own bar whose report is being delivered, else null.
+  CDuiScroll* ReportingBar() const;
   // RefreshScroll after an input handler of the base class; its answer.
   BOOL WithScrollRefreshed(BOOL handled) {
     RefreshScroll();
@@ -198,8 +201,9 @@ class CDuiPanel : public CControlBaseFont, public IDuiHostWndSource {
   void ClearForSplitPage();
   CDuiHandler* FirstSplitTabHandler();
   void ShowBarsForVirtualSize();
-  // The scroll bar that takes a press at `point` (view co-ordinates).
-  CControlBase* ScrollBarAt(CPoint point);
+  // The bars lie over the content (and take the pointer first) while the
+  // panel scrolls.
+  void AnchorBars();
   // The view without the visible scroll bars.
   CRect ContentView();
   // Both offsets to the children (not the bars).

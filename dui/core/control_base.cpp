@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <utility>
 
 #include "dui/core/dui_dpi.h"
 #include "dui/core/dui_handler.h"
@@ -490,8 +491,24 @@ void CControlBase::TestMainThread() {
   if (IDuiDialogSite* site = GetParentDialogSite()) site->TestMainThread();
 }
 
+namespace {
+
+// The controls whose SendMessage is running on this thread, innermost last
+// (one pointer each on the stack of SendMessage).
+thread_local CControlBase* t_messageSender = nullptr;
+
+}  // namespace
+
+CControlBase* CControlBase::GetMessageSender() { return t_messageSender; }
+
 LRESULT CControlBase::SendMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
-  return m_pParent ? m_pParent->OnBaseMessage(m_uID, msg, wParam, lParam) : 0;
+  if (!m_pParent) return 0;
+  struct SenderScope {
+    CControlBase* outer;
+    explicit SenderScope(CControlBase* sender) : outer(std::exchange(t_messageSender, sender)) {}
+    ~SenderScope() { t_messageSender = outer; }
+  } scope(this);
+  return m_pParent->OnBaseMessage(m_uID, msg, wParam, lParam);
 }
 
 BOOL CControlBase::SetDuiHandler(CDuiHandler* handler) {

@@ -175,6 +175,12 @@ class CControlBase : public CDuiObject {
   const std::vector<CControlBase*>& GetControls() const { return m_vecControl; }
   const std::vector<CControlBase*>& GetAreas() const { return m_vecArea; }
   CControlBase* GetHotChild() const { return m_pControl; }
+  // A child drawn over its container's scrolled content (a panel's scroll
+  // bars while the panel scrolls): the pointer finds it before the content,
+  // in the container's view co-ordinates, and the content beneath it does
+  // not meet the pointer there.
+  void SetViewAnchored(BOOL anchored) { m_bViewAnchored = anchored; }
+  BOOL IsViewAnchored() const { return m_bViewAnchored; }
   // The popup the control opened (null when none).
   CDuiObject* GetPopup() const { return m_pPopup; }
   HWND GetHWND() const { return m_hWnd; }
@@ -220,6 +226,11 @@ class CControlBase : public CDuiObject {
   // Messages and handlers.
   LRESULT CallDuiHandler(UINT msg, WPARAM wParam, LPARAM lParam);
   LRESULT SendMessage(UINT msg, WPARAM wParam, LPARAM lParam);
+  // The control whose SendMessage is being delivered on this thread (the
+  // innermost one; null outside a delivery): a container tells the reports
+  // of its own parts from a child's that carries the same id. Only compared,
+  // never followed: the handlers may have deleted it.
+  static CControlBase* GetMessageSender();
   BOOL SetDuiHandler(CDuiHandler* handler);
   void RemoveHandlerTree();
   BOOL ShowPopup(CDuiObject* popup, const CRect& rect, UINT messageId, BOOL show);
@@ -241,7 +252,14 @@ class CControlBase : public CDuiObject {
   void ParseDuiString(CString& text);
 
  protected:
-  CControlBase* ChildAt(CPoint point, BOOL requireResponse);
+  // The child that takes a press at `point` (view co-ordinates; `shifted`
+  // is the same point through TransformPoint): an anchored child first, in
+  // the view, then the others from the last to the first, shifted. Every
+  // pointer path of a container chooses its child here or, for moves, with
+  // the same rule.
+  CControlBase* ChildAt(CPoint point, CPoint shifted);
+  // The visible, enabled, responding anchored child under `point`.
+  CControlBase* AnchoredChildAt(CPoint point);
   void ForgetChild(CControlBase* child);
   // Takes a child that is going away out of the lists (it is not deleted).
   void DetachChild(CControlBase* child);
@@ -310,6 +328,7 @@ class CControlBase : public CDuiObject {
   BOOL m_bMouseLeave = TRUE;  // the mouse is known to be outside
   BOOL m_bControlDragEvent = FALSE;
   DuiWeakRef<CControlBase> m_pHoverControl;
+  BOOL m_bViewAnchored = FALSE;
   std::unique_ptr<CControlExtension> m_pExtension;
   CPoint m_ptDrawOffset;
   IDuiRectMapper* m_pRectMapper = nullptr;

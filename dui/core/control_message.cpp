@@ -17,10 +17,23 @@ DuiControlServices& Services() {
   return services;
 }
 
-// A container's own scroll bars (ids 1 and 2) work in untransformed
-// coordinates.
-CPoint ChildPoint(CControlBase* child, CPoint original, CPoint transformed) {
-  return child->GetID() == 1 || child->GetID() == 2 ? original : transformed;
+// Where content meets a pointer that an anchored child covers: outside any
+// control, also after nested containers add their scroll offsets, and far
+// enough from the int limits that arithmetic on it cannot overflow.
+constexpr int kNowhere = -0x100000;
+
+// Where `child` meets the pointer at `original` (the container's view) and
+// `transformed` (through its TransformPoint): an anchored child in the
+// view, the content in scrolled co-ordinates, nowhere while `cover` (the
+// anchored child under the pointer) lies over it.
+CPoint ChildPoint(CControlBase* child, CPoint original, CPoint transformed, CControlBase* cover = nullptr) {
+  if (child->IsViewAnchored()) return original;
+  if (cover && cover != child) return CPoint(kNowhere, kNowhere);
+  return transformed;
+}
+
+bool TakesPress(CControlBase* child, CPoint point) {
+  return child->PtInControl(point) && child->IsControlVisible() && !child->GetDisable() && child->GetResponse();
 }
 
 bool Listed(const std::vector<CControlBase*>& list, const CControlBase* control) {
@@ -104,9 +117,11 @@ BOOL CControlBase::OnMouseMove(UINT flags, CPoint point) {
   CPoint pt = point;
   TransformPoint(pt);
 
+  // During a press the pressed child follows the pointer wherever it goes.
+  CControlBase* const cover = m_bMouseDown ? nullptr : AnchoredChildAt(point);
   CControlBase* const oldHot = m_pControl;
   if (oldHot && WindowUsable(oldHot->GetHWND())) {
-    const CPoint cp = ChildPoint(oldHot, point, pt);
+    const CPoint cp = ChildPoint(oldHot, point, pt, cover);
     if ((oldHot->PtInControl(cp) && oldHot->IsMouseTarget(flags, cp)) || m_bMouseDown)
       return oldHot->OnMouseMove(flags, cp);
   }
@@ -161,7 +176,7 @@ BOOL CControlBase::OnMouseMove(UINT flags, CPoint point) {
   const std::vector<CControlBase*> children = m_vecControl;
   for (CControlBase* child : children) {
     if (!Listed(m_vecControl, child)) continue;
-    const CPoint cp = ChildPoint(child, point, pt);
+    const CPoint cp = ChildPoint(child, point, pt, cover);
     const BOOL moved = child->OnMouseMove(flags, cp);
     if (!self) return TRUE;  // a child's handler deleted this container
     if (moved && Listed(m_vecControl, child) && child->PtInControl(cp)) {
@@ -172,12 +187,17 @@ BOOL CControlBase::OnMouseMove(UINT flags, CPoint point) {
   return m_pControl || oldHot ? TRUE : result;
 }
 
-CControlBase* CControlBase::ChildAt(CPoint point, BOOL untransformedForScrollBars) {
-  (void)untransformedForScrollBars;
+CControlBase* CControlBase::AnchoredChildAt(CPoint point) {
+  for (CControlBase* child : m_vecControl)
+    if (child->IsViewAnchored() && TakesPress(child, point)) return child;
+  return nullptr;
+}
+
+CControlBase* CControlBase::ChildAt(CPoint point, CPoint shifted) {
+  if (CControlBase* cover = AnchoredChildAt(point)) return cover;
   for (auto it = m_vecControl.rbegin(); it != m_vecControl.rend(); ++it) {
     CControlBase* child = *it;
-    if (child->PtInControl(point) && child->IsControlVisible() && !child->GetDisable() && child->GetResponse())
-      return child;
+    if (!child->IsViewAnchored() && TakesPress(child, shifted)) return child;
   }
   return nullptr;
 }
@@ -189,14 +209,7 @@ BOOL CControlBase::OnLButtonDown(UINT flags, CPoint point) {
   m_bMouseDown = PtInControlRect(pt);
   if (m_bMouseDown) m_ptMouseDown = pt;
 
-  for (auto it = m_vecControl.rbegin(); it != m_vecControl.rend(); ++it) {
-    CControlBase* child = *it;
-    const CPoint cp = ChildPoint(child, point, pt);
-    if (child->PtInControl(cp) && child->IsControlVisible() && !child->GetDisable() && child->GetResponse()) {
-      m_pControl = child;
-      break;
-    }
-  }
+  if (CControlBase* child = ChildAt(point, pt)) m_pControl = child;
 
   if (!m_pControl) {
     // The focus change and the press message may delete this control.
@@ -306,8 +319,8 @@ BOOL CControlBase::OnRButtonDown(UINT flags, CPoint point) {
   CPoint pt = point;
   TransformPoint(pt);
   m_bMouseDown = FALSE;
-  if (CControlBase* child = ChildAt(pt, FALSE)) m_pControl = child;
-  if (m_pControl) return m_pControl->OnRButtonDown(flags, pt);
+  if (CControlBase* child = ChildAt(point, pt)) m_pControl = child;
+  if (m_pControl) return m_pControl->OnRButtonDown(flags, ChildPoint(m_pControl, point, pt));
   const DuiWeakRef<CControlBase> self = this;
   if (PtInControlRect(pt))
     SendIfSubscribed(m_bMouseRDownEvent, MSG_MOUSE_RDOWN, flags, reinterpret_cast<LPARAM>(&pt));
@@ -319,7 +332,7 @@ BOOL CControlBase::OnRButtonUp(UINT flags, CPoint point) {
   CPoint pt = point;
   TransformPoint(pt);
   m_bMouseDown = FALSE;
-  if (m_pControl) return m_pControl->OnRButtonUp(flags, m_pControl->GetID() == 1 ? point : pt);
+  if (m_pControl) return m_pControl->OnRButtonUp(flags, ChildPoint(m_pControl, point, pt));
   const DuiWeakRef<CControlBase> self = this;
   SendIfSubscribed(m_bMouseRUpEvent, MSG_MOUSE_RUP, flags, reinterpret_cast<LPARAM>(&pt));
   return self ? OnControlRButtonUp(flags, pt) : TRUE;

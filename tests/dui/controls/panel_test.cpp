@@ -5,6 +5,8 @@
 // panel.
 #include <rapidjson/document.h>
 
+#include <algorithm>
+
 #include "dui/controls/dui_panel.h"
 #include "dui/controls/dui_scroll.h"
 #include "dui/core/date_time_ctrl.h"
@@ -197,6 +199,97 @@ TEST_F(Panel, APressOnABarOverContentGoesToTheBar) {
     EXPECT_EQ(panel->GetHScrollBar()->GetScrollCurrentPos() > 0, p.horizontal) << p.what;
     EXPECT_EQ(Seen().clicks.size(), p.clicks) << p.what;
   }
+}
+
+// Moving over a bar, pressing the right button on it and turning the wheel
+// there find the bar, as a left press does: the content scrolled beneath
+// it neither becomes hot nor hears the pointer.
+TEST_F(Panel, EveryPointerPathFindsTheBarOverTheContent) {
+  auto dialog = MakeAppDialog(
+      "<div name='panel' pos='0,0,200,100' scroll='1' virtual-height='400' virtual-width='500'>"
+      "<testbox name='under' pos='0,0,500,400' wheel='1' duimsg='mousemove|mouserdown'/></div>");
+  CDuiPanel* panel = PanelOf(*dialog);
+  ASSERT_TRUE(panel);
+  CControlBase* under = dialog->GetControl(u"under");
+  CDuiScrollVertical* bar = panel->GetVScrollBar();
+  ASSERT_TRUE(under && bar && bar->GetVisible());
+  HWND hwnd = dialog->GetSafeHwnd();
+  const CPoint content(50, 50), track(196, 80);
+  const auto moveTo = [&](CPoint at) {
+    t::MouseMove(hwnd, at);
+    t::PumpUntilIdle();
+  };
+
+  const auto heard = [](UINT msg) {
+    const std::vector<UINT> all = MessagesOf(u"under");
+    return std::count(all.begin(), all.end(), msg);
+  };
+  moveTo(content);
+  EXPECT_GE(heard(MSG_MOUSE_MOVE), 1);
+  EXPECT_FALSE(bar->IsHover());
+
+  Messages().clear();
+  moveTo(track);
+  EXPECT_EQ(panel->GetHotChild(), bar) << "the bar is hot, not the content beneath";
+  EXPECT_TRUE(bar->IsHover());
+  EXPECT_EQ(heard(MSG_MOUSE_MOVE), 0) << "the content beneath the bar does not see the pointer";
+  EXPECT_EQ(heard(MSG_MOUSE_LEAVE), 1) << "it sees the pointer leave";
+
+  Messages().clear();
+  t::Click(hwnd, track, platform::MouseButton::Right);
+  t::PumpUntilIdle();
+  EXPECT_EQ(heard(MSG_MOUSE_RDOWN), 0) << "a right press on the bar is not the content's";
+
+  Seen().wheel.clear();
+  t::Wheel(hwnd, track, -120);
+  t::PumpUntilIdle();
+  EXPECT_TRUE(Seen().wheel.empty()) << "the wheel over the bar is not the content's";
+  EXPECT_EQ(bar->GetScrollCurrentPos(), bar->GetScrollRowRange()) << "the panel scrolls one row";
+
+  Messages().clear();
+  moveTo(content);
+  EXPECT_NE(panel->GetHotChild(), bar);
+  EXPECT_FALSE(bar->IsHover());
+  EXPECT_GE(heard(MSG_MOUSE_MOVE), 1);
+  t::Click(hwnd, content, platform::MouseButton::Right);
+  t::PumpUntilIdle();
+  EXPECT_EQ(heard(MSG_MOUSE_RDOWN), 1) << "beside the bar the content has the pointer";
+}
+
+// The bars carry ids 1 and 2. A child with one of those ids, or a panel
+// with one inside another, keeps its own messages; the bars keep theirs.
+TEST_F(Panel, ChildrenWithTheBarsIdsKeepTheirOwnMessages) {
+  auto dialog = MakeAppDialog(
+      "<div name='panel' pos='0,0,200,100' scroll='1' virtual-height='400'>"
+      "<testbox name='one' id='1' pos='0,0,100,30'/>"
+      "<div name='inner' id='2' pos='100,0,180,60' duimsg='mouseldown'/></div>");
+  CDuiPanel* panel = PanelOf(*dialog);
+  ASSERT_TRUE(panel);
+  CDuiScrollVertical* bar = panel->GetVScrollBar();
+  HWND hwnd = dialog->GetSafeHwnd();
+  struct Press {
+    const char* what;
+    CPoint at;
+    const char16_t* sender;
+    UINT msg;
+  } presses[] = {
+      {"a box with the vertical bar's id", CPoint(50, 15), u"one", CTRL_MSG_BUTTON_UP},
+      {"a panel with the horizontal bar's id", CPoint(140, 30), u"inner", MSG_MOUSE_LDOWN},
+  };
+  for (const Press& p : presses) {
+    Messages().clear();
+    ClickAt(hwnd, p.at);
+    const std::vector<UINT> heard = MessagesOf(p.sender);
+    EXPECT_NE(std::find(heard.begin(), heard.end(), p.msg), heard.end()) << p.what;
+    EXPECT_EQ(bar->GetScrollCurrentPos(), 0) << p.what;
+  }
+  // The bar's own report still reaches the handlers.
+  Messages().clear();
+  ClickAt(hwnd, CPoint(196, 80));
+  EXPECT_GT(bar->GetScrollCurrentPos(), 0);
+  const std::vector<UINT> reports = MessagesOf(bar->GetName());
+  EXPECT_NE(std::find(reports.begin(), reports.end(), static_cast<UINT>(CTRL_MSG_SCROLL_POS)), reports.end());
+  for (const char16_t* name : {u"one", u"inner"}) EXPECT_TRUE(MessagesOf(name).empty()) << Narrow(name);
 }
 
 TEST_F(Panel, TheWheelGoesToTheHotChildFirstThenScrollsOneRow) {
