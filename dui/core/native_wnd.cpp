@@ -37,16 +37,33 @@ HRESULT CDuiNativeWnd::SetAttribute(const CString& name, const CString& value, B
 // The native window paints itself.
 void CDuiNativeWnd::DrawControl(CDC&, CRect) {}
 
+CWnd* CDuiNativeWnd::GetNativeWnd() const {
+  if (m_bExternalOwner && !::IsWindow(m_hNativeWnd)) return nullptr;
+  return m_pNativeWnd;
+}
+
+HWND CDuiNativeWnd::LiveNativeHwnd() {
+  if (!m_pNativeWnd) return nullptr;
+  if (::IsWindow(m_hNativeWnd)) return m_hNativeWnd;
+  if (m_bExternalOwner) {
+    // The other module may have deleted the object with its window.
+    m_pNativeWnd = nullptr;
+    m_hNativeWnd = nullptr;
+  }
+  return nullptr;
+}
+
 BOOL CDuiNativeWnd::AttachWindow(CWnd* wnd) {
   if (!wnd || !wnd->GetSafeHwnd()) return FALSE;
-  DestroyNativeWnd();
   HWND hwnd = wnd->GetSafeHwnd();
+  DestroyNativeWnd();
   if (!::IsWindow(hwnd)) {
     // A dead window is not kept: nothing would ever show or destroy it.
     m_hWnd = nullptr;
     return FALSE;
   }
   m_hWnd = hwnd;
+  m_hNativeWnd = hwnd;
   m_pNativeWnd = wnd;
   SetControlWndVisible(FALSE);
   // The new window takes the control's place even when the rectangle is
@@ -57,33 +74,35 @@ BOOL CDuiNativeWnd::AttachWindow(CWnd* wnd) {
 }
 
 void CDuiNativeWnd::DestroyNativeWnd() {
-  if (!m_pNativeWnd) return;
-  HWND hwnd = m_pNativeWnd->GetSafeHwnd();
   if (m_bExternalOwner) {
-    if (hwnd && ::IsWindow(hwnd)) ::PostMessageW(hwnd, WM_CLOSE, 0, 0);
+    if (HWND hwnd = LiveNativeHwnd()) ::PostMessageW(hwnd, WM_CLOSE, 0, 0);
     return;
   }
-  if (hwnd && ::IsWindow(hwnd)) m_pNativeWnd->DestroyWindow();
+  if (!m_pNativeWnd) return;
+  if (HWND hwnd = LiveNativeHwnd(); hwnd && m_pNativeWnd->GetSafeHwnd() == hwnd) m_pNativeWnd->DestroyWindow();
+  else if (hwnd) ::DestroyWindow(hwnd);
   m_hWnd = nullptr;
+  m_hNativeWnd = nullptr;
   delete m_pNativeWnd;
   m_pNativeWnd = nullptr;
 }
 
 void CDuiNativeWnd::SetControlRect(const CRect& rect) {
-  if (!m_pNativeWnd || !::IsWindow(m_pNativeWnd->GetSafeHwnd())) return;
+  HWND hwnd = LiveNativeHwnd();
+  if (!hwnd) return;
   if (rect == m_rc) return;
   m_rc = rect;
-  ::MoveWindow(m_pNativeWnd->GetSafeHwnd(), rect.left, rect.top, rect.Width(), rect.Height(), TRUE);
+  ::MoveWindow(hwnd, rect.left, rect.top, rect.Width(), rect.Height(), TRUE);
 }
 
 void CDuiNativeWnd::SetControlWndVisible(BOOL visible) {
-  if (m_pNativeWnd && ::IsWindow(m_pNativeWnd->GetSafeHwnd()))
-    ::ShowWindow(m_pNativeWnd->GetSafeHwnd(), visible ? SW_SHOW : SW_HIDE);
+  if (HWND hwnd = LiveNativeHwnd()) ::ShowWindow(hwnd, visible ? SW_SHOW : SW_HIDE);
 }
 
 BOOL CDuiNativeWnd::OnControlKeyDown(UINT key, UINT repeat, UINT modifier) {
   if (key != VK_RETURN && key != VK_ESCAPE) return FALSE;
-  if (!m_pNativeWnd || !::IsWindow(m_pNativeWnd->GetSafeHwnd())) return FALSE;
+  HWND hwnd = LiveNativeHwnd();
+  if (!hwnd) return FALSE;
   const LPARAM lParam = MAKELPARAM(repeat, modifier);
-  return ::SendMessageW(m_pNativeWnd->GetSafeHwnd(), WM_CHAR, key, lParam) != 0;
+  return ::SendMessageW(hwnd, WM_CHAR, key, lParam) != 0;
 }

@@ -9,6 +9,14 @@
 //
 // Until a window is attached, the control ignores rectangles, visibility
 // and keys; once attached, the control's window handle is the hosted one.
+//
+// Lifetime. The hosted window may go before the control (its parent window
+// destroyed, the other module closing its view), and another module's
+// object may go with it. So the control keeps the window's handle beside
+// the object and checks it with IsWindow before every use; it works the
+// window through the handle alone, and lets go of another module's object
+// as soon as its window is gone (handles are never reused). An object of
+// its own it still deletes.
 #pragma once
 
 #include "dui/core/control_base.h"
@@ -27,7 +35,8 @@ class CDuiNativeWnd : public CControlBase {
   void SetControlWndVisible(BOOL visible) override;
   BOOL OnControlKeyDown(UINT key, UINT repeat, UINT modifier) override;
 
-  CWnd* GetNativeWnd() const { return m_pNativeWnd; }
+  // The hosted object; null once another module's window is gone.
+  CWnd* GetNativeWnd() const;
   CDlgBase* GetParentDialogWnd() { return GetParentDialog(TRUE); }
   // Takes `wnd` (owned unless the external-owner flag is set) after the
   // current window went. False, keeping nothing, for a null object or one
@@ -42,7 +51,13 @@ class CDuiNativeWnd : public CControlBase {
   BOOL IsExternalOwner() const { return m_bExternalOwner; }
 
  protected:
+  // The hosted window's handle while it is alive, else null; another
+  // module's object is dropped with it.
+  HWND LiveNativeHwnd();
+
+  // Read it through GetNativeWnd: another module's object may be gone.
   CWnd* m_pNativeWnd = nullptr;
+  HWND m_hNativeWnd = nullptr;  // the hosted window, kept beside the object
   BYTE m_bPositionApplied = 0;
   CString m_strTitle;
   BYTE m_bDelayCreate = 0;

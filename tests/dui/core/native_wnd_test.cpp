@@ -43,6 +43,18 @@ CWnd* MakeChild(HWND parent) {
 class CForeignHost : public CDuiNativeWnd {
  public:
   CForeignHost(HWND hWnd, CDuiObject* parent) : CDuiNativeWnd(hWnd, parent) { m_bExternalOwner = 1; }
+  static LPCWSTR GetClassNameStatic() { return u"foreignwnd"; }
+};
+
+// Another module's view: its object goes with its window, as views do.
+class CSelfDeletingView : public CWnd {
+ public:
+  ~CSelfDeletingView() override { ++Deleted(); }
+  static int& Deleted() {
+    static int deleted = 0;
+    return deleted;
+  }
+  void PostNcDestroy() override { delete this; }
 };
 
 class NativeHost : public ::testing::Test {
@@ -155,6 +167,53 @@ TEST_F(NativeHost, AWindowOfAnotherModuleIsClosedByMessage) {
   EXPECT_EQ(Received()[0].first, static_cast<UINT>(WM_CLOSE));
   EXPECT_TRUE(::IsWindow(hwnd)) << "the other module decides";
   delete foreign;
+}
+
+// The other module destroys its view, and with it the object, while the
+// control still stands: laying the dialog out, hiding and showing it, keys
+// and the control's own end must not reach for the object.
+TEST_F(NativeHost, AViewItsModuleDestroyedFirstIsNeverTouchedAgain) {
+  auto* entry = new ControlFactoryEntry;
+  entry->tag = &CForeignHost::GetClassNameStatic;
+  entry->create = &DuiCreateControl<CForeignHost>;
+  env_.Dui().AddControlFactory(entry);
+  auto dialog = dlgtest::MakeDialog(u"<dlg width='300' height='200'><body>"
+                                    u"<foreignwnd name='host' pos='10,10,-10,-10'/></body></dlg>");
+  auto* host = dynamic_cast<CDuiNativeWnd*>(dialog->GetControl(u"host"));
+  ASSERT_TRUE(host);
+  HWND parent = dialog->GetSafeHwnd();
+  static const bool registered = [] {
+    WNDCLASSW wc{};
+    wc.lpfnWndProc = &RecordingProc;
+    wc.lpszClassName = u"ForeignView";
+    return ::RegisterClassW(&wc) != 0;
+  }();
+  ASSERT_TRUE(registered);
+  auto* view = new CSelfDeletingView;
+  ASSERT_TRUE(view->CreateEx(0, u"ForeignView", u"", WS_CHILD | WS_VISIBLE, CRect(0, 0, 5, 5),
+                             CWnd::FromHandle(parent), 0));
+  const HWND hwnd = view->GetSafeHwnd();
+  ASSERT_TRUE(host->AttachWindow(view));
+  ASSERT_EQ(host->GetNativeWnd(), view);
+
+  CSelfDeletingView::Deleted() = 0;
+  ::DestroyWindow(hwnd);
+  ASSERT_EQ(CSelfDeletingView::Deleted(), 1) << "the module's object went with its window";
+  EXPECT_EQ(host->GetNativeWnd(), nullptr);
+
+  Received().clear();
+  ::SetWindowPos(parent, nullptr, 0, 0, 360, 260, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+  t::PumpUntilIdle();
+  host->SetPosition(u"20,20,-20,-20", FALSE);
+  dialog->ShowWindow(SW_HIDE);
+  dialog->ShowWindow(SW_SHOW);
+  host->SetControlWndVisible(TRUE);
+  t::PumpUntilIdle();
+  EXPECT_FALSE(host->OnControlKeyDown(VK_RETURN, 1, 0));
+  EXPECT_EQ(host->GetNativeWnd(), nullptr);
+  dialog.reset();
+  t::PumpUntilIdle();
+  EXPECT_TRUE(Received().empty()) << "nothing is sent or posted to the gone window";
 }
 
 TEST_F(NativeHost, DateTimeFieldWithItsFontBlankDefaultAndKeyReports) {
