@@ -357,7 +357,10 @@ BOOL CDuiGridCtrl::OnControlKeyDown(UINT key, UINT repeat, UINT modifier) {
 int CDuiGridCtrl::EnsureRowVisible(int row) {
   CDuiScrollVertical* bar = GetVScrollBar();
   if (!bar || row < 0 || row >= GetRowCount() || m_nRowHeight <= 0) return 1;
-  // The bar scrolls the page shown; a row of another page is not in it.
+  // The bar scrolls the page shown: a row of another page is shown by
+  // turning to its page first (the arrow keys cross page edges this way).
+  if (IsPaging() && (row < PageFirstRow() || row >= PageFirstRow() + PageRowCount()))
+    ShowPage(row / m_nPageRowSize + 1);
   const int pageFirst = PageFirstRow();
   const int rows = PageRowCount();
   if (row < pageFirst || row >= pageFirst + rows) return 1;

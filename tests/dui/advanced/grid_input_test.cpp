@@ -190,6 +190,40 @@ TEST_F(GridInput, ArrowKeysMoveTheCurrentRowAndKeepItInView) {
   EXPECT_EQ(grid_->GetCurrentRow(), 29) << "not past the last row";
 }
 
+// On a paged grid the arrow keys go on across a page edge: the page turns
+// with the current row, which is always drawn on the page shown.
+TEST_F(GridInput, ArrowKeysTurnThePageWithTheCurrentRow) {
+  constexpr COLORREF kCurrent = RGB(0, 0, 0xA0);
+  Build("header-height=\"30\" row-height=\"30\" bk-transparent=\"100\" down-row=\"1\" crrowcurrent=\"FF0000A0\" "
+        "page-row-size=\"10\"",
+        Columns(2, 100) + Rows(25, 2));
+  Click(CellPoint(8, 0));
+  ASSERT_EQ(grid_->GetCurrentRow(), 8);
+  struct Step {
+    UINT key;
+    int presses;
+    int row, page;
+  } steps[] = {
+      {VK_DOWN, 1, 9, 1},  {VK_DOWN, 1, 10, 2}, {VK_DOWN, 1, 11, 2}, {VK_UP, 2, 9, 1},
+      {VK_DOWN, 12, 21, 3}, {VK_DOWN, 9, 24, 3}, {VK_UP, 5, 19, 2},
+  };
+  for (const Step& s : steps) {
+    for (int i = 0; i < s.presses; ++i) t::KeyPress(s.key);
+    t::PumpUntilIdle();
+    RepaintAll(*dialog_);
+    const std::string what = std::to_string(s.row);
+    EXPECT_EQ(grid_->GetCurrentRow(), s.row) << what;
+    EXPECT_EQ(grid_->GetCurrentPage(), s.page) << what;
+    const CRect rc = grid_->GetRect();
+    const CPoint at = CellPoint(s.row, 1);
+    EXPECT_GE(at.y, rc.top + 30) << what;
+    EXPECT_LT(at.y, rc.bottom) << what;
+    if (at.y >= rc.top + 30 && at.y < rc.bottom) {
+      EXPECT_EQ(Capture(dialog_->m_hWnd).ColorAt(at.x, at.y), kCurrent) << what;
+    }
+  }
+}
+
 // Rows far down a long grid: the bar position is not a pixel offset (the
 // drawing maps it through the content that lies beyond the view), so each
 // row must end up wholly inside the grid below the header, in its own fill.
