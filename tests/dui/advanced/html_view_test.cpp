@@ -174,6 +174,22 @@ TEST_F(HtmlViewTest, APageThatClosesItsWindowLeavesTheViewOpen) {
   EXPECT_EQ(image.ColorAt(200, 150), kPageBack) << "the page still shows";
 }
 
+TEST_F(HtmlViewTest, TheRefreshKeyNeverReachesThePage) {
+  env_->Folder().Write("web/keys.htm",
+                       "<html><head><title>Keys:</title></head><body style='margin:0;background:#3050d0' "
+                       "onkeydown='document.title+=event.keyCode+\",\"'></body></html>");
+  const std::u16string url = u"file://" + platform::Utf8ToUtf16(env_->Folder().LinuxPath() + "/web/keys.htm");
+  view_->Navigate2(url.c_str());
+  ASSERT_TRUE(webtest::WaitFor([&] { return view_->GetLocationName() == u"Keys:" && !view_->GetBusy(); },
+                               webtest::kLoadTimeoutMs));
+  t::Click(view_->GetBrowserWnd()->GetSafeHwnd(), POINT{20, 20});
+  t::PumpUntilIdle();
+  t::KeyPress(VK_F5);
+  t::KeyPress(VK_F6);
+  EXPECT_TRUE(webtest::WaitFor([&] { return view_->GetLocationName() != u"Keys:"; }));
+  EXPECT_EQ(std::u16string(view_->GetLocationName().GetString()), u"Keys:117,") << "F6 reaches the page, F5 not";
+}
+
 TEST_F(HtmlViewTest, RefreshOpenPrintAndNewWindowKeysStayWithTheApplication) {
   struct KeyCase {
     UINT key;

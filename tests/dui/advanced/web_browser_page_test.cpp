@@ -208,6 +208,35 @@ TEST_F(WebBrowserPage, ThePagesColourBlockShowsInTheDialog) {
   EXPECT_EQ(page.bottom, 140);
 }
 
+TEST_F(WebBrowserPage, ShowScrollFalseHidesThePagesScrollBars) {
+  env_->Folder().Write("web/tall.htm",
+                       "<html><head><title>Tall</title></head><body style='margin:0;background:#3050d0'>"
+                       "<div style='height:3000px'></div></body></html>");
+  for (bool shown : {true, false}) {
+    SCOPED_TRACE(shown ? "shown" : "hidden");
+    if (browser_ != nullptr) browser_->Release();
+    browser_ = nullptr;
+    ASSERT_NO_FATAL_FAILURE(Open(std::string(" url=\"file://web\\tall.htm\" show-scroll=\"") +
+                                 (shown ? "true" : "false") + "\""));
+    ASSERT_TRUE(ShowsTitle(u"Tall"));
+    // The right strip of the page: a scroll bar draws in it, else the page.
+    auto barPixels = [&] {
+      const t::PixelImage image = Capture(dialog_->m_hWnd);
+      if (image.ColorAt(100, 100) != kPageBack) return -1;  // not painted yet
+      int count = 0;
+      for (int y = 10; y < 190; ++y)
+        for (int x = 270; x < 290; ++x) count += image.ColorAt(x, y) != kPageBack;
+      return count;
+    };
+    int pixels = -1;
+    webtest::WaitFor([&] { return (pixels = barPixels()) > 0; }, shown ? webtest::kEventTimeoutMs : kQuietMs);
+    if (shown)
+      EXPECT_GT(pixels, 0);
+    else
+      EXPECT_EQ(pixels, 0);
+  }
+}
+
 // Whether a file whose name begins with `stem` lies anywhere below `folder`.
 bool HoldsFileNamed(const fs::path& folder, const std::string& stem) {
   std::error_code error;
