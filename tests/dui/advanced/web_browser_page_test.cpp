@@ -172,6 +172,14 @@ TEST_F(WebBrowserPage, InvokeGivesTheParentBeforeNavigateNavigateCompleteAndDocu
   EXPECT_FALSE(webtest::WaitFor([&] { return handler_.Has(DISPID_NAVIGATECOMPLETE2, u"blocked.htm"); }, kQuietMs));
   EXPECT_NE(LocationUrl().find(u"page.htm"), std::u16string::npos);
   EXPECT_EQ(LocationName(), u"Browser");
+
+  // The event connection is unadvised and the site, the control and the
+  // connection let go of the browser with the dialog: only the test's
+  // reference is left.
+  dialog_->SetDuiHandler(nullptr);
+  dialog_.reset();
+  EXPECT_EQ(browser_->Release(), 0u);
+  browser_ = nullptr;
 }
 
 TEST_F(WebBrowserPage, WithoutInvokeNothingReachesTheParent) {
@@ -180,6 +188,13 @@ TEST_F(WebBrowserPage, WithoutInvokeNothingReachesTheParent) {
   ASSERT_TRUE(ShowsTitle(u"Browser"));
   EXPECT_TRUE(handler_.events.empty());
   EXPECT_TRUE(MessagesOf(u"wb").empty());
+
+  // The control, its site and the event connection let go of the browser
+  // with the dialog: only the test's reference is left.
+  dialog_->SetDuiHandler(nullptr);
+  dialog_.reset();
+  EXPECT_EQ(browser_->Release(), 0u);
+  browser_ = nullptr;
 }
 
 TEST_F(WebBrowserPage, ThePagesColourBlockShowsInTheDialog) {
