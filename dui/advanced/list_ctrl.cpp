@@ -27,43 +27,11 @@ LPCWSTR CDuiListCtrl::GetBaseClassName() { return CDuiPanel::GetClassName(); }
 HRESULT CDuiListCtrl::SetAttribute(const CString& name, const CString& value, BOOL loading) {
   using Self = CDuiListCtrl;
   static constexpr DuiAttribute<Self> kAttributes[] = {
-      {u"img-sep",
-       [](Self& self, const CString& text, BOOL loading) {
-         return LoadFramedStrip(text, self.m_bImageUseECM, loading, 1, self.m_pSepImage, self.m_sizeSep);
-       },
-       DuiResult::Setter},
-      {u"img-check",
-       [](Self& self, const CString& text, BOOL loading) {
-         return LoadFramedStrip(text, self.m_bImageUseECM, loading, kRowCheckStripFrames, self.m_pCheckImage,
-                                  self.m_sizeCheckFrame);
-       },
-       DuiResult::Setter},
-      {u"font-title",
-       [](Self& self, const CString& text, BOOL loading) {
-         return LoadTitleFont(text, loading, self.m_strTitleFont, self.m_nTitleFontSize, self.m_nTitleFontStyle);
-       },
-       DuiResult::Setter},
-      {u"crtext", [](Self& self, const CString& text, BOOL) { self.m_clrText = ParseColor(text); }, DuiResult::One},
-      {u"crhover", [](Self& self, const CString& text, BOOL) { self.m_clrTextHover = ParseColor(text); },
-       DuiResult::One},
-      {u"crpush", [](Self& self, const CString& text, BOOL) { self.m_clrTextPush = ParseColor(text); },
-       DuiResult::One},
-      {u"crtitle", [](Self& self, const CString& text, BOOL) { self.m_clrTitle = ParseColor(text); },
-       DuiResult::One},
-      {u"crsep", [](Self& self, const CString& text, BOOL) { self.m_clrSeparator = ParseColor(text); },
-       DuiResult::One},
-      {u"crrowhover", [](Self& self, const CString& text, BOOL) { self.m_clrRowHover = ParseColor(text); },
-       DuiResult::One},
-      {u"crrowcurrent", [](Self& self, const CString& text, BOOL) { self.m_clrRowCurrent = ParseColor(text); },
-       DuiResult::One},
-      {u"row-height", DuiIntField<&Self::m_nRowHeight>, DuiResult::One},
-      {u"wrap", DuiIntField<&Self::m_bWrap>, DuiResult::One},
-      {u"down-row", DuiIntField<&Self::m_bDownRow>, DuiResult::One},
-      {u"bk-transparent", DuiIntField<&Self::m_nBkTransparent>, DuiResult::One},
       {u"row-tip", DuiIntField<&Self::m_bRowTip>, DuiResult::One},
       {u"single-check", DuiBoolField<&Self::m_bSingleCheck>, DuiResult::Zero},
   };
-  return DuiSetAttribute<CDuiPanel>(*this, kAttributes, name, value, loading);
+  const HRESULT answer = DuiSetAttribute<CDuiPanel>(*this, kAttributes, name, value, loading);
+  return answer != E_FAIL ? answer : RowControlAttributes<Self>::Apply(*this, name, value, loading);
 }
 
 BOOL CDuiListCtrl::Load(const DuiXmlNode& node) {

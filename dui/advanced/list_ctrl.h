@@ -29,6 +29,9 @@
 #include "dui/core/color_object.h"
 #include "platform/gdiplus/gdiplus.h"
 
+template <typename Self>
+struct RowControlAttributes;
+
 // One row of the list. Rectangles are in content coordinates (row i starts
 // at i x row height); the check and link rectangles are empty until drawn.
 struct ListRow {
@@ -133,6 +136,7 @@ class CDuiListCtrl : public CDuiPanel {
   int GetContentWidth() const;
 
  protected:
+  friend struct RowControlAttributes<CDuiListCtrl>;
   // Hit tests with the point in the control's coordinates.
   // Content coordinates of the rows to the control's.
   POINT RowOffset() const;

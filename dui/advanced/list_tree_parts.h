@@ -1,10 +1,13 @@
 // What the list and the tree share beyond the row engine: their framed
-// "img-*" strips, a row's or cell's own picture or strip frame, and the
-// "font-title" attribute.
+// "img-*" strips, a row's or cell's own picture or strip frame, the
+// "font-title" attribute and the attribute rows both declare.
 #pragma once
 
 #include <memory>
 
+#include "dui/advanced/row_engine.h"
+#include "dui/core/color_object.h"
+#include "dui/core/dui_attributes.h"
 #include "platform/gdiplus/gdiplus.h"
 #include "platform/mfc/cstring.h"
 #include "platform/mfc/geometry.h"
@@ -25,3 +28,51 @@ CSize LoadRowPicture(const CString& file, int index, CSize stripFrame, std::uniq
 // "font-title": the named font of the resource table. 1 while loading,
 // else 0; E_FAIL for an empty or unknown name, which changes nothing.
 HRESULT LoadTitleFont(const CString& name, BOOL loading, CString& face, int& size, int& style);
+
+// The attributes the list and the tree both own, over fields of the same
+// names in both: the separator and check strips, the title font, the text,
+// title, separator and row colours, the row height, wrapping, "down-row"
+// and the background's transparency. A control lists its own attributes in
+// its table and hands a name its table does not own to Apply; the control
+// befriends RowControlAttributes<itself>, whose rows set its fields.
+template <typename Self>
+struct RowControlAttributes {
+  static HRESULT Apply(Self& self, const CString& name, const CString& value, BOOL loading) {
+    static constexpr DuiAttribute<Self> kRows[] = {
+        {u"img-sep",
+         [](Self& self, const CString& text, BOOL loading) {
+           return LoadFramedStrip(text, self.m_bImageUseECM, loading, 1, self.m_pSepImage, self.m_sizeSep);
+         },
+         DuiResult::Setter},
+        {u"img-check",
+         [](Self& self, const CString& text, BOOL loading) {
+           return LoadFramedStrip(text, self.m_bImageUseECM, loading, kRowCheckStripFrames, self.m_pCheckImage,
+                                  self.m_sizeCheckFrame);
+         },
+         DuiResult::Setter},
+        {u"font-title",
+         [](Self& self, const CString& text, BOOL loading) {
+           return LoadTitleFont(text, loading, self.m_strTitleFont, self.m_nTitleFontSize, self.m_nTitleFontStyle);
+         },
+         DuiResult::Setter},
+        {u"crtext", Color<&Self::m_clrText>, DuiResult::One},
+        {u"crhover", Color<&Self::m_clrTextHover>, DuiResult::One},
+        {u"crpush", Color<&Self::m_clrTextPush>, DuiResult::One},
+        {u"crtitle", Color<&Self::m_clrTitle>, DuiResult::One},
+        {u"crsep", Color<&Self::m_clrSeparator>, DuiResult::One},
+        {u"crrowhover", Color<&Self::m_clrRowHover>, DuiResult::One},
+        {u"crrowcurrent", Color<&Self::m_clrRowCurrent>, DuiResult::One},
+        {u"row-height", DuiIntField<&Self::m_nRowHeight>, DuiResult::One},
+        {u"wrap", DuiIntField<&Self::m_bWrap>, DuiResult::One},
+        {u"down-row", DuiIntField<&Self::m_bDownRow>, DuiResult::One},
+        {u"bk-transparent", DuiIntField<&Self::m_nBkTransparent>, DuiResult::One},
+    };
+    return DuiApplyAttribute(self, kRows, name, value, loading);
+  }
+
+ private:
+  template <auto Member>
+  static void Color(Self& self, const CString& value, BOOL) {
+    self.*Member = ParseColor(value);
+  }
+};

@@ -33,6 +33,9 @@
 #include "dui/core/color_object.h"
 #include "platform/gdiplus/gdiplus.h"
 
+template <typename Self>
+struct RowControlAttributes;
+
 struct TreeColumn {
   CRect rect;  // (x, 0, x + width, header height) after layout
   CString title;
@@ -192,6 +195,7 @@ class CDuiTreeCtrl : public CDuiPanel {
   int HitTestItem(int index, CPoint point) const;
 
  protected:
+  friend struct RowControlAttributes<CDuiTreeCtrl>;
   void LayoutColumns();
   // Marks the descendants of the node at `index` hidden and hides their
   // cell controls.
