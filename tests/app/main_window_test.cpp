@@ -223,6 +223,34 @@ TEST(MainWindowSkin, ThePageButtonOfTheTitleBarHasItsPictureSize) {
     EXPECT_EQ(button->GetRect().Height(), picture.cy);
   }
 }
+
+// The status bar says nothing about the trade host until a state is
+// reported: without a trading module none ever is, and a standing
+// "connecting" would never end.
+TEST(MainWindowSkin, TheStatusBarStaysSilentUntilTheTradeHostReports) {
+  MainWindowScene scene({"RIDuzaz", ""});
+  CTQMainDlg* main = scene.Build();
+  ASSERT_NE(main, nullptr);
+  scene.Show(main);
+  CControlBase* status = FindDialogControl(main, u"status.text");
+  ASSERT_NE(status, nullptr);
+  auto ink = [&] {
+    ::UpdateWindow(main->m_hWnd);
+    t::PumpUntilIdle();
+    t::PixelImage image;
+    EXPECT_TRUE(t::ReadWindowPixels(main->m_hWnd, true, image));
+    const CRect rect = status->GetRect();
+    const COLORREF back = image.ColorAt(rect.left, rect.top);
+    int count = 0;
+    for (int y = std::max<int>(rect.top, 0); y < std::min<int>(rect.bottom, image.height); ++y)
+      for (int x = std::max<int>(rect.left, 0); x < std::min<int>(rect.right, image.width); ++x)
+        count += image.ColorAt(x, y) != back;
+    return count;
+  };
+  EXPECT_EQ(ink(), 0);
+  main->UpdateTradeHostStatus(u"203.66.91.150:443", TRUE, FALSE);
+  EXPECT_GT(ink(), 0);
+}
 }  // namespace
 
 namespace {
