@@ -127,9 +127,9 @@ void CDuiListCtrl::LayoutRows() { PlaceRows(true); }
 
 void CDuiListCtrl::SetControlRect(const CRect& rect) {
   m_rc = rect;
-  for (CControlBase* child : DuiWeakSnapshot(m_vecControl)) {
-    if (child && child->GetID() == 1) child->SetRect(CRect(m_rc.right - m_nScrollWidth, m_rc.top, m_rc.right, m_rc.bottom));
-  }
+  // The bar itself, not whatever child carries its id.
+  if (CDuiScrollVertical* bar = GetVScrollBar())
+    bar->SetRect(CRect(m_rc.right - m_nScrollWidth, m_rc.top, m_rc.right, m_rc.bottom));
   PlaceRows(false);
 }
 

@@ -194,14 +194,11 @@ void CDuiTreeCtrl::UpdateHorizontalScroll() {
 void CDuiTreeCtrl::SetControlRect(const CRect& rect) {
   m_rc = rect;
   const int total = GetTotalColumnWidth();
-  for (CControlBase* child : DuiWeakSnapshot(m_vecControl)) {
-    if (!child) continue;
-    if (child->GetID() == 1) {
-      child->SetRect(CRect(m_rc.right - m_nScrollWidth, m_rc.top, m_rc.right, m_rc.bottom));
-    } else if (child->GetID() == 2 && m_rc.Width() < total) {
-      child->SetRect(CRect(m_rc.left, m_rc.bottom - m_nScrollWidth, m_rc.right - m_nScrollWidth, m_rc.bottom));
-    }
-  }
+  // The bars themselves, not whatever children carry their ids.
+  if (CDuiScrollVertical* bar = GetVScrollBar())
+    bar->SetRect(CRect(m_rc.right - m_nScrollWidth, m_rc.top, m_rc.right, m_rc.bottom));
+  if (CDuiScrollHorizontal* bar = GetHScrollBar(); bar && m_rc.Width() < total)
+    bar->SetRect(CRect(m_rc.left, m_rc.bottom - m_nScrollWidth, m_rc.right - m_nScrollWidth, m_rc.bottom));
   // A fill column follows the control's width.
   LayoutColumns();
   UpdateHorizontalScroll();

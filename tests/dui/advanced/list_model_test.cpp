@@ -2,6 +2,7 @@
 // colours, checks and links, the insertion rules, the row layout and the
 // scroll range, and the answers of its attributes, bad values included.
 #include "dui/advanced/list_ctrl.h"
+#include "dui/advanced/tree_ctrl.h"
 
 #include "dui/controls/dui_scroll.h"
 #include "tests/dui/advanced/advanced_support.h"
@@ -189,6 +190,38 @@ TEST_F(ListModel, IndexesOutOfRange) {
   list_->EnsureRowVisible(-1);
   list_->EnsureRowVisible(3);
   EXPECT_EQ(list_->GetVScrollBar()->GetScrollCurrentPos(), position);
+}
+
+// The scroll bars carry ids 1 and 2; a child of the list or the tree that
+// carries one of them keeps its own place when the control is laid out.
+TEST(ListAndTreeLayout, ChildrenWithTheBarsIdsKeepTheirPlaces) {
+  AdvancedEnvironment env;
+  auto dialog = MakeBodyDialog(
+      "<listctrl name='list' pos='10,10,310,210'><button name='listOne' id='1' pos='5,5,45,25'/></listctrl>"
+      "<treectrl name='tree' pos='10,220,310,380'><column title='C' width='600'/>"
+      "<button name='treeOne' id='1' pos='5,5,45,25'/><button name='treeTwo' id='2' pos='50,5,90,25'/>"
+      "</treectrl>",
+      400, 400);
+  auto* list = ControlAs<CDuiListCtrl>(*dialog, u"list");
+  auto* tree = ControlAs<CDuiTreeCtrl>(*dialog, u"tree");
+  ASSERT_TRUE(list && tree);
+  const struct {
+    CDuiPanel* owner;
+    const char16_t* child;
+    CRect place;
+  } cases[] = {
+      {list, u"listOne", CRect(15, 15, 55, 35)},
+      {tree, u"treeOne", CRect(15, 225, 55, 245)},
+      {tree, u"treeTwo", CRect(60, 225, 100, 245)},
+  };
+  for (const auto& c : cases) {
+    c.owner->SetRect(c.owner->GetRect());
+    CControlBase* child = c.owner->GetControlByName(c.child);
+    ASSERT_TRUE(child) << Narrow(c.child);
+    EXPECT_EQ(child->GetRect(), c.place) << Narrow(c.child);
+  }
+  EXPECT_EQ(list->GetVScrollBar()->GetRect().left, 310 - list->GetScrollWidth());
+  EXPECT_EQ(tree->GetHScrollBar()->GetRect().bottom, 380);
 }
 
 }  // namespace
