@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -63,6 +64,7 @@ class EventHandler : public CDuiHandler {
     if (cancel && count >= 1 && params->rgvarg[0].vt == (VT_BOOL | VT_BYREF))
       *static_cast<VARIANT_BOOL*>(params->rgvarg[0].byref) = VARIANT_TRUE;
     events.push_back(event);
+    if (msg == DISPID_DOCUMENTCOMPLETE && onComplete) onComplete();
     return 0;
   }
   bool Has(UINT id, const std::u16string& urlPart = u"") const {
@@ -72,6 +74,7 @@ class EventHandler : public CDuiHandler {
   }
   std::vector<Event> events;
   bool keepOnClose = false;
+  std::function<void()> onComplete;
 };
 
 class WebBrowserPage : public ::testing::Test {
@@ -298,6 +301,24 @@ TEST_F(WebBrowserPage, WindowCloseFromAPageIsHonouredOnlyWhenTheParentLetsIt) {
     EXPECT_EQ(PageWindow() != nullptr && IsWindow(PageWindow()), keep);
     EXPECT_EQ(control_->GetOleObject() != nullptr, true) << "the control keeps its browser";
   }
+}
+
+TEST_F(WebBrowserPage, ThePageSurvivesItsBrowserBeingFreedInsideAnEvent) {
+  env_->Folder().Write("web/page.htm", Page("Browser", "#"));
+  ASSERT_NO_FATAL_FAILURE(Open(" duimsg=\"invoke\""));
+  browser_->Release();  // the control holds the only references
+  browser_ = nullptr;
+  bool released = false;
+  handler_.onComplete = [&] {
+    control_->ReleaseControl();
+    released = true;
+  };
+  ASSERT_EQ(control_->Navigate(u"file://web\\page.htm"), S_OK);
+  ASSERT_TRUE(webtest::WaitFor([&] { return released; }, webtest::kLoadTimeoutMs));
+  // The engine finishes its call into the page freed with the browser.
+  webtest::WaitFor([] { return false; }, kQuietMs);
+  EXPECT_EQ(control_->GetOleObject(), nullptr);
+  EXPECT_EQ(control_->Navigate(u"file://web\\page.htm"), -1);
 }
 
 TEST_F(WebBrowserPage, AMissingPageOrBrokenHtmlLeavesAWorkingControl) {
