@@ -10,6 +10,7 @@
 #include "api/local_environment.h"
 #include "app/crash_feedback/dui_handler_crash_feedback.h"
 #include "dui/controls/dui_edit.h"
+#include "dui/controls/dui_text.h"
 #include "tests/dui/controls/controls_support.h"
 #include "tools/test_peers/http_peer.h"
 
@@ -183,6 +184,21 @@ TEST_F(CrashFeedback, TheProjectSkinsCounterFollowsTyping) {
   Focus(u"crash.feedback.edit.feedback");
   TypeKeys(5);
   EXPECT_EQ(Narrow(TitleOf(u"crash.feedback.edit.wordcount")), "(5/300)");
+}
+
+// The project's own skin has room for the whole apology and the time: each
+// text's laid-out height fits its label, so no line is cut off.
+TEST_F(CrashFeedback, TheProjectSkinShowsTheWholeApologyAndTime) {
+  std::ifstream in(std::string(APP_SKIN_STAGE) + "/tq/xml/win_crash_feedback.xml", std::ios::binary);
+  const std::string xml((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  ASSERT_FALSE(xml.empty());
+  Open(xml, CString(platform::Utf8ToUtf16(peer_.BaseUrl())));
+  for (const char16_t* name : {u"crash.feedback.edit.tex1", u"crash.feedback.edit.tex2"}) {
+    SCOPED_TRACE(Narrow(CString(name)));
+    auto* text = dynamic_cast<CDuiText*>(Control(name));
+    ASSERT_NE(text, nullptr);
+    EXPECT_LE(text->UpdateScrollRange(), text->GetRect().Height());
+  }
 }
 
 TEST_F(CrashFeedback, SendPostsTheExactFormToTheServer) {
