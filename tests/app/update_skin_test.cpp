@@ -5,6 +5,7 @@
 
 #include "dui/core/control_base_font.h"
 #include "dui/core/dlg_base.h"
+#include "platform/base/utf.h"
 #include "tests/app/support/update_scene.h"
 
 namespace {
@@ -49,6 +50,20 @@ TEST(ProjectSkin, ItsBoxesAnswerTheRetryAndTheEnd) {
   ASSERT_EQ(run.boxes.size(), 2u);
   EXPECT_EQ(run.boxes[0].group, CString(u"msgbox.type.4"));
   EXPECT_EQ(run.boxes[1].text, CString(u"更新失敗 離開程式"));
+}
+
+// The longest texts the dialog puts in a box (failure time, error, codes, a
+// blank line and the question) are laid out whole inside the box's label.
+TEST(ProjectSkin, ItsBoxesShowTheirWholeText) {
+  UpdateScene scene(false, true, true);
+  ServeNormal(scene);
+  scene.Platform().On(203, 2, {PeerAction::Reply(R"({"code":"90001"})")});
+  scene.PlanAnswers({u"button.no", u"button.ok"});
+  const PatchRun run = scene.Run();
+  EXPECT_EQ(run.failureKind, 7);
+  ASSERT_EQ(run.boxes.size(), 2u);
+  EXPECT_NE(run.boxes[0].text.Find(u"是否要重新連線?"), -1);
+  for (const apptest::SeenBox& box : run.boxes) EXPECT_TRUE(box.textFits) << platform::Utf16ToUtf8(box.text.GetString());
 }
 
 TEST(ProjectSkin, ItsCloseButtonAsksAndEndsTheStart) {

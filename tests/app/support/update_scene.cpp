@@ -17,6 +17,7 @@
 #include "app/update/patch_requests.h"
 #include "app/update/patch_restart.h"
 #include "app/controls/app_controls.h"
+#include "dui/controls/dui_text.h"
 #include "dui/core/control_base_font.h"
 #include "dui/core/dlg_base.h"
 #include "dui/core/dui_system.h"
@@ -127,6 +128,8 @@ void UpdateScene::AnswerBox(CDlgBase* box) {
   SeenBox seen;
   seen.xml = box->GetXmlFile();
   if (auto* text = dynamic_cast<CControlBaseFont*>(box->GetControl(u"msgbox.text"))) seen.text = text->GetTitle();
+  if (auto* label = dynamic_cast<CDuiText*>(box->GetControl(u"msgbox.text")))
+    seen.textFits = label->UpdateScrollRange() <= label->GetRect().Height();
   for (int i = 0; i <= 9; ++i) {
     CString name;
     name.Format(u"msgbox.type.%d", i);

@@ -34,6 +34,7 @@ struct SeenBox {
   CString xml;      // the template's file, "dlg_msgbox.xml" or "dlg_msgbox_update_exe.xml"
   CString text;     // "msgbox.text"
   CString group;    // the visible "msgbox.type.N", empty for other templates
+  bool textFits = false;  // "msgbox.text" lays its whole text out inside its label
   int width = 0;
   CString pressed;  // the button the test pressed
 };
