@@ -74,12 +74,12 @@ BOOL CHtmlView::Create(LPCWSTR, LPCWSTR windowName, DWORD style, const RECT& rec
 }
 
 bool CHtmlView::CreateBrowser() {
-  IUnknown* made = nullptr;
   if (FAILED(::CoCreateInstance(CLSID_WebBrowser, nullptr, CLSCTX_INPROC_SERVER, IID_IOleObject,
-                                reinterpret_cast<void**>(&made))) ||
-      made == nullptr)
+                                reinterpret_cast<void**>(&m_pBrowser))) ||
+      m_pBrowser == nullptr) {
+    m_pBrowser = nullptr;
     return false;
-  m_pBrowser = static_cast<IOleObject*>(made);
+  }
   if (FAILED(m_pBrowser->QueryInterface(IID_IWebBrowser2, reinterpret_cast<void**>(&m_pWebBrowser)))) {
     m_pWebBrowser = nullptr;
     return false;

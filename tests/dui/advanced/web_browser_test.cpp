@@ -1,11 +1,16 @@
 // "webbrowser" without the web engine (its module is not in the program
-// folder): the "file://" navigation rules, Navigate without a browser, the
-// browser events with and without "invoke" through the site's event sink,
-// and FileDownload always cancelled.
+// folder, or there is no display): the "file://" navigation rules, Navigate
+// without a browser, the browser events with and without "invoke" through
+// the site's event sink, and FileDownload always cancelled.
 #include "dui/advanced/web_browser_ctrl.h"
 
+#include <cstdlib>
+
+#include "dui/advanced/html_view_ctrl.h"
+#include "dui/advanced/web_controls.h"
 #include "platform/com/web_browser.h"
 #include "tests/dui/advanced/advanced_support.h"
+#include "tests/dui/advanced/web_support.h"
 
 namespace {
 
@@ -167,6 +172,30 @@ TEST_F(WebBrowserControl, WithInvokeEveryEventReachesTheParentAsItsDispatchId) {
   sink->Release();
   site->SetOwner(nullptr);
   EXPECT_EQ(site->Release(), 0u);
+}
+
+TEST_F(WebBrowserControl, WithoutADisplayTheWebControlsStayEmpty) {
+  unsetenv("DISPLAY");
+  webtest::InstallWebEngine(env_.Folder());
+  env_.Dui().AddControlFactory(NewHtmlViewCtrlFactoryEntry());
+  dialog_ = MakeBodyDialog(
+      "<webbrowser name=\"wb\" pos=\"10,10,150,100\" url=\"file://web\\page.htm\"/>"
+      "<htmlviewctrl name=\"html\" pos=\"150,10,290,100\"/>",
+      300, 200);
+  ASSERT_NE(dialog_, nullptr);
+  t::PumpUntilIdle();
+  auto* browser = ControlAs<CDuiWebBrowserCtrl>(*dialog_, u"wb");
+  ASSERT_NE(browser, nullptr);
+  EXPECT_EQ(browser->GetOleObject(), nullptr);
+  EXPECT_EQ(browser->Navigate(u"http://example.com/"), -1);
+  auto* html = ControlAs<CDuiHtmlViewCtrl>(*dialog_, u"html");
+  ASSERT_NE(html, nullptr);
+  CHtmlWebView* view = html->GetHtmlView();
+  ASSERT_NE(view, nullptr) << "the view's window exists";
+  EXPECT_EQ(view->GetBrowserWnd(), nullptr);
+  view->Navigate2(u"http://example.com/");
+  EXPECT_EQ(view->GetLocationURL(), u"");
+  EXPECT_FALSE(view->GetBusy());
 }
 
 }  // namespace
