@@ -443,8 +443,7 @@ BOOL CDuiPanel::OnScroll(BOOL vertical, UINT flags, CPoint point, int delta) {
   if (!m_bIsVisible || !m_bRresponse) return FALSE;
   CPoint shifted = point;
   TransformPoint(shifted);
-  // The bars work in view co-ordinates, the content in virtual ones.
-  const auto pointFor = [&](CControlBase* child) { return child->IsViewAnchored() ? point : shifted; };
+  const auto pointFor = [&](CControlBase* child) { return ChildPointAt(child, point, shifted); };
   const DuiWeakRef<CDuiPanel> self(this);
   if (CControlBase* hot = m_pControl) {
     const CPoint cp = pointFor(hot);

@@ -260,6 +260,10 @@ class CControlBase : public CDuiObject {
   CControlBase* ChildAt(CPoint point, CPoint shifted);
   // The visible, enabled, responding anchored child under `point`.
   CControlBase* AnchoredChildAt(CPoint point);
+  // Where `child` meets the pointer at `point` (view) / `shifted`: an
+  // anchored child in the view, the content shifted, or nowhere while an
+  // anchored child covers the point.
+  CPoint ChildPointAt(CControlBase* child, CPoint point, CPoint shifted);
   void ForgetChild(CControlBase* child);
   // Takes a child that is going away out of the lists (it is not deleted).
   void DetachChild(CControlBase* child);

@@ -193,6 +193,10 @@ CControlBase* CControlBase::AnchoredChildAt(CPoint point) {
   return nullptr;
 }
 
+CPoint CControlBase::ChildPointAt(CControlBase* child, CPoint point, CPoint shifted) {
+  return ChildPoint(child, point, shifted, AnchoredChildAt(point));
+}
+
 CControlBase* CControlBase::ChildAt(CPoint point, CPoint shifted) {
   if (CControlBase* cover = AnchoredChildAt(point)) return cover;
   for (auto it = m_vecControl.rbegin(); it != m_vecControl.rend(); ++it) {

@@ -254,6 +254,22 @@ TEST_F(Panel, EveryPointerPathFindsTheBarOverTheContent) {
   t::Click(hwnd, content, platform::MouseButton::Right);
   t::PumpUntilIdle();
   EXPECT_EQ(heard(MSG_MOUSE_RDOWN), 1) << "beside the bar the content has the pointer";
+
+  // Content only wider than the panel: the panel takes no wheel, and the
+  // content under the horizontal bar does not get it either.
+  auto wide = MakeAppDialog(
+      "<div name='panel' pos='0,0,200,100' scroll='1' virtual-width='500'>"
+      "<testbox name='under' pos='0,0,500,100' wheel='1'/></div>");
+  HWND wideHwnd = wide->GetSafeHwnd();
+  Seen().wheel.clear();
+  t::MouseMove(wideHwnd, CPoint(100, 96));
+  t::PumpUntilIdle();
+  t::Wheel(wideHwnd, CPoint(100, 96), -120);
+  t::PumpUntilIdle();
+  EXPECT_TRUE(Seen().wheel.empty()) << "under the horizontal bar";
+  t::Wheel(wideHwnd, CPoint(100, 50), -120);
+  t::PumpUntilIdle();
+  EXPECT_EQ(Seen().wheel.size(), 1u) << "beside it";
 }
 
 // The bars carry ids 1 and 2. A child with one of those ids, or a panel
