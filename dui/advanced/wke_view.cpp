@@ -186,12 +186,17 @@ CDuiWkeView::CDuiWkeView(HWND hWnd, CDuiObject* parent) : CControlBase(hWnd, par
 
 CDuiWkeView::~CDuiWkeView() {
   DestroyHostWindow();
+  ReleaseView();
+}
+
+void CDuiWkeView::ReleaseView() {
   if (m_pView != nullptr) {
     m_pView->SetEvents(nullptr);
     m_pView->Release();
     m_pView = nullptr;
   }
   delete m_pEvents;
+  m_pEvents = nullptr;
 }
 
 BOOL CDuiWkeView::MatchClassName(LPCWSTR name) {
@@ -236,6 +241,9 @@ BOOL CDuiWkeView::CreateView() {
   if (m_bCreating || m_bCreateFailed) return FALSE;
   m_bReady = 0;
   m_bCreating = 1;
+  // "delaycreate" turned off after the first layout makes the view anew;
+  // the earlier one goes, so that it neither lingers nor reports here.
+  ReleaseView();
   m_pView = CreatePlatformWebView();
   if (m_pView == nullptr) {
     m_bCreateFailed = 1;

@@ -97,6 +97,7 @@ class CDuiWkeView : public CControlBase {
   friend class Events;
 
   BOOL CreateView();
+  void ReleaseView();
   void DestroyHostWindow();
   LRESULT TranslateKeyDown(HWND hwnd, WPARAM key, LPARAM lParam);
   void Render();

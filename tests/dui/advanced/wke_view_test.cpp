@@ -8,6 +8,7 @@
 // Xvfb.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -191,6 +192,30 @@ TEST_F(WkeViewTest, ImeCandidateWindowOpensBelowTheCaretOfTheFocusedField) {
 
   t::ImeCommit(u"台");
   EXPECT_TRUE(webtest::WaitFor([&] { return Title() == u"[mmmm台]"; })) << platform::Utf16ToUtf8(Title());
+}
+
+TEST_F(WkeViewTest, ViewMadeAnewLetsTheEarlierOneGo) {
+  Open("delaycreate=\"true\" url=\"file://web\\page.htm\"");
+  IPlatformWebView* earlier = view_->GetView();
+  earlier->AddRef();
+  // "delaycreate" turned off after the first layout makes a new view.
+  view_->SetAttribute(u"delaycreate", u"true", FALSE);
+  view_->SetAttribute(u"delaycreate", u"false", FALSE);
+  ASSERT_NE(view_->GetView(), earlier);
+  ASSERT_TRUE(view_->IsReady());
+  const size_t loads = handler_.results.size();
+  ASSERT_TRUE(webtest::WaitFor([&] { return handler_.results.size() > loads; }, webtest::kLoadTimeoutMs));
+  // The earlier view no longer reports to the control.
+  handler_.titles.clear();
+  ASSERT_EQ(earlier->LoadHTML(u"<title>Earlier</title>"), S_OK);
+  ASSERT_TRUE(webtest::WaitFor([&] {
+    BSTR title = earlier->GetTitle();
+    const bool loaded = title != nullptr && std::u16string(title) == u"Earlier";
+    SysFreeString(title);
+    return loaded;
+  }, webtest::kLoadTimeoutMs));
+  EXPECT_TRUE(std::find(handler_.titles.begin(), handler_.titles.end(), u"Earlier") == handler_.titles.end());
+  earlier->Release();
 }
 
 TEST_F(WkeViewTest, ResponseOffIgnoresInput) {
