@@ -16,45 +16,17 @@
 #include "dui/core/dui_log.h"
 #include "platform/base/codepage.h"
 #include "tests/dui/advanced/advanced_support.h"
+#include "tests/dui/advanced/page_command_support.h"
 #include "tests/dui/advanced/web_support.h"
 
 namespace {
 
 using namespace advtest;
 
-struct Command {
-  CString action;
-  std::vector<std::string> values;
-};
-
-// The dialog's own handler: page commands go to the parent object's.
-class CommandHandler : public CDuiHandler {
- public:
-  LRESULT OnDuiMessage(UINT, const CString& name, UINT, WPARAM, LPARAM lParam) override {
-    Command command{name, {}};
-    if (name == u"tp.online.service") {
-      std::unique_ptr<std::string> text(reinterpret_cast<std::string*>(lParam));
-      command.values.push_back(*text);
-    } else {
-      command.values = *reinterpret_cast<std::vector<std::string>*>(lParam);
-    }
-    commands.push_back(command);
-    return 0;
-  }
-  std::vector<Command> commands;
-};
-
 constexpr COLORREF kPageBack = RGB(0x30, 0x50, 0xD0);
 constexpr COLORREF kBlock = RGB(0xF0, 0xA0, 0x10);
 // A short wait for something that must not happen.
 constexpr DWORD kQuietMs = 400;
-
-std::string Page(const std::string& link) {
-  return "<html><head><meta charset='utf-8'><title>Form</title></head>"
-         "<body style='margin:0;background:#3050d0'>"
-         "<a id=go href='" + link + "' style='display:block;width:120px;height:60px;background:#f0a010'></a>"
-         "</body></html>";
-}
 
 class HtmlViewTest : public ::testing::Test {
  protected:
@@ -113,14 +85,14 @@ class HtmlViewTest : public ::testing::Test {
 
   std::unique_ptr<AdvancedEnvironment> env_;
   std::unique_ptr<CDlgBase> dialog_;
-  CommandHandler handler_;
+  webtest::PageCommandHandler handler_;
   CDuiHtmlViewCtrl* control_ = nullptr;
   CHtmlWebView* view_ = nullptr;
   std::string log_;
 };
 
 TEST_F(HtmlViewTest, LocalPageShowsItsColoursInTheDialog) {
-  env_->Folder().Write("web/form.htm", Page("#"));
+  env_->Folder().Write("web/form.htm", webtest::PageWithLink("#"));
   ASSERT_TRUE(Show(env_->Folder().LinuxPath() + "/web/form.htm"));
   t::PixelImage image;
   ASSERT_TRUE(webtest::WaitFor([&] {
@@ -134,7 +106,7 @@ TEST_F(HtmlViewTest, LocalPageShowsItsColoursInTheDialog) {
 
 TEST_F(HtmlViewTest, TrustedPageCommandReachesTheHandler) {
   env_->Folder().Write("web/form.htm",
-                       Page("$FORM(FUN=W30202,EMAIL=a%40b.tw,C006=%E5%8F%B0%E5%8C%97,C007=2,C008=3)"));
+                       webtest::PageWithLink("$FORM(FUN=W30202,EMAIL=a%40b.tw,C006=%E5%8F%B0%E5%8C%97,C007=2,C008=3)"));
   ASSERT_TRUE(Show(env_->Folder().LinuxPath() + "/web/form.htm"));
   ASSERT_TRUE(ClickLinkUntil([&] { return !handler_.commands.empty(); }));
   EXPECT_EQ(handler_.commands[0].action, u"tp.e.statement");
@@ -148,7 +120,7 @@ TEST_F(HtmlViewTest, TrustedPageCommandReachesTheHandler) {
 TEST_F(HtmlViewTest, UntrustedPageCommandIsCancelledAndLogged) {
   const std::string outside = env_->Folder().LinuxPath() + "_outside";
   std::filesystem::create_directories(outside);
-  std::ofstream(outside + "/form.htm") << Page("$FORM(FUN=W9050,)");
+  std::ofstream(outside + "/form.htm") << webtest::PageWithLink("$FORM(FUN=W9050,)");
   ASSERT_TRUE(Show(outside + "/form.htm"));
   ASSERT_TRUE(ClickLinkUntil([&] { return LogText().find("untrusted") != std::string::npos; }));
   EXPECT_TRUE(handler_.commands.empty());
