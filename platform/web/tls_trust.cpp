@@ -7,7 +7,6 @@
 #include <openssl/x509v3.h>
 
 #include <memory>
-#include <set>
 #include <string>
 
 #include "platform/base/ini.h"
@@ -102,13 +101,6 @@ void LogRefused(const char* host, const char* reason) {
                  .c_str());
 }
 
-// "host:port" of the servers reached with an accepted certificate in this
-// process.
-std::set<std::string>& ReachedServers() {
-  static std::set<std::string> servers;
-  return servers;
-}
-
 // One server check, from the navigation's decision to its use.
 struct ServerCheck {
   WebKitWebView* view = nullptr;  // weak: cleared when the view goes
@@ -117,7 +109,6 @@ struct ServerCheck {
   GTlsCertificate* accepted = nullptr;  // what the program's trust accepted
   std::string uri;
   std::string host;
-  std::string server;  // "host:port"
 
   ~ServerCheck() {
     if (view != nullptr) g_object_remove_weak_pointer(G_OBJECT(view), reinterpret_cast<gpointer*>(&view));
@@ -145,10 +136,7 @@ void OnServerReached(GObject* source, GAsyncResult* result, gpointer data) {
   GError* error = nullptr;
   GSocketConnection* connection = g_socket_client_connect_to_uri_finish(G_SOCKET_CLIENT(source), result, &error);
   g_clear_error(&error);
-  if (connection != nullptr) {
-    ReachedServers().insert(check->server);
-    g_object_unref(connection);
-  }
+  if (connection != nullptr) g_object_unref(connection);
   if (check->view == nullptr) {
     webkit_policy_decision_ignore(check->decision);
     return;
@@ -168,9 +156,6 @@ bool UseAfterServerCheck(WebKitWebView* view, const char* uri, WebKitPolicyDecis
   if (!parsed || g_ascii_strcasecmp(g_uri_get_scheme(parsed.get()), "https") != 0) return false;
   const char* host = g_uri_get_host(parsed.get());
   if (host == nullptr || *host == '\0' || TrustFileSetting(u"EXTRA_CA_FILE").empty()) return false;
-  const int port = g_uri_get_port(parsed.get()) > 0 ? g_uri_get_port(parsed.get()) : kHttpsPort;
-  const std::string server = std::string(host) + ":" + std::to_string(port);
-  if (ReachedServers().count(server) != 0) return false;
 
   auto* check = new ServerCheck;
   check->view = view;
@@ -178,7 +163,6 @@ bool UseAfterServerCheck(WebKitWebView* view, const char* uri, WebKitPolicyDecis
   check->decision = WEBKIT_POLICY_DECISION(g_object_ref(decision));
   check->uri = uri;
   check->host = host;
-  check->server = server;
   check->client = g_socket_client_new();
   g_socket_client_set_tls(check->client, TRUE);
   g_socket_client_set_timeout(check->client, kCheckTimeoutSeconds);

@@ -8,11 +8,11 @@
 //     CRL_FILE=<PEM file with one or more CRLs>
 //
 // (absolute, or relative to the program folder). WebKit checks a server
-// against the system's store only. So while an extra CA is configured, an
-// https server the engine is about to reach for the first time in this
-// process is reached first over a connection of our own; a certificate the
-// system refuses is verified here with the same rule as the program's other
-// TLS clients (the system store plus the extra CA, the server's name or
+// against the system's store only. So while an extra CA is configured, the
+// https server of every navigation is reached first over a connection of
+// our own (a server may change its certificate at any time); a certificate
+// the system refuses is verified here with the same rule as the program's
+// other TLS clients (the system store plus the extra CA, the server's name or
 // address, the CRL file's revocations: a chain member without a CRL passes
 // with one warning per process, a CRL file that cannot be read refuses),
 // and when that accepts it, the engine is told to accept that certificate
@@ -28,10 +28,9 @@ typedef struct _WebKitPolicyDecision WebKitPolicyDecision;
 namespace platform::web {
 
 // For a navigation the host allowed: false when nothing needs checking (not
-// https, no extra CA configured, or the server was reached before), and the
-// caller uses `decision` now. True when the check took `decision` over; it
-// uses it once the server was reached (or could not be), or ignores it when
-// `view` is gone by then.
+// https, or no extra CA configured), and the caller uses `decision` now.
+// True when the check took `decision` over; it uses it once the server was
+// reached (or could not be), or ignores it when `view` is gone by then.
 bool UseAfterServerCheck(WebKitWebView* view, const char* uri, WebKitPolicyDecision* decision);
 
 // True when `certificate` (the server's leaf, linked to the issuers it
