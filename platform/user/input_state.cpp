@@ -54,6 +54,28 @@ HWND FocusTargetLocked() {
   return nullptr;
 }
 
+MSG RoutedInputLocked(const QueuedMessage& queued, DWORD threadId) {
+  MSG m = queued.msg;
+  const InputRoute& route = queued.route;
+  if (route.kind == InputRoute::Kind::Focus) {
+    auto focus = FindLocked(S().focus);
+    if (!focus || focus->threadId != threadId) return m;
+    m.hwnd = focus->handle;
+    if (route.focusMessage) m.message = route.focusMessage;
+  } else if (route.kind == InputRoute::Kind::Pointer) {
+    auto capture = FindLocked(S().capture);
+    if (!capture || capture->threadId != threadId || capture->handle == m.hwnd) return m;
+    // The capture window takes the mouse as client input wherever it is.
+    if (m.message >= WM_NCMOUSEMOVE && m.message <= WM_NCMBUTTONDBLCLK)
+      m.message = m.message - WM_NCMOUSEMOVE + WM_MOUSEMOVE;
+    const POINT origin = ClientOriginScreenLocked(*capture);
+    m.hwnd = capture->handle;
+    m.wParam = route.mouseKeys;
+    m.lParam = MAKELPARAM(route.screen.x - origin.x, route.screen.y - origin.y);
+  }
+  return m;
+}
+
 void InputWindowDestroyed(HWND hwnd) {
   std::lock_guard lock(S().mu);
   auto& in = I();

@@ -79,6 +79,7 @@ void InjectKey(UINT vk, bool down, ULONG_PTR extraInfo) {
   if (vk > 255) return;
   HWND target;
   bool sys;
+  bool sysWithFocus;
   LPARAM lParam;
   {
     std::lock_guard lock(S().mu);
@@ -98,7 +99,7 @@ void InjectKey(UINT vk, bool down, ULONG_PTR extraInfo) {
     if (vk == VK_LMENU || vk == VK_RMENU) set(VK_MENU);
     const bool alt = (k[VK_MENU] & 0x80) != 0 || vk == VK_MENU;
     target = FocusTargetLocked();
-    sys = (alt && !(k[VK_CONTROL] & 0x80)) || vk == VK_F10;
+    sys = sysWithFocus = (alt && !(k[VK_CONTROL] & 0x80)) || vk == VK_F10;
     if (!target) {
       target = FindLocked(S().active) ? S().active : nullptr;
       sys = true;
@@ -106,8 +107,13 @@ void InjectKey(UINT vk, bool down, ULONG_PTR extraInfo) {
     lParam = 1 | ((alt ? 1 : 0) << 29) | ((wasDown ? 1 : 0) << 30) | (down ? 0 : (1u << 31));
   }
   if (!target) return;
-  const UINT msg = down ? (sys ? WM_SYSKEYDOWN : WM_KEYDOWN) : (sys ? WM_SYSKEYUP : WM_KEYUP);
-  PostInput(target, msg, vk, static_cast<LPARAM>(static_cast<DWORD>(lParam)), QS_KEY, extraInfo);
+  auto message = [down](bool system) {
+    return down ? (system ? WM_SYSKEYDOWN : WM_KEYDOWN) : (system ? WM_SYSKEYUP : WM_KEYUP);
+  };
+  InputRoute route;
+  route.kind = InputRoute::Kind::Focus;
+  route.focusMessage = message(sysWithFocus);
+  PostInput(target, message(sys), vk, static_cast<LPARAM>(static_cast<DWORD>(lParam)), QS_KEY, extraInfo, route);
 }
 
 void InjectLockKeys(bool capsLock, bool numLock) {
@@ -128,7 +134,9 @@ void InjectText(const std::u16string& text) {
     target = FocusTargetLocked();
   }
   if (!target) return;
-  for (char16_t c : text) PostInput(target, WM_CHAR, c, 1, QS_KEY);
+  InputRoute route;
+  route.kind = InputRoute::Kind::Focus;
+  for (char16_t c : text) PostInput(target, WM_CHAR, c, 1, QS_KEY, 0, route);
 }
 
 }  // namespace platform

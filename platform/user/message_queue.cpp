@@ -139,8 +139,9 @@ bool PeekCore(const std::shared_ptr<Queue>& q, MSG* out, HWND filter, UINT min, 
   q->newBits = 0;
   auto take = [&](std::deque<QueuedMessage>& d) -> bool {
     for (auto it = d.begin(); it != d.end(); ++it) {
-      if (!MatchesFilterLocked(it->msg, filter, min, max)) continue;
-      *out = it->msg;
+      const MSG m = RoutedInputLocked(*it, q->threadId);
+      if (!MatchesFilterLocked(m, filter, min, max)) continue;
+      *out = m;
       q->lastExtraInfo = it->extraInfo;
       if (remove) d.erase(it);
       q->lastMsg = *out;
@@ -279,7 +280,8 @@ void PostLocked(Queue& q, const MSG& msg, UINT kind, bool front) {
   WakeLocked(q, kind == QS_POSTMESSAGE ? (QS_POSTMESSAGE | QS_ALLPOSTMESSAGE) : kind);
 }
 
-void PostInput(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, UINT kind, ULONG_PTR extraInfo) {
+void PostInput(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, UINT kind, ULONG_PTR extraInfo,
+               const InputRoute& route) {
   MSG m{hwnd, msg, wParam, lParam, 0, {0, 0}};
   FillTimeAndPos(m);
   std::shared_ptr<Queue> q;
@@ -291,6 +293,7 @@ void PostInput(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, UINT kind, ULO
     if (!q) return;
     PostLocked(*q, m, kind);
     q->input.back().extraInfo = extraInfo;
+    q->input.back().route = route;
   }
   WakeWaitersIfNeeded(q);
 }

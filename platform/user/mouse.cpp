@@ -34,6 +34,14 @@ void PostLeaveIfNeeded(HWND now, LRESULT hit) {
   PostMessageW(target, nc ? WM_NCMOUSELEAVE : WM_MOUSELEAVE, 0, 0);
 }
 
+InputRoute PointerRoute(POINT screen, WPARAM keys) {
+  InputRoute route;
+  route.kind = InputRoute::Kind::Pointer;
+  route.screen = screen;
+  route.mouseKeys = keys;
+  return route;
+}
+
 void ResetHoverIfMoved(POINT pt) {
   std::lock_guard lock(S().mu);
   auto& t = I().track;
@@ -271,10 +279,11 @@ void InjectMouseMove(POINT pt) {
     std::lock_guard lock(S().mu);
     keys = MouseKeysLocked();
   }
+  const InputRoute route = PointerRoute(pt, keys);
   if (hit == HTCLIENT)
-    PostInput(target, WM_MOUSEMOVE, keys, ClientPoint(target, pt), QS_MOUSEMOVE);
+    PostInput(target, WM_MOUSEMOVE, keys, ClientPoint(target, pt), QS_MOUSEMOVE, 0, route);
   else
-    PostInput(target, WM_NCMOUSEMOVE, static_cast<WPARAM>(hit), MAKELPARAM(pt.x, pt.y), QS_MOUSEMOVE);
+    PostInput(target, WM_NCMOUSEMOVE, static_cast<WPARAM>(hit), MAKELPARAM(pt.x, pt.y), QS_MOUSEMOVE, 0, route);
 }
 
 void InjectMouseButton(MouseButton button, bool down, POINT pt) {
@@ -351,10 +360,12 @@ void InjectMouseButton(MouseButton button, bool down, POINT pt) {
     std::lock_guard lock(S().mu);
     keys = MouseKeysLocked();
   }
+  const InputRoute route = PointerRoute(pt, keys);
   if (hit == HTCLIENT)
-    PostInput(target, msg, keys, ClientPoint(target, pt), QS_MOUSEBUTTON);
+    PostInput(target, msg, keys, ClientPoint(target, pt), QS_MOUSEBUTTON, 0, route);
   else
-    PostInput(target, ncBase + (msg - base), static_cast<WPARAM>(hit), MAKELPARAM(pt.x, pt.y), QS_MOUSEBUTTON);
+    PostInput(target, ncBase + (msg - base), static_cast<WPARAM>(hit), MAKELPARAM(pt.x, pt.y), QS_MOUSEBUTTON, 0,
+              route);
 }
 
 void InjectMouseWheel(POINT pt, int delta, bool horizontal) {

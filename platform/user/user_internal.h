@@ -177,11 +177,34 @@ struct Timer {
   std::uint64_t due = 0;
 };
 
+// How an input message finds its window when its thread takes it. Input
+// handled earlier may have moved the focus or taken the capture (a click that
+// focuses another field, a press that captures the mouse); what was typed or
+// released after it belongs to the window that holds them then, as it does for
+// a user, not to the one that held them when the input arrived.
+struct InputRoute {
+  enum class Kind {
+    Fixed,    // stays with the window it was posted to
+    Focus,    // a key or character: the thread's focus window
+    Pointer,  // a mouse move or button: the thread's capture window
+  };
+  Kind kind = Kind::Fixed;
+  UINT focusMessage = 0;  // Focus: the message when a focus window takes it
+  POINT screen{0, 0};     // Pointer: where the event happened
+  WPARAM mouseKeys = 0;   // Pointer: the MK_ flags with it
+};
+
 struct QueuedMessage {
   MSG msg;
   UINT kind;  // QS_POSTMESSAGE, QS_KEY, QS_MOUSEMOVE, QS_MOUSEBUTTON
   ULONG_PTR extraInfo = 0;  // GetMessageExtraInfo once retrieved
+  InputRoute route;
 };
+
+// The message as the thread `threadId` takes it now (under S().mu): sent to
+// its focus or capture window when the route asks for it and that window is
+// one of the thread's.
+MSG RoutedInputLocked(const QueuedMessage& queued, DWORD threadId);
 
 struct Queue : Waitable {
   explicit Queue(DWORD tid) : threadId(tid) {}
@@ -265,7 +288,8 @@ LRESULT RunOnWindowThread(HWND hwnd, const std::function<LRESULT()>& fn, bool* o
 bool IsOwnThread(const Window& w);
 
 // Input messages go through the input queue of the window's thread.
-void PostInput(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, UINT kind, ULONG_PTR extraInfo = 0);
+void PostInput(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, UINT kind, ULONG_PTR extraInfo = 0,
+               const InputRoute& route = {});
 
 // Geometry helpers (window_coordinates.cpp, window_position.cpp, activation.cpp).
 POINT ClientOriginScreenLocked(const Window& w);

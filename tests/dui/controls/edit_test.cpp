@@ -171,6 +171,54 @@ TEST_F(Edits, TypedPastedAndComposedTextPassTheFilterAsOneStep) {
   EXPECT_EQ(Narrow(NativeText(auction)), "1.23");
 }
 
+// Hears the edits' press message, which comes while the dialog handles the
+// press: the native window is already under the pointer, the dialog has not
+// yet captured the mouse.
+class CPressHook : public CDuiHandler {
+ public:
+  explicit CPressHook(std::function<void(const CString&)> onPress) : m_onPress(std::move(onPress)) {}
+  LRESULT OnDuiMessage(UINT, const CString& name, UINT msg, WPARAM wParam, LPARAM lParam) override {
+    if (msg == CTRL_MSG_EDIT_CLICK && wParam == 2 && lParam == 1 && m_onPress) m_onPress(name);
+    return 0;
+  }
+
+ private:
+  std::function<void(const CString&)> m_onPress;
+};
+
+// A fast user on a sign-in form: the release of the click on the first field
+// comes before the dialog has finished handling its press, the second field
+// is clicked and typed into before the dialog has handled that click. Each
+// field ends up with what was typed after its click.
+TEST_F(Edits, FastClicksAndTypingLandInTheFieldsClicked) {
+  const CPoint mobile = Edit(u"plain")->GetTextRect().CenterPoint();
+  const CPoint password = Edit(u"stars")->GetTextRect().CenterPoint();
+  bool released = false;
+  env_.Dui().AddDuiHandler(new CPressHook([&](const CString& name) {
+    if (name != u"plain" || released) return;
+    released = true;
+    t::MouseUp(hwnd_, mobile);
+  }));
+  Move(mobile);
+  t::MouseDown(hwnd_, mobile);
+  t::PumpUntilIdle();
+  ASSERT_TRUE(released);
+  ASSERT_NE(Edit(u"plain")->GetNativeEdit(), nullptr);
+  t::TypeText(u"0912345678");
+  t::AdvanceTime(1000);
+  t::MouseMove(hwnd_, password);
+  t::Click(hwnd_, password);
+  t::TypeText(u"demo1234");
+  PumpLikeTheLoop();
+
+  CVarkelEdit4Dui* stars = Edit(u"stars")->GetNativeEdit();
+  ASSERT_NE(stars, nullptr);
+  EXPECT_EQ(::GetFocus(), stars->m_hWnd);
+  EXPECT_EQ(::GetCapture(), nullptr);
+  EXPECT_EQ(Narrow(Edit(u"plain")->GetTitle()), "0912345678");
+  EXPECT_EQ(Narrow(Edit(u"stars")->GetTitle()), "demo1234");
+}
+
 TEST_F(Edits, FloatDKeepsTheDotOfALongPriceInTheMessageLoop) {
   CVarkelEdit4Dui* price = Focus(u"price");
   ASSERT_NE(price, nullptr);

@@ -1,0 +1,162 @@
+// Input that arrives while the program is still handling earlier input: keys
+// typed right after a click that moves the focus, and a release that comes
+// while the press is being handled, go where the earlier input put the focus
+// and the capture, as a user's fast hands expect.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/testing/ui_test_support.h"
+#include "platform/user/user.h"
+
+namespace t = platform::testing;
+
+namespace {
+
+struct Seen {
+  HWND hwnd;
+  UINT msg;
+  POINT client;
+};
+std::vector<Seen> g_seen;
+// Called while the parent handles a press, after it made the child under
+// the pointer and before it takes the capture.
+std::function<void()> g_duringPress;
+HWND g_child = nullptr;
+
+LRESULT RecordingProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  if (msg >= WM_MOUSEFIRST && msg <= WM_MOUSELAST && msg != WM_MOUSEMOVE)
+    g_seen.push_back({hwnd, msg, POINT{static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam))}});
+  if (msg == WM_PAINT) {
+    ValidateRect(hwnd, nullptr);
+    return 0;
+  }
+  return DefWindowProcW(hwnd, msg, wParam, lParam);
+}
+
+// As the skinned dialog does: a press puts a child window under the pointer
+// and then captures the mouse until the release.
+LRESULT CapturingProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  if (msg == WM_LBUTTONDOWN) {
+    g_seen.push_back({hwnd, msg, POINT{static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam))}});
+    g_child = CreateWindowExW(0, u"RoutingRecorder", u"", WS_CHILD | WS_VISIBLE, 0, 0, 200, 100, hwnd, nullptr,
+                              nullptr, nullptr);
+    if (g_duringPress) g_duringPress();
+    SetCapture(hwnd);
+    return 0;
+  }
+  if (msg == WM_LBUTTONUP && GetCapture() == hwnd) ReleaseCapture();
+  return RecordingProc(hwnd, msg, wParam, lParam);
+}
+
+class InputRouting : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    const std::pair<const char16_t*, WNDPROC> classes[] = {{u"RoutingRecorder", RecordingProc},
+                                                           {u"RoutingCapturer", CapturingProc}};
+    for (auto [name, proc] : classes) {
+      WNDCLASSEXW wc{};
+      wc.cbSize = sizeof wc;
+      wc.lpfnWndProc = proc;
+      wc.lpszClassName = name;
+      RegisterClassExW(&wc);
+    }
+  }
+  void SetUp() override {
+    t::ResetInput();
+    g_seen.clear();
+    g_duringPress = nullptr;
+    g_child = nullptr;
+  }
+  void TearDown() override {
+    if (parent_) DestroyWindow(parent_);
+    t::PumpUntilIdle();
+    t::ResetInput();
+  }
+  HWND MakeParent(const char16_t* cls) {
+    parent_ = CreateWindowExW(0, cls, u"", WS_POPUP | WS_VISIBLE, 100, 100, 400, 300, nullptr, nullptr, nullptr,
+                              nullptr);
+    SetForegroundWindow(parent_);
+    t::PumpUntilIdle();
+    return parent_;
+  }
+  HWND MakeEdit(int top) {
+    return CreateWindowExW(0, u"Edit", u"", WS_CHILD | WS_VISIBLE, 10, top, 200, 24, parent_, nullptr, nullptr,
+                           nullptr);
+  }
+  static std::u16string Text(HWND e) {
+    std::u16string s(static_cast<size_t>(GetWindowTextLengthW(e)) + 1, u'\0');
+    s.resize(static_cast<size_t>(GetWindowTextW(e, s.data(), static_cast<int>(s.size()))));
+    return s;
+  }
+
+  t::FrozenClock clock_;
+  HWND parent_ = nullptr;
+};
+
+TEST_F(InputRouting, KeysTypedRightAfterAClickReachTheFieldTheClickFocused) {
+  const struct {
+    const char* what;
+    std::function<void()> type;
+  } rows[] = {
+      {"the desktop's text", [] { t::TypeText(u"demo1234"); }},
+      {"keys the program translates", [] {
+         for (UINT vk : {'D', 'E', 'M', 'O', '1', '2', '3', '4'}) t::KeyPress(vk);
+       }},
+      {"keys with their text", [] {
+         for (char16_t c : std::u16string(u"demo1234")) {
+           platform::InjectKey(c >= u'a' ? c - u'a' + 'A' : c, true, platform::kKeyTextFollows);
+           platform::InjectText(std::u16string(1, c));
+           platform::InjectKey(c >= u'a' ? c - u'a' + 'A' : c, false);
+         }
+       }},
+  };
+  for (const auto& row : rows) {
+    MakeParent(u"RoutingRecorder");
+    HWND mobile = MakeEdit(10);
+    HWND password = MakeEdit(50);
+    SetFocus(mobile);
+    t::PumpUntilIdle();
+    // Nothing is handled between the click and the typing.
+    t::Click(password, POINT{20, 10});
+    row.type();
+    t::PumpUntilIdle();
+    EXPECT_EQ(GetFocus(), password) << row.what;
+    EXPECT_EQ(Text(password), u"demo1234") << row.what;
+    EXPECT_EQ(Text(mobile), u"") << row.what;
+    DestroyWindow(parent_);
+    parent_ = nullptr;
+    t::PumpUntilIdle();
+  }
+}
+
+TEST_F(InputRouting, ReleaseDuringThePressReachesTheWindowThatCapturedTheMouse) {
+  MakeParent(u"RoutingCapturer");
+  const POINT press{60, 40};
+  // The release arrives when the child is already under the pointer but the
+  // capture is not yet taken.
+  g_duringPress = [&] { t::MouseUp(parent_, press); };
+  t::MouseDown(parent_, press);
+  t::PumpUntilIdle();
+  ASSERT_NE(g_child, nullptr);
+  ASSERT_EQ(g_seen.size(), 2u);
+  EXPECT_EQ(g_seen[1].hwnd, parent_);
+  EXPECT_EQ(g_seen[1].msg, static_cast<UINT>(WM_LBUTTONUP));
+  EXPECT_EQ(g_seen[1].client.x, press.x);
+  EXPECT_EQ(g_seen[1].client.y, press.y);
+  EXPECT_EQ(GetCapture(), nullptr);
+
+  // The next click, on the child now under the pointer, is the child's.
+  g_duringPress = nullptr;
+  g_seen.clear();
+  t::AdvanceTime(1000);
+  t::Click(g_child, POINT{5, 5});
+  t::PumpUntilIdle();
+  ASSERT_EQ(g_seen.size(), 2u);
+  EXPECT_EQ(g_seen[0].hwnd, g_child);
+  EXPECT_EQ(g_seen[1].hwnd, g_child);
+}
+
+}  // namespace
