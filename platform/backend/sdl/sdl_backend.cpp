@@ -1,6 +1,9 @@
 #include "platform/backend/sdl/sdl_backend.h"
 
 #include <SDL.h>
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -21,6 +24,7 @@
 #include <vector>
 
 #include "platform/backend/compositor.h"
+#include "platform/backend/sdl/sdl_display.h"
 #include "platform/backend/sdl/sdl_keys.h"
 #include "platform/base/lasterror.h"
 #include "platform/base/utf.h"
@@ -39,7 +43,11 @@ namespace {
 // How often the back end looks at the window system when nobody woke it, so
 // changes that come without a notification (layering, regions, titles,
 // z-order) still show.
-constexpr Uint32 kPollMs = 50;
+constexpr int kPollMs = 50;
+// While text input is on (an input method may answer over its own channel)
+// or without the display connection to wait on (a desktop other than X11),
+// the SDL thread looks for input this often.
+constexpr int kInputPollMs = 10;
 
 struct SdlWindow {
   SDL_Window* window = nullptr;
@@ -86,11 +94,15 @@ class SdlBackend final : public WindowBackend, public ClipboardBridge {
   // Starts the SDL thread; false (and nothing left running) when SDL cannot
   // open the display.
   bool Start() {
+    wakeFd_ = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+    if (wakeFd_ < 0) return false;
     std::promise<bool> ready;
     auto started = ready.get_future();
     thread_ = std::thread([this, &ready] { Run(ready); });
     if (!started.get()) {
       thread_.join();
+      ::close(wakeFd_);
+      wakeFd_ = -1;
       return false;
     }
     return true;
@@ -186,6 +198,8 @@ class SdlBackend final : public WindowBackend, public ClipboardBridge {
     std::unique_lock lock(mu_);
     const bool ended = doneCv_.wait_for(lock, std::chrono::seconds(2), [&] { return stopped_; });
     lock.unlock();
+    // The wake descriptor stays open: a thread that ends during exit may
+    // still notify, and the number must not be handed out again meanwhile.
     if (ended) {
       thread_.join();
     } else {
@@ -255,12 +269,33 @@ class SdlBackend final : public WindowBackend, public ClipboardBridge {
     }
   }
 
+  // Wakes the SDL thread without calling SDL from this thread: SDL would
+  // answer an event pushed from another thread with a message to one of its
+  // windows, which the SDL thread may be destroying at that moment, and the
+  // display's error for it ends the process.
   void Wake(bool force = false) {
-    if (!wakeType_) return;
+    if (!running_) return;
     if (!force && wakePending_.exchange(true)) return;
-    SDL_Event e{};
-    e.type = wakeType_;
-    SDL_PushEvent(&e);
+    const std::uint64_t one = 1;
+    [[maybe_unused]] const ssize_t written = ::write(wakeFd_, &one, sizeof one);
+  }
+
+  // SDL thread: waits until a wake, input from the display or `limitMs`.
+  void WaitForWork(int limitMs) {
+    SDL_PumpEvents();
+    if (SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT)) return;
+    pollfd fds[2] = {{wakeFd_, POLLIN, 0}, {displayFd_, POLLIN, 0}};
+    const bool display = displayFd_ >= 0;
+    if (!display || SDL_IsTextInputActive()) limitMs = std::min(limitMs, kInputPollMs);
+    ::poll(fds, display ? 2 : 1, limitMs);
+    std::uint64_t count = 0;
+    if (::read(wakeFd_, &count, sizeof count) > 0) wakePending_ = false;
+  }
+
+  // SDL thread: the display connection's descriptor, read from the first
+  // window made.
+  void FindDisplayFd(SDL_Window* window) {
+    if (displayFd_ < 0) displayFd_ = DisplayConnectionFd(window);
   }
 
   // ---- the SDL thread -------------------------------------------------------
@@ -279,13 +314,7 @@ class SdlBackend final : public WindowBackend, public ClipboardBridge {
       ready.set_value(false);
       return;
     }
-    const Uint32 type = SDL_RegisterEvents(1);
-    if (type == static_cast<Uint32>(-1)) {
-      SDL_Quit();
-      ready.set_value(false);
-      return;
-    }
-    wakeType_ = type;
+    running_ = true;
     ReadMonitors();
     // Off until a focus window asks for characters.
     SDL_StopTextInput();
@@ -299,15 +328,7 @@ class SdlBackend final : public WindowBackend, public ClipboardBridge {
         serving = requested_;
       }
       SDL_Event e;
-      if (SDL_WaitEventTimeout(&e, static_cast<int>(kPollMs))) {
-        do {
-          if (e.type == wakeType_) {
-            wakePending_ = false;
-          } else {
-            Handle(e);
-          }
-        } while (SDL_PollEvent(&e));
-      }
+      while (SDL_PollEvent(&e)) Handle(e);
       RunTasks();
       Sync();
       ApplyTextInput();
@@ -318,10 +339,14 @@ class SdlBackend final : public WindowBackend, public ClipboardBridge {
       }
       doneCv_.notify_all();
       // Requests that came in during this round get one more round at once.
-      std::lock_guard lock(mu_);
-      if (requested_ > done_ && !stop) Wake(true);
+      bool again;
+      {
+        std::lock_guard lock(mu_);
+        again = requested_ > done_;
+      }
+      if (!stop && !again) WaitForWork(kPollMs);
     }
-    wakeType_ = 0;
+    running_ = false;
     for (auto& [hwnd, w] : windows_) SDL_DestroyWindow(w.window);
     windows_.clear();
     for (auto& [id, c] : cursors_) SDL_FreeCursor(c);
@@ -692,6 +717,7 @@ class SdlBackend final : public WindowBackend, public ClipboardBridge {
       std::fprintf(stderr, "sdl back end: cannot make a window: %s\n", SDL_GetError());
       return false;
     }
+    FindDisplayFd(window);
     out.window = window;
     out.id = SDL_GetWindowID(window);
     out.rect = t.rect;
@@ -779,10 +805,12 @@ class SdlBackend final : public WindowBackend, public ClipboardBridge {
   std::vector<std::function<void()>> tasks_;
 
   std::thread thread_;
-  std::atomic<Uint32> wakeType_{0};
+  std::atomic<bool> running_{false};
   std::atomic<bool> wakePending_{false};
+  int wakeFd_ = -1;  // eventfd the SDL thread waits on with the display; never closed once running
 
   // SDL thread only.
+  int displayFd_ = -1;  // the display connection, once a window exists
   std::map<HWND, SdlWindow> windows_;
   std::vector<HWND> stacking_;
   std::deque<HWND> focusEchoes_;
