@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -53,9 +54,6 @@ void TypeDemoMember(smoke::XSession& x, const smoke::XWindowInfo& login) {
   Settle();
   x.Type(kDemoMobile);
   x.Click(login.x + 180, login.y + 250);
-  // The password edit is a native window that takes the focus a moment later.
-  Settle(800);
-  x.Click(login.x + 180, login.y + 250);
   Settle();
   x.Type(kDemoPassword);
   Settle();
@@ -77,6 +75,14 @@ class ClientWalkTest : public ::testing::Test {
   }
 
   void Shot(smoke::XSession& x, const std::string& name) { x.SaveScreen((shots_ / (name + ".png")).string()); }
+  // Waits for a state the user would see; when it does not come, the screen
+  // at that moment goes to `name`.png.
+  bool SeenOrShot(smoke::XSession& x, const std::function<bool()>& condition, std::chrono::milliseconds limit,
+                  const std::string& name) {
+    if (WaitFor(condition, limit)) return true;
+    Shot(x, name);
+    return false;
+  }
 
   fs::path shots_;
 };
@@ -95,12 +101,15 @@ TEST_F(ClientWalkTest, NewUserSignsInToTheMainWindowAndLeaves) {
 
   auto window = [&](const std::string& title) { return x.FindWindow(title); };
   // 1. The update dialog runs first.
-  ASSERT_TRUE(WaitFor([&] { return window("更新程式").has_value() || window("風險預告書").has_value(); }, seconds(60)))
+  ASSERT_TRUE(SeenOrShot(
+      x, [&] { return window("更新程式").has_value() || window("風險預告書").has_value(); }, seconds(60),
+      "1_no_update"))
       << run.ClientLog();
   Shot(x, "1_update");
 
   // 2. The agreement: scrolled to its end, then accepted.
-  ASSERT_TRUE(WaitFor([&] { return window("風險預告書").has_value(); }, seconds(60)));
+  ASSERT_TRUE(SeenOrShot(x, [&] { return window("風險預告書").has_value(); }, seconds(60), "2_no_agreement"))
+      << run.ClientLog();
   Settle(700);
   auto agreement = *window("風險預告書");
   x.Wheel(agreement.x + agreement.width / 2, agreement.y + agreement.height / 2, true, 20);
@@ -109,7 +118,7 @@ TEST_F(ClientWalkTest, NewUserSignsInToTheMainWindowAndLeaves) {
   x.Click(agreement.x + agreement.width - 70, agreement.y + agreement.height - 39);
 
   // 3. The login: the password tab, the demo member, Enter in the password.
-  ASSERT_TRUE(WaitFor([&] { return window("登入").has_value(); }, seconds(30)));
+  ASSERT_TRUE(SeenOrShot(x, [&] { return window("登入").has_value(); }, seconds(30), "3_no_login")) << run.ClientLog();
   Settle(700);
   TypeDemoMember(x, *window("登入"));
   Shot(x, "3_login");
@@ -117,13 +126,13 @@ TEST_F(ClientWalkTest, NewUserSignsInToTheMainWindowAndLeaves) {
 
   // 4. The main window. When it does not come, the screen at that moment
   // and both logs tell a lost keystroke from a refused sign-in.
-  const bool mainShown = WaitFor(
+  const bool mainShown = SeenOrShot(
+      x,
       [&] {
         auto main = window("雲杉股市");
         return main && main->title == "雲杉股市" && main->width >= 800;
       },
-      seconds(60));
-  if (!mainShown) Shot(x, "4_no_main");
+      seconds(60), "4_no_main");
   ASSERT_TRUE(mainShown) << "client log:\n" << run.ClientLog() << "\npeer log:\n" << run.PeerLog();
   Settle(1000);
   Shot(x, "4_main");
@@ -137,7 +146,9 @@ TEST_F(ClientWalkTest, NewUserSignsInToTheMainWindowAndLeaves) {
 
   // 5. Closing it runs the shutdown dialog, then the program ends with 0.
   x.Click(main.x + main.width - 22, main.y + 18);
-  ASSERT_TRUE(WaitFor([&] { return !window("雲杉股市").has_value() && ShutdownDialogShown(x); }, seconds(20)));
+  ASSERT_TRUE(SeenOrShot(
+      x, [&] { return !window("雲杉股市").has_value() && ShutdownDialogShown(x); }, seconds(20), "5_no_shutdown"))
+      << run.ClientLog();
   Shot(x, "5_shutdown");
   EXPECT_EQ(client->WaitExit(seconds(30)), 0) << run.ClientLog();
 
@@ -184,7 +195,8 @@ TEST_F(ClientWalkTest, PeerGoneAtTheLoginIsToldAndLeavingStillEndsCleanly) {
   auto client = run.StartClient(display.name());
   ASSERT_TRUE(client->started());
   auto window = [&](const std::string& title) { return x.FindWindow(title); };
-  ASSERT_TRUE(WaitFor([&] { return window("登入").has_value(); }, seconds(60))) << run.ClientLog();
+  ASSERT_TRUE(SeenOrShot(x, [&] { return window("登入").has_value(); }, seconds(60), "gone_0_no_login"))
+      << run.ClientLog();
   Settle(700);
   const smoke::XWindowInfo login = *window("登入");
 
@@ -194,7 +206,8 @@ TEST_F(ClientWalkTest, PeerGoneAtTheLoginIsToldAndLeavingStillEndsCleanly) {
   x.Key("Return");
 
   // The failure box ("連線登入失敗，請稍後再試。") over a dialog that still runs.
-  ASSERT_TRUE(WaitFor([&] { return window("訊息通知").has_value(); }, seconds(90))) << run.ClientLog();
+  ASSERT_TRUE(SeenOrShot(x, [&] { return window("訊息通知").has_value(); }, seconds(90), "gone_1_no_error"))
+      << run.ClientLog();
   Settle(500);
   Shot(x, "gone_1_error");
   EXPECT_TRUE(client->Running());
@@ -208,7 +221,9 @@ TEST_F(ClientWalkTest, PeerGoneAtTheLoginIsToldAndLeavingStillEndsCleanly) {
   Settle(500);
   box = *window("訊息通知");
   x.Click(box.x + box.width - 165, box.y + box.height - 31);
-  ASSERT_TRUE(WaitFor([&] { return !window("登入").has_value() && ShutdownDialogShown(x); }, seconds(20)));
+  ASSERT_TRUE(SeenOrShot(
+      x, [&] { return !window("登入").has_value() && ShutdownDialogShown(x); }, seconds(20), "gone_2_no_shutdown"))
+      << run.ClientLog();
   Shot(x, "gone_2_shutdown");
   EXPECT_EQ(client->WaitExit(seconds(30)), 0) << run.ClientLog();
 }
