@@ -14,7 +14,10 @@ namespace platform {
 enum class MouseButton { Left, Right, Middle };
 
 void InjectMouseMove(POINT screen);
-void InjectMouseButton(MouseButton button, bool down, POINT screen);
+// `ageMs`: how long ago the button moved. A back end that takes in input late
+// (its thread was held up) gives it, so two clicks are judged a double click
+// by when they happened, not by when they were taken in.
+void InjectMouseButton(MouseButton button, bool down, POINT screen, DWORD ageMs = 0);
 void InjectMouseWheel(POINT screen, int delta, bool horizontal = false);
 // Extra information (GetMessageExtraInfo) of a key down whose characters the
 // desktop typed itself (layout, dead keys): TranslateMessage makes none for

@@ -286,7 +286,7 @@ void InjectMouseMove(POINT pt) {
     PostInput(target, WM_NCMOUSEMOVE, static_cast<WPARAM>(hit), MAKELPARAM(pt.x, pt.y), QS_MOUSEMOVE, 0, route);
 }
 
-void InjectMouseButton(MouseButton button, bool down, POINT pt) {
+void InjectMouseButton(MouseButton button, bool down, POINT pt, DWORD ageMs) {
   const int vk = button == MouseButton::Left ? VK_LBUTTON : button == MouseButton::Right ? VK_RBUTTON : VK_MBUTTON;
   const UINT base = button == MouseButton::Left ? WM_LBUTTONDOWN : button == MouseButton::Right ? WM_RBUTTONDOWN
                                                                                                  : WM_MBUTTONDOWN;
@@ -345,14 +345,15 @@ void InjectMouseButton(MouseButton button, bool down, POINT pt) {
     auto w = FindLocked(target);
     auto& c = I().click;
     const std::uint64_t now = NowMs();
+    const std::uint64_t at = now > ageMs ? now - ageMs : 0;
     const bool dblClass = w && w->cls && (w->cls->style & CS_DBLCLKS);
-    if (dblClass && c.downMsg == base && c.hwnd == target && now - c.time <= kDoubleClickMs &&
+    if (dblClass && c.downMsg == base && c.hwnd == target && at >= c.time && at - c.time <= kDoubleClickMs &&
         std::abs(c.pt.x - pt.x) <= GetSystemMetrics(SM_CXDOUBLECLK) / 2 &&
         std::abs(c.pt.y - pt.y) <= GetSystemMetrics(SM_CYDOUBLECLK) / 2) {
       msg = base + 2;
       c = LastClick{};
     } else {
-      c = LastClick{base, target, now, pt};
+      c = LastClick{base, target, at, pt};
     }
   }
   WPARAM keys;

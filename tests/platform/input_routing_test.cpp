@@ -1,7 +1,8 @@
 // Input that arrives while the program is still handling earlier input: keys
 // typed right after a click that moves the focus, and a release that comes
 // while the press is being handled, go where the earlier input put the focus
-// and the capture, as a user's fast hands expect.
+// and the capture, as a user's fast hands expect; clicks taken in together
+// after a hold-up are double clicks only when they happened close together.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -54,13 +55,19 @@ LRESULT CapturingProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
 class InputRouting : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    const std::pair<const char16_t*, WNDPROC> classes[] = {{u"RoutingRecorder", RecordingProc},
-                                                           {u"RoutingCapturer", CapturingProc}};
-    for (auto [name, proc] : classes) {
+    const struct {
+      const char16_t* name;
+      WNDPROC proc;
+      UINT style;
+    } classes[] = {{u"RoutingRecorder", RecordingProc, 0},
+                   {u"RoutingCapturer", CapturingProc, 0},
+                   {u"RoutingDoubleClicks", RecordingProc, CS_DBLCLKS}};
+    for (const auto& c : classes) {
       WNDCLASSEXW wc{};
       wc.cbSize = sizeof wc;
-      wc.lpfnWndProc = proc;
-      wc.lpszClassName = name;
+      wc.style = c.style;
+      wc.lpfnWndProc = c.proc;
+      wc.lpszClassName = c.name;
       RegisterClassExW(&wc);
     }
   }
@@ -157,6 +164,35 @@ TEST_F(InputRouting, ReleaseDuringThePressReachesTheWindowThatCapturedTheMouse) 
   ASSERT_EQ(g_seen.size(), 2u);
   EXPECT_EQ(g_seen[0].hwnd, g_child);
   EXPECT_EQ(g_seen[1].hwnd, g_child);
+}
+
+TEST_F(InputRouting, ClicksTakenInTogetherAreJudgedByWhenTheyHappened) {
+  const struct {
+    DWORD apartMs;  // from the first press to the second
+    std::vector<UINT> seen;
+  } rows[] = {
+      {600, {WM_LBUTTONDOWN, WM_LBUTTONUP, WM_LBUTTONDOWN, WM_LBUTTONUP}},
+      {200, {WM_LBUTTONDOWN, WM_LBUTTONUP, WM_LBUTTONDBLCLK, WM_LBUTTONUP}},
+  };
+  t::AdvanceTime(10000);
+  for (const auto& row : rows) {
+    MakeParent(u"RoutingDoubleClicks");
+    g_seen.clear();
+    const POINT at = t::ClientToScreenPoint(parent_, POINT{50, 50});
+    // All four are taken in at one moment, each with how long ago it happened.
+    const auto left = platform::MouseButton::Left;
+    platform::InjectMouseButton(left, true, at, row.apartMs + 80);
+    platform::InjectMouseButton(left, false, at, row.apartMs);
+    platform::InjectMouseButton(left, true, at, 80);
+    platform::InjectMouseButton(left, false, at, 0);
+    t::PumpUntilIdle();
+    std::vector<UINT> seen;
+    for (const Seen& s : g_seen) seen.push_back(s.msg);
+    EXPECT_EQ(seen, row.seen) << row.apartMs << " ms apart";
+    DestroyWindow(parent_);
+    parent_ = nullptr;
+    t::PumpUntilIdle();
+  }
 }
 
 }  // namespace

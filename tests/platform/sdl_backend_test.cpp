@@ -7,9 +7,11 @@
 #include <dlfcn.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/backend/compositor.h"
@@ -45,13 +47,28 @@ class XScreen {
     close_ = reinterpret_cast<decltype(close_)>(dlsym(lib_, "XCloseDisplay"));
     root_ = reinterpret_cast<decltype(root_)>(dlsym(lib_, "XDefaultRootWindow"));
     get_ = reinterpret_cast<decltype(get_)>(dlsym(lib_, "XGetImage"));
+    flush_ = reinterpret_cast<decltype(flush_)>(dlsym(lib_, "XFlush"));
     if (open_ && close_ && root_ && get_) display_ = open_(g_display.c_str());
+    test_ = dlopen("libXtst.so.6", RTLD_NOW | RTLD_LOCAL);
+    if (test_) {
+      motion_ = reinterpret_cast<decltype(motion_)>(dlsym(test_, "XTestFakeMotionEvent"));
+      button_ = reinterpret_cast<decltype(button_)>(dlsym(test_, "XTestFakeButtonEvent"));
+    }
   }
   ~XScreen() {
     if (display_) close_(display_);
+    if (test_) dlclose(test_);
     if (lib_) dlclose(lib_);
   }
   bool Ok() const { return display_ != nullptr; }
+  bool CanClick() const { return display_ && flush_ && motion_ && button_; }
+  // A left click at a screen point, as the user's mouse makes it.
+  void Click(int x, int y) {
+    motion_(display_, -1, x, y, 0);
+    button_(display_, 1, True, 0);
+    button_(display_, 1, False, 0);
+    flush_(display_);
+  }
   // 0xRRGGBB of a screen pixel.
   std::uint32_t Pixel(int x, int y) {
     XImage* img = get_(display_, root_(display_), x, y, 1, 1, AllPlanes, ZPixmap);
@@ -67,6 +84,10 @@ class XScreen {
   int (*close_)(Display*) = nullptr;
   Window (*root_)(Display*) = nullptr;
   XImage* (*get_)(Display*, Drawable, int, int, unsigned, unsigned, unsigned long, int) = nullptr;
+  int (*flush_)(Display*) = nullptr;
+  void* test_ = nullptr;
+  int (*motion_)(Display*, int, int, int, unsigned long) = nullptr;
+  int (*button_)(Display*, unsigned, Bool, unsigned long) = nullptr;
   Display* display_ = nullptr;
 };
 
@@ -83,6 +104,7 @@ LRESULT Proc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_PAINT: ValidateRect(hwnd, nullptr); return 0;
     case WM_LBUTTONDOWN:
     case WM_LBUTTONUP:
+    case WM_LBUTTONDBLCLK:
     case WM_KEYDOWN:
     case WM_CHAR:
     case WM_MOUSEWHEEL:
@@ -109,6 +131,9 @@ class SdlBackend : public ::testing::Test {
     wc.cbSize = sizeof wc;
     wc.lpfnWndProc = Proc;
     wc.lpszClassName = u"SdlTestWindow";
+    RegisterClassExW(&wc);
+    wc.style = CS_DBLCLKS;
+    wc.lpszClassName = u"SdlTestDoubleClicks";
     RegisterClassExW(&wc);
   }
   void SetUp() override {
@@ -319,6 +344,29 @@ TEST_F(SdlBackend, PictureCursorsBecomeSdlColourCursors) {
   EXPECT_TRUE(DestroyCursor(picture));
   Settle();
   EXPECT_EQ(getCursor(), arrow);
+}
+
+// The program is busy (its thread does not look at its messages) while the
+// user clicks twice, well apart: taken in together afterwards, they are two
+// clicks, not a double click.
+TEST_F(SdlBackend, ClicksMadeWhileTheProgramIsBusyKeepTheirOwnTimes) {
+  XScreen screen;
+  ASSERT_TRUE(screen.Ok());
+  if (!screen.CanClick()) GTEST_SKIP() << "the display has no XTest";
+  HWND w = CreateWindowExW(0, u"SdlTestDoubleClicks", u"SDL test", WS_POPUP | WS_VISIBLE, 300, 300, 200, 150, nullptr,
+                           nullptr, nullptr, nullptr);
+  ASSERT_NE(w, nullptr);
+  windows_.push_back(w);
+  Settle();
+  g_seen.clear();
+  screen.Click(350, 350);
+  std::this_thread::sleep_for(std::chrono::milliseconds(700));
+  screen.Click(350, 350);
+  Settle();
+  Settle();
+  std::vector<UINT> seen;
+  for (const Seen& s : g_seen) seen.push_back(s.msg);
+  EXPECT_EQ(seen, (std::vector<UINT>{WM_LBUTTONDOWN, WM_LBUTTONUP, WM_LBUTTONDOWN, WM_LBUTTONUP}));
 }
 
 }  // namespace

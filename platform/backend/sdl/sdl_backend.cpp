@@ -48,6 +48,9 @@ constexpr int kPollMs = 50;
 // or without the display connection to wait on (a desktop other than X11),
 // the SDL thread looks for input this often.
 constexpr int kInputPollMs = 10;
+// Input older than this is taken as this old: a clock that jumped is no
+// reason to date an event further back.
+constexpr Uint32 kMaxInputAgeMs = 60000;
 
 struct SdlWindow {
   SDL_Window* window = nullptr;
@@ -292,6 +295,41 @@ class SdlBackend final : public WindowBackend, public ClipboardBridge {
     if (::read(wakeFd_, &count, sizeof count) > 0) wakePending_ = false;
   }
 
+  static int FilterEvent(void* self, SDL_Event* e) { return static_cast<SdlBackend*>(self)->Filter(*e); }
+
+  // SDL's event filter, run by the thread that adds an event. On the SDL
+  // thread the display's time of each pointer and key event comes in a
+  // system event just before SDL's own event for it; a button event gets that
+  // time (as SDL ticks) in place of the moment SDL read it, which is late when
+  // this thread was held up by a busy window.
+  int Filter(SDL_Event& e) {
+    if (std::this_thread::get_id() != sdlThread_) return 1;
+    if (e.type == SDL_SYSWMEVENT) {
+      std::uint32_t server = 0;
+      inputTimeKnown_ = DisplayInputTime(e, server);
+      if (inputTimeKnown_) {
+        // The smallest distance seen between the two clocks has the least
+        // delay in it.
+        const Uint32 offset = SDL_GetTicks() - server;
+        if (!clockKnown_ || static_cast<Sint32>(offset - clockOffset_) < 0) clockOffset_ = offset;
+        clockKnown_ = true;
+        inputServerMs_ = server;
+      }
+      return 0;
+    }
+    if ((e.type == SDL_MOUSEBUTTONDOWN || e.type == SDL_MOUSEBUTTONUP) && inputTimeKnown_) {
+      e.button.timestamp = inputServerMs_ + clockOffset_;
+      inputTimeKnown_ = false;
+    }
+    return 1;
+  }
+
+  // How long ago an event SDL stamped at `ticks` happened.
+  static DWORD AgeOf(Uint32 ticks) {
+    const auto age = static_cast<Sint32>(SDL_GetTicks() - ticks);
+    return age <= 0 ? 0 : std::min<Uint32>(static_cast<Uint32>(age), kMaxInputAgeMs);
+  }
+
   // SDL thread: the display connection's descriptor, read from the first
   // window made.
   void FindDisplayFd(SDL_Window* window) {
@@ -314,6 +352,9 @@ class SdlBackend final : public WindowBackend, public ClipboardBridge {
       ready.set_value(false);
       return;
     }
+    sdlThread_ = std::this_thread::get_id();
+    SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
+    SDL_SetEventFilter(FilterEvent, this);
     running_ = true;
     ReadMonitors();
     // Off until a focus window asks for characters.
@@ -347,6 +388,7 @@ class SdlBackend final : public WindowBackend, public ClipboardBridge {
       if (!stop && !again) WaitForWork(kPollMs);
     }
     running_ = false;
+    SDL_SetEventFilter(nullptr, nullptr);
     for (auto& [hwnd, w] : windows_) SDL_DestroyWindow(w.window);
     windows_.clear();
     for (auto& [id, c] : cursors_) SDL_FreeCursor(c);
@@ -427,7 +469,8 @@ class SdlBackend final : public WindowBackend, public ClipboardBridge {
           case SDL_BUTTON_MIDDLE: button = MouseButton::Middle; break;
           default: return;
         }
-        InjectMouseButton(button, e.type == SDL_MOUSEBUTTONDOWN, ToScreen(e.button.windowID, e.button.x, e.button.y));
+        InjectMouseButton(button, e.type == SDL_MOUSEBUTTONDOWN, ToScreen(e.button.windowID, e.button.x, e.button.y),
+                          AgeOf(e.button.timestamp));
         break;
       }
       case SDL_MOUSEWHEEL: {
@@ -811,6 +854,11 @@ class SdlBackend final : public WindowBackend, public ClipboardBridge {
 
   // SDL thread only.
   int displayFd_ = -1;  // the display connection, once a window exists
+  std::thread::id sdlThread_;  // set before the event filter is installed, which reads it on any thread
+  bool inputTimeKnown_ = false;  // the last system event was pointer or key input
+  std::uint32_t inputServerMs_ = 0;  // its time on the display's clock
+  bool clockKnown_ = false;
+  Uint32 clockOffset_ = 0;  // SDL ticks minus the display's time
   std::map<HWND, SdlWindow> windows_;
   std::vector<HWND> stacking_;
   std::deque<HWND> focusEchoes_;

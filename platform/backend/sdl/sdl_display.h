@@ -2,12 +2,20 @@
 // desktop's own headers (Xlib's macros) reach no other file.
 #pragma once
 
+#include <cstdint>
+
 struct SDL_Window;
+union SDL_Event;
 
 namespace platform::sdl {
 
 // The file descriptor of the display connection that shows `window`, -1 when
 // the desktop gives none (not X11). Call on the SDL thread.
 int DisplayConnectionFd(SDL_Window* window);
+
+// The display's own time (milliseconds on the display server's clock) of the
+// pointer or key event that an SDL system event carries; false for any other
+// event. Valid only while SDL hands the system event to its event filter.
+bool DisplayInputTime(const SDL_Event& event, std::uint32_t& serverMs);
 
 }  // namespace platform::sdl
