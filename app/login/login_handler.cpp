@@ -161,7 +161,8 @@ LRESULT CDuiHandlerLogin::OnDuiMessage(UINT uID, const CString& strName, UINT uM
   }
   if (strName == u"Login.edit.otpAcc" && uMsg == CTRL_MSG_EDIT_CLICK && lParam == kImageReleased &&
       wParam == kOnImage) {
-    m_nStage = kRequestSms;
+    // A code request already in hand is kept: a second release waits for it.
+    if (m_nStage != kRequestSms) EnterStage(kRequestSms);
     return 1;
   }
   if (strName == u"Login.cancel" && click) {
@@ -187,7 +188,7 @@ LRESULT CDuiHandlerLogin::ValidateInput() {
     }
     m_strSecret = password;
     m_bSecretIsDigest = false;
-    m_nStage = kPassword;
+    EnterStage(kPassword);
     return 1;
   }
   const CString mobile = EditText(u"Login.edit.otpAcc");
@@ -203,7 +204,7 @@ LRESULT CDuiHandlerLogin::ValidateInput() {
   m_strAccount = mobile;
   m_strSecret = code;
   m_bSecretIsDigest = false;
-  m_nStage = kVerifySms;
+  EnterStage(kVerifySms);
   return 1;
 }
 
@@ -250,7 +251,7 @@ void CDuiHandlerLogin::StartDeviceLogin() {
   m_nLoginWay = kLoginWayDevice;
   Box(u"提醒您可透過[個人設定]-[會員中心]，\r\n綁定已認證雲杉股市會員之手機號碼，\r\n以便同步雲端資料，並確保您的帳戶安全。", 0,
       330);
-  m_nStage = kDeviceLogin;
+  EnterStage(kDeviceLogin);
 }
 
 // ---- update notes ------------------------------------------------------------
@@ -289,8 +290,13 @@ void CDuiHandlerLogin::SetPatchProgress(WPARAM bits) {
   if (main) ::PostMessageW(main, kMsgPatchProgressDone, 0, 0);
 }
 
+void CDuiHandlerLogin::EnterStage(int stage) {
+  m_stageCall.Drop();
+  m_nStage = stage;
+}
+
 void CDuiHandlerLogin::CancelLogin() {
-  m_nStage = kIdle;
+  EnterStage(kIdle);
   m_nFinal = 0;
   m_nLoginWay = kLoginWayPassword;
   ShowLoginMask(FALSE);

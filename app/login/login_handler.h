@@ -83,6 +83,9 @@ class CDuiHandlerLogin : public CDuiHandler {
   void ShowLoginMask(BOOL show);
   void RestoreSavedLogin();
   void SetPatchProgress(WPARAM bits);
+  // A user action sets the stage: a request still in hand belongs to the
+  // stage it was asked for, so it is let go.
+  void EnterStage(int stage);
 
   // Timers (login_handler_timers.cpp).
   void RunStageMachine();

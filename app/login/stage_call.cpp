@@ -109,6 +109,12 @@ void StageCall::Cancel() {
   timerId_ = 0;
 }
 
+void StageCall::Drop() {
+  Cancel();
+  // The call let go keeps the old record; only it still writes there.
+  state_ = std::make_shared<StageCallState>();
+}
+
 int ComputeLoginAttemptLimit() {
   const CVRFSocketManager* manager = GetKESTOTcpManager();
   if (!manager) return 7;

@@ -11,7 +11,7 @@
 // request: a call whose callback has not started is taken back and its
 // timer killed; one that runs is only marked cancelled.
 //
-// Threads: Start, Read, Reset and Cancel on the handler's thread (the UI
+// Threads: Start, Read, Reset, Cancel and Drop on the handler's thread (the UI
 // thread); the work function on the multimedia-timer thread. At most one
 // call runs per StageCall, because the handler starts one only from
 // result 0.
@@ -70,6 +70,9 @@ class StageCall {
   // Takes back a call that has not started and kills its timer; a running
   // one is marked cancelled and left to finish on its own.
   void Cancel();
+  // Cancel, and the handler turns to a new idle record: the outcome of the
+  // call let go (or one not yet read) never reaches the next call's reader.
+  void Drop();
 
   UINT GetTimerId() const { return timerId_; }
   std::shared_ptr<StageCallState> GetState() const { return state_; }

@@ -140,6 +140,77 @@ TEST_F(LoginDialogTest, FailuresShowTheirMessage) {
   EXPECT_TRUE(scene_->SavedLoginText().empty());
 }
 
+// A login cancelled while its request is out: the late answer belongs to
+// that request, never to what the user does next.
+TEST_F(LoginDialogTest, ACancelledLoginsLateAnswerIsNotTheNextOnes) {
+  struct Row {
+    const char* name;
+    std::function<void(LoginDialogTest&)> next;
+    // True once the next action's own outcome has come.
+    std::function<bool(LoginDialogTest&)> done;
+    std::function<void(LoginDialogTest&)> check;
+  } rows[] = {
+      {"another account's password login",
+       [](LoginDialogTest& t) {
+         t.Click(u"Login.btn.Pwd");
+         t.SetText(u"Login.edit.normalAcc", u"0987654321");
+         t.SetText(u"Login.edit.normalPwd", u"guess");
+         t.Click(u"Login.btn.Login");
+       },
+       [](LoginDialogTest& t) { return !Boxes::Texts().empty() || t.handler_->GetFinal() == 1; },
+       [](LoginDialogTest& t) {
+         EXPECT_EQ(t.handler_->GetFinal(), 0);
+         ASSERT_EQ(Boxes::Texts().size(), 1u);
+         EXPECT_NE(Boxes::Texts()[0].Find(u"帳號或密碼錯誤"), -1);
+         EXPECT_EQ(t.scene_->Peer().Requests(139).size(), 2u);
+         EXPECT_TRUE(t.scene_->SavedLoginText().empty());
+       }},
+      {"an SMS code request",
+       [](LoginDialogTest& t) {
+         t.SetText(u"Login.edit.otpAcc", kMobile);
+         t.Send(u"Login.edit.otpAcc", CTRL_MSG_EDIT_CLICK, 1, 2);
+       },
+       [](LoginDialogTest& t) { return t.handler_->GetStage() == CDuiHandlerLogin::kIdle; },
+       [](LoginDialogTest& t) {
+         EXPECT_EQ(t.scene_->Peer().Requests(102).size(), 1u);
+         EXPECT_EQ(t.handler_->GetCodeRequestAllowed(), 0);
+         EXPECT_TRUE(Boxes::Texts().empty());
+       }},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    scene_.reset();
+    scene_ = std::make_unique<LoginScene>();
+    ASSERT_TRUE(scene_->ok());
+    SetVerifyTimer("3000");
+    // The first login is answered late (and accepted); any later one is
+    // refused.
+    auto answered = std::make_shared<std::atomic<int>>(0);
+    scene_->Peer().Respond(139, 4, [answered](const peers::PeerRecord&) {
+      if ((*answered)++ == 0) {
+        peers::PeerAction late = peers::PeerAction::Reply(peers::MemberCentreScript::AcceptedReply(Members()[0]));
+        late.delayMs = 1500;
+        return late;
+      }
+      return peers::PeerAction::Reply("{\"code\":\"10002\",\"message\":\"帳號或密碼錯誤\"}");
+    });
+    Open();
+    Click(u"Login.btn.Pwd");
+    SetText(u"Login.edit.normalAcc", kMobile);
+    SetText(u"Login.edit.normalPwd", u"s3cret");
+    Click(u"Login.btn.Login");
+    ASSERT_TRUE(PumpUntil([&] { return scene_->Peer().Requests(139).size() == 1; }, 50));
+    Click(u"Login.cancel");
+    row.next(*this);
+    ASSERT_TRUE(PumpUntil([&] { return row.done(*this); }, 50));
+    // The peer answers in order: the late answer came before this one.
+    t::AdvanceTimeAndPump(500);
+    row.check(*this);
+    scene_->Dui().RemoveDuiHandler(handler_);
+    scene_->Dui().RemoveDuiDialog(dialog_);
+  }
+}
+
 TEST_F(LoginDialogTest, GarbageRepliesEndInTheFailureBox) {
   ASSERT_TRUE(scene_->ok());
   for (std::uint32_t api : {139u, 142u})
