@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <filesystem>
 #include <fstream>
 #include <thread>
 #include <functional>
@@ -649,6 +650,57 @@ TEST_F(LoginDialogTest, ConnectionLostAndGivenUp) {
   t::AdvanceTimeAndPump(250);
   EXPECT_FALSE(text->GetVisible());
   EXPECT_FALSE(Control(u"Login.btn.Login")->GetDisable());
+}
+
+// The project's own login skin: the get-code and eye pictures of its edits
+// are the buttons a user presses (a press on the first asks for a code, the
+// second shows the password while it is held).
+TEST_F(LoginDialogTest, TheProjectSkinsEditPicturesAreButtons) {
+  ASSERT_TRUE(scene_->ok());
+  namespace fs = std::filesystem;
+  fs::copy(fs::path(APP_SKIN_STAGE) / "tq", scene_->Folder().Path(),
+           fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+  SetVerifyTimer("3000");
+  Open();
+  ::ShowWindow(dialog_->m_hWnd, SW_SHOW);
+  t::PumpUntilIdle();
+  const HWND hwnd = dialog_->m_hWnd;
+  auto pressOn = [&](CDuiEdit* edit, bool release) {
+    const CRect image = edit->GetSmallImageRect();
+    const CPoint on((image.left + image.right) / 2, (image.top + image.bottom) / 2);
+    t::MouseMove(hwnd, on);
+    t::PumpUntilIdle();
+    t::MouseDown(hwnd, on);
+    t::PumpUntilIdle();
+    if (release) {
+      t::MouseUp(hwnd, on);
+      t::PumpUntilIdle();
+    }
+    return on;
+  };
+
+  auto* mobile = Control<CDuiEdit>(u"Login.edit.otpAcc");
+  ASSERT_NE(mobile, nullptr);
+  ASSERT_TRUE(mobile->GetVisible());  // the SMS tab
+  ASSERT_FALSE(mobile->GetSmallImageRect().IsRectEmpty());
+  SetText(u"Login.edit.otpAcc", kMobile);
+  pressOn(mobile, true);
+  ASSERT_TRUE(PumpUntil([&] { return handler_->GetCodeRequestAllowed() == 0; }, 50));
+  EXPECT_EQ(scene_->Peer().Requests(102).size(), 1u);
+
+  Click(u"Login.btn.Pwd");
+  t::PumpUntilIdle();
+  auto* password = Control<CDuiEdit>(u"Login.edit.normalPwd");
+  ASSERT_NE(password, nullptr);
+  ASSERT_FALSE(password->GetSmallImageRect().IsRectEmpty());
+  const CRect text = password->GetRect();
+  t::Click(hwnd, CPoint(text.left + 10, (text.top + text.bottom) / 2));  // the native edit appears
+  t::PumpUntilIdle();
+  const CPoint eye = pressOn(password, false);
+  EXPECT_EQ(handler_->GetPasswordHidden(), 0);
+  t::MouseUp(hwnd, eye);
+  t::PumpUntilIdle();
+  EXPECT_EQ(handler_->GetPasswordHidden(), 1);
 }
 
 TEST_F(LoginDialogTest, SkinWithoutTheNamedControlsDoesNotCrash) {
