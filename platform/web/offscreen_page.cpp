@@ -173,6 +173,7 @@ bool OffscreenPage::Open(int width, int height) {
   window_ = gtk_offscreen_window_new();
   gtk_window_set_default_size(GTK_WINDOW(window_), width_, height_);
   view_ = WEBKIT_WEB_VIEW(webkit_web_view_new());
+  RefuseCertificateErrors(view_);
   WebKitSettings* settings = webkit_web_view_get_settings(view_);
   webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
   gtk_widget_set_size_request(GTK_WIDGET(view_), width_, height_);

@@ -150,6 +150,11 @@ void OnServerReached(GObject* source, GAsyncResult* result, gpointer data) {
 
 }  // namespace
 
+void RefuseCertificateErrors(WebKitWebView* view) {
+  WebKitWebsiteDataManager* data = view != nullptr ? webkit_web_view_get_website_data_manager(view) : nullptr;
+  if (data != nullptr) webkit_website_data_manager_set_tls_errors_policy(data, WEBKIT_TLS_ERRORS_POLICY_FAIL);
+}
+
 bool UseAfterServerCheck(WebKitWebView* view, const char* uri, WebKitPolicyDecision* decision) {
   if (view == nullptr || uri == nullptr || decision == nullptr) return false;
   std::unique_ptr<GUri, UriFree> parsed(g_uri_parse(uri, G_URI_FLAGS_NONE, nullptr));

@@ -27,6 +27,10 @@ typedef struct _WebKitPolicyDecision WebKitPolicyDecision;
 
 namespace platform::web {
 
+// A certificate error fails the load of `view` (WebKit's own default, made
+// explicit so that no other default can turn it into a warning).
+void RefuseCertificateErrors(WebKitWebView* view);
+
 // For a navigation the host allowed: false when nothing needs checking (not
 // https, or no extra CA configured), and the caller uses `decision` now.
 // True when the check took `decision` over; it uses it once the server was
