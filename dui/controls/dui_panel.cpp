@@ -287,7 +287,9 @@ BOOL CDuiPanel::DragOverPanel() {
 void CDuiPanel::DrawSubControls(CDC& dc, CRect rcUpdate) {
   const BOOL swapDrag = m_bSwap && DragOverPanel();
   if (m_bNeedsScrolling || swapDrag) DrawScrolled(dc, rcUpdate, swapDrag);
-  else CControlBaseFont::DrawSubControls(dc, rcUpdate);
+  // The grid, list and tree scroll their content by their own means,
+  // beneath the bars.
+  else DrawChildren(dc, rcUpdate, {GetVScrollBar(), GetHScrollBar()});
 }
 
 CRect CDuiPanel::ContentView() {
