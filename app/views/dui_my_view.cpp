@@ -7,29 +7,7 @@
 
 CDuiMyView::CDuiMyView(HWND hWnd, CDuiObject* parent) : CDuiNativeWnd(hWnd, parent) {}
 
-CDuiMyView::~CDuiMyView() {
-  GetViewRegistry().Remove(this);
-  ForgetGoneView();
-}
-
-void CDuiMyView::ForgetGoneView() {
-  if (m_bExternalOwner && m_pNativeWnd && !::IsWindow(m_hViewWnd)) m_pNativeWnd = nullptr;
-}
-
-void CDuiMyView::SetControlRect(const CRect& rect) {
-  ForgetGoneView();
-  CDuiNativeWnd::SetControlRect(rect);
-}
-
-void CDuiMyView::SetControlWndVisible(BOOL visible) {
-  ForgetGoneView();
-  CDuiNativeWnd::SetControlWndVisible(visible);
-}
-
-BOOL CDuiMyView::OnControlKeyDown(UINT key, UINT repeat, UINT modifier) {
-  ForgetGoneView();
-  return CDuiNativeWnd::OnControlKeyDown(key, repeat, modifier);
-}
+CDuiMyView::~CDuiMyView() { GetViewRegistry().Remove(this); }
 
 BOOL CDuiMyView::MatchClassName(LPCWSTR name) {
   return (name && CString(name) == GetClassNameStatic()) || CDuiNativeWnd::MatchClassName(name);
@@ -69,11 +47,9 @@ BOOL CDuiMyView::OnInit() {
   // A window that is gone already is not hosted; the control is still a
   // view, with no window. Its object is the shell's unless the module keeps
   // its views.
-  m_hViewWnd = view ? view->GetSafeHwnd() : nullptr;
   if (view && !AttachWindow(view)) {
     if (!m_bExternalOwner) delete view;
     view = nullptr;
-    m_hViewWnd = nullptr;
   }
   GetViewRegistry().Add(this, view);
   // Shown unless its place is hidden (a closed order bar): the panel shows

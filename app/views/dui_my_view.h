@@ -22,20 +22,12 @@ class CDuiMyView : public CDuiNativeWnd {
   LPCWSTR GetClassName() override;
   HRESULT SetAttribute(const CString& name, const CString& value, BOOL loading) override;
   BOOL OnInit() override;
-  void SetControlRect(const CRect& rect) override;
-  void SetControlWndVisible(BOOL visible) override;
-  BOOL OnControlKeyDown(UINT key, UINT repeat, UINT modifier) override;
 
   const CString& GetViewType() const { return m_strType; }
   const CString& GetViewParam() const { return m_strParam; }
   const CString& GetUserDelete() const { return m_strUserDelete; }
 
  private:
-  // A view the module keeps whose window is gone: its object may be gone
-  // too, so the host lets go of it.
-  void ForgetGoneView();
-
-  HWND m_hViewWnd = nullptr;  // the hosted window, kept beside the object
   CString m_strType;
   CString m_strParam;
   CString m_strUserDelete;
