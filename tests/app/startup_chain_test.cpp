@@ -15,7 +15,9 @@
 #include <cstring>
 #include <vector>
 
+#include "api/local_environment.h"
 #include "api/server_lists.h"
+#include "api/update_note.h"
 #include "app/module/module_host.h"
 #include "app/region_dialog/rgn_dlg_base.h"
 #include "app/views/dui_my_view.h"
@@ -51,6 +53,62 @@ TEST_F(StartupChainTest, EveryFailureReachesTheShutdownDialogAndTheFinishingStep
     // Whatever was loaded is freed again by the release after the finishing step.
     EXPECT_EQ(GetModuleHost().Quote(), nullptr) << step;
   }
+}
+
+// The agreement is asked until it is accepted (where its handler records
+// it); leaving the agreement or the login ends the start before the main
+// window, through the shutdown dialog.
+TEST_F(StartupChainTest, TheAgreementUntilAcceptedThenTheLogin) {
+  struct Row {
+    const char* name;
+    bool accepted;     // licenseCheck already recorded
+    int agreement;     // its answer (when asked)
+    int login;         // its answer (when asked)
+    std::vector<CString> asked;
+    std::size_t mainRuns;
+  };
+  const CString patch(u"dlg_patch"), license(u"dlg_license"), login(u"dlg_login_new");
+  const Row rows[] = {
+      {"first start, accepted", false, IDOK, IDOK, {patch, license, login}, 1},
+      {"first start, agreement left", false, IDNO, IDOK, {patch, license}, 0},
+      {"accepted before", true, IDOK, IDOK, {patch, login}, 1},
+      {"accepted before, login left", true, IDOK, IDNO, {patch, login}, 0},
+  };
+  GetLocalEnvironment().homeFolder.Empty();  // the program folder
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    ::DeleteFileW(HomeFilePath(u"USER\\UPDATE\\UpdateNote.ini").GetString());
+    if (row.accepted) {
+      ASSERT_TRUE(WriteUpdateNote(u"VerInfo", u"licenseCheck", u"1"));
+    }
+    shutdownDialogs_ = finishingSteps_ = 0;
+    ModeScript script;
+    SetStartupMainWindowFactory([&] { return std::make_unique<ScriptedMainWindow>(script); });
+    std::vector<CString> asked;
+    StartupHooks hooks = Hooks();
+    hooks.answerDialog = [&](const char16_t* dialog) {
+      const CString name(dialog);
+      if (name != patch && name != license && name != login) return IDOK;
+      asked.push_back(name);
+      if (name == license) {
+        // What the agreement's handler records on acceptance.
+        if (row.agreement == IDOK) WriteUpdateNote(u"VerInfo", u"licenseCheck", u"1");
+        return row.agreement;
+      }
+      return name == login ? row.login : IDOK;
+    };
+    SetStartupHooks(std::move(hooks));
+    {
+      CTQApp app;
+      EXPECT_FALSE(Run(app));
+    }
+    EXPECT_EQ(asked, row.asked);
+    EXPECT_EQ(script.runs, row.mainRuns);
+    EXPECT_EQ(shutdownDialogs_, 1);
+    EXPECT_EQ(finishingSteps_, 1);
+  }
+  // Accepted once, the next start goes straight to the login.
+  EXPECT_EQ(ReadUpdateNote(u"VerInfo", u"licenseCheck"), CString(u"1"));
 }
 
 TEST_F(StartupChainTest, RegistrationCommandsEndBeforeTheShutdownDialog) {
