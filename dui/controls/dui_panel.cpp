@@ -287,9 +287,7 @@ BOOL CDuiPanel::DragOverPanel() {
 void CDuiPanel::DrawSubControls(CDC& dc, CRect rcUpdate) {
   const BOOL swapDrag = m_bSwap && DragOverPanel();
   if (m_bNeedsScrolling || swapDrag) DrawScrolled(dc, rcUpdate, swapDrag);
-  // The grid, list and tree scroll their content by their own means,
-  // beneath the bars.
-  else DrawChildren(dc, rcUpdate, {GetVScrollBar(), GetHScrollBar()});
+  else CControlBaseFont::DrawSubControls(dc, rcUpdate);
 }
 
 CRect CDuiPanel::ContentView() {

@@ -247,17 +247,15 @@ void CControlBase::Draw(CDC& dc, CRect rcUpdate) {
 
 void CControlBase::DrawControl(CDC&, CRect) {}
 
-void CControlBase::DrawSubControls(CDC& dc, CRect rcUpdate) { DrawChildren(dc, rcUpdate); }
-
-void CControlBase::DrawChildren(CDC& dc, CRect rcUpdate, std::initializer_list<const CControlBase*> alsoOver) {
-  // Ids say nothing here: skins give any control id 1 or 2.
-  auto over = [&](const CControlBase* child) {
-    return child->IsViewAnchored() || std::find(alsoOver.begin(), alsoOver.end(), child) != alsoOver.end();
+void CControlBase::DrawSubControls(CDC& dc, CRect rcUpdate) {
+  // A container's own scroll bars go over its content.
+  auto drawnLast = [](CControlBase* child) {
+    return child->GetID() == 2 || (child->GetID() == 1 && child->MatchClassName(u"scroll"));
   };
   std::vector<CControlBase*> last;
   for (CControlBase* child : m_vecControl) {
     if (!child->GetVisible()) continue;
-    if (over(child))
+    if (drawnLast(child))
       last.push_back(child);
     else
       child->Draw(dc, rcUpdate);

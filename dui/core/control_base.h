@@ -6,7 +6,6 @@
 // actions are in control_message.cpp.
 #pragma once
 
-#include <initializer_list>
 #include <memory>
 #include <vector>
 
@@ -177,9 +176,9 @@ class CControlBase : public CDuiObject {
   const std::vector<CControlBase*>& GetAreas() const { return m_vecArea; }
   CControlBase* GetHotChild() const { return m_pControl; }
   // A child drawn over its container's scrolled content (a panel's scroll
-  // bars while the panel scrolls): it is drawn after its siblings, the
-  // pointer finds it before the content, in the container's view
-  // co-ordinates, and the content beneath it does not meet the pointer there.
+  // bars while the panel scrolls): the pointer finds it before the content,
+  // in the container's view co-ordinates, and the content beneath it does
+  // not meet the pointer there.
   void SetViewAnchored(BOOL anchored) { m_bViewAnchored = anchored; }
   BOOL IsViewAnchored() const { return m_bViewAnchored; }
   // The popup the control opened (null when none).
@@ -265,10 +264,6 @@ class CControlBase : public CDuiObject {
   // anchored child in the view, the content shifted, or nowhere while an
   // anchored child covers the point.
   CPoint ChildPointAt(CControlBase* child, CPoint point, CPoint shifted);
-  // Draws the visible children in list order, except that the anchored ones
-  // and `alsoOver` (parts a container lays over its content whether or not
-  // it scrolls) come after all the others.
-  void DrawChildren(CDC& dc, CRect rcUpdate, std::initializer_list<const CControlBase*> alsoOver = {});
   void ForgetChild(CControlBase* child);
   // Takes a child that is going away out of the lists (it is not deleted).
   void DetachChild(CControlBase* child);

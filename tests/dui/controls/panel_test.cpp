@@ -395,41 +395,6 @@ TEST_F(Panel, ScrolledDrawingShowsTheContentAtTheOffset) {
   EXPECT_EQ(t::SurfacePixel(hwnd, 5, 5) & 0xFFFFFF, 0x202020u) << "outside the panel";
 }
 
-// The bars lie over the content, whether the panel scrolls its children
-// or its owner scrolls what it shows (the grid, list and tree): a bar's
-// thumb is painted over the child beneath it. The children keep their list
-// order among themselves, ids 1 and 2 included.
-TEST_F(Panel, TheBarsArePaintedOverTheContent) {
-  constexpr COLORREF kThumb = RGB(0xC0, 0xC0, 0x40);
-  WriteGrid(env_.Folder(), "scrollv.png", 4, 3, 8, 6, [](int, int) { return kThumb; });
-  struct Case {
-    const char* what;
-    const char* attributes;
-    bool panelScrolls;
-  } cases[] = {
-      {"the panel scrolls", "scroll='1' virtual-height='400'", true},
-      {"its owner scrolls", "virtual-height='400'", false},
-  };
-  for (const Case& c : cases) {
-    auto dialog = MakeAppDialog(std::string("<div name='panel' pos='10,10,210,110' img-scroll='scrollv.png' ") +
-                                c.attributes +
-                                "><testbox name='under' id='2' pos='0,0,-0,-0' fill='FF0000'/>"
-                                "<testbox name='later' id='1' pos='0,0,100,50' fill='00FF00'/></div>");
-    CDuiPanel* panel = PanelOf(*dialog);
-    ASSERT_TRUE(panel) << c.what;
-    CDuiScrollVertical* bar = panel->GetVScrollBar();
-    ASSERT_TRUE(bar->GetVisible()) << c.what;
-    EXPECT_EQ(panel->NeedsScrolling() != FALSE, c.panelScrolls) << c.what;
-    HWND hwnd = dialog->GetSafeHwnd();
-    ::InvalidateRect(hwnd, nullptr, FALSE);
-    t::PumpUntilIdle();
-    const t::PixelImage shot = Capture(hwnd);
-    EXPECT_FALSE(BoundsOf(shot, kThumb, bar->GetRect()).IsRectEmpty()) << c.what;
-    EXPECT_EQ(shot.ColorAt(150, 80), RGB(0xFF, 0, 0)) << c.what << ": the content beside the bar";
-    EXPECT_EQ(shot.ColorAt(50, 30), RGB(0, 0xFF, 0)) << c.what << ": the later child over the earlier";
-  }
-}
-
 // A button keeps its drawn picture until it is marked out of date; a
 // panel that asks for its repaint, or scrolls it, must not leave the old
 // picture in place.

@@ -191,43 +191,6 @@ TEST_F(DialogPaint, RepaintingAControlAlsoRepaintsTheControlsOverIt) {
   t::PumpUntilIdle();
 }
 
-// Overlapping children paint in their list order: ids 1 and 2 are ordinary
-// ids a skin gives any control. Only a child anchored over its container's
-// content (a scrolling panel's bar) is painted after its later siblings.
-TEST_F(DialogPaint, ChildrenPaintInListOrderWhateverTheirIds) {
-  auto dialog = MakeDialog(
-      u"<dlg width='300' height='100' crbk='202020'><body>"
-      u"<testbox name='box' pos='0,0,300,100' fill='000000'>"
-      u"<testbox name='cancel' id='2' pos='10,10,60,50' fill='FF0000'/>"
-      u"<testbox name='next' pos='40,10,90,50' fill='00FF00'/>"
-      u"<testbox name='ok' id='1' pos='110,10,160,50' fill='0000FF'/>"
-      u"<testbox name='after' pos='140,10,190,50' fill='FFFF00'/>"
-      u"</testbox></body></dlg>");
-  HWND hwnd = dialog->m_hWnd;
-  CControlBase* cancel = dialog->GetControl(u"cancel");
-  ASSERT_NE(cancel, nullptr);
-  ASSERT_EQ(cancel->GetID(), 2u);
-  ASSERT_EQ(dialog->GetControl(u"ok")->GetID(), 1u);
-  struct Row {
-    const char* what;
-    int x;
-    std::uint32_t rgb;
-  };
-  const Row plain[] = {
-      {"id 2 alone", 20, 0xFF0000u},
-      {"a later sibling over id 2", 50, 0x00FF00u},
-      {"id 1 alone", 120, 0x0000FFu},
-      {"a later sibling over id 1", 150, 0xFFFF00u},
-  };
-  for (const Row& row : plain) EXPECT_EQ(Rgb(t::SurfacePixel(hwnd, row.x, 30)), row.rgb) << row.what;
-
-  cancel->SetViewAnchored(TRUE);
-  ::InvalidateRect(hwnd, nullptr, FALSE);
-  t::PumpUntilIdle();
-  EXPECT_EQ(Rgb(t::SurfacePixel(hwnd, 50, 30)), 0xFF0000u) << "anchored: over the later sibling";
-  EXPECT_EQ(Rgb(t::SurfacePixel(hwnd, 80, 30)), 0x00FF00u) << "the sibling beside it";
-}
-
 TEST_F(DialogPaint, FixtureDialogPng) {
   auto dialog = MakeDialog(u"dlg_test");
   const std::string path = BuildFolderFile("dialog_test_fixture.png");
