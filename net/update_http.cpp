@@ -1,6 +1,7 @@
 #include "net/update_http.h"
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "foundation/file_replace.h"
@@ -46,6 +47,18 @@ std::u16string Join(const std::u16string& folder, const std::vector<std::u16stri
   while (!path.empty() && (path.back() == u'\\' || path.back() == u'/')) path.pop_back();
   for (std::size_t i = 0; i < count; ++i) path += u"\\" + parts[i];
   return path;
+}
+
+bool IsHttpsUrl(const CString& url) {
+  static constexpr std::u16string_view kScheme = u"https://";
+  const std::u16string_view text(url.GetString(), url.GetLength());
+  if (text.size() < kScheme.size()) return false;
+  for (std::size_t i = 0; i < kScheme.size(); ++i) {
+    char16_t c = text[i];
+    if (c >= u'A' && c <= u'Z') c = static_cast<char16_t>(c - u'A' + u'a');
+    if (c != kScheme[i]) return false;
+  }
+  return true;
 }
 
 void EnsureFolder(const std::u16string& folder) {
@@ -102,6 +115,14 @@ int CUpdateHttp::Write2FILE(const CString& folder, const CString& fileName, cons
 bool DownloadUpdateFile(const CString& url, const CString& folder, const CString& fileName,
                         CString& error, CHttpClient::ProgressObserver observer,
                         void* observerUser) {
+  // What is downloaded here becomes the program, its modules or files of
+  // its folder: over plain http anyone on the path could swap them. The
+  // client keeps a transfer that starts on https on https through every
+  // redirect. The address stays out of the text, which reaches the log.
+  if (!IsHttpsUrl(url)) {
+    error = u"DownloadUpdateFile => 下載網址不是https，已拒絕";
+    return false;
+  }
   std::string body;
   long long fileTime = -1;
   CString failure;

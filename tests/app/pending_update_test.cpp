@@ -1,6 +1,7 @@
 // Pending program and patch files fetched by the finishing step, and the
 // product-tree reload and check of the main window, against the scripted
-// platform (HTTP and TCP) and a CDN on the HTTP peer.
+// platform (HTTP and TCP) and a CDN on an HTTPS peer that the program
+// folder trusts.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -20,6 +21,7 @@
 #include "platform/testing/ui_test_support.h"
 #include "platform/user/user.h"
 #include "tests/api/support/request_test_support.h"
+#include "tests/app/support/test_https.h"
 
 namespace {
 
@@ -30,12 +32,14 @@ std::string U8(const CString& text) {
   return platform::Utf16ToUtf8(std::u16string_view(text.GetString(), text.GetLength()));
 }
 
-// The scene plus a CDN at "<peer>/cdn" and the "http" switch when asked.
+// The scene plus a CDN at "<https peer>/cdn" and the "http" switch when
+// asked.
 class Pending : public ::testing::Test {
  protected:
   void SetUp() override {
+    scene.Folder().Write("SYS/SET/SystemSetting.ini", apptest::TrustTestCaSettings());
     PlatformRecord().cdnHosts.RemoveAll();
-    PlatformRecord().cdnHosts.Add(W(scene.Http().BaseUrl() + "/cdn"));
+    PlatformRecord().cdnHosts.Add(W(cdn.BaseUrl() + "/cdn"));
     PlatformRecord().updatePending = 1;
     PlatformRecord().pendingProgramPath = u"/app/TradeShell.exe";
   }
@@ -55,11 +59,12 @@ class Pending : public ::testing::Test {
     route.status = status;
     route.body = body;
     route.contentType = "application/octet-stream";
-    scene.Http().SetRoute("GET", "/cdn" + path, route);
+    cdn.SetRoute("GET", "/cdn" + path, route);
   }
-  int Requests(const std::string& path) { return static_cast<int>(scene.Http().RecordsFor(path).size()); }
+  int Requests(const std::string& path) { return static_cast<int>(cdn.RecordsFor(path).size()); }
 
   RequestScene scene;
+  peers::HttpPeer cdn{apptest::TestHttpsFiles()};
   SwitchSet switches;
 };
 
@@ -74,12 +79,15 @@ TEST_F(Pending, NothingIsFetchedWithoutTheFlagOrOutsideTheUpdateWindow) {
   PlatformRecord().updatePending = 0;
   FinishPendingUpdates();
   EXPECT_EQ(scene.Http().Records().size(), 0u);
+  EXPECT_EQ(cdn.Records().size(), 0u);
 
   // 09:30 lies inside the window in which no update may run.
   PlatformRecord().updatePending = 1;
-  scene.Folder().Write("SYS/SET/SystemSetting.ini", "[UPDATE]\r\nUpdateBefore=480\r\nUpdateAfter=1020\r\n");
+  scene.Folder().Write("SYS/SET/SystemSetting.ini",
+                       "[UPDATE]\r\nUpdateBefore=480\r\nUpdateAfter=1020\r\n" + apptest::TrustTestCaSettings());
   FinishPendingUpdates();
   EXPECT_EQ(scene.Http().Records().size(), 0u);
+  EXPECT_EQ(cdn.Records().size(), 0u);
 }
 
 TEST_F(Pending, ProgramAndChangedPatchFilesAreFetchedAndRecorded) {
@@ -113,6 +121,7 @@ TEST(PendingOutcomes, DecideWhatIsWritten) {
     bool listAsked;
     const char* newDllVersion;  // [FileListInfo] new.dll afterwards
     const char* stamp;          // [VerInfo] vertimestamp afterwards
+    bool plainHttpCdn = false;  // the CDN would answer over plain http
   } rows[] = {
       {"program_missing_stops_everything", "/app/TradeShell.exe", 404, kFileList, 200, false, "", ""},
       {"path_without_slash_fetches_nothing", "TradeShell.exe", 200, kFileList, 200, false, "", ""},
@@ -123,12 +132,17 @@ TEST(PendingOutcomes, DecideWhatIsWritten) {
        200, true, "5", ""},
       {"empty_list_keeps_the_stamp", "/app/TradeShell.exe", 200, R"({"code":"00000","ver":"8","path":"/patch/"})",
        200, true, "", ""},
+      {"plain_http_cdn_fetches_nothing", "/app/TradeShell.exe", 200, kFileList, 200, false, "", "", true},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
     RequestScene scene;
+    peers::HttpPeer secure(apptest::TestHttpsFiles());
+    peers::HttpPeer plain;
+    peers::HttpPeer& cdn = row.plainHttpCdn ? plain : secure;
+    scene.Folder().Write("SYS/SET/SystemSetting.ini", apptest::TrustTestCaSettings());
     PlatformRecord().cdnHosts.RemoveAll();
-    PlatformRecord().cdnHosts.Add(W(scene.Http().BaseUrl() + "/cdn"));
+    PlatformRecord().cdnHosts.Add(W(cdn.BaseUrl() + "/cdn"));
     PlatformRecord().pendingProgramPath = W(row.programPath);
     PlatformRecord().updatePending = 1;
     SwitchSet http{u"http"};
@@ -136,13 +150,13 @@ TEST(PendingOutcomes, DecideWhatIsWritten) {
     peers::HttpRoute program;
     program.status = row.programStatus;
     program.body = "program";
-    scene.Http().SetRoute("GET", std::string("/cdn") + row.programPath, program);
+    cdn.SetRoute("GET", std::string("/cdn") + row.programPath, program);
     peers::HttpRoute file;
     file.status = row.fileStatus;
     file.body = "file";
-    scene.Http().SetRoute("GET", "/cdn/patch/new.dll", file);
-    scene.Http().SetRoute("GET", "/cdn/patch/SYS/SET/sub.ini", file);
-    scene.Http().SetRoute("GET", "/cdn/patch/../escape.dll", file);
+    cdn.SetRoute("GET", "/cdn/patch/new.dll", file);
+    cdn.SetRoute("GET", "/cdn/patch/SYS/SET/sub.ini", file);
+    cdn.SetRoute("GET", "/cdn/patch/../escape.dll", file);
     scene.AnswerHttp("/v1/getFileList", row.list);
 
     FinishPendingUpdates();
@@ -151,6 +165,8 @@ TEST(PendingOutcomes, DecideWhatIsWritten) {
     EXPECT_EQ(U8(ReadFileListInfo(u"new.dll")), row.newDllVersion);
     EXPECT_EQ(U8(ReadVerTimestamp()), row.stamp);
     EXPECT_FALSE(std::filesystem::exists(std::filesystem::path(scene.Folder().Path()).parent_path() / "escape.dll"));
+    if (row.plainHttpCdn) EXPECT_FALSE(scene.Folder().Exists("TradeShell.exe"));
+    EXPECT_EQ(plain.Connections(), 0);
     api::SetRequestSwitches(nullptr);
   }
   PlatformRecord().cdnHosts.RemoveAll();
@@ -282,7 +298,7 @@ TEST_F(Trees, ATreeNameThatLeavesTheTreeFolderIsRefused) {
   ReloadProducts(std::make_unique<ProductReloadCallback>([&](bool ok) { told = ok; }));
   EXPECT_FALSE(told);
   EXPECT_EQ(scene.Folder().Read("DAT/TREE/a.tree"), "A");
-  for (const peers::HttpRecord& record : scene.Http().Records()) EXPECT_EQ(record.path.find("evil"), std::string::npos);
+  for (const peers::HttpRecord& record : cdn.Records()) EXPECT_EQ(record.path.find("evil"), std::string::npos);
   EXPECT_NE(std::find(logged.begin(), logged.end(), "Etree name refused: ..\\..\\evil.tree"), logged.end());
   EXPECT_EQ(U8(ReadAATreeTimestamp()), "00000000000000");
 }
@@ -296,6 +312,7 @@ TEST_F(Trees, WithoutTheHttpSwitchTheWindowGetsTheCallback) {
   (*g_carried)(true);
   EXPECT_TRUE(told);
   EXPECT_TRUE(scene.Http().Records().empty());
+  EXPECT_TRUE(cdn.Records().empty());
 
   // No window: the callback hears false at once.
   window = nullptr;

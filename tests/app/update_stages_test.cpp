@@ -16,6 +16,7 @@
 #include "dui/core/dlg_base.h"
 #include "dui/core/dui_system.h"
 #include "platform/base/utf.h"
+#include "tests/app/support/test_https.h"
 #include "tests/app/support/update_scene.h"
 
 namespace {
@@ -40,7 +41,8 @@ void ServeNormal(UpdateScene& scene, const std::string& app = UpdateScene::Defau
 
 // Outside the update window (09:30 lies between 01:00 and 20:00).
 void OutsideUpdateWindow(UpdateScene& scene) {
-  scene.Folder().WriteFile("SYS/SET/SystemSetting.ini", "[UPDATE]\r\nUpdateBefore=60\r\nUpdateAfter=1200\r\n");
+  scene.Folder().WriteFile("SYS/SET/SystemSetting.ini",
+                           "[UPDATE]\r\nUpdateBefore=60\r\nUpdateAfter=1200\r\n" + apptest::TrustTestCaSettings());
 }
 
 bool WaitForFile(const std::string& path) {
@@ -121,24 +123,30 @@ TEST(ProgramVersion, OutsideTheWindowItAsks) {
   }
 }
 
-TEST(ProgramVersion, UnusableNameOrNoCdnFailsWithKindSix) {
+TEST(ProgramVersion, UnusableNameOrCdnFailsWithKindSix) {
+  // A CDN that would hand the program over plain http.
+  peers::HttpPeer plain;
+  plain.SetRoute("GET", "/cdn/app/new.exe", peers::HttpRoute{200, kProgram, "application/octet-stream"});
+  enum class Cdn { kScene, kEmpty, kPlainHttp };
   struct Row {
     const char* name;
     const char* app;
-    bool noCdn;
+    Cdn cdn;
     const char* log;
   } rows[] = {
-      {"a folder in the name", R"({"ver":"49","url":"/app/..\\evil.exe","enforce":"Y"})", false, "程式檔名不合法"},
-      {"no CDN address", kEnforced, true, "CDN列表為空"},
+      {"a folder in the name", R"({"ver":"49","url":"/app/..\\evil.exe","enforce":"Y"})", Cdn::kScene, "程式檔名不合法"},
+      {"no CDN address", kEnforced, Cdn::kEmpty, "CDN列表為空"},
+      {"a CDN on plain http", kEnforced, Cdn::kPlainHttp, "下載網址不是https，已拒絕"},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
     UpdateScene scene;
     ServeNormal(scene, row.app);
-    if (row.noCdn) {
+    if (row.cdn != Cdn::kScene) {
       std::string reply = scene.DiscoveryReply(row.app);
       const std::string cdn = "\"cdn\":[\"" + scene.CdnBase() + "\"]";
-      reply.replace(reply.find(cdn), cdn.size(), "\"cdn\":[]");
+      reply.replace(reply.find(cdn), cdn.size(),
+                    row.cdn == Cdn::kEmpty ? "\"cdn\":[]" : "\"cdn\":[\"" + plain.BaseUrl() + "/cdn\"]");
       scene.Platform().On(101, 5, {PeerAction::Reply(reply)});
     }
     scene.PlanAnswers({u"button.ok", u"button.ok"});
@@ -148,7 +156,9 @@ TEST(ProgramVersion, UnusableNameOrNoCdnFailsWithKindSix) {
     EXPECT_FALSE(run.exited);
     EXPECT_NE(UpdateScene::LogText().find(row.log), std::string::npos);
     EXPECT_TRUE(scene.Http().RecordsFor("/cdn/app/new.exe").empty());
+    EXPECT_FALSE(scene.Folder().Exists("new.exe"));
   }
+  EXPECT_EQ(plain.Connections(), 0);
 }
 
 TEST(Notes, SevenLinesOnTheDialogAndTheModulesMessages) {

@@ -1,5 +1,5 @@
 // Update files: CUpdateHttp::Write2FILE on a temporary folder, and
-// DownloadUpdateFile from the scripted HTTP peer.
+// DownloadUpdateFile from the scripted HTTP(S) peers.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
@@ -8,6 +8,7 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -15,6 +16,7 @@
 #include "net/update_http.h"
 #include "platform/base/paths.h"
 #include "platform/base/utf.h"
+#include "tests/net/support/net_test_support.h"
 #include "tools/test_peers/http_peer.h"
 #include "tools/test_peers/tls_fixture.h"
 
@@ -180,21 +182,45 @@ int RecordProgress(void* user, double dlTotal, double dlNow, double, double) {
   return 0;
 }
 
-TEST_F(UpdateFileTest, DownloadStoresTheFileWithItsTimeAndReportsProgress) {
-  peers::HttpPeer peer;
+// Downloads come from HTTPS peers signed by the test CA that the program
+// folder of the suite trusts.
+class UpdateDownloadTest : public UpdateFileTest {
+ protected:
+  static void SetUpTestSuite() { trusted_ = new nettest::TrustedFolder(); }
+  static void TearDownTestSuite() {
+    delete trusted_;
+    trusted_ = nullptr;
+  }
+  void SetUp() override {
+    UpdateFileTest::SetUp();
+    ASSERT_TRUE(trusted_->ok());
+  }
+  static std::unique_ptr<peers::HttpPeer> SecurePeer() {
+    const peers::CertFiles& files = trusted_->Certs().valid;
+    return std::make_unique<peers::HttpPeer>(peers::HttpPeer::TlsFiles{files.cert, files.key});
+  }
+
+  static nettest::TrustedFolder* trusted_;
+};
+
+nettest::TrustedFolder* UpdateDownloadTest::trusted_ = nullptr;
+
+TEST_F(UpdateDownloadTest, StoresTheFileWithItsTimeAndReportsProgress) {
+  auto peer = SecurePeer();
   std::string big;
   for (long long i = 0; big.size() < 3 * 1024 * 1024; ++i) big += std::to_string(i * 7919) + ",";
   peers::HttpRoute route;
   route.body = big;
   route.contentType = "application/octet-stream";
   route.lastModified = 1650000000;
-  peer.SetRoute("GET", "/patch/TQ main.exe", route);
-  peer.SetRoute("GET", "/patch/TQ%20main.exe", route);
+  peer->SetRoute("GET", "/patch/TQ main.exe", route);
+  peer->SetRoute("GET", "/patch/TQ%20main.exe", route);
 
   Progress progress;
   CString error;
-  ASSERT_TRUE(DownloadUpdateFile(W(peer.BaseUrl() + "/patch/TQ main.exe"), WinPath(root_ / "bin"),
-                                 u"TQ main.exe", error, &RecordProgress, &progress))
+  ASSERT_TRUE(DownloadUpdateFile(W(peer->BaseUrl() + "/patch/TQ main.exe"),
+                                 WinPath(root_ / "bin"), u"TQ main.exe", error, &RecordProgress,
+                                 &progress))
       << U8(error);
   EXPECT_EQ(ReadFile(root_ / "bin" / "TQ main.exe"), big);
   struct stat st;
@@ -209,27 +235,78 @@ TEST_F(UpdateFileTest, DownloadStoresTheFileWithItsTimeAndReportsProgress) {
   EXPECT_EQ(progress.total, static_cast<double>(big.size()));
 }
 
-TEST_F(UpdateFileTest, AnErrorPageDoesNotReplaceTheFile) {
-  peers::HttpPeer peer;
+TEST_F(UpdateDownloadTest, AnErrorPageDoesNotReplaceTheFile) {
+  auto peer = SecurePeer();
   WriteFile(root_ / "keep.dll", "good library");
   CString error;
-  EXPECT_FALSE(DownloadUpdateFile(W(peer.BaseUrl() + "/patch/keep.dll"), WinPath(root_),
+  EXPECT_FALSE(DownloadUpdateFile(W(peer->BaseUrl() + "/patch/keep.dll"), WinPath(root_),
                                   u"keep.dll", error));
   EXPECT_EQ(U8(error), "DownloadUpdateFile => HTTP 404");
   EXPECT_EQ(ReadFile(root_ / "keep.dll"), "good library");
   // A download that fails at the network level says so.
-  peer.Stop();
-  EXPECT_FALSE(DownloadUpdateFile(W(peer.BaseUrl() + "/patch/keep.dll"), WinPath(root_),
-                                  u"keep.dll", error));
+  const std::string gone = peer->BaseUrl();
+  peer->Stop();
+  EXPECT_FALSE(DownloadUpdateFile(W(gone + "/patch/keep.dll"), WinPath(root_), u"keep.dll",
+                                  error));
   EXPECT_EQ(U8(error).rfind("CMyCurl::GetFile => ", 0), 0u);
   // A hostile name from the file list is refused after the download.
-  peers::HttpPeer other;
+  auto other = SecurePeer();
   peers::HttpRoute ok;
   ok.body = "x";
-  other.SetRoute("GET", "/f", ok);
-  EXPECT_FALSE(DownloadUpdateFile(W(other.BaseUrl() + "/f"), WinPath(root_), u"..\\f", error));
+  other->SetRoute("GET", "/f", ok);
+  EXPECT_FALSE(DownloadUpdateFile(W(other->BaseUrl() + "/f"), WinPath(root_), u"..\\f", error));
   EXPECT_NE(U8(error).find("CUpdateHttp::Write2FILE"), std::string::npos);
   EXPECT_FALSE(fs::exists(root_.parent_path() / "f"));
+}
+
+// A module fetched over plain http could be anyone's: only https is asked,
+// also after a redirect, and a refused URL leaves the old file as it was.
+TEST_F(UpdateDownloadTest, OnlyHttpsIsFetched) {
+  peers::HttpPeer plain;
+  auto secure = SecurePeer();
+  peers::HttpRoute module;
+  module.body = "new module";
+  module.contentType = "application/octet-stream";
+  plain.SetRoute("GET", "/patch/quote.so", module);
+  secure->SetRoute("GET", "/patch/quote.so", module);
+  peers::HttpRoute down;
+  down.redirectTo = plain.BaseUrl() + "/patch/quote.so";
+  secure->SetRoute("GET", "/moved/quote.so", down);
+  const std::string plainAt = "127.0.0.1:" + std::to_string(plain.Port());
+  const std::string secureAt = "127.0.0.1:" + std::to_string(secure->Port());
+  const std::string refused = "DownloadUpdateFile => 下載網址不是https，已拒絕";
+
+  struct Case {
+    const char* name;
+    std::string url;
+    bool stored;
+    std::string error;  // the whole text, or its start after a transfer
+  };
+  const std::vector<Case> cases = {
+      {"plain http", "http://" + plainAt + "/patch/quote.so", false, refused},
+      {"plain http in capitals", "HTTP://" + plainAt + "/patch/quote.so", false, refused},
+      {"no scheme", plainAt + "/patch/quote.so", false, refused},
+      {"scheme cut short", "https:/" + secureAt + "/patch/quote.so", false, refused},
+      {"https moved to http", "https://" + secureAt + "/moved/quote.so", false,
+       "CMyCurl::GetFile => "},
+      {"https", "https://" + secureAt + "/patch/quote.so", true, ""},
+      {"https in capitals", "HTTPS://" + secureAt + "/patch/quote.so", true, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    WriteFile(root_ / "quote.so", "old module");
+    CString error;
+    EXPECT_EQ(DownloadUpdateFile(W(c.url), WinPath(root_), u"quote.so", error), c.stored);
+    EXPECT_EQ(ReadFile(root_ / "quote.so"), c.stored ? "new module" : "old module");
+    EXPECT_EQ(U8(error).rfind(c.error, 0), 0u) << U8(error);
+    if (c.error == refused) {
+      EXPECT_EQ(U8(error), refused);
+    }
+    EXPECT_EQ(Listing(root_), std::vector<std::string>{"quote.so"});
+  }
+  // Nothing ever reached the plain peer, not even a connection.
+  EXPECT_EQ(plain.Connections(), 0);
+  EXPECT_FALSE(secure->RecordsFor("/moved/quote.so").empty());
 }
 
 }  // namespace

@@ -28,6 +28,7 @@
 #include "platform/base/utf.h"
 #include "platform/testing/ui_test_support.h"
 #include "platform/user/user.h"
+#include "tests/app/support/test_https.h"
 #include "tests/foundation/support/fixed_date_log.h"
 
 namespace apptest {
@@ -186,9 +187,11 @@ void UpdateScene::CloseAtStage(int stage) {
 
 // ---- the scene ---------------------------------------------------------------
 
-UpdateScene::UpdateScene(bool http, bool updateExeTemplate, bool projectSkin) : http_mode_(http) {
+UpdateScene::UpdateScene(bool http, bool updateExeTemplate, bool projectSkin)
+    : http_mode_(http), http_(TestHttpsFiles()) {
   testsupport::FixedDateLog::Get();
   folder_ = std::make_unique<testsupport::TempProgramFolder>(true);
+  folder_->WriteFile("SYS/SET/SystemSetting.ini", TrustTestCaSettings());
   namespace fs = std::filesystem;
   const fs::path skin = fs::path(APP_FIXTURE_DIR) / "update_skin";
   if (projectSkin) {

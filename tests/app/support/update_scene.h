@@ -1,8 +1,9 @@
 // The scene of the update-dialog tests: a program folder with the fixture
 // skin "update_skin" and fresh keys, the framework runtime with the basic
 // controls on the headless window system, the window system's clock frozen
-// and moved on by a driver thread, a scripted HTTP peer (platform URL
-// "/p", CDN "/cdn") and a scripted platform peer on 127.0.0.1, and a clean
+// and moved on by a driver thread, a scripted HTTPS peer that the program
+// folder trusts (platform URL "/p", CDN "/cdn") and a scripted platform peer
+// on 127.0.0.1, and a clean
 // platform record. Message boxes are answered by real clicks on their
 // buttons, in the order the test planned.
 #pragma once
@@ -67,7 +68,7 @@ class UpdateScene {
   peers::PlatformPeer& Platform() { return *platform_; }
   SwitchSet& Switches() { return switches_; }
 
-  // "<http peer>/cdn" and "<http peer>/p".
+  // "<https peer>/cdn" and "<https peer>/p".
   std::string CdnBase() const;
   std::string PlatformUrl() const;
   // A discovery reply whose servers are the two peers; `app` is the
@@ -109,7 +110,7 @@ class UpdateScene {
 
   bool http_mode_;
   std::unique_ptr<testsupport::TempProgramFolder> folder_;
-  peers::HttpPeer http_;
+  peers::HttpPeer http_;  // HTTPS
   std::unique_ptr<peers::PlatformPeer> platform_;
   SwitchSet switches_;
   SVRFManagerTiming timing_;
