@@ -2,28 +2,16 @@
 
 #include <new>
 
+#include "platform/com/com_object.h"
+
 namespace platform {
 
 namespace {
 
-class ClassFactory final : public IClassFactory {
+class ClassFactory final : public ComObject<IClassFactory, IID_IClassFactory> {
  public:
   ClassFactory(REFCLSID clsid, ComObjectMaker make) : clsid_(clsid), make_(make) {}
 
-  HRESULT QueryInterface(REFIID riid, void** ppv) override {
-    if (ppv == nullptr) return E_POINTER;
-    *ppv = nullptr;
-    if (!IsEqualIID(riid, IID_IUnknown) && !IsEqualIID(riid, IID_IClassFactory)) return E_NOINTERFACE;
-    *ppv = static_cast<IClassFactory*>(this);
-    AddRef();
-    return S_OK;
-  }
-  ULONG AddRef() override { return ++refs_; }
-  ULONG Release() override {
-    const ULONG left = --refs_;
-    if (left == 0) delete this;
-    return left;
-  }
   HRESULT CreateInstance(IUnknown* outer, REFIID riid, void** ppv) override {
     if (ppv == nullptr) return E_POINTER;
     *ppv = nullptr;
@@ -39,9 +27,8 @@ class ClassFactory final : public IClassFactory {
   HRESULT LockServer(BOOL) override { return S_OK; }
 
  private:
-  ~ClassFactory() = default;
+  ~ClassFactory() override = default;
 
-  ULONG refs_ = 1;
   CLSID clsid_;
   ComObjectMaker make_;
 };

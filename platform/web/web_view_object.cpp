@@ -7,6 +7,7 @@
 
 #include "platform/base/paths.h"
 #include "platform/base/utf.h"
+#include "platform/com/com_object.h"
 #include "platform/web/gtk_engine.h"
 #include "platform/web/offscreen_page.h"
 #include "platform/web/web_view.h"
@@ -22,24 +23,9 @@ std::string Narrow(LPCWSTR text) { return text != nullptr ? platform::Utf16ToUtf
 
 HRESULT Done(bool ok) { return ok ? S_OK : S_FALSE; }
 
-class WebViewObject final : public IPlatformWebView {
+class WebViewObject final : public ComObject<IPlatformWebView, IID_IPlatformWebView> {
  public:
   bool Open() { return page_.Open(kInitialWidth, kInitialHeight); }
-
-  HRESULT QueryInterface(REFIID riid, void** object) override {
-    if (object == nullptr) return E_POINTER;
-    *object = nullptr;
-    if (!IsEqualIID(riid, IID_IUnknown) && !IsEqualIID(riid, IID_IPlatformWebView)) return E_NOINTERFACE;
-    *object = static_cast<IPlatformWebView*>(this);
-    AddRef();
-    return S_OK;
-  }
-  ULONG AddRef() override { return ++refs_; }
-  ULONG Release() override {
-    const ULONG left = --refs_;
-    if (left == 0) delete this;
-    return left;
-  }
 
   HRESULT SetEvents(IPlatformWebViewEvents* events) override {
     page_.SetListener(events);
@@ -117,9 +103,8 @@ class WebViewObject final : public IPlatformWebView {
   BOOL FireKeyPressEvent(UINT character, UINT, BOOL) override { return page_.KeyPress(character); }
 
  private:
-  ~WebViewObject() = default;
+  ~WebViewObject() override = default;
 
-  ULONG refs_ = 1;
   OffscreenPage page_;
   HWND host_ = nullptr;
 };
