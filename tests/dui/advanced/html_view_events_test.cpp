@@ -37,13 +37,11 @@ class RecordingView : public CHtmlView {
   std::vector<POINT> menus;
 };
 
-class HtmlViewEvents : public ::testing::Test {
+class HtmlViewEvents : public webtest::WebEngineTest {
  protected:
   void SetUp() override {
-    if (!platform::testing::XvfbInstalled()) GTEST_SKIP() << "Xvfb is not installed";
-    ASSERT_TRUE(webtest::StartDisplay());
-    env_ = std::make_unique<AdvancedEnvironment>();
-    webtest::InstallWebEngine(env_->Folder());
+    WebEngineTest::SetUp();
+    if (!Started()) return;
     dialog_ = MakeBodyDialog("", 300, 200);
     ASSERT_NE(dialog_, nullptr);
     view_ = std::make_unique<RecordingView>();
@@ -53,15 +51,9 @@ class HtmlViewEvents : public ::testing::Test {
   }
   void TearDown() override {
     view_.reset();
-    dialog_.reset();
-    env_.reset();
-  }
-  std::u16string FileUrl(const std::string& relative) {
-    return u"file://" + platform::Utf8ToUtf16(env_->Folder().LinuxPath() + "/" + relative);
+    WebEngineTest::TearDown();
   }
 
-  std::unique_ptr<AdvancedEnvironment> env_;
-  std::unique_ptr<CDlgBase> dialog_;
   std::unique_ptr<RecordingView> view_;
 };
 

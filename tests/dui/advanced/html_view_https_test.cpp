@@ -7,17 +7,11 @@
 // without Xvfb.
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <fstream>
-#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "dui/advanced/html_view_ctrl.h"
-#include "dui/advanced/web_controls.h"
-#include "dui/core/control_factory.h"
-#include "dui/core/dui_log.h"
 #include "platform/base/codepage.h"
 #include "tests/dui/advanced/advanced_support.h"
 #include "tests/dui/advanced/page_command_support.h"
@@ -33,36 +27,22 @@ constexpr const char* kCommandLink = "$FORM(FUN=W30202,EMAIL=a%40b.tw,C006=%E5%8
 // A short wait for something that must not happen.
 constexpr DWORD kQuietMs = 1000;
 
-class HtmlViewHttpsTest : public ::testing::Test {
+class HtmlViewHttpsTest : public webtest::HtmlViewPageTest {
  protected:
   void SetUp() override {
-    if (!platform::testing::XvfbInstalled()) GTEST_SKIP() << "Xvfb is not installed";
-    ASSERT_TRUE(webtest::StartDisplay());
-    env_ = std::make_unique<AdvancedEnvironment>();
-    webtest::InstallWebEngine(env_->Folder());
-    env_->Dui().AddControlFactory(NewHtmlViewCtrlFactoryEntry());
+    HtmlViewPageTest::SetUp();
+    if (!Started()) return;
     // A CA of this test's own: a certificate the engine accepted once stays
     // accepted for its host in the process.
     env_->Folder().MakeFolder("certs");
     certs_ = std::make_unique<peers::TlsFixture>(env_->Folder().LinuxPath() + "/certs");
     ASSERT_TRUE(certs_->ok());
-    log_ = env_->Folder().LinuxPath() + "/dui.log";
-    DuiLogFile::Instance().SetFile(CString(platform::ToWindowsPath(log_).c_str()));
-    dialog_ = MakeBodyDialog("<htmlviewctrl name=\"web\" pos=\"10,10,-10,-10\"/>", 300, 200);
-    dialog_->SetDuiHandler(&handler_);
-    auto* control = ControlAs<CDuiHtmlViewCtrl>(*dialog_, u"web");
-    ASSERT_NE(control, nullptr);
-    view_ = control->GetHtmlView();
-    ASSERT_NE(view_, nullptr) << "the view window was not made";
-    control->SetControlWndVisible(TRUE);
     peer_ = std::make_unique<peers::HttpPeer>(peers::HttpPeer::TlsFiles{certs_->valid.cert, certs_->valid.key});
   }
   void TearDown() override {
-    if (dialog_) dialog_->SetDuiHandler(nullptr);
-    dialog_.reset();
+    CloseDialog();
     peer_.reset();
-    DuiLogFile::Instance().Close();
-    env_.reset();
+    HtmlViewPageTest::TearDown();
   }
 
   void Configure(const std::string& commandHosts, bool trustTestCa) {
@@ -92,21 +72,8 @@ class HtmlViewHttpsTest : public ::testing::Test {
         webtest::kLoadTimeoutMs);
   }
 
-  // Clicks the link until `done` (a page that has just loaded may not have
-  // laid the link out yet); false when it never happens.
-  bool ClickLinkUntil(const std::function<bool()>& done) {
-    HWND browser = view_->GetBrowserWnd()->GetSafeHwnd();
-    for (int attempt = 0; attempt < kClickAttempts; ++attempt) {
-      t::Click(browser, POINT{20, 20});
-      if (webtest::WaitFor(done, webtest::kEventTimeoutMs / kClickAttempts)) return true;
-    }
-    return false;
-  }
-  static constexpr int kClickAttempts = 5;
-
-  size_t LoggedRefusals() {
-    std::ifstream in(log_);
-    const std::string text(std::istreambuf_iterator<char>(in), {});
+  size_t LoggedRefusals() const {
+    const std::string text = LogText();
     size_t count = 0;
     for (size_t at = text.find("untrusted"); at != std::string::npos; at = text.find("untrusted", at + 1)) ++count;
     return count;
@@ -120,13 +87,8 @@ class HtmlViewHttpsTest : public ::testing::Test {
     return false;
   }
 
-  std::unique_ptr<AdvancedEnvironment> env_;
   std::unique_ptr<peers::TlsFixture> certs_;
   std::unique_ptr<peers::HttpPeer> peer_;
-  std::unique_ptr<CDlgBase> dialog_;
-  webtest::PageCommandHandler handler_;
-  CHtmlWebView* view_ = nullptr;
-  std::string log_;
 };
 
 TEST_F(HtmlViewHttpsTest, ListedHostsPageCommandReachesTheHandler) {

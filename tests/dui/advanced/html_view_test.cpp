@@ -5,15 +5,12 @@
 // open, print and new-window keys from the page. Skipped without Xvfb.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
-#include <functional>
 #include <string>
 #include <vector>
 
 #include "dui/advanced/html_view_ctrl.h"
-#include "dui/advanced/web_controls.h"
-#include "dui/core/control_factory.h"
-#include "dui/core/dui_log.h"
 #include "platform/base/codepage.h"
 #include "tests/dui/advanced/advanced_support.h"
 #include "tests/dui/advanced/page_command_support.h"
@@ -23,37 +20,17 @@ namespace {
 
 using namespace advtest;
 
-constexpr COLORREF kPageBack = RGB(0x30, 0x50, 0xD0);
-constexpr COLORREF kBlock = RGB(0xF0, 0xA0, 0x10);
+using webtest::kPageBack;
+
 // A short wait for something that must not happen.
 constexpr DWORD kQuietMs = 400;
 
-class HtmlViewTest : public ::testing::Test {
+class HtmlViewTest : public webtest::HtmlViewPageTest {
  protected:
   void SetUp() override {
-    if (!platform::testing::XvfbInstalled()) GTEST_SKIP() << "Xvfb is not installed";
-    ASSERT_TRUE(webtest::StartDisplay());
-    env_ = std::make_unique<AdvancedEnvironment>();
-    webtest::InstallWebEngine(env_->Folder());
-    env_->Dui().AddControlFactory(NewHtmlViewCtrlFactoryEntry());
+    HtmlViewPageTest::SetUp();
+    if (!Started()) return;
     env_->Folder().Write("SYS/SET/SystemSetting.ini", "[HTMLVIEW]\r\nCOMMAND_HOSTS=trade.example.tw\r\n");
-    log_ = env_->Folder().LinuxPath() + "/dui.log";
-    DuiLogFile::Instance().SetFile(CString(platform::ToWindowsPath(log_).c_str()));
-    dialog_ = MakeBodyDialog("<htmlviewctrl name=\"web\" pos=\"10,10,-10,-10\"/>", 300, 200);
-    dialog_->SetDuiHandler(&handler_);
-    control_ = ControlAs<CDuiHtmlViewCtrl>(*dialog_, u"web");
-    ASSERT_NE(control_, nullptr);
-    view_ = control_->GetHtmlView();
-    ASSERT_NE(view_, nullptr) << "the view window was not made";
-    // A native window shows when its container shows it; the dialog's body
-    // has no container here.
-    control_->SetControlWndVisible(TRUE);
-  }
-  void TearDown() override {
-    if (dialog_) dialog_->SetDuiHandler(nullptr);
-    dialog_.reset();
-    DuiLogFile::Instance().Close();
-    env_.reset();
   }
 
   // Loads a page and waits until its document completed.
@@ -65,40 +42,14 @@ class HtmlViewTest : public ::testing::Test {
     return webtest::WaitFor([&] { return view_->GetLocationName() == u"Form" && !view_->GetBusy(); },
                             webtest::kLoadTimeoutMs);
   }
-
-  // Clicks the link until `done` (a page that has just loaded may not have
-  // laid the link out yet); false when it never happens.
-  bool ClickLinkUntil(const std::function<bool()>& done) {
-    HWND browser = view_->GetBrowserWnd()->GetSafeHwnd();
-    for (int attempt = 0; attempt < kClickAttempts; ++attempt) {
-      t::Click(browser, POINT{20, 20});
-      if (webtest::WaitFor(done, webtest::kEventTimeoutMs / kClickAttempts)) return true;
-    }
-    return false;
-  }
-  static constexpr int kClickAttempts = 5;
-
-  std::string LogText() {
-    std::ifstream in(log_);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-  }
-
-  std::unique_ptr<AdvancedEnvironment> env_;
-  std::unique_ptr<CDlgBase> dialog_;
-  webtest::PageCommandHandler handler_;
-  CDuiHtmlViewCtrl* control_ = nullptr;
-  CHtmlWebView* view_ = nullptr;
-  std::string log_;
 };
 
 TEST_F(HtmlViewTest, LocalPageShowsItsColoursInTheDialog) {
   env_->Folder().Write("web/form.htm", webtest::PageWithLink("#"));
   ASSERT_TRUE(Show(env_->Folder().LinuxPath() + "/web/form.htm"));
   t::PixelImage image;
-  ASSERT_TRUE(webtest::WaitFor([&] {
-    image = Capture(dialog_->m_hWnd);
-    return image.ColorAt(20, 20) == kBlock && image.ColorAt(200, 150) == kPageBack;
-  })) << "block " << std::hex << image.ColorAt(20, 20) << " page " << image.ColorAt(200, 150);
+  ASSERT_TRUE(webtest::WaitForLinkPage(dialog_->m_hWnd, image))
+      << "block " << std::hex << image.ColorAt(20, 20) << " page " << image.ColorAt(200, 150);
   t::WritePng(image, PngPath("html_view_page.png"));
   EXPECT_EQ(image.ColorAt(5, 5), kDialogBack);
   EXPECT_EQ(view_->GetLocationName(), u"Form");
@@ -135,8 +86,7 @@ TEST_F(HtmlViewTest, APageThatClosesItsWindowLeavesTheViewOpen) {
   env_->Folder().Write("web/close.htm",
                        "<html><head><title>Form</title></head><body style='margin:0;background:#3050d0' "
                        "onload='window.close();document.title=\"Asked\"'></body></html>");
-  const std::u16string url = u"file://" + platform::Utf8ToUtf16(env_->Folder().LinuxPath() + "/web/close.htm");
-  view_->Navigate2(url.c_str());
+  view_->Navigate2(FileUrl("web/close.htm").c_str());
   ASSERT_TRUE(webtest::WaitFor([&] { return view_->GetLocationName() == u"Asked"; }, webtest::kLoadTimeoutMs));
   webtest::WaitFor([] { return false; }, kQuietMs);
   ASSERT_NE(view_->GetBrowserWnd(), nullptr);
@@ -150,8 +100,7 @@ TEST_F(HtmlViewTest, TheRefreshKeyNeverReachesThePage) {
   env_->Folder().Write("web/keys.htm",
                        "<html><head><title>Keys:</title></head><body style='margin:0;background:#3050d0' "
                        "onkeydown='document.title+=event.keyCode+\",\"'></body></html>");
-  const std::u16string url = u"file://" + platform::Utf8ToUtf16(env_->Folder().LinuxPath() + "/web/keys.htm");
-  view_->Navigate2(url.c_str());
+  view_->Navigate2(FileUrl("web/keys.htm").c_str());
   ASSERT_TRUE(webtest::WaitFor([&] { return view_->GetLocationName() == u"Keys:" && !view_->GetBusy(); },
                                webtest::kLoadTimeoutMs));
   t::Click(view_->GetBrowserWnd()->GetSafeHwnd(), POINT{20, 20});

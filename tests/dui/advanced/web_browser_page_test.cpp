@@ -24,17 +24,10 @@ namespace {
 using namespace advtest;
 namespace fs = std::filesystem;
 
-constexpr COLORREF kPageBack = RGB(0x30, 0x50, 0xD0);
-constexpr COLORREF kBlock = RGB(0xF0, 0xA0, 0x10);
+using webtest::kPageBack;
+
 // A short wait for something that must not happen.
 constexpr DWORD kQuietMs = 400;
-
-std::string Page(const std::string& title, const std::string& link, const std::string& bodyAttributes = "") {
-  return "<html><head><meta charset='utf-8'><title>" + title + "</title></head>"
-         "<body style='margin:0;background:#3050d0' " + bodyAttributes + ">"
-         "<a id=go href='" + link + "' style='display:block;width:120px;height:60px;background:#f0a010'></a>"
-         "</body></html>";
-}
 
 struct Event {
   UINT id;
@@ -77,22 +70,17 @@ class EventHandler : public CDuiHandler {
   std::function<void()> onComplete;
 };
 
-class WebBrowserPage : public ::testing::Test {
+class WebBrowserPage : public webtest::WebEngineTest {
  protected:
-  void SetUp() override {
-    if (!platform::testing::XvfbInstalled()) GTEST_SKIP() << "Xvfb is not installed";
-    ASSERT_TRUE(webtest::StartDisplay());
-    env_ = std::make_unique<AdvancedEnvironment>();
-    webtest::InstallWebEngine(env_->Folder());
-  }
   void TearDown() override {
-    if (browser_ != nullptr) browser_->Release();
-    if (dialog_) dialog_->SetDuiHandler(nullptr);
-    dialog_.reset();
-    env_.reset();
+    DropBrowser();
+    WebEngineTest::TearDown();
   }
 
+  // Opens a dialog with the browser (the test keeps one reference to it) in
+  // place of an earlier one.
   void Open(const std::string& attributes) {
+    DropBrowser();
     dialog_ = MakeBodyDialog("<webbrowser name=\"wb\" pos=\"10,10,-10,-10\"" + attributes + "/>", 300, 200);
     ASSERT_NE(dialog_, nullptr);
     dialog_->SetDuiHandler(&handler_);
@@ -102,19 +90,28 @@ class WebBrowserPage : public ::testing::Test {
     ASSERT_EQ(control_->GetOleObject()->QueryInterface(IID_IWebBrowser2, reinterpret_cast<void**>(&browser_)), S_OK);
   }
 
+  void DropBrowser() {
+    if (browser_ != nullptr) browser_->Release();
+    browser_ = nullptr;
+  }
+  // Closes the dialog and lets go of the test's reference to the browser;
+  // the references left.
+  ULONG CloseDialogAndReleaseBrowser() {
+    CloseDialog();
+    const ULONG left = browser_->Release();
+    browser_ = nullptr;
+    return left;
+  }
+
   std::u16string LocationName() {
     BSTR name = nullptr;
     browser_->get_LocationName(&name);
-    std::u16string text = name != nullptr ? name : u"";
-    SysFreeString(name);
-    return text;
+    return webtest::TakeText(name);
   }
   std::u16string LocationUrl() {
     BSTR url = nullptr;
     browser_->get_LocationURL(&url);
-    std::u16string text = url != nullptr ? url : u"";
-    SysFreeString(url);
-    return text;
+    return webtest::TakeText(url);
   }
   bool Busy() {
     VARIANT_BOOL busy = VARIANT_FALSE;
@@ -129,19 +126,8 @@ class WebBrowserPage : public ::testing::Test {
     HWND host = control_->GetHostWnd();
     return host != nullptr ? GetWindow(host, GW_CHILD) : nullptr;
   }
-  // Clicks the link until `done` (a page that has just loaded may not have
-  // laid the link out yet).
-  bool ClickLinkUntil(const std::function<bool()>& done) {
-    for (int attempt = 0; attempt < kClickAttempts; ++attempt) {
-      t::Click(PageWindow(), POINT{20, 20});
-      if (webtest::WaitFor(done, webtest::kEventTimeoutMs / kClickAttempts)) return true;
-    }
-    return false;
-  }
-  static constexpr int kClickAttempts = 5;
+  bool ClickLinkUntil(const std::function<bool()>& done) { return webtest::ClickLinkUntil(PageWindow(), done); }
 
-  std::unique_ptr<AdvancedEnvironment> env_;
-  std::unique_ptr<CDlgBase> dialog_;
   EventHandler handler_;
   CDuiWebBrowserCtrl* control_ = nullptr;
   IWebBrowser2* browser_ = nullptr;
@@ -155,8 +141,8 @@ int IndexOf(const std::vector<Event>& events, UINT id, const std::u16string& par
 }
 
 TEST_F(WebBrowserPage, InvokeGivesTheParentBeforeNavigateNavigateCompleteAndDocumentComplete) {
-  env_->Folder().Write("web/page.htm", Page("Browser", "blocked.htm"));
-  env_->Folder().Write("web/blocked.htm", Page("Blocked", "#"));
+  env_->Folder().Write("web/page.htm", webtest::PageWithLink("blocked.htm", "Browser"));
+  env_->Folder().Write("web/blocked.htm", webtest::PageWithLink("#", "Blocked"));
   ASSERT_NO_FATAL_FAILURE(Open(" duimsg=\"invoke\""));
   ASSERT_EQ(control_->Navigate(u"file://web\\page.htm"), S_OK);
   ASSERT_TRUE(webtest::WaitFor([&] { return handler_.Has(DISPID_DOCUMENTCOMPLETE, u"page.htm"); },
@@ -179,14 +165,11 @@ TEST_F(WebBrowserPage, InvokeGivesTheParentBeforeNavigateNavigateCompleteAndDocu
   // The event connection is unadvised and the site, the control and the
   // connection let go of the browser with the dialog: only the test's
   // reference is left.
-  dialog_->SetDuiHandler(nullptr);
-  dialog_.reset();
-  EXPECT_EQ(browser_->Release(), 0u);
-  browser_ = nullptr;
+  EXPECT_EQ(CloseDialogAndReleaseBrowser(), 0u);
 }
 
 TEST_F(WebBrowserPage, WithoutInvokeNothingReachesTheParent) {
-  env_->Folder().Write("web/page.htm", Page("Browser", "#"));
+  env_->Folder().Write("web/page.htm", webtest::PageWithLink("#", "Browser"));
   ASSERT_NO_FATAL_FAILURE(Open(" url=\"file://web\\page.htm\""));
   ASSERT_TRUE(ShowsTitle(u"Browser"));
   EXPECT_TRUE(handler_.events.empty());
@@ -194,21 +177,16 @@ TEST_F(WebBrowserPage, WithoutInvokeNothingReachesTheParent) {
 
   // The control, its site and the event connection let go of the browser
   // with the dialog: only the test's reference is left.
-  dialog_->SetDuiHandler(nullptr);
-  dialog_.reset();
-  EXPECT_EQ(browser_->Release(), 0u);
-  browser_ = nullptr;
+  EXPECT_EQ(CloseDialogAndReleaseBrowser(), 0u);
 }
 
 TEST_F(WebBrowserPage, ThePagesColourBlockShowsInTheDialog) {
-  env_->Folder().Write("web/page.htm", Page("Browser", "#"));
+  env_->Folder().Write("web/page.htm", webtest::PageWithLink("#", "Browser"));
   ASSERT_NO_FATAL_FAILURE(Open(" url=\"file://web\\page.htm\""));
   ASSERT_TRUE(ShowsTitle(u"Browser"));
   t::PixelImage image;
-  ASSERT_TRUE(webtest::WaitFor([&] {
-    image = Capture(dialog_->m_hWnd);
-    return image.ColorAt(20, 20) == kBlock && image.ColorAt(200, 150) == kPageBack;
-  })) << "block " << std::hex << image.ColorAt(20, 20) << " page " << image.ColorAt(200, 150);
+  ASSERT_TRUE(webtest::WaitForLinkPage(dialog_->m_hWnd, image))
+      << "block " << std::hex << image.ColorAt(20, 20) << " page " << image.ColorAt(200, 150);
   t::WritePng(image, PngPath("web_browser_page.png"));
   EXPECT_EQ(image.ColorAt(5, 5), kDialogBack);
 
@@ -232,8 +210,6 @@ TEST_F(WebBrowserPage, ShowScrollFalseHidesThePagesScrollBars) {
                        "<div style='height:3000px'></div></body></html>");
   for (bool shown : {true, false}) {
     SCOPED_TRACE(shown ? "shown" : "hidden");
-    if (browser_ != nullptr) browser_->Release();
-    browser_ = nullptr;
     ASSERT_NO_FATAL_FAILURE(Open(std::string(" url=\"file://web\\tall.htm\" show-scroll=\"") +
                                  (shown ? "true" : "false") + "\""));
     ASSERT_TRUE(ShowsTitle(u"Tall"));
@@ -276,7 +252,7 @@ TEST_F(WebBrowserPage, ADownloadLinkIsCancelledAndWritesNothing) {
   setenv("HOME", home.c_str(), 1);
   setenv("XDG_CONFIG_HOME", (home / ".config").c_str(), 1);
 
-  env_->Folder().Write("web/page.htm", Page("Browser", "archive.zip"));
+  env_->Folder().Write("web/page.htm", webtest::PageWithLink("archive.zip", "Browser"));
   env_->Folder().Write("web/archive.zip", std::string("PK\x03\x04") + " not really a zip");
   ASSERT_NO_FATAL_FAILURE(Open(" duimsg=\"invoke\" url=\"file://web\\page.htm\""));
   ASSERT_TRUE(ShowsTitle(u"Browser"));
@@ -292,9 +268,8 @@ TEST_F(WebBrowserPage, WindowCloseFromAPageIsHonouredOnlyWhenTheParentLetsIt) {
     SCOPED_TRACE(keep ? "kept" : "closed");
     handler_.events.clear();
     handler_.keepOnClose = keep;
-    if (browser_ != nullptr) browser_->Release();
-    browser_ = nullptr;
-    env_->Folder().Write("web/close.htm", Page("Closing", "#", "onload='setTimeout(function(){window.close()},0)'"));
+    env_->Folder().Write("web/close.htm",
+                         webtest::PageWithLink("#", "Closing", "onload='setTimeout(function(){window.close()},0)'"));
     ASSERT_NO_FATAL_FAILURE(Open(" duimsg=\"invoke\" url=\"file://web\\close.htm\""));
     ASSERT_TRUE(webtest::WaitFor([&] { return handler_.Has(DISPID_WINDOWCLOSING); }, webtest::kLoadTimeoutMs));
     t::PumpUntilIdle();
@@ -304,10 +279,9 @@ TEST_F(WebBrowserPage, WindowCloseFromAPageIsHonouredOnlyWhenTheParentLetsIt) {
 }
 
 TEST_F(WebBrowserPage, ThePageSurvivesItsBrowserBeingFreedInsideAnEvent) {
-  env_->Folder().Write("web/page.htm", Page("Browser", "#"));
+  env_->Folder().Write("web/page.htm", webtest::PageWithLink("#", "Browser"));
   ASSERT_NO_FATAL_FAILURE(Open(" duimsg=\"invoke\""));
-  browser_->Release();  // the control holds the only references
-  browser_ = nullptr;
+  DropBrowser();  // the control holds the only references
   bool released = false;
   handler_.onComplete = [&] {
     control_->ReleaseControl();
@@ -323,7 +297,7 @@ TEST_F(WebBrowserPage, ThePageSurvivesItsBrowserBeingFreedInsideAnEvent) {
 
 TEST_F(WebBrowserPage, AMissingPageOrBrokenHtmlLeavesAWorkingControl) {
   env_->Folder().Write("web/broken.htm", "<html><head><title>Broken</title><body><table><tr><td><div>no end");
-  env_->Folder().Write("web/page.htm", Page("Browser", "#"));
+  env_->Folder().Write("web/page.htm", webtest::PageWithLink("#", "Browser"));
   ASSERT_NO_FATAL_FAILURE(Open(" duimsg=\"invoke\""));
   EXPECT_EQ(control_->Navigate(u"file://web\\missing.htm"), S_OK);
   EXPECT_TRUE(webtest::WaitFor([&] { return handler_.Has(DISPID_NAVIGATEERROR, u"missing.htm"); },

@@ -72,23 +72,16 @@ class WebViewHandler : public CDuiHandler {
 
 constexpr COLORREF kPageBack = RGB(0x10, 0xA0, 0x60);
 
-class WkeViewTest : public ::testing::Test {
+class WkeViewTest : public webtest::WebEngineTest {
  protected:
   void SetUp() override {
-    if (!platform::testing::XvfbInstalled()) GTEST_SKIP() << "Xvfb is not installed";
-    ASSERT_TRUE(webtest::StartDisplay());
-    env_ = std::make_unique<AdvancedEnvironment>();
-    webtest::InstallWebEngine(env_->Folder());
+    WebEngineTest::SetUp();
+    if (!Started()) return;
     env_->Dui().AddControlFactory(NewWkeViewFactoryEntry());
     env_->Folder().Write("web/page.htm",
                          "<html><head><title>Page</title></head><body style='margin:0;background:#10a060'>"
                          "<input id=f style='width:150px' onfocus='document.title=\"focus\"' oninput='document.title=\"[\"+this.value+\"]\"'>"
                          "</body></html>");
-  }
-  void TearDown() override {
-    if (dialog_) dialog_->SetDuiHandler(nullptr);
-    dialog_.reset();
-    env_.reset();
   }
 
   void Open(const std::string& attributes) {
@@ -100,15 +93,8 @@ class WkeViewTest : public ::testing::Test {
     ASSERT_TRUE(webtest::WaitFor([&] { return !handler_.results.empty(); }, webtest::kLoadTimeoutMs));
   }
 
-  std::u16string Title() {
-    BSTR title = view_->GetView()->GetTitle();
-    std::u16string out = title != nullptr ? title : u"";
-    SysFreeString(title);
-    return out;
-  }
+  std::u16string Title() { return webtest::TakeText(view_->GetView()->GetTitle()); }
 
-  std::unique_ptr<AdvancedEnvironment> env_;
-  std::unique_ptr<CDlgBase> dialog_;
   WebViewHandler handler_;
   CDuiWkeView* view_ = nullptr;
 };
@@ -123,8 +109,7 @@ TEST_F(WkeViewTest, ProgramFolderPageShowsAndTellsTheParent) {
   ASSERT_FALSE(handler_.titles.empty());
   EXPECT_EQ(handler_.titles.back(), u"Page");
   // The url field takes the engine's URL.
-  const std::u16string expected = u"file://" + platform::Utf8ToUtf16(env_->Folder().LinuxPath() + "/web/page.htm");
-  EXPECT_EQ(std::u16string(view_->GetUrl().GetString()), expected);
+  EXPECT_EQ(std::u16string(view_->GetUrl().GetString()), FileUrl("web/page.htm"));
 
   t::PixelImage image;
   ASSERT_TRUE(webtest::WaitFor([&] {
@@ -208,12 +193,8 @@ TEST_F(WkeViewTest, ViewMadeAnewLetsTheEarlierOneGo) {
   // The earlier view no longer reports to the control.
   handler_.titles.clear();
   ASSERT_EQ(earlier->LoadHTML(u"<title>Earlier</title>"), S_OK);
-  ASSERT_TRUE(webtest::WaitFor([&] {
-    BSTR title = earlier->GetTitle();
-    const bool loaded = title != nullptr && std::u16string(title) == u"Earlier";
-    SysFreeString(title);
-    return loaded;
-  }, webtest::kLoadTimeoutMs));
+  ASSERT_TRUE(
+      webtest::WaitFor([&] { return webtest::TakeText(earlier->GetTitle()) == u"Earlier"; }, webtest::kLoadTimeoutMs));
   EXPECT_TRUE(std::find(handler_.titles.begin(), handler_.titles.end(), u"Earlier") == handler_.titles.end());
   earlier->Release();
 }
@@ -234,8 +215,7 @@ TEST_F(WkeViewTest, ReleaseOfTheFactoryEntryStopsTheEngine) {
   Open("html=\"&lt;p&gt;x&lt;/p&gt;\"");
   IPlatformWebView* page = view_->GetView();
   page->AddRef();
-  dialog_->SetDuiHandler(nullptr);
-  dialog_.reset();
+  CloseDialog();
   env_.reset();  // the runtime frees its entries
   EXPECT_EQ(page->LoadHTML(u"<p>y</p>"), S_FALSE);
   page->Release();
