@@ -23,9 +23,22 @@ class WebBrowserControl : public ::testing::Test {
     t::PumpUntilIdle();
     return dialog_ ? ControlAs<CDuiWebBrowserCtrl>(*dialog_, u"wb") : nullptr;
   }
+  // Opens the control and makes its site (owned by the control) and the
+  // site's event sink as the browser reaches it; no messages so far.
+  void OpenWithSink(const std::string& attributes = "") {
+    CDuiWebBrowserCtrl* browser = Open(attributes);
+    ASSERT_NE(browser, nullptr);
+    site_ = browser->CreateSite();
+    site_->SetOwner(browser);
+    ASSERT_EQ(site_->QueryInterface(DIID_DWebBrowserEvents2, reinterpret_cast<void**>(&sink_)), S_OK);
+    ASSERT_NE(sink_, nullptr);
+    Messages().clear();
+  }
 
   AdvancedEnvironment env_;
   std::unique_ptr<CDlgBase> dialog_;
+  CActiveXCtrl* site_ = nullptr;
+  IDispatch* sink_ = nullptr;
 };
 
 TEST_F(WebBrowserControl, FileUrlsNavigateBelowTheProgramFolderOrToTheirDrive) {
@@ -90,25 +103,12 @@ struct CancelEvent {
   }
 };
 
-// The site's event sink as the browser reaches it.
-IDispatch* SinkOf(CActiveXCtrl& site) {
-  IDispatch* sink = nullptr;
-  EXPECT_EQ(site.QueryInterface(DIID_DWebBrowserEvents2, reinterpret_cast<void**>(&sink)), S_OK);
-  return sink;
-}
-
 HRESULT Fire(IDispatch* sink, DISPID id, DISPPARAMS* params) {
   return sink->Invoke(id, IID_NULL, 0, DISPATCH_METHOD, params, nullptr, nullptr, nullptr);
 }
 
 TEST_F(WebBrowserControl, WithoutInvokeEventsStayInTheControlAndDownloadsAreCancelled) {
-  CDuiWebBrowserCtrl* browser = Open();
-  ASSERT_NE(browser, nullptr);
-  CActiveXCtrl* site = browser->CreateSite();
-  site->SetOwner(browser);
-  IDispatch* sink = SinkOf(*site);
-  ASSERT_NE(sink, nullptr);
-  Messages().clear();
+  ASSERT_NO_FATAL_FAILURE(OpenWithSink());
 
   struct Case {
     DISPID id;
@@ -120,48 +120,42 @@ TEST_F(WebBrowserControl, WithoutInvokeEventsStayInTheControlAndDownloadsAreCanc
                         {DISPID_NEWWINDOW3, S_OK},       {DISPID_WINDOWCLOSING, E_NOTIMPL},
                         {DISPID_NAVIGATEERROR, E_NOTIMPL}, {1, E_NOTIMPL}};
   DISPPARAMS none{nullptr, nullptr, 0, 0};
-  for (const Case& c : cases) EXPECT_EQ(Fire(sink, c.id, &none), c.expected) << c.id;
+  for (const Case& c : cases) EXPECT_EQ(Fire(sink_, c.id, &none), c.expected) << c.id;
 
   CancelEvent download;
-  EXPECT_EQ(Fire(sink, DISPID_FILEDOWNLOAD, &download.params), S_OK);
+  EXPECT_EQ(Fire(sink_, DISPID_FILEDOWNLOAD, &download.params), S_OK);
   EXPECT_EQ(download.cancel, VARIANT_TRUE);
   EXPECT_TRUE(MessagesOf(u"wb").empty()) << "nothing reaches the parent";
 
   // No type information and no names; out-pointers are cleared.
   UINT count = 7;
-  EXPECT_EQ(sink->GetTypeInfoCount(&count), E_NOTIMPL);
+  EXPECT_EQ(sink_->GetTypeInfoCount(&count), E_NOTIMPL);
   EXPECT_EQ(count, 0u);
   ITypeInfo* info = reinterpret_cast<ITypeInfo*>(1);
-  EXPECT_EQ(sink->GetTypeInfo(0, 0, &info), E_NOTIMPL);
+  EXPECT_EQ(sink_->GetTypeInfo(0, 0, &info), E_NOTIMPL);
   EXPECT_EQ(info, nullptr);
 
   // Once the control let go, events change nothing, and a download is
   // still refused.
-  site->SetOwner(nullptr);
+  site_->SetOwner(nullptr);
   CancelEvent late;
-  EXPECT_EQ(Fire(sink, DISPID_FILEDOWNLOAD, &late.params), S_OK);
+  EXPECT_EQ(Fire(sink_, DISPID_FILEDOWNLOAD, &late.params), S_OK);
   EXPECT_EQ(late.cancel, VARIANT_TRUE);
-  EXPECT_EQ(Fire(sink, DISPID_BEFORENAVIGATE2, &none), S_OK);
-  sink->Release();
-  EXPECT_EQ(site->Release(), 0u);
+  EXPECT_EQ(Fire(sink_, DISPID_BEFORENAVIGATE2, &none), S_OK);
+  sink_->Release();
+  EXPECT_EQ(site_->Release(), 0u);
 }
 
 TEST_F(WebBrowserControl, WithInvokeEveryEventReachesTheParentAsItsDispatchId) {
-  CDuiWebBrowserCtrl* browser = Open(" duimsg=\"invoke\"");
-  ASSERT_NE(browser, nullptr);
-  CActiveXCtrl* site = browser->CreateSite();
-  site->SetOwner(browser);
-  IDispatch* sink = SinkOf(*site);
-  ASSERT_NE(sink, nullptr);
-  Messages().clear();
+  ASSERT_NO_FATAL_FAILURE(OpenWithSink(" duimsg=\"invoke\""));
 
   DISPPARAMS none{nullptr, nullptr, 0, 0};
   VARIANT result{};
-  EXPECT_EQ(sink->Invoke(DISPID_BEFORENAVIGATE2, IID_NULL, 0, DISPATCH_METHOD, &none, &result, nullptr, nullptr),
+  EXPECT_EQ(sink_->Invoke(DISPID_BEFORENAVIGATE2, IID_NULL, 0, DISPATCH_METHOD, &none, &result, nullptr, nullptr),
             S_OK);
-  EXPECT_EQ(Fire(sink, DISPID_WINDOWCLOSING, &none), S_OK);
+  EXPECT_EQ(Fire(sink_, DISPID_WINDOWCLOSING, &none), S_OK);
   CancelEvent download;
-  EXPECT_EQ(Fire(sink, DISPID_FILEDOWNLOAD, &download.params), S_OK);
+  EXPECT_EQ(Fire(sink_, DISPID_FILEDOWNLOAD, &download.params), S_OK);
   EXPECT_EQ(download.cancel, VARIANT_TRUE) << "the host never runs downloads";
 
   const std::vector<UINT> expected = {DISPID_BEFORENAVIGATE2, DISPID_WINDOWCLOSING, DISPID_FILEDOWNLOAD};
@@ -169,9 +163,9 @@ TEST_F(WebBrowserControl, WithInvokeEveryEventReachesTheParentAsItsDispatchId) {
   ASSERT_FALSE(Messages().empty());
   EXPECT_EQ(Messages()[0].wParam, reinterpret_cast<WPARAM>(&none));
   EXPECT_EQ(Messages()[0].lParam, reinterpret_cast<LPARAM>(&result));
-  sink->Release();
-  site->SetOwner(nullptr);
-  EXPECT_EQ(site->Release(), 0u);
+  sink_->Release();
+  site_->SetOwner(nullptr);
+  EXPECT_EQ(site_->Release(), 0u);
 }
 
 TEST_F(WebBrowserControl, WithoutADisplayTheWebControlsStayEmpty) {
