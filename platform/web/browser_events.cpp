@@ -80,6 +80,16 @@ BrowserEventArgs::~BrowserEventArgs() {
   }
 }
 
+namespace {
+
+// A copy of `text` (empty for null) that the argument list frees.
+void PutText(VARIANT& value, const char16_t* text) {
+  value.vt = VT_BSTR;
+  value.bstrVal = SysAllocString(text != nullptr ? text : u"");
+}
+
+}  // namespace
+
 VARIANT& BrowserEventArgs::Outer() {
   args_.push_back(VARIANT{});
   return args_.back();
@@ -102,9 +112,7 @@ BrowserEventArgs& BrowserEventArgs::Dispatch(IDispatch* browser) {
 }
 
 BrowserEventArgs& BrowserEventArgs::Text(const char16_t* text) {
-  VARIANT& value = Outer();
-  value.vt = VT_BSTR;
-  value.bstrVal = SysAllocString(text != nullptr ? text : u"");
+  PutText(Outer(), text);
   return *this;
 }
 
@@ -116,9 +124,7 @@ BrowserEventArgs& BrowserEventArgs::Bool(bool flag) {
 }
 
 BrowserEventArgs& BrowserEventArgs::TextRef(const char16_t* text) {
-  VARIANT& value = Inner();
-  value.vt = VT_BSTR;
-  value.bstrVal = SysAllocString(text != nullptr ? text : u"");
+  PutText(Inner(), text);
   return *this;
 }
 
