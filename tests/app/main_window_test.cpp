@@ -34,6 +34,12 @@ int Count(const std::vector<std::string>& names, const std::string& name) {
   return static_cast<int>(std::count(names.begin(), names.end(), name));
 }
 
+// Gives the main window an outer size and lets its layout follow.
+void Resize(CTQMainDlg* main, int width, int height) {
+  ::SetWindowPos(main->m_hWnd, nullptr, 0, 0, width, height, SWP_NOZORDER | SWP_NOACTIVATE);
+  t::PumpUntilIdle();
+}
+
 TEST(MainWindow, BuiltFromTheSkinShowsTheStandInViews) {
   t::ResetTray();
   MainWindowScene scene({"RIDuzaz", "KoPlex"});
@@ -122,8 +128,7 @@ TEST(MainWindowSystemBar, ButtonsPastTheEdgeMoveIntoTheMoreMenu) {
   CTQMainDlg* main = scene.Build();
   ASSERT_NE(main, nullptr);
   scene.Show(main);
-  ::SetWindowPos(main->m_hWnd, nullptr, 0, 0, 1280, 800, SWP_NOZORDER | SWP_NOACTIVATE);
-  t::PumpUntilIdle();
+  Resize(main, 1280, 800);
   // Everything fits: no "更多".
   ASSERT_NE(main->GetMoreButton(), nullptr);
   EXPECT_FALSE(main->GetMoreButton()->GetVisible());
@@ -137,8 +142,7 @@ TEST(MainWindowSystemBar, ButtonsPastTheEdgeMoveIntoTheMoreMenu) {
   // (The skin's minimum width keeps every button; a narrower minimum shows
   // the overflow.)
   main->SetAttribute(u"min-width", u"600", FALSE);
-  ::SetWindowPos(main->m_hWnd, nullptr, 0, 0, 700, 800, SWP_NOZORDER | SWP_NOACTIVATE);
-  t::PumpUntilIdle();
+  Resize(main, 700, 800);
   EXPECT_TRUE(main->GetMoreButton()->GetVisible());
   EXPECT_FALSE(FindDialogControl(main, u"systembar_member")->GetVisible());
   EXPECT_FALSE(youtube->GetVisible());
@@ -152,8 +156,7 @@ TEST(MainWindowSystemBar, ButtonsPastTheEdgeMoveIntoTheMoreMenu) {
                     u"<menuitem name=\"systembar_youtube\" title=\"") +
                 title + u"\" taskmsg=\"1\" />\n</menu>\n");
   // Wide again: everything back, no "更多".
-  ::SetWindowPos(main->m_hWnd, nullptr, 0, 0, 1280, 800, SWP_NOZORDER | SWP_NOACTIVATE);
-  t::PumpUntilIdle();
+  Resize(main, 1280, 800);
   EXPECT_FALSE(main->GetMoreButton()->GetVisible());
   EXPECT_TRUE(youtube->GetVisible());
 }
@@ -167,8 +170,7 @@ TEST(MainWindowSkin, TextButtonCaptionsSitInTheMiddleOfTheirButtons) {
   CTQMainDlg* main = scene.Build();
   ASSERT_NE(main, nullptr);
   scene.Show(main);
-  ::SetWindowPos(main->m_hWnd, nullptr, 0, 0, 1280, 800, SWP_NOZORDER | SWP_NOACTIVATE);
-  t::PumpUntilIdle();
+  Resize(main, 1280, 800);
   ::UpdateWindow(main->m_hWnd);
   t::PumpUntilIdle();
   t::PixelImage image;
