@@ -165,7 +165,9 @@ TEST(PendingOutcomes, DecideWhatIsWritten) {
     EXPECT_EQ(U8(ReadFileListInfo(u"new.dll")), row.newDllVersion);
     EXPECT_EQ(U8(ReadVerTimestamp()), row.stamp);
     EXPECT_FALSE(std::filesystem::exists(std::filesystem::path(scene.Folder().Path()).parent_path() / "escape.dll"));
-    if (row.plainHttpCdn) EXPECT_FALSE(scene.Folder().Exists("TradeShell.exe"));
+    if (row.plainHttpCdn) {
+      EXPECT_FALSE(scene.Folder().Exists("TradeShell.exe"));
+    }
     EXPECT_EQ(plain.Connections(), 0);
     api::SetRequestSwitches(nullptr);
   }
