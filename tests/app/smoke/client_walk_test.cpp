@@ -144,8 +144,15 @@ TEST_F(ClientWalkTest, NewUserSignsInToTheMainWindowAndLeaves) {
   EXPECT_GT(x.CountColor(main.x, main.y, main.width, main.height / 2, kQuoteRise), 20);
   EXPECT_GT(x.CountColor(main.x, main.y, main.width, main.height / 2, kQuoteFall), 20);
 
-  // 5. Closing it runs the shutdown dialog, then the program ends with 0.
+  // 5. Closing it asks "確認是否要離開程式"; OK runs the shutdown dialog,
+  // then the program ends with 0.
   x.Click(main.x + main.width - 22, main.y + 18);
+  ASSERT_TRUE(SeenOrShot(x, [&] { return window("訊息通知").has_value(); }, seconds(10), "5_no_question"))
+      << run.ClientLog();
+  Settle(500);
+  Shot(x, "5_question");
+  const smoke::XWindowInfo question = *window("訊息通知");
+  x.Click(question.x + question.width - 165, question.y + question.height - 31);
   ASSERT_TRUE(SeenOrShot(
       x, [&] { return !window("雲杉股市").has_value() && ShutdownDialogShown(x); }, seconds(20), "5_no_shutdown"))
       << run.ClientLog();
