@@ -30,6 +30,27 @@ gboolean OnDamageSignal(GtkWidget*, GdkEventExpose* event, gpointer data) {
   return FALSE;
 }
 
+// The same URI, as far as a load's own decision can tell (the engine may
+// write it in normal form).
+bool SameUri(const std::string& a, const char* b) {
+  if (b == nullptr) return false;
+  if (a == b) return true;
+  constexpr GUriFlags kFlags = static_cast<GUriFlags>(G_URI_FLAGS_ENCODED | G_URI_FLAGS_SCHEME_NORMALIZE);
+  GUri* first = g_uri_parse(a.c_str(), kFlags, nullptr);
+  GUri* second = g_uri_parse(b, kFlags, nullptr);
+  bool same = false;
+  if (first != nullptr && second != nullptr) {
+    gchar* one = g_uri_to_string(first);
+    gchar* other = g_uri_to_string(second);
+    same = g_strcmp0(one, other) == 0;
+    g_free(one);
+    g_free(other);
+  }
+  if (first != nullptr) g_uri_unref(first);
+  if (second != nullptr) g_uri_unref(second);
+  return same;
+}
+
 const char* RequestUri(WebKitNavigationPolicyDecision* decision) {
   WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(decision);
   WebKitURIRequest* request = action != nullptr ? webkit_navigation_action_get_request(action) : nullptr;
@@ -42,9 +63,25 @@ gboolean OnDecidePolicySignal(WebKitWebView* view, WebKitPolicyDecision* decisio
   switch (type) {
     case WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION: {
       const char* uri = RequestUri(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+      if (page->TakeCheckedLoad(uri)) {
+        webkit_policy_decision_use(decision);
+        return TRUE;
+      }
       if (!page->OnNavigation(uri)) {
         webkit_policy_decision_ignore(decision);
-      } else if (!UseAfterServerCheck(view, uri, decision)) {
+        return TRUE;
+      }
+      auto* held = WEBKIT_POLICY_DECISION(g_object_ref(decision));
+      const bool checking = CheckServer(view, uri, [held](WebKitWebView* alive) {
+        if (alive != nullptr) {
+          webkit_policy_decision_use(held);
+        } else {
+          webkit_policy_decision_ignore(held);
+        }
+        g_object_unref(held);
+      });
+      if (!checking) {
+        g_object_unref(held);
         webkit_policy_decision_use(decision);
       }
       return TRUE;
@@ -198,6 +235,7 @@ bool OffscreenPage::Open(int width, int height) {
 
 void OffscreenPage::Close() {
   if (view_ == nullptr) return;
+  NewLoad();
   UnregisterPage(this);
   g_signal_handlers_disconnect_by_data(view_, this);
   g_signal_handlers_disconnect_by_data(window_, this);
@@ -227,36 +265,72 @@ void OffscreenPage::SetScrollBars(bool shown) {
 
 bool OffscreenPage::LoadUri(const std::string& uri) {
   if (view_ == nullptr) return false;
-  webkit_web_view_load_uri(view_, uri.c_str());
+  const unsigned load = NewLoad();
+  if (!NeedsServerCheck(uri.c_str())) {
+    webkit_web_view_load_uri(view_, uri.c_str());
+    return true;
+  }
+  // The engine reaches the server as soon as it has the load (tls_trust.h):
+  // the host is asked and the server checked before.
+  if (!OnNavigation(uri.c_str()) || view_ == nullptr || load != loadSerial_) return true;
+  const bool checking = CheckServer(view_, uri.c_str(), [uri, load](WebKitWebView* view) {
+    auto* page = view != nullptr ? static_cast<OffscreenPage*>(g_object_get_data(G_OBJECT(view), kPageKey)) : nullptr;
+    if (page != nullptr) page->LoadChecked(uri, load);
+  });
+  if (!checking) LoadChecked(uri, load);
   return true;
+}
+
+void OffscreenPage::LoadChecked(const std::string& uri, unsigned load) {
+  // Another load, a stop or the close came first.
+  if (view_ == nullptr || load != loadSerial_) return;
+  checkedUri_ = uri;
+  webkit_web_view_load_uri(view_, uri.c_str());
+}
+
+bool OffscreenPage::TakeCheckedLoad(const char* uri) {
+  if (checkedUri_.empty()) return false;
+  const bool same = SameUri(checkedUri_, uri);
+  checkedUri_.clear();
+  return same;
+}
+
+unsigned OffscreenPage::NewLoad() {
+  checkedUri_.clear();
+  return ++loadSerial_;
 }
 
 bool OffscreenPage::LoadHtml(const std::string& html, const std::string& baseUri) {
   if (view_ == nullptr) return false;
+  NewLoad();
   webkit_web_view_load_html(view_, html.c_str(), baseUri.empty() ? nullptr : baseUri.c_str());
   return true;
 }
 
 bool OffscreenPage::Stop() {
   if (view_ == nullptr) return false;
+  NewLoad();
   webkit_web_view_stop_loading(view_);
   return true;
 }
 
 bool OffscreenPage::Reload() {
   if (view_ == nullptr) return false;
+  NewLoad();
   webkit_web_view_reload(view_);
   return true;
 }
 
 bool OffscreenPage::GoBack() {
   if (!CanGoBack()) return false;
+  NewLoad();
   webkit_web_view_go_back(view_);
   return true;
 }
 
 bool OffscreenPage::GoForward() {
   if (!CanGoForward()) return false;
+  NewLoad();
   webkit_web_view_go_forward(view_);
   return true;
 }

@@ -74,6 +74,9 @@ class OffscreenPage {
 
   // Signal handlers (called from the GTK side).
   void OnDamage(int x, int y, int width, int height);
+  // True once, for the decision of the load LoadUri checked before the
+  // engine had it: the host was asked then.
+  bool TakeCheckedLoad(const char* uri);
   bool OnNavigation(const char* uri);
   bool OnResponseWithoutViewer(const char* uri);
   void OnLoadChanged(int loadEvent);
@@ -84,6 +87,11 @@ class OffscreenPage {
   void OnClose();
 
  private:
+  // The engine gets `uri` when no other load, stop or close came since.
+  void LoadChecked(const std::string& uri, unsigned load);
+  // Forgets a load still being checked; the number of the new one.
+  unsigned NewLoad();
+
   GtkWidget* window_ = nullptr;  // the offscreen window; owns the view
   WebKitWebView* view_ = nullptr;
   IPlatformWebViewEvents* listener_ = nullptr;
@@ -93,6 +101,8 @@ class OffscreenPage {
   int height_ = 0;
   bool dirty_ = true;
   bool loadFailed_ = false;
+  unsigned loadSerial_ = 0;
+  std::string checkedUri_;
   // Last pointer position, for the context menu's request.
   int pointerX_ = 0;
   int pointerY_ = 0;

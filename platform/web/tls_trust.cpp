@@ -20,7 +20,7 @@ namespace {
 constexpr int kSettingChars = 1024;
 constexpr guint16 kHttpsPort = 443;
 // A server that does not answer holds the navigation this long at most;
-// the engine then reaches it (or not) by itself.
+// the engine then reaches it (or not) with the system's store alone.
 constexpr guint kCheckTimeoutSeconds = 10;
 
 struct StoreFree {
@@ -101,26 +101,55 @@ void LogRefused(const char* host, const char* reason) {
                  .c_str());
 }
 
-// One server check, from the navigation's decision to its use.
+void LogNotChecked(const char* host, const char* reason) {
+  LogWebLine((std::string("TLS: the certificate of ") + host + " could not be checked (" + reason +
+              "); only what the system trusts is accepted")
+                 .c_str());
+}
+
+// One server check, from the navigation's request to the engine going on.
 struct ServerCheck {
   WebKitWebView* view = nullptr;  // weak: cleared when the view goes
-  WebKitPolicyDecision* decision = nullptr;
+  ServerChecked done;
   GSocketClient* client = nullptr;
+  GCancellable* cancellable = nullptr;
+  guint timer = 0;
+  bool timedOut = false;
+  bool refused = false;                 // the program's trust said no (and logged it)
   GTlsCertificate* accepted = nullptr;  // what the program's trust accepted
   std::string uri;
   std::string host;
 
   ~ServerCheck() {
+    if (timer != 0) g_source_remove(timer);
     if (view != nullptr) g_object_remove_weak_pointer(G_OBJECT(view), reinterpret_cast<gpointer*>(&view));
-    if (decision != nullptr) g_object_unref(decision);
     if (client != nullptr) g_object_unref(client);
+    if (cancellable != nullptr) g_object_unref(cancellable);
     if (accepted != nullptr) g_object_unref(accepted);
+  }
+
+  void Finish() {
+    ServerChecked then = std::move(done);
+    WebKitWebView* alive = view;
+    delete this;
+    if (then) then(alive);
   }
 };
 
+gboolean OnCheckTimeout(gpointer data) {
+  auto* check = static_cast<ServerCheck*>(data);
+  check->timer = 0;
+  check->timedOut = true;
+  g_cancellable_cancel(check->cancellable);
+  return G_SOURCE_REMOVE;
+}
+
 gboolean OnAcceptCertificate(GTlsConnection*, GTlsCertificate* certificate, GTlsCertificateFlags, gpointer data) {
   auto* check = static_cast<ServerCheck*>(data);
-  if (!VerifiesWithProgramTrust(check->uri.c_str(), certificate)) return FALSE;
+  if (!VerifiesWithProgramTrust(check->uri.c_str(), certificate)) {
+    check->refused = true;
+    return FALSE;
+  }
   g_set_object(&check->accepted, certificate);
   return TRUE;
 }
@@ -131,21 +160,38 @@ void OnClientEvent(GSocketClient*, GSocketClientEvent event, GSocketConnectable*
   g_signal_connect(connection, "accept-certificate", G_CALLBACK(OnAcceptCertificate), data);
 }
 
+// The allowance goes to the engine's network process, and so does this
+// question after it: its answer means the allowance is in effect there.
+void OnAllowanceInEffect(GObject* source, GAsyncResult* result, gpointer data) {
+  GList* items = webkit_website_data_manager_fetch_finish(WEBKIT_WEBSITE_DATA_MANAGER(source), result, nullptr);
+  g_list_free_full(items, [](gpointer item) { webkit_website_data_unref(static_cast<WebKitWebsiteData*>(item)); });
+  static_cast<ServerCheck*>(data)->Finish();
+}
+
 void OnServerReached(GObject* source, GAsyncResult* result, gpointer data) {
-  std::unique_ptr<ServerCheck> check(static_cast<ServerCheck*>(data));
+  auto* check = static_cast<ServerCheck*>(data);
+  if (check->timer != 0) {
+    g_source_remove(check->timer);
+    check->timer = 0;
+  }
   GError* error = nullptr;
   GSocketConnection* connection = g_socket_client_connect_to_uri_finish(G_SOCKET_CLIENT(source), result, &error);
+  if (connection != nullptr) {
+    g_object_unref(connection);
+  } else if (!check->refused && check->accepted == nullptr) {
+    const std::string reason = check->timedOut ? "no answer within " + std::to_string(kCheckTimeoutSeconds) + " s"
+                                               : std::string(error != nullptr ? error->message : "no connection");
+    LogNotChecked(check->host.c_str(), reason.c_str());
+  }
   g_clear_error(&error);
-  if (connection != nullptr) g_object_unref(connection);
-  if (check->view == nullptr) {
-    webkit_policy_decision_ignore(check->decision);
+  if (check->view == nullptr || check->accepted == nullptr) {
+    check->Finish();
     return;
   }
-  if (check->accepted != nullptr) {
-    webkit_web_context_allow_tls_certificate_for_host(webkit_web_view_get_context(check->view), check->accepted,
-                                                      check->host.c_str());
-  }
-  webkit_policy_decision_use(check->decision);
+  webkit_web_context_allow_tls_certificate_for_host(webkit_web_view_get_context(check->view), check->accepted,
+                                                    check->host.c_str());
+  webkit_website_data_manager_fetch(webkit_web_view_get_website_data_manager(check->view),
+                                    WEBKIT_WEBSITE_DATA_COOKIES, nullptr, OnAllowanceInEffect, check);
 }
 
 }  // namespace
@@ -155,24 +201,32 @@ void RefuseCertificateErrors(WebKitWebView* view) {
   if (data != nullptr) webkit_website_data_manager_set_tls_errors_policy(data, WEBKIT_TLS_ERRORS_POLICY_FAIL);
 }
 
-bool UseAfterServerCheck(WebKitWebView* view, const char* uri, WebKitPolicyDecision* decision) {
-  if (view == nullptr || uri == nullptr || decision == nullptr) return false;
+bool NeedsServerCheck(const char* uri) {
+  if (uri == nullptr) return false;
   std::unique_ptr<GUri, UriFree> parsed(g_uri_parse(uri, G_URI_FLAGS_NONE, nullptr));
   if (!parsed || g_ascii_strcasecmp(g_uri_get_scheme(parsed.get()), "https") != 0) return false;
   const char* host = g_uri_get_host(parsed.get());
-  if (host == nullptr || *host == '\0' || TrustFileSetting(u"EXTRA_CA_FILE").empty()) return false;
+  return host != nullptr && *host != '\0' && !TrustFileSetting(u"EXTRA_CA_FILE").empty();
+}
 
+bool CheckServer(WebKitWebView* view, const char* uri, ServerChecked done) {
+  if (view == nullptr || !NeedsServerCheck(uri)) return false;
+  std::unique_ptr<GUri, UriFree> parsed(g_uri_parse(uri, G_URI_FLAGS_NONE, nullptr));
   auto* check = new ServerCheck;
+  check->done = std::move(done);
   check->view = view;
   g_object_add_weak_pointer(G_OBJECT(view), reinterpret_cast<gpointer*>(&check->view));
-  check->decision = WEBKIT_POLICY_DECISION(g_object_ref(decision));
   check->uri = uri;
-  check->host = host;
+  check->host = g_uri_get_host(parsed.get());
+  check->cancellable = g_cancellable_new();
   check->client = g_socket_client_new();
   g_socket_client_set_tls(check->client, TRUE);
   g_socket_client_set_timeout(check->client, kCheckTimeoutSeconds);
   g_signal_connect(check->client, "event", G_CALLBACK(OnClientEvent), check);
-  g_socket_client_connect_to_uri_async(check->client, uri, kHttpsPort, nullptr, OnServerReached, check);
+  // The socket's own time-out does not bound a server that accepts and then
+  // stalls the handshake; this does.
+  check->timer = g_timeout_add_seconds(kCheckTimeoutSeconds, OnCheckTimeout, check);
+  g_socket_client_connect_to_uri_async(check->client, uri, kHttpsPort, check->cancellable, OnServerReached, check);
   return true;
 }
 

@@ -18,12 +18,22 @@
 // and when that accepts it, the engine is told to accept that certificate
 // for that host. Then the engine goes on; it refuses what was not accepted
 // and the load fails. Nothing is ever accepted without verification.
+//
+// The engine opens a connection of its own to a page's server as soon as a
+// load is asked for, while the navigation still waits for its decision, and
+// the load may take over that connection. Whatever judged that connection's
+// certificate before the allowance was in effect refuses the page. So a load
+// the host asks for is checked before the engine gets it, and the engine goes
+// on only once it has seen the allowance. A check that cannot reach the
+// server within its time-out accepts nothing beyond the system's store, and
+// says so in the log.
 // Internal to the web module; UI thread only.
 #pragma once
 
+#include <functional>
+
 typedef struct _GTlsCertificate GTlsCertificate;
 typedef struct _WebKitWebView WebKitWebView;
-typedef struct _WebKitPolicyDecision WebKitPolicyDecision;
 
 namespace platform::web {
 
@@ -31,11 +41,18 @@ namespace platform::web {
 // explicit so that no other default can turn it into a warning).
 void RefuseCertificateErrors(WebKitWebView* view);
 
-// For a navigation the host allowed: false when nothing needs checking (not
-// https, or no extra CA configured), and the caller uses `decision` now.
-// True when the check took `decision` over; it uses it once the server was
-// reached (or could not be), or ignores it when `view` is gone by then.
-bool UseAfterServerCheck(WebKitWebView* view, const char* uri, WebKitPolicyDecision* decision);
+// True when the navigation to `uri` needs the server check: https, with an
+// extra CA configured.
+bool NeedsServerCheck(const char* uri);
+
+// When the navigation needs it, checks the server of `uri` (see above) and
+// runs `done` once, later, from the UI thread's loop: with `view` when the
+// engine may go on (what the check accepted is in effect for its
+// connections by then; what it did not accept, the engine refuses unless
+// the system trusts it), with null when `view` is gone by then. False, and
+// `done` never runs, when nothing needs checking.
+using ServerChecked = std::function<void(WebKitWebView* view)>;
+bool CheckServer(WebKitWebView* view, const char* uri, ServerChecked done);
 
 // True when `certificate` (the server's leaf, linked to the issuers it
 // sent) verifies for the host of `uri` under the rule above. False, with a

@@ -5,7 +5,8 @@
 // thread's message waits (also with no timer due and inside a modal loop
 // opened from one of its events) and tells where a text field's caret is.
 // Pages on the project's HTTPS peer load when the program's own TLS trust
-// accepts the server (the test's CA as the extra CA) and fail otherwise.
+// accepts the server (the test's CA as the extra CA) and fail otherwise;
+// a load the host cancels never reaches such a server.
 // Skipped without Xvfb.
 #include <gtest/gtest.h>
 
@@ -456,6 +457,23 @@ TEST_F(WebViewTest, HttpsPagesLoadOnlyWhenTheProgramsTlsTrustAcceptsTheServer) {
       EXPECT_TRUE(platform::testing::PumpUntil([&] { return events_.finishes.size() > at + 1; }, kLoadTimeoutMs));
     }
   }
+}
+
+// The engine would reach a server as soon as it had the load, before the
+// host's answer and the server check: while the program's trust needs the
+// check, nothing reaches the server of a load the host cancels.
+TEST_F(WebViewTest, AnHttpsLoadTheHostCancelsNeverReachesTheServer) {
+  nettest::TrustedFolder trust;  // the test's CA as the extra CA
+  ASSERT_TRUE(trust.ok());
+  peers::HttpPeer peer(peers::HttpPeer::TlsFiles{trust.Certs().valid.cert, trust.Certs().valid.key});
+  const std::u16string url = platform::Utf8ToUtf16(peer.BaseUrl() + "/secure.htm?cancel-me");
+  ASSERT_EQ(view_->LoadURL(url.c_str()), S_OK);
+  // By the end of a later load the engine has long had whatever it was given
+  // of the first one.
+  ASSERT_TRUE(LoadAndWait(WritePage("after.htm", "<html><head><title>After</title></head><body></body></html>")));
+  EXPECT_EQ(events_.lastResult, kWebLoadSucceeded);
+  EXPECT_EQ(std::count(events_.navigations.begin(), events_.navigations.end(), url), 1);
+  EXPECT_EQ(peer.Connections(), 0);
 }
 
 // Runs last in this program (the name sorts last is not relied on: a later
