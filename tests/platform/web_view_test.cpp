@@ -168,6 +168,19 @@ class WebViewTest : public ::testing::Test {
     return platform::testing::PumpUntil([&] { return events_.finished > before; }, kLoadTimeoutMs);
   }
 
+  // The first end of a load of `url` after the first `before` ends, at `at`
+  // (a failed load may show the engine's error page for the same URL next).
+  bool WaitForFinishOf(const std::u16string& url, size_t before, size_t& at) {
+    return platform::testing::PumpUntil(
+        [&] {
+          for (at = before; at < events_.finishes.size(); ++at) {
+            if (events_.finishes[at].first == url) return true;
+          }
+          return false;
+        },
+        kLoadTimeoutMs);
+  }
+
   // The page's pixels once the engine painted them and `pixel` shows `argb`.
   bool WaitForPixel(int x, int y, std::uint32_t argb, std::vector<std::uint32_t>& pixels) {
     pixels.assign(static_cast<size_t>(kWidth) * kHeight, 0);
@@ -428,17 +441,8 @@ TEST_F(WebViewTest, HttpsPagesLoadOnlyWhenTheProgramsTlsTrustAcceptsTheServer) {
     const size_t asked = events_.navigations.size();
     const size_t before = events_.finishes.size();
     ASSERT_EQ(view_->LoadURL(url.c_str()), S_OK);
-    // The first end of this load (a failed one may show the engine's error
-    // page for the same URL afterwards).
     size_t at = before;
-    ASSERT_TRUE(platform::testing::PumpUntil(
-        [&] {
-          for (at = before; at < events_.finishes.size(); ++at) {
-            if (events_.finishes[at].first == url) return true;
-          }
-          return false;
-        },
-        kLoadTimeoutMs));
+    ASSERT_TRUE(WaitForFinishOf(url, before, at));
     const int result = events_.finishes[at].second;
     EXPECT_GE(peer.Connections(), 1);
     if (c.loads) {
@@ -457,6 +461,30 @@ TEST_F(WebViewTest, HttpsPagesLoadOnlyWhenTheProgramsTlsTrustAcceptsTheServer) {
       EXPECT_TRUE(platform::testing::PumpUntil([&] { return events_.finishes.size() > at + 1; }, kLoadTimeoutMs));
     }
   }
+}
+
+// A link of a page to such a server goes through the same check.
+TEST_F(WebViewTest, AnHttpsLinkLoadsWhenTheProgramsTlsTrustAcceptsTheServer) {
+  nettest::TrustedFolder trust;  // a CA made now, as the extra CA
+  ASSERT_TRUE(trust.ok());
+  peers::HttpPeer peer(peers::HttpPeer::TlsFiles{trust.Certs().valid.cert, trust.Certs().valid.key});
+  peers::HttpRoute route;
+  route.contentType = "text/html";
+  route.body = "<html><head><title>Secure</title></head><body>page</body></html>";
+  peer.SetRoute("GET", "/secure.htm", route);
+  const std::string target = peer.BaseUrl() + "/secure.htm";
+  ASSERT_EQ(view_->Resize(kWidth, kHeight), S_OK);
+  ASSERT_TRUE(LoadAndWait(WritePage("link.htm", "<html><body style='margin:0'><a href='" + target +
+                                                    "' style='display:block;width:100px;height:30px'>go</a>"
+                                                    "</body></html>")));
+  const std::u16string url = platform::Utf8ToUtf16(target);
+  const size_t before = events_.finishes.size();
+  view_->FireMouseEvent(WM_LBUTTONDOWN, 20, 10, MK_LBUTTON);
+  view_->FireMouseEvent(WM_LBUTTONUP, 20, 10, 0);
+  size_t at = before;
+  ASSERT_TRUE(WaitForFinishOf(url, before, at));
+  EXPECT_EQ(events_.finishes[at].second, kWebLoadSucceeded);
+  EXPECT_EQ(peer.RecordsFor("/secure.htm").size(), 1u);
 }
 
 // The engine would reach a server as soon as it had the load, before the
