@@ -422,6 +422,9 @@ TEST_F(Tabs, BandLooksOnThePixels) {
 namespace {
 
 TEST_F(Tabs, VerticalBandOnThePixels) {
+  // The slide advances only when the clock is moved, so its state between
+  // ticks does not depend on how fast the test runs.
+  t::FrozenClock clock;
   WriteStrip(env_.Folder(), "looks.png", 60, 25, {kLook[0], kLook[1], kLook[2]});
   Build("tab-type=\"vertical\" tab-width=\"60\" item-height=\"25\" space=\"5\" image=\"looks.png\""
         " tabimg-mode=\"mid\" animate=\"1\" animate-count=\"2\"",
@@ -438,18 +441,20 @@ TEST_F(Tabs, VerticalBandOnThePixels) {
   EXPECT_EQ(image.ColorAt(rc.left + 30, rc.top + 12), kLook[2]);  // selected
   EXPECT_EQ(image.ColorAt(rc.left + 30, rc.top + 42), kLook[0]);  // normal
   EXPECT_EQ(image.ColorAt(rc.left + 30, rc.top + 72), kLook[1]);  // hovered
-  // A slide to a higher tab moves the pages up: after one tick (half the
-  // height) the new page fills the lower half.
+  // A slide to a higher tab moves the pages up: after one tick of the
+  // dialog's animation timer (half the height) the new page fills the lower
+  // half.
   ClickOn(HeaderCenter(2));
   ASSERT_TRUE(tabs_->IsAnimating());
-  tabs_->OnControlTimer();
+  EXPECT_EQ(tabs_->GetSlideOffsetY(), 0);
+  t::AdvanceTimeAndPump(30);
   EXPECT_EQ(tabs_->GetSlideOffsetY(), rc.Height() / 2);
   dialog_->Invalidate();
   t::PumpUntilIdle();
   image = Capture(hwnd_);
   EXPECT_EQ(image.ColorAt(rc.left + 100, rc.top + 10), kPage[0]);
   EXPECT_EQ(image.ColorAt(rc.left + 100, rc.bottom - 10), kPage[2]);
-  tabs_->OnControlTimer();
+  t::AdvanceTimeAndPump(30);
   EXPECT_FALSE(tabs_->IsAnimating());
 }
 
