@@ -20,6 +20,7 @@
 #include "tests/api/support/discovery_test_support.h"
 #include "tests/api/support/request_test_support.h"
 #include "tests/net/tcp_manager_test_support.h"
+#include "tools/test_peers/frame_codec_peer.h"
 #include "tools/test_peers/member_centre_script.h"
 
 using peers::MemberCentreScript;
@@ -436,7 +437,23 @@ struct BadRow {
   PeerAction action;
   const char16_t* message139;
   bool noReply = false;  // the connection ends before a reply
+  // > 0: of the action's reply frame the peer writes only this many bytes,
+  // then resets the connection.
+  std::size_t cutAt = 0;
 };
+
+// The header announces more than ever arrives. The frame is cut here rather
+// than written whole before the reset: a whole frame may reach the client
+// before the reset does (that depends on when the peer's TCP sends its
+// tail), and a complete reply is rightly accepted.
+PeerAction CutShort(const PeerAction& reply, const peers::PeerRecord& request, const std::string& key,
+                    std::size_t cutAt) {
+  const std::string payload = reply.encoding == 3 ? peers::EcbEncrypt(key, reply.text) : reply.text;
+  const std::string frame = peers::EncodeReply(request.sequence, reply.encoding, payload);
+  PeerAction action = PeerAction::Raw(frame.substr(0, cutAt));
+  action.resetAfter = true;
+  return action;
+}
 
 class MemberBadReply : public ::testing::TestWithParam<BadRow> {};
 
@@ -445,8 +462,11 @@ TEST_P(MemberBadReply, LoginFailsCleanly) {
   MemberScene scene(row.noReply ? MemberScene::Manager::kQuickGiveUp
                                 : MemberScene::Manager::kConnected);
   ASSERT_TRUE(scene.ok());
-  scene.Peer().Respond(139, 4, [&](const peers::PeerRecord&) { return row.action; });
-  scene.Peer().Respond(140, 2, [&](const peers::PeerRecord&) { return row.action; });
+  const auto answer = [&](const peers::PeerRecord& request) {
+    return row.cutAt > 0 ? CutShort(row.action, request, scene.Peer().LastSessionKey(), row.cutAt) : row.action;
+  };
+  scene.Peer().Respond(139, 4, answer);
+  scene.Peer().Respond(140, 2, answer);
   CString message;
   std::int32_t transport = -1;
   EXPECT_FALSE(TCPLogin(u"alice", u"s3cret", message, transport));
@@ -473,12 +493,8 @@ TEST_P(MemberBadReply, LoginFailsCleanly) {
   EXPECT_FALSE(scene.Folder().Exists("USER/SET/140u.ini"));
 }
 
-PeerAction CutShort() {
-  PeerAction action = PeerAction::Reply("{\"code\":\"00000\",\"mem\":\"M9\",\"token\":\"T9\",\"uid\":\"U9\"}");
-  action.pieces = {9};
-  action.resetAfter = true;
-  return action;
-}
+const PeerAction kAccepted =
+    PeerAction::Reply("{\"code\":\"00000\",\"mem\":\"M9\",\"token\":\"T9\",\"uid\":\"U9\"}");
 
 INSTANTIATE_TEST_SUITE_P(
     Login, MemberBadReply,
@@ -488,7 +504,8 @@ INSTANTIATE_TEST_SUITE_P(
                PeerAction::Reply("{\"code\":\"00000\",\"mem\":1,\"token\":[],\"uid\":{}}"),
                u"登入失敗"},
         BadRow{"array", PeerAction::Reply("[\"00000\"]"), u"登入失敗"},
-        BadRow{"closed_mid_reply", CutShort(), kConnectLoginFailed, true},
+        BadRow{"closed_mid_header", kAccepted, kConnectLoginFailed, true, 9},
+        BadRow{"closed_mid_reply", kAccepted, kConnectLoginFailed, true, 14 + 9},
         BadRow{"closed", PeerAction::Close(), kConnectLoginFailed, true}),
     [](const auto& info) { return std::string(info.param.name); });
 
