@@ -135,6 +135,10 @@ cairo_region_t* EffectiveClipSurface(DeviceContext* dc) {
   v.right = std::min<LONG>(v.right, dc->surfaceWidth);
   v.bottom = std::min<LONG>(v.bottom, dc->surfaceHeight);
   cairo_region_t* r = NewRectRegion(v.left, v.top, v.right, v.bottom);
+  for (const RECT& e : dc->excluded) {
+    const cairo_rectangle_int_t cut{e.left, e.top, e.right - e.left, e.bottom - e.top};
+    cairo_region_subtract_rectangle(r, &cut);
+  }
   if (dc->state.clip) {
     cairo_region_t* c = cairo_region_copy(dc->state.clip);
     cairo_region_translate(c, dc->surfaceOrigin.x, dc->surfaceOrigin.y);

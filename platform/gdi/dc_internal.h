@@ -132,6 +132,7 @@ struct DeviceContext final : GdiObject {
   int surfaceHeight = 0;
   POINT surfaceOrigin{0, 0};   // device (0,0) in surface pixels
   RECT visible{0, 0, 0, 0};    // what may be drawn, surface pixels
+  std::vector<RECT> excluded;  // window DCs: child or sibling windows cut out of `visible`
   const void* windowPixels = nullptr;  // window DCs: the pixels the surface wraps
 };
 

@@ -1,7 +1,8 @@
 // Window DCs draw straight into the top-level window's surface. The target
-// (pixels, origin, visible area) is fetched again before every drawing call,
-// so a DC kept across a resize or past the window's death never writes
-// through a stale pointer: it just draws nothing once the window is gone.
+// (pixels, origin, visible area less the child windows it must not cover) is
+// fetched again before every drawing call, so a DC kept across a resize or
+// past the window's death never writes through a stale pointer: it just draws
+// nothing once the window is gone.
 #include <cairo.h>
 
 #include "platform/base/lasterror.h"
@@ -24,6 +25,7 @@ void RefreshWindowSurface(DeviceContext* dc) {
     }
     dc->windowPixels = nullptr;
     dc->visible = RECT{0, 0, 0, 0};
+    dc->excluded.clear();
     return;
   }
   bool same = dc->surface && dc->windowPixels == target.pixels && dc->surfaceWidth == target.width &&
@@ -41,6 +43,7 @@ void RefreshWindowSurface(DeviceContext* dc) {
   }
   dc->surfaceOrigin = target.origin;
   dc->visible = target.clip;
+  dc->excluded.swap(target.excluded);
 }
 
 void FinishDC(DeviceContext* dc) {

@@ -123,6 +123,27 @@ bool GetWindowPaintTarget(HWND hwnd, bool clientArea, WindowPaintTarget& out) {
                   ao.y - topOrigin.y + (a->client.bottom - a->client.top)};
     clip = Intersect(clip, ac);
   }
+  auto windowRect = [&](const Window& o) {
+    const POINT so = WindowOriginScreenLocked(o);
+    const LONG x = so.x - topOrigin.x, y = so.y - topOrigin.y;
+    return RECT{x, y, x + (o.rect.right - o.rect.left), y + (o.rect.bottom - o.rect.top)};
+  };
+  auto exclude = [&](HWND h) {
+    auto o = FindLocked(h);
+    if (!o || !(o->style & WS_VISIBLE) || (o->exStyle & WS_EX_TRANSPARENT)) return;
+    const RECT r = Intersect(windowRect(*o), clip);
+    if (!RectEmpty(r)) out.excluded.push_back(r);
+  };
+  out.excluded.clear();
+  if (w->style & WS_CLIPCHILDREN)
+    for (HWND c : w->children) exclude(c);
+  if (w->parent && (w->style & WS_CLIPSIBLINGS)) {
+    if (auto p = FindLocked(w->parent))
+      for (HWND s : p->children) {
+        if (s == hwnd) break;  // children run topmost first
+        exclude(s);
+      }
+  }
   out.pixels = top->pixels.empty() ? nullptr : top->pixels.data();
   out.width = top->surfaceWidth;
   out.height = top->surfaceHeight;

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "platform/base/wintypes.h"
 
@@ -23,6 +24,13 @@ struct WindowPaintTarget {
   // intersected with every ancestor's client area and the surface. Empty
   // (left >= right or top >= bottom) when nothing is visible.
   RECT clip{0, 0, 0, 0};
+  // Parts of `clip` the window may not draw on, in surface coordinates:
+  // with WS_CLIPCHILDREN its visible children, with WS_CLIPSIBLINGS (child
+  // windows only) the visible siblings above it. Children share their
+  // top-level ancestor's surface, so without this a parent's paint would
+  // overwrite what its children drew. WS_EX_TRANSPARENT windows are not cut
+  // out: they show what lies beneath them.
+  std::vector<RECT> excluded;
   // Slot for the drawing layer, one per window (not per surface); the window
   // system never reads it and clears nothing but resets it to null when the
   // window is destroyed (after calling the cleanup hook below).

@@ -1,9 +1,11 @@
 // Window DCs: drawing lands on the top-level window's surface at the window's
-// place, clipped to it, and can be read back.
+// place, clipped to it (and, with WS_CLIPCHILDREN / WS_CLIPSIBLINGS, around
+// the windows it must not cover), and can be read back.
 #include <gtest/gtest.h>
 
 #include "platform/gdi/gdi.h"
 #include "platform/testing/pixels.h"
+#include "platform/testing/ui_test_support.h"
 #include "platform/user/user.h"
 
 namespace {
@@ -141,6 +143,149 @@ TEST_F(GdiWindowDc, DcOfADestroyedWindowDrawsNothingAndNewOnesFail) {
   ReleaseDC(top, dc);
   EXPECT_EQ(GetDC(top), nullptr);
   EXPECT_EQ(ReleaseDC(top, nullptr), 0);
+}
+
+// Windows that paint their own colour (GWLP_USERDATA) on WM_PAINT and erase
+// with the class brush, so that a parent's erase and paint both show.
+constexpr COLORREF kBlue = RGB(0, 0, 200);
+constexpr COLORREF kEraseGrey = RGB(128, 128, 128);
+
+LRESULT ColourProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  if (msg == WM_PAINT) {
+    PAINTSTRUCT ps;
+    HDC dc = BeginPaint(hwnd, &ps);
+    HBRUSH brush = CreateSolidBrush(static_cast<COLORREF>(GetWindowLongPtrW(hwnd, GWLP_USERDATA)));
+    RECT half;
+    GetClientRect(hwnd, &half);
+    half.bottom /= 2;  // the lower half keeps what the erase left
+    FillRect(dc, &half, brush);
+    DeleteObject(brush);
+    EndPaint(hwnd, &ps);
+    return 0;
+  }
+  return DefWindowProcW(hwnd, msg, wParam, lParam);
+}
+
+class WindowClipping : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    WNDCLASSEXW wc{};
+    wc.cbSize = sizeof wc;
+    wc.lpfnWndProc = ColourProc;
+    wc.hbrBackground = CreateSolidBrush(kEraseGrey);
+    wc.lpszClassName = u"ClipTestWindow";
+    RegisterClassExW(&wc);
+  }
+  void TearDown() override {
+    if (HasFailure() && IsWindow(parent))
+      platform::testing::WriteWindowPng(parent, ::testing::TempDir() + "window_clip_failure.png");
+    if (IsWindow(parent)) DestroyWindow(parent);
+  }
+  HWND Make(DWORD style, DWORD exStyle, HWND owner, RECT r, COLORREF colour) {
+    HWND h = CreateWindowExW(exStyle, u"ClipTestWindow", u"", style | WS_VISIBLE, r.left, r.top, r.right - r.left,
+                             r.bottom - r.top, owner, nullptr, nullptr, nullptr);
+    EXPECT_NE(h, nullptr);
+    SetWindowLongPtrW(h, GWLP_USERDATA, static_cast<LONG_PTR>(colour));
+    return h;
+  }
+  void MakeParent(DWORD style) {
+    parent = Make(WS_POPUP | style, 0, nullptr, RECT{0, 0, 100, 80}, kGreen);
+    platform::testing::PumpUntilIdle();
+  }
+  static void Fill(HWND hwnd, COLORREF colour) {
+    HDC dc = GetDC(hwnd);
+    HBRUSH brush = CreateSolidBrush(colour);
+    RECT all{-500, -500, 500, 500};
+    FillRect(dc, &all, brush);
+    DeleteObject(brush);
+    ReleaseDC(hwnd, dc);
+  }
+  COLORREF At(int x, int y) {
+    platform::testing::PixelImage img;
+    EXPECT_TRUE(platform::testing::ReadWindowPixels(parent, true, img));
+    return x < img.width && y < img.height ? img.ColorAt(x, y) : CLR_INVALID;
+  }
+  HWND parent = nullptr;
+};
+
+// A parent repainted in full, with erase, while its child shows: the quote
+// list inside the main window must not vanish under the main window's paint.
+TEST_F(WindowClipping, ParentRepaintLeavesChildrenOfAClipChildrenWindow) {
+  MakeParent(WS_CLIPCHILDREN);
+  HWND child = Make(WS_CHILD, 0, parent, RECT{20, 20, 60, 60}, kRed);
+  platform::testing::PumpUntilIdle();
+  ASSERT_EQ(At(30, 25), kRed);
+  ASSERT_EQ(At(30, 50), kEraseGrey);
+
+  InvalidateRect(parent, nullptr, TRUE);
+  platform::testing::PumpUntilIdle();
+  EXPECT_EQ(At(30, 25), kRed);        // the child's own paint
+  EXPECT_EQ(At(30, 50), kEraseGrey);  // the child's own erase
+  EXPECT_EQ(At(10, 10), kGreen);      // the parent's paint around it
+  EXPECT_EQ(At(10, 70), kEraseGrey);  // and its erase
+
+  // Hidden, the child no longer keeps the parent from painting there.
+  ShowWindow(child, SW_HIDE);
+  InvalidateRect(parent, nullptr, TRUE);
+  platform::testing::PumpUntilIdle();
+  EXPECT_EQ(At(30, 25), kGreen);
+}
+
+// What a parent draws over a child's place, as on Windows: cut out with
+// WS_CLIPCHILDREN, painted over without it; a transparent child shows what
+// lies beneath it, so it is never cut out.
+TEST_F(WindowClipping, ParentDrawingCoversChildrenOnlyWithoutClipChildren) {
+  struct Case {
+    const char* name;
+    DWORD parentStyle;
+    DWORD childExStyle;
+    COLORREF childArea;
+  };
+  const Case cases[] = {
+      {"clip children", WS_CLIPCHILDREN, 0, kRed},
+      {"no clip children", 0, 0, kBlue},
+      {"transparent child", WS_CLIPCHILDREN, WS_EX_TRANSPARENT, kBlue},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    MakeParent(c.parentStyle);
+    Make(WS_CHILD, c.childExStyle, parent, RECT{20, 20, 60, 60}, kRed);
+    platform::testing::PumpUntilIdle();
+    Fill(parent, kBlue);
+    EXPECT_EQ(At(30, 25), c.childArea);
+    EXPECT_EQ(At(19, 25), kBlue);
+    EXPECT_EQ(At(60, 25), kBlue);
+    DestroyWindow(parent);
+  }
+}
+
+// Overlapping siblings: the first created lies on top; the one beneath draws
+// around it only with WS_CLIPSIBLINGS. Siblings above the drawing window are
+// cut out, those beneath it are not.
+TEST_F(WindowClipping, ChildDrawingCoversSiblingsAboveOnlyWithClipSiblings) {
+  struct Case {
+    const char* name;
+    DWORD style;
+    COLORREF overlapWhenLowerDraws;
+    COLORREF overlapWhenUpperDraws;
+  };
+  const Case cases[] = {
+      {"clip siblings", WS_CLIPSIBLINGS, kRed, kGreen},
+      {"no clip siblings", 0, kBlue, kGreen},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    MakeParent(WS_CLIPCHILDREN);
+    HWND upper = Make(WS_CHILD | c.style, 0, parent, RECT{10, 10, 50, 50}, kRed);
+    HWND lower = Make(WS_CHILD | c.style, 0, parent, RECT{30, 20, 70, 70}, kBlue);
+    platform::testing::PumpUntilIdle();
+    Fill(lower, kBlue);
+    EXPECT_EQ(At(40, 25), c.overlapWhenLowerDraws);
+    EXPECT_EQ(At(60, 60), kBlue);
+    Fill(upper, kGreen);
+    EXPECT_EQ(At(40, 25), c.overlapWhenUpperDraws);
+    DestroyWindow(parent);
+  }
 }
 
 }  // namespace
