@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "platform/backend/compositor.h"
+#include "platform/backend/sdl/sdl_cursor.h"
 #include "platform/backend/sdl/sdl_display.h"
 #include "platform/backend/sdl/sdl_keys.h"
 #include "platform/base/lasterror.h"
@@ -60,34 +61,6 @@ struct SdlWindow {
   bool topmost = false;
   std::u16string title;
   std::uint64_t counter = ~std::uint64_t{0};
-};
-
-SDL_SystemCursor SystemCursorFor(HCURSOR cursor) {
-  const auto value = reinterpret_cast<ULONG_PTR>(cursor);
-  // LoadCursorW(nullptr, IDC_*) hands out 0x20000 + the IDC_ number.
-  switch (value >= 0x20000 ? value - 0x20000 : 0) {
-    case 32513: return SDL_SYSTEM_CURSOR_IBEAM;
-    case 32514: return SDL_SYSTEM_CURSOR_WAIT;
-    case 32515: return SDL_SYSTEM_CURSOR_CROSSHAIR;
-    case 32642: return SDL_SYSTEM_CURSOR_SIZENWSE;
-    case 32643: return SDL_SYSTEM_CURSOR_SIZENESW;
-    case 32644: return SDL_SYSTEM_CURSOR_SIZEWE;
-    case 32645: return SDL_SYSTEM_CURSOR_SIZENS;
-    case 32646: return SDL_SYSTEM_CURSOR_SIZEALL;
-    case 32648: return SDL_SYSTEM_CURSOR_NO;
-    case 32649: return SDL_SYSTEM_CURSOR_HAND;
-    case 32650: return SDL_SYSTEM_CURSOR_WAITARROW;
-    default: return SDL_SYSTEM_CURSOR_ARROW;
-  }
-}
-
-// A cursor made from a picture: premultiplied ARGB32, packed rows.
-struct ColorCursor {
-  std::vector<std::uint32_t> pixels;
-  int width = 0;
-  int height = 0;
-  DWORD hotX = 0;
-  DWORD hotY = 0;
 };
 
 class SdlBackend final : public WindowBackend, public ClipboardBridge {
@@ -796,7 +769,7 @@ class SdlBackend final : public WindowBackend, public ClipboardBridge {
     }
     SDL_Cursor* shown = color ? CreateColorCursor(*color) : nullptr;
     if (!shown) {
-      const SDL_SystemCursor id = SystemCursorFor(cursor);
+      const auto id = static_cast<SDL_SystemCursor>(SystemCursorFor(cursor));
       auto it = cursors_.find(id);
       if (it == cursors_.end()) it = cursors_.emplace(id, SDL_CreateSystemCursor(id)).first;
       shown = it->second;
@@ -806,24 +779,6 @@ class SdlBackend final : public WindowBackend, public ClipboardBridge {
     // The colour cursor shown before is no longer SDL's current one.
     if (colorCursor_ && colorCursor_ != shown) SDL_FreeCursor(colorCursor_);
     colorCursor_ = color && shown ? shown : nullptr;
-  }
-
-  // SDL wants straight alpha; the icon holds premultiplied pixels.
-  static SDL_Cursor* CreateColorCursor(const ColorCursor& color) {
-    std::vector<std::uint32_t> straight(color.pixels.size());
-    for (size_t i = 0; i < color.pixels.size(); ++i) {
-      const std::uint32_t p = color.pixels[i];
-      const std::uint32_t a = p >> 24;
-      if (a == 0) continue;
-      auto un = [a](std::uint32_t c) { return std::min<std::uint32_t>(255, (c * 255 + a / 2) / a); };
-      straight[i] = (a << 24) | (un((p >> 16) & 0xFF) << 16) | (un((p >> 8) & 0xFF) << 8) | un(p & 0xFF);
-    }
-    SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(straight.data(), color.width, color.height, 32,
-                                                              color.width * 4, SDL_PIXELFORMAT_ARGB8888);
-    if (!surface) return nullptr;
-    SDL_Cursor* cursor = SDL_CreateColorCursor(surface, static_cast<int>(color.hotX), static_cast<int>(color.hotY));
-    SDL_FreeSurface(surface);
-    return cursor;
   }
 
   static bool SameRect(const RECT& a, const RECT& b) {
