@@ -2,6 +2,7 @@
 
 #include "api/local_environment.h"
 #include "app/handler_message_log.h"
+#include "app/update/patch_download.h"
 #include "app/update/patch_requests.h"
 #include "dui/core/control_base_font.h"
 #include "dui/core/dlg_base.h"
@@ -21,6 +22,7 @@ CDuiHandlerPatch::~CDuiHandlerPatch() {
   ::RemoveDuiTimer(kEndTimerName);
   if (stageTimerId_ != 0) ::KillDuiTimer(stageTimerId_);
   if (endTimerId_ != 0) ::KillDuiTimer(endTimerId_);
+  EndDownload();
   // request_ goes next: a call that has not started is taken back and its
   // multimedia timer killed.
 }
@@ -172,6 +174,8 @@ void CDuiHandlerPatch::OnCloseClicked() {
   if (ShowBox(u"確認是否要離開程式", MB_OKCANCEL | MB_ICONERROR, 0) == IDOK) {
     StopStageTimer();
     StopEndTimer();
+    // A download still under way stops now, not when its time-out ends it.
+    EndDownload();
     EndWith(kResultClose);
     return;
   }

@@ -16,9 +16,13 @@
 // Threads: everything runs on the UI thread except the requests
 // (patch_requests.h), which run one at a time as stage calls on the
 // multimedia-timer thread and hand their outcome over in the stage-call
-// record. A handler that goes while a request runs takes back a call that
-// has not started and leaves a running one to finish into a record nobody
-// reads.
+// record, and the file downloads of stages 6, 10 and 13, which run one at a
+// time on a worker (patch_download.h) and report back by message: the
+// stage's ticks wait for the end while the dialog paints, shows the
+// download's progress in "Patch.progress" and answers its close button. A
+// handler that goes while a request runs takes back a call that has not
+// started and leaves a running one to finish into a record nobody reads; a
+// download that runs is cancelled and waited for, within a bound.
 //
 // The handler keeps its dialog by a weak reference and works with any
 // dialog built from "dlg_patch", whichever builder made it.
@@ -31,6 +35,7 @@
 #pragma once
 
 #include <cstddef>
+#include <memory>
 #include <vector>
 
 #include "app/login/stage_call.h"
@@ -38,6 +43,7 @@
 #include "dui/core/dui_weak_ref.h"
 
 class CDlgBase;
+class PatchDownload;
 
 class CDuiHandlerPatch : public CDuiHandler {
  public:
@@ -111,8 +117,16 @@ class CDuiHandlerPatch : public CDuiHandler {
   // With older trees present, asks whether to go on (Yes clears the
   // failure); otherwise shows `errorText`. Returns whether it asked.
   bool AskToKeepOlderTrees(const CString& errorText);
-  bool DownloadFromCdn(const CString& relativeUrl, const CString& folder, const CString& fileName,
+  // One tick of a download from the current CDN address: starts it on the
+  // first tick and answers false while it runs; true once it ended, with
+  // `stored` and `error` its outcome.
+  bool DownloadFromCdn(const CString& relativeUrl, const CString& folder, const CString& fileName, bool& stored,
                        CString& error);
+  bool DownloadStep(const CString& url, const CString& folder, const CString& fileName, bool& stored,
+                    CString& error);
+  void ShowProgress(long long received, long long expected);
+  // Cancels a running download and waits for its worker (bounded).
+  void EndDownload();
   // The error and the CDN address masked for logs.
   void LogDownloadFailure(const CString& error, const CString& host);
   CString CurrentCdnHost() const;
@@ -132,4 +146,7 @@ class CDuiHandlerPatch : public CDuiHandler {
   int hostIndex_ = 0;
   // Chosen in OnInit.
   bool httpMode_ = false;
+  // The file download under way, from its first tick to the tick that
+  // reads its outcome.
+  std::unique_ptr<PatchDownload> download_;
 };

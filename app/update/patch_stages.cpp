@@ -1,8 +1,12 @@
-// The stages of the update dialog and their failure paths. Every download
-// and every box runs on the UI thread, one item per tick; a box opened
-// from the stage timer is framed by stopping that timer and starting it
-// again afterwards, so that no tick runs inside the box's loop.
+// The stages of the update dialog and their failure paths. Every box runs
+// on the UI thread, and so does every stage's decision; a file download
+// runs on its worker, one item at a time, while the stage's ticks wait for
+// its end. A box opened from the stage timer is framed by stopping that
+// timer and starting it again afterwards, so that no tick runs inside the
+// box's loop.
 #include <sys/stat.h>
+
+#include <algorithm>
 
 #include <rapidjson/document.h>
 
@@ -15,10 +19,12 @@
 #include "api/server_discovery.h"
 #include "api/server_lists.h"
 #include "api/update_note.h"
+#include "app/update/patch_download.h"
 #include "app/update/patch_handler.h"
 #include "app/update/patch_names.h"
 #include "app/update/patch_requests.h"
 #include "app/update/patch_restart.h"
+#include "dui/advanced/dui_progress.h"
 #include "dui/core/dlg_base.h"
 #include "dui/core/dui_message_box.h"
 #include "dui/core/dui_system.h"
@@ -200,31 +206,37 @@ bool CDuiHandlerPatch::AskToKeepOlderTrees(const CString& errorText) {
 void CDuiHandlerPatch::StageProgramVersion() {
   const VRF::_VRF& record = PlatformRecord();
   const CString fileName = ProgramFileNameFromUrl(record.appUrl);
-  if (record.updateEnforced == 0) {
-    stage_ = 9;
-    return;
-  }
-  if (!CanUpdateNow()) {
-    CString versions;
-    versions.Format(u"最新版本:%s\n您的版本:%s\n", record.appVersion.GetString(), ownVersion_.GetString());
-    WritePatchLog(versions, u'M');
-    if (AskLater(versions)) {
+  const CString home = HomeFolder();
+  CString error;
+  bool stored = false;
+  if (!download_) {
+    // The first tick of the stage decides; later ticks wait for the
+    // download it started.
+    if (record.updateEnforced == 0) {
       stage_ = 9;
       return;
     }
-  }
-
-  CString error;
-  bool stored = false;
-  const CString home = HomeFolder();
-  if (fileName.IsEmpty()) {
-    error = CString(u"程式檔名不合法: ") + Printable(LastPathPart(record.appUrl));
-  } else if (record.cdnHosts.IsEmpty()) {
-    error = u"CDN列表為空";
-  } else {
-    const CString old = home + u"\\" + fileName + u".old";
-    if (FileExists(old)) DeleteFileW(old.GetString());
-    stored = DownloadUpdateFile(record.cdnHosts[0] + record.appUrl, home, fileName, error);
+    if (!CanUpdateNow()) {
+      CString versions;
+      versions.Format(u"最新版本:%s\n您的版本:%s\n", record.appVersion.GetString(), ownVersion_.GetString());
+      WritePatchLog(versions, u'M');
+      if (AskLater(versions)) {
+        stage_ = 9;
+        return;
+      }
+    }
+    if (fileName.IsEmpty()) {
+      error = CString(u"程式檔名不合法: ") + Printable(LastPathPart(record.appUrl));
+    } else if (record.cdnHosts.IsEmpty()) {
+      error = u"CDN列表為空";
+    } else {
+      const CString old = home + u"\\" + fileName + u".old";
+      if (FileExists(old)) DeleteFileW(old.GetString());
+      DownloadStep(record.cdnHosts[0] + record.appUrl, home, fileName, stored, error);
+      return;
+    }
+  } else if (!DownloadStep(CString(), CString(), CString(), stored, error)) {
+    return;
   }
   if (stored) {
     MakeExecutable(home + u"\\" + fileName);
@@ -303,7 +315,10 @@ void CDuiHandlerPatch::StagePatchFiles() {
       folder += u"\\" + part;
     }
     CString error;
-    if (DownloadFromCdn(list.path + item.name, folder, LastPathPart(item.name), error)) {
+    bool stored = false;
+    // The same item again on the next tick while its download runs.
+    if (!DownloadFromCdn(list.path + item.name, folder, LastPathPart(item.name), stored, error)) return;
+    if (stored) {
       AddNote(CString(u"更新 ") + item.name);
       WriteUpdateNote(u"FileListInfo", item.name.GetString(), item.ver);
       retryCount_ = 0;
@@ -389,8 +404,11 @@ void CDuiHandlerPatch::StageTreeFiles() {
     LogRefusedName(item.fileName);
   } else if (ReadUpdateNote(u"AATreeVerInfo", item.fileName.GetString()) != item.ver) {
     CString error;
-    if (DownloadFromCdn(list.path + item.fileName, HomeFolder() + u"\\DAT\\TREE", TreeStoredName(item.fileName),
-                        error)) {
+    bool stored = false;
+    if (!DownloadFromCdn(list.path + item.fileName, HomeFolder() + u"\\DAT\\TREE", TreeStoredName(item.fileName),
+                         stored, error))
+      return;
+    if (stored) {
       AddNote(CString(u"更新 ") + item.fileName);
       WriteUpdateNote(u"AATreeVerInfo", item.fileName.GetString(), item.ver);
     } else {
@@ -420,13 +438,41 @@ CString CDuiHandlerPatch::CurrentCdnHost() const {
 }
 
 bool CDuiHandlerPatch::DownloadFromCdn(const CString& relativeUrl, const CString& folder,
-                                       const CString& fileName, CString& error) {
-  if (PlatformRecord().cdnHosts.IsEmpty()) {
+                                       const CString& fileName, bool& stored, CString& error) {
+  if (!download_ && PlatformRecord().cdnHosts.IsEmpty()) {
+    stored = false;
     error = u"CDN列表為空";
+    return true;
+  }
+  return DownloadStep(CurrentCdnHost() + relativeUrl, folder, fileName, stored, error);
+}
+
+bool CDuiHandlerPatch::DownloadStep(const CString& url, const CString& folder, const CString& fileName,
+                                    bool& stored, CString& error) {
+  if (!download_) {
+    download_ = std::make_unique<PatchDownload>(
+        [this](long long received, long long expected) { ShowProgress(received, expected); });
+    ShowProgress(0, 0);
+    download_->Start(url, folder, fileName);
     return false;
   }
-  return DownloadUpdateFile(CurrentCdnHost() + relativeUrl, folder, fileName, error);
+  if (!download_->HasEnded()) return false;
+  stored = download_->Outcome(error);
+  download_.reset();
+  return true;
 }
+
+void CDuiHandlerPatch::ShowProgress(long long received, long long expected) {
+  auto* bar = dynamic_cast<CDuiProgress*>(GetControl(u"Patch.progress"));
+  if (bar == nullptr) return;
+  const long long percent = expected > 0 ? std::clamp(received * 100 / expected, 0LL, 100LL) : 0;
+  CString value;
+  value.Format(u"%d", static_cast<int>(percent));
+  bar->SetAttribute(u"value", value, FALSE);
+  bar->UpdateControl(TRUE);
+}
+
+void CDuiHandlerPatch::EndDownload() { download_.reset(); }
 
 void CDuiHandlerPatch::LogDownloadFailure(const CString& error, const CString& host) {
   CString masked = MaskAddressForLog(host);

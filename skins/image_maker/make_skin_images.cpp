@@ -279,6 +279,19 @@ void ScrollArrows() {
   Strip("scroll_arrow_down", 10, 14, ArrowDown, Hex("5A6368"), kGrey, kAccent);
 }
 
+// ---- progress bar ---------------------------------------------------------------------
+
+// Track and fill of a thin bar, 12 x 6 with 3-pixel round ends that the
+// bar keeps unstretched ("head-len").
+void ProgressBar() {
+  Canvas back(12, 6);
+  back.Fill(RoundRect(0, 0, 12, 6, 3), Hex("3A4149"));
+  Save(back, "progress_back");
+  Canvas fore(12, 6);
+  fore.Fill(RoundRect(0, 0, 12, 6, 3), kAccent);
+  Save(fore, "progress_fore");
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -297,5 +310,6 @@ int main(int argc, char** argv) {
   StatusBar();
   ScrollBar();
   ScrollArrows();
+  ProgressBar();
   return g_failures == 0 ? 0 : 1;
 }

@@ -166,24 +166,25 @@ void CALLBACK UpdateScene::Tick(HWND, UINT, UINT_PTR, DWORD) {
   if (patch == nullptr) return;
   for (StageAction& action : g_scene->actions_) {
     if (action.done || CRecordingPatchHandler::Stage() != action.stage) continue;
+    if (action.ready && !action.ready()) continue;
     action.done = true;
     action.action(patch);
     return;
   }
 }
 
-void UpdateScene::AtStage(int stage, std::function<void(CDlgBase*)> action) {
-  actions_.push_back(StageAction{stage, std::move(action)});
+void UpdateScene::AtStage(int stage, std::function<void(CDlgBase*)> action, std::function<bool()> ready) {
+  actions_.push_back(StageAction{stage, std::move(action), std::move(ready)});
 }
 
-void UpdateScene::CloseAtStage(int stage) {
-  AtStage(stage, [](CDlgBase* patch) {
-    // The button may sit in the body or in the title area.
-    CControlBase* close = patch->GetControl(u"Patch.btn.close");
-    if (close == nullptr) close = patch->GetBaseControl(u"Patch.btn.close");
-    if (close != nullptr) ClickControl(patch->m_hWnd, close);
-  });
+void UpdateScene::ClickCloseButton(CDlgBase* patch) {
+  // The button may sit in the body or in the title area.
+  CControlBase* close = patch->GetControl(u"Patch.btn.close");
+  if (close == nullptr) close = patch->GetBaseControl(u"Patch.btn.close");
+  if (close != nullptr) ClickControl(patch->m_hWnd, close);
 }
+
+void UpdateScene::CloseAtStage(int stage) { AtStage(stage, &UpdateScene::ClickCloseButton); }
 
 // ---- the scene ---------------------------------------------------------------
 

@@ -91,11 +91,13 @@ class UpdateScene {
 
   // Buttons to press on the boxes, in order ("button.yes", ...).
   void PlanAnswers(std::vector<CString> buttons) { plan_ = std::move(buttons); }
-  // Runs `action` once on the UI thread when the handler is at `stage`
-  // and no box is open.
-  void AtStage(int stage, std::function<void(CDlgBase* patch)> action);
+  // Runs `action` once on the UI thread when the handler is at `stage`,
+  // no box is open and `ready` (when given) answers true.
+  void AtStage(int stage, std::function<void(CDlgBase* patch)> action, std::function<bool()> ready = nullptr);
   // Clicks "Patch.btn.close" once `stage` is reached.
   void CloseAtStage(int stage);
+  // Clicks the dialog's "Patch.btn.close" now (UI thread).
+  static void ClickCloseButton(CDlgBase* patch);
 
   // Runs the dialog modally to its end.
   PatchRun Run(const CString& ownVersion = u"48");
@@ -118,6 +120,7 @@ class UpdateScene {
   struct StageAction {
     int stage;
     std::function<void(CDlgBase*)> action;
+    std::function<bool()> ready;
     bool done = false;
   };
   std::vector<StageAction> actions_;
