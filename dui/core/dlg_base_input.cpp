@@ -391,8 +391,35 @@ LRESULT CDlgBase::OnKeyUp(UINT key, UINT repeat, UINT flags) {
   return 0;
 }
 
+namespace {
+
+// A shown, enabled control of the list (at any depth) whose shortcut is
+// Escape without a modifier.
+CControlBase* FindEscapeShortcut(const std::vector<CControlBase*>& controls) {
+  for (CControlBase* control : controls) {
+    if (!control || !control->GetVisible() || control->GetDisable()) continue;
+    if (control->GetShortcutKey() == VK_ESCAPE && control->GetShortcutFlag() == 0) return control;
+    if (CControlBase* inner = FindEscapeShortcut(control->GetControls())) return inner;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
 BOOL CDlgBase::PreTranslateMessage(MSG* msg) {
   if (!msg) return FALSE;
+  // A control that names Escape as its shortcut (a leave button that asks
+  // first) takes the key before it becomes the dialog's cancel, which would
+  // end the dialog without a word.
+  if (msg->message == WM_KEYDOWN && msg->wParam == VK_ESCAPE && ModifierCode() == 0 &&
+      (msg->hwnd == m_hWnd || ::IsChild(m_hWnd, msg->hwnd))) {
+    CControlBase* leave = FindEscapeShortcut(m_vecBaseControl);
+    if (!leave) leave = FindEscapeShortcut(m_vecControl);
+    if (leave) {
+      leave->OnKeyDown(VK_ESCAPE, 1, 0);
+      return TRUE;
+    }
+  }
   if (msg->hwnd == m_hWnd) {
     if (msg->message == WM_MOUSEMOVE || msg->message == WM_LBUTTONDOWN || msg->message == WM_LBUTTONUP)
       m_tooltip.RelayEvent(*msg);

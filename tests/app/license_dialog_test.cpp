@@ -5,6 +5,8 @@
 // leaving through the exit question.
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
 #include <string>
 
 #include "api/local_environment.h"
@@ -134,6 +136,15 @@ class LicenseDialog : public ::testing::Test {
     hwnd_ = dialog_->m_hWnd;
   }
   CControlBase* Ok() { return dialog_->GetControl(u"license.ok"); }
+  // A key as the modal loop hands it over: to the dialog manager first.
+  void PressKey(UINT key) {
+    MSG msg{hwnd_, WM_KEYDOWN, key, 0, 0, {}};
+    if (!dialog_->PreTranslateMessage(&msg)) {
+      ::TranslateMessage(&msg);
+      ::DispatchMessageW(&msg);
+    }
+    t::PumpUntilIdle();
+  }
   CDuiText* Note() { return ControlAs<CDuiText>(*dialog_, u"license.note"); }
   void Tick() { t::AdvanceTimeAndPump(500); }
   void ClickControl(const char16_t* name) {
@@ -253,13 +264,7 @@ TEST_F(LicenseDialog, EnterNeverAcceptsTheAgreement) {
   Open(LicenseXml(""));
   Tick();
   ASSERT_FALSE(Ok()->GetDisable());
-  // Enter as the modal loop hands it over: to the dialog manager first.
-  MSG msg{hwnd_, WM_KEYDOWN, VK_RETURN, 0, 0, {}};
-  if (!dialog_->PreTranslateMessage(&msg)) {
-    ::TranslateMessage(&msg);
-    ::DispatchMessageW(&msg);
-  }
-  t::PumpUntilIdle();
+  PressKey(VK_RETURN);
   EXPECT_EQ(dialog_->Result(), -1);
   EXPECT_TRUE(::IsWindowVisible(hwnd_));
   EXPECT_FALSE(env_.Folder().Exists("USER/UPDATE/UpdateNote.ini"));
@@ -291,6 +296,29 @@ TEST_F(LicenseDialog, ExitAsksAndOnlyAYesEndsWithSeven) {
   }
   EXPECT_EQ(dialog_->Result(), IDNO);
   // Leaving writes nothing.
+  EXPECT_FALSE(env_.Folder().Exists("USER/UPDATE/UpdateNote.ini"));
+}
+
+// On the project's own agreement skin Escape takes the way of "不同意": the
+// question first, and only OK leaves.
+TEST_F(LicenseDialog, EscapeOnTheProjectSkinAsksAsTheExitButtonDoes) {
+  std::ifstream in(std::string(APP_SKIN_STAGE) + "/tq/xml/dlg_license.xml", std::ios::binary);
+  const std::string xml((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  ASSERT_FALSE(xml.empty());
+  Open(xml);
+  {
+    BoxAnswer answer(IDCANCEL);
+    PressKey(VK_ESCAPE);
+    ASSERT_EQ(BoxAnswer::Texts(), std::vector<CString>({u"確認是否要離開程式"}));
+  }
+  EXPECT_EQ(dialog_->Result(), -1);
+  EXPECT_TRUE(::IsWindowVisible(hwnd_));
+  {
+    BoxAnswer answer(IDOK);
+    PressKey(VK_ESCAPE);
+    ASSERT_EQ(BoxAnswer::Texts().size(), 1u);
+  }
+  EXPECT_EQ(dialog_->Result(), IDNO);
   EXPECT_FALSE(env_.Folder().Exists("USER/UPDATE/UpdateNote.ini"));
 }
 

@@ -703,6 +703,45 @@ TEST_F(LoginDialogTest, TheProjectSkinsEditPicturesAreButtons) {
   EXPECT_EQ(handler_->GetPasswordHidden(), 1);
 }
 
+// On the project's own login skin Escape takes the way of the close button,
+// from the dialog and from a focused edit alike: the question first, and
+// only OK leaves the program.
+TEST_F(LoginDialogTest, EscapeOnTheProjectSkinAsksAsTheCloseButtonDoes) {
+  ASSERT_TRUE(scene_->ok());
+  namespace fs = std::filesystem;
+  fs::copy(fs::path(APP_SKIN_STAGE) / "tq", scene_->Folder().Path(),
+           fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+  Open();
+  ::ShowWindow(dialog_->m_hWnd, SW_SHOW);
+  t::PumpUntilIdle();
+  const HWND hwnd = dialog_->m_hWnd;
+  // The password edit's native window takes the focus.
+  auto* password = Control<CDuiEdit>(u"Login.edit.normalPwd");
+  ASSERT_NE(password, nullptr);
+  const CRect text = password->GetRect();
+  t::Click(hwnd, CPoint(text.left + 10, (text.top + text.bottom) / 2));
+  t::PumpUntilIdle();
+  const HWND focused = ::GetFocus();
+  auto escape = [&](HWND to) {
+    MSG msg{to, WM_KEYDOWN, VK_ESCAPE, 0, 0, {}};
+    if (!dialog_->PreTranslateMessage(&msg)) {
+      ::TranslateMessage(&msg);
+      ::DispatchMessageW(&msg);
+    }
+    t::PumpUntilIdle();
+  };
+  Boxes::Answer() = IDCANCEL;
+  escape(hwnd);
+  EXPECT_EQ(dialog_->GetEndCode(), -1);
+  escape(focused != nullptr ? focused : hwnd);
+  EXPECT_EQ(dialog_->GetEndCode(), -1);
+  Boxes::Answer() = IDOK;
+  escape(hwnd);
+  EXPECT_EQ(dialog_->GetEndCode(), CDuiDialogLogin::kEndLeave);
+  ASSERT_EQ(Boxes::Texts().size(), 3u);
+  for (const CString& asked : Boxes::Texts()) EXPECT_EQ(asked, CString(u"確認是否要離開程式"));
+}
+
 TEST_F(LoginDialogTest, SkinWithoutTheNamedControlsDoesNotCrash) {
   ASSERT_TRUE(scene_->ok());
   scene_->Folder().Write("xml/dlg_login_new.xml",
