@@ -78,9 +78,13 @@ void Icons() {
     Save(c, "icon_info");
   }
   {
+    // The picture of a box without an icon type: the program's plain boxes
+    // are notices and warnings ("手機號碼不能為空"), never a success, so an
+    // amber "!" in a disc, not a tick.
     Canvas c(32, 32);
-    c.Fill(Disc(16, 16, 15), Hex("5CB85C"));
-    c.Fill(Union({Segment(9, 16.5, 14, 21.5, 2.2), Segment(14, 21.5, 23.5, 11, 2.2)}), kWhite);
+    c.Fill(Disc(16, 16, 15), Hex("F0AD4E"));
+    c.Fill(Segment(16, 8, 16, 18, 2.2), kWhite);
+    c.Fill(Disc(16, 23.5, 2.2), kWhite);
     Save(c, "icon_check");
   }
   {

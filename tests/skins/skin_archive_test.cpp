@@ -5,6 +5,7 @@
 // looks up by name.
 #include <unistd.h>
 
+#include <cstdint>
 #include <fstream>
 #include <functional>
 #include <iterator>
@@ -15,6 +16,7 @@
 #include "dui/advanced/advanced_controls.h"
 #include "dui/controls/basic_controls.h"
 #include "dui/controls/dui_panel.h"
+#include "dui/core/dui_message_box.h"
 #include "dui/core/dui_xml.h"
 #include "tests/dui/core/fixtures/dialog_support.h"
 
@@ -277,6 +279,75 @@ TEST(SkinArchives, SplitPagesAndMenuLoad) {
                                    u"menuitem_split.save", u"menuitem_split.reset"};
   for (const CString& item : Numbered(u"menuitem_split.%d", 1, 10)) expected.push_back(item);
   for (const CString& item : expected) EXPECT_EQ(items.count(item), 1u) << Narrow(item);
+}
+
+// ---- message-box pictures ---------------------------------------------------
+
+struct SeenIcon {
+  bool found = false;
+  std::uint32_t probe = 0;           // a point of the picture's body, off its glyph
+  std::vector<std::uint32_t> pixels;  // the whole icon as the box painted it
+};
+SeenIcon g_seenIcon;
+
+// Timer of the test's thread: reads the open box's icon off its window,
+// then closes the box.
+void CALLBACK ReadIconAndClose(HWND, UINT, UINT_PTR, DWORD) {
+  DuiSystem* dui = DuiSystem::GetInstancePtr();
+  for (int i = dui ? dui->GetDuiDialogCount() - 1 : -1; i >= 0; --i) {
+    CDlgBase* box = dui->GetDuiDialogAt(i);
+    if (!box || box->GetXmlFile().Find(u"dlg_msgbox") < 0 || !box->IsInitialized() || !box->m_hWnd ||
+        !::IsWindowVisible(box->m_hWnd))
+      continue;
+    CControlBase* icon = box->GetControl(u"msgbox.icon");
+    if (icon && !g_seenIcon.found) {
+      ::RedrawWindow(box->m_hWnd, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+      const CRect rc = icon->GetRect();
+      g_seenIcon.found = true;
+      g_seenIcon.probe = t::SurfacePixel(box->m_hWnd, rc.left + 20, rc.top + 24) & 0xFFFFFF;
+      for (int y = rc.top; y < rc.bottom; ++y)
+        for (int x = rc.left; x < rc.right; ++x) g_seenIcon.pixels.push_back(t::SurfacePixel(box->m_hWnd, x, y));
+    }
+    box->EndDialog(IDOK);
+    return;
+  }
+}
+
+bool Near(std::uint32_t colour, std::uint32_t expected) {
+  for (int shift : {0, 8, 16}) {
+    const int a = static_cast<int>((colour >> shift) & 0xFF), b = static_cast<int>((expected >> shift) & 0xFF);
+    if (a - b > 8 || b - a > 8) return false;
+  }
+  return true;
+}
+
+// Each icon type of the framework's message box shows its own picture of
+// the shipped skin; a plain box (the program's notices and warnings, such
+// as "手機號碼不能為空") is no green success tick.
+TEST(SkinArchives, EachMessageBoxTypeShowsItsOwnPicture) {
+  SkinEnvironment env(u".\\SYS\\SET\\TQ.ui");
+  struct Row {
+    UINT type;
+    std::uint32_t body;  // the picture's colour at the probe
+  } rows[] = {
+      {MB_OK, 0xF0AD4E},               // amber notice
+      {MB_ICONERROR, 0xD9534F},        // red
+      {MB_ICONQUESTION, 0x0C8BCF},     // blue question
+      {MB_ICONWARNING, 0xF0AD4E},      // amber triangle
+      {MB_ICONINFORMATION, 0x0C8BCF},  // blue information
+  };
+  std::vector<std::vector<std::uint32_t>> shown;
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.type);
+    g_seenIcon = SeenIcon{};
+    const UINT_PTR timer = ::SetTimer(nullptr, 0, 1, &ReadIconAndClose);
+    DuiMessageBox(nullptr, u"手機號碼不能為空", u"訊息通知", row.type);
+    ::KillTimer(nullptr, timer);
+    ASSERT_TRUE(g_seenIcon.found);
+    EXPECT_TRUE(Near(g_seenIcon.probe, row.body)) << std::hex << g_seenIcon.probe;
+    for (const auto& other : shown) EXPECT_NE(other, g_seenIcon.pixels);
+    shown.push_back(g_seenIcon.pixels);
+  }
 }
 
 }  // namespace
