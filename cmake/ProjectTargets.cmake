@@ -48,11 +48,15 @@ function(project_tests prefix)
     target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR})
     # LeakSanitizer's exit scan crashes in processes that ran WebKit's
     # threads; those programs list themselves in NO_LEAK_CHECK_TESTS.
+    # NO_PRETTY_VALUES: a parameterised case is named by its name generator
+    # ("Modes/MainWindowEndTest.OnlyClosingForGoodFinishesTheModules/lite"),
+    # not by the parameter's bytes, which hold pointers and change from build
+    # to build.
     if(stem IN_LIST NO_LEAK_CHECK_TESTS)
-      gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 120
+      gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES PROPERTIES TIMEOUT 120
                            ENVIRONMENT "ASAN_OPTIONS=detect_leaks=0:abort_on_error=0")
     else()
-      gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 120)
+      gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES PROPERTIES TIMEOUT 120)
     endif()
   endforeach()
 endfunction()
