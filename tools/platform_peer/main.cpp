@@ -11,8 +11,8 @@
 // then "platform_peer ready platform=<host:port> https=<host:port>
 // telemetry=<host:port>" once everything listens, then one line per request
 // and every SMS code issued. Runs until SIGINT, SIGTERM or SIGHUP, then
-// prints "platform_peer stopped". Exit code 0, 1 when it cannot start, 2 on
-// a usage error.
+// prints "platform_peer stopped". Exit code 0 (also for --help, which prints
+// the usage), 1 when it cannot start, 2 on a usage error.
 #include <signal.h>
 #include <sys/stat.h>
 
@@ -35,9 +35,14 @@ namespace {
 constexpr int kCertificateMinDaysLeft = 2;
 constexpr long kRecordPollNs = 100 * 1000 * 1000;
 
+constexpr char kUsage[] =
+    "usage: platform_peer --data <folder> [--seed <program folder>]\n"
+    "  --data  the peer's own folder (owner-only): its TLS certificate and CA\n"
+    "  --seed  a client program folder to prepare for this run's ports\n"
+    "Runs until SIGINT, SIGTERM or SIGHUP.\n";
+
 int Usage(const char* message) {
-  std::fprintf(stderr, "platform_peer: %s\nusage: platform_peer --data <folder> [--seed <program folder>]\n",
-               message);
+  std::fprintf(stderr, "platform_peer: %s\n%s", message, kUsage);
   return 2;
 }
 
@@ -52,6 +57,10 @@ int main(int argc, char** argv) {
   std::string dataFolder, seedFolder;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
+    if (arg == "--help" || arg == "-h") {
+      std::fputs(kUsage, stdout);
+      return 0;
+    }
     if ((arg == "--data" || arg == "--seed") && i + 1 < argc) {
       (arg == "--data" ? dataFolder : seedFolder) = argv[++i];
     } else {
