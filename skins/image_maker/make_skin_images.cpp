@@ -283,6 +283,27 @@ void ScrollArrows() {
   Strip("scroll_arrow_down", 10, 14, ArrowDown, Hex("5A6368"), kGrey, kAccent);
 }
 
+// ---- window backgrounds of the skin chooser -------------------------------------------
+
+// Vertical blends from a dark top to a lighter bottom, stretched over a
+// window.
+void SkinBackgrounds() {
+  const char* tops[4] = {"14171B", "0F2233", "10261C", "261A10"};
+  const char* bottoms[4] = {"2B3139", "1F4A6B", "23503A", "4F3720"};
+  for (int i = 0; i < 4; ++i) {
+    Canvas c(160, 100);
+    const Rgba top = Hex(tops[i]), bottom = Hex(bottoms[i]);
+    for (int y = 0; y < 100; ++y) {
+      const double f = y / 99.0;
+      auto mix = [f](std::uint8_t a, std::uint8_t b) {
+        return static_cast<std::uint8_t>(a + (b - a) * f + 0.5);
+      };
+      c.Fill(Rect(0, y, 160, y + 1), Rgba{mix(top.r, bottom.r), mix(top.g, bottom.g), mix(top.b, bottom.b), 255});
+    }
+    Save(c, "skin_pic_" + std::to_string(i));
+  }
+}
+
 // ---- progress bar ---------------------------------------------------------------------
 
 // Track and fill of a thin bar, 12 x 6 with 3-pixel round ends that the
@@ -315,5 +336,6 @@ int main(int argc, char** argv) {
   ScrollBar();
   ScrollArrows();
   ProgressBar();
+  SkinBackgrounds();
   return g_failures == 0 ? 0 : 1;
 }

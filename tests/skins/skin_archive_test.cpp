@@ -14,6 +14,8 @@
 #include <vector>
 
 #include "dui/advanced/advanced_controls.h"
+#include "dui/advanced/dlg_popup.h"
+#include "dui/advanced/select_box.h"
 #include "dui/controls/basic_controls.h"
 #include "dui/controls/dui_panel.h"
 #include "dui/core/dui_message_box.h"
@@ -279,6 +281,93 @@ TEST(SkinArchives, SplitPagesAndMenuLoad) {
                                    u"menuitem_split.save", u"menuitem_split.reset"};
   for (const CString& item : Numbered(u"menuitem_split.%d", 1, 10)) expected.push_back(item);
   for (const CString& item : expected) EXPECT_EQ(items.count(item), 1u) << Narrow(item);
+}
+
+// ---- templates the program opens ------------------------------------------
+
+// Every template the program's code opens by name (what it passes to the
+// dialog, popup and menu loaders, and the skin's own "menu:" actions), the
+// archive that carries it when it is asked for, and its root element. The
+// framework's fallback tray menu "menu_tray" is not here: the main window
+// answers the tray icon itself and never loads it.
+TEST(SkinArchives, EveryTemplateTheProgramOpensIsShipped) {
+  struct Row {
+    const char16_t* archive;
+    const char16_t* name;
+    const char16_t* root;
+  } rows[] = {
+      {u"Patch.ui", u"dlg_patch", u"dlg"},
+      {u"Patch.ui", u"dlg_msgbox", u"dlg"},
+      {u"Patch.ui", u"dlg_msgbox_update_exe", u"dlg"},
+      {u"Patch.ui", u"dlg_msgbox_dpi", u"dlg"},
+      {u"TQ.ui", u"dlg_msgbox", u"dlg"},
+      {u"TQ.ui", u"dlg_msgbox_dpi", u"dlg"},
+      {u"TQ.ui", u"win_crash_feedback", u"dlg"},
+      {u"TQ.ui", u"dlg_license", u"dlg"},
+      {u"TQ.ui", u"dlg_login_new", u"dlg"},
+      {u"TQ.ui", u"dlg_memberNormal", u"dlg"},
+      {u"TQ.ui", u"dlg_memberOtp", u"dlg"},
+      {u"TQ.ui", u"win_memberCenter", u"dlg"},
+      {u"TQ.ui", u"dlg_main", u"dlg"},
+      {u"TQ.ui", u"dlg_main_single_line", u"dlg"},
+      {u"TQ.ui", u"dlg_main_lite", u"dlg"},
+      {u"TQ.ui", u"view_stkgroup_vertical_lite_mode", u"div"},
+      {u"TQ.ui", u"menu_main", u"menu"},
+      {u"TQ.ui", u"menu_mode", u"menu"},
+      {u"TQ.ui", u"menu_split", u"menu"},
+      {u"TQ.ui", u"dlg_skin", u"popup"},
+      {u"TQ.ui", u"dlg_notifymsg", u"dlg"},
+      {u"TQ.ui", u"win_MessageCenter", u"dlg"},
+      {u"TQ.ui", u"win_messageCenter_msg", u"dlg"},
+      {u"TQ.ui", u"dlg_ErrMsgBox", u"dlg"},
+      {u"TQ.ui", u"dlg_CloseWindow", u"dlg"},
+      {u"TQ.ui", u"dlg_quotesdetail", u"dlg"},
+      {u"TQ.ui", u"dlg_fo_quotesdetail", u"dlg"},
+      {u"TQ.ui", u"win_stock_order", u"dlg"},
+      {u"TQ.ui", u"dlg_saveCustomView", u"dlg"},
+      {u"TQ.ui", u"dlg_loadCustomView", u"dlg"},
+      {u"TQ.ui", u"dlg_news", u"dlg"},
+      {u"TQ.ui", u"Win_SelfSysPlatform", u"dlg"},
+      {u"TQ.ui", u"layout_split_01", u"div"},
+      {u"TQ.ui", u"layout_split_10", u"div"},
+  };
+  for (const char16_t* archive : {u"Patch.ui", u"TQ.ui"}) {
+    SkinEnvironment env(archive[0] == u'P' ? u".\\SYS\\SET\\Patch.ui" : u".\\SYS\\SET\\TQ.ui");
+    for (const Row& row : rows) {
+      if (CString(row.archive) != archive) continue;
+      SCOPED_TRACE(Narrow(row.name));
+      EXPECT_FALSE(env.Dui().GetXmlFile(row.name).IsEmpty());
+      DuiXmlDocument document;
+      ASSERT_TRUE(env.Dui().LoadXmlFile(document, row.name));
+      EXPECT_TRUE(document.Child(row.root).IsValid());
+    }
+  }
+}
+
+// The title bar's "外觀" button opens the chooser with its two boxes of
+// choices, not an empty square.
+TEST(SkinArchives, TheSkinButtonOpensTheChooser) {
+  SkinEnvironment env(u".\\SYS\\SET\\TQ.ui");
+  auto main = MakeDialog(u"dlg_main");
+  ::ShowWindow(main->m_hWnd, SW_SHOW);
+  t::PumpUntilIdle();
+  CControlBase* button = Find(*main, u"button.skin");
+  ASSERT_NE(button, nullptr);
+  ClickAt(main->m_hWnd, CenterOf(button));
+  auto* chooser = dynamic_cast<CDlgPopup*>(main->GetPopup());
+  ASSERT_NE(chooser, nullptr);
+  ASSERT_TRUE(::IsWindowVisible(chooser->m_hWnd));
+  const RECT rc = WindowRectOf(chooser->m_hWnd);
+  EXPECT_GT(rc.right - rc.left, 100);
+  EXPECT_GT(rc.bottom - rc.top, 100);
+  for (const char16_t* name : {u"skin.button.image", u"skin.button.color", u"skin.pic.select", u"skin.box.image",
+                               u"skin.box.color", u"skin.button.customize"})
+    EXPECT_NE(chooser->GetControlByName(name), nullptr) << Narrow(name);
+  auto* pictures = dynamic_cast<CSelectBox*>(chooser->GetControlByName(u"skin.box.image"));
+  ASSERT_NE(pictures, nullptr);
+  EXPECT_EQ(pictures->GetItemCount(), 4);
+  main->CloseDlgPopup();
+  t::PumpUntilIdle();
 }
 
 // ---- message-box pictures ---------------------------------------------------
