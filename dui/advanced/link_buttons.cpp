@@ -1,5 +1,6 @@
 #include "dui/advanced/link_buttons.h"
 
+#include "dui/core/control_message.h"
 #include "dui/core/draw_helpers.h"
 #include "dui/core/dui_attributes.h"
 #include "dui/core/dui_system.h"
@@ -54,18 +55,12 @@ class SlotText {
   Gdiplus::StringFormat format_;
 };
 
-bool StartsWithNoCase(const CString& text, const char16_t* prefix) {
-  const CString head(prefix);
-  return text.GetLength() >= head.GetLength() && text.Left(head.GetLength()).CompareNoCase(head) == 0;
-}
-
 }  // namespace
 
 BOOL IsOpenableLinkTarget(const CString& target) {
   CString text = target;
   text.Trim();
-  if (StartsWithNoCase(text, u"http://") || StartsWithNoCase(text, u"https://") || StartsWithNoCase(text, u"mailto:"))
-    return TRUE;
+  if (DuiIsWebOrMailAddress(text)) return TRUE;
   const CString folder = DuiSystem::GetExePath();  // ends with '\'
   CString path = text;
   if (path.IsEmpty() || folder.IsEmpty() || !DuiSystem::PathCanonicalize(path)) return FALSE;

@@ -8,8 +8,6 @@ namespace {
 
 // Link commands that open or show the program's own windows.
 constexpr const char16_t* kWindowCommands[] = {u"dlg:", u"win:", u"close-window:", u"show-window:"};
-// Addresses "link:" may hand to the shell: web pages and mail, never files.
-constexpr const char16_t* kLinkSchemes[] = {u"http://", u"https://", u"mailto:"};
 
 }  // namespace
 
@@ -17,12 +15,7 @@ bool IsRowLinkActionAllowed(const CString& action) {
   CString rest;
   for (const char16_t* prefix : kWindowCommands)
     if (DuiTakePrefix(action, prefix, rest)) return true;
-  if (!DuiTakePrefix(action, u"link:", rest)) return false;
-  for (const char16_t* scheme : kLinkSchemes) {
-    const int length = CString(scheme).GetLength();
-    if (rest.GetLength() > length && rest.Left(length).CompareNoCase(scheme) == 0) return true;
-  }
-  return false;
+  return DuiTakePrefix(action, u"link:", rest) && DuiIsWebOrMailAddress(rest);
 }
 
 bool QueueRowLinkAction(CControlBase& control, WPARAM row, LPARAM index, const CString& action) {

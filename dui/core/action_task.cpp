@@ -100,7 +100,7 @@ int CDuiActionTask::Run(DuiFrame::DuiTaskMgr*) {
     }
     if (!command.IsEmpty()) dui->ShowDuiDialog(command, parent, CString(), FALSE, 999);
   } else if (DuiTakePrefix(m_strAction, u"link:", command)) {
-    if (!command.IsEmpty()) DuiSystem::OpenLink(command);
+    if (!command.IsEmpty() && DuiAcceptLinkAction(command, m_strName)) DuiSystem::OpenLink(command);
   } else if (DuiTakePrefix(m_strAction, u"run:", command)) {
     DuiRunCommand run;
     if (!command.IsEmpty() && ParseRunCommand(command, run))

@@ -52,6 +52,21 @@ bool DuiTakePrefix(const CString& text, LPCWSTR prefix, CString& rest) {
   return true;
 }
 
+bool DuiIsWebOrMailAddress(const CString& target) {
+  for (const char16_t* scheme : {u"http://", u"https://", u"mailto:"}) {
+    const int length = CString(scheme).GetLength();
+    if (target.GetLength() > length && target.Left(length).CompareNoCase(scheme) == 0) return true;
+  }
+  return false;
+}
+
+bool DuiAcceptLinkAction(const CString& target, const CString& source) {
+  if (DuiIsWebOrMailAddress(target)) return true;
+  DuiSystem::LogEvent(4, u"%s: link: refused, %s is not a web or mail address", source.GetString(),
+                      target.GetString());
+  return false;
+}
+
 void SetDuiControlServices(const DuiControlServices& services) { Services() = services; }
 const DuiControlServices& GetDuiControlServices() { return Services(); }
 
@@ -492,7 +507,8 @@ LRESULT CControlBase::HandleControlMessage(UINT id, UINT msg, WPARAM wParam, LPA
     return 0;
   }
   if (DuiTakePrefix(m_strAction, u"link:", rest)) {
-    if ((msg == CTRL_MSG_BUTTON_UP || msg == MSG_MOUSE_LUP) && !rest.IsEmpty() && services.openLink)
+    if ((msg == CTRL_MSG_BUTTON_UP || msg == MSG_MOUSE_LUP) && !rest.IsEmpty() && services.openLink &&
+        DuiAcceptLinkAction(rest, m_strName))
       services.openLink(rest);
     return 0;
   }

@@ -120,3 +120,13 @@ BOOL ParseRunCommand(const CString& text, DuiRunCommand& out);
 // True when `text` starts with `prefix` (case matters); what follows goes to
 // `rest`. How action and colour texts pick their kind.
 bool DuiTakePrefix(const CString& text, LPCWSTR prefix, CString& rest);
+
+// Whether `target` is an address the shell may open for a link: http, https
+// or mailto (the scheme in any case) with something after it. A file or any
+// other scheme would let a skin, a page or a row start a program.
+bool DuiIsWebOrMailAddress(const CString& target);
+
+// The target of a "link:" action, checked before it reaches the shell: true
+// for a web or mail address; anything else is logged (naming `source`, the
+// control) and refused.
+bool DuiAcceptLinkAction(const CString& target, const CString& source);

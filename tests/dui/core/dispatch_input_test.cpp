@@ -295,6 +295,9 @@ TEST_F(Dispatch, ClickActionsRunForTheRightControl) {
       {u"dlg:dlg_about", 2, 1, 0, 0, 0, 0},   {u"dlg:dlg_about", 1, 0, 0, 0, 0, 0},
       {u"win:dlg_news -nop", 2, 1, 0, 0, 0, 0}, {u"menu:menu_main", 1, 0, 1, 0, 0, 0},
       {u"link:https://x.test", 10, 0, 0, 1, 0, 0}, {u"link:", 2, 0, 0, 0, 0, 0},
+      {u"link:MAILTO:a@b.test", 2, 0, 0, 1, 0, 0}, {u"link:/bin/sh", 2, 0, 0, 0, 0, 0},
+      {u"link:file:///bin/sh", 2, 0, 0, 0, 0, 0}, {u"link:C:\\Windows\\calc.exe", 2, 0, 0, 0, 0, 0},
+      {u"link:https://", 2, 0, 0, 0, 0, 0},     {u"link:javascript:alert(1)", 2, 0, 0, 0, 0, 0},
       {u"close-window:dlg_news", 2, 0, 0, 0, 1, 0}, {u"xdlg:dlg_about", 2, 0, 0, 0, 0, 1},
       {u"", 2, 0, 0, 0, 0, 1},
   };

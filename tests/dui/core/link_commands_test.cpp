@@ -2,10 +2,13 @@
 // owner window and template id a new dialog gets from its parent, "dlg:"
 // and "win:" actions (an open dialog shown again, a press that does
 // nothing, " -nop"), and where an action-less event is delivered.
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "dui/core/action_task.h"
+#include "dui/core/dui_log.h"
+#include "platform/base/utf.h"
 #include "tests/dui/core/fixtures/dialog_support.h"
 #include "tests/dui/core/runtime_support.h"
 
@@ -206,6 +209,28 @@ TEST_F(LinkCommands, OnlyAReleasedClickRunsACommand) {
     EXPECT_EQ(shown.closes, c.closes) << rttest::Narrow(c.action) << " msg " << c.msg;
   }
   env_.Dui().ForgetDialog(&shown);
+}
+
+TEST_F(LinkCommands, LinkOpensNoFileOrProgramAndSaysSo) {
+  // A program of the program folder itself: "link:" must not start it
+  // where "run:" would have been the way.
+  env_.Folder().Write("evil.sh", "#!/bin/sh\ntouch \"$0.ran\"\n");
+  const std::string script = env_.Folder().LinuxPath() + "/evil.sh";
+  std::filesystem::permissions(script, std::filesystem::perms::owner_all);
+  env_.Folder().MakeFolder("Log");
+  DuiLogFile& log = DuiLogFile::Instance();
+  log.SetFile(CString(env_.Folder().WindowsPath()) + u"Log\\dui.log");
+  log.SetLevel(0);
+  const CString targets[] = {CString(platform::Utf8ToUtf16(script).c_str()),
+                             CString(platform::Utf8ToUtf16("file://" + script).c_str()),
+                             CString(env_.Folder().WindowsPath()) + u"evil.sh"};
+  for (const CString& target : targets) Run((u"link:" + target).GetString(), CTRL_MSG_BUTTON_UP, nullptr);
+  log.Close();
+  const std::string text = env_.Folder().Read("Log/dui.log");
+  for (const CString& target : targets) {
+    const std::string line = "ctl: link: refused, " + rttest::Narrow(target) + " is not a web or mail address";
+    EXPECT_NE(text.find(line), std::string::npos) << line << "\n" << text;
+  }
 }
 
 TEST_F(LinkCommands, NopDropsTheLastFiveCharactersAndTheParent) {
