@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "dui/controls/dui_panel.h"
+#include "dui/controls/nested_skin_files.h"
 #include "dui/core/dui_handler.h"
 #include "dui/core/dui_layout_json.h"
 #include "dui/core/dui_system.h"
@@ -61,6 +62,11 @@ constexpr char16_t kSplitTabHandler[] = u"DuiHandlerSplitTab";
 
 HRESULT CDuiPanel::LoadXml(const CString& file, BOOL loading) {
   if (file.IsEmpty()) return E_FAIL;
+  if (NestedContentFileScope::Full()) {
+    DuiSystem::LogEvent(4, u"CDuiPanel::LoadXml %s refused, content files nested too deep", file.GetString());
+    return E_FAIL;
+  }
+  NestedContentFileScope scope;
   DuiXmlDocument document;
   if (!DuiSystem::Instance()->LoadXmlFile(document, file)) {
     DuiSystem::LogEvent(4, u"CDuiPanel::LoadXml %s failed", file.GetString());
@@ -73,6 +79,11 @@ HRESULT CDuiPanel::LoadXml(const CString& file, BOOL loading) {
 }
 
 BOOL CDuiPanel::LoadXmlFile(const CString& file) {
+  if (NestedContentFileScope::Full()) {
+    DuiSystem::LogEvent(4, u"CDuiPanel::LoadXmlFile %s refused, content files nested too deep", file.GetString());
+    return FALSE;
+  }
+  NestedContentFileScope scope;
   DuiXmlDocument document;
   if (file.IsEmpty() || !DuiSystem::Instance()->LoadXmlFile(document, file)) {
     DuiSystem::LogEvent(4, u"CDuiPanel::LoadXmlFile %s failed", file.GetString());

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "dui/controls/image_text.h"
+#include "dui/controls/nested_skin_files.h"
 #include "dui/core/dui_attributes.h"
 #include "dui/core/dui_layout_json.h"
 #include "dui/core/dui_system.h"
@@ -13,9 +14,6 @@
 namespace {
 
 constexpr int kDefaultFrameCount = 3;
-// A tab file may name further tab files; a chain deeper than this (or one
-// that names itself) is refused.
-constexpr int kMaxTabFileDepth = 8;
 
 // "1" or "true".
 bool IsOne(const CString& text) { return text == u"1" || text == u"true"; }
@@ -242,7 +240,7 @@ void CDuiTabCtrl::LoadTabsFromXml(const DuiXmlNode& node, int& count, bool& allV
 BOOL CDuiTabCtrl::LoadTabFile(const CString& file) {
   for (DuiTabItem& item : m_vecItem)
     if (item.page) item.page->SetVisible(FALSE);
-  if (m_nTabFileDepth >= kMaxTabFileDepth) {
+  if (m_nTabFileDepth >= kMaxNestedSkinFileDepth) {
     DuiSystem::LogEvent(4, u"Tab control %s: tab files nested too deep at %s", m_strName.GetString(),
                         file.GetString());
   } else if (DuiSystem* system = DuiSystem::Instance()) {

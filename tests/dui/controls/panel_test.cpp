@@ -554,6 +554,37 @@ TEST_F(Panel, LoadXmlFileLogsFailuresAndKeepsThePreviousContent) {
   EXPECT_EQ(panel->GetXmlFileName(), CString(u"layout_split_01"));
 }
 
+TEST_F(Panel, ContentFilesThatNameThemselvesStopAtTheNestingLimit) {
+  const std::string head = "<?xml version='1.0' encoding='utf-8'?>";
+  // The file's own div, a child div, two files naming each other, and a
+  // chain as deep as the limit, which loads whole.
+  env_.Folder().Write("xml/own.xml", head + "<div xml='own.xml'><testbox name='leaf'/></div>");
+  env_.Folder().Write("xml/child.xml", head + "<div><testbox name='leaf'/><div name='next' xml='child.xml'/></div>");
+  env_.Folder().Write("xml/ping.xml", head + "<div><testbox name='leaf'/><div name='next' xml='pong.xml'/></div>");
+  env_.Folder().Write("xml/pong.xml", head + "<div><testbox name='leaf'/><div name='next' xml='ping.xml'/></div>");
+  for (int level = 1; level <= 8; ++level) {
+    const std::string next = level < 8 ? "<div name='next' xml='chain" + std::to_string(level + 1) + ".xml'/>" : "";
+    env_.Folder().Write("xml/chain" + std::to_string(level) + ".xml",
+                        head + "<div><testbox name='leaf'/>" + next + "</div>");
+  }
+  struct Case {
+    const char* file;
+    int leaves;  // panels along the chain that got their content
+    bool refused;
+  } cases[] = {{"own.xml", 1, true}, {"child.xml", 8, true}, {"ping.xml", 8, true}, {"chain1.xml", 8, false}};
+  duitest::CapturedLog log(env_.Folder());
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    auto dialog = MakeAppDialog(std::string("<div name='panel' pos='0,0,200,100' xml='") + c.file + "'/>");
+    int leaves = 0;
+    for (CControlBase* panel = PanelOf(*dialog); panel != nullptr; panel = panel->GetControlByName(u"next"))
+      if (panel->GetControlByName(u"leaf")) ++leaves;
+    EXPECT_EQ(leaves, c.leaves);
+    const std::string line = std::string("CDuiPanel::LoadXml ") + c.file + " refused, content files nested too deep";
+    EXPECT_EQ(log.Text().find(line) != std::string::npos, c.refused) << log.Text();
+  }
+}
+
 TEST_F(Panel, SplitPagesAreBuiltWithEscapedTitlesAndFiles) {
   env_.Folder().Write("xml/page.xml",
                       "<?xml version='1.0' encoding='utf-8'?><div title='報價'><testbox name='quote'/></div>");
