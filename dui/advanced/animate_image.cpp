@@ -4,7 +4,6 @@
 #include <cstdint>
 #include <cstring>
 
-#include "dui/advanced/gif_walker.h"
 #include "dui/core/draw_helpers.h"
 #include "dui/core/dui_attributes.h"
 #include "dui/core/dui_system.h"
@@ -92,10 +91,19 @@ HRESULT CDuiAnimateImage::OnAttributeRun(const CString& text) {
   return S_OK;
 }
 
-bool CDuiAnimateImage::LoadGif(const CString& file) {
+void CDuiAnimateImage::ForgetGif() {
   m_vecFrame.clear();
+  m_gifData.clear();
+  m_gifData.shrink_to_fit();
+  m_gifLayout = GifLayout();
+  m_canvas.reset();
+  m_nNextFrame = 0;
   m_bGif = FALSE;
   m_nRenderedIndex = -1;
+}
+
+bool CDuiAnimateImage::LoadGif(const CString& file) {
+  ForgetGif();
   FileBuffer buffer;
   if (!DuiSystem::Instance()->LoadFileToBuffer(file, buffer.data, buffer.size)) {
     DuiSystem::LogEvent(4, u"CDuiAnimateImage::LoadGif %s: the file cannot be read", file.GetString());
@@ -130,24 +138,24 @@ bool CDuiAnimateImage::LoadGif(const CString& file) {
     m_nMaxIndex = 1;
     return true;
   }
+  m_gifData.assign(buffer.data, buffer.data + buffer.size);
+  m_gifLayout = std::move(layout);
   int decoded = 0;
-  for (const GifFrameSpan& span : layout.frames) {
-    const std::vector<BYTE> bytes = ExtractGifFrame(buffer.data, buffer.size, layout, span);
-    Gdiplus::Image* image = nullptr;
-    if (!bytes.empty()) LoadImageFromMemory(bytes.data(), static_cast<DWORD>(bytes.size()), m_bImageUseECM, image);
-    if (image) ++decoded;
+  for (const GifFrameSpan& span : m_gifLayout.frames) {
     GifFrameInfo frame;
-    frame.image.reset(image);
     frame.width = span.width;
     frame.height = span.height;
     frame.left = span.left;
     frame.top = span.top;
     frame.delay = span.delay;
     frame.disposal = span.disposal;
-    m_vecFrame.push_back(std::move(frame));
+    m_vecFrame.push_back(frame);
+    // Decoded once to know whether it can be; the picture is not kept.
+    m_vecFrame.back().decoded = DecodeFrame(static_cast<int>(m_vecFrame.size()) - 1) != nullptr;
+    if (m_vecFrame.back().decoded) ++decoded;
   }
   if (decoded == 0) {
-    m_vecFrame.clear();
+    ForgetGif();
     DuiSystem::LogEvent(4, u"CDuiAnimateImage::LoadGif %s: no frame can be decoded", file.GetString());
     return false;
   }
@@ -156,6 +164,15 @@ bool CDuiAnimateImage::LoadGif(const CString& file) {
   m_nTimerCount = GifDelayToTicks(m_vecFrame.front().delay);
   UpdateControl(TRUE);
   return true;
+}
+
+std::unique_ptr<Gdiplus::Image> CDuiAnimateImage::DecodeFrame(int index) const {
+  if (index < 0 || index >= static_cast<int>(m_gifLayout.frames.size())) return nullptr;
+  const std::vector<BYTE> bytes = ExtractGifFrame(m_gifData.data(), m_gifData.size(), m_gifLayout,
+                                                  m_gifLayout.frames[static_cast<size_t>(index)]);
+  Gdiplus::Image* image = nullptr;
+  if (!bytes.empty()) LoadImageFromMemory(bytes.data(), static_cast<DWORD>(bytes.size()), m_bImageUseECM, image);
+  return std::unique_ptr<Gdiplus::Image>(image);
 }
 
 int CDuiAnimateImage::ShownIndex() const { return m_nIndex >= 0 && m_nIndex < m_nMaxIndex ? m_nIndex : 0; }
@@ -201,7 +218,7 @@ void CDuiAnimateImage::RenderCells(CDC& dc, int first, int last, int width, int 
                                        GetVAlignFromFlags(m_uVAlignment));
   Gdiplus::Graphics graphics(m_memDC.m_hDC);
   if (m_bGif) {
-    DrawGifCells(graphics, first, last, width, height, offset);
+    for (int i = first; i <= last; ++i) DrawGifFrame(graphics, i, (i - first) * width, width, height, offset);
     return;
   }
   if (!m_pImage || m_nPicWidth <= 0 || m_nPicHeight <= 0) return;
@@ -210,35 +227,38 @@ void CDuiAnimateImage::RenderCells(CDC& dc, int first, int last, int width, int 
                        i * m_nPicWidth, 0, m_nPicWidth, m_nPicHeight, Gdiplus::UnitPixel);
 }
 
-void CDuiAnimateImage::DrawGifCells(Gdiplus::Graphics& graphics, int first, int last, int width, int height,
+void CDuiAnimateImage::DrawGifFrame(Gdiplus::Graphics& graphics, int index, int cellX, int width, int height,
                                     CPoint offset) {
   const int pw = m_sizeScreen.cx;
   const int ph = m_sizeScreen.cy;
-  if (pw <= 0 || ph <= 0) return;
+  if (pw <= 0 || ph <= 0 || index < 0 || index >= static_cast<int>(m_vecFrame.size())) return;
   // The picture so far, frame after frame; transparent where no frame drew.
-  Gdiplus::Bitmap canvas(pw, ph, Gdiplus::PixelFormat32bppARGB);
-  Gdiplus::Graphics painter(&canvas);
+  if (!m_canvas || index < m_nNextFrame) {
+    m_canvas = std::make_unique<Gdiplus::Bitmap>(pw, ph, Gdiplus::PixelFormat32bppARGB);
+    m_nNextFrame = 0;
+  }
+  Gdiplus::Graphics painter(m_canvas.get());
   painter.SetCompositingMode(Gdiplus::CompositingModeSourceCopy);
-  std::unique_ptr<Gdiplus::Image> previous;
-  const int frames = std::min(last, static_cast<int>(m_vecFrame.size()) - 1);
-  for (int i = 0; i <= frames; ++i) {
+  for (int i = m_nNextFrame; i <= index; ++i) {
     const GifFrameInfo& frame = m_vecFrame[static_cast<size_t>(i)];
-    if (frame.disposal == kRestorePrevious) previous.reset(canvas.Clone());
-    if (frame.image) {
+    std::unique_ptr<Gdiplus::Image> previous;
+    if (frame.disposal == kRestorePrevious) previous.reset(m_canvas->Clone());
+    const std::unique_ptr<Gdiplus::Image> image = frame.decoded ? DecodeFrame(i) : nullptr;
+    if (image) {
       // Only the frame's opaque pixels replace what was there.
       painter.SetCompositingMode(Gdiplus::CompositingModeSourceOver);
-      painter.DrawImage(frame.image.get(), Gdiplus::Rect(frame.left, frame.top, frame.width, frame.height),
-                        frame.left, frame.top, frame.width, frame.height, Gdiplus::UnitPixel);
+      painter.DrawImage(image.get(), Gdiplus::Rect(frame.left, frame.top, frame.width, frame.height), frame.left,
+                        frame.top, frame.width, frame.height, Gdiplus::UnitPixel);
       painter.SetCompositingMode(Gdiplus::CompositingModeSourceCopy);
     }
     // A frame that did not decode leaves its cell to the background.
-    if (i >= first && frame.image) {
-      const int x = (i - first) * width;
+    if (i == index && image) {
       if (m_bExtrude) {
-        graphics.DrawImage(&canvas, Gdiplus::Rect(x + offset.x, offset.y, width, height), 0, 0, pw, ph,
+        graphics.DrawImage(m_canvas.get(), Gdiplus::Rect(cellX + offset.x, offset.y, width, height), 0, 0, pw, ph,
                            Gdiplus::UnitPixel);
       } else {
-        graphics.DrawImage(&canvas, Gdiplus::Rect(x + offset.x, offset.y, pw, ph), 0, 0, pw, ph, Gdiplus::UnitPixel);
+        graphics.DrawImage(m_canvas.get(), Gdiplus::Rect(cellX + offset.x, offset.y, pw, ph), 0, 0, pw, ph,
+                           Gdiplus::UnitPixel);
       }
     }
     if (frame.disposal == kRestoreBackground) {
@@ -246,7 +266,7 @@ void CDuiAnimateImage::DrawGifCells(Gdiplus::Graphics& graphics, int first, int 
       painter.FillRectangle(&clear, frame.left, frame.top, frame.width, frame.height);
     } else if (frame.disposal == kRestorePrevious && previous) {
       painter.DrawImage(previous.get(), 0, 0, pw, ph);
-      previous.reset();
     }
   }
+  m_nNextFrame = index + 1;
 }

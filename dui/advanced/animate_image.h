@@ -11,15 +11,23 @@
 // large, it holds the current frame's cell alone and renders it again when
 // the frame changes. An index outside the frames shows frame 0; a frame
 // that did not decode shows the background; no frames, nothing.
+//
+// Frames are not kept decoded: each decodes at the size of the GIF's
+// logical screen, so a small file of many frames would take gigabytes. The
+// control keeps the file's bytes and one canvas of the screen's size, on
+// which the frames are composed in order as they are shown; a frame is
+// decoded while it is drawn and dropped after. Going back (the loop's
+// restart, a new index) composes again from frame 0.
 #pragma once
 
 #include <memory>
 #include <vector>
 
+#include "dui/advanced/gif_walker.h"
 #include "dui/core/control_base_font.h"
 
 struct GifFrameInfo {
-  std::unique_ptr<Gdiplus::Image> image;  // a one-frame GIF; null when it did not decode
+  bool decoded = false;  // the frame, cut out as a one-frame GIF, decodes
   int width = 0;
   int height = 0;
   int left = 0;
@@ -62,7 +70,12 @@ class CDuiAnimateImage : public CControlBaseFont {
   // Draws cells first..last (frames first..last) into the back buffer,
   // side by side from x 0.
   void RenderCells(CDC& dc, int first, int last, int width, int height);
-  void DrawGifCells(Gdiplus::Graphics& graphics, int first, int last, int width, int height, CPoint offset);
+  // Frame `index` decoded from the file's bytes; null when it does not.
+  std::unique_ptr<Gdiplus::Image> DecodeFrame(int index) const;
+  // Composes up to frame `index` on the canvas and draws the picture at
+  // cell x `cellX`; the canvas then waits for the frame after it.
+  void DrawGifFrame(Gdiplus::Graphics& graphics, int index, int cellX, int width, int height, CPoint offset);
+  void ForgetGif();
 
   int m_nIndex = 0;
   int m_nMaxIndex = 10;
@@ -71,6 +84,12 @@ class CDuiAnimateImage : public CControlBaseFont {
   BOOL m_bGif = FALSE;
   CSize m_sizeScreen;     // the GIF's logical screen
   std::vector<GifFrameInfo> m_vecFrame;
+  std::vector<BYTE> m_gifData;  // the file, from which frames are cut out
+  GifLayout m_gifLayout;
+  // The picture composed of the frames before m_nNextFrame (drawn and
+  // disposed of in order); null before the first draw.
+  std::unique_ptr<Gdiplus::Bitmap> m_canvas;
+  int m_nNextFrame = 0;
   BOOL m_bExtrude = FALSE;
   BOOL m_bRun = FALSE;
   int m_nRenderedIndex = -1;  // the cell a one-cell buffer holds

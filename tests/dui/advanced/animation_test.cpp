@@ -3,6 +3,11 @@
 // control gets from them and how they compose, advancing on the dialog's
 // control timer through the injected clock, "run", the running progress
 // bar, and files that are not what they say.
+#include <malloc.h>
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/allocator_interface.h>
+#endif
+
 #include "dui/advanced/animate_image.h"
 #include "dui/advanced/dui_progress.h"
 #include "dui/advanced/gif_walker.h"
@@ -19,6 +24,16 @@ const std::vector<gifbuild::Rgb> kPalette = {{0, 0, 0}, {255, 0, 0}, {0, 255, 0}
 constexpr COLORREF kRed = RGB(255, 0, 0);
 constexpr COLORREF kGreen = RGB(0, 255, 0);
 constexpr COLORREF kBlue = RGB(0, 0, 255);
+
+// Bytes the heap holds now (the sanitizer's own heap in a sanitizer build).
+size_t HeapInUse() {
+#if defined(__SANITIZE_ADDRESS__)
+  return __sanitizer_get_current_allocated_bytes();
+#else
+  const struct mallinfo2 info = mallinfo2();
+  return info.uordblks + info.hblkhd;
+#endif
+}
 
 GifLayout Layout(const std::string& bytes) {
   GifLayout layout;
@@ -138,7 +153,7 @@ TEST_F(Animations, FramesFromFiles) {
   // frames shows frame 0.
   auto* bad = ControlAs<CDuiAnimateImage>(*dialog, u"bad");
   EXPECT_EQ(bad->GetFrameCount(), 3);
-  EXPECT_EQ(bad->GetFrames()[1].image, nullptr);
+  EXPECT_FALSE(bad->GetFrames()[1].decoded);
   EXPECT_EQ(Shown(*dialog, u"bad"), kDialogBack);
   EXPECT_EQ(Shown(*dialog, u"far"), kRed);
 }
@@ -173,6 +188,55 @@ TEST_F(Animations, AdvancesOnTheControlTimerAndComposesFrames) {
   EXPECT_EQ(Shown(*dialog, u"patch", 3, 3), kGreen);
   EXPECT_EQ(Shown(*dialog, u"dispose", 0, 0), kDialogBack);
   EXPECT_EQ(Shown(*dialog, u"dispose", 3, 3), kGreen);
+}
+
+TEST_F(Animations, ManyFramesOnALargeScreenHoldOneCanvasNotEveryFrame) {
+  // A file of about 1 KB: frame i sets the one pixel (i, 0) of an 800 x 800
+  // screen, red, green, blue in turn, and keeps what was there. Decoded,
+  // each frame is a whole screen.
+  constexpr int kSide = 800;
+  constexpr int kFrames = 60;
+  constexpr size_t kScreenBytes = size_t{kSide} * kSide * 4;
+  Gif gif(kSide, kSide, kPalette);
+  for (int i = 0; i < kFrames; ++i) gif.Control(3).Solid(i, 0, 1, 1, 1 + i % 3);
+  Write("many.gif", gif.End());
+  const COLORREF colors[] = {kRed, kGreen, kBlue};
+  t::FrozenClock clock;
+  // The small control keeps a cell of every frame; the large one, whose
+  // cells would pass the back buffer's bound, only the shown frame's.
+  auto dialog = MakeBodyDialog("<animateimg name=\"small\" pos=\"0,0,16,16\"/>"
+                               "<animateimg name=\"large\" pos=\"0,20,800,820\"/>",
+                               kSide, kSide + 40);
+  RepaintAll(*dialog);
+  const size_t before = HeapInUse();
+  for (const char16_t* name : {u"small", u"large"}) {
+    ASSERT_EQ(dialog->GetControl(name)->SetAttribute(u"img-gif", u"many.gif", TRUE), 1);
+    dialog->GetControl(name)->SetAttribute(u"run", u"1", TRUE);
+  }
+  RepaintAll(*dialog);
+  EXPECT_LT(HeapInUse(), before + 4 * kScreenBytes) << "after loading";
+  EXPECT_EQ(ControlAs<CDuiAnimateImage>(*dialog, u"large")->GetFrameCount(), kFrames);
+
+  // Shown frame by frame, the picture holds every frame so far; back at
+  // frame 0 it starts again.
+  const struct {
+    int ticks;
+    int index;
+  } steps[] = {{5, 5}, {kFrames - 5 - 1, kFrames - 1}, {1, 0}};
+  for (const auto& step : steps) {
+    for (int i = 0; i < step.ticks; ++i) t::AdvanceTimeAndPump(30);
+    SCOPED_TRACE(step.index);
+    ASSERT_EQ(ControlAs<CDuiAnimateImage>(*dialog, u"large")->GetIndex(), step.index);
+    const t::PixelImage image = Capture(dialog->m_hWnd);
+    const int top = dialog->GetControl(u"large")->GetRect().top;
+    for (int x = 0; x <= step.index; ++x) EXPECT_EQ(image.ColorAt(x, top), colors[x % 3]) << x;
+    if (step.index + 1 < kFrames) {
+      EXPECT_EQ(image.ColorAt(step.index + 1, top), kDialogBack);
+    }
+    const int inSmall = std::min(step.index, 15);
+    EXPECT_EQ(image.ColorAt(inSmall, 0), colors[inSmall % 3]);
+    EXPECT_LT(HeapInUse(), before + 4 * kScreenBytes);
+  }
 }
 
 TEST_F(Animations, RunWordsAndTheRunningProgressBar) {
