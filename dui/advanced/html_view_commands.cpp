@@ -227,6 +227,29 @@ bool IsTrustedCommandPage(const CString& pageUrl, const PageCommandTrust& trust)
   return false;
 }
 
+CString NavigationReferrer(const CString& headers) {
+  constexpr std::u16string_view kName = u"referer:";
+  std::u16string_view rest(headers.GetString(), headers.GetLength());
+  while (!rest.empty()) {
+    const size_t end = rest.find_first_of(u"\r\n");
+    std::u16string_view line = rest.substr(0, end);
+    rest.remove_prefix(end == std::u16string_view::npos ? rest.size() : end + 1);
+    if (!StartsWithNoCase(line, kName)) continue;
+    line.remove_prefix(kName.size());
+    const size_t first = line.find_first_not_of(u" \t");
+    const size_t last = line.find_last_not_of(u" \t");
+    if (first == std::u16string_view::npos) return CString();
+    return CString(line.substr(first, last - first + 1));
+  }
+  return CString();
+}
+
+CString PageCommandRequester(const CString& url, const CString& headers) {
+  const CString referrer = NavigationReferrer(headers);
+  if (!referrer.IsEmpty()) return referrer;
+  return StartsWithNoCase(std::u16string_view(url.GetString(), url.GetLength()), u"file://") ? url : CString();
+}
+
 PageCommandTrust ReadPageCommandTrust() {
   PageCommandTrust trust;
   const std::u16string folder = platform::ProgramFolder();

@@ -12,6 +12,15 @@
 //
 // A command from any other page is cancelled, logged and not sent. The
 // target is percent-decoded (UTF-8) before the rules run.
+//
+// Trust is judged for the frame that asked for the navigation as well as
+// for the page shown: a frame of another site inside a trusted page sends
+// nothing. The engine names that frame's document in the request's
+// referrer; a command whose request names none is refused, except one to a
+// local file, which only a local page can ask for (the engine refuses
+// local addresses to pages from the web). So a trusted page that sends no
+// referrer (referrer policy "no-referrer", a link with rel="noreferrer")
+// cannot send commands either.
 #pragma once
 
 #include <string>
@@ -42,6 +51,15 @@ PageCommand ParsePageCommand(const CString& target, CString* refusedReason = nul
 
 // Whether the page at `pageUrl` may send commands.
 bool IsTrustedCommandPage(const CString& pageUrl, const PageCommandTrust& trust);
+
+// The referrer named by a navigation's request headers ("Referer: <address>"
+// on a line of its own, the name in any case), or empty.
+CString NavigationReferrer(const CString& headers);
+
+// The address whose trust decides for a command to `url` (as the engine
+// has it) asked for with request headers `headers`: the referrer, else
+// `url` itself when it is a local file, else empty (nobody to trust).
+CString PageCommandRequester(const CString& url, const CString& headers);
 
 // The [HTMLVIEW] hosts and the program folder, read now.
 PageCommandTrust ReadPageCommandTrust();

@@ -69,10 +69,21 @@ void CHtmlWebView::OnBeforeNavigate2(LPCWSTR url, DWORD flags, LPCWSTR targetFra
     return;
   }
   if (cancel != nullptr) *cancel = TRUE;
+  const PageCommandTrust trust = ReadPageCommandTrust();
   const CString page = GetLocationURL();
-  if (!IsTrustedCommandPage(page, ReadPageCommandTrust())) {
+  if (!IsTrustedCommandPage(page, trust)) {
     DuiSystem::LogEvent(kCommandLogLevel, u"htmlviewctrl: page command %s from an untrusted page (%s) cancelled",
                         command.action.GetString(), page.GetString());
+    return;
+  }
+  // The page may hold frames of other sites: the frame that asked must be
+  // trusted on its own.
+  const CString requester = PageCommandRequester(url != nullptr ? url : u"", headers != nullptr ? headers : u"");
+  if (!IsTrustedCommandPage(requester, trust)) {
+    DuiSystem::LogEvent(kCommandLogLevel,
+                        u"htmlviewctrl: page command %s from an untrusted frame (%s) of the page %s cancelled",
+                        command.action.GetString(), requester.IsEmpty() ? u"unnamed" : requester.GetString(),
+                        page.GetString());
     return;
   }
   if (!refused.IsEmpty()) {

@@ -1,8 +1,8 @@
 // "htmlviewctrl" (CDuiHtmlViewCtrl): a web page shown by an HTML view
 // (CHtmlWebView, a CHtmlView) as the native window of the control. The view
 // blocks refresh, open, print and new-window keys and turns the page
-// commands of trusted pages (html_view_commands.h) into messages to the
-// handler of the control's parent object:
+// commands of trusted pages and frames (html_view_commands.h) into
+// messages to the handler of the control's parent object:
 //
 //   OnDuiMessage(0, action, 0, 0, values)
 //

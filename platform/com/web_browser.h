@@ -54,6 +54,8 @@ struct IWebBrowser2 : IDispatch {
 // reverse order (rgvarg[0] is the last one).
 //   BeforeNavigate2(pDisp, URL, Flags, TargetFrameName, PostData, Headers,
 //                   Cancel: VT_BYREF|VT_BOOL)
+//     Headers: "Referer: <address>\r\n" when the engine names the document
+//     that asked for the navigation (an address or an origin), else empty.
 //   NavigateComplete2(pDisp, URL)     DocumentComplete(pDisp, URL)
 //   TitleChange(Text: VT_BSTR)        StatusTextChange(Text: VT_BSTR)
 //   FileDownload(ActiveDocument: VT_BOOL, Cancel: VT_BYREF|VT_BOOL)

@@ -235,8 +235,18 @@ class BrowserObject final : public OleControlBase,
   bool OnNavigation(LPCWSTR url) override {
     EventScope scope(*this);
     VARIANT_BOOL cancel = VARIANT_FALSE;
+    // As the system's browser does, the request's headers name the
+    // document that asked for the navigation when it is known.
+    const std::u16string& referrer = page_->NavigationReferrer();
+    const std::u16string headers = referrer.empty() ? std::u16string() : u"Referer: " + referrer + u"\r\n";
     BrowserEventArgs args;
-    args.Dispatch(Self()).TextRef(url).IntRef(0).EmptyRef().EmptyRef().EmptyRef().Cancel(&cancel);
+    args.Dispatch(Self()).TextRef(url).IntRef(0).EmptyRef().EmptyRef();
+    if (headers.empty()) {
+      args.EmptyRef();
+    } else {
+      args.TextRef(headers.c_str());
+    }
+    args.Cancel(&cancel);
     Fire(DISPID_BEFORENAVIGATE2, args);
     return cancel == VARIANT_FALSE;
   }

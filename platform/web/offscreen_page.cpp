@@ -51,10 +51,24 @@ bool SameUri(const std::string& a, const char* b) {
   return same;
 }
 
-const char* RequestUri(WebKitNavigationPolicyDecision* decision) {
+WebKitURIRequest* RequestOf(WebKitNavigationPolicyDecision* decision) {
   WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(decision);
-  WebKitURIRequest* request = action != nullptr ? webkit_navigation_action_get_request(action) : nullptr;
+  return action != nullptr ? webkit_navigation_action_get_request(action) : nullptr;
+}
+
+const char* RequestUri(WebKitNavigationPolicyDecision* decision) {
+  WebKitURIRequest* request = RequestOf(decision);
   return request != nullptr ? webkit_uri_request_get_uri(request) : nullptr;
+}
+
+// The document that asked for the navigation, as the engine puts it in the
+// request: its address, or only its origin, or nothing, as that document's
+// referrer policy says. The engine gives no other sign of the frame a
+// navigation comes from.
+const char* RequestReferrer(WebKitNavigationPolicyDecision* decision) {
+  WebKitURIRequest* request = RequestOf(decision);
+  SoupMessageHeaders* headers = request != nullptr ? webkit_uri_request_get_http_headers(request) : nullptr;
+  return headers != nullptr ? soup_message_headers_get_one(headers, "Referer") : nullptr;
 }
 
 gboolean OnDecidePolicySignal(WebKitWebView* view, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
@@ -62,12 +76,13 @@ gboolean OnDecidePolicySignal(WebKitWebView* view, WebKitPolicyDecision* decisio
   OffscreenPage* page = PageOf(data);
   switch (type) {
     case WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION: {
-      const char* uri = RequestUri(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+      auto* navigation = WEBKIT_NAVIGATION_POLICY_DECISION(decision);
+      const char* uri = RequestUri(navigation);
       if (page->TakeCheckedLoad(uri)) {
         webkit_policy_decision_use(decision);
         return TRUE;
       }
-      if (!page->OnNavigation(uri)) {
+      if (!page->OnNavigation(uri, RequestReferrer(navigation))) {
         webkit_policy_decision_ignore(decision);
         return TRUE;
       }
@@ -88,9 +103,11 @@ gboolean OnDecidePolicySignal(WebKitWebView* view, WebKitPolicyDecision* decisio
     }
     case WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION: {
       // The host has no second window: a page's new window opens in place.
-      const char* uri = RequestUri(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+      auto* navigation = WEBKIT_NAVIGATION_POLICY_DECISION(decision);
+      const char* uri = RequestUri(navigation);
+      const char* referrer = RequestReferrer(navigation);
       webkit_policy_decision_ignore(decision);
-      if (uri != nullptr && page->OnNavigation(uri)) webkit_web_view_load_uri(view, uri);
+      if (uri != nullptr && page->OnNavigation(uri, referrer)) webkit_web_view_load_uri(view, uri);
       return TRUE;
     }
     case WEBKIT_POLICY_DECISION_TYPE_RESPONSE: {
@@ -471,9 +488,14 @@ void OffscreenPage::OnDamage(int x, int y, int width, int height) {
   if (listener_ != nullptr) listener_->OnPaintUpdated(x, y, width, height);
 }
 
-bool OffscreenPage::OnNavigation(const char* uri) {
+bool OffscreenPage::OnNavigation(const char* uri, const char* referrer) {
   if (listener_ == nullptr) return true;
-  return listener_->OnNavigation(Wide(uri).c_str());
+  // The listener may start another navigation inside its call.
+  const std::u16string outer = std::move(navigationReferrer_);
+  navigationReferrer_ = Wide(referrer);
+  const bool go = listener_->OnNavigation(Wide(uri).c_str());
+  navigationReferrer_ = outer;
+  return go;
 }
 
 bool OffscreenPage::OnResponseWithoutViewer(const char* uri) {

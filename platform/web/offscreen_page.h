@@ -77,7 +77,13 @@ class OffscreenPage {
   // True once, for the decision of the load LoadUri checked before the
   // engine had it: the host was asked then.
   bool TakeCheckedLoad(const char* uri);
-  bool OnNavigation(const char* uri);
+  // `referrer`: the request's referrer (see NavigationReferrer), or null.
+  bool OnNavigation(const char* uri, const char* referrer = nullptr);
+  // During the listener's OnNavigation: the document that asked for the
+  // navigation, as the engine names it in the request's referrer (an
+  // address, an origin only, or empty when that document's referrer policy
+  // sends none or the host asked for the load).
+  const std::u16string& NavigationReferrer() const { return navigationReferrer_; }
   bool OnResponseWithoutViewer(const char* uri);
   void OnLoadChanged(int loadEvent);
   void OnLoadFailed(const char* uri, const char* reason, bool canceled);
@@ -103,6 +109,7 @@ class OffscreenPage {
   bool loadFailed_ = false;
   unsigned loadSerial_ = 0;
   std::string checkedUri_;
+  std::u16string navigationReferrer_;
   // Last pointer position, for the context menu's request.
   int pointerX_ = 0;
   int pointerY_ = 0;

@@ -117,6 +117,26 @@ TEST(PageCommands, OnlyLocalPagesAndListedHttpsHostsAreTrusted) {
   fs::remove_all(folder);
 }
 
+TEST(PageCommands, TheFrameThatAskedIsTheReferrerElseALocalFileItself) {
+  struct RequesterCase {
+    const char16_t* url;
+    const char16_t* headers;
+    const char16_t* requester;
+  };
+  const RequesterCase cases[] = {
+      {u"https://h/$FORM(FUN=W9050,)", u"Referer: https://frame.test/page.htm\r\n", u"https://frame.test/page.htm"},
+      {u"https://h/$FORM(FUN=W9050,)", u"Accept: */*\r\nreferer:  https://frame.test/ \r\n", u"https://frame.test/"},
+      {u"https://h/$FORM(FUN=W9050,)", u"", u""},
+      {u"https://h/$FORM(FUN=W9050,)", u"X-Referer: https://h/\r\nReferer-Policy: x\r\n", u""},
+      {u"file:///opt/app/web/$INFO(x)", u"", u"file:///opt/app/web/$INFO(x)"},
+      {u"file:///opt/app/web/$INFO(x)", u"Referer: https://frame.test/\r\n", u"https://frame.test/"},
+  };
+  for (const RequesterCase& c : cases) {
+    SCOPED_TRACE(platform::WideToAnsi(c.headers, CP_UTF8));
+    EXPECT_EQ(std::u16string(PageCommandRequester(c.url, c.headers).GetString()), c.requester);
+  }
+}
+
 TEST(PageCommands, TrustedHostsComeFromTheSystemSettings) {
   const fs::path folder = fs::temp_directory_path() / ("page_hosts_" + std::to_string(getpid()));
   fs::create_directories(folder / "SYS" / "SET");

@@ -3,7 +3,8 @@
 // Xvfb: a page command link of a page whose host [HTMLVIEW] COMMAND_HOSTS
 // lists reaches the parent's handler with its values (and never the
 // server); the same link from a host the list leaves out reaches nothing and
-// is logged; without the CA configured the page does not load. Skipped
+// is logged, and so does a link in a frame of another site inside a listed
+// host's page; without the CA configured the page does not load. Skipped
 // without Xvfb.
 #include <gtest/gtest.h>
 
@@ -72,12 +73,13 @@ class HtmlViewHttpsTest : public webtest::HtmlViewPageTest {
         webtest::kLoadTimeoutMs);
   }
 
-  size_t LoggedRefusals() const {
+  size_t Count(const std::string& words) const {
     const std::string text = LogText();
     size_t count = 0;
-    for (size_t at = text.find("untrusted"); at != std::string::npos; at = text.find("untrusted", at + 1)) ++count;
+    for (size_t at = text.find(words); at != std::string::npos; at = text.find(words, at + 1)) ++count;
     return count;
   }
+  size_t LoggedRefusals() const { return Count("untrusted"); }
 
   // The server never sees a command: it is cancelled in the view.
   bool ServerSawCommand() const {
@@ -121,6 +123,67 @@ TEST_F(HtmlViewHttpsTest, HostsTheListLeavesOutReachNothing) {
     ASSERT_TRUE(ClickLinkUntil([&] { return LoggedRefusals() > logged; }));
     EXPECT_TRUE(handler_.commands.empty());
     EXPECT_EQ(std::u16string(view_->GetLocationURL().GetString()), PageUrl(c.host));
+    EXPECT_FALSE(ServerSawCommand());
+  }
+}
+
+TEST_F(HtmlViewHttpsTest, OnlyFramesOfTrustedSitesSendCommands) {
+  Configure("trade.example.tw, 127.0.0.1", true);
+  const std::string port = std::to_string(peer_->Port());
+  const std::string trusted = "https://127.0.0.1:" + port;
+  // The frame's link block lies where PageWithLink's does.
+  auto framePage = [](const std::string& link, const std::string& linkAttributes, const std::string& head) {
+    return "<html><head><meta charset='utf-8'>" + head + "</head><body style='margin:0;background:#3050d0'>"
+           "<a href='" + link + "' " + linkAttributes +
+           " style='display:block;width:120px;height:60px;background:#f0a010'></a></body></html>";
+  };
+  struct FrameCase {
+    const char* name;
+    const char* frameSite;
+    std::string frame;
+    bool reaches;
+  };
+  const FrameCase cases[] = {
+      {"a frame of another site", "localhost", framePage("$FORM(FUN=W9050,)", "", ""), false},
+      {"one that sends no referrer", "localhost",
+       framePage("$FORM(FUN=W9050,)", "", "<meta name='referrer' content='no-referrer'>"), false},
+      {"one that names the trusted site", "localhost", framePage(trusted + "/$FORM(FUN=W9050,)", "", ""), false},
+      {"one that aims at the whole page", "localhost", framePage("$FORM(FUN=W9050,)", "target='_top'", ""), false},
+      {"a frame of the page's own site", "127.0.0.1", framePage("$FORM(FUN=W9050,)", "", ""), true},
+  };
+  int number = 0;
+  for (const FrameCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    ++number;
+    const std::string framePath = "/frame" + std::to_string(number) + ".htm";
+    const std::string topPath = "/top" + std::to_string(number) + ".htm";
+    peers::HttpRoute frame;
+    frame.contentType = "text/html";
+    frame.body = c.frame;
+    peer_->SetRoute("GET", framePath, frame);
+    peers::HttpRoute top;
+    top.contentType = "text/html";
+    top.body = "<html><head><title>" + std::string(c.name) + "</title></head><body style='margin:0'>"
+               "<iframe src='https://" + c.frameSite + ":" + port + framePath +
+               "' style='border:0;position:absolute;left:0;top:0;width:200px;height:100px'></iframe></body></html>";
+    peer_->SetRoute("GET", topPath, top);
+    const std::u16string url = platform::Utf8ToUtf16(trusted + topPath);
+    view_->Navigate2(url.c_str());
+    ASSERT_TRUE(webtest::WaitFor(
+        [&] { return view_->GetLocationName() == CString(platform::Utf8ToUtf16(c.name).c_str()) && !view_->GetBusy(); },
+        webtest::kLoadTimeoutMs));
+    handler_.commands.clear();
+    const size_t refused = Count("untrusted frame");
+    ASSERT_TRUE(ClickLinkUntil([&] { return !handler_.commands.empty() || Count("untrusted frame") > refused; }));
+    if (c.reaches) {
+      ASSERT_EQ(handler_.commands.size(), 1u);
+      EXPECT_EQ(handler_.commands[0].action, u"tp.online.service");
+      EXPECT_EQ(handler_.commands[0].values, std::vector<std::string>{"W9050"});
+    } else {
+      EXPECT_TRUE(handler_.commands.empty());
+      EXPECT_NE(LogText().find("page command tp.online.service from an untrusted frame"), std::string::npos);
+    }
+    EXPECT_EQ(std::u16string(view_->GetLocationURL().GetString()), url);
     EXPECT_FALSE(ServerSawCommand());
   }
 }
