@@ -92,7 +92,9 @@ CDlgBase* CToolbarSplit::Dialog() {
   return dynamic_cast<CDlgBase*>(object);
 }
 
-void CToolbarSplit::OnInit() {
+void CToolbarSplit::OnInit() { ShowCustomButton(); }
+
+void CToolbarSplit::ShowCustomButton() {
   for (int page = 1; page <= kCustomPages; ++page) {
     CString suffix;
     suffix.Format(u"_custom_%d.json", page);
@@ -144,9 +146,11 @@ LRESULT CToolbarSplit::OnDuiMessage(UINT uID, const CString& strName, UINT uMsg,
     if (const QuoteModuleExports* quote = GetModuleHost().Quote(); quote && quote->GetPanelHandler)
       handler = quote->GetPanelHandler(nullptr, u"DuiHandlerSaveCustomView");
     if (handler) dui->RegisterHandler(save->GetSystemObject(), handler, CString(), FALSE);
-    save->RunSystemModal();
+    const INT_PTR saved = save->RunSystemModal();
     dui->RemoveDuiDialog(save);
     if (handler) dui->RemoveDuiHandler(handler);
+    // A page saved now is offered at once, not only from the next start.
+    if (saved == IDOK) ShowCustomButton();
     return 1;
   }
   if (strName == u"toolbar.split.custom") {

@@ -23,7 +23,8 @@ class CToolbarSplit : public CDuiHandler {
   ~CToolbarSplit() override = default;
 
   // Enables and titles "toolbar.split.custom" when one of the custom pages
-  // 1 .. 5 holds "splitXml" (the first one found ends the search).
+  // 1 .. 5 holds "splitXml" (the first one found ends the search); again
+  // after "儲存版面" saved a page.
   void OnInit() override;
   // Message 2 (click) of the names above; 1 when one of them matched.
   LRESULT OnDuiMessage(UINT uID, const CString& strName, UINT uMsg, WPARAM wParam, LPARAM lParam) override;
@@ -41,6 +42,7 @@ class CToolbarSplit : public CDuiHandler {
  private:
   // The dialog the handler serves: its object's dialog.
   CDlgBase* Dialog();
+  void ShowCustomButton();
 };
 
 // Whether a toolbar button is the selected one.

@@ -1,6 +1,7 @@
 #include "modules/quote/quote_module.h"
 
 #include "modules/common/module_call.h"
+#include "modules/quote/quote_custom_views.h"
 #include "modules/quote/quote_log.h"
 #include "modules/quote/quote_views.h"
 #include "platform/base/systime.h"
@@ -88,7 +89,10 @@ CWnd* TQDlg_GetView(CWnd* parent, LPCWSTR type, LPCWSTR param) {
 }
 
 CDuiHandler* TQDlg_GetPanelHandler(CControlBase* panel, LPCWSTR handlerName) {
-  return NeutralCall<CDuiHandler*>(kModuleName, "TQDlg_GetPanelHandler", nullptr, panel, handlerName);
+  if (CDuiHandler* forced = nullptr; ForcedCall(kModuleName, "TQDlg_GetPanelHandler", forced, panel, handlerName))
+    return forced;
+  // The custom pages' dialogs; the shell owns what is handed out.
+  return NewCustomViewHandler(CString(handlerName ? handlerName : u""));
 }
 
 int TQDlg_DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) {

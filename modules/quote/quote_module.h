@@ -2,8 +2,9 @@
 // a quote module, and no more. It keeps what it is given; tells the main
 // window that its start-up is done (a note, then "EndPatchNode": without it
 // the login dialog never closes); sends the server time once the main window
-// shows; hosts the views of quote_views.h; writes its own log. Every other
-// export gives the neutral answer (0, null, an empty text).
+// shows; hosts the views of quote_views.h; serves the custom pages' dialogs
+// (quote_custom_views.h); writes its own log. Every other export gives the
+// neutral answer (0, null, an empty text).
 #pragma once
 
 #include <mutex>

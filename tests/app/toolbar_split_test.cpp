@@ -1,18 +1,23 @@
 // The split pages' per-user files (names, migration from the older scheme,
-// the chosen button) and the split toolbar on the main window, where the
-// chosen page's button is drawn apart from the others (pixels read back).
+// the chosen button), the split toolbar on the main window, where the
+// chosen page's button is drawn apart from the others (pixels read back),
+// and a custom page saved and loaded again through the quote module.
 #include "app/main/toolbar_split.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "api/server_lists.h"
 #include "app/main/main_controls.h"
 #include "app/main/toolbar_split_files.h"
 #include "app/main/tq_main_handler.h"
+#include "dui/controls/dui_panel.h"
+#include "dui/core/control_base_font.h"
+#include "platform/base/utf.h"
 #include "foundation/vrf_record.h"
 #include "platform/testing/pixels.h"
 #include "platform/testing/ui_test_support.h"
@@ -236,6 +241,118 @@ TEST(SplitToolbar, TheChosenPageButtonLooksChosenUntilAnotherPageIsChosen) {
   choose(first);
   EXPECT_TRUE(Look(window, third) == thirdPlain) << "the page no longer chosen keeps the chosen look";
   EXPECT_TRUE(Look(window, first) != firstPlain) << "the chosen page's button looks like the others";
+}
+
+
+
+// ---- custom pages: "儲存版面" and "自訂模式" with the stand-in quote module --
+
+// A user played on a thread timer, so that it acts inside the modal loops
+// of the dialogs: each step runs once the one before it is done.
+struct CustomPageUser {
+  std::vector<std::function<bool()>> steps;
+  std::size_t next = 0;
+  std::vector<CString> boxTexts;
+};
+CustomPageUser* g_user = nullptr;
+
+void CALLBACK PlayCustomPageUser(HWND, UINT, UINT_PTR, DWORD) {
+  if (g_user && g_user->next < g_user->steps.size() && g_user->steps[g_user->next]()) ++g_user->next;
+}
+
+CDlgBase* ShownDialog(const char16_t* xml) {
+  DuiSystem* dui = DuiSystem::GetInstancePtr();
+  for (int i = dui ? dui->GetDuiDialogCount() - 1 : -1; i >= 0; --i) {
+    CDlgBase* dialog = dui->GetDuiDialogAt(i);
+    if (dialog && dialog->GetXmlFile().Find(xml) >= 0 && dialog->IsInitialized() && dialog->m_hWnd &&
+        ::IsWindowVisible(dialog->m_hWnd))
+      return dialog;
+  }
+  return nullptr;
+}
+
+void Press(CDlgBase* dialog, const char16_t* name) {
+  CControlBase* control = FindDialogControl(dialog, name);
+  ASSERT_NE(control, nullptr) << platform::Utf16ToUtf8(name);
+  const CPoint centre = control->GetRect().CenterPoint();
+  t::AdvanceTime(1000);  // two presses are never a double click
+  t::MouseMove(dialog->m_hWnd, centre);
+  t::Click(dialog->m_hWnd, centre);
+}
+
+TEST(CustomPages, ASavedPageNeedsANameAndIsOfferedAndLoadedFromTheCustomList) {
+  apptest::MainWindowScene scene;
+  Identity identity(u"TQ", CString(kUser));
+  CTQMainDlg* main = scene.Build();
+  ASSERT_NE(main, nullptr);
+  scene.Show(main);
+  auto* content = dynamic_cast<CDuiPanel*>(FindDialogControl(main, u"layout_full"));
+  CControlBase* custom = FindDialogControl(main, u"toolbar.split.custom");
+  ASSERT_TRUE(content && custom);
+  DuiSystem::Instance()->CallDuiHandler(0, u"toolbar.split.03", 2, 0, 0);
+  apptest::PumpMain();
+  ASSERT_EQ(content->GetXmlFileName(), CString(u"layout_split_03"));
+
+  CustomPageUser user;
+  // OK with no name: a message, and the dialog stays.
+  user.steps.push_back([] {
+    CDlgBase* save = ShownDialog(u"dlg_saveCustomView");
+    if (save) Press(save, u"button.ok");
+    return save != nullptr;
+  });
+  user.steps.push_back([&user] {
+    CDlgBase* box = ShownDialog(u"dlg_msgbox");
+    if (!box) return false;
+    auto* text = dynamic_cast<CControlBaseFont*>(box->GetControl(u"msgbox.text"));
+    user.boxTexts.push_back(text ? text->GetTitle() : CString());
+    Press(box, u"button.ok");
+    return true;
+  });
+  // Named, it saves and closes.
+  user.steps.push_back([] {
+    if (ShownDialog(u"dlg_msgbox")) return false;
+    CDlgBase* save = ShownDialog(u"dlg_saveCustomView");
+    if (!save) return false;
+    auto* name = dynamic_cast<CControlBaseFont*>(save->GetControl(u"customview.name"));
+    if (name) name->SetTitle(u"我的版面");
+    Press(save, u"button.ok");
+    return true;
+  });
+  g_user = &user;
+  const UINT_PTR timer = ::SetTimer(nullptr, 0, 20, &PlayCustomPageUser);
+  DuiSystem::Instance()->CallDuiHandler(0, u"toolbar.split.save", 2, 0, 0);
+  EXPECT_EQ(user.next, user.steps.size());
+  EXPECT_EQ(user.boxTexts, std::vector<CString>({u"請輸入版面名稱"}));
+  const std::string file = scene.Folder().Read(NewName("TQ", "_custom_1.json"));
+  EXPECT_NE(file.find("\"splitXml\":\"layout_split_03\""), std::string::npos) << file;
+  EXPECT_NE(file.find("我的版面"), std::string::npos) << file;
+  EXPECT_FALSE(custom->GetDisable());
+
+  // Another page, then the custom list: the saved page by its name, the
+  // empty ones disabled; a click brings the page back.
+  DuiSystem::Instance()->CallDuiHandler(0, u"toolbar.split.01", 2, 0, 0);
+  apptest::PumpMain();
+  CString listed;
+  bool secondDisabled = false;
+  user.steps.push_back([&] {
+    CDlgBase* list = ShownDialog(u"dlg_loadCustomView");
+    if (!list) return false;
+    if (auto* first = dynamic_cast<CControlBaseFont*>(FindDialogControl(list, u"customview.1"))) {
+      listed = first->GetTitle();
+      if (first->GetDisable()) listed += u" (disabled)";
+    }
+    CControlBase* second = FindDialogControl(list, u"customview.2");
+    secondDisabled = second && second->GetDisable();
+    Press(list, u"customview.1");
+    return true;
+  });
+  DuiSystem::Instance()->CallDuiHandler(0, u"toolbar.split.custom", 2, 0, 0);
+  ::KillTimer(nullptr, timer);
+  g_user = nullptr;
+  EXPECT_EQ(listed, CString(u"我的版面"));
+  EXPECT_TRUE(secondDisabled);
+  EXPECT_EQ(content->GetXmlFileName(), CString(u"layout_split_03"));
+  EXPECT_EQ(ShownDialog(u"dlg_loadCustomView"), nullptr);
 }
 
 }  // namespace
