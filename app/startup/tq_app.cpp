@@ -371,7 +371,9 @@ BOOL CTQApp::CheckSingleInstance() {
   const CString first = args && count > 1 ? CString(args[1]) : CString();
   if (args) ::LocalFree(args);
   DuiSystem::LogEvent(1, u"Command line:%s", first.GetString());
-  DuiSystem::Instance()->SendToOtherInstance(0, kFrameworkNumber, 0, u"VRK", GetCommandLineW());
+  // lParam 1 and the first argument only: a plain second start hands over
+  // an empty text, which the first instance answers by coming to the front.
+  DuiSystem::Instance()->SendToOtherInstance(0, kFrameworkNumber, 1, u"VRK", first.GetString());
   DuiSystem::Release();
   return FALSE;
 }

@@ -1,7 +1,7 @@
 // The main handler: skin settings in its ini, the split-page commands, the
 // mode switch, the order bar's default request, the product-tree reload's
 // pending callback, the watch-list requests against the platform peer, and
-// the tray's clicks on the main window.
+// the tray's clicks on the main window and a second start's hand-over.
 #include "app/main/tq_main_handler.h"
 
 #include <gtest/gtest.h>
@@ -167,6 +167,26 @@ TEST(MainHandler, TrayClicksBringTheWindowUpAndRightUpSavesTheLayout) {
   ::SendMessageW(main->m_hWnd, WM_USER + 4, 0, WM_RBUTTONUP);
   const auto calls = apptest::CallNames("quote");
   EXPECT_NE(std::find(calls.begin(), calls.end(), "TQDlg_SaveLayoutSetting"), calls.end());
+}
+
+// A plain second start hands over an empty text (lParam 1): the running
+// main window comes back from the taskbar to the front.
+TEST(MainHandler, APlainSecondStartBringsTheMinimisedWindowBack) {
+  MainWindowScene scene({"", ""});
+  CTQMainDlg* main = scene.Build();
+  ASSERT_NE(main, nullptr);
+  scene.Show(main);
+  main->ShowWindow(SW_MINIMIZE);
+  t::PumpUntilIdle();
+  ASSERT_TRUE(::IsIconic(main->m_hWnd));
+  ASSERT_NE(::GetForegroundWindow(), main->m_hWnd);
+  // What a second instance started without arguments sends, through the
+  // broadcast (with the running program's application number).
+  ASSERT_TRUE(scene.Dui().SendToOtherInstance(0, scene.Dui().GetAppId(), 1, u"VRK", u""));
+  t::PumpUntilIdle();
+  EXPECT_FALSE(::IsIconic(main->m_hWnd));
+  EXPECT_TRUE(main->IsWindowVisible());
+  EXPECT_EQ(::GetForegroundWindow(), main->m_hWnd);
 }
 
 // The application's main window of the watch-list requests.

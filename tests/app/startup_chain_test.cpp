@@ -125,39 +125,58 @@ TEST_F(StartupChainTest, RegistrationCommandsEndBeforeTheShutdownDialog) {
   }
 }
 
-TEST_F(StartupChainTest, ASecondInstanceHandsItsCommandLineOverAndEnds) {
-  // The first instance holds the mutex and the hand-over mapping.
-  HANDLE first = ::CreateMutexW(nullptr, TRUE, u"Global\\VRK");
-  ASSERT_NE(first, nullptr);
-  HANDLE mapping = ::CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, kDuiInstanceMappingSize,
-                                        kDuiInstanceMappingName);
-  ASSERT_NE(mapping, nullptr);
-  const char* args[] = {"TQ", "open-this"};
-  AfxSetCommandLine(2, args);
-  std::vector<CString> dialogs;
-  StartupHooks hooks = Hooks();
-  hooks.answerDialog = [&](const char16_t* dialog) {
-    dialogs.emplace_back(dialog);
-    return IDOK;
+TEST_F(StartupChainTest, ASecondInstanceHandsItsFirstArgumentOverAndEnds) {
+  // What the first instance reads: an argument is shown in a trace box, an
+  // empty text brings the running window to the front.
+  const struct {
+    std::vector<const char*> args;
+    const char16_t* handedOver;
+  } rows[] = {
+      {{"TQ", "open-this"}, u"open-this"},
+      {{"TQ", "open this", "/second"}, u"open this"},
+      {{"TQ"}, u""},
   };
-  SetStartupHooks(std::move(hooks));
-  {
-    CTQApp app;
-    EXPECT_FALSE(Run(app));
+  for (const auto& row : rows) {
+    SCOPED_TRACE(testing::PrintToString(std::vector<std::string>(row.args.begin(), row.args.end())));
+    // The first instance holds the mutex and the hand-over mapping.
+    HANDLE first = ::CreateMutexW(nullptr, TRUE, u"Global\\VRK");
+    ASSERT_NE(first, nullptr);
+    HANDLE mapping = ::CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, kDuiInstanceMappingSize,
+                                          kDuiInstanceMappingName);
+    ASSERT_NE(mapping, nullptr);
+    void* view = ::MapViewOfFile(mapping, FILE_MAP_ALL_ACCESS, 0, 0, sizeof(InstanceRecord));
+    ASSERT_NE(view, nullptr);
+    std::memset(view, 0xAB, sizeof(InstanceRecord));
+    AfxSetCommandLine(static_cast<int>(row.args.size()), row.args.data());
+    shutdownDialogs_ = 0;
+    std::vector<CString> dialogs;
+    StartupHooks hooks = Hooks();
+    hooks.answerDialog = [&](const char16_t* dialog) {
+      dialogs.emplace_back(dialog);
+      return IDOK;
+    };
+    SetStartupHooks(std::move(hooks));
+    {
+      CTQApp app;
+      EXPECT_FALSE(Run(app));
+    }
+    ::CloseHandle(first);
+    EXPECT_TRUE(dialogs.empty());
+    EXPECT_EQ(shutdownDialogs_, 1);
+    // The hand-over record in the shared mapping, field by field.
+    InstanceRecord record{};
+    CopyInstanceRecord(view, record);
+    ::UnmapViewOfFile(view);
+    ::CloseHandle(mapping);
+    EXPECT_EQ(CString(record.szAppName), CString(u"VRK"));
+    EXPECT_EQ(record.uID, kDuiInstanceControlId);
+    EXPECT_EQ(CString(record.szCtrlName), CString());
+    EXPECT_EQ(record.uMsg, 0u);
+    EXPECT_EQ(record.wParam, static_cast<std::uint32_t>(CTQApp::kFrameworkNumber));
+    EXPECT_EQ(record.lParam, 1u);
+    EXPECT_EQ(CString(record.szCommandLine), CString(row.handedOver));
+    EXPECT_EQ(record.uReserved, 0u);
   }
-  ::CloseHandle(first);
-  EXPECT_TRUE(dialogs.empty());
-  EXPECT_EQ(shutdownDialogs_, 1);
-  // The hand-over record in the shared mapping.
-  const void* view = ::MapViewOfFile(mapping, FILE_MAP_READ, 0, 0, sizeof(InstanceRecord));
-  ASSERT_NE(view, nullptr);
-  InstanceRecord record{};
-  CopyInstanceRecord(view, record);
-  ::UnmapViewOfFile(view);
-  ::CloseHandle(mapping);
-  EXPECT_EQ(record.uID, kDuiInstanceControlId);
-  EXPECT_EQ(CString(record.szAppName), CString(u"VRK"));
-  EXPECT_NE(CString(record.szCommandLine).Find(u"open-this"), -1);
 }
 
 TEST_F(StartupChainTest, PlatformVrkNeverReachesTheTradingModule) {
