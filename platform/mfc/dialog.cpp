@@ -2,6 +2,7 @@
 
 #include <map>
 #include <mutex>
+#include <vector>
 
 #include "platform/base/lasterror.h"
 #include "platform/mfc/winapp.h"
@@ -171,10 +172,37 @@ INT_PTR CDialog::DoModal() {
   return m_nModalResult;
 }
 
+namespace {
+// The modal dialogs that run while `owner`'s own loop waits under them: the
+// top-level windows it owns, directly or through each other, whose loops
+// have not been told to end.
+std::vector<HWND> OwnedWindows(HWND owner) {
+  std::vector<HWND> owned;
+  for (HWND h = ::GetWindow(::GetDesktopWindow(), GW_CHILD); h; h = ::GetWindow(h, GW_HWNDNEXT)) {
+    for (HWND o = ::GetWindow(h, GW_OWNER); o; o = ::GetWindow(o, GW_OWNER)) {
+      if (o == owner) {
+        owned.push_back(h);
+        break;
+      }
+    }
+  }
+  return owned;
+}
+}  // namespace
+
 void CDialog::EndDialog(int result) {
   m_nModalResult = result;
   if (m_modal) {
     m_endModal = TRUE;
+    // The modal dialogs this one owns run their loops inside its own, which
+    // cannot return before theirs: they end with it (as cancelled), or the
+    // program would wait on a dialog whose owner is gone.
+    if (m_hWnd) {
+      for (HWND h : OwnedWindows(m_hWnd)) {
+        auto* owned = dynamic_cast<CDialog*>(CWnd::FromHandlePermanent(h));
+        if (owned && owned != this && owned->m_modal && !owned->m_endModal) owned->EndDialog(IDCANCEL);
+      }
+    }
     // Wake the modal loop even when nothing else is queued.
     ::PostMessageW(m_hWnd, WM_NULL, 0, 0);
     ::SetWindowPos(m_hWnd, nullptr, 0, 0, 0, 0,

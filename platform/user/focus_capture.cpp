@@ -33,6 +33,10 @@ HWND SetFocus(HWND hwnd) {
       SetLastError(ERROR_ACCESS_DENIED);
       return nullptr;
     }
+    // No keys for a disabled window or one inside a disabled window (an
+    // owner while its modal dialog runs).
+    for (auto a = w; a; a = (a->style & WS_CHILD) ? FindLocked(a->parent) : nullptr)
+      if (a->style & WS_DISABLED) return nullptr;
     top = TopLevelOfLocked(hwnd);
   }
   HWND previous;

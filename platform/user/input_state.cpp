@@ -30,6 +30,17 @@ void HitTest(POINT pt, HWND& hwnd, LRESULT& hit) {
   {
     std::lock_guard lock(S().mu);
     hwnd = WindowFromPointLocked(pt, true);
+    // A disabled top-level window (the owner of a modal dialog) takes no
+    // mouse input anywhere on it, its child windows included.
+    if (hwnd) {
+      const HWND top = TopLevelOfLocked(hwnd);
+      auto t = FindLocked(top);
+      if (t && (t->style & WS_DISABLED)) {
+        hwnd = top;
+        hit = HTERROR;
+        return;
+      }
+    }
   }
   hit = HTNOWHERE;
   while (hwnd) {

@@ -78,7 +78,8 @@ InputState& I();
 // MK_ flags of the buttons and modifier keys held now (under S().mu).
 WPARAM MouseKeysLocked();
 // The window the mouse is over and the hit-test code, with HTTRANSPARENT
-// windows letting the point through to their parent.
+// windows letting the point through to their parent. Over a disabled
+// top-level window: that window and HTERROR.
 void HitTest(POINT pt, HWND& hwnd, LRESULT& hit);
 // A screen point in the window's client coordinates, as a mouse LPARAM.
 LPARAM ClientPoint(HWND hwnd, POINT screen);

@@ -98,6 +98,19 @@ LRESULT DefSetCursor(HWND hwnd, WPARAM, LPARAM lParam) {
   if (parent && Send(parent, WM_SETCURSOR, reinterpret_cast<WPARAM>(hwnd), lParam)) return TRUE;
   const short hit = static_cast<short>(LOWORD(lParam));
   LPCWSTR shape = nullptr;
+  if (hit == HTERROR) {
+    // A press on a window disabled for its modal dialog brings the dialog
+    // to the front.
+    const UINT mouse = HIWORD(lParam);
+    if (mouse == WM_LBUTTONDOWN || mouse == WM_RBUTTONDOWN || mouse == WM_MBUTTONDOWN) {
+      HWND popup;
+      {
+        std::lock_guard lock(S().mu);
+        popup = EnabledPopupLocked(TopLevelOfLocked(hwnd));
+      }
+      if (popup) SetForegroundWindow(popup);
+    }
+  }
   switch (hit) {
     case HTCLIENT:
       if (cls) {
@@ -274,6 +287,7 @@ void InjectMouseMove(POINT pt) {
   }
   if (!target) return;
   if (!capture) Send(target, WM_SETCURSOR, reinterpret_cast<WPARAM>(target), MAKELPARAM(hit, WM_MOUSEMOVE));
+  if (hit == HTERROR) return;
   WPARAM keys;
   {
     std::lock_guard lock(S().mu);
@@ -315,6 +329,12 @@ void InjectMouseButton(MouseButton button, bool down, POINT pt, DWORD ageMs) {
   HWND target = capture ? capture : under;
   if (capture) hit = HTCLIENT;
   if (!target) return;
+  if (hit == HTERROR) {
+    // A disabled window: the press only tells it (WM_SETCURSOR), which
+    // brings its modal dialog forward.
+    if (down) Send(target, WM_SETCURSOR, reinterpret_cast<WPARAM>(target), MAKELPARAM(hit, base));
+    return;
+  }
   UINT msg = down ? base : base + 1;
   if (down) {
     HWND top;
@@ -376,6 +396,11 @@ void InjectMouseWheel(POINT pt, int delta, bool horizontal) {
     std::lock_guard lock(S().mu);
     I().cursor = pt;
     target = FindLocked(S().capture) ? S().capture : WindowFromPointLocked(pt, true);
+    // Not to a disabled window: to the focus, which its modal dialog holds.
+    if (target) {
+      auto top = FindLocked(TopLevelOfLocked(target));
+      if (top && (top->style & WS_DISABLED)) target = nullptr;
+    }
     if (!target) target = FocusTargetLocked();
     keys = MouseKeysLocked();
   }

@@ -305,6 +305,10 @@ void ActivateNextAfter(HWND hiding);
 void ApplyZOrderLocked(Window& w, HWND after, bool ownerZOrder);
 void ReleaseFocusAndCaptureOf(HWND hwnd);
 HWND WindowFromPointLocked(POINT screen, bool skipTransparent);
+// The topmost visible, enabled window that `owner` owns (directly or through
+// other owned windows): the modal dialog a disabled owner waits for. Null
+// when there is none.
+HWND EnabledPopupLocked(HWND owner);
 
 // WS_THICKFRAME or overlapped: WM_GETMINMAXINFO limits its size.
 bool IsMinMaxWindow(DWORD style);

@@ -41,6 +41,18 @@ HWND GetAncestor(HWND hwnd, UINT flags) {
   }
 }
 
+namespace platform::user {
+HWND EnabledPopupLocked(HWND owner) {
+  for (HWND c : S().topLevels) {
+    auto w = FindLocked(c);
+    if (!w || c == owner || !(w->style & WS_VISIBLE) || (w->style & WS_DISABLED) || w->destroying) continue;
+    for (auto o = FindLocked(w->owner); o; o = FindLocked(o->owner))
+      if (o->handle == owner) return c;
+  }
+  return nullptr;
+}
+}  // namespace platform::user
+
 HWND GetDesktopWindow() { return S().desktop; }
 
 HWND GetWindow(HWND hwnd, UINT cmd) {
@@ -75,7 +87,10 @@ HWND GetWindow(HWND hwnd, UINT cmd) {
       if (cmd == GW_HWNDNEXT) return (it + 1 == list.end()) ? nullptr : *(it + 1);
       return it == list.begin() ? nullptr : *(it - 1);
     }
-    case GW_ENABLEDPOPUP: return nullptr;
+    case GW_ENABLEDPOPUP: {
+      const HWND popup = EnabledPopupLocked(hwnd);
+      return popup ? popup : hwnd;
+    }
     default: SetLastError(ERROR_INVALID_GW_COMMAND); return nullptr;
   }
 }

@@ -4,7 +4,8 @@
 // mode; "確定" ends the main loop and the program leaves through the
 // shutdown dialog and the finishing step, the modules finished once;
 // "取消" or the question's own close button keep the window. A re-login
-// closes the window without asking.
+// closes the window without asking. While a modal dialog of the main window
+// runs, the window takes no clicks, and closing it ends the dialog too.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -17,6 +18,7 @@
 #include "app/startup/main_window_seam.h"
 #include "app/startup/startup_state.h"
 #include "app/startup/tq_app.h"
+#include "dui/core/dui_system.h"
 #include "platform/testing/ui_test_support.h"
 #include "tests/app/support/box_user.h"
 #include "tests/app/support/main_window_scene.h"
@@ -146,6 +148,99 @@ TEST(MainWindowClose, AReloginClosesWithoutTheQuestion) {
   EXPECT_TRUE(user.seen.empty());
   EXPECT_EQ(main->GetNextMode(), CTQMainDlg::kNextModeClose);
   EXPECT_TRUE(MainState().restartRequested);
+}
+
+// The user of a main window with "儲存版面" open, played on a thread timer
+// inside the dialog's own loop.
+struct SaveDialogUser {
+  CTQMainDlg* main = nullptr;
+  int step = 0;
+  bool ownerEnabled = true;  // the main window, while the dialog ran
+  int pageLoads = 0;         // split pages the clicks loaded
+  bool questionAsked = false;
+  bool dialogOutlivedTheMain = false;
+};
+SaveDialogUser* g_saveUser = nullptr;
+
+int SplitPageLoads() {
+  const std::vector<std::string> calls = apptest::CallNames("quote");
+  return static_cast<int>(std::count(calls.begin(), calls.end(), "TQDlg_LoadLayoutSetting"));
+}
+
+// A button of the main window's split-page toolbar.
+CControlBase* SplitButton(CTQMainDlg* main, const char16_t* name) {
+  CControlBase* toolbar = main->GetBaseControl(u"toolbar.split");
+  return toolbar ? toolbar->GetControlByName(name) : nullptr;
+}
+
+CDlgBase* ShownDialog(const char16_t* xml) {
+  CDlgBase* dialog = DuiSystem::Instance()->FindDuiDialog(xml);
+  return dialog && dialog->m_hWnd && ::IsWindowVisible(dialog->m_hWnd) ? dialog : nullptr;
+}
+
+void CALLBACK PlaySaveDialogUser(HWND, UINT, UINT_PTR, DWORD) {
+  if (!g_saveUser) return;
+  SaveDialogUser& user = *g_saveUser;
+  CTQMainDlg* main = user.main;
+  switch (user.step) {
+    case 0:
+      if (!ShownDialog(u"dlg_saveCustomView")) return;
+      // The close button and a split page of the main window, clicked.
+      user.ownerEnabled = ::IsWindowEnabled(main->m_hWnd) != FALSE;
+      user.pageLoads = SplitPageLoads();
+      apptest::QueueClick(main, main->GetBaseControl(u"button.close"));
+      apptest::QueueClick(main, SplitButton(main, u"toolbar.split.02"));
+      ++user.step;
+      return;
+    case 1:
+      user.questionAsked = ShownDialog(u"dlg_CloseWindow") != nullptr;
+      user.pageLoads = SplitPageLoads() - user.pageLoads;
+      // The program closes its main window (a re-login) under the dialog.
+      main->PostMessage(0x511, 0, 0);
+      ++user.step;
+      return;
+    default:
+      // Dialogs still running after their owner ended: end them, or the
+      // test would wait on them.
+      if (++user.step <= 5) return;
+      for (const char16_t* xml : {u"dlg_CloseWindow", u"dlg_saveCustomView"}) {
+        if (CDlgBase* open = ShownDialog(xml)) {
+          user.dialogOutlivedTheMain = true;
+          open->EndDialog(IDCANCEL);
+        }
+      }
+      return;
+  }
+}
+
+// "儲存版面" is modal: while it runs, the main window's close button and its
+// split pages take no clicks; when the program closes the main window under
+// it, the dialog ends with it instead of keeping the program alive.
+TEST(MainWindowClose, TheMainWindowWaitsForItsModalDialogAndEndsIt) {
+  apptest::MainWindowScene scene({"probe_quote", ""});
+  CTQMainDlg* main = scene.Build();
+  ASSERT_NE(main, nullptr);
+  scene.Show(main);
+  t::PumpUntilIdle();
+  SaveDialogUser user;
+  user.main = main;
+  g_saveUser = &user;
+  const UINT_PTR timer = ::SetTimer(nullptr, 0, 100, &PlaySaveDialogUser);
+  CControlBase* save = SplitButton(main, u"toolbar.split.save");
+  ASSERT_NE(save, nullptr);
+  apptest::QueueClick(main, save);
+  const INT_PTR ended = main->RunModalLoop();
+  ::KillTimer(nullptr, timer);
+  g_saveUser = nullptr;
+
+  EXPECT_GE(user.step, 2);
+  EXPECT_FALSE(user.ownerEnabled);
+  EXPECT_FALSE(user.questionAsked);
+  EXPECT_EQ(user.pageLoads, 0);
+  EXPECT_EQ(ended, IDCANCEL);
+  EXPECT_FALSE(user.dialogOutlivedTheMain);
+  EXPECT_EQ(ShownDialog(u"dlg_saveCustomView"), nullptr);
+  EXPECT_TRUE(::IsWindowEnabled(main->m_hWnd));
 }
 
 }  // namespace

@@ -2,7 +2,8 @@
 // typed right after a click that moves the focus, and a release that comes
 // while the press is being handled, go where the earlier input put the focus
 // and the capture, as a user's fast hands expect; clicks taken in together
-// after a hold-up are double clicks only when they happened close together.
+// after a hold-up are double clicks only when they happened close together;
+// a window disabled for its modal dialog takes no mouse input.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -193,6 +194,61 @@ TEST_F(InputRouting, ClicksTakenInTogetherAreJudgedByWhenTheyHappened) {
     parent_ = nullptr;
     t::PumpUntilIdle();
   }
+}
+
+// While a modal dialog runs, its owner is disabled: no click, move or wheel
+// reaches the owner or its child windows (a click there brings the dialog to
+// the front instead); enabled again, it takes them as before.
+TEST_F(InputRouting, AWindowDisabledForItsModalDialogTakesNoMouseInput) {
+  MakeParent(u"RoutingRecorder");
+  HWND child = CreateWindowExW(0, u"RoutingRecorder", u"", WS_CHILD | WS_VISIBLE, 200, 150, 100, 80, parent_,
+                               nullptr, nullptr, nullptr);
+  HWND dialog = CreateWindowExW(0, u"RoutingRecorder", u"", WS_POPUP | WS_VISIBLE, 600, 100, 200, 150, parent_,
+                                nullptr, nullptr, nullptr);
+  ASSERT_NE(dialog, nullptr);
+  const struct {
+    const char* what;
+    std::function<void()> act;
+  } rows[] = {
+      {"click on the owner", [&] { t::Click(parent_, POINT{20, 20}); }},
+      {"right click on the owner", [&] { t::Click(parent_, POINT{20, 20}, platform::MouseButton::Right); }},
+      {"click on the owner's child window", [&] { t::Click(child, POINT{10, 10}); }},
+      {"double click on the owner",
+       [&] {
+         t::Click(parent_, POINT{30, 30});
+         t::Click(parent_, POINT{30, 30});
+       }},
+      {"wheel over the owner", [&] { t::Wheel(parent_, POINT{20, 20}, -WHEEL_DELTA); }},
+  };
+  for (const auto& row : rows) {
+    EnableWindow(parent_, FALSE);
+    SetForegroundWindow(parent_);
+    t::PumpUntilIdle();
+    g_seen.clear();
+    row.act();
+    t::PumpUntilIdle();
+    EXPECT_TRUE(g_seen.empty() || g_seen.front().hwnd == dialog) << row.what;
+    for (const Seen& s : g_seen) EXPECT_NE(s.hwnd, parent_) << row.what;
+    for (const Seen& s : g_seen) EXPECT_NE(s.hwnd, child) << row.what;
+    EXPECT_EQ(GetCapture(), nullptr) << row.what;
+  }
+  // A press on the disabled owner brings its dialog to the front.
+  SetForegroundWindow(parent_);
+  t::PumpUntilIdle();
+  t::Click(parent_, POINT{20, 20});
+  t::PumpUntilIdle();
+  EXPECT_EQ(GetForegroundWindow(), dialog);
+
+  // The dialog ends: the owner is enabled again and takes its clicks.
+  EnableWindow(parent_, TRUE);
+  DestroyWindow(dialog);
+  t::PumpUntilIdle();
+  g_seen.clear();
+  t::Click(child, POINT{10, 10});
+  t::PumpUntilIdle();
+  ASSERT_EQ(g_seen.size(), 2u);
+  EXPECT_EQ(g_seen[0].hwnd, child);
+  EXPECT_EQ(g_seen[0].msg, static_cast<UINT>(WM_LBUTTONDOWN));
 }
 
 }  // namespace

@@ -570,7 +570,10 @@ class SdlBackend final : public WindowBackend, public ClipboardBridge {
     if (!hwnd) return;
     switch (e.event) {
       case SDL_WINDOWEVENT_CLOSE:
-        PostMessageW(hwnd, WM_CLOSE, 0, 0);
+        // A window disabled for its modal dialog does not close: the dialog
+        // comes to the front instead.
+        if (IsWindowEnabled(hwnd)) PostMessageW(hwnd, WM_CLOSE, 0, 0);
+        else SetForegroundWindow(GetWindow(hwnd, GW_ENABLEDPOPUP));
         break;
       case SDL_WINDOWEVENT_LEAVE:
         // The pointer went to another program's window or the desktop: a
@@ -581,8 +584,11 @@ class SdlBackend final : public WindowBackend, public ClipboardBridge {
         // Focus that follows our own showing or raising is no request to
         // activate: by the time it arrives the program may have activated
         // another window, which must stay in front.
-        if (!TakeFocusEcho(hwnd) && GetForegroundWindow() != hwnd && IsWindowVisible(hwnd))
-          SetForegroundWindow(hwnd);
+        // A disabled window hands activation to its modal dialog.
+        if (!TakeFocusEcho(hwnd) && IsWindowVisible(hwnd)) {
+          const HWND target = IsWindowEnabled(hwnd) ? hwnd : GetWindow(hwnd, GW_ENABLEDPOPUP);
+          if (GetForegroundWindow() != target) SetForegroundWindow(target);
+        }
         break;
       case SDL_WINDOWEVENT_MINIMIZED:
         if (!IsIconic(hwnd)) PostMessageW(hwnd, WM_SYSCOMMAND, SC_MINIMIZE, 0);
