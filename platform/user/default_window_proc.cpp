@@ -154,6 +154,17 @@ LRESULT DefWindowProcW(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       if (wParam == HTCAPTION) {
         SetForegroundWindow(hwnd);
         SystemMoveStart(hwnd, POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)});
+      } else if (static_cast<LRESULT>(wParam) >= HTLEFT && static_cast<LRESULT>(wParam) <= HTBOTTOMRIGHT) {
+        DWORD style;
+        {
+          std::lock_guard lock(S().mu);
+          style = w->style;
+        }
+        if (style & WS_THICKFRAME) {
+          SetForegroundWindow(hwnd);
+          SystemSizeStart(hwnd, POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)}, static_cast<LRESULT>(wParam),
+                          QueryMinMax(hwnd));
+        }
       }
       return 0;
     case WM_SYSKEYDOWN:

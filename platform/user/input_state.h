@@ -50,9 +50,18 @@ struct DropData {
   bool nonClient = false;
 };
 
+// Moving a window by its caption (hit HTCAPTION: the pointer keeps `offset`
+// from the window's origin) or sizing it by a border (HTLEFT..HTBOTTOMRIGHT:
+// the borders that `hit` names follow the pointer from `press`, the window
+// stays within its tracking sizes), until the left button goes up.
 struct SystemMove {
   HWND hwnd = nullptr;
   POINT offset{0, 0};
+  LRESULT hit = HTCAPTION;
+  POINT press{0, 0};
+  RECT start{0, 0, 0, 0};  // window rectangle at the press, screen coordinates
+  POINT minTrack{0, 0};
+  POINT maxTrack{0, 0};
 };
 
 // Guarded by S().mu.

@@ -1,6 +1,7 @@
 // The mouse: where it is and what it is over, leave and hover tracking, the
-// cursor shape, moving a window by its caption, and the routing of injected
-// moves, clicks (activation, double clicks) and wheel turns.
+// cursor shape, moving a window by its caption and sizing it by its borders,
+// and the routing of injected moves, clicks (activation, double clicks) and
+// wheel turns.
 #include <algorithm>
 #include <cstdlib>
 
@@ -42,6 +43,25 @@ InputRoute PointerRoute(POINT screen, WPARAM keys) {
   return route;
 }
 
+// The window rectangle while sizing: the borders the hit names follow the
+// pointer; the opposite borders stay, also when a tracking size stops the
+// pointer's border.
+RECT SizedRect(const SystemMove& move, POINT pt) {
+  const LONG dx = pt.x - move.press.x, dy = pt.y - move.press.y;
+  const LRESULT h = move.hit;
+  const bool left = h == HTLEFT || h == HTTOPLEFT || h == HTBOTTOMLEFT;
+  const bool right = h == HTRIGHT || h == HTTOPRIGHT || h == HTBOTTOMRIGHT;
+  const bool top = h == HTTOP || h == HTTOPLEFT || h == HTTOPRIGHT;
+  const bool bottom = h == HTBOTTOM || h == HTBOTTOMLEFT || h == HTBOTTOMRIGHT;
+  auto fit = [](LONG length, LONG least, LONG most) { return std::max(least, std::min(length, most)); };
+  RECT r = move.start;
+  if (left) r.left = r.right - fit(r.right - (r.left + dx), move.minTrack.x, move.maxTrack.x);
+  if (right) r.right = r.left + fit(r.right + dx - r.left, move.minTrack.x, move.maxTrack.x);
+  if (top) r.top = r.bottom - fit(r.bottom - (r.top + dy), move.minTrack.y, move.maxTrack.y);
+  if (bottom) r.bottom = r.top + fit(r.bottom + dy - r.top, move.minTrack.y, move.maxTrack.y);
+  return r;
+}
+
 void ResetHoverIfMoved(POINT pt) {
   std::lock_guard lock(S().mu);
   auto& t = I().track;
@@ -80,9 +100,25 @@ std::uint64_t HoverDeadlineLocked(DWORD threadId) {
 void SystemMoveStart(HWND hwnd, POINT screen) {
   std::lock_guard lock(S().mu);
   auto w = FindLocked(hwnd);
-  if (!w || !(I().keys[VK_LBUTTON] & 0x80)) return;
+  // A maximised window keeps its place.
+  if (!w || !(I().keys[VK_LBUTTON] & 0x80) || (w->style & WS_MAXIMIZE)) return;
   const POINT o = WindowOriginScreenLocked(*w);
   I().move = SystemMove{hwnd, POINT{screen.x - o.x, screen.y - o.y}};
+}
+
+void SystemSizeStart(HWND hwnd, POINT screen, LRESULT hit, const MINMAXINFO& limits) {
+  if (hit < HTLEFT || hit > HTBOTTOMRIGHT) return;
+  std::lock_guard lock(S().mu);
+  auto w = FindLocked(hwnd);
+  if (!w || !(I().keys[VK_LBUTTON] & 0x80) || (w->style & (WS_MAXIMIZE | WS_MINIMIZE))) return;
+  SystemMove move;
+  move.hwnd = hwnd;
+  move.hit = hit;
+  move.press = screen;
+  move.start = WindowRectScreenLocked(*w);
+  move.minTrack = limits.ptMinTrackSize;
+  move.maxTrack = limits.ptMaxTrackSize;
+  I().move = move;
 }
 
 LRESULT DefSetCursor(HWND hwnd, WPARAM, LPARAM lParam) {
@@ -257,20 +293,24 @@ UINT GetDoubleClickTime() { return kDoubleClickMs; }
 namespace platform {
 
 void InjectMouseMove(POINT pt) {
-  HWND moving = nullptr;
-  POINT offset{};
+  SystemMove move;
   HWND capture;
   {
     std::lock_guard lock(S().mu);
     I().cursor = pt;
     if (I().move.hwnd && !FindLocked(I().move.hwnd)) I().move = {};
-    moving = I().move.hwnd;
-    offset = I().move.offset;
+    move = I().move;
     capture = FindLocked(S().capture) ? S().capture : nullptr;
   }
-  if (moving) {
-    POINT o{pt.x - offset.x, pt.y - offset.y};
-    SetWindowPos(moving, nullptr, o.x, o.y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+  if (move.hwnd && move.hit == HTCAPTION) {
+    POINT o{pt.x - move.offset.x, pt.y - move.offset.y};
+    SetWindowPos(move.hwnd, nullptr, o.x, o.y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    return;
+  }
+  if (move.hwnd) {
+    const RECT r = SizedRect(move, pt);
+    SetWindowPos(move.hwnd, nullptr, r.left, r.top, r.right - r.left, r.bottom - r.top,
+                 SWP_NOZORDER | SWP_NOACTIVATE);
     return;
   }
   HWND under;

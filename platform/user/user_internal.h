@@ -334,6 +334,8 @@ void InputWindowDestroyed(HWND hwnd);
 bool HoverDueLocked(DWORD threadId, std::uint64_t now, MSG& out);
 std::uint64_t HoverDeadlineLocked(DWORD threadId);
 void SystemMoveStart(HWND hwnd, POINT screen);
+// Sizing by the border `hit` names (HTLEFT..HTBOTTOMRIGHT), within `limits`.
+void SystemSizeStart(HWND hwnd, POINT screen, LRESULT hit, const MINMAXINFO& limits);
 void ResetInputForTesting(POINT cursor);
 // The key state GetKeyState reports follows the key and button messages as
 // the thread retrieves them.

@@ -2,7 +2,9 @@
 // headless back end: the window-mode button opens the three modes and a
 // chosen mode ends the window for its rebuild; the page button opens the
 // split pages, and a chosen page shows in the content panel with its
-// picture on the button (the single-line window has no page toolbar).
+// picture on the button (the single-line window has no page toolbar). The
+// title bar moves the window, its edges size it, and a double click on it
+// maximises and restores it.
 #include <gtest/gtest.h>
 
 #include "app/main/main_controls.h"
@@ -12,6 +14,7 @@
 #include "dui/core/control_base_font.h"
 #include "platform/base/utf.h"
 #include "platform/testing/ui_test_support.h"
+#include "platform/user/input_injection.h"
 #include "tests/app/support/main_window_scene.h"
 
 namespace {
@@ -86,6 +89,93 @@ TEST(TitlePageMenu, TheSingleLineWindowShowsTheChosenPage) {
   EXPECT_NE(button->GetImageName().Find(u"STYLE03"), -1) << platform::Utf16ToUtf8(button->GetImageName().GetString());
   // The window stays.
   EXPECT_EQ(main->GetNextMode(), CTQMainDlg::kNextModeClose);
+}
+
+RECT WindowRect(HWND hwnd) {
+  RECT r{};
+  ::GetWindowRect(hwnd, &r);
+  return r;
+}
+
+// A press at `from` (screen), a move by (dx, dy) and the release, as a user's
+// drag.
+void DragScreen(POINT from, int dx, int dy) {
+  t::MouseMoveScreen(from);
+  t::PumpUntilIdle();
+  platform::InjectMouseButton(platform::MouseButton::Left, true, from);
+  t::PumpUntilIdle();
+  const POINT to{from.x + dx, from.y + dy};
+  t::MouseMoveScreen(POINT{from.x + dx / 2, from.y + dy / 2});
+  t::PumpUntilIdle();
+  t::MouseMoveScreen(to);
+  t::PumpUntilIdle();
+  platform::InjectMouseButton(platform::MouseButton::Left, false, to);
+  t::PumpUntilIdle();
+}
+
+// The borderless main window is moved by its title bar, sized by its edges,
+// and a double click on its title bar maximises and restores it.
+TEST(TitleBar, MovesSizesAndMaximisesTheWindow) {
+  MainWindowScene scene({"probe_quote", ""});
+  CTQMainDlg* main = scene.Build(CTQMainDlg::kModeNormal);
+  ASSERT_NE(main, nullptr);
+  scene.Show(main);
+  HWND hwnd = main->m_hWnd;
+  if (::IsZoomed(hwnd)) main->ShowWindow(SW_RESTORE);
+  ::SetWindowPos(hwnd, nullptr, 100, 80, 1100, 700, SWP_NOZORDER);
+  t::PumpUntilIdle();
+  ASSERT_FALSE(::IsZoomed(hwnd));
+
+  const struct {
+    const char* where;
+    POINT client;  // on the title bar
+  } spots[] = {{"the title", {100, 18}}, {"the logo", {20, 18}}, {"the bar beside the title", {175, 18}},
+               {"the bar under the system bar", {640, 33}}};
+  for (const auto& spot : spots) {
+    const RECT before = WindowRect(hwnd);
+    DragScreen(t::ClientToScreenPoint(hwnd, spot.client), 40, 30);
+    const RECT after = WindowRect(hwnd);
+    EXPECT_EQ(after.left - before.left, 40) << spot.where;
+    EXPECT_EQ(after.top - before.top, 30) << spot.where;
+    EXPECT_EQ(after.right - after.left, before.right - before.left) << spot.where;
+  }
+
+  // The right and bottom edges size it; the left edge stops at the least
+  // width, where the right edge stays.
+  RECT before = WindowRect(hwnd);
+  DragScreen(POINT{before.right - 1, (before.top + before.bottom) / 2}, 50, 0);
+  RECT after = WindowRect(hwnd);
+  EXPECT_EQ(after.right - before.right, 50);
+  EXPECT_EQ(after.left, before.left);
+  before = after;
+  DragScreen(POINT{before.right - 1, before.bottom - 1}, -20, 40);
+  after = WindowRect(hwnd);
+  EXPECT_EQ(after.right - before.right, -20);
+  EXPECT_EQ(after.bottom - before.bottom, 40);
+  before = after;
+  DragScreen(POINT{before.left, (before.top + before.bottom) / 2}, 600, 0);
+  after = WindowRect(hwnd);
+  EXPECT_EQ(after.right, before.right);
+  EXPECT_EQ(after.right - after.left, 1024);  // the skin's least width
+
+  // A double click on the title bar maximises, another one restores.
+  const POINT title = t::ClientToScreenPoint(hwnd, POINT{100, 18});
+  t::MouseMoveScreen(title);
+  t::PumpUntilIdle();
+  t::ClickScreen(title);
+  t::ClickScreen(title);
+  t::PumpUntilIdle();
+  EXPECT_TRUE(::IsZoomed(hwnd));
+  // Maximised, the title bar does not move it.
+  const RECT zoomed = WindowRect(hwnd);
+  DragScreen(t::ClientToScreenPoint(hwnd, POINT{100, 18}), 40, 30);
+  EXPECT_EQ(WindowRect(hwnd).left, zoomed.left);
+  t::AdvanceTime(1000);
+  const POINT zoomedTitle = t::ClientToScreenPoint(hwnd, POINT{100, 18});
+  t::ClickScreen(zoomedTitle);
+  t::ClickScreen(zoomedTitle);
+  t::PumpUntilIdle();
+  EXPECT_FALSE(::IsZoomed(hwnd));
 }
 
 }  // namespace
