@@ -18,6 +18,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <unordered_map>
@@ -53,12 +54,21 @@ constexpr int kInputPollMs = 10;
 // reason to date an event further back.
 constexpr Uint32 kMaxInputAgeMs = 60000;
 
+// How an SDL window is shown: unmapped, mapped, or iconified (by the window
+// manager, so that its taskbar can give it back).
+enum class Shown { Hidden, Normal, Iconic };
+
 struct SdlWindow {
   SDL_Window* window = nullptr;
   Uint32 id = 0;
-  RECT rect{0, 0, 0, 0};  // last placement given to SDL
-  bool shown = false;
+  RECT rect{0, 0, 0, 0};  // last placement given to SDL (kept while iconic)
+  Shown shown = Shown::Hidden;
+  // A state the back end asked the program to take (the window manager
+  // iconified or restored the window, or could not iconify it): SDL keeps
+  // the window as it is until the program's window is in that state.
+  std::optional<Shown> awaiting;
   bool topmost = false;
+  bool toolWindow = false;  // made with SDL_WINDOW_SKIP_TASKBAR
   std::u16string title;
   std::uint64_t counter = ~std::uint64_t{0};
 };
@@ -590,13 +600,36 @@ class SdlBackend final : public WindowBackend, public ClipboardBridge {
           if (GetForegroundWindow() != target) SetForegroundWindow(target);
         }
         break;
-      case SDL_WINDOWEVENT_MINIMIZED:
-        if (!IsIconic(hwnd)) PostMessageW(hwnd, WM_SYSCOMMAND, SC_MINIMIZE, 0);
+      case SDL_WINDOWEVENT_MINIMIZED: {
+        auto it = windows_.find(hwnd);
+        if (it == windows_.end() || it->second.shown == Shown::Hidden) break;
+        it->second.shown = Shown::Iconic;
+        if (!IsIconic(hwnd)) {
+          it->second.awaiting = Shown::Iconic;
+          PostMessageW(hwnd, WM_SYSCOMMAND, SC_MINIMIZE, 0);
+        }
         break;
+      }
+      case SDL_WINDOWEVENT_SHOWN:
+      case SDL_WINDOWEVENT_RESTORED: {
+        // The window manager gave an iconic window back (its taskbar): the
+        // program restores it too.
+        auto it = windows_.find(hwnd);
+        if (it == windows_.end() || it->second.shown != Shown::Iconic) break;
+        if (!(SDL_GetWindowFlags(it->second.window) & SDL_WINDOW_SHOWN)) break;
+        it->second.shown = Shown::Normal;
+        it->second.awaiting.reset();
+        ExpectFocusEcho(hwnd);
+        if (IsIconic(hwnd)) {
+          it->second.awaiting = Shown::Normal;
+          PostMessageW(hwnd, WM_SYSCOMMAND, SC_RESTORE, 0);
+        }
+        break;
+      }
       case SDL_WINDOWEVENT_MOVED: {
         // Placement the window manager chose (ours comes back unchanged).
         auto it = windows_.find(hwnd);
-        if (it == windows_.end()) break;
+        if (it == windows_.end() || it->second.shown == Shown::Iconic) break;
         RECT& r = it->second.rect;
         if (e.data1 == r.left && e.data2 == r.top) break;
         const int cx = r.right - r.left, cy = r.bottom - r.top;
@@ -606,7 +639,7 @@ class SdlBackend final : public WindowBackend, public ClipboardBridge {
       }
       case SDL_WINDOWEVENT_EXPOSED: {
         auto it = windows_.find(hwnd);
-        if (it != windows_.end() && it->second.shown) SDL_UpdateWindowSurface(it->second.window);
+        if (it != windows_.end() && it->second.shown == Shown::Normal) SDL_UpdateWindowSurface(it->second.window);
         break;
       }
       default: break;
@@ -652,9 +685,25 @@ class SdlBackend final : public WindowBackend, public ClipboardBridge {
         it = windows_.emplace(t.hwnd, made).first;
         changed = true;
       }
+      if (((t.exStyle & WS_EX_TOOLWINDOW) != 0) != it->second.toolWindow) {
+        // Whether the taskbar lists a window is fixed when SDL makes it: a
+        // window that became a tool window or an application window again
+        // is made anew.
+        SdlWindow made;
+        if (Make(t, made)) {
+          SDL_DestroyWindow(it->second.window);
+          std::erase(focusEchoes_, t.hwnd);
+          it->second = made;
+          changed = true;
+        }
+      }
       SdlWindow& w = it->second;
-      const bool onScreen = t.OnScreen() && t.rect.right > t.rect.left && t.rect.bottom > t.rect.top;
-      if (!SameRect(w.rect, t.rect)) {
+      const bool hasArea = t.rect.right > t.rect.left && t.rect.bottom > t.rect.top;
+      const Shown want = !t.visible || !hasArea ? Shown::Hidden : t.minimized ? Shown::Iconic : Shown::Normal;
+      const bool onScreen = want == Shown::Normal;
+      // An iconic window keeps its place on the desktop: the window system's
+      // parking place for minimised windows is not one.
+      if (want != Shown::Iconic && !SameRect(w.rect, t.rect)) {
         const int cx = std::max<LONG>(1, t.rect.right - t.rect.left);
         const int cy = std::max<LONG>(1, t.rect.bottom - t.rect.top);
         if (w.rect.right - w.rect.left != cx || w.rect.bottom - w.rect.top != cy) SDL_SetWindowSize(w.window, cx, cy);
@@ -672,15 +721,9 @@ class SdlBackend final : public WindowBackend, public ClipboardBridge {
         SDL_SetWindowAlwaysOnTop(w.window, topmost ? SDL_TRUE : SDL_FALSE);
         w.topmost = topmost;
       }
-      if (onScreen != w.shown) {
-        if (onScreen) {
-          // Without a window manager SDL gives a shown window the input focus.
-          ExpectFocusEcho(t.hwnd);
-          SDL_ShowWindow(w.window);
-        } else {
-          SDL_HideWindow(w.window);
-        }
-        w.shown = onScreen;
+      if (w.awaiting && *w.awaiting == want) w.awaiting.reset();
+      if (!w.awaiting && want != w.shown) {
+        Show(t.hwnd, w, want);
         changed = true;
       }
       if (w.counter != t.changeCounter) {
@@ -707,6 +750,38 @@ class SdlBackend final : public WindowBackend, public ClipboardBridge {
       for (const auto& [hwnd, w] : windows_) ids_[hwnd] = w.id;
     }
     if (changed) PresentAll();
+  }
+
+  // Hidden windows are unmapped; minimised ones are iconified, so that the
+  // desktop's taskbar lists them and gives them back (then SDL reports them
+  // shown and restored, see HandleWindowEvent). Without a window manager
+  // nothing can iconify a window: it stays on screen and the program is told
+  // it was restored, rather than leaving a window it cannot reach.
+  void Show(HWND hwnd, SdlWindow& w, Shown want) {
+    const Shown was = w.shown;
+    w.shown = want;
+    switch (want) {
+      case Shown::Hidden: SDL_HideWindow(w.window); return;
+      case Shown::Normal:
+        // Without a window manager SDL gives a shown window the input focus.
+        ExpectFocusEcho(hwnd);
+        if (was == Shown::Iconic && (SDL_GetWindowFlags(w.window) & SDL_WINDOW_MINIMIZED)) SDL_RestoreWindow(w.window);
+        SDL_ShowWindow(w.window);
+        return;
+      case Shown::Iconic:
+        if (was == Shown::Hidden) {
+          ExpectFocusEcho(hwnd);
+          SDL_ShowWindow(w.window);
+        }
+        if (WindowManagerRuns(w.window)) {
+          SDL_MinimizeWindow(w.window);
+        } else {
+          w.shown = Shown::Normal;
+          w.awaiting = Shown::Normal;
+          PostMessageW(hwnd, WM_SYSCOMMAND, SC_RESTORE, 0);
+        }
+        return;
+    }
   }
 
   // Focus changes our own calls may cause arrive later, in the order of the
@@ -745,6 +820,7 @@ class SdlBackend final : public WindowBackend, public ClipboardBridge {
     out.rect = t.rect;
     out.title = t.title;
     out.topmost = (t.exStyle & WS_EX_TOPMOST) != 0;
+    out.toolWindow = (t.exStyle & WS_EX_TOOLWINDOW) != 0;
     return true;
   }
 
@@ -754,7 +830,7 @@ class SdlBackend final : public WindowBackend, public ClipboardBridge {
     std::vector<TopLevelSnapshot> tops = SnapshotTopLevels(true);
     for (size_t i = 0; i < tops.size(); ++i) {
       auto it = windows_.find(tops[i].hwnd);
-      if (it == windows_.end() || !it->second.shown || !tops[i].OnScreen()) continue;
+      if (it == windows_.end() || it->second.shown != Shown::Normal || !tops[i].OnScreen()) continue;
       ComposedImage img = ComposeWindows(tops, tops[i].rect, kDesktopBackground, i);
       if (img.width <= 0 || img.height <= 0) continue;
       SDL_Surface* surface = SDL_GetWindowSurface(it->second.window);

@@ -10,9 +10,13 @@
 // window's per-pixel and constant alpha, its colour key and a window region
 // are shown against what lies under it among the program's own windows (and
 // the desktop colour), not against other programs' windows. Minimised windows
-// are hidden (unmapped) rather than iconified, since the program draws its own
-// frames and restores them itself. Maximised windows are mirrored through
-// their geometry (the work area), not the window manager's maximised state.
+// are iconified through the window manager, so the desktop's taskbar lists
+// them and gives them back (the program is then told to restore); without a
+// window manager a window cannot be iconified and stays on screen. Tool
+// windows (WS_EX_TOOLWINDOW) are left out of the taskbar. Maximised windows
+// are mirrored through their geometry (the work area), not the window
+// manager's maximised state. A window disabled for its modal dialog neither
+// closes nor takes the activation: the dialog comes to the front.
 //
 // Input: mouse, wheel and keys (VK_ codes) go in at screen coordinates through
 // platform/user/input_injection.h. Text input is on only while the focus

@@ -13,6 +13,12 @@ namespace platform::sdl {
 // the desktop gives none (not X11). Call on the SDL thread.
 int DisplayConnectionFd(SDL_Window* window);
 
+// Whether a window manager runs on the display that shows `window` (one
+// that could iconify it and give it back from a taskbar). True when the
+// desktop is not X11: there the desktop always manages windows. Call on the
+// SDL thread.
+bool WindowManagerRuns(SDL_Window* window);
+
 // The display's own time (milliseconds on the display server's clock) of the
 // pointer or key event that an SDL system event carries; false for any other
 // event. Valid only while SDL hands the system event to its event filter.
