@@ -5,8 +5,11 @@
 // member's password and Enter, waits for the main window, closes it and
 // sees the shutdown dialog and exit code 0; the peer's records then hold
 // the start-up's requests and the telemetry session from authentication to
-// its end. A PNG of every step goes to the build folder. Skips when Xvfb or
-// XTest is missing.
+// its end. A second path, under a small window manager, minimises the main
+// window and gives it back as a taskbar does, moves it by its title bar,
+// saves a layout and presses the close button while "儲存版面" is open. A
+// PNG of every step goes to the build folder. Skips when Xvfb or XTest is
+// missing.
 #include <signal.h>
 
 #include <gtest/gtest.h>
@@ -233,6 +236,143 @@ TEST_F(ClientWalkTest, PeerGoneAtTheLoginIsToldAndLeavingStillEndsCleanly) {
       << run.ClientLog();
   Shot(x, "gone_2_shutdown");
   EXPECT_EQ(client->WaitExit(seconds(30)), 0) << run.ClientLog();
+}
+
+// Whether a process runs the program at `path` (its executable).
+bool ProgramRuns(const fs::path& path) {
+  std::error_code error;
+  for (const auto& entry : fs::directory_iterator("/proc", error)) {
+    const std::string name = entry.path().filename().string();
+    if (name.empty() || name.find_first_not_of("0123456789") != std::string::npos) continue;
+    std::error_code readError;
+    const fs::path exe = fs::read_symlink(entry.path() / "exe", readError);
+    if (!readError && exe == path) return true;
+  }
+  return false;
+}
+
+// The second path, on a desktop with a window manager: the main window is
+// minimised and given back as a taskbar does, moved by its title bar, and
+// left while "儲存版面" is open; a layout is saved; the program ends with 0 and
+// leaves no process behind.
+TEST_F(ClientWalkTest, MinimiseRestoreMoveSaveAndLeaveWithADialogOpen) {
+  smoke::PrivateDisplay display;
+  ASSERT_TRUE(display.ok()) << "Xvfb did not start";
+  smoke::WindowManager manager(display.name());
+  ASSERT_TRUE(manager.ok());
+  smoke::XSession x(display.name());
+  ASSERT_TRUE(x.ok());
+  if (!x.HasXTest()) GTEST_SKIP() << "the display has no XTest";
+
+  smoke::LocalRun run("tq_smoke_second");
+  ASSERT_TRUE(run.StartPeer()) << run.PeerLog();
+  run.AcceptAgreement();
+  auto client = run.StartClient(display.name());
+  ASSERT_TRUE(client->started());
+  auto window = [&](const std::string& title) { return x.FindWindow(title); };
+  auto isMain = [](const smoke::XWindowInfo& w) { return w.title == "雲杉股市" && w.width >= 800; };
+  auto main = [&] {
+    auto found = window("雲杉股市");
+    return found && isMain(*found) ? found : std::nullopt;
+  };
+  ASSERT_TRUE(SeenOrShot(x, [&] { return window("登入").has_value(); }, seconds(60), "second_0_no_login"))
+      << run.ClientLog();
+  Settle(700);
+  TypeDemoMember(x, *window("登入"));
+  x.Key("Return");
+  ASSERT_TRUE(SeenOrShot(x, [&] { return main().has_value(); }, seconds(60), "second_0_no_main"))
+      << run.ClientLog() << run.PeerLog();
+  Settle(1000);
+
+  // 1. The title bar's minimise button: the window goes to the taskbar.
+  auto shown = *main();
+  x.Click(shown.x + shown.width - 83, shown.y + 18);
+  ASSERT_TRUE(SeenOrShot(
+      x,
+      [&] {
+        const std::vector<std::string> icons = manager.Iconified();
+        return !main() && std::find(icons.begin(), icons.end(), "雲杉股市") != icons.end();
+      },
+      seconds(10), "second_1_not_iconified"))
+      << run.ClientLog();
+  Shot(x, "second_1_minimised");
+
+  // 2. The taskbar gives it back, drawn.
+  ASSERT_TRUE(manager.Restore("雲杉股市"));
+  ASSERT_TRUE(SeenOrShot(x, [&] { return main().has_value(); }, seconds(10), "second_2_not_restored"))
+      << run.ClientLog();
+  Settle(1000);
+  Shot(x, "second_2_restored");
+  shown = *main();
+  EXPECT_GT(x.Coverage(shown.x, shown.y, shown.width, shown.height), 0.02);
+  EXPECT_GT(x.CountColor(shown.x, shown.y, shown.width, shown.height / 2, kQuoteRise), 20);
+
+  // 3. Moved by its title: from maximised to its normal size first (the
+  // maximise button), then dragged by the title.
+  if (shown.x <= 0 && shown.y <= 0) {
+    x.Click(shown.x + shown.width - 51, shown.y + 18);
+    ASSERT_TRUE(SeenOrShot(
+        x, [&] { return main() && (main()->x != shown.x || main()->width != shown.width); }, seconds(10),
+        "second_3_not_restored_size"))
+        << run.ClientLog();
+    Settle(700);
+    shown = *main();
+  }
+  x.Drag(shown.x + 100, shown.y + 18, 150, 90);
+  ASSERT_TRUE(SeenOrShot(
+      x, [&] { return main() && main()->x == shown.x + 150 && main()->y == shown.y + 90; }, seconds(10),
+      "second_3_not_moved"))
+      << run.ClientLog();
+  Settle(700);
+  Shot(x, "second_3_moved");
+  shown = *main();
+
+  // 4. "儲存版面" on the split-page toolbar opens its dialog.
+  x.Click(shown.x + 392, shown.y + 50);
+  ASSERT_TRUE(SeenOrShot(x, [&] { return window("儲存版面").has_value(); }, seconds(10), "second_4_no_save"))
+      << run.ClientLog();
+  Settle(700);
+  const smoke::XWindowInfo save = *window("儲存版面");
+
+  // 5. The main window's close button while the dialog is open: nothing is
+  // asked, the dialog stays in front.
+  x.Click(shown.x + shown.width - 19, shown.y + 18);
+  Settle(1500);
+  Shot(x, "second_5_close_with_dialog");
+  EXPECT_FALSE(window("訊息通知").has_value()) << run.ClientLog();
+  EXPECT_TRUE(window("儲存版面").has_value());
+  EXPECT_TRUE(main().has_value());
+
+  // 6. A name and "儲存": the dialog ends.
+  x.Click(save.x + 180, save.y + 94);
+  Settle();
+  x.Type("walk1");
+  Settle();
+  Shot(x, "second_6_save");
+  x.Click(save.x + save.width - 72, save.y + save.height - 31);
+  ASSERT_TRUE(SeenOrShot(x, [&] { return !window("儲存版面").has_value(); }, seconds(10), "second_6_save_stays"))
+      << run.ClientLog();
+  Settle(700);
+  // The page is kept under its name in the user's custom-page file.
+  bool saved = false;
+  std::error_code error;
+  for (const auto& file : fs::directory_iterator(run.Program() / "USER" / "SCR", error))
+    saved |= file.path().filename().string().find("_custom_") != std::string::npos &&
+             ReadFile(file.path()).find("walk1") != std::string::npos;
+  EXPECT_TRUE(saved) << run.ClientLog();
+
+  // 7. Leaving: the close button, "確定", the shutdown dialog, exit code 0,
+  // and no process of the program left.
+  shown = *main();
+  x.Click(shown.x + shown.width - 19, shown.y + 18);
+  ASSERT_TRUE(SeenOrShot(x, [&] { return window("訊息通知").has_value(); }, seconds(10), "second_7_no_question"))
+      << run.ClientLog();
+  Settle(500);
+  const smoke::XWindowInfo question = *window("訊息通知");
+  x.Click(question.x + question.width - 165, question.y + question.height - 31);
+  EXPECT_EQ(client->WaitExit(seconds(30)), 0) << run.ClientLog();
+  EXPECT_FALSE(ProgramRuns(run.Program() / "TQ"));
+  EXPECT_EQ(run.StopPeer(seconds(20)), 0);
 }
 
 }  // namespace

@@ -6,9 +6,14 @@
 #include <X11/extensions/XTest.h>
 #include <zlib.h>
 
+#include <poll.h>
+
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <mutex>
 #include <thread>
 
 namespace smoke {
@@ -185,6 +190,22 @@ void XSession::Click(int x, int y) {
   Flush();
 }
 
+void XSession::Drag(int x, int y, int dx, int dy) {
+  if (!xtest_) return;
+  auto* display = reinterpret_cast<Display*>(display_);
+  XTestFakeMotionEvent(display, -1, x, y, CurrentTime);
+  Flush();
+  XTestFakeButtonEvent(display, 1, True, CurrentTime);
+  Flush();
+  constexpr int kSteps = 10;
+  for (int i = 1; i <= kSteps; ++i) {
+    XTestFakeMotionEvent(display, -1, x + dx * i / kSteps, y + dy * i / kSteps, CurrentTime);
+    Flush();
+  }
+  XTestFakeButtonEvent(display, 1, False, CurrentTime);
+  Flush();
+}
+
 void XSession::Wheel(int x, int y, bool down, int notches) {
   if (!xtest_) return;
   auto* display = reinterpret_cast<Display*>(display_);
@@ -213,6 +234,182 @@ void XSession::Type(const std::string& ascii) {
     if (c >= '0' && c <= '9') Key(std::string(1, c));
     else if (c >= 'a' && c <= 'z') Key(std::string(1, c));
   }
+}
+
+// ---- the window manager -------------------------------------------------------
+
+namespace {
+constexpr long kNormalState = 1;
+constexpr long kIconicState = 3;
+bool g_redirectRefused = false;
+int NoteRedirectRefused(Display*, XErrorEvent* error) {
+  if (error->error_code == BadAccess) g_redirectRefused = true;
+  return 0;
+}
+}  // namespace
+
+struct WindowManager::State {
+  Display* display = nullptr;
+  Window root = 0;
+  Atom wmState = 0, changeState = 0, activeWindow = 0;
+  std::thread thread;
+  std::atomic<bool> stop{false};
+  std::mutex mu;
+  std::vector<Window> iconified;    // under mu
+  std::vector<Window> toRestore;    // asked for, under mu
+  std::vector<Window> focusOnMap;   // restored, focused once mapped (thread only)
+
+  void SetState(Window window, long state) {
+    const long data[2] = {state, static_cast<long>(None)};
+    XChangeProperty(display, window, wmState, wmState, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(data), 2);
+  }
+  void Iconify(Window window) {
+    std::lock_guard lock(mu);
+    if (std::find(iconified.begin(), iconified.end(), window) != iconified.end()) return;
+    XUnmapWindow(display, window);
+    SetState(window, kIconicState);
+    iconified.push_back(window);
+  }
+  void Map(Window window) {
+    XMapRaised(display, window);
+    SetState(window, kNormalState);
+  }
+};
+
+WindowManager::WindowManager(const std::string& display) : state_(std::make_unique<State>()) {
+  State& s = *state_;
+  s.display = XOpenDisplay(display.c_str());
+  if (!s.display) return;
+  s.root = DefaultRootWindow(s.display);
+  s.wmState = XInternAtom(s.display, "WM_STATE", False);
+  s.changeState = XInternAtom(s.display, "WM_CHANGE_STATE", False);
+  s.activeWindow = XInternAtom(s.display, "_NET_ACTIVE_WINDOW", False);
+  // Only one client may redirect the root's children: the manager.
+  XSync(s.display, False);
+  auto previous = XSetErrorHandler(NoteRedirectRefused);
+  g_redirectRefused = false;
+  XSelectInput(s.display, s.root, SubstructureRedirectMask | SubstructureNotifyMask);
+  XSync(s.display, False);
+  XSetErrorHandler(previous);
+  if (g_redirectRefused) return;
+  ok_ = true;
+  s.thread = std::thread([this] { Serve(); });
+}
+
+WindowManager::~WindowManager() {
+  State& s = *state_;
+  s.stop = true;
+  if (s.thread.joinable()) s.thread.join();
+  if (s.display) XCloseDisplay(s.display);
+}
+
+void WindowManager::Serve() {
+  State& s = *state_;
+  pollfd fd{ConnectionNumber(s.display), POLLIN, 0};
+  while (!s.stop) {
+    {
+      std::vector<Window> restore;
+      {
+        std::lock_guard lock(s.mu);
+        restore.swap(s.toRestore);
+      }
+      for (Window w : restore) {
+        s.Map(w);
+        s.focusOnMap.push_back(w);
+      }
+      XFlush(s.display);
+    }
+    if (!XPending(s.display)) {
+      ::poll(&fd, 1, 20);
+      continue;
+    }
+    XEvent e;
+    XNextEvent(s.display, &e);
+    switch (e.type) {
+      case MapRequest:
+        s.Map(e.xmaprequest.window);
+        break;
+      case ConfigureRequest: {
+        const XConfigureRequestEvent& r = e.xconfigurerequest;
+        XWindowChanges changes{};
+        changes.x = r.x;
+        changes.y = r.y;
+        changes.width = r.width;
+        changes.height = r.height;
+        changes.border_width = r.border_width;
+        changes.sibling = r.above;
+        changes.stack_mode = r.detail;
+        XConfigureWindow(s.display, r.window, static_cast<unsigned>(r.value_mask), &changes);
+        break;
+      }
+      case CirculateRequest:
+        if (e.xcirculaterequest.place == PlaceOnTop) XRaiseWindow(s.display, e.xcirculaterequest.window);
+        else XLowerWindow(s.display, e.xcirculaterequest.window);
+        break;
+      case ClientMessage:
+        if (e.xclient.message_type == s.changeState && e.xclient.data.l[0] == kIconicState) {
+          s.Iconify(e.xclient.window);
+        } else if (e.xclient.message_type == s.activeWindow) {
+          // Activating an iconified window gives it back.
+          std::lock_guard lock(s.mu);
+          auto it = std::find(s.iconified.begin(), s.iconified.end(), e.xclient.window);
+          if (it != s.iconified.end()) {
+            s.iconified.erase(it);
+            s.toRestore.push_back(e.xclient.window);
+          }
+        }
+        break;
+      case MapNotify: {
+        auto it = std::find(s.focusOnMap.begin(), s.focusOnMap.end(), e.xmap.window);
+        if (it != s.focusOnMap.end()) {
+          s.focusOnMap.erase(it);
+          XSetInputFocus(s.display, e.xmap.window, RevertToPointerRoot, CurrentTime);
+        }
+        break;
+      }
+      case DestroyNotify: {
+        std::lock_guard lock(s.mu);
+        std::erase(s.iconified, e.xdestroywindow.window);
+        break;
+      }
+      default: break;
+    }
+    XFlush(s.display);
+  }
+}
+
+std::vector<std::string> WindowManager::Iconified() {
+  std::vector<Window> windows;
+  {
+    std::lock_guard lock(state_->mu);
+    windows = state_->iconified;
+  }
+  std::vector<std::string> titles;
+  Display* display = XOpenDisplay(DisplayString(state_->display));
+  if (!display) return titles;
+  for (Window w : windows) titles.push_back(Title(display, w));
+  XCloseDisplay(display);
+  return titles;
+}
+
+bool WindowManager::Restore(const std::string& part) {
+  std::vector<Window> windows;
+  {
+    std::lock_guard lock(state_->mu);
+    windows = state_->iconified;
+  }
+  Display* display = XOpenDisplay(DisplayString(state_->display));
+  if (!display) return false;
+  Window found = 0;
+  for (Window w : windows)
+    if (Title(display, w).find(part) != std::string::npos) found = w;
+  XCloseDisplay(display);
+  if (!found) return false;
+  std::lock_guard lock(state_->mu);
+  std::erase(state_->iconified, found);
+  state_->toRestore.push_back(found);
+  return true;
 }
 
 }  // namespace smoke

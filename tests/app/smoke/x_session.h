@@ -1,8 +1,9 @@
 // The smoke test's view of an X display: top-level windows found by title,
-// screenshots written as PNG, and real input through XTest. Every wait is
-// bounded by the caller.
+// screenshots written as PNG, real input through XTest, and a small window
+// manager. Every wait is bounded by the caller.
 #pragma once
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -42,6 +43,8 @@ class XSession {
   int CountColor(int x, int y, int width, int height, unsigned long rgb);
 
   void Click(int x, int y);
+  // A left-button drag from (x, y) by (dx, dy), in steps as a hand moves.
+  void Drag(int x, int y, int dx, int dy);
   void Wheel(int x, int y, bool down, int notches);
   void Key(const std::string& keysym);
   void Type(const std::string& ascii);
@@ -50,6 +53,33 @@ class XSession {
   void Flush();
   struct _XDisplay* display_ = nullptr;
   bool xtest_ = false;
+};
+
+// A window manager of the least kind on the display, as a desktop has one:
+// it maps, places and stacks what the programs ask for (no frames, no focus
+// policy), iconifies a window that asks to be (the ICCCM WM_CHANGE_STATE
+// message), and gives an iconified window back as a taskbar click does. It
+// serves on a thread of its own, with its own connection, until destroyed.
+class WindowManager {
+ public:
+  explicit WindowManager(const std::string& display);
+  ~WindowManager();
+  WindowManager(const WindowManager&) = delete;
+  WindowManager& operator=(const WindowManager&) = delete;
+
+  // False when the display cannot be opened or another manager runs there.
+  bool ok() const { return ok_; }
+  // The titles of the windows iconified now.
+  std::vector<std::string> Iconified();
+  // Maps the iconified window whose title contains `part` and gives it the
+  // input focus, as a taskbar does; false when there is none.
+  bool Restore(const std::string& part);
+
+ private:
+  void Serve();
+  struct State;
+  std::unique_ptr<State> state_;
+  bool ok_ = false;
 };
 
 }  // namespace smoke
