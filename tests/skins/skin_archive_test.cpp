@@ -376,6 +376,7 @@ struct SeenIcon {
   bool found = false;
   std::uint32_t probe = 0;           // a point of the picture's body, off its glyph
   std::vector<std::uint32_t> pixels;  // the whole icon as the box painted it
+  std::uint32_t edge = 0, inside = 0;  // the box's left edge and a point inside it
 };
 SeenIcon g_seenIcon;
 
@@ -396,6 +397,13 @@ void CALLBACK ReadIconAndClose(HWND, UINT, UINT_PTR, DWORD) {
       g_seenIcon.probe = t::SurfacePixel(box->m_hWnd, rc.left + 20, rc.top + 24) & 0xFFFFFF;
       for (int y = rc.top; y < rc.bottom; ++y)
         for (int x = rc.left; x < rc.right; ++x) g_seenIcon.pixels.push_back(t::SurfacePixel(box->m_hWnd, x, y));
+      RECT client{};
+      ::GetClientRect(box->m_hWnd, &client);
+      // The outermost two columns: a one-pixel frame may sit on either.
+      g_seenIcon.edge = t::SurfacePixel(box->m_hWnd, 0, client.bottom / 2) & 0xFFFFFF;
+      if (g_seenIcon.edge == (t::SurfacePixel(box->m_hWnd, 4, client.bottom / 2) & 0xFFFFFF))
+        g_seenIcon.edge = t::SurfacePixel(box->m_hWnd, 1, client.bottom / 2) & 0xFFFFFF;
+      g_seenIcon.inside = t::SurfacePixel(box->m_hWnd, 4, client.bottom / 2) & 0xFFFFFF;
     }
     box->EndDialog(IDOK);
     return;
@@ -412,7 +420,7 @@ bool Near(std::uint32_t colour, std::uint32_t expected) {
 
 // Each icon type of the framework's message box shows its own picture of
 // the shipped skin; a plain box (the program's notices and warnings, such
-// as "手機號碼不能為空") is no green success tick.
+// as "手機號碼不能為空") is no green success tick. Every box has a border.
 TEST(SkinArchives, EachMessageBoxTypeShowsItsOwnPicture) {
   SkinEnvironment env(u".\\SYS\\SET\\TQ.ui");
   struct Row {
@@ -435,6 +443,8 @@ TEST(SkinArchives, EachMessageBoxTypeShowsItsOwnPicture) {
     ASSERT_TRUE(g_seenIcon.found);
     EXPECT_TRUE(Near(g_seenIcon.probe, row.body)) << std::hex << g_seenIcon.probe;
     for (const auto& other : shown) EXPECT_NE(other, g_seenIcon.pixels);
+    // A border sets the box off from a dialog of the same colour behind it.
+    EXPECT_NE(g_seenIcon.edge, g_seenIcon.inside);
     shown.push_back(g_seenIcon.pixels);
   }
 }
