@@ -4,9 +4,6 @@
 // control timer through the injected clock, "run", the running progress
 // bar, and files that are not what they say.
 #include <malloc.h>
-#if defined(__SANITIZE_ADDRESS__)
-#include <sanitizer/allocator_interface.h>
-#endif
 
 #include "dui/advanced/animate_image.h"
 #include "dui/advanced/dui_progress.h"
@@ -14,6 +11,12 @@
 
 #include "tests/dui/advanced/advanced_support.h"
 #include "tests/dui/advanced/gif_builder.h"
+
+#if defined(__SANITIZE_ADDRESS__)
+// The address sanitizer's allocator replaces malloc's; its runtime answers
+// (the compiler here ships no header for it).
+extern "C" size_t __sanitizer_get_current_allocated_bytes();
+#endif
 
 namespace {
 
