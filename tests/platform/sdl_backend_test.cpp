@@ -1,6 +1,7 @@
 // The SDL back end against a real X server: a private Xvfb, windows shown
 // through SDL and read back from the X screen, and SDL events reaching the
-// window procedures. Skipped when Xvfb is not installed.
+// window procedures (iconifying through a window manager is walked in the
+// client walk). Skipped when Xvfb is not installed.
 #include <gtest/gtest.h>
 
 #include <SDL2/SDL.h>
@@ -211,6 +212,23 @@ TEST_F(SdlBackend, WindowsAreShownOnTheXScreen) {
   ShowWindow(w, SW_HIDE);
   Settle();
   EXPECT_EQ(screen.Pixel(510, 410), 0u);
+}
+
+// Xvfb runs no window manager: nothing could iconify a window or give it
+// back, so a minimised window stays on the screen and is restored rather
+// than lost.
+TEST_F(SdlBackend, WithoutAWindowManagerAMinimisedWindowStaysReachable) {
+  XScreen screen;
+  ASSERT_TRUE(screen.Ok());
+  HWND w = Make(RECT{120, 140, 320, 290}, 0x3060C0);
+  Settle();
+  ASSERT_EQ(screen.Pixel(130, 150), 0x3060C0u);
+  ShowWindow(w, SW_MINIMIZE);
+  Settle();
+  Settle();
+  EXPECT_FALSE(IsIconic(w));
+  EXPECT_TRUE(IsWindowVisible(w));
+  EXPECT_EQ(screen.Pixel(130, 150), 0x3060C0u);
 }
 
 TEST_F(SdlBackend, SdlEventsReachTheWindow) {
