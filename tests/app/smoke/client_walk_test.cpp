@@ -252,7 +252,8 @@ bool ProgramRuns(const fs::path& path) {
 }
 
 // The second path, on a desktop with a window manager: the main window is
-// minimised and given back as a taskbar does, moved by its title bar, and
+// minimised and given back as a taskbar does and by a second start of the
+// program, moved by its title bar, and
 // left while "儲存版面" is open; a layout is saved; the program ends with 0 and
 // leaves no process behind.
 TEST_F(ClientWalkTest, MinimiseRestoreMoveSaveAndLeaveWithADialogOpen) {
@@ -306,6 +307,31 @@ TEST_F(ClientWalkTest, MinimiseRestoreMoveSaveAndLeaveWithADialogOpen) {
   shown = *main();
   EXPECT_GT(x.Coverage(shown.x, shown.y, shown.width, shown.height), 0.02);
   EXPECT_GT(x.CountColor(shown.x, shown.y, shown.width, shown.height / 2, kQuoteRise), 20);
+
+  // A second start brings the minimised window back too (the program
+  // restores it), and it minimises again afterwards.
+  auto iconified = [&] {
+    const std::vector<std::string> icons = manager.Iconified();
+    return !main() && std::find(icons.begin(), icons.end(), "雲杉股市") != icons.end();
+  };
+  x.Click(shown.x + shown.width - 83, shown.y + 18);
+  ASSERT_TRUE(SeenOrShot(x, iconified, seconds(10), "second_2_not_iconified_again")) << run.ClientLog();
+  {
+    auto second = run.StartClient(display.name());
+    ASSERT_TRUE(second->started());
+    EXPECT_GE(second->WaitExit(seconds(60)), 0);
+  }
+  ASSERT_TRUE(SeenOrShot(x, [&] { return main().has_value(); }, seconds(10), "second_2_not_raised"))
+      << run.ClientLog();
+  Settle(700);
+  shown = *main();
+  x.Click(shown.x + shown.width - 83, shown.y + 18);
+  ASSERT_TRUE(SeenOrShot(x, iconified, seconds(10), "second_2_not_iconified_after_raise")) << run.ClientLog();
+  ASSERT_TRUE(manager.Restore("雲杉股市"));
+  ASSERT_TRUE(SeenOrShot(x, [&] { return main().has_value(); }, seconds(10), "second_2_not_restored_again"))
+      << run.ClientLog();
+  Settle(700);
+  shown = *main();
 
   // 3. Moved by its title: from maximised to its normal size first (the
   // maximise button), then dragged by the title.
