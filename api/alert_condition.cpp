@@ -191,7 +191,7 @@ int HTTPGetAlert(CString& code, CString& errorText) {
   }
 
   rapidjson::Document doc;
-  doc.Parse(reply.c_str(), reply.size());
+  ParseJsonText(doc, reply);
   if (doc.HasParseError()) {
     LogUnreadableReply();
     return 0;
@@ -228,7 +228,7 @@ int TCPGetAlert(CString& code, CString& errorText) {
   // only when its catalogue is in the set (and, when new, on disk).
   stage.parse = [](const std::string& reply, CString& replyCode) {
     rapidjson::Document doc;
-    doc.Parse(reply.c_str(), reply.size());
+    ParseJsonText(doc, reply);
     if (doc.HasParseError()) {
       LogUnreadableReply();
       return false;

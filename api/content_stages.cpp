@@ -11,6 +11,7 @@
 #include "api/request_conventions.h"
 #include "api/server_lists.h"
 #include "foundation/app_log.h"
+#include "foundation/json_text.h"
 #include "net/tcp_request.h"
 #include "platform/base/ini.h"
 #include "platform/base/utf.h"
@@ -71,7 +72,7 @@ int Finish(const Outcome& outcome, bool accepted, CString* errorText) {
 }
 
 bool Parse(const std::string& reply, rapidjson::Document& doc) {
-  doc.Parse(reply.c_str(), reply.size());
+  ParseJsonText(doc, reply);
   return !doc.HasParseError() && doc.IsObject();
 }
 

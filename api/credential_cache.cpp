@@ -17,6 +17,7 @@
 #include "api/request_conventions.h"
 #include "foundation/app_log.h"
 #include "foundation/base64.h"
+#include "foundation/json_text.h"
 #include "platform/base/stdio_files.h"
 #include "platform/base/utf.h"
 
@@ -87,7 +88,7 @@ bool LoginCredentialMatches(const CString& account, const CString& passwordDiges
   const std::string text = Utf8(LoadStageCache(kCredentialFile));
   if (text.empty()) return false;
   rapidjson::Document doc;
-  doc.Parse(text.c_str(), text.size());
+  ParseJsonText(doc, text);
   CString version, storedAccount, count, salt64, hash64;
   const bool isRecord = !doc.HasParseError() && doc.IsObject() &&
                         JsonGetString(doc, "v", version) && version == kRecordVersion &&

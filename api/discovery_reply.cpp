@@ -4,6 +4,7 @@
 
 #include "api/request_conventions.h"
 #include "api/server_lists.h"
+#include "foundation/json_text.h"
 #include "foundation/text_convert.h"
 
 namespace {
@@ -179,7 +180,7 @@ template <class Read>
 bool ParseInto(const std::string& reply, CString& code, Read&& read) {
   code.Empty();
   rapidjson::Document doc;
-  doc.Parse(reply.c_str(), reply.size());
+  ParseJsonText(doc, reply);
   if (doc.HasParseError() || !doc.IsObject()) return false;
   VRF::_VRF& record = PlatformRecord();
   VRF::_VRF scratch = record;

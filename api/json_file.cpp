@@ -11,6 +11,7 @@
 #include "api/local_environment.h"
 #include "foundation/app_log.h"
 #include "foundation/file_replace.h"
+#include "foundation/json_text.h"
 #include "platform/base/files.h"
 #include "platform/base/paths.h"
 
@@ -41,7 +42,7 @@ bool ReadTextFile(rapidjson::Document& doc, const CString& path) {
   if (!in) return false;
   const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   if (in.bad()) return false;
-  doc.Parse(text.c_str(), text.size());
+  ParseJsonText(doc, text);
   return !doc.HasParseError();
 }
 

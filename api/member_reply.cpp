@@ -12,6 +12,7 @@
 #include "api/member_testing.h"
 #include "api/request_conventions.h"
 #include "api/server_lists.h"
+#include "foundation/json_text.h"
 #include "foundation/query_tables.h"
 #include "foundation/singleton_manager.h"
 #include "platform/base/wstring.h"
@@ -41,7 +42,7 @@ struct MemberValues {
 enum class Defaults { kNone, kMember };
 
 bool Parse(const std::string& reply, rapidjson::Document& doc) {
-  doc.Parse(reply.c_str(), reply.size());
+  ParseJsonText(doc, reply);
   return !doc.HasParseError();
 }
 

@@ -201,7 +201,7 @@ VRF::AATreeList& GetAATreeList() {
 bool ParseFileListReply(const std::string& reply, CString& code) {
   code.Empty();
   rapidjson::Document doc;
-  doc.Parse(reply.c_str(), reply.size());
+  ParseJsonText(doc, reply);
   const ListReply parsed = ReadListReply(doc, u"getFileList", code);
   if (!parsed.full) return parsed.accepted;
   VRF::PatchFileList& record = GetPatchFileList();
@@ -214,7 +214,7 @@ bool ParseFileListReply(const std::string& reply, CString& code) {
 bool ParseTreeReply(const std::string& reply, CString& code) {
   code.Empty();
   rapidjson::Document doc;
-  doc.Parse(reply.c_str(), reply.size());
+  ParseJsonText(doc, reply);
   const ListReply parsed = ReadListReply(doc, u"getTree", code);
   if (!parsed.full) return parsed.accepted;
   VRF::AATreeList& record = GetAATreeList();

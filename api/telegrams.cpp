@@ -107,7 +107,7 @@ bool TCPSetMainForceCommonUse(std::deque<boost::any>& params) {
   std::string reply;
   if (!Send(GetVRFTcpManager(), 168, 1, MapToJsonText(body), reply)) return false;
   rapidjson::Document doc;
-  doc.Parse(reply.c_str(), reply.size());
+  ParseJsonText(doc, reply);
   if (doc.HasParseError() || !doc.IsObject()) {
     LogFailure(u"TCPSetMainForceCommonUse", false, u"json讀取失敗");
     return false;
@@ -132,7 +132,7 @@ bool TCPGetMainForceCommonUse(std::deque<boost::any>& params) {
 
 bool ParseMainForceCommonUse(const std::string& reply, std::vector<CString>& list) {
   rapidjson::Document doc;
-  doc.Parse(reply.c_str(), reply.size());
+  ParseJsonText(doc, reply);
   if (doc.HasParseError() || !doc.IsObject()) {
     LogFailure(u"TCPGetMainForceCommonUse", false, u"json讀取失敗");
     return false;

@@ -73,7 +73,7 @@ void WriteUseTimeNote(const CString& value, const char16_t* key) {
 
 bool ParseUseTimeReply(const std::string& reply) {
   rapidjson::Document doc;
-  doc.Parse(reply.c_str(), reply.size());
+  ParseJsonText(doc, reply);
   if (doc.HasParseError() || !doc.IsObject()) return false;
   const auto code = doc.FindMember("code");
   if (code == doc.MemberEnd() || !code->value.IsString()) return true;

@@ -21,7 +21,7 @@ bool IsJsonValue(const CString& text) {
   const std::string utf8 =
       platform::Utf16ToUtf8(std::u16string_view(text.GetString(), text.GetLength()));
   rapidjson::Document document;
-  document.Parse(utf8.c_str(), utf8.size());
+  ParseJsonText(document, utf8);
   return !document.HasParseError();
 }
 

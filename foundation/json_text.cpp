@@ -1,6 +1,10 @@
 #include "foundation/json_text.h"
 
+#include <algorithm>
 #include <string>
+
+#include <rapidjson/document.h>
+#include <rapidjson/error/en.h>
 
 namespace {
 
@@ -101,4 +105,93 @@ CString EscapeJsonText(const CString& text) {
   std::u16string out;
   AppendEscaped(out, text.View());
   return CString(std::move(out));
+}
+
+namespace {
+
+// Hands the text to RapidJSON's reader one byte at a time and follows how
+// deep the bytes it has taken nest (outside strings). An opening bracket one
+// level too deep reads as the end of the text, so the reader stops there
+// with an error of its own and no value deeper than the limit is ever made.
+class DepthBoundStream {
+ public:
+  using Ch = char;
+
+  explicit DepthBoundStream(std::string_view text) : begin_(text.data()), at_(begin_), end_(begin_ + text.size()) {
+    static constexpr unsigned char kBom[] = {0xEF, 0xBB, 0xBF};
+    if (text.size() >= 3 && std::equal(kBom, kBom + 3, reinterpret_cast<const unsigned char*>(begin_))) at_ += 3;
+  }
+
+  Ch Peek() const {
+    if (at_ == end_) return '\0';
+    if (!inString_ && depth_ >= kJsonMaxDepth && (*at_ == '[' || *at_ == '{')) {
+      tooDeep_ = true;
+      return '\0';
+    }
+    return *at_;
+  }
+
+  Ch Take() {
+    const Ch c = Peek();
+    if (at_ == end_ || (c == '\0' && *at_ != '\0')) return c;
+    ++at_;
+    if (inString_) {
+      if (escaped_) escaped_ = false;
+      else if (c == '\\') escaped_ = true;
+      else if (c == '"') inString_ = false;
+    } else if (c == '"') {
+      inString_ = true;
+    } else if (c == '[' || c == '{') {
+      ++depth_;
+    } else if (c == ']' || c == '}') {
+      --depth_;
+    }
+    return c;
+  }
+
+  std::size_t Tell() const { return static_cast<std::size_t>(at_ - begin_); }
+  bool TooDeep() const { return tooDeep_; }
+
+  // Output side of the stream concept; never used without in-place parsing.
+  Ch* PutBegin() { return nullptr; }
+  void Put(Ch) {}
+  void Flush() {}
+  std::size_t PutEnd(Ch*) { return 0; }
+
+ private:
+  const char* begin_;
+  const char* at_;
+  const char* end_;
+  int depth_ = 0;
+  bool inString_ = false;
+  bool escaped_ = false;
+  mutable bool tooDeep_ = false;
+};
+
+}  // namespace
+
+const char* JsonParseResult::Description() const {
+  switch (status) {
+    case JsonParseStatus::kOk:
+      return "";
+    case JsonParseStatus::kTooDeep:
+      return "Arrays and objects nest too deep.";
+    case JsonParseStatus::kSyntaxError:
+      break;
+  }
+  return rapidjson::GetParseError_En(static_cast<rapidjson::ParseErrorCode>(syntaxCode));
+}
+
+JsonParseResult ParseJsonText(rapidjson::Document& document, std::string_view text) {
+  DepthBoundStream stream(text);
+  document.ParseStream<rapidjson::kParseIterativeFlag, rapidjson::UTF8<>>(stream);
+  JsonParseResult result;
+  if (!document.HasParseError()) {
+    result.status = JsonParseStatus::kOk;
+    return result;
+  }
+  result.status = stream.TooDeep() ? JsonParseStatus::kTooDeep : JsonParseStatus::kSyntaxError;
+  result.offset = document.GetErrorOffset();
+  result.syntaxCode = document.GetParseError();
+  return result;
 }

@@ -16,6 +16,7 @@
 
 #include "api/reply_cache.h"
 #include "api/request_conventions.h"
+#include "foundation/json_text.h"
 #include "fuzz/support/fuzz_support.h"
 #include "net/log_mask.h"
 #include "platform/base/utf.h"
@@ -24,7 +25,7 @@ namespace {
 
 void ReadReply(const std::string& text) {
   rapidjson::Document document;
-  document.Parse(text.data(), text.size());
+  ParseJsonText(document, text);
   CString value;
   if (!document.HasParseError() && document.IsObject()) {
     JsonGetString(document, "code", value);

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <limits>
 
+#include "foundation/json_text.h"
 #include "foundation/singleton_manager.h"
 #include "foundation/system_info.h"
 #include "foundation/vrf_record.h"
@@ -39,7 +40,7 @@ int ClampedInt(const rapidjson::Value& number) {
 
 // Parses `utf8` as a JSON object; false for anything else.
 bool ParseObject(const std::string& utf8, rapidjson::Document& doc) {
-  doc.Parse(utf8.c_str(), utf8.size());
+  ParseJsonText(doc, utf8);
   return !doc.HasParseError() && doc.IsObject();
 }
 

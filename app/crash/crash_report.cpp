@@ -6,6 +6,7 @@
 #include <rapidjson/document.h>
 
 #include "app/crash/crash_paths.h"
+#include "foundation/json_text.h"
 #include "foundation/md5.h"
 #include "net/my_curl.h"
 #include "platform/base/files.h"
@@ -151,7 +152,7 @@ int UploadDump(const CrashUploadRecord& record) {
   }
   Trace("crash report upload Ack: %s\n", body);
   rapidjson::Document reply;
-  reply.Parse(body.c_str(), body.size());
+  ParseJsonText(reply, body);
   if (reply.HasParseError()) {
     Trace("%s", std::string("document.Parse() failed!!!\n"));
     return 1;

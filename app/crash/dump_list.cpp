@@ -19,6 +19,7 @@
 #include "foundation/aes256.h"
 #include "foundation/app_log.h"
 #include "foundation/file_replace.h"
+#include "foundation/json_text.h"
 #include "foundation/program_keys.h"
 #include "platform/base/utf.h"
 
@@ -76,7 +77,7 @@ void ReadListFile(const std::string& path, rapidjson::Document& document) {
   std::size_t end = 0;
   while (end < plain.size() && plain[end] != 0) ++end;
   rapidjson::Document parsed;
-  parsed.Parse(reinterpret_cast<const char*>(plain.data()), end);
+  ParseJsonText(parsed, std::string_view(reinterpret_cast<const char*>(plain.data()), end));
   if (parsed.HasParseError() || !parsed.IsObject()) {
     LogLine(u"dmp.list ignored: not a JSON object");
     return;
@@ -91,7 +92,7 @@ void ApplyStep(rapidjson::Document& document, const Step& step) {
   switch (step.kind) {
     case StepKind::kAdd: {
       rapidjson::Document value(&alloc);
-      value.Parse(step.value.c_str());
+      ParseJsonText(value, step.value);
       if (value.HasParseError()) return;
       if (member != document.MemberEnd()) document.RemoveMember(member);
       document.AddMember(rapidjson::Value(step.name.c_str(), alloc), rapidjson::Value(value, alloc), alloc);

@@ -10,6 +10,7 @@
 #include "dui/core/dui_handler.h"
 #include "dui/core/dui_system.h"
 #include "dui/core/dui_xml.h"
+#include "foundation/json_text.h"
 #include "foundation/window_page_code.h"
 #include "platform/mfc/winapp.h"
 
@@ -189,7 +190,7 @@ void CFunctionTabCtrl::RestoreViewState(int index) {
   // Empty or broken text gives a document without content.
   rapidjson::Document document;
   const std::string& saved = m_vecTabView[static_cast<size_t>(index)].savedState;
-  document.Parse(saved.c_str(), saved.size());
+  ParseJsonText(document, saved);
   if (document.HasParseError()) document.SetNull();
   handler->LoadFromJson(document);
 }

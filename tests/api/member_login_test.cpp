@@ -504,6 +504,7 @@ INSTANTIATE_TEST_SUITE_P(
                PeerAction::Reply("{\"code\":\"00000\",\"mem\":1,\"token\":[],\"uid\":{}}"),
                u"登入失敗"},
         BadRow{"array", PeerAction::Reply("[\"00000\"]"), u"登入失敗"},
+        BadRow{"nested_too_deep", PeerAction::DeepNesting(), u"登入失敗"},
         BadRow{"closed_mid_header", kAccepted, kConnectLoginFailed, true, 9},
         BadRow{"closed_mid_reply", kAccepted, kConnectLoginFailed, true, 14 + 9},
         BadRow{"closed", PeerAction::Close(), kConnectLoginFailed, true}),

@@ -57,7 +57,7 @@ TEST(Telegrams, Favourites) {
   peer.On(168, 1, {PeerAction::Reply("{\"code\":\"00000\"}"),
                    PeerAction::Reply("{\"code\":\"90001\"}")});
   peer.On(169, 1, {PeerAction::Reply("{\"code\":\"00000\",\"list\":[\"2330\",5,\"台積\",null,\"0050\"]}"),
-                   PeerAction::Reply("{\"list\":[]}"), PeerAction::Reply("<html>")});
+                   PeerAction::Reply("{\"list\":[]}"), PeerAction::Reply("<html>"), PeerAction::DeepNesting()});
   ASSERT_TRUE(scene.ConnectVrf(peer));
 
   Outcome set;
@@ -90,6 +90,11 @@ TEST(Telegrams, Favourites) {
   EXPECT_FALSE(failed.result);
   EXPECT_NE(apitest::LogText().find("TCPGetMainForceCommonUse Error Code:json讀取失敗"),
             std::string::npos);
+  // A list nested deeper than any real one fails the same way.
+  Outcome deep;
+  Dispatch(Telegram(1025, deep));
+  EXPECT_EQ(deep.calls, 1);
+  EXPECT_FALSE(deep.result);
 }
 
 TEST(Telegrams, WatchListPlatformChoice) {

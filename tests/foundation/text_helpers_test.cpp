@@ -1,4 +1,7 @@
 #include <gtest/gtest.h>
+#include <rapidjson/document.h>
+#include <rapidjson/stringbuffer.h>
+#include <rapidjson/writer.h>
 
 #include "foundation/address_mask.h"
 #include "foundation/json_text.h"
@@ -45,6 +48,66 @@ TEST(MapToJsonText, EscapesKeysAndTexts) {
   };
   EXPECT_EQ(U8(MapToJsonText(map)),
             R"({"ctl":"a\nb\tc\u0001","list":["\"","\\"],"path":"C:\\SYS\\SET","q\"k":"say \"hi\""})");
+}
+
+std::string Nested(int levels, const std::string& open = "[", const std::string& close = "]",
+                   const std::string& inner = "") {
+  std::string text;
+  for (int i = 0; i < levels; ++i) text += open;
+  text += inner;
+  for (int i = 0; i < levels; ++i) text += close;
+  return text;
+}
+
+TEST(ParseJsonText, NestingUpToTheLimitAndNoDeeper) {
+  const std::string brackets(300, '[');
+  const struct {
+    const char* name;
+    std::string text;
+    JsonParseStatus status;
+    std::size_t offset;  // of the bracket too deep
+  } cases[] = {
+      {"arrays at the limit", Nested(kJsonMaxDepth), JsonParseStatus::kOk, 0},
+      {"objects at the limit", Nested(kJsonMaxDepth - 1, "{\"a\":", "}", "[]"), JsonParseStatus::kOk, 0},
+      {"arrays one deeper", Nested(kJsonMaxDepth + 1), JsonParseStatus::kTooDeep, kJsonMaxDepth},
+      {"objects one deeper", Nested(kJsonMaxDepth, "{\"a\":", "}", "{}"), JsonParseStatus::kTooDeep,
+       kJsonMaxDepth * 5},
+      {"an unended flood", std::string(200000, '['), JsonParseStatus::kTooDeep, kJsonMaxDepth},
+      {"brackets in a string", "[\"" + brackets + "\"]", JsonParseStatus::kOk, 0},
+      {"after an escaped quote", "[\"\\\"" + brackets + "\"]", JsonParseStatus::kOk, 0},
+      {"after an escaped backslash", "[\"\\\\\"," + brackets, JsonParseStatus::kTooDeep,
+       6 + kJsonMaxDepth - 1},
+      {"byte-order mark", "\xEF\xBB\xBF{\"a\":[1]}", JsonParseStatus::kOk, 0},
+      {"not JSON", "<html>", JsonParseStatus::kSyntaxError, 0},
+      {"unended", "{\"a\":[1,", JsonParseStatus::kSyntaxError, 0},
+      {"empty", "", JsonParseStatus::kSyntaxError, 0},
+  };
+  for (const auto& c : cases) {
+    rapidjson::Document document;
+    const JsonParseResult result = ParseJsonText(document, c.text);
+    EXPECT_EQ(result.status, c.status) << c.name;
+    EXPECT_EQ(static_cast<bool>(result), c.status == JsonParseStatus::kOk) << c.name;
+    EXPECT_EQ(document.HasParseError(), c.status != JsonParseStatus::kOk) << c.name;
+    if (result) {
+      // What a deep document meets afterwards: a writer walks it whole.
+      rapidjson::StringBuffer buffer;
+      rapidjson::Writer<rapidjson::StringBuffer> writer(buffer);
+      EXPECT_TRUE(document.Accept(writer)) << c.name;
+    } else {
+      if (c.status == JsonParseStatus::kTooDeep) {
+        EXPECT_EQ(result.offset, c.offset) << c.name;
+      }
+      EXPECT_STRNE(result.Description(), "") << c.name;
+    }
+  }
+}
+
+TEST(ParseJsonText, AFailureKeepsTheDocumentsValue) {
+  rapidjson::Document document;
+  ASSERT_TRUE(ParseJsonText(document, R"({"code":"00000"})"));
+  EXPECT_FALSE(ParseJsonText(document, Nested(kJsonMaxDepth + 1)));
+  ASSERT_TRUE(document.IsObject());
+  EXPECT_STREQ(document["code"].GetString(), "00000");
 }
 
 TEST(SplitStdString, StreamLineRules) {

@@ -388,6 +388,7 @@ TEST_F(BASessionTest, AnUnreadableAuthenticationFailsTheOpening) {
   const Case cases[] = {
       {"garbage", TelemetryAction::Reply("<html>"), "Parse_GetAuth_Json => HasParseError"},
       {"not an object", TelemetryAction::Reply("[1,2]"), "Parse_GetAuth_Json => HasParseError"},
+      {"nested too deep", TelemetryAction::DeepNesting(), "Parse_GetAuth_Json => HasParseError"},
       {"wrong magic", TelemetryAction::WrongMagic(), "BA Send Failed!!"},
       {"no reply", TelemetryAction::Close(), "BA Send Failed!!"},
   };

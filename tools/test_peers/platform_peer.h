@@ -28,6 +28,8 @@
 #include <utility>
 #include <vector>
 
+#include "tools/test_peers/deep_json.h"
+
 namespace peers {
 
 struct PeerAction {
@@ -51,6 +53,8 @@ struct PeerAction {
     a.encoding = encoding;
     return a;
   }
+  // Arrays nested far deeper than any reply has them.
+  static PeerAction DeepNesting() { return Reply(DeeplyNestedJson()); }
   static PeerAction Raw(std::string bytes) {
     PeerAction a;
     a.kind = kRaw;

@@ -28,6 +28,8 @@
 #include <thread>
 #include <vector>
 
+#include "tools/test_peers/deep_json.h"
+
 namespace peers {
 
 struct TelemetryAction {
@@ -49,6 +51,8 @@ struct TelemetryAction {
   static TelemetryAction AcceptWithoutDetail() { return Reply("{\"code\":\"00000\"}"); }
   // {"code":CODE,"message":MESSAGE}
   static TelemetryAction Refuse(const std::string& code, const std::string& message);
+  // Arrays nested far deeper than any reply has them.
+  static TelemetryAction DeepNesting() { return Reply(DeeplyNestedJson()); }
   static TelemetryAction BadPadding() { return {kBadPadding, {}}; }
   static TelemetryAction WrongMagic() { return {kWrongMagic, {}}; }
   static TelemetryAction Close() { return {kClose, {}}; }
