@@ -1,6 +1,7 @@
 #include "app/crash/crash_report.h"
 
 #include <cstdio>
+#include <cstring>
 #include <mutex>
 
 #include <rapidjson/document.h>
@@ -69,8 +70,10 @@ BOOL ReadCrashReason(HANDLE dumpFile, CString& reason) {
     ULONG size = 0;
     if (MiniDumpReadDumpStream(view, ExceptionStream, nullptr, &stream, &size) &&
         size >= sizeof(MINIDUMP_EXCEPTION_STREAM)) {
-      const auto* exception = static_cast<const MINIDUMP_EXCEPTION_STREAM*>(stream);
-      const DWORD code = exception->ExceptionRecord.ExceptionCode;
+      // The stream sits wherever the file's directory says, aligned or not.
+      MINIDUMP_EXCEPTION_STREAM exception;
+      std::memcpy(&exception, stream, sizeof exception);
+      const DWORD code = exception.ExceptionRecord.ExceptionCode;
       reason.Format(u"ErrorCode: 0x%x", code);
       const CString text = SystemText(code);
       if (!text.IsEmpty()) reason += CString(u"\n") + text;

@@ -1,10 +1,12 @@
 // The grid's model: attributes, the XML of columns, rows and items, the
 // table operations and the layout of rows, bars and pager.
 #include <algorithm>
+#include <cstdint>
 
 #include "dui/advanced/grid_ctrl.h"
 #include "dui/advanced/popup_page_num.h"
 #include "dui/controls/dui_scroll.h"
+#include "dui/core/control_position.h"
 #include "dui/core/draw_helpers.h"
 #include "dui/core/dui_attributes.h"
 #include "dui/core/dui_system.h"
@@ -305,10 +307,13 @@ int CDuiGridCtrl::InsertColumn(int index, const CString& title, int width, Gdipl
 namespace {
 
 // A -1 column takes what is left of the control after `x`, 100 when
-// nothing is.
+// nothing is. Widths come from skins and modules unchecked: the running x
+// stays within the control coordinate bound, however large they are.
 int EffectiveWidth(const GridColumn& column, int controlWidth, int x) {
   if (column.width != -1) return column.width;
-  return controlWidth - x > 0 ? controlWidth - x : CDuiGridCtrl::kFallbackColumnWidth;
+  const std::int64_t rest = static_cast<std::int64_t>(controlWidth) - x;
+  return rest > 0 ? static_cast<int>(std::min<std::int64_t>(rest, kDuiMaxCoordinate))
+                  : CDuiGridCtrl::kFallbackColumnWidth;
 }
 
 }  // namespace
@@ -316,22 +321,23 @@ int EffectiveWidth(const GridColumn& column, int controlWidth, int x) {
 int CDuiGridCtrl::GetColumnEffectiveWidth(int column) {
   if (column < 0 || column >= GetColumnCount()) return 0;
   int x = 0;
-  for (int i = 0; i < column; ++i) x += EffectiveWidth(m_vecColumns[static_cast<size_t>(i)], m_rc.Width(), x);
+  for (int i = 0; i < column; ++i)
+    x = DuiOffsetCoordinate(x, EffectiveWidth(m_vecColumns[static_cast<size_t>(i)], m_rc.Width(), x));
   return EffectiveWidth(m_vecColumns[static_cast<size_t>(column)], m_rc.Width(), x);
 }
 
 void CDuiGridCtrl::LayoutColumns() {
   int x = 0;
   for (GridColumn& column : m_vecColumns) {
-    const int width = EffectiveWidth(column, m_rc.Width(), x);
-    column.rect = CRect(x, 0, x + width, m_nHeaderHeight);
-    x += width;
+    const int right = DuiOffsetCoordinate(x, EffectiveWidth(column, m_rc.Width(), x));
+    column.rect = CRect(x, 0, right, m_nHeaderHeight);
+    x = right;
   }
 }
 
 int CDuiGridCtrl::GetTotalColumnWidth() {
   int x = 0;
-  for (const GridColumn& column : m_vecColumns) x += EffectiveWidth(column, m_rc.Width(), x);
+  for (const GridColumn& column : m_vecColumns) x = DuiOffsetCoordinate(x, EffectiveWidth(column, m_rc.Width(), x));
   return x;
 }
 

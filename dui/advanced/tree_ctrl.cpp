@@ -2,12 +2,14 @@
 #include "dui/advanced/tree_ctrl.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <unordered_map>
 #include <unordered_set>
 
 #include "dui/advanced/list_tree_parts.h"
 #include "dui/advanced/row_engine.h"
 #include "dui/controls/dui_scroll.h"
+#include "dui/core/control_position.h"
 #include "dui/core/dui_system.h"
 #include "dui/core/dui_xml.h"
 #include "platform/base/wstring.h"
@@ -155,12 +157,14 @@ int CDuiTreeCtrl::InsertColumn(int index, const CString& title, int width, Gdipl
   return 1;
 }
 
+// Widths come from skins and modules unchecked: sums stay within the
+// control coordinate bound, however large they are.
 void CDuiTreeCtrl::LayoutColumns() {
   int x = 0;
   for (TreeColumn& column : m_vecColumns) {
-    const int width = column.width == -1 ? m_rc.Width() - x : column.width;
-    column.rect = CRect(x, 0, x + width, m_nHeaderHeight);
-    x += column.width;
+    const std::int64_t width = column.width == -1 ? static_cast<std::int64_t>(m_rc.Width()) - x : column.width;
+    column.rect = CRect(x, 0, DuiOffsetCoordinate(x, width), m_nHeaderHeight);
+    x = DuiOffsetCoordinate(x, column.width);
   }
 }
 
@@ -172,11 +176,11 @@ int CDuiTreeCtrl::GetTotalColumnWidth() const {
   int total = 0;
   for (const TreeColumn& column : m_vecColumns) {
     if (column.width != -1) {
-      total += column.width;
+      total = DuiOffsetCoordinate(total, column.width);
       continue;
     }
-    const int rest = m_rc.Width() - total;
-    total += rest < 0 ? kFillColumnMinimum : rest;
+    const std::int64_t rest = static_cast<std::int64_t>(m_rc.Width()) - total;
+    total = DuiOffsetCoordinate(total, rest < 0 ? kFillColumnMinimum : rest);
   }
   return total;
 }

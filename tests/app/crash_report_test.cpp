@@ -8,6 +8,7 @@
 
 #include <rapidjson/document.h>
 
+#include <cstring>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -132,6 +133,36 @@ TEST(CrashReport, AReportModeWithABadNameDoesNothing) {
   EXPECT_NE(scene.ListJson().find("20240305_101112.dmp"), std::string::npos);
   EXPECT_NE(scene.ListJson().find("\"state\":false"), std::string::npos);
   EXPECT_TRUE(scene.peer.Records().empty());
+}
+
+// A damaged or made-up dump may put its exception stream at any offset;
+// the reason is read from a copy, never through a misaligned pointer.
+TEST(CrashReport, TheReasonOfAnExceptionStreamAtAnyOffset) {
+  crashtest::CrashScene scene;
+  const std::string dump = scene.WriteDump("20240305_101112.dmp");
+  MINIDUMP_HEADER header;
+  ASSERT_GE(dump.size(), sizeof header);
+  std::memcpy(&header, dump.data(), sizeof header);
+  std::size_t entryAt = 0;
+  MINIDUMP_DIRECTORY entry{};
+  for (ULONG32 i = 0; i < header.NumberOfStreams && entry.StreamType != ExceptionStream; ++i) {
+    entryAt = header.StreamDirectoryRva + i * sizeof entry;
+    std::memcpy(&entry, dump.data() + entryAt, sizeof entry);
+  }
+  ASSERT_EQ(entry.StreamType, ExceptionStream);
+  const std::string stream = dump.substr(entry.Location.Rva, entry.Location.DataSize);
+  for (std::size_t padding : {0, 1, 2, 3, 5}) {
+    // The same dump with a copy of its exception stream after a few more bytes.
+    std::string moved = dump + std::string(padding, '\0');
+    entry.Location.Rva = static_cast<RVA>(moved.size());
+    moved += stream;
+    std::memcpy(moved.data() + entryAt, &entry, sizeof entry);
+    scene.folder.WriteFile("SYS/DMP/moved.dmp", moved);
+    CString reason;
+    ASSERT_TRUE(ReadCrashReasonOfFile(CString(platform::Utf8ToUtf16(scene.DumpPath("moved.dmp")).c_str()), reason))
+        << padding;
+    EXPECT_EQ(reason.Left(21), CString(u"ErrorCode: 0xc0000005")) << padding;
+  }
 }
 
 }  // namespace

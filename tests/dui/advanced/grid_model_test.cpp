@@ -3,7 +3,11 @@
 // forms, the pager's boxes and the per-page bar range, and bad input.
 #include <gtest/gtest.h>
 
+#include <climits>
+#include <cstdlib>
+
 #include "dui/controls/dui_scroll.h"
+#include "dui/core/control_position.h"
 #include "dui/core/draw_helpers.h"
 #include "tests/dui/advanced/grid_support.h"
 
@@ -65,6 +69,36 @@ TEST_F(GridModel, ColumnWidths) {
   const Gdiplus::REAL size = grid_->GetTitleFont()->GetSize();
   EXPECT_EQ(grid_->SetAttribute(u"font-title", u"nosuchfont", FALSE), E_FAIL);
   EXPECT_EQ(grid_->GetTitleFont()->GetSize(), size);
+}
+
+// Widths from a skin or a module near the ends of int: every column
+// starts where the one before it ends and no edge leaves the coordinate
+// bound (no sum wraps round to the other end).
+TEST_F(GridModel, HugeColumnWidthsStayWithinTheCoordinateBound) {
+  struct Case {
+    const char* what;
+    std::vector<int> widths;
+    int total;
+  } cases[] = {
+      {"two of INT_MAX", {INT_MAX, INT_MAX}, kDuiMaxCoordinate},
+      {"INT_MAX, then a -1 column", {INT_MAX, -1}, kDuiMaxCoordinate},
+      {"INT_MIN, then a -1 column", {INT_MIN, -1}, 0},
+      {"INT_MIN, then INT_MAX", {INT_MIN, INT_MAX}, kDuiMaxCoordinate},
+      {"INT_MAX, then INT_MIN", {INT_MAX, INT_MIN}, -kDuiMaxCoordinate},
+  };
+  for (const Case& c : cases) {
+    Build("", "");
+    for (int width : c.widths) grid_->InsertColumn(-1, u"", width);
+    int x = 0;
+    for (int i = 0; i < grid_->GetColumnCount(); ++i) {
+      const CRect& rect = grid_->GetColumnInfo(i)->rect;
+      EXPECT_EQ(rect.left, x) << c.what << ", column " << i;
+      EXPECT_LE(std::abs(rect.right), kDuiMaxCoordinate) << c.what << ", column " << i;
+      x = rect.right;
+    }
+    EXPECT_EQ(grid_->GetTotalColumnWidth(), c.total) << c.what;
+    EXPECT_EQ(grid_->GetHScrollBar()->GetVisible(), c.total > 400) << c.what;
+  }
 }
 
 TEST_F(GridModel, SettersPadCellsAndKeepWhatTheyDoNotSet) {

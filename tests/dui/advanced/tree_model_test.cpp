@@ -4,7 +4,10 @@
 // cell controls hidden, and indexes out of range.
 #include "dui/advanced/tree_ctrl.h"
 
+#include <climits>
+
 #include "dui/controls/dui_scroll.h"
+#include "dui/core/control_position.h"
 #include "tests/dui/advanced/advanced_support.h"
 
 namespace {
@@ -108,6 +111,38 @@ TEST_F(TreeModel, ColumnsAndTheFillColumn) {
   EXPECT_EQ(tree_->GetTotalColumnWidth(), 400 + 120 + 80 + 100);
   EXPECT_TRUE(tree_->GetHScrollBar()->GetVisible());
   EXPECT_EQ(tree_->GetHScrollBar()->GetScrollMaxRange(), 700);
+}
+
+// Widths from a skin or a module near the ends of int: no edge and no sum
+// leaves the coordinate bound (none wraps round to the other end).
+TEST_F(TreeModel, HugeColumnWidthsStayWithinTheCoordinateBound) {
+  struct Case {
+    const char* what;
+    int width;  // of a column put in front of the three of the skin
+    std::vector<CRect> rects;  // the fill column still ends at the control's width
+    int total;
+  } cases[] = {
+      {"INT_MAX",
+       INT_MAX,
+       {CRect(0, 0, kDuiMaxCoordinate, 24), CRect(kDuiMaxCoordinate, 0, kDuiMaxCoordinate, 24),
+        CRect(kDuiMaxCoordinate, 0, kDuiMaxCoordinate, 24), CRect(kDuiMaxCoordinate, 0, 320, 24)},
+       kDuiMaxCoordinate},
+      {"INT_MIN",
+       INT_MIN,
+       {CRect(0, 0, -kDuiMaxCoordinate, 24), CRect(-kDuiMaxCoordinate, 0, -kDuiMaxCoordinate + 120, 24),
+        CRect(-kDuiMaxCoordinate + 120, 0, -kDuiMaxCoordinate + 200, 24),
+        CRect(-kDuiMaxCoordinate + 200, 0, 320, 24)},
+       320},
+  };
+  for (const Case& c : cases) {
+    dialog_.reset();
+    t::PumpUntilIdle();
+    SetUp();
+    tree_->InsertColumn(0, u"Huge", c.width, 0);
+    ASSERT_EQ(tree_->GetColumnCount(), 4) << c.what;
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(tree_->GetColumn(i)->rect, c.rects[static_cast<size_t>(i)]) << c.what << i;
+    EXPECT_EQ(tree_->GetTotalColumnWidth(), c.total) << c.what;
+  }
 }
 
 TEST_F(TreeModel, CellsAndImageCells) {
