@@ -366,6 +366,21 @@ TEST(SkinArchives, TheSkinButtonOpensTheChooser) {
   auto* pictures = dynamic_cast<CSelectBox*>(chooser->GetControlByName(u"skin.box.image"));
   ASSERT_NE(pictures, nullptr);
   EXPECT_EQ(pictures->GetItemCount(), 4);
+  // A picture of the chooser as opened, to look at.
+  t::WriteWindowPng(chooser->m_hWnd, std::string(SKINS_PNG_DIR) + "/dlg_skin.png");
+
+  // A picked picture becomes the window's background.
+  EXPECT_FALSE(main->HasBackground());
+  CSize cell;
+  CPoint offset;
+  ASSERT_TRUE(pictures->GetGeometry(cell, offset));
+  const CRect box = pictures->GetRect();
+  const CPoint second(box.left + offset.x + cell.cx + cell.cx / 2, box.top + offset.y + cell.cy / 2);
+  t::MouseMove(chooser->m_hWnd, second);
+  t::Click(chooser->m_hWnd, second);
+  t::PumpUntilIdle();
+  EXPECT_EQ(pictures->GetSelectedIndex(), 1);
+  EXPECT_TRUE(main->HasBackground());
   main->CloseDlgPopup();
   t::PumpUntilIdle();
 }
