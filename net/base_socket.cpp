@@ -2,8 +2,10 @@
 
 #include <poll.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <climits>
 
 #include "platform/base/lasterror.h"
 #include "platform/base/wformat.h"
@@ -40,6 +42,27 @@ BOOL CBaseSocket::CreateSocket(UINT nSocketPort, int /*nSocketType*/, LPCWSTR lp
 }
 
 void CBaseSocket::SetOption(int option) { option_ = option; }
+
+int CBaseSocket::Receive(void* lpBuf, int nBufLen, int nFlags) {
+  if (!receiveDeadline_) return CSocket::Receive(lpBuf, nBufLen, nFlags);
+  for (;;) {
+    const int n = recv(m_hSocket, lpBuf, nBufLen, nFlags);
+    if (n >= 0) return n;
+    if (WSAGetLastError() != WSAEWOULDBLOCK) return SOCKET_ERROR;
+    const long long left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                               *receiveDeadline_ - std::chrono::steady_clock::now())
+                               .count();
+    if (left <= 0) {
+      WSASetLastError(WSAETIMEDOUT);
+      return SOCKET_ERROR;
+    }
+    DWORD wait = static_cast<DWORD>(std::min<long long>(left, INT_MAX));
+    DWORD own = 0;
+    int length = sizeof own;
+    if (GetSockOpt(SO_RCVTIMEO, &own, &length) && own != 0) wait = std::min(wait, own);
+    if (!WaitReady(POLLIN, 0, wait)) return SOCKET_ERROR;
+  }
+}
 
 int CBaseSocket::ConnectAddress(const sockaddr* address, int length) {
   if (m_hSocket == INVALID_SOCKET) {

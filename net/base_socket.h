@@ -2,6 +2,9 @@
 // (CSocket) whose connect is bounded.
 #pragma once
 
+#include <chrono>
+#include <optional>
+
 #include "platform/mfc/cstring.h"
 #include "platform/net/afxsock.h"
 
@@ -26,8 +29,19 @@ class CBaseSocket : public CSocket {
 
   int GetOption() const { return option_; }
 
+  // While a deadline is set, every receive ends by it: one that would still
+  // have to wait for bytes fails with WSAETIMEDOUT, even when the socket's
+  // own receive time-out (which goes on bounding each single wait) has not
+  // run out. A peer that drips a reply a byte at a time can then hold a
+  // reader no longer than the deadline, also under TLS, where one Receive
+  // of the caller may read the network many times.
+  using Deadline = std::chrono::steady_clock::time_point;
+  void SetReceiveDeadline(std::optional<Deadline> deadline) { receiveDeadline_ = deadline; }
+  int Receive(void* lpBuf, int nBufLen, int nFlags = 0) override;
+
  private:
   int option_ = 0;
+  std::optional<Deadline> receiveDeadline_;
 };
 
 namespace net {

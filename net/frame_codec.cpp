@@ -5,6 +5,7 @@
 #include <climits>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 
 #include "foundation/char_pool.h"
 #include "net/payload_cipher.h"
@@ -86,6 +87,36 @@ void FrameBuffer::Consume(std::size_t length) {
   begin_ += std::min(length, end_ - begin_);
 }
 
+// Puts the frame deadline on the socket for the life of one frame read; a
+// read that failed once the deadline had passed closes the connection.
+class VRFConnection::FrameClock {
+ public:
+  explicit FrameClock(VRFConnection& connection) : connection_(connection) {
+    if (connection_.frameDeadline_.count() > 0) {
+      deadline_ = std::chrono::steady_clock::now() + connection_.frameDeadline_;
+      connection_.socket_->SetReceiveDeadline(deadline_);
+    }
+  }
+  ~FrameClock() {
+    if (connection_.socket_) connection_.socket_->SetReceiveDeadline(std::nullopt);
+  }
+  FrameClock(const FrameClock&) = delete;
+  FrameClock& operator=(const FrameClock&) = delete;
+
+  int Failed(int result) {
+    if (result == net::kFrameReceiveFailed && deadline_ &&
+        std::chrono::steady_clock::now() >= *deadline_) {
+      connection_.CloseSocket();
+      SetLastError(WSAETIMEDOUT);
+    }
+    return result;
+  }
+
+ private:
+  VRFConnection& connection_;
+  std::optional<CBaseSocket::Deadline> deadline_;
+};
+
 VRFConnection::VRFConnection(CBaseSocket* socket) : socket_(socket) {}
 
 VRFConnection::~VRFConnection() = default;
@@ -148,10 +179,11 @@ int VRFConnection::ReadPayload(std::uint32_t length, std::string& payload) {
 
 int VRFConnection::ReceiveFrame(std::string& out) {
   if (!socket_) return net::kFrameNoSocket;
+  FrameClock clock(*this);
   std::uint8_t header[net::kReplyHeaderSize];
-  if (!ReadExact(header, sizeof header)) return net::kFrameReceiveFailed;
+  if (!ReadExact(header, sizeof header)) return clock.Failed(net::kFrameReceiveFailed);
   if (std::memcmp(header, net::kFrameMagic, 4) != 0) return net::kFrameBadMagic;
-  return ReceivePayload(out, header);
+  return clock.Failed(ReceivePayload(out, header));
 }
 
 int VRFConnection::ReceivePayload(std::string& out,
@@ -181,14 +213,15 @@ int VRFConnection::ReceivePayload(std::string& out,
 int VRFConnection::ReceiveBAFrame(std::string& out, std::vector<std::uint8_t>& id,
                                   std::vector<std::uint8_t>& iv) {
   if (!socket_) return net::kFrameNoSocket;
+  FrameClock clock(*this);
   std::uint8_t header[net::kBAHeaderSize];
-  if (!ReadExact(header, sizeof header)) return net::kFrameReceiveFailed;
+  if (!ReadExact(header, sizeof header)) return clock.Failed(net::kFrameReceiveFailed);
   if (std::memcmp(header, net::kBAFrameMagic, 4) != 0) return net::kFrameBadMagic;
   if (id.empty()) {
     id.insert(id.end(), header + 16, header + 23);
     iv.insert(iv.end(), header + 23, header + 39);
   }
-  return ReceiveBAPayload(out, header);
+  return clock.Failed(ReceiveBAPayload(out, header));
 }
 
 int VRFConnection::ReceiveBAPayload(std::string& out,

@@ -16,6 +16,7 @@
 // then the payload.
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -45,6 +46,14 @@ enum : int {
   kFrameDecryptFailed = 4,
   kFrameBadMagic = 7,
 };
+
+// How long one reply frame may take, from the wait for its first byte to
+// its last. No caller waits longer for a reply (a request gives up after
+// 200 polls of 100 ms), so a frame still arriving then is of no use, and a
+// peer that drips bytes just fast enough to beat each read's own time-out
+// would otherwise hold the connection, and every request queued behind
+// it, for as long as it likes.
+inline constexpr std::chrono::milliseconds kFrameDeadline{20000};
 
 // The largest payload a reply may announce: what the buffer pool can
 // decrypt (its largest class less one block). Anything longer is refused
@@ -103,12 +112,19 @@ class VRFConnection {
   }
   const std::string& GetSessionKey() const { return sessionKey_; }
 
+  // The whole-frame deadline of the readers below (net::kFrameDeadline
+  // unless set). A frame that misses it fails with 3 and the socket is
+  // closed: the rest of that frame may still come, so nothing after it
+  // could be read as a frame of its own.
+  void SetFrameDeadline(std::chrono::milliseconds limit) { frameDeadline_ = limit; }
+
   // One send of header + length + payload. 0 sent; 2 the send failed or
   // was short; -1 no socket.
   int SendFrame(const std::uint8_t header[net::kRequestHeaderSize],
                 std::uint32_t lengthNetworkOrder, const void* payload, std::size_t length);
   // 0 read (`out` = payload text, trimmed); 3 receive failed, connection
-  // closed early or payload too long (the socket is then closed); 4 the
+  // closed early, payload too long or the frame deadline missed (in the
+  // last two cases the socket is then closed); 4 the
   // payload did not decrypt; 7 wrong magic; -1 no socket. `out` is only
   // written on success.
   int ReceiveFrame(std::string& out);
@@ -124,10 +140,12 @@ class VRFConnection {
   int port = 0;
 
  private:
+  class FrameClock;
   bool ReadExact(void* buffer, std::size_t length);
   int ReadPayload(std::uint32_t length, std::string& payload);
 
   std::mutex socketMutex_;  // CloseSocket against ShutdownSocket
   std::unique_ptr<CBaseSocket> socket_;
   std::string sessionKey_;
+  std::chrono::milliseconds frameDeadline_ = net::kFrameDeadline;
 };

@@ -7,6 +7,8 @@
 #include <thread>
 
 #include "net/base_socket.h"
+#include "net/frame_codec.h"
+#include "tests/net/support/net_test_support.h"
 #include "tests/net/tcp_manager_test_support.h"
 #include "tools/test_peers/frame_peer.h"
 
@@ -139,6 +141,71 @@ TEST(Rotation, HoldEndsOnlyThroughReleaseAndStaysReleased) {
   EXPECT_FALSE(manager.IsNoRetryActive());
   manager.Stop();
 }
+
+// A server that drips its reply a byte at a time, each byte far within the
+// read time-out, holds the connection no longer than the frame deadline:
+// the caller hears of the failure, the connection is closed, and the next
+// server of the list takes the requests that follow.
+struct DripRow {
+  const char* name;
+  bool tls;
+  bool dripKey;  // the key step's reply drips, not the request's
+};
+
+class DripTable : public ::testing::TestWithParam<DripRow> {};
+
+TEST_P(DripTable, ADrippingServerIsLeftForTheNextOne) {
+  const DripRow& row = GetParam();
+  nettest::TrustedFolder folder;
+  ASSERT_TRUE(folder.ok());
+  peers::PlatformPeer::Options options;
+  options.tls = row.tls;
+  options.certFile = folder.Certs().valid.cert;
+  options.keyFile = folder.Certs().valid.key;
+  peers::PlatformPeer dripping(options);
+  peers::PlatformPeer healthy(options);
+  ASSERT_TRUE(dripping.ok() && healthy.ok());
+  // About 700 bytes at 5 ms each: seconds for the whole reply.
+  const std::string padded = "{\"code\":\"00000\",\"pad\":\"" + std::string(640, 'x') + "\"}";
+  if (row.dripKey) {
+    dripping.SetKeyActions({PeerAction::Drip(padded, 5)});
+  } else {
+    dripping.On(500, 1, {PeerAction::Drip(padded, 5)});
+  }
+  Waits waits;
+  CVRFTcpManager manager(Config({dripping.Port(), healthy.Port()}, row.tls,
+                                row.tls ? u"localhost" : u"127.0.0.1"));
+  SVRFManagerTiming timing = Timing(waits);
+  timing.frameDeadline = std::chrono::milliseconds(300);
+  manager.SetTiming(timing);
+  manager.Start();
+
+  SVRFTCPReplyInfo reply;
+  if (!row.dripKey) {
+    ASSERT_TRUE(WaitFor([&] { return manager.IsConnected(); }));
+    ASSERT_TRUE(TCPRequestAndWait(&manager, Request(500, 1, u"{\"n\":1}"), reply));
+    EXPECT_EQ(reply.code, net::kFrameReceiveFailed);
+    EXPECT_TRUE(reply.text.IsEmpty());
+  }
+  ASSERT_TRUE(dripping.WaitUntil([&] { return dripping.ClosedConnections() == 1; }));
+  ASSERT_TRUE(WaitFor([&] {
+    return manager.IsConnected() && manager.GetCurrentServer().port == healthy.Port();
+  }));
+  ASSERT_TRUE(TCPRequestAndWait(&manager, Request(500, 1, u"{\"n\":2}"), reply));
+  EXPECT_EQ(reply.code, kTcpReplyOk);
+  EXPECT_EQ(healthy.Requests(500).size(), 1u);
+  EXPECT_EQ(dripping.Requests(500).size(), row.dripKey ? 0u : 1u);
+  EXPECT_EQ(dripping.Connections(), 1);
+  EXPECT_EQ(waits.Seen(), (std::vector<int>{1}));
+  manager.Stop();
+}
+
+INSTANTIATE_TEST_SUITE_P(Rotation, DripTable,
+                         ::testing::Values(DripRow{"reply_plain", false, false},
+                                           DripRow{"reply_tls", true, false},
+                                           DripRow{"key_step_plain", false, true},
+                                           DripRow{"key_step_tls", true, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // The release lands while the hold is busy with other messages, so that the
 // hold may end on its own at the same moment. Whatever the order, nothing

@@ -85,6 +85,25 @@ bool PeerConnection::WriteAll(const char* p, std::size_t n, bool raw) {
   return true;
 }
 
+std::string PeerConnection::Seal(const char* p, std::size_t n) {
+  if (ssl_ == nullptr) return std::string(p, n);
+  // The session writes into memory for this one call; the socket BIO is
+  // put back afterwards (the extra reference keeps it alive meanwhile).
+  BIO* wire = SSL_get_wbio(ssl_);
+  BIO_up_ref(wire);
+  BIO* memory = BIO_new(BIO_s_mem());
+  SSL_set0_wbio(ssl_, memory);
+  std::string sealed;
+  if (SSL_write(ssl_, p, static_cast<int>(n)) == static_cast<int>(n)) {
+    char* data = nullptr;
+    const long length = BIO_get_mem_data(memory, &data);
+    if (length > 0) sealed.assign(data, static_cast<std::size_t>(length));
+  }
+  ERR_clear_error();
+  SSL_set0_wbio(ssl_, wire);
+  return sealed;
+}
+
 void PeerConnection::Shut(Ending ending) {
   if (ssl_ != nullptr) {
     if (ending == Ending::kCloseNotify) SSL_shutdown(ssl_);

@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <cstddef>
+#include <string>
 
 struct ssl_st;
 
@@ -37,6 +38,9 @@ class PeerConnection {
   bool ReadExact(char* out, std::size_t n, const std::atomic<bool>& stop, int idleMs);
   // All n bytes, through TLS unless raw (straight onto TCP under it).
   bool WriteAll(const char* p, std::size_t n, bool raw = false);
+  // The bytes as they would go on the wire: sealed into TLS records (which
+  // then must be sent raw, in order, before anything else) or as they are.
+  std::string Seal(const char* p, std::size_t n);
   void Shut(Ending ending);
 
  private:

@@ -325,6 +325,19 @@ bool PlatformPeer::Answer(Conn& conn, const PeerAction& action, std::uint32_t se
                                                      : action.text;
     bytes = EncodeReply(sequence, action.encoding, payload);
   }
+  if (action.dripMs > 0) {
+    for (const char byte : conn.Seal(bytes.data(), bytes.size())) {
+      if (stop_) return false;
+      if (!conn.WriteAll(&byte, 1, true)) {
+        // The client is gone: a close notify now would only raise SIGPIPE.
+        conn.Shut(PeerConnection::Ending::kClose);
+        return false;
+      }
+      const auto next = Clock::now() + std::chrono::milliseconds(action.dripMs);
+      while (!stop_ && Clock::now() < next) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return true;
+  }
   std::size_t at = 0;
   for (std::size_t piece : action.pieces) {
     piece = std::min(piece, bytes.size() - at);

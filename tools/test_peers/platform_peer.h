@@ -46,6 +46,10 @@ struct PeerAction {
   int delayMs = 0;                  // before the answer
   std::vector<std::size_t> pieces;  // kReply/kRaw: write in these pieces
   bool resetAfter = false;          // kReply/kRaw: then reset the connection
+  // kReply/kRaw: the bytes go on the wire one at a time, this far apart
+  // (under TLS the sealed record bytes, so that even one record takes
+  // that long); the drip ends when the client goes.
+  int dripMs = 0;
 
   static PeerAction Reply(std::string text, std::uint8_t encoding = 3) {
     PeerAction a;
@@ -69,6 +73,11 @@ struct PeerAction {
   static PeerAction Reset() {
     PeerAction a;
     a.kind = kReset;
+    return a;
+  }
+  static PeerAction Drip(std::string text, int msApart) {
+    PeerAction a = Reply(std::move(text));
+    a.dripMs = msApart;
     return a;
   }
   static PeerAction Silent() {
