@@ -236,6 +236,9 @@ class CDuiGridCtrl : public CDuiPanel, public IDuiPopupOwner {
   void LoadCellControls(int row, int column, const DuiXmlNode& item);
   void LayoutColumns();
   void UpdateHorizontalBar();
+  // Lays out rows `first` .. last (from 0 when rows before it are not laid
+  // out for the current row height and width), then the bar and the pager.
+  void LayoutRowsFrom(int first);
   GridCell* PadCells(int row, int column, BOOL useTitleFont);
   void SetCellImage(GridCell& cell, int imageIndex, const CString& imageFile);
   void TakeStripFrameSize(int imageIndex, const CString& file, int& width, int& height);
@@ -259,6 +262,8 @@ class CDuiGridCtrl : public CDuiPanel, public IDuiPopupOwner {
   CPoint RowOffset() const;
   CPoint CellOffset(int column) const;
   bool PtInRow(int row, CPoint point) const;
+  // The first row whose rectangle holds the point, -1 when none.
+  int RowAtPoint(CPoint point) const;
   bool PtInRowCheck(int row, CPoint point) const;
   int HitTestCell(int row, CPoint point) const;
   int HitTestColumnEdge(CPoint point) const;
@@ -343,6 +348,16 @@ class CDuiGridCtrl : public CDuiPanel, public IDuiPopupOwner {
   int m_nFixedHeaderRight = 0;
   int m_nFixedRowsRight = 0;
   BYTE m_bLayoutSuspended = 0;
+  // Rows 0 .. m_nRowsLaidOut-1 have the rectangles a layout with this row
+  // height and row width gives them (row i at i x height); rows after them
+  // were inserted or moved since. Lets an insertion lay out only the rows it
+  // moved, and the hit tests find a row from y.
+  int m_nRowsLaidOut = 0;
+  int m_nLaidRowHeight = 0;
+  int m_nLaidRowWidth = 0;
+  // The columns moved since the last row layout: every cell needs its
+  // column's new edges.
+  bool m_bColumnsMoved = false;
   BYTE m_bHeaderRowSep = 0;
   BYTE m_bGridEdge = 0;
   BYTE m_bGridHeaderEdge = 0;

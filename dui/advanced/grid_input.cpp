@@ -6,6 +6,7 @@
 // send is followed by a check of a weak reference before the grid is
 // touched again.
 #include <algorithm>
+#include <cstdint>
 
 #include "dui/advanced/grid_ctrl.h"
 #include "dui/advanced/popup_page_num.h"
@@ -46,6 +47,24 @@ bool CDuiGridCtrl::PtInRowCheck(int row, CPoint point) const {
   // columns.
   if (!(m_nFixedColumnCount > 0 && m_nScrollX > 0)) offset.x -= m_nScrollX;
   return RowRectHit(m_vecRows[static_cast<size_t>(row)].checkRect, offset, point);
+}
+
+int CDuiGridCtrl::RowAtPoint(CPoint point) const {
+  if (m_nRowsLaidOut < GetRowCount()) {
+    // Rows inserted while the layout was suspended have no place yet (or an
+    // old one): only a walk over all of them finds the first hit.
+    for (int r = 0; r < GetRowCount(); ++r)
+      if (PtInRow(r, point)) return r;
+    return -1;
+  }
+  // Laid-out rows stack one row height apart from the top, so the row under
+  // the point follows from y; its own rectangle still decides the hit.
+  if (m_nLaidRowHeight <= 0) return -1;
+  const std::int64_t y = static_cast<std::int64_t>(point.y) - RowOffset().y;
+  if (y < 0) return -1;
+  const std::int64_t row = y / m_nLaidRowHeight;
+  if (row >= GetRowCount()) return -1;
+  return PtInRow(static_cast<int>(row), point) ? static_cast<int>(row) : -1;
 }
 
 int CDuiGridCtrl::HitTestCell(int row, CPoint point) const {
@@ -137,12 +156,7 @@ BOOL CDuiGridCtrl::OnControlMouseMove(UINT, CPoint point) {
     if (PtInRow(m_nCurrentRow, point)) {
       retestCell(m_nCurrentRow);
     } else {
-      for (int r = 0; r < GetRowCount(); ++r) {
-        if (PtInRow(r, point)) {
-          m_nHoverRow = r;
-          break;
-        }
-      }
+      m_nHoverRow = RowAtPoint(point);
     }
   }
   changed = changed || m_nHoverRow != oldHover;
@@ -285,13 +299,10 @@ BOOL CDuiGridCtrl::OnControlLButtonUp(UINT, CPoint point) {
 }
 
 BOOL CDuiGridCtrl::OnControlLButtonDblClk(UINT, CPoint point) {
-  for (int r = 0; r < GetRowCount(); ++r) {
-    if (!PtInRow(r, point)) continue;
-    if (PtInRowCheck(r, point)) return FALSE;
-    SendMessage(MSG_MOUSE_LDBLCLK, static_cast<WPARAM>(r), HitTestCell(r, point));
-    return TRUE;
-  }
-  return FALSE;
+  const int r = RowAtPoint(point);
+  if (r < 0 || PtInRowCheck(r, point)) return FALSE;
+  SendMessage(MSG_MOUSE_LDBLCLK, static_cast<WPARAM>(r), HitTestCell(r, point));
+  return TRUE;
 }
 
 BOOL CDuiGridCtrl::OnControlRButtonDown(UINT, CPoint point) {

@@ -333,6 +333,8 @@ void CDuiGridCtrl::LayoutColumns() {
     column.rect = CRect(x, 0, right, m_nHeaderHeight);
     x = right;
   }
+  // The cells take their columns' edges at the next row layout.
+  m_bColumnsMoved = true;
 }
 
 int CDuiGridCtrl::GetTotalColumnWidth() {
@@ -401,7 +403,10 @@ int CDuiGridCtrl::InsertRow(int index, const CString& id, int imageIndex, Gdiplu
   } else {
     m_vecRows.push_back(std::move(row));
   }
-  LayoutRows();
+  // Only the new row and those after it moved: an append lays out one row,
+  // so filling a table row by row stays linear.
+  m_nRowsLaidOut = std::min(m_nRowsLaidOut, at);
+  LayoutRowsFrom(at);
   UpdateControl(TRUE);
   return at;
 }
@@ -409,6 +414,8 @@ int CDuiGridCtrl::InsertRow(int index, const CString& id, int imageIndex, Gdiplu
 GridCell* CDuiGridCtrl::PadCells(int row, int column, BOOL useTitleFont) {
   if (row < 0 || row >= GetRowCount() || column < 0 || column >= GetColumnCount()) return nullptr;
   GridRow& record = m_vecRows[static_cast<size_t>(row)];
+  // One allocation for the row's cells, not one growth step per cell.
+  if (record.cells.capacity() < m_vecColumns.size()) record.cells.reserve(m_vecColumns.size());
   while (static_cast<int>(record.cells.size()) <= column) {
     const GridColumn& owner = m_vecColumns[record.cells.size()];
     GridCell cell;
@@ -484,9 +491,17 @@ int CDuiGridCtrl::PageRowCount() const {
 }
 
 void CDuiGridCtrl::LayoutRows() {
+  // Everything may have moved: no row counts as laid out until it is again.
+  m_nRowsLaidOut = 0;
+  LayoutRowsFrom(0);
+}
+
+void CDuiGridCtrl::LayoutRowsFrom(int first) {
   if (m_bLayoutSuspended) return;
   const int width = m_rc.Width() - m_nScrollWidth;
-  for (size_t i = 0; i < m_vecRows.size(); ++i) {
+  if (m_bColumnsMoved || m_nLaidRowHeight != m_nRowHeight || m_nLaidRowWidth != width) m_nRowsLaidOut = 0;
+  first = std::clamp(std::min(first, m_nRowsLaidOut), 0, GetRowCount());
+  for (size_t i = static_cast<size_t>(first); i < m_vecRows.size(); ++i) {
     GridRow& row = m_vecRows[i];
     const int top = static_cast<int>(i) * m_nRowHeight;
     row.rect = CRect(0, top, width, top + m_nRowHeight);
@@ -494,6 +509,10 @@ void CDuiGridCtrl::LayoutRows() {
     for (size_t j = 0; j < row.cells.size() && j < m_vecColumns.size(); ++j)
       row.cells[j].rect = CRect(m_vecColumns[j].rect.left, row.rect.top, m_vecColumns[j].rect.right, row.rect.bottom);
   }
+  m_nRowsLaidOut = GetRowCount();
+  m_bColumnsMoved = false;
+  m_nLaidRowHeight = m_nRowHeight;
+  m_nLaidRowWidth = width;
   CDuiScrollVertical* bar = GetVScrollBar();
   if (!bar) return;
   const int rowsHeight = GetRowCount() * m_nRowHeight;

@@ -300,4 +300,53 @@ TEST_F(GridInput, TheWheelScrollsOnlyRowsTallerThanTheGrid) {
   EXPECT_EQ(bar->GetScrollCurrentPos(), bar->GetScrollRowRange());
 }
 
+TEST_F(GridInput, ThePointerFindsItsRowInALongScrolledOrPagedGrid) {
+  constexpr int kRows = 3000;
+  constexpr int kPageRows = 10;  // what CellPoint assumes of a paged grid
+  const std::string rows = Rows(kRows, 2);
+  struct Case {
+    const char* what;
+    bool paged;
+    int row;
+  };
+  const Case cases[] = {
+      {"a row at the top", false, 2},
+      {"a row far down", false, 1777},
+      {"the last row", false, kRows - 1},
+      {"a row of the second page", true, 1500},
+      {"the last row of the last page", true, kRows - 1},
+  };
+  for (const Case& c : cases) {
+    Build(std::string("header-height=\"30\" row-height=\"30\"") +
+              (c.paged ? " page-row-size=\"" + std::to_string(kPageRows) + "\"" : ""),
+          Columns(2, 100) + rows);
+    grid_->EnsureRowVisible(c.row);
+    RepaintAll(*dialog_);
+    const CPoint point = CellPoint(c.row, 1);
+    Move(point);
+    EXPECT_EQ(grid_->GetHoverRow(), c.row) << c.what;
+    Messages().clear();
+    t::AdvanceTime(1000);
+    Press(point);
+    Release(point);
+    Press(point);  // a double-click
+    Release(point);
+    const std::vector<Message> sent = GridMessages();
+    EXPECT_NE(std::find(sent.begin(), sent.end(), M(3, static_cast<WPARAM>(c.row), 1)), sent.end()) << c.what;
+  }
+  // Below the last row there is none, however the pointer got there.
+  Build("header-height=\"30\" row-height=\"30\"", Columns(2, 100) + Rows(5, 2));
+  const CPoint below(CellPoint(4, 1).x, CellPoint(4, 1).y + 30);
+  Move(CellPoint(4, 1));
+  Move(below);
+  EXPECT_EQ(grid_->GetHoverRow(), -1);
+  Messages().clear();
+  t::AdvanceTime(1000);
+  Press(below);
+  Release(below);
+  Press(below);
+  Release(below);
+  EXPECT_TRUE(GridMessages().empty());
+}
+
 }  // namespace

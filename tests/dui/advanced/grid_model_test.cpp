@@ -5,6 +5,8 @@
 
 #include <climits>
 #include <cstdlib>
+#include <functional>
+#include <vector>
 
 #include "dui/controls/dui_scroll.h"
 #include "dui/core/control_position.h"
@@ -234,6 +236,73 @@ TEST_F(GridModel, ZeroSizesDrawNothingRatherThanDividing) {
   t::Wheel(dialog_->m_hWnd, CPoint(100, 100), -120);
   t::PumpUntilIdle();
   EXPECT_EQ(grid_->EnsureRowVisible(3), 1);
+}
+
+TEST_F(GridModel, RowsInsertedOneByOneStandWhereALayoutPutsThem) {
+  // Every row at index x row height, every cell under its column: whatever
+  // mix of appends, inserts, suspended inserts and column changes led here.
+  auto expectLaidOut = [&](const char* what, const std::vector<CString>& ids) {
+    ASSERT_EQ(grid_->GetRowCount(), static_cast<int>(ids.size())) << what;
+    const int width = grid_->GetRect().Width() - 10;  // less "scroll-width"
+    const int h = grid_->GetRowHeight();
+    for (int i = 0; i < grid_->GetRowCount(); ++i) {
+      const GridRow* row = grid_->GetRowInfo(i);
+      EXPECT_EQ(row->id, ids[static_cast<size_t>(i)]) << what << " row " << i;
+      EXPECT_EQ(row->rect, CRect(0, i * h, width, i * h + h)) << what << " row " << i;
+      for (int j = 0; j < static_cast<int>(row->cells.size()); ++j) {
+        const CRect& column = grid_->GetColumnInfo(j)->rect;
+        EXPECT_EQ(row->cells[static_cast<size_t>(j)].rect, CRect(column.left, i * h, column.right, i * h + h))
+            << what << " row " << i << " cell " << j;
+      }
+    }
+  };
+  struct Step {
+    const char* what;
+    std::function<void()> act;
+    std::vector<CString> ids;
+  };
+  Build("row-height=\"20\" scroll-width=\"10\"", Columns(2, 60));
+  auto insert = [&](int index, const char16_t* id) {
+    const int row = grid_->InsertRow(index, id);
+    grid_->SetSubItem(row, 1, id);
+  };
+  const std::vector<Step> steps = {
+      {"appends",
+       [&] {
+         insert(-1, u"a");
+         insert(-1, u"b");
+         insert(-1, u"c");
+       },
+       {u"a", u"b", u"c"}},
+      {"an insert at the top moves every row down", [&] { insert(0, u"top"); }, {u"top", u"a", u"b", u"c"}},
+      {"an insert in the middle", [&] { insert(2, u"mid"); }, {u"top", u"a", u"mid", u"b", u"c"}},
+      {"inserts while suspended, then one after it",
+       [&] {
+         grid_->SetLayoutSuspended(TRUE);
+         insert(0, u"s1");
+         insert(-1, u"s2");
+         grid_->SetLayoutSuspended(FALSE);
+         insert(-1, u"end");
+       },
+       {u"s1", u"top", u"a", u"mid", u"b", u"c", u"s2", u"end"}},
+      {"a column inserted before the rows' cells, then an append",
+       [&] {
+         grid_->InsertColumn(0, u"new", 35);
+         insert(-1, u"last");
+       },
+       {u"s1", u"top", u"a", u"mid", u"b", u"c", u"s2", u"end", u"last"}},
+      {"a taller row and a wider column, then an insert",
+       [&] {
+         grid_->SetAttribute(u"row-height", u"24", FALSE);
+         grid_->SetColumnWidth(2, 70);
+         insert(3, u"after");
+       },
+       {u"s1", u"top", u"a", u"after", u"mid", u"b", u"c", u"s2", u"end", u"last"}},
+  };
+  for (const Step& step : steps) {
+    step.act();
+    expectLaidOut(step.what, step.ids);
+  }
 }
 
 }  // namespace
