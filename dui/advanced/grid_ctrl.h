@@ -35,6 +35,7 @@
 #pragma once
 
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "dui/advanced/dlg_popup.h"
@@ -61,23 +62,79 @@ struct GridColumn {
   BOOL autoWidth = FALSE;              // the width given was not positive
 };
 
+// A text most cells leave empty (the second line, the link and its
+// action): only a null pointer until it is set, so a table of plain
+// numbers does not pay for three empty strings per cell. Reads as the
+// CString it holds; assigning an empty text frees it again.
+class GridCellText {
+ public:
+  GridCellText() = default;
+  GridCellText(const CString& text) { *this = text; }
+  GridCellText(const GridCellText& other) : GridCellText(other.Get()) {}
+  GridCellText(GridCellText&&) noexcept = default;
+  GridCellText& operator=(const GridCellText& other) { return *this = other.Get(); }
+  GridCellText& operator=(GridCellText&&) noexcept = default;
+  GridCellText& operator=(const CString& text) {
+    if (text.IsEmpty()) text_.reset();
+    else if (text_) *text_ = text;
+    else text_ = std::make_unique<CString>(text);
+    return *this;
+  }
+  GridCellText& operator=(LPCWSTR text) { return *this = CString(text); }
+
+  const CString& Get() const { return text_ ? *text_ : Nothing(); }
+  operator const CString&() const { return Get(); }
+  bool IsEmpty() const { return !text_; }
+  int GetLength() const { return Get().GetLength(); }
+  LPCWSTR GetString() const { return Get().GetString(); }
+  friend bool operator==(const GridCellText& a, const CString& b) { return a.Get() == b; }
+
+ private:
+  static const CString& Nothing() {
+    static const CString empty;
+    return empty;
+  }
+  std::unique_ptr<CString> text_;
+};
+
+// The controls hosted in a cell; a cell hosting none holds a null pointer.
+class GridCellControls {
+ public:
+  using value_type = DuiWeakRef<CControlBase>;
+  bool empty() const { return !list_ || list_->empty(); }
+  size_t size() const { return list_ ? list_->size() : 0; }
+  value_type* begin() { return list_ ? list_->data() : nullptr; }
+  value_type* end() { return list_ ? list_->data() + list_->size() : nullptr; }
+  const value_type* begin() const { return list_ ? list_->data() : nullptr; }
+  const value_type* end() const { return list_ ? list_->data() + list_->size() : nullptr; }
+  template <typename... Args>
+  value_type& emplace_back(Args&&... args) {
+    if (!list_) list_ = std::make_unique<std::vector<value_type>>();
+    return list_->emplace_back(std::forward<Args>(args)...);
+  }
+
+ private:
+  std::unique_ptr<std::vector<value_type>> list_;
+};
+
+// Fields that most cells leave unset come last and cost a pointer each.
 struct GridCell {
   CRect rect;                          // content coordinates
   CString title;                       // first line and sort key
-  CString content;                     // second line
   int imageIndex = -1;                 // frame of the control's image strip
-  std::unique_ptr<Gdiplus::Image> image;
   int imageWidth = 0;
   int imageHeight = 0;
   Gdiplus::ARGB textColor = 0;         // 0: none
-  CString link;                        // shown instead of the title
-  CString linkAction;                  // queued when the cell is clicked
   BOOL titleCut = FALSE;               // set by drawing
   BOOL contentCut = FALSE;             // set by drawing
   BOOL useTitleFont = FALSE;
   int underline = 0;                   // 1: the underlined content font
+  GridCellText content;                // second line
+  GridCellText link;                   // shown instead of the title
+  GridCellText linkAction;             // queued when the cell is clicked
+  std::unique_ptr<Gdiplus::Image> image;
   // Child controls hosted in the cell; the grid owns them as its children.
-  std::vector<DuiWeakRef<CControlBase>> controls;
+  GridCellControls controls;
 };
 
 struct GridRow {
