@@ -35,8 +35,9 @@ void RegisterAppControls() {
   Add(dui, &CDuiDateTimeCtrl::GetClassNameStatic, &DuiCreateControl<CDuiDateTimeCtrl>);  // "datetimectrl"
   dui.AddControlFactory(NewHtmlViewCtrlFactoryEntry());  // "htmlviewctrl"
   Add(dui, &CFocusHighLightEdit::GetClassNameStatic, &CFocusHighLightEdit::CheckAndNew);  // "fhl_edit"
+  RegisterMarketPanelControls();  // "slider_pane" … "tag_button"
   dui.AddControlFactory(NewWkeViewFactoryEntry());  // "wkeview", whose entry's release stops the web engine
-  RegisterMarketControls();
+  RegisterMarketDetailControls();  // "tradestrategy_buysell_history" … "flashorder_quotedetail_item"
 }
 
 void RegisterVrkKey(SwitchSet& switches) { switches.insert(u"VRK"); }

@@ -4,9 +4,9 @@
 //   "mfcdatetime" (CMFCDateTime), "myview" (CDuiMyView), "funcbtn"
 //   (CFunctionButton), "functabctrl" (CFunctionTabCtrl), "datetimectrl"
 //   (CDuiDateTimeCtrl), "htmlviewctrl" (CDuiHtmlViewCtrl), "fhl_edit"
-//   (CFocusHighLightEdit), then the market panels' entries
-//   (RegisterMarketControls), with "wkeview" (CDuiWkeView, whose entry stops
-//   the web engine when the framework shuts down) in its place among them.
+//   (CFocusHighLightEdit), then the market panels' entries up to
+//   "tag_button", "wkeview" (CDuiWkeView, whose entry stops the web engine
+//   when the framework shuts down), and the rest of the market entries.
 // A tag is compared exactly (case-sensitive); no application tag repeats a
 // built-in one. A row whose class is not built yet has no entry.
 //

@@ -215,6 +215,10 @@ class DuiSystem : public Singleton<DuiSystem> {
   // Control factories.
   int AddControlFactory(ControlFactoryEntry* entry);
   int GetControlFactoryCount() const { return static_cast<int>(m_vecControlFactory.size()); }
+  // The index-th entry in the order of asking, or null past the end.
+  const ControlFactoryEntry* GetControlFactory(int index) const {
+    return index >= 0 && index < GetControlFactoryCount() ? m_vecControlFactory[index] : nullptr;
+  }
   void RegisterDefaultControls();
   CControlBase* CreateControlByName(LPCWSTR tag, HWND hWnd, CDuiObject* parent);
 

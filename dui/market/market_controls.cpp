@@ -26,6 +26,11 @@ void Add(DuiSystem& dui) {
 }  // namespace
 
 void RegisterMarketControls() {
+  RegisterMarketPanelControls();
+  RegisterMarketDetailControls();
+}
+
+void RegisterMarketPanelControls() {
   DuiSystem& dui = *DuiSystem::Instance();
   Add<CSliderPane>(dui);  // "slider_pane"
   Add<CDuiStackPanel>(dui);  // "stack_panel"
@@ -39,6 +44,10 @@ void RegisterMarketControls() {
   Add<CDuiPieChart>(dui);  // "pie_chart"
   Add<CDuiStyledRoundButton>(dui);  // "round_button"
   Add<CDuiStyledTagButton>(dui);  // "tag_button"
+}
+
+void RegisterMarketDetailControls() {
+  DuiSystem& dui = *DuiSystem::Instance();
   Add<CDuiTradeStrategyBuySellHistory>(dui);  // "tradestrategy_buysell_history"
   Add<CMainForce5DaysTitle>(dui);  // "main_force_5_days_title"
   Add<CMainForce5DaysPanel>(dui);  // "main_force_5_days_panel"

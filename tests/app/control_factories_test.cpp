@@ -92,6 +92,18 @@ TEST_F(AppControls, EveryTagReachesItsClassThroughTheRegisteredEntries) {
     EXPECT_NE(Create(env.Dui(), *dialog, tag), nullptr) << Narrow(tag);
 }
 
+TEST_F(AppControls, TheEntriesFollowTheTableInOrder) {
+  ControlsEnvironment env("", false, {}, &PrepareRows);
+  const int builtIn = env.Dui().GetControlFactoryCount();
+  RegisterAppControls();
+  std::vector<std::string> registered;
+  for (int i = builtIn; const ControlFactoryEntry* entry = env.Dui().GetControlFactory(i); ++i)
+    registered.push_back(Narrow(entry->tag()));
+  std::vector<std::string> expected;
+  for (const char16_t* tag : kTags) expected.push_back(Narrow(tag));
+  EXPECT_EQ(registered, expected);
+}
+
 TEST_F(AppControls, ATagDifferingOnlyInCaseCreatesNothing) {
   ControlsEnvironment env("", false, {}, &PrepareRows);
   auto dialog = MakeBodyDialog("");
