@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <optional>
+#include <vector>
 
 #include "dui/core/control_message.h"
 #include "dui/core/dui_dpi.h"
@@ -297,14 +298,20 @@ CString DuiSystem::GetOSName() const {
 }
 
 CString DuiSystem::GetExePath() {
-  WCHAR module[MAX_PATH * 4] = {0};
-  if (GetModuleFileNameW(nullptr, module, MAX_PATH * 4) == 0) return CString();
-  WCHAR drive[_MAX_DRIVE] = {0};
-  WCHAR dir[_MAX_DIR] = {0};
-  _wsplitpath(module, drive, dir, nullptr, nullptr);
-  CString path;
-  path.Format(u"%s%s", drive, dir);
-  return path;
+  // The whole folder, however deep the install: a folder cut at a fixed
+  // length would name another (missing) skin folder without a word.
+  constexpr DWORD kLongestPath = 32768;
+  std::vector<WCHAR> module(MAX_PATH);
+  DWORD length = 0;
+  while ((length = GetModuleFileNameW(nullptr, module.data(), static_cast<DWORD>(module.size()))) >=
+         module.size()) {
+    if (module.size() >= kLongestPath) return CString();
+    module.resize(module.size() * 2);
+  }
+  if (length == 0) return CString();
+  const CString path(module.data(), static_cast<int>(length));
+  const int cut = std::max(path.ReverseFind(u'\\'), path.ReverseFind(u'/'));
+  return path.Left(cut + 1);
 }
 
 CString DuiSystem::GetXmlPath() { return GetExePath() + u"xml\\"; }

@@ -7,6 +7,7 @@
 #include "dui/core/dui_dpi.h"
 #include "dui/core/dui_system.h"
 #include "foundation/switch_set.h"
+#include "platform/base/paths.h"
 #include "platform/base/sysinfo.h"
 #include "platform/base/utf.h"
 #include "tests/dui/core/support/skin_support.h"
@@ -309,6 +310,18 @@ TEST_F(DuiResourceTest, BracketReferencesExpandAsDeclared) {
   const CString self = dui->GetString(u"SELF");
   EXPECT_LE(self.GetLength(), 65536);
   EXPECT_EQ(self.Left(3), u"aaa");
+}
+
+TEST_F(DuiResourceTest, ADeepProgramFolderIsKeptWhole) {
+  // Deeper than the classic 256-character folder limit: a cut folder would
+  // name another, missing, skin folder.
+  std::u16string deep = folder_.WindowsPath();
+  for (int i = 0; i < 30; ++i) deep += u"a_deeply_nested_folder\\";
+  ASSERT_GT(deep.size(), 600u);
+  platform::SetProgramFolderForTests(deep.substr(0, deep.size() - 1));
+  const CString exePath = DuiSystem::GetExePath();
+  platform::SetProgramFolderForTests(folder_.WindowsPath().substr(0, folder_.WindowsPath().size() - 1));
+  EXPECT_EQ(exePath, CString(deep.c_str()));
 }
 
 TEST_F(DuiResourceTest, InstanceInitAndRelease) {
