@@ -186,20 +186,17 @@ void CDBQueryManager::LoadQuery(IQuery& query) {
   path += u"\\SYS\\UPDATE\\";
   path += CString(platform::AnsiToWide(query.m_strFileName).c_str());
 
+  // A file that cannot be opened reads as empty text, which fails to decrypt
+  // and is logged like a damaged one.
   std::string ciphertext;
-  bool opened = false;
   {
     std::ifstream file(platform::ToLinuxPath(path.View()), std::ios::binary);
-    if (file) {
-      opened = true;
-      ciphertext.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-    }
+    if (file) ciphertext.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
   }
   std::string plaintext;
   if (!DecryptSettingsTable(ciphertext, plaintext)) {
     CString text;
-    text.Format(opened ? u"Read ini file failed file:%s" : u"Read ini file failed (missing) file:%s",
-                path.GetString());
+    text.Format(u"Read ini file failed file:%s", path.GetString());
     Log_write(text, 1);
   }
   query.LoadText(plaintext, path);
