@@ -36,8 +36,8 @@ CSingletonManager* GetSingletonManager() {
 
 boost::any CSingletonManager::FindOrInsert(const std::type_index& type,
                                            const std::function<boost::any()>& create) {
-  // Recursive: creating one service may ask for another (the colour centre
-  // asks for the query manager).
+  // Recursive: a `create` that asks the registry again does not lock itself
+  // out (GetService makes its instance before it gets here).
   std::lock_guard lock(mutex_);
   auto it = m_mapSingletons.find(type);
   if (it == m_mapSingletons.end()) it = m_mapSingletons.emplace(type, create()).first;

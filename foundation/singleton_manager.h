@@ -36,7 +36,8 @@ class CSingletonManager {
   void CreateServices();
 
   // Find-or-insert under the registry lock. `create` runs only when the type
-  // is absent; the stored value is returned either way.
+  // is absent, under that lock, so it must not wait for other threads; the
+  // stored value is returned either way.
   boost::any FindOrInsert(const std::type_index& type, const std::function<boost::any()>& create);
   bool Contains(const std::type_index& type) const;
   std::size_t RegisteredCount() const;
@@ -76,7 +77,7 @@ void NotifyServiceCreated(const std::type_info& type);
 // The creation half of GetService: one instance per type, made under the
 // type's own mutex, even when several threads ask at once.
 template <typename T>
-std::shared_ptr<T>& ServiceInstance() {
+std::shared_ptr<T> ServiceInstance() {
   static std::mutex mutex;
   static std::shared_ptr<T> instance;
   std::lock_guard lock(mutex);
@@ -91,10 +92,14 @@ std::shared_ptr<T>& ServiceInstance() {
 
 // The single instance of T, created and registered on first use. A registry
 // entry of another type throws boost::bad_any_cast (nothing stores one).
+//
+// The instance is made under its type's own mutex only, never under the
+// registry's lock: a constructor may wait for a service that another thread
+// is asking for at that moment.
 template <typename T>
 std::shared_ptr<T> GetService() {
-  CSingletonManager* manager = GetSingletonManager();
-  const boost::any value = manager->FindOrInsert(
-      std::type_index(typeid(T)), [] { return boost::any(foundation::ServiceInstance<T>()); });
+  const std::shared_ptr<T> instance = foundation::ServiceInstance<T>();
+  const boost::any value =
+      GetSingletonManager()->FindOrInsert(std::type_index(typeid(T)), [&instance] { return boost::any(instance); });
   return boost::any_cast<std::shared_ptr<T>>(value);
 }

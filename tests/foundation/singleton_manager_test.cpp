@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <future>
 #include <set>
 #include <thread>
 #include <vector>
@@ -125,6 +127,32 @@ TEST_F(RegistryTest, ColourCentreLoadedItsTableWhenCreated) {
   EXPECT_EQ(colors.m_mapColorRef.at(1).at(u"red"), 0x0000FFu);
   EXPECT_EQ(colors.m_mapColorRef.at(1).at(u"blue"), 0xFF0000u);
   EXPECT_EQ(colors.m_mapArgb.at(1).count(u"dup"), 0u);  // duplicate id: first row won
+}
+
+// A service whose constructor waits for another thread that asks the
+// registry for a second service: made under the registry's own lock, the
+// two would wait for each other for ever.
+struct Helper {};
+struct WaitsForAnotherThread {
+  bool helperArrived = false;
+  WaitsForAnotherThread() {
+    // Detached, so that a registry that deadlocks fails this test instead
+    // of hanging it; the thread ends once the registry lets it in.
+    auto arrived = std::make_shared<std::promise<void>>();
+    std::future<void> helper = arrived->get_future();
+    std::thread([arrived] {
+      GetService<Helper>();
+      arrived->set_value();
+    }).detach();
+    // Long enough for any machine; a registry that holds its lock while
+    // constructing never answers within it.
+    helperArrived = helper.wait_for(std::chrono::seconds(30)) == std::future_status::ready;
+  }
+};
+
+TEST_F(RegistryTest, AConstructorMayWaitForAServiceAskedForOnAnotherThread) {
+  EXPECT_TRUE(GetService<WaitsForAnotherThread>()->helperArrived);
+  EXPECT_TRUE(GetSingletonManager()->Contains(std::type_index(typeid(Helper))));
 }
 
 TEST_F(RegistryTest, OneInstancePerTypeAcrossThreads) {
