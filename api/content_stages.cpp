@@ -171,10 +171,10 @@ bool ParseAnnouncement2Reply(const std::string& reply) {
     JsonGetString(element, "c", item.c);
     if (!readIds.IsEmpty() && ListHoldsId(readIds, item.id) && (item.c == u"2" || item.p == u"3"))
       continue;
+    // The seen list is the one read before the loop: an id that comes twice
+    // in one reply is shown twice, and only later starts pass it over.
     if (item.p == u"3") {
       WriteAnnouncementNote(item.id, u"ReadIDList");
-      readIds += u",";
-      readIds += item.id;
     } else if (item.p == u"1") {
       if (loginDate == today) continue;
       WritePrivateProfileStringW(kSection, u"LoginDate", today.GetString(),

@@ -91,6 +91,21 @@ TEST(ContentStages, SeenIdsAreWholeIdsAndReadWhole) {
   EXPECT_EQ(Ids(), (std::vector<std::string>{"40", "1"}));
 }
 
+TEST(ContentStages, AnIdRepeatedInOneReplyIsTakenEachTime) {
+  apitest::RequestScene scene;
+  scene.Folder().Write("USER/UPDATE/User_Instructions.ini", "[Announcement]\r\n");
+  apitest::Record().announcementList.clear();
+  EXPECT_TRUE(ParseAnnouncement2Reply("{\"list\":[{\"id\":\"7\",\"p\":\"3\"},{\"id\":\"7\",\"p\":\"3\"}]}"));
+  EXPECT_EQ(Ids(), (std::vector<std::string>{"7", "7"}));
+  CString ids;
+  ReadAnnouncementNote(ids, u"ReadIDList");
+  EXPECT_EQ(ids, CString(u",7,7"));
+  // The next start has seen it.
+  apitest::Record().announcementList.clear();
+  EXPECT_TRUE(ParseAnnouncement2Reply("{\"list\":[{\"id\":\"7\",\"p\":\"3\"}]}"));
+  EXPECT_TRUE(Ids().empty());
+}
+
 TEST(ContentStages, AnnouncementRefusals) {
   apitest::RequestScene scene;
   for (const char* reply : {"{\"code\":\"90001\",\"list\":[{\"id\":\"1\"}]}", "{\"list\":[]}",
