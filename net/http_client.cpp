@@ -89,10 +89,11 @@ FILE* OpenFileUtf8(const std::string& utf8Path, const char* mode) {
 void CHttpClient::SetDefaultTimeoutMs(long ms) { g_defaultTimeoutMs.store(BoundedTimeout(ms)); }
 long CHttpClient::DefaultTimeoutMs() { return g_defaultTimeoutMs.load(); }
 
-long CHttpClient::LoadTimeoutSetting(const char16_t* systemSettingIni) {
+long CHttpClient::LoadTimeoutSetting(const char16_t* systemSettingIni, long* read) {
   // Read as a signed number: "-5" is below the range, not near 4 billion.
   const long setting = static_cast<INT>(
       GetPrivateProfileIntW(u"SYS", u"GET_FILE_TIMEOUT", kDefaultTimeoutMs, systemSettingIni));
+  if (read) *read = setting;
   const long ms = std::clamp(setting, kMinTimeoutSettingMs, kMaxTimeoutSettingMs);
   SetDefaultTimeoutMs(ms);
   return ms;

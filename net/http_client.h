@@ -59,8 +59,9 @@ class CHttpClient {
   long TimeoutMs() const { return timeoutMs_; }
   // The program's setting: [SYS] GET_FILE_TIMEOUT of the given
   // SystemSetting.ini (20000 when absent), raised to 10000 and lowered to
-  // 180000, becomes the default above. Returns it.
-  static long LoadTimeoutSetting(const char16_t* systemSettingIni);
+  // 180000, becomes the default above. Returns it; `read`, when given,
+  // receives the value as written (signed), for the start-up's log line.
+  static long LoadTimeoutSetting(const char16_t* systemSettingIni, long* read = nullptr);
 
   // Request set-up; headers and form records are cleared after each transfer.
   void SetUrl(const std::string& url);

@@ -14,16 +14,13 @@ DpiChoice DecideDpi(const CString& setting, DWORD displayWidth, int screenWidth)
   return displayWidth < kDpiAwareBelowWidth ? DpiChoice::kWriteAware : DpiChoice::kWriteUnaware;
 }
 
-long ClampHttpTimeout(long read, CString& logLine) {
-  long stored = read;
-  if (stored < kHttpTimeoutMin) stored = kHttpTimeoutMin;
-  if (stored > kHttpTimeoutMax) stored = kHttpTimeoutMax;
-  logLine.Empty();
+CString HttpTimeoutLogLine(long read, long stored) {
+  CString logLine;
   if (stored != read) logLine.Format(u"修正原始取得時間%dms，", static_cast<int>(read));
   CString tail;
   tail.Format(u"HTTP timeout設置成%dms", static_cast<int>(stored));
   logLine += tail;
-  return stored;
+  return logLine;
 }
 
 CString DeleteOneOldProgram(const CString& programFolder) {

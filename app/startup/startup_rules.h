@@ -23,12 +23,10 @@ enum class DpiChoice {
 DpiChoice DecideDpi(const CString& setting, DWORD displayWidth, int screenWidth);
 inline constexpr DWORD kDpiAwareBelowWidth = 1920;
 
-// [SYS] GET_FILE_TIMEOUT clamped to 10000..180000; `logLine` receives the
-// log text ("修正原始取得時間%dms，" first when clamped).
-long ClampHttpTimeout(long read, CString& logLine);
-inline constexpr long kHttpTimeoutDefault = 20000;
-inline constexpr long kHttpTimeoutMin = 10000;
-inline constexpr long kHttpTimeoutMax = 180000;
+// The log line for the HTTP time-out the start-up stored from [SYS]
+// GET_FILE_TIMEOUT (`read` as written, `stored` after the HTTP client's
+// clamp): "修正原始取得時間%dms，" first when the two differ.
+CString HttpTimeoutLogLine(long read, long stored);
 
 // Deletes the first "*.exe.old" file found in the folder (one per start);
 // its name, or empty when none was found or it could not be deleted.

@@ -264,12 +264,9 @@ INT_PTR CTQApp::AskDpiQuestion() {
 void CTQApp::LoadHttpTimeout() {
   CString settings;
   settings.Format(u"%s\\SYS\\SET\\SystemSetting.ini", m_strProgramFolder.GetString());
-  const long read = static_cast<long>(
-      ::GetPrivateProfileIntW(u"SYS", u"GET_FILE_TIMEOUT", static_cast<INT>(startup::kHttpTimeoutDefault), settings));
-  CString line;
-  const long stored = startup::ClampHttpTimeout(read, line);
-  CHttpClient::SetDefaultTimeoutMs(stored);
-  Log_write(line, 3);
+  long read = 0;
+  const long stored = CHttpClient::LoadTimeoutSetting(settings, &read);
+  Log_write(startup::HttpTimeoutLogLine(read, stored), 3);
 }
 
 void CTQApp::LoadSettingsTables() {

@@ -10,6 +10,7 @@
 #include "app/startup/startup_rules.h"
 #include "app/startup/system_texts.h"
 #include "app/startup/version_texts.h"
+#include "net/http_client.h"
 #include "platform/base/version_info.h"
 #include "platform/mfc/app_support.h"
 #include "platform/windows.h"
@@ -43,24 +44,30 @@ TEST(StartupRules, DpiChoice) {
         << static_cast<LPSTR>(CW2A(c.setting)) << " " << c.displayWidth << "/" << c.screenWidth;
 }
 
-TEST(StartupRules, HttpTimeoutClamp) {
+// The start-up reads the setting through the HTTP client's own reader (the
+// one that takes "-5" as below the range) and logs what it did.
+TEST(StartupRules, HttpTimeoutSettingAndLogLine) {
   struct Case {
-    long read;
+    const char* value;
     long stored;
     const char16_t* log;
   };
   const Case cases[] = {
-      {5000, 10000, u"修正原始取得時間5000ms，HTTP timeout設置成10000ms"},
-      {-1, 10000, u"修正原始取得時間-1ms，HTTP timeout設置成10000ms"},
-      {10000, 10000, u"HTTP timeout設置成10000ms"},
-      {20000, 20000, u"HTTP timeout設置成20000ms"},
-      {180000, 180000, u"HTTP timeout設置成180000ms"},
-      {180001, 180000, u"修正原始取得時間180001ms，HTTP timeout設置成180000ms"},
+      {"5000", 10000, u"修正原始取得時間5000ms，HTTP timeout設置成10000ms"},
+      {"-1", 10000, u"修正原始取得時間-1ms，HTTP timeout設置成10000ms"},
+      {"-5", 10000, u"修正原始取得時間-5ms，HTTP timeout設置成10000ms"},
+      {"10000", 10000, u"HTTP timeout設置成10000ms"},
+      {"20000", 20000, u"HTTP timeout設置成20000ms"},
+      {"180000", 180000, u"HTTP timeout設置成180000ms"},
+      {"180001", 180000, u"修正原始取得時間180001ms，HTTP timeout設置成180000ms"},
   };
+  testsupport::TempProgramFolder folder(false);
   for (const Case& c : cases) {
-    CString log;
-    EXPECT_EQ(startup::ClampHttpTimeout(c.read, log), c.stored) << c.read;
-    EXPECT_EQ(log, CString(c.log)) << c.read;
+    folder.WriteFile("SYS/SET/SystemSetting.ini", std::string("[SYS]\r\nGET_FILE_TIMEOUT=") + c.value + "\r\n");
+    const CString ini = CString(folder.WindowsPath().c_str()) + u"\\SYS\\SET\\SystemSetting.ini";
+    long read = 0;
+    EXPECT_EQ(CHttpClient::LoadTimeoutSetting(ini, &read), c.stored) << c.value;
+    EXPECT_EQ(startup::HttpTimeoutLogLine(read, c.stored), CString(c.log)) << c.value;
   }
 }
 
