@@ -84,7 +84,7 @@ UINT WkeKeyCharacter(UINT virtualKey, const BYTE* keyState) {
 }
 
 // ---------------------------------------------------------------------------
-// The engine's events as the Part's callbacks.
+// The engine's events, turned into the web view's own callbacks.
 
 class CDuiWkeView::Events final : public IPlatformWebViewEvents {
  public:
