@@ -35,10 +35,10 @@ CControlBase* CDuiHandler::GetControl(const CString& name) {
   return dui && m_pDuiObject ? dui->GetControlByName(m_pDuiObject, name) : nullptr;
 }
 
+// Only below the handler's own object: a control of that id in another
+// dialog is not this handler's.
 CDlgBase* CDuiHandler::GetControlDialog(UINT uID) {
-  DuiSystem* dui = DuiSystem::GetInstancePtr();
-  if (!dui || !m_pDuiObject) return nullptr;
-  CControlBase* control = dui->GetControlById(m_pDuiObject, uID);
+  CControlBase* control = DuiSystem::GetControlByIdBelow(m_pDuiObject, uID);
   return control ? control->GetParentDialog(TRUE) : nullptr;
 }
 

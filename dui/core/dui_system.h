@@ -206,6 +206,8 @@ class DuiSystem : public Singleton<DuiSystem> {
   // base controls, a popup's controls, a control's descendants; by id, the
   // body controls of every listed dialog when nothing else matched.
   CControlBase* GetControlById(CDuiObject* object, UINT id) const;
+  // The same look-up below `object` only, without the other dialogs.
+  static CControlBase* GetControlByIdBelow(CDuiObject* object, UINT id);
   CControlBase* GetControlByName(CDuiObject* object, const CString& name) const;
 
   // Skin exchange with the main handler ("skin.wnd", id 905).

@@ -428,7 +428,7 @@ void DuiSystem::CallDuiHandlerTimer(UINT uTimerID, const CString& strTimerName) 
 
 // ---- control look-up ------------------------------------------------------------------
 
-CControlBase* DuiSystem::GetControlById(CDuiObject* object, UINT id) const {
+CControlBase* DuiSystem::GetControlByIdBelow(CDuiObject* object, UINT id) {
   if (!object) return nullptr;
   if (object->GetID() == id) return dynamic_cast<CControlBase*>(object);
   CControlBase* found = nullptr;
@@ -440,6 +440,12 @@ CControlBase* DuiSystem::GetControlById(CDuiObject* object, UINT id) const {
   } else if (auto* control = dynamic_cast<CControlBase*>(object)) {
     found = control->GetControlById(id);
   }
+  return found;
+}
+
+CControlBase* DuiSystem::GetControlById(CDuiObject* object, UINT id) const {
+  if (!object) return nullptr;
+  CControlBase* found = GetControlByIdBelow(object, id);
   for (size_t i = 0; !found && i < m_vecDuiDialog.size(); ++i) {
     if (IDuiSystemDialog* dialog = m_vecDuiDialog[i]) found = dialog->FindSystemControlById(id, FALSE);
   }

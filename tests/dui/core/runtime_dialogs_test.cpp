@@ -56,6 +56,22 @@ TEST_F(RuntimeDialogs, ModalDialogFromADlgActionEndsAndIsRemoved) {
   EXPECT_EQ(env_.Dui().FindCreatedSystemDialog(u"dlg_test.xml"), nullptr);
 }
 
+TEST_F(RuntimeDialogs, AHandlerFindsTheDialogOfItsOwnControlsOnly) {
+  auto own = dlgtest::MakeDialog(u"<dlg width='100' height='50'><body>"
+                                 u"<testbox name='mine' id='7101' pos='0,0,20,20'/></body></dlg>");
+  auto other = dlgtest::MakeDialog(u"<dlg width='100' height='50'><body>"
+                                   u"<testbox name='theirs' id='7102' pos='0,0,20,20'/></body></dlg>");
+  env_.Dui().AddDuiDialog(own.get());
+  env_.Dui().AddDuiDialog(other.get());
+  CDuiHandler handler;
+  handler.SetDuiObject(own.get());
+  EXPECT_EQ(handler.GetControlDialog(7101), own.get());
+  // The runtime's look-up by id falls back on every dialog; the handler's
+  // does not: another dialog's control is not one of its own.
+  EXPECT_NE(env_.Dui().GetControlById(own.get(), 7102), nullptr);
+  EXPECT_EQ(handler.GetControlDialog(7102), nullptr);
+}
+
 TEST_F(RuntimeDialogs, HiddenDialogStaysListedAcrossInit) {
   env_.Dui().CreateHiddenDialog(u"dlg_bare", u"main");
   IDuiSystemDialog* first = env_.Dui().GetPreCreatedDialog();
