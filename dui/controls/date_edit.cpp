@@ -120,9 +120,12 @@ BOOL CFocusHighLightEdit::OnControlLButtonDown(UINT, CPoint point) {
     SendMessage(CTRL_MSG_EDIT_CLICK, 1, 1);
     if (alive) HideNativeEdit();
   } else {
+    // Showing the native window may reach the handler, which may delete
+    // this edit.
+    const DuiWeakRef<CFocusHighLightEdit> alive(this);
     m_bActive = 0;
     ShowNativeEdit();
-    SendMessage(CTRL_MSG_EDIT_CLICK, 2, 1);
+    if (alive) SendMessage(CTRL_MSG_EDIT_CLICK, 2, 1);
   }
   return FALSE;
 }

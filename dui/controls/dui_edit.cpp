@@ -283,7 +283,13 @@ void CDuiEdit::ShowNativeEdit() {
                               kNativePitchAndFamily, m_strFont.GetString());
     }
     m_pEdit->SetFont(&m_fontNative, TRUE);
+    // The text's change notice goes to the handler ("edittextchange"),
+    // which may delete this edit or take its native window away (a move,
+    // a first back colour, a font): then there is nothing left to set up.
+    const CVarkelEdit4Dui* created = m_pEdit.get();
+    const DuiWeakRef<CDuiEdit> alive(this);
     m_pEdit->SetWindowText(m_strTitle);
+    if (!alive || m_pEdit.get() != created) return;
     if (m_bPassword) m_pEdit->SetPasswordChar(u'*');
     if (m_nMaxChar > 0) m_pEdit->LimitText(m_nMaxChar);
     const int length = m_pEdit->GetWindowTextLength();
@@ -361,7 +367,11 @@ BOOL CDuiEdit::ShowFocusChange(BOOL focus, int focusedState, bool keepDisabledLo
   if (focus) {
     m_bActive = 1;
     m_nImageState = m_nBackState = focusedState;
+    // Showing the native window may reach the handler, which may delete
+    // this edit.
+    const DuiWeakRef<CDuiEdit> alive(this);
     ShowNativeEdit();
+    if (!alive) return TRUE;
   } else {
     m_bActive = 0;
     if (!keepDisabledLook || !m_bIsDisable) m_nImageState = m_nBackState = ImageNormal;
@@ -445,6 +455,7 @@ BOOL CDuiEdit::OnControlLButtonDown(UINT, CPoint point) {
       m_nImageState = ImageHover;
     }
     ShowNativeEdit();
+    if (!alive) return TRUE;
     SendMessage(CTRL_MSG_EDIT_CLICK, 2, 1);
     if (!alive) return TRUE;
   }
@@ -486,10 +497,24 @@ LRESULT CDuiEdit::HandleControlMessage(UINT id, UINT msg, WPARAM wParam, LPARAM 
   return CControlBaseFont::HandleControlMessage(id, msg, wParam, lParam);
 }
 
+void CDuiEdit::SetTitle(const CString& title) {
+  // As the font control does it; the native window's change notice may
+  // delete this edit before the repaint.
+  if (title == m_strTitle) return;
+  const DuiWeakRef<CDuiEdit> alive(this);
+  SetControlTitle(title);
+  if (alive) RepaintIfVisible();
+}
+
 void CDuiEdit::SetControlTitle(const CString& title) {
   CControlBaseFont::SetControlTitle(title);
   if (m_pEdit && ::IsWindow(m_pEdit->m_hWnd)) {
+    // As in ShowNativeEdit: the change notice may delete this edit or its
+    // native window.
+    const CVarkelEdit4Dui* shown = m_pEdit.get();
+    const DuiWeakRef<CDuiEdit> alive(this);
     m_pEdit->SetWindowText(title);
+    if (!alive || m_pEdit.get() != shown) return;
     const int length = m_pEdit->GetWindowTextLength();
     m_pEdit->SetSel(length, length);
   }

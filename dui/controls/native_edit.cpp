@@ -28,6 +28,26 @@ CString ClipboardText(HWND owner) {
   return text;
 }
 
+// Taken before a call that may reach the owner's handler (a text change
+// notice, a key): the handler may delete the owner, and with it this native
+// object, or take the native window away (a move, a first back colour, a
+// new font). The object is touched afterwards only while Kept() says so.
+class OwnerCallOut {
+ public:
+  explicit OwnerCallOut(const CVarkelEdit4Dui* edit)
+      : m_edit(edit), m_owner(edit->GetOwnerEdit()), m_hadOwner(edit->GetOwnerEdit() != nullptr) {}
+  bool Kept() const {
+    if (!m_hadOwner) return true;  // nobody to call
+    CDuiEdit* owner = m_owner;
+    return owner && owner->GetNativeEdit() == m_edit;
+  }
+
+ private:
+  const CVarkelEdit4Dui* m_edit;
+  DuiWeakRef<CDuiEdit> m_owner;
+  bool m_hadOwner;
+};
+
 }  // namespace
 
 CVarkelEdit4Dui::CVarkelEdit4Dui(CDuiEdit* owner) : m_pOwner(owner) {}
@@ -59,8 +79,9 @@ void CVarkelEdit4Dui::InsertFiltered(const CString& insert) {
   GetSelection(start, end);
   const CString kept = FilterInsertion(WindowText(), start, end, insert, filter, GetAuctionKind(), CtrlHeld());
   if (kept.IsEmpty()) return;
+  const OwnerCallOut callOut(this);
   ReplaceSel(kept, TRUE);
-  SendMessage(EM_SCROLLCARET);
+  if (callOut.Kept()) SendMessage(EM_SCROLLCARET);
 }
 
 LRESULT CVarkelEdit4Dui::OnChar(WPARAM wParam, LPARAM lParam) {
@@ -83,7 +104,8 @@ LRESULT CVarkelEdit4Dui::OnChar(WPARAM wParam, LPARAM lParam) {
                                        GetAuctionKind(), CtrlHeld());
   if (kept.IsEmpty()) return 0;
   // A character taken goes on as typed, so the edit handles it as its own.
-  for (int i = 0; i < typed.GetLength(); ++i) CEdit::WindowProc(WM_CHAR, typed[i], lParam);
+  const OwnerCallOut callOut(this);
+  for (int i = 0; i < typed.GetLength() && callOut.Kept(); ++i) CEdit::WindowProc(WM_CHAR, typed[i], lParam);
   return 0;
 }
 
@@ -125,14 +147,12 @@ LRESULT CVarkelEdit4Dui::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_KEYUP: {
       CDuiEdit* owner = m_pOwner;
       if (owner) {
-        // The owner's key handler may delete the owner and this object.
-        const DuiWeakRef<CDuiEdit> alive(owner);
+        const OwnerCallOut callOut(this);
         const UINT key = static_cast<UINT>(wParam);
         const UINT repeat = LOWORD(lParam);
         const UINT flags = HIWORD(lParam);
         const BOOL handled = msg == WM_KEYDOWN ? owner->OnKeyDown(key, repeat, flags) : owner->OnKeyUp(key, repeat, flags);
-        if (!alive || !::IsWindow(m_hWnd)) return 0;
-        if (handled) return 0;
+        if (!callOut.Kept() || !::IsWindow(m_hWnd) || handled) return 0;
       }
       return CEdit::WindowProc(msg, wParam, lParam);
     }

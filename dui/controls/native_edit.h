@@ -5,9 +5,12 @@
 // colours; CAuctionEdit adds the numeric input kind ("editauction").
 //
 // The owner (a CDuiEdit) creates, owns and destroys the native object, on
-// the dialog's thread. The native object holds its owner by weak reference:
-// a key handler may delete the owner, and with it this object, in the
-// middle of a message, after which the object touches nothing.
+// the dialog's thread. The native object holds its owner by weak reference.
+// The owner's handler, reached through a key or a text change notice, may
+// delete the owner (and with it this object) or take the native object away
+// (a move, a first back colour, a new font) in the middle of a message:
+// after such a call the object touches itself only while its owner still
+// holds it.
 #pragma once
 
 #include <map>

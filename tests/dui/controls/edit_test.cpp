@@ -219,6 +219,121 @@ TEST_F(Edits, FastClicksAndTypingLandInTheFieldsClicked) {
   EXPECT_EQ(Narrow(Edit(u"stars")->GetTitle()), "demo1234");
 }
 
+// What a handler of "edittextchange" does to the edit it hears from, once.
+enum class Reaction { Move, BackColour, Font, Delete };
+
+class CTextChangeReaction : public CDuiHandler {
+ public:
+  LRESULT OnDuiMessage(UINT, const CString& name, UINT msg, WPARAM, LPARAM) override {
+    if (!armed || msg != CTRL_MSG_EDIT_TEXT_CHANGE || name != target) return 0;
+    armed = false;
+    CDlgBase* owner = dialog;
+    CDuiEdit* edit = owner ? ControlAs<CDuiEdit>(*owner, name) : nullptr;
+    if (!edit) return 0;
+    ++reactions;
+    switch (reaction) {
+      case Reaction::Move: {
+        CRect moved = edit->GetRect();
+        moved.OffsetRect(0, 20);
+        owner->SetControlRect(edit, moved);
+        break;
+      }
+      case Reaction::BackColour: edit->SetBackColor(0xFF204060); break;
+      case Reaction::Font: edit->SetFont(u"Arial", 16, 0); break;
+      case Reaction::Delete: delete edit; break;
+    }
+    return 0;
+  }
+  DuiWeakRef<CDlgBase> dialog;
+  CString target;
+  Reaction reaction = Reaction::Move;
+  bool armed = false;
+  int reactions = 0;
+};
+
+// The first click into an edit that hears its text changes (the native
+// window is made and given the text), pasted and input-method text in a
+// filtered edit, and a title set by code: each sends the change message
+// while the edit is still busy with the native window. Whatever the handler
+// does then, the edit stops cleanly, and the dialog (and the edit, when it
+// is still there) goes on taking clicks and typing.
+TEST_F(Edits, HandlersMayMoveRecolourRefontOrDeleteTheEditOnItsTextChange) {
+  enum class Gesture { FirstClick, Paste, Compose, SetTitle };
+  const struct {
+    Gesture gesture;
+    const char* text;  // the text the gesture leaves
+  } gestures[] = {
+      {Gesture::FirstClick, ""}, {Gesture::Paste, "12"}, {Gesture::Compose, "34"}, {Gesture::SetTitle, "56"},
+  };
+  const Reaction reactions[] = {Reaction::Move, Reaction::BackColour, Reaction::Font, Reaction::Delete};
+  for (const auto& row : gestures) {
+    for (const Reaction reaction : reactions) {
+      const std::string what =
+          "gesture " + std::to_string(static_cast<int>(row.gesture)) + " reaction " +
+          std::to_string(static_cast<int>(reaction));
+      dialog_.reset();
+      dialog_ = MakeBodyDialog(
+          "<edit name=\"plain\" pos=\"20,10,220,40\"/>"
+          "<edit name=\"digits\" pos=\"240,50,440,80\" filter=\"number\" duimsg=\"edittextchange\"/>",
+          480, 260);
+      hwnd_ = dialog_->m_hWnd;
+      auto* handler = new CTextChangeReaction;
+      handler->dialog = dialog_.get();
+      handler->target = u"digits";
+      handler->reaction = reaction;
+      env_.Dui().AddDuiHandler(handler);
+
+      if (row.gesture != Gesture::FirstClick) {
+        ASSERT_NE(Focus(u"digits"), nullptr) << what;
+      }
+      handler->armed = true;
+      switch (row.gesture) {
+        case Gesture::FirstClick: {
+          const CPoint at = Edit(u"digits")->GetRect().TopLeft() + CPoint(3, 3);
+          Press(at);
+          Release(at);
+          break;
+        }
+        case Gesture::Paste:
+          PutOnClipboard(hwnd_, u"12");
+          t::KeyDown(VK_SHIFT);
+          t::KeyPress(VK_INSERT);
+          t::KeyUp(VK_SHIFT);
+          break;
+        case Gesture::Compose: t::ImeCommit(u"34"); break;
+        case Gesture::SetTitle: Edit(u"digits")->SetTitle(u"56"); break;
+      }
+      t::PumpUntilIdle();
+      EXPECT_EQ(handler->reactions, 1) << what;
+
+      if (reaction == Reaction::Delete) {
+        EXPECT_EQ(dialog_->GetControl(u"digits"), nullptr) << what;
+      } else {
+        CDuiEdit* digits = Edit(u"digits");
+        ASSERT_NE(digits, nullptr) << what;
+        EXPECT_EQ(Narrow(digits->GetTitle()), row.text) << what;
+        // Clicked again, it shows its text in a native window (a colour
+        // edit after the first back colour) and takes typing over it (the
+        // click selects all).
+        Focus(u"plain");
+        CVarkelEdit4Dui* again = Focus(u"digits");
+        ASSERT_NE(again, nullptr) << what;
+        EXPECT_EQ(dynamic_cast<CColorEdit*>(again) != nullptr, reaction == Reaction::BackColour) << what;
+        EXPECT_EQ(Narrow(NativeText(again)), row.text) << what;
+        t::TypeText(u"7");
+        t::PumpUntilIdle();
+        EXPECT_EQ(Narrow(digits->GetTitle()), "7") << what;
+      }
+      ASSERT_NE(Focus(u"plain"), nullptr) << what;
+      t::TypeText(u"ok");
+      t::PumpUntilIdle();
+      EXPECT_EQ(Narrow(Edit(u"plain")->GetTitle()), "ok") << what;
+      env_.Dui().RemoveDuiHandler(handler);
+      dialog_.reset();
+    }
+  }
+}
+
 TEST_F(Edits, FloatDKeepsTheDotOfALongPriceInTheMessageLoop) {
   CVarkelEdit4Dui* price = Focus(u"price");
   ASSERT_NE(price, nullptr);
