@@ -127,11 +127,12 @@ BOOL CHideButton::OnControlMouseMove(UINT, CPoint point) {
 
 BOOL CHideButton::OnControlLButtonDown(UINT, CPoint point) {
   if (m_bIsDisable || !m_rcTitle.PtInRect(point)) return FALSE;
-  const int old = m_nState;
+  const BOOL changed = m_nState != Pushed;
   m_nState = Pushed;
-  if (m_nState != old) UpdateControl();
+  if (changed) UpdateControl();
+  // Last: the handler may delete the button.
   SendMessage(CTRL_MSG_BUTTON_DOWN, 0, 0);
-  return m_nState != old;
+  return changed;
 }
 
 BOOL CHideButton::OnControlLButtonUp(UINT, CPoint point) {
@@ -209,11 +210,12 @@ BOOL CLinkButton::OnControlMouseMove(UINT, CPoint point) {
 
 BOOL CLinkButton::OnControlLButtonDown(UINT, CPoint point) {
   if (m_bIsDisable || !m_rcLink.PtInRect(point)) return FALSE;
-  const int old = m_nState;
+  const BOOL changed = m_nState != Pushed;
   m_nState = Pushed;
-  if (m_nState != old) UpdateControl();
+  if (changed) UpdateControl();
+  // Last: the handler may delete the button.
   SendMessage(CTRL_MSG_BUTTON_DOWN, 0, 0);
-  return m_nState != old;
+  return changed;
 }
 
 BOOL CLinkButton::OnControlLButtonUp(UINT, CPoint point) {

@@ -28,6 +28,13 @@ class LinkButtons : public ::testing::Test {
  protected:
   void SetUp() override {
     env_.Folder().Write("help.html", "<html></html>");
+    Open();
+    InstallRecordingOpener();
+  }
+  void TearDown() override { setenv("PATH", oldPath_.c_str(), 1); }
+
+  void Open() {
+    dialog_.reset();
     dialog_ = MakeBodyDialog(
         "<hidebtn name=\"hide\" pos=\"20,20,220,40\" text=\"Tip text\" title=\"Hide\" crtip=\"FFFFFF\"/>"
         "<linkbtn name=\"web\" pos=\"20,60,220,80\" title=\"Web site\" href=\"https://example.com/a?b=1\"/>"
@@ -36,9 +43,7 @@ class LinkButtons : public ::testing::Test {
         "<linkbtn name=\"escape\" pos=\"20,150,220,170\" title=\"Escape\" href=\"help\\..\\..\\x.exe\"/>",
         400, 200);
     hwnd_ = dialog_->m_hWnd;
-    InstallRecordingOpener();
   }
-  void TearDown() override { setenv("PATH", oldPath_.c_str(), 1); }
 
   // A stand-in xdg-open first on PATH that appends its argument to a log.
   void InstallRecordingOpener() {
@@ -137,6 +142,65 @@ TEST_F(LinkButtons, ClicksOpenOnlyWebAddressesAndProgramFilesAndAlwaysSendOneAnd
   EXPECT_EQ(MessagesOf(u"web"), (std::vector<UINT>{CTRL_MSG_BUTTON_DOWN}));
   EXPECT_EQ(web->GetState(), CLinkButton::Normal);
   EXPECT_EQ(AwaitOpened(1).size(), 1u);
+}
+
+// Deletes the named control of the dialog when it hears `msg` from it.
+class CDeletingHandler : public CDuiHandler {
+ public:
+  LRESULT OnDuiMessage(UINT, const CString& name, UINT msg, WPARAM, LPARAM) override {
+    if (name != target || msg != message) return 0;
+    if (CDlgBase* owner = dialog) delete owner->GetControl(name);
+    return 0;
+  }
+  DuiWeakRef<CDlgBase> dialog;
+  CString target;
+  UINT message = 0;
+};
+
+// A handler deletes the button on its press or its click: the button reads
+// nothing of itself afterwards, and the dialog's other buttons still click.
+TEST_F(LinkButtons, AHandlerMayDeleteTheButtonOnItsPressOrClick) {
+  const struct {
+    const char16_t* name;
+    UINT message;
+    const char16_t* other;  // clicked afterwards
+  } rows[] = {
+      {u"hide", CTRL_MSG_BUTTON_DOWN, u"empty"},
+      {u"hide", CTRL_MSG_BUTTON_UP, u"empty"},
+      {u"empty", CTRL_MSG_BUTTON_DOWN, u"hide"},
+      {u"empty", CTRL_MSG_BUTTON_UP, u"hide"},
+  };
+  // Where a button clicks: the hide button's title, the link's text.
+  const auto target = [](CControlBase* control) {
+    if (auto* hide = dynamic_cast<CHideButton*>(control)) return hide->GetTitleRect().CenterPoint();
+    return dynamic_cast<CLinkButton*>(control)->GetLinkRect().CenterPoint();
+  };
+  for (const auto& row : rows) {
+    const std::string what = Narrow(row.name) + " " + std::to_string(row.message);
+    Open();
+    auto* handler = new CDeletingHandler;
+    handler->dialog = dialog_.get();
+    handler->target = row.name;
+    handler->message = row.message;
+    env_.Dui().AddDuiHandler(handler);
+    // Hovered first, so that the hide button has shown its title.
+    t::MouseMove(hwnd_, dialog_->GetControl(row.name)->GetRect().TopLeft() + CPoint(2, 2));
+    t::PumpUntilIdle();
+    const CPoint at = target(dialog_->GetControl(row.name));
+    const CPoint otherAt = target(dialog_->GetControl(row.other));
+    Messages().clear();
+    Click(at);
+    EXPECT_EQ(dialog_->GetControl(row.name), nullptr) << what;
+    const std::vector<UINT> heard = MessagesOf(row.name);
+    ASSERT_FALSE(heard.empty()) << what;
+    EXPECT_EQ(heard.back(), row.message) << what;
+
+    t::MouseMove(hwnd_, dialog_->GetControl(row.other)->GetRect().TopLeft() + CPoint(2, 2));
+    t::PumpUntilIdle();
+    Click(otherAt);
+    EXPECT_EQ(MessagesOf(row.other), (std::vector<UINT>{CTRL_MSG_BUTTON_DOWN, CTRL_MSG_BUTTON_UP})) << what;
+    env_.Dui().RemoveDuiHandler(handler);
+  }
 }
 
 TEST_F(LinkButtons, OpenableTargets) {
