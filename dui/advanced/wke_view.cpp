@@ -1,6 +1,7 @@
 #include "dui/advanced/wke_view.h"
 
 #include <cstdlib>
+#include <functional>
 #include <string>
 
 #include "dui/core/dlg_base.h"
@@ -254,8 +255,10 @@ BOOL CDuiWkeView::CreateView() {
   m_pView->SetTransparent(m_bTransparent);
   m_pEvents = new Events(*this);
   m_pView->SetEvents(m_pEvents);
+  const DuiWeakRef<CDuiWkeView> alive(this);
   if (!m_strUrl.IsEmpty()) Navigate(m_strUrl);
   else if (!m_strHtml.IsEmpty()) LoadHTML(m_strHtml);
+  if (!alive) return FALSE;
 
   DuiSystem* dui = DuiSystem::Instance();
   WNDCLASSEXW wc{};
@@ -299,38 +302,36 @@ void CDuiWkeView::DestroyHostWindow() {
 
 void CDuiWkeView::Render() { m_render.Render(m_pView); }
 
-BOOL CDuiWkeView::Navigate(const CString& url) {
+BOOL CDuiWkeView::LoadAndRender(const std::function<void(IPlatformWebView&)>& load) {
   if (m_pView == nullptr) return FALSE;
-  if (url.Left(kFileSchemeLength) != kFileScheme) {
-    m_pView->LoadURL(url);
-  } else {
+  const DuiWeakRef<CDuiWkeView> alive(this);
+  load(*m_pView);
+  if (alive) Render();
+  return TRUE;
+}
+
+BOOL CDuiWkeView::Navigate(const CString& url) {
+  return LoadAndRender([&url](IPlatformWebView& view) {
+    if (url.Left(kFileSchemeLength) != kFileScheme) {
+      view.LoadURL(url);
+      return;
+    }
     CString path = url.Mid(kFileSchemeLength);
     if (path.Find(u':') < 0) path = DuiSystem::GetExePath() + path;
-    m_pView->LoadFile(path);
-  }
-  Render();
-  return TRUE;
+    view.LoadFile(path);
+  });
 }
 
 BOOL CDuiWkeView::LoadHTML(const CString& html) {
-  if (m_pView == nullptr) return FALSE;
-  m_pView->LoadHTML(html);
-  Render();
-  return TRUE;
+  return LoadAndRender([&html](IPlatformWebView& view) { view.LoadHTML(html); });
 }
 
 BOOL CDuiWkeView::LoadFile(const CString& path) {
-  if (m_pView == nullptr) return FALSE;
-  m_pView->LoadFile(path);
-  Render();
-  return TRUE;
+  return LoadAndRender([&path](IPlatformWebView& view) { view.LoadFile(path); });
 }
 
 BOOL CDuiWkeView::StopLoading() {
-  if (m_pView == nullptr) return FALSE;
-  m_pView->StopLoading();
-  Render();
-  return TRUE;
+  return LoadAndRender([](IPlatformWebView& view) { view.StopLoading(); });
 }
 
 BOOL CDuiWkeView::CanGoBack() { return m_pView != nullptr && m_pView->CanGoBack(); }
@@ -346,7 +347,11 @@ BOOL CDuiWkeView::Reload() {
 
 void CDuiWkeView::SetControlRect(const CRect& rect) {
   m_rc = rect;
-  if (!m_bReady) CreateView();
+  if (!m_bReady) {
+    const DuiWeakRef<CDuiWkeView> alive(this);
+    CreateView();
+    if (!alive) return;
+  }
   if (m_hWnd != nullptr && ::IsWindow(m_hWnd) && m_bReady) {
     ::MoveWindow(m_hWnd, rect.left, rect.top, rect.Width(), rect.Height(), TRUE);
   }

@@ -11,10 +11,16 @@
 //                                the receiver frees it
 //          0x68 navigation       lParam the target URL; never blocked
 //
+// A handler may delete the control in any of them: the page the engine is
+// calling outlives its view until the engine's next turn, and a load that
+// raises them at once repaints only a control that is still there.
+//
 // The engine starts with the first view and stops at framework shutdown
 // through the release of the "wkeview" factory entry (web_controls.h).
 // Without a display the control stays empty and says so once in the log.
 #pragma once
+
+#include <functional>
 
 #include "dui/core/control_base.h"
 
@@ -97,6 +103,10 @@ class CDuiWkeView : public CControlBase {
   friend class Events;
 
   BOOL CreateView();
+  // A load or a stop may raise the page's URL, title and navigation events
+  // at once, and their handler may delete this control: `load` runs on the
+  // view, and the page is repainted only when the control is still there.
+  BOOL LoadAndRender(const std::function<void(IPlatformWebView&)>& load);
   void ReleaseView();
   void DestroyHostWindow();
   LRESULT TranslateKeyDown(HWND hwnd, WPARAM key, LPARAM lParam);

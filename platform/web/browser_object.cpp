@@ -22,16 +22,6 @@ namespace {
 constexpr int kInitialWidth = 100;
 constexpr int kInitialHeight = 100;
 
-// Events of the engine in progress (UI thread). A sink may let go of the
-// last reference to the browser inside an event; the page that is calling
-// then outlives the browser until the engine's next turn.
-int g_eventDepth = 0;
-
-gboolean DeletePage(gpointer page) {
-  delete static_cast<OffscreenPage*>(page);
-  return G_SOURCE_REMOVE;
-}
-
 // "http:", "file:", "about:" ...; a drive letter ("C:") is no scheme.
 bool HasScheme(const std::u16string& url) {
   const size_t colon = url.find(u':');
@@ -160,16 +150,12 @@ class BrowserObject final : public OleControlBase,
   }
 
  private:
-  // Keeps the browser alive through one event of the engine.
+  // Keeps the browser alive through one event of its page.
   class EventScope {
    public:
-    explicit EventScope(BrowserObject& browser) : browser_(browser) {
-      ++g_eventDepth;
-      browser_.AddRef();
-    }
+    explicit EventScope(BrowserObject& browser) : browser_(browser) { browser_.AddRef(); }
     ~EventScope() {
-      browser_.Release();  // may delete the browser; its page waits
-      --g_eventDepth;
+      browser_.Release();  // may delete the browser; its page waits (ReleasePage)
     }
 
    private:
@@ -181,7 +167,7 @@ class BrowserObject final : public OleControlBase,
     page_->SetCloseRequest(nullptr, nullptr);
     pageWindow_.Destroy();
     events_.ReleaseAll();
-    if (g_eventDepth > 0) g_idle_add(&DeletePage, page_.release());
+    ReleasePage(std::move(page_));
   }
 
   IDispatch* Self() { return static_cast<IWebBrowser2*>(this); }

@@ -23,6 +23,23 @@ constexpr int kWheelStep = 120;
 
 OffscreenPage* PageOf(gpointer data) { return static_cast<OffscreenPage*>(data); }
 
+// Calls of pages to their listeners and close requests in progress (UI
+// thread). While one is, ReleasePage keeps the page.
+int g_callsOut = 0;
+
+class CallOut {
+ public:
+  CallOut() { ++g_callsOut; }
+  ~CallOut() { --g_callsOut; }
+  CallOut(const CallOut&) = delete;
+  CallOut& operator=(const CallOut&) = delete;
+};
+
+gboolean FreePage(gpointer page) {
+  delete static_cast<OffscreenPage*>(page);
+  return G_SOURCE_REMOVE;
+}
+
 std::u16string Wide(const char* text) { return text != nullptr ? platform::Utf8ToUtf16(text) : std::u16string(); }
 
 gboolean OnDamageSignal(GtkWidget*, GdkEventExpose* event, gpointer data) {
@@ -485,11 +502,14 @@ bool OffscreenPage::KeyPress(UINT character) {
 
 void OffscreenPage::OnDamage(int x, int y, int width, int height) {
   dirty_ = true;
-  if (listener_ != nullptr) listener_->OnPaintUpdated(x, y, width, height);
+  if (listener_ == nullptr) return;
+  const CallOut call;
+  listener_->OnPaintUpdated(x, y, width, height);
 }
 
 bool OffscreenPage::OnNavigation(const char* uri, const char* referrer) {
   if (listener_ == nullptr) return true;
+  const CallOut call;
   // The listener may start another navigation inside its call.
   const std::u16string outer = std::move(navigationReferrer_);
   navigationReferrer_ = Wide(referrer);
@@ -499,11 +519,14 @@ bool OffscreenPage::OnNavigation(const char* uri, const char* referrer) {
 }
 
 bool OffscreenPage::OnResponseWithoutViewer(const char* uri) {
-  return listener_ != nullptr && listener_->OnDownload(Wide(uri).c_str());
+  if (listener_ == nullptr) return false;
+  const CallOut call;
+  return listener_->OnDownload(Wide(uri).c_str());
 }
 
 void OffscreenPage::OnLoadChanged(int loadEvent) {
   if (listener_ == nullptr) return;
+  const CallOut call;
   const std::u16string uri = Uri();
   switch (static_cast<WebKitLoadEvent>(loadEvent)) {
     case WEBKIT_LOAD_STARTED:
@@ -527,15 +550,20 @@ void OffscreenPage::OnLoadChanged(int loadEvent) {
 void OffscreenPage::OnLoadFailed(const char* uri, const char* reason, bool canceled) {
   loadFailed_ = true;
   if (listener_ == nullptr) return;
+  const CallOut call;
   listener_->OnLoadingFinished(Wide(uri).c_str(), canceled ? kWebLoadCanceled : kWebLoadFailed, Wide(reason).c_str());
 }
 
 void OffscreenPage::OnTitle() {
-  if (listener_ != nullptr) listener_->OnTitleChanged(Title().c_str());
+  if (listener_ == nullptr) return;
+  const CallOut call;
+  listener_->OnTitleChanged(Title().c_str());
 }
 
 void OffscreenPage::OnUri() {
-  if (listener_ != nullptr) listener_->OnUrlChanged(Uri().c_str());
+  if (listener_ == nullptr) return;
+  const CallOut call;
+  listener_->OnUrlChanged(Uri().c_str());
 }
 
 bool OffscreenPage::CaretRect(int& x, int& y, int& width, int& height) const {
@@ -549,11 +577,22 @@ bool OffscreenPage::CaretRect(int& x, int& y, int& width, int& height) const {
 }
 
 bool OffscreenPage::OnContextMenu() {
-  return listener_ != nullptr && listener_->OnContextMenu(pointerX_, pointerY_);
+  if (listener_ == nullptr) return false;
+  const CallOut call;
+  return listener_->OnContextMenu(pointerX_, pointerY_);
 }
 
 void OffscreenPage::OnClose() {
-  if (closeRequest_ != nullptr) closeRequest_(closeContext_);
+  if (closeRequest_ == nullptr) return;
+  const CallOut call;
+  closeRequest_(closeContext_);
+}
+
+void ReleasePage(std::unique_ptr<OffscreenPage> page) {
+  if (page == nullptr) return;
+  page->SetListener(nullptr);
+  page->SetCloseRequest(nullptr, nullptr);
+  if (g_callsOut > 0) g_idle_add(&FreePage, page.release());
 }
 
 }  // namespace platform::web

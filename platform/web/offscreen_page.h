@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "platform/base/wintypes.h"
@@ -114,5 +115,11 @@ class OffscreenPage {
   int pointerX_ = 0;
   int pointerY_ = 0;
 };
+
+// How an owner lets go of its page. A listener or close request may let go
+// of the page's owner inside one of the page's events; the page is then
+// silenced at once (no listener, no close request) and freed at the
+// engine's next turn, so that the event returns into a live page.
+void ReleasePage(std::unique_ptr<OffscreenPage> page);
 
 }  // namespace platform::web

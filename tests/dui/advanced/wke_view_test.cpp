@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -62,15 +63,19 @@ class WebViewHandler : public CDuiHandler {
       results.push_back(info->result);
       std::free(info);
     }
+    if (onNotice) onNotice(wParam);
     return 0;
   }
   bool Saw(WPARAM notice) const { return std::find(notices.begin(), notices.end(), notice) != notices.end(); }
   std::vector<WPARAM> notices;
   std::vector<std::u16string> titles;
   std::vector<int> results;
+  std::function<void(WPARAM)> onNotice;
 };
 
 constexpr COLORREF kPageBack = RGB(0x10, 0xA0, 0x60);
+// Long enough for the engine to run what it had queued.
+constexpr DWORD kQuietMs = 400;
 
 class WkeViewTest : public webtest::WebEngineTest {
  protected:
@@ -177,6 +182,38 @@ TEST_F(WkeViewTest, ImeCandidateWindowOpensBelowTheCaretOfTheFocusedField) {
 
   t::ImeCommit(u"台");
   EXPECT_TRUE(webtest::WaitFor([&] { return Title() == u"[mmmm台]"; })) << platform::Utf16ToUtf8(Title());
+}
+
+// A handler deletes the view when it hears one of its notices, some raised
+// by the engine's load-changed call (document ready, then loading finished
+// in the same call), some by the load itself: the call returns into a live
+// page, nothing more is heard from the view, and the page goes at the
+// engine's next turn.
+TEST_F(WkeViewTest, AHandlerMayDeleteTheViewInItsNotices) {
+  const WPARAM notices[] = {CDuiWkeView::kDocumentReady, CDuiWkeView::kLoadingFinished, CDuiWkeView::kUrlChanged,
+                            CDuiWkeView::kTitleChanged};
+  for (const WPARAM notice : notices) {
+    SCOPED_TRACE(notice);
+    CloseDialog();
+    handler_.notices.clear();
+    dialog_ = MakeBodyDialog("<wkeview name=\"wv\" pos=\"10,10,-10,-10\"/>", 300, 200);
+    dialog_->SetDuiHandler(&handler_);
+    bool deleted = false;
+    handler_.onNotice = [&](WPARAM heard) {
+      if (heard != notice || deleted) return;
+      deleted = true;
+      delete dialog_->GetControl(u"wv");
+    };
+    view_ = ControlAs<CDuiWkeView>(*dialog_, u"wv");
+    ASSERT_NE(view_, nullptr);
+    view_->Navigate(u"file://web\\page.htm");
+    ASSERT_TRUE(webtest::WaitFor([&] { return deleted; }, webtest::kLoadTimeoutMs));
+    EXPECT_EQ(dialog_->GetControl(u"wv"), nullptr);
+    const std::vector<WPARAM> heard = handler_.notices;
+    // The engine's turns after the deletion (the page is freed in one).
+    webtest::WaitFor([] { return false; }, kQuietMs);
+    EXPECT_EQ(handler_.notices, heard);
+  }
 }
 
 TEST_F(WkeViewTest, ViewMadeAnewLetsTheEarlierOneGo) {
