@@ -20,25 +20,43 @@ constexpr UINT kErrorBoxType = 0x10;
 
 }  // namespace
 
+namespace {
+
+// The distinct cursor resources in the order of the title table, and their
+// cursors; a cursor that does not load stays empty (that title keeps the
+// cursor it has).
+struct DragCursorSet {
+  std::array<WORD, CTQDlg::kCursorCount> resources{};
+  std::array<HCURSOR, CTQDlg::kCursorCount> cursors{};
+};
+
+const DragCursorSet& SharedDragCursors() {
+  static const DragCursorSet set = [] {
+    DragCursorSet loaded;
+    int next = 0;
+    for (const CTQDlg::DragCursor& entry : CTQDlg::kDragCursors) {
+      bool seen = false;
+      for (int i = 0; i < next; ++i) seen = seen || loaded.resources[static_cast<size_t>(i)] == entry.resource;
+      if (seen || next >= CTQDlg::kCursorCount) continue;
+      loaded.resources[static_cast<size_t>(next)] = entry.resource;
+      loaded.cursors[static_cast<size_t>(next)] =
+          static_cast<HCURSOR>(LoadImageW(CTQDlg::PictureModule(), MAKEINTRESOURCEW(entry.resource), IMAGE_CURSOR,
+                                          CTQDlg::kCursorSize, CTQDlg::kCursorSize, LR_DEFAULTCOLOR));
+      ++next;
+    }
+    return loaded;
+  }();
+  return set;
+}
+
+}  // namespace
+
 CTQDlg::CTQDlg(UINT templateId, CWnd* parent, BOOL activate) : CDlgBase(templateId, parent, activate) {
-  int next = 0;
-  for (const DragCursor& entry : kDragCursors) {
-    bool loaded = false;
-    for (int i = 0; i < next; ++i) loaded = loaded || m_cursorResources[static_cast<size_t>(i)] == entry.resource;
-    if (loaded || next >= kCursorCount) continue;
-    m_cursorResources[static_cast<size_t>(next)] = entry.resource;
-    // A cursor that does not load stays empty: that title keeps the cursor.
-    m_hCursors[static_cast<size_t>(next)] = static_cast<HCURSOR>(LoadImageW(
-        PictureModule(), MAKEINTRESOURCEW(entry.resource), IMAGE_CURSOR, kCursorSize, kCursorSize, LR_DEFAULTCOLOR));
-    ++next;
-  }
+  // Made with the first dialog, as each dialog used to load its own.
+  SharedDragCursors();
 }
 
 CTQDlg::~CTQDlg() {
-  for (HCURSOR& cursor : m_hCursors) {
-    if (cursor) DestroyCursor(cursor);
-    cursor = nullptr;
-  }
   if (m_hAppIcon) DestroyIcon(m_hAppIcon);
   m_hAppIcon = nullptr;
 }
@@ -49,8 +67,9 @@ HINSTANCE CTQDlg::PictureModule() {
 }
 
 HCURSOR CTQDlg::DragCursorOfResource(WORD resource) const {
-  for (int i = 0; i < kCursorCount; ++i)
-    if (m_cursorResources[static_cast<size_t>(i)] == resource) return m_hCursors[static_cast<size_t>(i)];
+  const DragCursorSet& set = SharedDragCursors();
+  for (size_t i = 0; i < set.resources.size(); ++i)
+    if (set.resources[i] == resource) return set.cursors[i];
   return nullptr;
 }
 

@@ -37,7 +37,10 @@ class CTQDlg : public CDlgBase {
       {u"大單流向", 163}, {u"帳務", 158},     {u"證券帳務", 158},
   }};
   static constexpr WORD kIconResource = 128;
-  // Drag cursors are loaded at this size.
+  // Drag cursors are loaded at this size. They are the same pictures for
+  // every dialog: one set, loaded when the first dialog is made and kept
+  // for the life of the program (at 256 x 256 x 4 bytes each, a set per
+  // dialog cost 5.8 MB per open dialog).
   static constexpr int kCursorSize = 256;
 
   CTQDlg(UINT templateId, CWnd* parent = nullptr, BOOL activate = TRUE);
@@ -53,7 +56,8 @@ class CTQDlg : public CDlgBase {
   void DoMinimize() override;
 
   // The drag cursor of a tab title (null for a title without one, or a
-  // cursor that did not load) and of a cursor resource.
+  // cursor that did not load) and of a cursor resource. Shared by all
+  // dialogs: never destroy one.
   HCURSOR DragCursorForTitle(const CString& title) const;
   HCURSOR DragCursorOfResource(WORD resource) const;
   HICON GetAppIcon() const { return m_hAppIcon; }
@@ -76,8 +80,5 @@ class CTQDlg : public CDlgBase {
   void TearOffView(const CString& viewName, const CString& content);
 
  private:
-  // The distinct cursor resources, in the order of kDragCursors.
-  std::array<HCURSOR, kCursorCount> m_hCursors{};
-  std::array<WORD, kCursorCount> m_cursorResources{};
   HICON m_hAppIcon = nullptr;
 };

@@ -292,6 +292,32 @@ TEST(TQDlgTest, TheDragCursorFollowsTheTabTitle) {
   }
 }
 
+TEST(TQDlgTest, EveryDialogDragsWithOneSetOfCursorsThatOutlivesEachDialog) {
+  AppDialogEnvironment env;
+  auto first = MakeTQDialog(DialogXml(""));
+  auto second = MakeTQDialog(DialogXml("<testbox name='tab.quotes' title='報價列表' pos='160,0,240,30'/>"));
+  for (const CTQDlg::DragCursor& entry : CTQDlg::kDragCursors)
+    EXPECT_EQ(first->DragCursorOfResource(entry.resource), second->DragCursorOfResource(entry.resource))
+        << entry.resource;
+  const HCURSOR quotes = second->DragCursorOfResource(150);
+  ASSERT_NE(quotes, nullptr);
+  first.reset();
+  t::PumpUntilIdle();
+  // The first dialog's end leaves the set to the other dialogs.
+  HWND hwnd = second->GetSafeHwnd();
+  CControlBase* tab = second->GetControl(u"tab.quotes");
+  ASSERT_NE(tab, nullptr);
+  ::SetCursor(LoadCursorW(nullptr, IDC_ARROW));
+  second->StartDragControl(tab, CString(), CString(), CString(), CString());
+  t::MouseMove(hwnd, POINT{100, 150});
+  t::PumpUntilIdle();
+  EXPECT_EQ(::GetCursor(), quotes);
+  ::ReleaseCapture();
+  t::PumpUntilIdle();
+  auto third = MakeTQDialog(DialogXml(""));
+  EXPECT_EQ(third->DragCursorOfResource(150), quotes);
+}
+
 TEST(TQDlgTest, TheApplicationIconIsTheWindowIcon) {
   AppDialogEnvironment env;
   auto dialog = MakeTQDialog(DialogXml(""));
