@@ -147,6 +147,13 @@ LRESULT CDuiHandlerLogin::OnDuiMessage(UINT uID, const CString& strName, UINT uM
     UpdatePasswordVisibility();
     return 1;
   }
+  if (strName == u"Login.btn.PwdsSeeSwitch" && click) {
+    // The label is the switch beside the eye: a click shows or hides the
+    // password until the next click (or a press on the eye).
+    m_bPasswordHidden = m_bPasswordHidden ? 0 : 1;
+    UpdatePasswordVisibility();
+    return 1;
+  }
   if (strName == u"Login.btn.Pwd" && click) {
     ShowPasswordTab();
     return 1;

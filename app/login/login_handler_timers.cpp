@@ -196,6 +196,11 @@ void CDuiHandlerLogin::ShowFailure() {
   if (!alive) return;
   CControlBase* account = Control(u"Login.edit.normalAcc");
   m_nLoginWay = account && account->GetVisible() ? kLoginWayPassword : kLoginWaySms;
+  // The refused secret goes, so that what the user types next replaces it
+  // rather than being appended to it.
+  if (auto* secret = dynamic_cast<CControlBaseFont*>(
+          Control(m_nLoginWay == kLoginWayPassword ? u"Login.edit.normalPwd" : u"Login.edit.OtpPwd")))
+    secret->SetTitle(CString());
   ShowLoginMask(FALSE);
 }
 

@@ -588,6 +588,41 @@ TEST_F(LoginDialogTest, TypedInputAndEnterSignIn) {
   EXPECT_EQ(scene_->Peer().Requests(139).size(), 2u);
 }
 
+// A refused password does not stay in the field: what the user types next
+// is the whole new password, and it signs in.
+TEST_F(LoginDialogTest, RetypingAfterAWrongPasswordReplacesIt) {
+  ASSERT_TRUE(scene_->ok());
+  Open();
+  ::ShowWindow(dialog_->m_hWnd, SW_SHOW);
+  t::PumpUntilIdle();
+  const HWND hwnd = dialog_->m_hWnd;
+  auto clickOn = [&](const char16_t* name) {
+    const CRect rc = dialog_->GetControl(name)->GetRect();
+    const CPoint point(rc.left + 10, (rc.top + rc.bottom) / 2);
+    t::MouseMove(hwnd, point);
+    t::PumpUntilIdle();
+    t::Click(hwnd, point);
+    t::PumpUntilIdle();
+  };
+  clickOn(u"Login.btn.Pwd");
+  clickOn(u"Login.edit.normalAcc");
+  t::TypeText(kMobile);
+  clickOn(u"Login.edit.normalPwd");
+  t::TypeText(u"wrong");
+  t::KeyPress(VK_RETURN);
+  t::PumpUntilIdle();
+  ASSERT_TRUE(PumpUntil([] { return !Boxes::Texts().empty(); }));
+  ASSERT_EQ(handler_->GetStage(), CDuiHandlerLogin::kIdle);
+  clickOn(u"Login.edit.normalPwd");
+  t::TypeText(u"s3cret");
+  t::PumpUntilIdle();
+  EXPECT_EQ(Control(u"Login.edit.normalPwd")->GetTitle(), CString(u"s3cret"));
+  EXPECT_EQ(Control(u"Login.edit.normalAcc")->GetTitle(), CString(kMobile));
+  t::KeyPress(VK_RETURN);
+  t::PumpUntilIdle();
+  ASSERT_TRUE(PumpUntil([&] { return handler_->GetFinal() == 1; }));
+}
+
 TEST_F(LoginDialogTest, EyeShowsThePasswordOnlyWhileHeld) {
   ASSERT_TRUE(scene_->ok());
   Open();
@@ -701,6 +736,48 @@ TEST_F(LoginDialogTest, TheProjectSkinsEditPicturesAreButtons) {
   t::MouseUp(hwnd, eye);
   t::PumpUntilIdle();
   EXPECT_EQ(handler_->GetPasswordHidden(), 1);
+}
+
+// On the project's own login skin the "顯示密碼" label is a switch: a click on
+// it shows the password and turns it into "隱藏密碼", a second click hides it.
+TEST_F(LoginDialogTest, TheProjectSkinsShowPasswordLabelIsASwitch) {
+  ASSERT_TRUE(scene_->ok());
+  namespace fs = std::filesystem;
+  fs::copy(fs::path(APP_SKIN_STAGE) / "tq", scene_->Folder().Path(),
+           fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+  Open();
+  ::ShowWindow(dialog_->m_hWnd, SW_SHOW);
+  t::PumpUntilIdle();
+  const HWND hwnd = dialog_->m_hWnd;
+  Click(u"Login.btn.Pwd");
+  t::PumpUntilIdle();
+  auto* edit = Control<CDuiEdit>(u"Login.edit.normalPwd");
+  ASSERT_NE(edit, nullptr);
+  const CRect text = edit->GetRect();
+  t::Click(hwnd, CPoint(text.left + 10, (text.top + text.bottom) / 2));  // the native edit appears
+  t::TypeText(u"s3cret");
+  t::PumpUntilIdle();
+  ASSERT_NE(edit->GetNativeEdit(), nullptr);
+  auto* label = Control(u"Login.btn.PwdsSeeSwitch");
+  ASSERT_NE(label, nullptr);
+  const CRect rc = label->GetRect();
+  const CPoint on(rc.left + 10, (rc.top + rc.bottom) / 2);
+  struct Row {
+    int hidden;
+    const char16_t* label;
+    char16_t passwordChar;
+  } rows[] = {{0, u"隱藏密碼", 0}, {1, u"顯示密碼", u'*'}, {0, u"隱藏密碼", 0}};
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.hidden);
+    t::MouseMove(hwnd, on);
+    t::PumpUntilIdle();
+    t::Click(hwnd, on);
+    t::PumpUntilIdle();
+    EXPECT_EQ(handler_->GetPasswordHidden(), row.hidden);
+    EXPECT_EQ(label->GetTitle(), CString(row.label));
+    EXPECT_EQ(edit->GetNativeEdit()->GetPasswordChar(), row.passwordChar);
+  }
+  EXPECT_EQ(edit->GetTitle(), CString(u"s3cret"));
 }
 
 // On the project's own login skin Escape takes the way of the close button,
