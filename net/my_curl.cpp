@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <mutex>
+#include <string_view>
 
 #include "platform/base/codepage.h"
 #include "platform/base/utf.h"
@@ -132,4 +133,16 @@ void CMyCurl::DeleteSharedClient() {
 bool CMyCurl::HasSharedClient() {
   std::lock_guard<std::mutex> lock(g_sharedMutex);
   return g_sharedClient != nullptr;
+}
+
+bool IsHttpsUrl(const CString& url) {
+  static constexpr std::u16string_view kScheme = u"https://";
+  const std::u16string_view text(url.GetString(), url.GetLength());
+  if (text.size() < kScheme.size()) return false;
+  for (std::size_t i = 0; i < kScheme.size(); ++i) {
+    char16_t c = text[i];
+    if (c >= u'A' && c <= u'Z') c = static_cast<char16_t>(c - u'A' + u'a');
+    if (c != kScheme[i]) return false;
+  }
+  return true;
 }

@@ -59,3 +59,8 @@ class CMyCurl {
   static void DeleteSharedClient();
   static bool HasSharedClient();
 };
+
+// True when the URL starts with "https://" (the scheme in any case).
+// Transfers whose content must not be read or changed on the way (program
+// files, crash dumps) refuse any other URL before connecting.
+bool IsHttpsUrl(const CString& url);

@@ -1,7 +1,6 @@
 #include "net/update_http.h"
 
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include "foundation/file_replace.h"
@@ -47,18 +46,6 @@ std::u16string Join(const std::u16string& folder, const std::vector<std::u16stri
   while (!path.empty() && (path.back() == u'\\' || path.back() == u'/')) path.pop_back();
   for (std::size_t i = 0; i < count; ++i) path += u"\\" + parts[i];
   return path;
-}
-
-bool IsHttpsUrl(const CString& url) {
-  static constexpr std::u16string_view kScheme = u"https://";
-  const std::u16string_view text(url.GetString(), url.GetLength());
-  if (text.size() < kScheme.size()) return false;
-  for (std::size_t i = 0; i < kScheme.size(); ++i) {
-    char16_t c = text[i];
-    if (c >= u'A' && c <= u'Z') c = static_cast<char16_t>(c - u'A' + u'a');
-    if (c != kScheme[i]) return false;
-  }
-  return true;
 }
 
 void EnsureFolder(const std::u16string& folder) {

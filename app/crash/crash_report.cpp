@@ -137,7 +137,14 @@ void SendCrashException(const CrashUploadRecord& record, CString& formBody) {
 }
 
 int UploadDump(const CrashUploadRecord& record) {
-  const std::string url = Utf8(GetCrashPaths().reportServer + u"/upload");
+  // A dump holds the process's memory (the signed-in user's data among it):
+  // it travels only over https, whatever the platform record names.
+  const CString address = GetCrashPaths().reportServer + u"/upload";
+  if (!IsHttpsUrl(address)) {
+    Trace("crash report upload error: %s\n", std::string("the report address is not https; refused"));
+    return 1;
+  }
+  const std::string url = Utf8(address);
   CMyCurl::UploadTexts texts;
   texts.os = Wide(record.os);
   texts.unsent1 = Wide(record.processor);

@@ -51,7 +51,8 @@ CString CrashReportText(const CString& loginId, const CString& reason);
 void SendCrashException(const CrashUploadRecord& record, CString& formBody);
 
 // Uploads the dump: 0 when the server accepted it (a JSON object whose
-// "code" is the text "0000"), else 1.
+// "code" is the text "0000"), else 1. A report server that is not https is
+// refused without a connection (1).
 int UploadDump(const CrashUploadRecord& record);
 
 // Application-form encoding of a value: UTF-8 bytes, unreserved

@@ -238,6 +238,42 @@ TEST_F(CrashList, OnlyTheCodeOfFourZerosIsAnAcceptedUpload) {
   }
 }
 
+// A dump holds the process's memory: it goes only to an https report
+// server, whatever address the platform record gives; any other is refused
+// before a connection is made.
+TEST_F(CrashList, DumpsGoOnlyToAnHttpsServer) {
+  peers::HttpPeer plain;
+  peers::HttpRoute accepted;
+  accepted.body = "{\"code\":\"0000\"}";
+  plain.SetRoute("POST", "/upload", accepted);
+  AnswerUpload(accepted.body);
+  scene.WriteDump("one.dmp");
+  CrashUploadRecord record = SampleRecord();
+  record.dumpPath = scene.DumpPath("one.dmp");
+  const std::string plainAt = "127.0.0.1:" + std::to_string(plain.Port());
+  const std::string secureAt = "127.0.0.1:" + std::to_string(scene.peer.Port());
+  struct Case {
+    const char* name;
+    std::string server;
+    int result;
+  };
+  const std::vector<Case> cases = {
+      {"plain http", "http://" + plainAt, 1},
+      {"plain http in capitals", "HTTP://" + plainAt, 1},
+      {"no scheme", plainAt, 1},
+      {"scheme cut short", "https:/" + secureAt, 1},
+      {"https", "https://" + secureAt, 0},
+      {"https in capitals", "HTTPS://" + secureAt, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SetCrashReportServer(CString(platform::Utf8ToUtf16(c.server).c_str()));
+    EXPECT_EQ(UploadDump(record), c.result);
+  }
+  EXPECT_EQ(plain.Connections(), 0);
+  EXPECT_EQ(scene.peer.RecordsFor("/upload").size(), 2u);
+}
+
 TEST_F(CrashList, CleaningKeepsThirtyYoungDumpsAndNoneOlderThanThreeDays) {
   SetCrashTodayForTests(2024, 3, 10);
   std::string json = "{";

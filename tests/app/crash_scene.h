@@ -1,7 +1,8 @@
 // What the crash-report tests share: a program folder whose Keys.ini holds
-// the shipped dump-list key, the crash-report server on a scripted HTTP
-// peer, dumps made through the platform's dump writer, and the dump list
-// read and written with OpenSSL (not with the program's own cipher).
+// the shipped dump-list key and whose TLS setting trusts the test CA, the
+// crash-report server on a scripted HTTPS peer, dumps made through the
+// platform's dump writer, and the dump list read and written with OpenSSL
+// (not with the program's own cipher).
 #pragma once
 
 #include <openssl/evp.h>
@@ -21,6 +22,7 @@
 #include "platform/crash/minidump.h"
 #include "tests/foundation/support/test_folder.h"
 #include "tools/test_peers/http_peer.h"
+#include "tools/test_peers/tls_fixture.h"
 
 namespace crashtest {
 
@@ -63,11 +65,28 @@ inline std::string Md5Hex(const std::string& bytes) {
   return hex;
 }
 
+// The test CA and the report server's certificate, made once per process.
+inline const peers::TlsFixture& SceneCerts() {
+  struct Holder {
+    Holder() : folder(peers::MakeTempFolder("crash_certs_")), certs(folder) {}
+    ~Holder() { peers::RemoveTree(folder); }
+    std::string folder;
+    peers::TlsFixture certs;
+  };
+  static Holder holder;
+  return holder.certs;
+}
+
+inline peers::HttpPeer::TlsFiles SceneServerFiles() {
+  return {SceneCerts().valid.cert, SceneCerts().valid.key};
+}
+
 // A program folder with the shipped dump-list key and the report server on
 // the peer (the first "ex" entry); the crash paths point into it.
 class CrashScene {
  public:
   CrashScene() {
+    folder.WriteFile("SYS/SET/SystemSetting.ini", "[TLS]\r\nEXTRA_CA_FILE=" + SceneCerts().CaFile() + "\r\n");
     folder.WriteFile("SYS/SET/Keys.ini", "[DumpList]\r\nKey=" +
                                              testsupport::Hex(reinterpret_cast<const std::uint8_t*>(kListKey), 32) +
                                              "\r\nIV=" +
@@ -118,7 +137,7 @@ class CrashScene {
   }
 
   testsupport::TempProgramFolder folder{false};
-  peers::HttpPeer peer;
+  peers::HttpPeer peer{SceneServerFiles()};
 };
 
 }  // namespace crashtest
