@@ -9,8 +9,10 @@
 #include <cstring>
 #include <mutex>
 
+#include "foundation/app_log.h"
 #include "net/http_tls.h"
 #include "platform/base/ini.h"
+#include "platform/mfc/cstring.h"
 #include "platform/base/stdio_files.h"
 #include "platform/base/utf.h"
 
@@ -193,6 +195,11 @@ size_t CHttpClient::WriteCallback(char* data, size_t size, size_t count, void* c
     self.responseHeaderText_.append(data, bytes);
     return bytes;
   }
+  if (bytes > self.bodyLimit_ - std::min(self.bodyBytes_, self.bodyLimit_)) {
+    self.RefuseOversizedBody();
+    return 0;  // a short count makes libcurl abort the transfer
+  }
+  self.bodyBytes_ += bytes;
   if (!self.targetPath_.empty()) {
     if (self.targetFile_ == nullptr) {
       self.targetFile_ = OpenFileUtf8(self.targetPath_, "wb");
@@ -229,6 +236,8 @@ void CHttpClient::HandleExpectHeader() {
   responseHeaders_.clear();
   responseBody_.clear();
   responseHeaderText_.clear();
+  bodyBytes_ = 0;
+  bodyOverLimit_ = false;
   // A failed attempt may have left part of a body in the target file; the
   // next one starts it afresh.
   CloseTargetFile();
@@ -273,6 +282,21 @@ bool CHttpClient::SetMethod() {
   return true;
 }
 
+void CHttpClient::RefuseOversizedBody() {
+  bodyOverLimit_ = true;
+  // Neither a cut-off body nor a cut-off file is of any use to a caller.
+  responseBody_.clear();
+  responseBody_.shrink_to_fit();
+  if (targetFile_ != nullptr) {
+    CloseTargetFile();
+    _wremove(Utf8ToWide(targetPath_).c_str());
+  }
+  CString text;
+  text.Format(u"[CHttpClient]Answer larger than %llu bytes refused; transfer aborted.",
+              static_cast<unsigned long long>(bodyLimit_));
+  if (Log_isInitialised()) Log_writeChar(text.GetString(), u'E');
+}
+
 void CHttpClient::CloseTargetFile() {
   if (targetFile_ != nullptr) {
     std::fclose(targetFile_);
@@ -296,7 +320,8 @@ bool CHttpClient::Get(const std::string& url, const std::string& user,
     HandleExpectHeader();
     errorBuffer_[0] = 0;
     lastResult_ = curl_easy_perform(handle_);
-    if (lastResult_ == CURLE_OK) break;
+    // An oversized answer would only be as large the next time.
+    if (lastResult_ == CURLE_OK || bodyOverLimit_) break;
   }
   curl_off_t fileTime = -1;
   if (curl_easy_getinfo(handle_, CURLINFO_FILETIME_T, &fileTime) != CURLE_OK) fileTime = -1;
@@ -349,6 +374,7 @@ bool CHttpClient::UploadMultipart() {
       responseHeaders_.clear();
       responseBody_.clear();
       responseHeaderText_.clear();
+      bodyOverLimit_ = false;
       lastResult_ = CURLE_READ_ERROR;
       FinishRequest();
       return false;

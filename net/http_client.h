@@ -12,6 +12,7 @@
 // Not thread-safe: one thread uses a client at a time.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -45,6 +46,18 @@ class CHttpClient {
   CHttpClient(const CHttpClient&) = delete;
   CHttpClient& operator=(const CHttpClient&) = delete;
 
+  // The most body bytes one transfer may bring, counted after any
+  // decompression (libcurl hands over decoded bytes), so that a small
+  // compressed answer cannot swell into gigabytes in memory or on disk. A
+  // transfer that passes the limit is aborted at that point with a log
+  // line; a target file it had begun is removed.
+  //  * kMaxReplyBytes: every client's limit unless set; JSON and form
+  //    replies are far smaller (as large as a platform TCP reply may be).
+  //  * kMaxFileBytes: update downloads (the program, its modules, skins,
+  //    product trees), far above the largest such file.
+  static constexpr std::size_t kMaxReplyBytes = std::size_t{8} << 20;
+  static constexpr std::size_t kMaxFileBytes = std::size_t{128} << 20;
+
   static constexpr long kDefaultTimeoutMs = 20000;
   static constexpr long kMinTimeoutSettingMs = 10000;
   static constexpr long kMaxTimeoutSettingMs = 180000;
@@ -76,6 +89,9 @@ class CHttpClient {
   // When set, the next transfer's body goes to this file (UTF-8 path, in
   // Windows or Linux form) instead of memory.
   void SetTargetPath(const std::string& utf8Path) { targetPath_ = utf8Path; }
+  // The body limit of this client's transfers (kMaxReplyBytes until set).
+  void SetBodyLimit(std::size_t bytes) { bodyLimit_ = bytes; }
+  std::size_t BodyLimit() const { return bodyLimit_; }
   void SetProgressObserver(ProgressObserver observer, void* user);
   void SetUserAgent(const std::string& agent) { userAgent_ = agent; }
   // TCP keep-alive probes on this handle's connections (seconds).
@@ -93,9 +109,13 @@ class CHttpClient {
 
   // Results of the last transfer.
   const std::string& ResponseBody() const { return responseBody_; }
+  // Moves the body out (a download need not exist twice in memory).
+  std::string TakeResponseBody() { return std::move(responseBody_); }
   const std::string& ResponseHeaderText() const { return responseHeaderText_; }
   const std::vector<Header>& ResponseHeaders() const { return responseHeaders_; }
   int LastResult() const { return lastResult_; }
+  // The last transfer was aborted because its body passed the limit.
+  bool BodyOverLimit() const { return bodyOverLimit_; }
   long ResponseCode() const;
   // Remote file time of the last GET in seconds since 1970, -1 when the
   // server gave none.
@@ -124,6 +144,7 @@ class CHttpClient {
   bool FinishRequest();
   void ParseResponseHeaders();
   void CloseTargetFile();
+  void RefuseOversizedBody();
 
   int sendBufferBase_ = 65536;
   CURL* handle_ = nullptr;
@@ -131,6 +152,9 @@ class CHttpClient {
   FILE* targetFile_ = nullptr;
   bool targetFailed_ = false;
   std::string targetPath_;
+  std::size_t bodyLimit_ = kMaxReplyBytes;
+  std::size_t bodyBytes_ = 0;  // body bytes of the current attempt
+  bool bodyOverLimit_ = false;
   int mode_ = kIdle;
   WriteContext bodyContext_{false, this};
   WriteContext headerContext_{true, this};

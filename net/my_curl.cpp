@@ -27,11 +27,16 @@ CString FailureText(const char* prefix, int result) {
 std::uint16_t Finish(CHttpClient& client, bool ok, const char* prefix, std::string& body,
                      CString& error) {
   if (ok) {
-    body = client.ResponseBody();
+    body = client.TakeResponseBody();
     error.Empty();
     return CMyCurl::kOk;
   }
-  error = FailureText(prefix, client.LastResult());
+  if (client.BodyOverLimit()) {
+    error.Format(u"%S => 回應超過 %llu 位元組，已中止", prefix,
+                 static_cast<unsigned long long>(client.BodyLimit()));
+  } else {
+    error = FailureText(prefix, client.LastResult());
+  }
   return CMyCurl::kFailed;
 }
 
@@ -63,6 +68,7 @@ std::uint16_t CMyCurl::GetFile(const CString& url, std::string& body, long long&
                                CString& error, CHttpClient::ProgressObserver observer,
                                void* observerUser, long* httpStatus) {
   CHttpClient client;
+  client.SetBodyLimit(CHttpClient::kMaxFileBytes);
   if (observer != nullptr) client.SetProgressObserver(observer, observerUser);
   const std::string escaped = client.EscapeLastPathSegment(ToUtf8(url));
   client.SetUrl(escaped);

@@ -27,7 +27,9 @@ class CUpdateHttp {
 // `error` when either step fails; an answer other than 2xx (an error page)
 // is not stored over the file. Only https URLs are fetched (the server's
 // chain and host name verified, redirects kept on https); any other URL is
-// refused before a connection is made. The observer, when given, sees the
+// refused before a connection is made. An answer larger than
+// CHttpClient::kMaxFileBytes (after decompression) is aborted as it
+// arrives and nothing is stored. The observer, when given, sees the
 // download's progress.
 bool DownloadUpdateFile(const CString& url, const CString& folder, const CString& fileName,
                         CString& error, CHttpClient::ProgressObserver observer = nullptr,

@@ -406,6 +406,49 @@ TEST_F(HttpClientTest, DownloadToATargetFile) {
   std::filesystem::remove_all(dir);
 }
 
+// The limit counts decoded bytes, whether they go to memory or to a file,
+// and an answer past it leaves neither a cut-off body nor a cut-off file.
+// It is not fetched again: it would only be as large the next time.
+TEST_F(HttpClientTest, BodiesPastTheLimitLeaveNothingBehind) {
+  const std::filesystem::path dir =
+      std::filesystem::temp_directory_path() / ("http_limit_" + std::to_string(getpid()));
+  std::filesystem::create_directories(dir);
+  HttpRoute bomb;
+  bomb.gzipBombBytes = 64u << 20;
+  peer_.SetRoute("GET", "/bomb.bin", bomb);
+  struct Case {
+    const char* name;
+    bool toFile;
+    std::size_t limit;
+    bool ok;
+  };
+  const std::vector<Case> cases = {
+      {"memory, default limit", false, 0, false},
+      {"file, default limit", true, 0, false},
+      {"file, limit raised to the size", true, 64u << 20, true},
+      {"memory, limit a byte short", false, (64u << 20) - 1, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::size_t before = peer_.RecordsFor("/bomb.bin").size();
+    const std::filesystem::path target = dir / "bomb.bin";
+    CHttpClient client;
+    if (c.limit != 0) client.SetBodyLimit(c.limit);
+    if (c.toFile) client.SetTargetPath(target.string());
+    EXPECT_EQ(client.Get(Url("/bomb.bin"), "", ""), c.ok);
+    EXPECT_EQ(client.BodyOverLimit(), !c.ok);
+    EXPECT_EQ(peer_.RecordsFor("/bomb.bin").size(), before + 1);
+    if (c.ok) {
+      EXPECT_EQ(std::filesystem::file_size(target), 64u << 20);
+    } else {
+      EXPECT_TRUE(client.ResponseBody().empty());
+      EXPECT_FALSE(std::filesystem::exists(target));
+    }
+    std::filesystem::remove(target);
+  }
+  std::filesystem::remove_all(dir);
+}
+
 TEST(HttpClientEscape, OnlyTheLastSegmentIsEscaped) {
   CHttpClient client;
   const std::vector<std::pair<std::string, std::string>> cases = {

@@ -10,6 +10,7 @@
 
 #include "net/my_curl.h"
 #include "platform/base/utf.h"
+#include "tests/foundation/support/fixed_date_log.h"
 #include "tools/test_peers/http_peer.h"
 
 namespace {
@@ -87,6 +88,62 @@ TEST_F(HttpRequestTest, FailuresCarryTheFunctionNameAndLibcurlText) {
     EXPECT_EQ(o.error, std::string(o.prefix) + "Couldn't connect to server");
   }
   EXPECT_EQ(fileTime, 5);
+}
+
+// A gzip answer of a few kilobytes may inflate to gigabytes: the JSON
+// request functions hold at most CHttpClient::kMaxReplyBytes of decoded
+// body, and an answer that passes it is cut off as it arrives and fails
+// with a text and a log line of its own.
+TEST_F(HttpRequestTest, DecodedRepliesAreBoundedWhileTheyArrive) {
+  const std::uint64_t limit = CHttpClient::kMaxReplyBytes;
+  struct Case {
+    const char* name;
+    std::uint64_t inflated;
+    bool shared;  // through the process-wide client
+    bool ok;
+  };
+  const std::vector<Case> cases = {
+      {"at the limit", limit, false, true},
+      {"a MiB over", limit + (1u << 20), false, false},
+      {"a GiB", std::uint64_t{1} << 30, false, false},
+      {"a GiB on the shared client", std::uint64_t{1} << 30, true, false},
+  };
+  CMyCurl::CreateSharedClient();
+  auto& log = testsupport::FixedDateLog::Get();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    HttpRoute bomb;
+    bomb.gzipBombBytes = c.inflated;
+    peer_.SetRoute("POST", "/v1/getTree", bomb);
+    const std::size_t logged = log.Text().size();
+    std::string body = "old";
+    CString error;
+    const std::uint16_t result =
+        c.shared ? CMyCurl::PostJSON(W(Url("/v1/getTree")), W("{}"), body, error)
+                 : CMyCurl::RequestJSON(W(Url("/v1/getTree")), W("{}"), body, error);
+    const std::string lines = log.Text().substr(logged);
+    if (c.ok) {
+      EXPECT_EQ(result, CMyCurl::kOk) << U8(error);
+      EXPECT_EQ(body.size(), limit);
+      EXPECT_EQ(body.find_first_not_of('\0'), std::string::npos);
+      EXPECT_EQ(lines.find("[CHttpClient]"), std::string::npos) << lines;
+    } else {
+      EXPECT_EQ(result, CMyCurl::kFailed);
+      EXPECT_EQ(body, "old");
+      EXPECT_EQ(U8(error), "CMyCurl::RequestJSON => 回應超過 8388608 位元組，已中止");
+      EXPECT_NE(lines.find("[CHttpClient]Answer larger than 8388608 bytes refused"),
+                std::string::npos)
+          << lines;
+    }
+  }
+  // The shared client goes on serving after a refused answer.
+  HttpRoute small;
+  small.body = "{\"code\":\"00000\"}";
+  peer_.SetRoute("POST", "/v1/getTree", small);
+  std::string body;
+  CString error;
+  ASSERT_EQ(CMyCurl::PostJSON(W(Url("/v1/getTree")), W("{}"), body, error), CMyCurl::kOk);
+  EXPECT_EQ(body, small.body);
 }
 
 TEST_F(HttpRequestTest, GetFileEscapesOnlyTheFileName) {

@@ -259,6 +259,26 @@ TEST_F(UpdateDownloadTest, AnErrorPageDoesNotReplaceTheFile) {
   EXPECT_FALSE(fs::exists(root_.parent_path() / "f"));
 }
 
+// A gzip answer of about a megabyte that inflates to a gigabyte is cut off
+// at the file limit while it arrives: the download fails, the old file
+// stays as it was and nothing else is left in the folder.
+TEST_F(UpdateDownloadTest, AnAnswerPastTheFileLimitStoresNothing) {
+  auto peer = SecurePeer();
+  peers::HttpRoute bomb;
+  bomb.gzipBombBytes = std::uint64_t{1} << 30;
+  bomb.contentType = "application/octet-stream";
+  peer->SetRoute("GET", "/patch/quote.so", bomb);
+  WriteFile(root_ / "quote.so", "old module");
+  CString error;
+  EXPECT_FALSE(DownloadUpdateFile(W(peer->BaseUrl() + "/patch/quote.so"), WinPath(root_),
+                                  u"quote.so", error));
+  EXPECT_EQ(U8(error), "CMyCurl::GetFile => 回應超過 134217728 位元組，已中止");
+  EXPECT_EQ(ReadFile(root_ / "quote.so"), "old module");
+  EXPECT_EQ(Listing(root_), std::vector<std::string>{"quote.so"});
+  // Asked once: the answer would be as large again.
+  EXPECT_EQ(peer->RecordsFor("/patch/quote.so").size(), 1u);
+}
+
 // A module fetched over plain http could be anyone's: only https is asked,
 // also after a redirect, and a refused URL leaves the old file as it was.
 TEST_F(UpdateDownloadTest, OnlyHttpsIsFetched) {

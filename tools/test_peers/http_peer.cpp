@@ -175,6 +175,46 @@ std::string GzipBytes(const std::string& data) {
   return out;
 }
 
+std::string GzipBomb(std::uint64_t bytes) {
+  constexpr std::size_t kBlock = 1u << 20;
+  const std::uint64_t blocks = (bytes + kBlock - 1) / kBlock;
+  // Raw deflate: one MiB of zeros ended by a full flush is a run of blocks
+  // that refers to nothing before it and ends on a byte boundary, so copies
+  // of it follow one another as they are; an empty final block ends them.
+  z_stream zs{};
+  if (deflateInit2(&zs, Z_BEST_COMPRESSION, Z_DEFLATED, -15, 9, Z_DEFAULT_STRATEGY) != Z_OK) {
+    throw std::runtime_error("deflateInit2 failed");
+  }
+  const std::string zeros(kBlock, '\0');
+  std::string block(deflateBound(&zs, kBlock) + 64, '\0');
+  zs.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(zeros.data()));
+  zs.avail_in = static_cast<uInt>(zeros.size());
+  zs.next_out = reinterpret_cast<Bytef*>(block.data());
+  zs.avail_out = static_cast<uInt>(block.size());
+  deflate(&zs, Z_FULL_FLUSH);
+  block.resize(block.size() - zs.avail_out);
+  std::string last(64, '\0');
+  zs.next_out = reinterpret_cast<Bytef*>(last.data());
+  zs.avail_out = static_cast<uInt>(last.size());
+  const int rc = deflate(&zs, Z_FINISH);
+  last.resize(last.size() - zs.avail_out);
+  deflateEnd(&zs);
+  if (rc != Z_STREAM_END) throw std::runtime_error("deflate failed");
+
+  const uLong blockCrc = crc32(0L, reinterpret_cast<const Bytef*>(zeros.data()), kBlock);
+  uLong crc = crc32(0L, Z_NULL, 0);
+  for (std::uint64_t i = 0; i < blocks; ++i) crc = crc32_combine(crc, blockCrc, kBlock);
+  const std::uint64_t total = blocks * kBlock;
+
+  std::string out("\x1f\x8b\x08\0\0\0\0\0\0\x03", 10);  // gzip header, no name, Unix
+  out.reserve(out.size() + block.size() * blocks + last.size() + 8);
+  for (std::uint64_t i = 0; i < blocks; ++i) out += block;
+  out += last;
+  for (int shift = 0; shift < 32; shift += 8) out.push_back(static_cast<char>((crc >> shift) & 0xff));
+  for (int shift = 0; shift < 32; shift += 8) out.push_back(static_cast<char>((total >> shift) & 0xff));
+  return out;
+}
+
 std::string HttpDate(long long secondsSince1970) {
   static const char* kDays[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
   static const char* kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
@@ -372,7 +412,11 @@ void HttpPeer::Serve(int connectionIndex) {
         if (!route.redirectTo.empty()) res.set(http::field::location, route.redirectTo);
         res.set(http::field::content_type, route.contentType);
         res.body() = route.echoBody ? record.body : route.body;
-        if (route.gzip && Lower(record.Header("Accept-Encoding")).find("gzip") != std::string::npos) {
+        if (route.gzipBombBytes > 0) {
+          res.body() = GzipBomb(route.gzipBombBytes);
+          res.set(http::field::content_encoding, "gzip");
+        } else if (route.gzip &&
+                   Lower(record.Header("Accept-Encoding")).find("gzip") != std::string::npos) {
           res.body() = GzipBytes(res.body());
           res.set(http::field::content_encoding, "gzip");
         }

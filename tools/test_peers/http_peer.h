@@ -54,6 +54,10 @@ struct HttpRoute {
   int failTimes = 0;             // the first N requests get no answer (closed)
   int delayMs = 0;               // wait before answering
   bool echoBody = false;         // answer with the request's body
+  // A gzip body that inflates to this many zero bytes (whole MiB, rounded
+  // up), sent in place of `body` whatever the client accepts: a thousandth
+  // of that size or less on the wire.
+  std::uint64_t gzipBombBytes = 0;
 };
 
 class HttpPeer {
@@ -91,6 +95,9 @@ class HttpPeer {
 
 // Helpers the tests share with the peer.
 std::string GzipBytes(const std::string& data);
+// The gzip stream of `bytes` zero bytes (whole MiB, rounded up), made from
+// one compressed MiB repeated, so that even gigabytes cost little to make.
+std::string GzipBomb(std::uint64_t bytes);
 std::string HttpDate(long long secondsSince1970);
 
 }  // namespace peers
