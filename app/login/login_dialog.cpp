@@ -50,6 +50,7 @@ LRESULT CDuiDialogLogin::ClearInputs(WPARAM, LPARAM) {
     // window would still show the typed text.
     edit->SetControlWndVisible(FALSE);
   }
+  if (CControlBase* caption = GetControl(u"Login.btn.getCode")) caption->SetVisible(FALSE);
   for (const char16_t* name : {u"Login.btn.normalReg", u"Login.btn.forget"}) {
     CControlBase* control = GetControl(name);
     if (!control) continue;

@@ -18,6 +18,9 @@ namespace {
 
 constexpr const char16_t* kCaption = u"訊息通知";
 constexpr UINT kKeyEnter = 13;
+// A skin may caption the get-code picture with a button of this name; it
+// belongs to the SMS tab.
+constexpr const char16_t* kGetCodeCaption = u"Login.btn.getCode";
 
 // Edit messages of the right-hand (small) image: wParam 1 is the image,
 // lParam 1 a press, 2 a release or the pointer leaving it.
@@ -166,8 +169,11 @@ LRESULT CDuiHandlerLogin::OnDuiMessage(UINT uID, const CString& strName, UINT uM
     StartDeviceLogin();
     return 1;
   }
-  if (strName == u"Login.edit.otpAcc" && uMsg == CTRL_MSG_EDIT_CLICK && lParam == kImageReleased &&
-      wParam == kOnImage) {
+  // The get-code picture of the mobile edit, or its caption above it (the
+  // "[取得驗證碼]" the code-sent hint names).
+  if ((strName == u"Login.edit.otpAcc" && uMsg == CTRL_MSG_EDIT_CLICK && lParam == kImageReleased &&
+       wParam == kOnImage) ||
+      (strName == kGetCodeCaption && click)) {
     // A code request already in hand is kept: a second release waits for it.
     if (m_nStage != kRequestSms) EnterStage(kRequestSms);
     return 1;
@@ -233,7 +239,8 @@ void CDuiHandlerLogin::ShowPasswordTab() {
   SetVisibleByName(u"Login.btn.normalReg", TRUE);
   SetTooltipByName(u"Login.btn.normalReg", u"未註冊雲杉股市會員或尚未設定登入密碼，請點選[會員註冊]");
   for (const char16_t* name :
-       {u"Login.edit.otpAcc", u"Login.text.OtpPwd", u"Login.edit.OtpPwd", u"Login.btn.otpTry", u"Login.text.count"})
+       {u"Login.edit.otpAcc", u"Login.text.OtpPwd", u"Login.edit.OtpPwd", u"Login.btn.otpTry", u"Login.text.count",
+        kGetCodeCaption})
     SetVisibleByName(name, FALSE);
 }
 
@@ -252,6 +259,7 @@ void CDuiHandlerLogin::ShowSmsTab() {
   SetTooltipByName(u"Login.edit.OtpPwd", u"輸入簡訊驗證碼");
   SetVisibleByName(u"Login.btn.otpTry", TRUE);
   SetVisibleByName(u"Login.text.count", TRUE);
+  SetVisibleByName(kGetCodeCaption, TRUE);
 }
 
 void CDuiHandlerLogin::StartDeviceLogin() {

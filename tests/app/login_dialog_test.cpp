@@ -738,6 +738,46 @@ TEST_F(LoginDialogTest, TheProjectSkinsEditPicturesAreButtons) {
   EXPECT_EQ(handler_->GetPasswordHidden(), 1);
 }
 
+// The code-sent hint tells the user to press "[取得驗證碼]": on the project's
+// own skin that caption sits over the get-code picture on the SMS tab only,
+// and a click on it asks for a code as the picture does.
+TEST_F(LoginDialogTest, TheProjectSkinsGetCodeCaptionAsksForACode) {
+  ASSERT_TRUE(scene_->ok());
+  namespace fs = std::filesystem;
+  fs::copy(fs::path(APP_SKIN_STAGE) / "tq", scene_->Folder().Path(),
+           fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+  SetVerifyTimer("3000");
+  Open();
+  ::ShowWindow(dialog_->m_hWnd, SW_SHOW);
+  t::PumpUntilIdle();
+  const HWND hwnd = dialog_->m_hWnd;
+  auto* caption = Control(u"Login.btn.getCode");
+  ASSERT_NE(caption, nullptr);
+  EXPECT_EQ(caption->GetTitle(), CString(u"取得驗證碼"));
+  ASSERT_TRUE(caption->GetVisible());  // the SMS tab
+  auto* mobile = Control<CDuiEdit>(u"Login.edit.otpAcc");
+  const CRect picture = mobile->GetSmallImageRect();
+  const CRect rc = caption->GetRect();
+  // Just above the picture, ending where it ends.
+  EXPECT_LE(rc.bottom, mobile->GetRect().top);
+  EXPECT_GE(rc.right, picture.right);
+  EXPECT_LT(rc.left, picture.left);
+
+  SetText(u"Login.edit.otpAcc", kMobile);
+  const CPoint on(rc.right - 10, (rc.top + rc.bottom) / 2);
+  t::MouseMove(hwnd, on);
+  t::PumpUntilIdle();
+  t::Click(hwnd, on);
+  t::PumpUntilIdle();
+  ASSERT_TRUE(PumpUntil([&] { return handler_->GetCodeRequestAllowed() == 0; }, 50));
+  EXPECT_EQ(scene_->Peer().Requests(102).size(), 1u);
+
+  Click(u"Login.btn.Pwd");
+  EXPECT_FALSE(caption->GetVisible());
+  Click(u"Login.btn.Otp");
+  EXPECT_TRUE(caption->GetVisible());
+}
+
 // On the project's own login skin the "顯示密碼" label is a switch: a click on
 // it shows the password and turns it into "隱藏密碼", a second click hides it.
 TEST_F(LoginDialogTest, TheProjectSkinsShowPasswordLabelIsASwitch) {
