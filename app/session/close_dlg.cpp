@@ -9,10 +9,13 @@
 
 namespace {
 
+// The dark skin's colours (its message boxes and login dialog): the band
+// as the dialogs' ground, the body as a box's, light text on both.
 constexpr int kBandHeight = 30;
-constexpr COLORREF kBandColor = RGB(91, 97, 100);
-constexpr COLORREF kTitleColor = RGB(225, 225, 225);
-constexpr COLORREF kBodyColor = RGB(200, 200, 200);
+constexpr COLORREF kBandColor = RGB(0x1E, 0x23, 0x29);
+constexpr COLORREF kTitleColor = RGB(0xE6, 0xE8, 0xEA);
+constexpr COLORREF kBodyColor = RGB(0x2B, 0x31, 0x39);
+constexpr COLORREF kBodyTextColor = RGB(0xE6, 0xE8, 0xEA);
 constexpr int kDotCycle = 17;
 
 }  // namespace
@@ -103,7 +106,7 @@ void CloseDlg::OnPaint() {
   dc.DrawText(CString(u"儲存程式資料中\n請稍候....."), &measure, DT_CALCRECT | DT_CENTER);
   const int middle = (body.top + body.bottom) / 2;
   CRect text(body.left, middle - measure.Height() / 2, body.right, middle + measure.Height() / 2);
-  dc.SetTextColor(RGB(0, 0, 0));
+  dc.SetTextColor(kBodyTextColor);
   dc.DrawText(WaitingText(m_nDots), &text, DT_CENTER | DT_NOPREFIX);
   dc.SelectObject(old);
 }

@@ -154,8 +154,15 @@ TEST(Shutdown, FinishesThenReleasesInOrder) {
   EXPECT_EQ(ReadUseTimeNote(u"EndTime").IsEmpty(), false);
 
   ASSERT_TRUE(dialog.pictured);
-  EXPECT_EQ(dialog.image.ColorAt(4, 4), RGB(91, 97, 100));
-  EXPECT_EQ(dialog.image.ColorAt(4, 60), RGB(200, 200, 200));
+  // The dark skin's colours: a dark band and body, and the waiting text
+  // light on the body (no light grey box on a dark desktop of windows).
+  EXPECT_EQ(dialog.image.ColorAt(4, 4), RGB(0x1E, 0x23, 0x29));
+  EXPECT_EQ(dialog.image.ColorAt(4, 60), RGB(0x2B, 0x31, 0x39));
+  int lightInBody = 0;
+  for (int y = 31; y < dialog.image.height; ++y)
+    for (int x = 0; x < dialog.image.width; ++x)
+      if (GetRValue(dialog.image.ColorAt(x, y)) > 0xC0 && GetBValue(dialog.image.ColorAt(x, y)) > 0xC0) ++lightInBody;
+  EXPECT_GT(lightInBody, 50);
   // 150 x 100 dialog units, client area.
   EXPECT_EQ(dialog.image.width, 225);
   EXPECT_EQ(dialog.image.height, 162);
