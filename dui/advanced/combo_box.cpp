@@ -233,14 +233,17 @@ void CDuiComboBox::ChooseItem(int index) {
   CString value;
   // A row outside the list leaves the title and the value as they were:
   // emptying the title alone would show nothing while holding a value.
+  // The title's change notice ("edittextchange") may reach a handler that
+  // deletes the box; its list then closes with it.
+  const DuiWeakRef<CDuiComboBox> alive(this);
   if (list && list->GetItemName(index, name) && list->GetItemValue(index, value)) {
     m_strValue = value;
     SetTitle(name);
+    if (!alive) return;
   }
   m_nImageState = ImageNormal;
   m_nBackState = ImageNormal;
   RedrawRect(GetRect(), TRUE);
-  const DuiWeakRef<CDuiComboBox> alive(this);
   CloseList();
   if (alive) m_hListWnd = nullptr;
 }
@@ -332,7 +335,9 @@ void CDuiComboBox::LoadFromJson(const rapidjson::Value& value) {
   const int index = select->value.GetInt();
   if (index < 0 || index >= static_cast<int>(m_vecItems.size())) return;
   const ComboListItem item = m_vecItems[static_cast<size_t>(index)];
+  const DuiWeakRef<CDuiComboBox> alive(this);
   SetTitle(item.strName);
+  if (!alive) return;
   SetComboValue(item.strValue);
   CallDuiHandler(CTRL_MSG_LIST_SELECT, 0, index);
 }

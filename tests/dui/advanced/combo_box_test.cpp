@@ -184,6 +184,46 @@ TEST_F(ComboBoxTest, AClickOnTheBoxThenOnARowChoosesIt) {
   EXPECT_EQ(Messages(), expected);
 }
 
+// Deletes the box when it hears its text change.
+class CDeleteOnTextChange : public CDuiHandler {
+ public:
+  LRESULT OnDuiMessage(UINT, const CString& name, UINT msg, WPARAM, LPARAM) override {
+    if (!armed || name != u"combo" || msg != CTRL_MSG_EDIT_TEXT_CHANGE) return 0;
+    armed = false;
+    if (CDlgBase* owner = dialog) delete owner->GetControl(name);
+    return 0;
+  }
+  DuiWeakRef<CDlgBase> dialog;
+  bool armed = false;
+};
+
+// The chosen row's title goes into the box's native window, whose change
+// notice reaches a handler that deletes the box: the list closes with it.
+TEST_F(ComboBoxTest, AHandlerMayDeleteTheBoxOnTheTextOfTheChosenRow) {
+  CDuiComboBox* combo = Make("value=\"a\" readonly=\"0\" duimsg=\"edittextchange\"");
+  auto* handler = new CDeleteOnTextChange;
+  handler->dialog = dialog_.get();
+  env_.Dui().AddDuiHandler(handler);
+  // Focused as the Tab key does it, then Down opens the list.
+  dialog_->SetFocusControl(combo);
+  t::PumpUntilIdle();
+  ASSERT_NE(combo->GetNativeEdit(), nullptr);
+  t::KeyPress(VK_DOWN);
+  t::PumpUntilIdle();
+  CPopupList* list = combo->GetPopupList();
+  ASSERT_NE(list, nullptr);
+  const HWND listWnd = list->m_hWnd;
+  const CPoint row(30, list->GetItem(3).rect.CenterPoint().y);
+  t::MouseMove(listWnd, row);
+  t::PumpUntilIdle();
+  handler->armed = true;
+  t::Click(listWnd, row);
+  t::PumpUntilIdle();
+  EXPECT_FALSE(handler->armed);
+  EXPECT_EQ(dialog_->GetControl(u"combo"), nullptr);
+  EXPECT_FALSE(::IsWindow(listWnd));
+}
+
 TEST_F(ComboBoxTest, ARowOutsideTheListKeepsTheTitleAndValueAndCloses) {
   CDuiComboBox* combo = Make("value=\"b\"");
   Send(combo, CTRL_MSG_EDIT_CLICK, 1, 1);
