@@ -7,12 +7,14 @@
 #include <rapidjson/document.h>
 
 #include "app/crash/crash_paths.h"
+#include "foundation/app_log.h"
 #include "foundation/json_text.h"
 #include "foundation/md5.h"
 #include "net/my_curl.h"
 #include "platform/base/files.h"
 #include "platform/base/handles.h"
 #include "platform/base/module.h"
+#include "platform/base/debug_output.h"
 #include "platform/base/utf.h"
 #include "platform/crash/format_message.h"
 #include "platform/crash/minidump.h"
@@ -33,9 +35,18 @@ std::string Utf8(const CString& text) {
   return platform::Utf16ToUtf8(std::u16string_view(text.GetString(), text.GetLength()));
 }
 
+// The report's exchange goes to the log; the terminal shows it only when the
+// debug switch asks for it.
 void Trace(const char* format, const std::string& text) {
-  std::printf(format, text.c_str());
-  std::fflush(stdout);
+  if (platform::DebugOutputOnTerminal()) {
+    std::printf(format, text.c_str());
+    std::fflush(stdout);
+  }
+  if (!Log_isInitialised()) return;
+  CString line;
+  line.Format(Wide(format).GetString(), Wide(text).GetString());
+  line.Trim();
+  if (!line.IsEmpty()) Log_writeChar((CString(u"[Crash]") + line).GetString(), u'W');
 }
 
 CString SystemText(DWORD code) {

@@ -20,6 +20,7 @@
 #include "app/crash/dump_list.h"
 #include "foundation/app_log.h"
 #include "platform/base/threads.h"
+#include "platform/base/debug_output.h"
 #include "platform/base/utf.h"
 
 namespace {
@@ -35,13 +36,21 @@ std::string Utf8(const CString& text) {
 }
 CString Wide(const std::string& utf8) { return CString(platform::Utf8ToUtf16(utf8).c_str()); }
 
-void Trace(const std::string& text) {
-  std::fputs(text.c_str(), stdout);
-  std::fflush(stdout);
-}
-
 void LogLine(const CString& text) {
   if (Log_isInitialised()) Log_writeChar((CString(u"[Crash]") + text).GetString(), u'W');
+}
+
+// The sender's progress goes to the log; the terminal shows it only when the
+// debug switch asks for it.
+void Trace(const std::string& text) {
+  if (platform::DebugOutputOnTerminal()) {
+    std::fputs(text.c_str(), stdout);
+    std::fflush(stdout);
+  }
+  std::string line = text;
+  while (!line.empty() && (line.front() == '\n' || line.back() == '\n'))
+    line.erase(line.front() == '\n' ? line.begin() : line.end() - 1);
+  if (!line.empty()) LogLine(Wide(line));
 }
 
 DumpDay Today() {

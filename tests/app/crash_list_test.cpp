@@ -5,6 +5,7 @@
 #include <rapidjson/document.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -300,6 +301,29 @@ TEST_F(CrashList, CleaningKeepsThirtyYoungDumpsAndNoneOlderThanThreeDays) {
   EXPECT_FALSE(doc.HasMember("young100.dmp"));
   EXPECT_FALSE(doc.HasMember("stale.dmp"));
   EXPECT_EQ(doc.MemberCount(), 30u);
+}
+
+// The sender runs at every start: its progress lines stay off the user's
+// terminal unless the debug switch asks for them.
+TEST_F(CrashList, ProgressReachesTheTerminalOnlyWithTheDebugSwitch) {
+  struct Row {
+    const char* value;  // null: not set
+    bool shown;
+  } rows[] = {{nullptr, false}, {"0", false}, {"", false}, {"1", true}};
+  const char* before = std::getenv("PLATFORM_DEBUG_OUTPUT");
+  const std::string saved = before ? before : "";
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.value ? row.value : "(unset)");
+    if (row.value) ::setenv("PLATFORM_DEBUG_OUTPUT", row.value, 1);
+    else ::unsetenv("PLATFORM_DEBUG_OUTPUT");
+    testing::internal::CaptureStdout();
+    CheckDmpList(CrashSystemInfo{});
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(out.find("Check DmpList...") != std::string::npos, row.shown) << out;
+    if (!row.shown) EXPECT_EQ(out, "");
+  }
+  if (before) ::setenv("PLATFORM_DEBUG_OUTPUT", saved.c_str(), 1);
+  else ::unsetenv("PLATFORM_DEBUG_OUTPUT");
 }
 
 TEST_F(CrashList, SenderRunsOnAThreadTheShutdownCanStop) {

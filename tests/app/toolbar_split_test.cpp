@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <string>
 #include <cstdint>
 #include <functional>
 #include <vector>
@@ -139,6 +141,27 @@ TEST(SplitFiles, AUserIdThatIsNotAPlainNameNamesNoFile) {
     EXPECT_TRUE(SplitUserFilePath(u"_toolbar_split.json").IsEmpty());
     EXPECT_FALSE(SaveToolbarSplitName(u"toolbar.split.01"));
   }
+}
+
+// A first start has no chosen-page file yet; the note about it is debug
+// text, off the user's terminal unless the debug switch asks for it.
+TEST(SplitFiles, AMissingFileIsNotReportedOnTheTerminal) {
+  apptest::MainWindowScene scene({"", ""});
+  Identity identity(u"TQ", CString(kUser));
+  const char* before = std::getenv("PLATFORM_DEBUG_OUTPUT");
+  const std::string saved = before ? before : "";
+  for (const char* value : {static_cast<const char*>(nullptr), "1"}) {
+    SCOPED_TRACE(value ? value : "(unset)");
+    if (value) ::setenv("PLATFORM_DEBUG_OUTPUT", value, 1);
+    else ::unsetenv("PLATFORM_DEBUG_OUTPUT");
+    CString name;
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(LoadToolbarSplitName(name));
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(err.find("open file error!") != std::string::npos, value != nullptr) << err;
+  }
+  if (before) ::setenv("PLATFORM_DEBUG_OUTPUT", saved.c_str(), 1);
+  else ::unsetenv("PLATFORM_DEBUG_OUTPUT");
 }
 
 TEST(SplitFiles, AnEmptyNameIsNotSaved) {
