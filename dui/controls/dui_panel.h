@@ -208,8 +208,8 @@ class CDuiPanel : public CControlBaseFont, public IDuiHostWndSource {
   CRect ContentView();
   // Both offsets to the children (not the bars).
   void ApplyScrollOffsets();
-  // Deletes the handler in a later message turn: it may be running the
-  // call that reloads this panel.
+  // Takes the handler out of the runtime and frees it on the message loop's
+  // next pass: it may be running the call that reloads this panel.
   void DropHandlerLater();
 
   XDuiPanel m_xDuiPanel{*this};

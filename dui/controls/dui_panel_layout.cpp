@@ -6,6 +6,7 @@
 
 #include "dui/controls/dui_panel.h"
 #include "dui/controls/nested_skin_files.h"
+#include "dui/core/dui_delete_later.h"
 #include "dui/core/dui_handler.h"
 #include "dui/core/dui_layout_json.h"
 #include "dui/core/dui_system.h"
@@ -20,24 +21,6 @@ namespace {
 DuiXmlNode FindDiv(const DuiXmlDocument& document) {
   const DuiXmlNode top = document.Child(u"div");
   return top.IsValid() ? top : document.Child(u"root").Child(u"div");
-}
-
-// Handlers taken out of the runtime, deleted on the next message turn of
-// the UI thread.
-std::vector<std::unique_ptr<CDuiHandler>>& PendingHandlers() {
-  static std::vector<std::unique_ptr<CDuiHandler>> pending;
-  return pending;
-}
-
-void CALLBACK DeletePendingHandlers(HWND, UINT, UINT_PTR id, DWORD) {
-  ::KillTimer(nullptr, id);
-  std::vector<std::unique_ptr<CDuiHandler>> dropped;
-  dropped.swap(PendingHandlers());
-}
-
-void DeleteHandlerLater(CDuiHandler* handler) {
-  PendingHandlers().emplace_back(handler);
-  if (!::SetTimer(nullptr, 0, 0, &DeletePendingHandlers)) PendingHandlers().clear();
 }
 
 // An attribute value in double quotes: markup characters stay text.
@@ -125,9 +108,9 @@ void CDuiPanel::DropHandlerLater() {
   if (!handler) return;
   m_pDuiHandler = nullptr;
   DuiSystem* dui = DuiSystem::GetInstancePtr();
-  // Out of the runtime's list now (it gets no more messages), deleted once
-  // the message that may be running it has returned.
-  if (dui && dui->DetachDuiHandler(handler)) DeleteHandlerLater(handler);
+  // Out of the runtime's list now (it gets no more messages), freed once the
+  // call that may be running it has returned.
+  if (dui && dui->DetachDuiHandler(handler)) DuiFreeOnNextPass(handler, [handler] { delete handler; });
 }
 
 void CDuiPanel::ClearForSplitPage() {
@@ -150,8 +133,10 @@ int CDuiPanel::LoadSplitPage(const CString& file, const CString& mode) {
 
   if (mode == u"tab") {
     if (CDuiHandler* tabs = FirstSplitTabHandler()) {
+      // The page handler may drop itself (or this panel) on the new page.
+      const DuiWeakRef<CDuiHandler> alive(tabs);
       tabs->AddSplitPage(file);
-      tabs->OnSplitPageEvent(5);
+      if (alive) tabs->OnSplitPageEvent(5);
       return TRUE;
     }
   }

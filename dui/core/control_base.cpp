@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <utility>
 
+#include "dui/core/dui_delete_later.h"
 #include "dui/core/dui_dpi.h"
 #include "dui/core/dui_handler.h"
 #include "dui/core/dui_host_wnd.h"
@@ -378,8 +379,31 @@ BOOL CControlBase::RemoveControl(CControlBase* control) {
   if (it == m_vecControl.end()) return FALSE;
   m_vecControl.erase(it);
   ForgetChild(control);
-  delete control;  // tells the dialog itself
+  control->DeleteLater();  // tells the dialog itself
   return TRUE;
+}
+
+void CControlBase::RevokeTreeRefs() {
+  RevokeWeakRefs();
+  for (auto* list : {&m_vecControl, &m_vecArea})
+    for (CControlBase* child : *list) child->RevokeTreeRefs();
+}
+
+void CControlBase::DeleteLater() {
+  if (IsWeakRevoked()) return;  // already going
+  if (!DuiMessageTurn::IsRunning()) {
+    delete this;
+    return;
+  }
+  // Detached as the destructor would detach it, so that nothing reaches it
+  // while it waits; the parent may go before it is freed, so it forgets it.
+  RevokeTreeRefs();
+  if (auto* parent = dynamic_cast<CControlBase*>(m_pParent)) parent->DetachChild(this);
+  if (IDuiDialogSite* site = GetParentDialogSite(FALSE)) site->OnControlDestroyed(this);
+  ClosePopup();
+  m_pParent = nullptr;
+  m_bIsVisible = FALSE;
+  DuiFreeAfterTurn(this, [this] { delete this; });
 }
 
 CControlBase* CControlBase::GetControlById(UINT id) {
@@ -503,6 +527,8 @@ CControlBase* CControlBase::GetMessageSender() { return t_messageSender; }
 
 LRESULT CControlBase::SendMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
   if (!m_pParent) return 0;
+  // Whatever the handlers delete on the way is freed after the turn.
+  const DuiMessageTurn turn;
   struct SenderScope {
     CControlBase* outer;
     explicit SenderScope(CControlBase* sender) : outer(std::exchange(t_messageSender, sender)) {}

@@ -159,7 +159,14 @@ class CControlBase : public CDuiObject {
 
   // Tree.
   void AddControl(CControlBase* control);
+  // Takes a child out and deletes it (DeleteLater); FALSE when it is not a
+  // child.
   BOOL RemoveControl(CControlBase* control);
+  // Deletes the control, after the message turn when one runs: from this
+  // call on it is out of its parent's and its dialog's lists, hidden, and
+  // every weak reference to it or to a control inside it reads null; outside
+  // a turn it is deleted at once. A second call does nothing.
+  void DeleteLater();
   void AddArea(CControlBase* area);
   // A new control for `tag` with this control as parent and the window
   // that shows it as owner (its own, else that of the enclosing dialog or
@@ -267,6 +274,8 @@ class CControlBase : public CDuiObject {
   void ForgetChild(CControlBase* child);
   // Takes a child that is going away out of the lists (it is not deleted).
   void DetachChild(CControlBase* child);
+  // Revokes the weak references to this control and every control inside.
+  void RevokeTreeRefs();
   CRect ParentRect();
   CRect ParentLayoutSpan();
   HRESULT SetSizeAttribute(const CString& value, BOOL width, BOOL loading);

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "dui/core/control_base.h"
+#include "dui/core/dui_delete_later.h"
 #include "dui/core/dui_system.h"
 #include "dui/core/parent_walk.h"
 #include "platform/user/user.h"
@@ -460,6 +461,7 @@ BOOL CControlBase::TrackHoverChild(UINT flags, CPoint point) {
 }
 
 LRESULT CControlBase::CallDuiHandler(UINT msg, WPARAM wParam, LPARAM lParam) {
+  const DuiMessageTurn turn;
   const DuiControlServices& services = Services();
   if (CDuiHandler* own = m_pDuiHandler)
     return services.callHandler ? services.callHandler(own, m_uID, m_strName, msg, wParam, lParam) : 0;

@@ -8,6 +8,7 @@
 #include "dui/core/action_task.h"
 #include "dui/core/control_base_font.h"
 #include "dui/core/dlg_frame_picture.h"
+#include "dui/core/dui_delete_later.h"
 #include "dui/core/dui_dpi.h"
 #include "dui/core/single_instance.h"
 #include "dui/core/dui_handler.h"
@@ -555,6 +556,8 @@ void CDlgBase::PostNcDestroy() {
 // ---- the message switch ----------------------------------------------------
 
 LRESULT CDlgBase::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
+  // What the handlers delete while this message runs is freed after it.
+  const DuiMessageTurn turn;
   const CPoint point(GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam));
   switch (msg) {
     case WM_CREATE:

@@ -4,6 +4,7 @@
 
 #include "dui/core/action_task.h"
 #include "dui/core/control_base.h"
+#include "dui/core/dui_delete_later.h"
 #include "dui/core/dui_handler.h"
 #include "dui/core/dui_system.h"
 #include "dui/core/dui_timer.h"
@@ -53,11 +54,20 @@ void DuiSystem::AddMainDuiDialog(IDuiSystemDialog* dialog) {
 }
 
 BOOL DuiSystem::RemoveDuiDialog(IDuiSystemDialog* dialog) {
+  if (!dialog) return FALSE;
+  CDuiObject* object = dialog->GetSystemObject();
+  // Removed already and waiting for the end of the turn: still the runtime's.
+  if (object && DuiIsWaitingToBeFreed(object)) return TRUE;
   const auto it = std::find(m_vecDuiDialog.begin(), m_vecDuiDialog.end(), dialog);
-  if (!dialog || it == m_vecDuiDialog.end()) return FALSE;
+  if (it == m_vecDuiDialog.end()) return FALSE;
   m_vecDuiDialog.erase(it);
   ForgetDialog(dialog);
-  delete dialog;
+  // Inside a turn its window may be running the handler that removes it:
+  // hidden now, destroyed with the object after the turn.
+  if (DuiMessageTurn::IsRunning())
+    if (HWND hwnd = dialog->GetSystemWindow(); hwnd && ::IsWindowVisible(hwnd))
+      ::ShowWindow(hwnd, SW_HIDE);
+  DuiFreeAfterTurn(object, [dialog] { delete dialog; });
   return TRUE;
 }
 
@@ -355,8 +365,10 @@ BOOL DuiSystem::RemoveDuiHandler(CDuiHandler* handler) {
                                [handler](const DuiWeakRef<CDuiHandler>& listed) { return listed.Get() == handler; });
   if (!handler || it == m_vecDuiHandler.end()) return FALSE;
   m_vecDuiHandler.erase(it);
-  // The dialogs and controls it served hold it weakly and see it go.
-  delete handler;
+  // The dialogs and controls it served hold it weakly and see it go; a
+  // handler removed from inside a message (its own, often) is freed after
+  // the turn.
+  DuiFreeAfterTurn(handler, [handler] { delete handler; });
   return TRUE;
 }
 
@@ -394,6 +406,9 @@ BOOL DuiSystem::RegisterHandler(CDuiObject* object, CDuiHandler* handler, const 
 }
 
 void DuiSystem::RemoveAllDuiObjects() {
+  // Teardown: everything goes now, also what waits for the end of a turn
+  // (the plug-in modules whose code it runs are unloaded next).
+  DuiFreeWaitingObjects();
   // Each deletion may reach back into the lists (a dialog forgets itself);
   // take them out first.
   std::vector<DuiWeakRef<CDuiHandler>> handlers;
@@ -407,9 +422,11 @@ void DuiSystem::RemoveAllDuiObjects() {
     ForgetDialog(dialog);
     delete dialog;
   }
+  DuiFreeWaitingObjects();
 }
 
 LRESULT DuiSystem::CallDuiHandler(UINT uID, const CString& strName, UINT uMsg, WPARAM wParam, LPARAM lParam) {
+  const DuiMessageTurn turn;
   for (size_t i = 0; i < m_vecDuiHandler.size(); ++i) {
     if (CDuiHandler* handler = m_vecDuiHandler[i].Get()) handler->OnDuiMessage(uID, strName, uMsg, wParam, lParam);
   }
@@ -417,6 +434,7 @@ LRESULT DuiSystem::CallDuiHandler(UINT uID, const CString& strName, UINT uMsg, W
 }
 
 void DuiSystem::CallDuiHandlerTimer(UINT uTimerID, const CString& strTimerName) {
+  const DuiMessageTurn turn;
   for (size_t i = 0; i < m_vecDuiHandler.size(); ++i) {
     const DuiWeakRef<CDuiHandler> handler = m_vecDuiHandler[i];
     if (!handler) continue;

@@ -4,6 +4,7 @@
 #include <mutex>
 #include <shared_mutex>
 
+#include "dui/core/dui_delete_later.h"
 #include "foundation/app_log.h"
 #include "platform/base/lasterror.h"
 #include "platform/user/timers.h"
@@ -95,6 +96,8 @@ std::vector<DuiTimerEntry> CTimer::GetDuiTimers() const {
 }
 
 void CALLBACK CTimer::DuiTimer(HWND, UINT, UINT_PTR nIDEvent, DWORD) {
+  // A tick is a message turn: what its handlers delete is freed after it.
+  const DuiMessageTurn turn;
   const UINT id = static_cast<UINT>(nIDEvent);
   auto holds = [id](const CTimer* owner) {
     return std::any_of(owner->m_vecTimer.begin(), owner->m_vecTimer.end(),

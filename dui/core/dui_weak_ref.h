@@ -29,6 +29,11 @@
 // their references first, so a reference is already null while the rest of
 // the target (its children, its window) is taken down.
 //
+// A target is not always freed when it is deleted: inside a message turn
+// the framework only detaches it and frees it after the turn (see
+// dui_delete_later.h, which says where an object may go away). Its
+// references read null from the moment it is detached.
+//
 // Threads: references are made, read, copied and dropped on the UI thread
 // only, like the objects they point at; there is no lock and no atomic. The
 // cost is one small shared block per target that has ever been referenced,
@@ -41,6 +46,8 @@
 
 template <typename T>
 class DuiWeakRef;
+// The deferred-free queue (dui_delete_later.cpp) revokes what it detaches.
+class DuiWeakRevoker;
 
 class DuiWeakTarget {
  public:
@@ -62,10 +69,13 @@ class DuiWeakTarget {
       block->Release();
     }
   }
+  // Revoked: the object is going away (detached or being destroyed).
+  bool IsWeakRevoked() const { return m_bWeakRevoked; }
 
  private:
   template <typename T>
   friend class DuiWeakRef;
+  friend class DuiWeakRevoker;
 
   // Shared by the target (one count while it lives) and its references.
   // Release is out of line: inlined into a chain of destructors, the

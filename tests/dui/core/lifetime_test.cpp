@@ -5,6 +5,8 @@
 #include "tests/dui/core/fixtures/dialog_support.h"
 #include "tests/dui/core/runtime_support.h"
 
+#include "dui/core/dui_delete_later.h"
+#include "dui/core/dui_delete_later_testing.h"
 #include "dui/core/dui_handler.h"
 
 namespace {
@@ -219,6 +221,117 @@ TEST_F(Lifetime, ReferencesAnswerNullWhoeverDeletesTheTarget) {
       t::PumpUntilIdle();
       alive->SetDuiHandler(nullptr);
       Dui().RemoveDuiDialog(alive);
+    }
+  }
+}
+
+// A control deleted from inside its own click: out of every list at once,
+// every reference to it and to what it holds reads null, and it is freed
+// only when the click is over, also when the handler runs a message loop
+// of its own meanwhile (as a modal dialog would).
+TEST_F(Lifetime, DeletedInsideItsClickItIsDetachedAtOnceAndFreedAfterTheTurn) {
+  for (const bool nestedLoop : {false, true}) {
+    SCOPED_TRACE(nestedLoop ? "with a nested loop" : "plain");
+    Seen() = Events{};
+    auto dialog = MakeDialog(kNested);
+    CControlBase* outer = dialog->GetControl(u"outer");
+    const DuiWeakRef<CControlBase> toOuter = outer;
+    const DuiWeakRef<CControlBase> toInner = dialog->GetControl(u"inner");
+    CRecordingHandler handler("dialog");
+    dialog->SetDuiHandler(&handler);
+    struct Inside {
+      bool ran = false;
+      bool outerNull = false, innerNull = false, unlisted = false;
+      int destroyed = -1;
+      size_t waiting = 0;
+    } inside;
+    handler.onMessage = [&] {
+      if (Deliveries().back().name != "outer" || inside.ran) return;
+      inside.ran = true;
+      outer->DeleteLater();
+      if (nestedLoop) t::PumpUntilIdle();
+      inside.outerNull = toOuter.Get() == nullptr;
+      inside.innerNull = toInner.Get() == nullptr;
+      inside.unlisted = dialog->GetControl(u"outer") == nullptr && dialog->GetControl(u"inner") == nullptr;
+      inside.destroyed = Seen().destroyed;
+      inside.waiting = DuiWaitingObjectCount();
+    };
+    // The outer box outside its inner one.
+    ClickAt(dialog->m_hWnd, CPoint(150, 80));
+    ASSERT_TRUE(inside.ran);
+    EXPECT_TRUE(inside.outerNull);
+    EXPECT_TRUE(inside.innerNull);
+    EXPECT_TRUE(inside.unlisted);
+    EXPECT_EQ(inside.destroyed, 0);
+    EXPECT_EQ(inside.waiting, 1u);
+    EXPECT_EQ(Seen().destroyed, 2);  // outer and inner, after the click
+    EXPECT_EQ(DuiWaitingObjectCount(), 0u);
+    // What is left still answers.
+    ClickAt(dialog->m_hWnd, CenterOf(dialog->GetControl(u"second")));
+    EXPECT_EQ(Seen().clicks.back(), CString(u"second"));
+    dialog->SetDuiHandler(nullptr);
+  }
+}
+
+// Outside any message (start-up code, a test) there is nothing to wait for.
+TEST_F(Lifetime, DeletedOutsideAMessageItIsFreedAtOnce) {
+  auto dialog = MakeDialog(kNested);
+  CControlBase* outer = dialog->GetControl(u"outer");
+  outer->DeleteLater();
+  EXPECT_EQ(Seen().destroyed, 2);
+  EXPECT_EQ(DuiWaitingObjectCount(), 0u);
+  EXPECT_EQ(dialog->GetControl(u"outer"), nullptr);
+}
+
+// A handler that removes its own dialog, itself, or the control it hears
+// from, on a real click: each is freed after the click, never under it
+// (the handler goes on reading its members after the call).
+TEST_F(Lifetime, AHandlerRemovesItsDialogItselfOrItsControlOnAClick) {
+  struct Row {
+    const char* what;
+    void (*act)(Lifetime& test, CDlgBase& dialog, CRecordingHandler& handler);
+  };
+  const Row rows[] = {
+      {"its dialog", [](Lifetime& test, CDlgBase& dialog, CRecordingHandler&) { test.Dui().RemoveDuiDialog(&dialog); }},
+      {"itself", [](Lifetime& test, CDlgBase&, CRecordingHandler& handler) { test.Dui().RemoveDuiHandler(&handler); }},
+      {"its control",
+       [](Lifetime&, CDlgBase& dialog, CRecordingHandler&) {
+         auto* outer = dialog.GetControl(u"outer");
+         outer->RemoveControl(dialog.GetControl(u"inner"));
+       }},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    rttest::ResetLogs();
+    CDlgBase* dialog = MakeDialog(kNested).release();
+    Dui().AddDuiDialog(dialog);
+    const HWND hwnd = dialog->m_hWnd;
+    auto* handler = new CRecordingHandler("dialog");
+    Dui().RegisterHandler(dialog, handler, CString(), FALSE);
+    const DuiWeakRef<CDlgBase> toDialog = dialog;
+    const DuiWeakRef<CDuiHandler> toHandler = handler;
+    bool acted = false;
+    handler->onMessage = [&] {
+      if (acted) return;
+      acted = true;
+      row.act(*this, *dialog, *handler);
+      // Still there, only detached.
+      handler->inits = 7;
+    };
+    ClickAt(hwnd, CenterOf(dialog->GetControl(u"inner")));
+    ASSERT_TRUE(acted);
+    EXPECT_EQ(DuiWaitingObjectCount(), 0u);
+    if (CDlgBase* alive = toDialog) {
+      EXPECT_EQ(alive->GetControl(u"inner") == nullptr, std::string(row.what) == "its control");
+      // The dialog still answers a click.
+      Seen().clicks.clear();
+      ClickAt(hwnd, CenterOf(alive->GetControl(u"second")));
+      EXPECT_EQ(Seen().clicks, std::vector<CString>{CString(u"second")});
+      if (toHandler) Dui().RemoveDuiHandler(handler);
+      Dui().RemoveDuiDialog(alive);
+    } else {
+      EXPECT_FALSE(::IsWindow(hwnd));
+      if (toHandler) Dui().RemoveDuiHandler(handler);
     }
   }
 }
