@@ -421,20 +421,20 @@ BOOL CDuiPanel::OnControlFocus(BOOL focus) {
 }
 
 BOOL CDuiPanel::OnMouseMove(UINT flags, CPoint point) {
-  return WithScrollRefreshed(CControlBaseFont::OnMouseMove(flags, point));
+  return WithScrollRefreshed([&] { return CControlBaseFont::OnMouseMove(flags, point); });
 }
 
 BOOL CDuiPanel::OnLButtonDown(UINT flags, CPoint point) {
   if (!m_bIsVisible || !m_bRresponse) return FALSE;
-  return WithScrollRefreshed(CControlBaseFont::OnLButtonDown(flags, point));
+  return WithScrollRefreshed([&] { return CControlBaseFont::OnLButtonDown(flags, point); });
 }
 
 BOOL CDuiPanel::OnLButtonUp(UINT flags, CPoint point) {
-  return WithScrollRefreshed(CControlBaseFont::OnLButtonUp(flags, point));
+  return WithScrollRefreshed([&] { return CControlBaseFont::OnLButtonUp(flags, point); });
 }
 
 BOOL CDuiPanel::OnLButtonDblClk(UINT flags, CPoint point) {
-  return WithScrollRefreshed(CControlBaseFont::OnLButtonDblClk(flags, point));
+  return WithScrollRefreshed([&] { return CControlBaseFont::OnLButtonDblClk(flags, point); });
 }
 
 // The wheel is offered in turn to the hot child, the panel itself and the
@@ -465,19 +465,19 @@ BOOL CDuiPanel::OnScroll(BOOL vertical, UINT flags, CPoint point, int delta) {
 BOOL CDuiPanel::OnScroll(BOOL vertical, UINT flags, CPoint point) { return OnScroll(vertical, flags, point, 0); }
 
 BOOL CDuiPanel::OnKeyDown(UINT key, UINT repeat, UINT modifier) {
-  return WithScrollRefreshed(CControlBaseFont::OnKeyDown(key, repeat, modifier));
+  return WithScrollRefreshed([&] { return CControlBaseFont::OnKeyDown(key, repeat, modifier); });
 }
 
 BOOL CDuiPanel::OnRButtonDown(UINT flags, CPoint point) {
-  return WithScrollRefreshed(CControlBaseFont::OnRButtonDown(flags, point));
+  return WithScrollRefreshed([&] { return CControlBaseFont::OnRButtonDown(flags, point); });
 }
 
 BOOL CDuiPanel::OnRButtonUp(UINT flags, CPoint point) {
-  return WithScrollRefreshed(CControlBaseFont::OnRButtonUp(flags, point));
+  return WithScrollRefreshed([&] { return CControlBaseFont::OnRButtonUp(flags, point); });
 }
 
 BOOL CDuiPanel::OnRButtonDblClk(UINT flags, CPoint point) {
-  return WithScrollRefreshed(CControlBaseFont::OnRButtonDblClk(flags, point));
+  return WithScrollRefreshed([&] { return CControlBaseFont::OnRButtonDblClk(flags, point); });
 }
 
 BOOL CDuiPanel::IsMouseTarget(UINT flags, CPoint point) {

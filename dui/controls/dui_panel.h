@@ -144,9 +144,14 @@ class CDuiPanel : public CControlBaseFont, public IDuiHostWndSource {
  protected:
   // The panel's own bar whose report is being delivered, else null.
   CDuiScroll* ReportingBar() const;
-  // RefreshScroll after an input handler of the base class; its answer.
-  BOOL WithScrollRefreshed(BOOL handled) {
-    RefreshScroll();
+  // Runs an input operation of the base class, then RefreshScroll; the
+  // operation's answer. The operation reaches handlers, which may delete
+  // this panel (or its page, or its dialog): then nothing is refreshed.
+  template <typename Input>
+  BOOL WithScrollRefreshed(Input input) {
+    const DuiWeakRef<CDuiPanel> self(this);
+    const BOOL handled = input();
+    if (self) RefreshScroll();
     return handled;
   }
 

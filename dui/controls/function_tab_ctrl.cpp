@@ -206,9 +206,11 @@ void CFunctionTabCtrl::ThrowPageAway(int index) {
   fresh->SetControlVisible(FALSE);
   CControlBase* old = GetItem(index).page;
   ReplacePage(index, fresh);
-  // Deleting it clears every weak reference to it (the dialog's focus and
-  // mouse controls among them).
-  delete old;
+  // A button of the page's own view may be the one selecting another tab:
+  // the page is detached now (every weak reference to it and to its
+  // controls, the dialog's focus and mouse controls among them, reads null)
+  // and freed with its view handler after the message turn.
+  if (old) old->DeleteLater();
 }
 
 // ---- selection and removal --------------------------------------------------------
@@ -330,7 +332,7 @@ BOOL CFunctionTabCtrl::SetTabView(const CString& viewFile, int index) {
   CControlBase* old = GetItem(index).page;
   ReplacePage(index, fresh);
   if (title.GetLength() > kShortTitle) SetTabImage(index, picture);
-  delete old;
+  if (old) old->DeleteLater();
   RefreshTabs();
   return TRUE;
 }

@@ -259,4 +259,88 @@ TEST_F(FunctionTabs, RemovingTheSelectedLastTab) {
   EXPECT_EQ(Narrow(tabs_->GetItem(0).name), "b");
 }
 
+// Real pages this time: each tab's page is a "div" whose view file holds a
+// button, and the view's handler sits on the view's "div", as a module's
+// view handler would. The handler reacts to its own button by moving its
+// own tab away, so the page, the view and the handler itself are dropped
+// while the button's press or release is still on the stack.
+std::vector<std::string>& ViewEvents() {
+  static std::vector<std::string> events;
+  return events;
+}
+
+class CSwitchingView : public CDuiHandler {
+ public:
+  using Action = void (*)(CFunctionTabCtrl& tabs);
+  CSwitchingView(CFunctionTabCtrl* tabs, UINT when, Action action) : tabs_(tabs), when_(when), action_(action) {}
+  ~CSwitchingView() override { ViewEvents().push_back("freed"); }
+  LRESULT OnDuiMessage(UINT, const CString& name, UINT msg, WPARAM, LPARAM) override {
+    if (name != u"view.go" || msg != when_ || handled_ > 0) return 0;
+    if (CFunctionTabCtrl* tabs = tabs_) action_(*tabs);
+    // Its own member, after the call that dropped its page.
+    ++handled_;
+    ViewEvents().push_back("handled " + std::to_string(handled_));
+    return 0;
+  }
+
+ private:
+  DuiWeakRef<CFunctionTabCtrl> tabs_;
+  UINT when_;
+  Action action_;
+  int handled_ = 0;
+};
+
+TEST(FunctionTabPages, AViewButtonThatMovesItsOwnTabAway) {
+  const struct {
+    const char* what;
+    UINT when;
+    CSwitchingView::Action action;
+    int selectedAfter;
+    int tabsAfter;
+  } rows[] = {
+      {"select the other tab on press", CTRL_MSG_BUTTON_DOWN, [](CFunctionTabCtrl& tabs) { tabs.SelectTab(1); }, 1, 2},
+      {"select the other tab on release", CTRL_MSG_BUTTON_UP, [](CFunctionTabCtrl& tabs) { tabs.SelectTab(1); }, 1, 2},
+      {"remove its own tab on press", CTRL_MSG_BUTTON_DOWN, [](CFunctionTabCtrl& tabs) { tabs.RemoveTab(0); }, 0, 1},
+      {"remove its own tab on release", CTRL_MSG_BUTTON_UP, [](CFunctionTabCtrl& tabs) { tabs.RemoveTab(0); }, 0, 1},
+      {"put another view into its tab", CTRL_MSG_BUTTON_UP,
+       [](CFunctionTabCtrl& tabs) { tabs.SetTabView(u"view_b.xml", 0); }, 0, 2},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.what);
+    ControlsEnvironment env;
+    env.Dui().AddControlFactory(
+        new ControlFactoryEntry{&CFunctionTabCtrl::GetClassNameStatic, &CFunctionTabCtrl::CheckAndNew, nullptr});
+    env.Folder().Write("xml/view_a.xml", "<?xml version='1.0' encoding='utf-8'?><div title='A'>"
+                                         "<button name='view.go' pos='10,10,110,40' title='Go'/></div>");
+    env.Folder().Write("xml/view_b.xml", "<?xml version='1.0' encoding='utf-8'?><div title='B'>"
+                                         "<button name='view.back' pos='10,50,110,80' title='Back'/></div>");
+    auto dialog = MakeBodyDialog(
+        "<functabctrl name='tabs' pos='10,10,410,290' item-width='80' tab-height='30'>"
+        "<tab name='a' title='a' pos='0,30,-0,-0' active='true'><div name='a.view' pos='0,0,-0,-0' xml='view_a.xml'/></tab>"
+        "<tab name='b' title='b' pos='0,30,-0,-0'><div name='b.view' pos='0,0,-0,-0' xml='view_b.xml'/></tab>"
+        "</functabctrl>");
+    auto* tabs = ControlAs<CFunctionTabCtrl>(*dialog, u"tabs");
+    ASSERT_NE(tabs, nullptr);
+    CControlBase* button = dialog->GetControl(u"view.go");
+    ASSERT_NE(button, nullptr);
+    CControlBase* view = dialog->GetControl(u"a.view");
+    ASSERT_TRUE(view && view->MatchClassName(u"div"));
+    ViewEvents().clear();
+    env.Dui().RegisterHandler(view, new CSwitchingView(tabs, row.when, row.action), CString(), FALSE);
+
+    ClickAt(dialog->m_hWnd, CenterOf(button));
+    EXPECT_EQ(ViewEvents(), (std::vector<std::string>{"handled 1", "freed"}));
+    EXPECT_EQ(tabs->GetTabCount(), row.tabsAfter);
+    EXPECT_EQ(tabs->GetSelectItem(), row.selectedAfter);
+    EXPECT_EQ(dialog->GetControl(u"view.go"), nullptr);
+    // The view now shown answers its own button.
+    CControlBase* back = dialog->GetControl(u"view.back");
+    ASSERT_NE(back, nullptr);
+    Messages().clear();
+    ClickAt(dialog->m_hWnd, CenterOf(back));
+    EXPECT_EQ(MessagesOf(u"view.back"), (std::vector<UINT>{CTRL_MSG_BUTTON_DOWN, CTRL_MSG_BUTTON_UP}));
+    dialog.reset();
+  }
+}
+
 }  // namespace

@@ -87,4 +87,81 @@ TEST(HandlerDeletes, TheControlItHearsFrom) {
   }
 }
 
+// The container goes instead: a press or release handler deletes the panel
+// (or the panel around that panel) that holds the control it hears from,
+// plainly, through the panel's parent, or by DeleteLater. The panels' own
+// input code runs on after the handler returns and must not touch what went.
+class CContainerDeleter : public CDuiHandler {
+ public:
+  enum How { Plain, ByParent, Later };
+  LRESULT OnDuiMessage(UINT, const CString& name, UINT msg, WPARAM, LPARAM) override {
+    if (name != u"inner.button" || msg != message) return 0;
+    CDlgBase* owner = dialog;
+    CControlBase* victim = owner ? owner->GetControl(container) : nullptr;
+    if (!victim) return 0;
+    switch (how) {
+      case Plain: delete victim; break;
+      case ByParent:
+        if (auto* parent = dynamic_cast<CControlBase*>(victim->GetParent())) parent->RemoveControl(victim);
+        else delete victim;
+        break;
+      case Later: victim->DeleteLater(); break;
+    }
+    return 0;
+  }
+  DuiWeakRef<CDlgBase> dialog;
+  CString container;
+  UINT message = 0;
+  How how = Plain;
+};
+
+TEST(HandlerDeletes, ThePanelAroundTheControlItHearsFrom) {
+  const struct {
+    const char16_t* container;
+    UINT message;
+    CContainerDeleter::How how;
+  } rows[] = {
+      {u"inner", CTRL_MSG_BUTTON_DOWN, CContainerDeleter::Plain},
+      {u"inner", CTRL_MSG_BUTTON_UP, CContainerDeleter::Plain},
+      {u"outer", CTRL_MSG_BUTTON_DOWN, CContainerDeleter::Plain},
+      {u"outer", CTRL_MSG_BUTTON_UP, CContainerDeleter::Plain},
+      {u"inner", CTRL_MSG_BUTTON_DOWN, CContainerDeleter::ByParent},
+      {u"outer", CTRL_MSG_BUTTON_UP, CContainerDeleter::ByParent},
+      {u"inner", CTRL_MSG_BUTTON_UP, CContainerDeleter::Later},
+      {u"outer", CTRL_MSG_BUTTON_DOWN, CContainerDeleter::Later},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(Narrow(row.container) + " " + std::to_string(row.message) + " " + std::to_string(row.how));
+    ControlsEnvironment env;
+    // The inner panel scrolls, so that the panels refresh their scrolling
+    // after every input.
+    auto dialog = MakeBodyDialog(
+        "<div name=\"outer\" pos=\"10,10,310,210\">"
+        "<div name=\"inner\" pos=\"10,10,210,150\" scroll=\"1\" virtual-height=\"400\">"
+        "<button name=\"inner.button\" pos=\"10,10,110,40\" title=\"B\"/></div></div>"
+        "<button name=\"other\" pos=\"10,230,110,260\" title=\"O\"/>");
+    auto* handler = new CContainerDeleter;
+    handler->dialog = dialog.get();
+    handler->container = row.container;
+    handler->message = row.message;
+    handler->how = row.how;
+    env.Dui().AddDuiHandler(handler);
+    t::PumpUntilIdle();
+
+    CControlBase* button = dialog->GetControl(u"inner.button");
+    ASSERT_NE(button, nullptr);
+    ClickAt(dialog->m_hWnd, CenterOf(button));
+    EXPECT_EQ(dialog->GetControl(row.container), nullptr);
+    EXPECT_EQ(dialog->GetControl(u"inner.button"), nullptr);
+    const std::vector<UINT> heard = MessagesOf(u"inner.button");
+    ASSERT_FALSE(heard.empty());
+    EXPECT_EQ(heard.back(), row.message);
+    // Another control still answers a click.
+    Messages().clear();
+    ClickAt(dialog->m_hWnd, CenterOf(dialog->GetControl(u"other")));
+    EXPECT_EQ(MessagesOf(u"other"), (std::vector<UINT>{CTRL_MSG_BUTTON_DOWN, CTRL_MSG_BUTTON_UP}));
+    dialog.reset();
+  }
+}
+
 }  // namespace
