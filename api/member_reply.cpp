@@ -104,10 +104,8 @@ bool ReadMemberValues(const rapidjson::Value& doc, CString& message, MemberValue
 
 void Commit(const MemberValues& values, Defaults defaults) {
   VRF::_VRF& record = PlatformRecord();
-  record.memberId = values.mem;
-  record.token = values.token;
-  record.userId = values.uid;
-  if (values.hasAccountToken) record.platformToken = values.accountToken;
+  VRF::WriteMemberIdentity(record, values.mem, values.uid, values.token,
+                           values.hasAccountToken ? &values.accountToken : nullptr);
   for (const auto& [mid, push] : values.authorities) record.authorities[mid] = push;
   if (defaults == Defaults::kMember) {
     // The plug-in modules read these mids; the member logins grant them

@@ -50,7 +50,7 @@ JsonValueMap FavouritesBody(const CString& times) {
   JsonValueMap body;
   body[u"device"] = CString(u"PC");
   body[u"hid"] = GetLocalEnvironment().hardwareId;
-  body[u"mem"] = PlatformRecord().memberId;
+  body[u"mem"] = VRF::ReadMemberIdentity(PlatformRecord()).memberId;
   body[u"pid"] = CString(u"VRK");
   body[u"platform"] = CString(u"WINDOWS");
   body[u"times"] = times;
@@ -154,15 +154,15 @@ bool ParseMainForceCommonUse(const std::string& reply, std::vector<CString>& lis
 
 bool TCPGetSelfSelectedStocks(const CString& request, std::string& reply) {
   const LocalEnvironment& env = GetLocalEnvironment();
-  const VRF::_VRF& record = PlatformRecord();
+  const VRF::MemberIdentity member = VRF::ReadMemberIdentity(PlatformRecord());
   const auto [platformName, device] = WatchListPlatform();
   const CString body = CString(platform::Utf8ToUtf16(CompactJsonBody(
       {{"pid", u"VRK"},
        {"platform", platformName},
        {"device", device},
        {"hid", MemberHid()},
-       {"varkel_token", record.platformToken},
-       {"mem", record.memberId},
+       {"varkel_token", member.platformToken},
+       {"mem", member.memberId},
        {"gsn", request},
        {"app_key", u"com.varkel.tq"},
        {"app_ver", u"48"},
@@ -178,7 +178,7 @@ bool TCPSetSelfSelectedStocks(const CString& list, std::string& reply) {
                                       {"platform", platformName},
                                       {"device", device},
                                       {"hid", MemberHid()},
-                                      {"mem", PlatformRecord().memberId},
+                                      {"mem", VRF::ReadMemberIdentity(PlatformRecord()).memberId},
                                       {"app_key", u"com.varkel.tq"}});
   // The module's tail supplies the rest of the object.
   head.pop_back();

@@ -21,7 +21,7 @@ CString Escaped(const CString& text) { return EscapeJsonText(text); }
 
 CString HttpBody(const CString& sdt, const CString& edt, const CString& ip) {
   const LocalEnvironment& env = GetLocalEnvironment();
-  const VRF::_VRF& record = PlatformRecord();
+  const VRF::MemberIdentity member = VRF::ReadMemberIdentity(PlatformRecord());
   const CString hid = Escaped(env.hardwareId);
   CString body;
   body.Format(
@@ -30,7 +30,7 @@ CString HttpBody(const CString& sdt, const CString& edt, const CString& ip) {
       u"\"mac\":\"%s\",\"device_mode\":\"%s\",\"app_ver_name\":\"%s\",\"ua\":\"\","
       u"\"conn_type\":\"WIFI\",\"platform_os\":\"%s\",\"ip\":\"%s\",\"sdt\":\"%s\","
       u"\"edt\":\"%s\"}",
-      Escaped(record.memberId).GetString(), Escaped(record.platformToken).GetString(), u"VRK",
+      Escaped(member.memberId).GetString(), Escaped(member.platformToken).GetString(), u"VRK",
       u"com.varkel.tq", Escaped(env.appVersion).GetString(), hid.GetString(), hid.GetString(),
       Escaped(env.computerName).GetString(), Escaped(env.appVersionName).GetString(),
       Escaped(env.osName).GetString(), Escaped(ip).GetString(), Escaped(sdt).GetString(),
@@ -40,7 +40,7 @@ CString HttpBody(const CString& sdt, const CString& edt, const CString& ip) {
 
 CString TcpBody(const CString& sdt, const CString& edt, const CString& ip) {
   const LocalEnvironment& env = GetLocalEnvironment();
-  const VRF::_VRF& record = PlatformRecord();
+  const VRF::MemberIdentity member = VRF::ReadMemberIdentity(PlatformRecord());
   CString body;
   body.Format(
       u"{\"mem\":\"%s\",\"varkel_token\":\"%s\",\"pid\":\"%s\",\"app_key\":\"%s\","
@@ -48,7 +48,7 @@ CString TcpBody(const CString& sdt, const CString& edt, const CString& ip) {
       u"\"platform_os\":\"%s\",\"conn_type\":\"%s\",\"device_mode\":\"%s\","
       u"\"app_ver_name\":\"%s\",\"sdt\":\"%s\",\"edt\":\"%s\",\"ip\":\"%s\",\"mac\":\"%s\","
       u"\"ua\":\"%s\"}",
-      Escaped(record.memberId).GetString(), Escaped(record.platformToken).GetString(), u"VRK",
+      Escaped(member.memberId).GetString(), Escaped(member.platformToken).GetString(), u"VRK",
       u"com.varkel.tq", Escaped(env.appVersion).GetString(), Escaped(env.platform).GetString(),
       u"PC", Escaped(env.hardwareId + env.productUuidNoDash).GetString(),
       Escaped(env.osName).GetString(), u"WIFI", Escaped(env.computerName).GetString(),

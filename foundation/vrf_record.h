@@ -109,6 +109,8 @@ struct _VRF {
   std::int32_t selectedTradeServer = 0;
   CString serverLocation;  // "server_location"
   CString locationText;
+  // The member identity of the last sign-in: read and written only through
+  // ReadMemberIdentity and WriteMemberIdentity below.
   CString userId;          // login "uid"
   CString token;           // login "token"
   CString platformToken;   // login "varkel_token"
@@ -144,6 +146,23 @@ struct _VRF {
   CString systemName;
   CString userKey;
 };
+
+// The member identity a sign-in leaves in the record. A sign-in writes it
+// on the multimedia-timer thread while request and telemetry threads read
+// it, so it is copied in and out whole under one process-wide lock: a
+// reader never sees a text half replaced, nor one sign-in's member id with
+// another's user id.
+struct MemberIdentity {
+  CString memberId;
+  CString userId;
+  CString token;
+  CString platformToken;
+};
+MemberIdentity ReadMemberIdentity(const _VRF& record);
+// Writes all four; `platformToken` null keeps the one the record holds (a
+// reply without "varkel_token").
+void WriteMemberIdentity(_VRF& record, const CString& memberId, const CString& userId,
+                         const CString& token, const CString* platformToken);
 
 // What the program may download: the patch file list and the product-tree
 // list of the last accepted reply. One process-wide instance each; a reply

@@ -69,9 +69,10 @@ JsonValueMap SessionMap(const BAIdentity& identity, const CString& sessionType,
 BAIdentity CurrentBAIdentity() {
   BAIdentity identity;
   const std::shared_ptr<VRF::_VRF> record = GetService<VRF::_VRF>();
-  identity.mem = record->memberId;
+  const VRF::MemberIdentity member = VRF::ReadMemberIdentity(*record);
+  identity.mem = member.memberId;
   identity.hid = record->hardwareId;
-  identity.uid = record->userId;
+  identity.uid = member.userId;
   const BAStartupTexts texts = GetBAStartupTexts();
   identity.vc = texts.versionCode;
   identity.vn = texts.versionName;

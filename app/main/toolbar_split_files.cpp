@@ -47,7 +47,7 @@ bool IsRenameFileOn() {
 
 CString SplitUserFilePath(const CString& suffix) {
   const VRF::_VRF& record = PlatformRecord();
-  const CString& userId = record.userId;
+  const CString userId = VRF::ReadMemberIdentity(record).userId;
   const CString& platformId = record.platformId;
   if (!IsPlainName(userId) || (!platformId.IsEmpty() && !IsPlainName(platformId))) {
     Log_writeChar(u"Split pages: the user id is not a plain name; no per-user file is used", u'E');

@@ -77,10 +77,11 @@ void DuiHandlerMemberCenter::OnInit() {
       setText(u"member.login.way", u"免費試用");
       break;
   }
-  if (auto* memid = dynamic_cast<CDuiText*>(Find(window, u"member.memid"))) memid->SetTitle(record.memberId);
+  const VRF::MemberIdentity member = VRF::ReadMemberIdentity(record);
+  if (auto* memid = dynamic_cast<CDuiText*>(Find(window, u"member.memid"))) memid->SetTitle(member.memberId);
   int width = kMinIdLabelWidth;
   if (auto* uid = dynamic_cast<CDuiText*>(Find(window, u"member.uid"))) {
-    uid->SetTitle(CString(u"uid: ") + record.userId);
+    uid->SetTitle(CString(u"uid: ") + member.userId);
     width = MemberIdLabelWidth(uid->CalcTextWidth());
     CString pos;
     pos.Format(u"-%d,-36,-0,-18", width);

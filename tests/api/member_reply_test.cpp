@@ -3,13 +3,17 @@
 // was.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <functional>
 #include <optional>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "api/member_login.h"
 #include "api/member_testing.h"
 #include "foundation/vrf_record.h"
+#include "net/ba_session_json.h"
 #include "tests/api/support/discovery_test_support.h"
 
 namespace {
@@ -183,6 +187,48 @@ TEST(MemberParse, PortfolioCount) {
     }
   }
   apitesting::SetParamTextSource(nullptr);
+}
+
+// A sign-in writes the member identity on the multimedia-timer thread while
+// the telemetry session reads it on its own threads: every identity read is
+// one sign-in's whole pair, never a text half replaced nor two sign-ins
+// mixed (run under the thread sanitizer, it reports any unguarded access).
+TEST(MemberParse, TelemetryReadsWholeIdentitiesWhileASignInWrites) {
+  apitest::ResetDiscovery();
+  apitesting::SetParamTextSource([](std::uint32_t) { return std::optional<CString>(); });
+  struct SignIn {
+    CString mem, uid;
+    std::string reply;
+  };
+  std::vector<SignIn> signIns;
+  for (char fill : {'A', 'B'}) {
+    SignIn s;
+    const std::string mem = "MEMBER-" + std::string(64, fill), uid = "USER-" + std::string(64, fill);
+    s.mem = CString(std::u16string(mem.begin(), mem.end()).c_str());
+    s.uid = CString(std::u16string(uid.begin(), uid.end()).c_str());
+    s.reply = "{\"code\":\"00000\",\"mem\":\"" + mem + "\",\"token\":\"T\",\"uid\":\"" + uid + "\"}";
+    signIns.push_back(s);
+  }
+  std::atomic<bool> done{false};
+  std::thread timerThread([&] {
+    for (int i = 0; i < 400; ++i) {
+      CString message, code;
+      ParseLoginReply(signIns[i % 2].reply, message, code);
+    }
+    done = true;
+  });
+  int reads = 0, torn = 0;
+  while (!done || reads == 0) {
+    const BAIdentity identity = CurrentBAIdentity();
+    ++reads;
+    const bool whole = (identity.mem.IsEmpty() && identity.uid.IsEmpty()) ||
+                       (identity.mem == signIns[0].mem && identity.uid == signIns[0].uid) ||
+                       (identity.mem == signIns[1].mem && identity.uid == signIns[1].uid);
+    if (!whole) ++torn;
+  }
+  timerThread.join();
+  apitesting::SetParamTextSource(nullptr);
+  EXPECT_EQ(torn, 0) << "of " << reads << " reads";
 }
 
 }  // namespace
