@@ -3,6 +3,7 @@
 #include <atomic>
 #include <mutex>
 #include <utility>
+#include <vector>
 
 #include "api/local_environment.h"
 #include "api/usage_time.h"
@@ -28,6 +29,9 @@ std::mutex g_timerLock;
 UINT g_usageTimer = 0;
 UINT g_retryTimer = 0;
 int g_retryCount = 0;
+// One-shot reports started and not yet finished (a second sign-in may
+// start one while the first still runs).
+std::vector<UINT> g_reportTimers;
 
 SYSTEMTIME Now() {
   if (SYSTEMTIME (*clock)() = g_clock.load()) return clock();
@@ -101,12 +105,23 @@ void PostUseTimeLog() {
 }
 
 namespace {
-void CALLBACK PostUseTimeLogTimer(UINT, UINT, DWORD_PTR, DWORD_PTR, DWORD_PTR) { PostUseTimeLog(); }
+void CALLBACK PostUseTimeLogTimer(UINT timerId, UINT, DWORD_PTR, DWORD_PTR, DWORD_PTR) {
+  PostUseTimeLog();
+  std::lock_guard lock(g_timerLock);
+  std::erase(g_reportTimers, timerId);
+}
 }  // namespace
 
 void StartUsageReport() {
-  if (!timeSetEvent(1, 1, &PostUseTimeLogTimer, 0, TIME_ONESHOT | TIME_CALLBACK_FUNCTION))
+  // The lock spans the start, so a report that finishes at once still finds
+  // its id listed and takes it out.
+  std::lock_guard lock(g_timerLock);
+  const UINT id = timeSetEvent(1, 1, &PostUseTimeLogTimer, 0, TIME_ONESHOT | TIME_CALLBACK_FUNCTION);
+  if (id) {
+    g_reportTimers.push_back(id);
+  } else {
     LogLine(u"Usage record: the report timer could not be started");
+  }
 }
 
 void CALLBACK RecordLoginTime(UINT, UINT, DWORD_PTR, DWORD_PTR, DWORD_PTR) {
@@ -169,13 +184,18 @@ void CALLBACK ResendUseTimeLog(UINT timerId, UINT, DWORD_PTR, DWORD_PTR, DWORD_P
 
 void KillUsageTimers() {
   UINT usage = 0, retry = 0;
+  std::vector<UINT> reports;
   {
     std::lock_guard lock(g_timerLock);
     usage = std::exchange(g_usageTimer, 0u);
     retry = std::exchange(g_retryTimer, 0u);
+    reports.swap(g_reportTimers);
   }
+  // Each waits for a callback that is running (off the timer thread), so
+  // nothing of the record is read after this returns.
   if (usage) timeKillEvent(usage);
   if (retry) timeKillEvent(retry);
+  for (const UINT report : reports) timeKillEvent(report);
 }
 
 void RecordEndTime() {

@@ -30,7 +30,9 @@ void StartUsageTimer();
 void CALLBACK ResendUseTimeLog(UINT timerId, UINT message, DWORD_PTR user, DWORD_PTR, DWORD_PTR);
 // Kills a running retry timer and starts a new one with its count at 0.
 void StartRetryTimer();
-// Kills the usage timer and the retry timer.
+// Kills the usage timer, the retry timer and a report not yet finished;
+// from any thread but the timer thread it returns only once none of them
+// runs.
 void KillUsageTimers();
 
 // The finishing step: reports the open period and closes it, or leaves its

@@ -16,6 +16,7 @@
 #include "app/login/login_handler.h"
 #include "app/login/login_links.h"
 #include "app/login/saved_login.h"
+#include "app/session/usage_record.h"
 #include "dui/controls/dui_edit.h"
 #include "dui/controls/native_edit.h"
 #include "dui/core/control_message.h"
@@ -40,6 +41,10 @@ CString Saved(const char16_t* key) {
 
 class LoginDialogTest : public ::testing::Test {
  public:
+  // A sign-in starts the usage report on the multimedia-timer thread; it
+  // reads the home folder that the next test's scene sets, so it ends with
+  // its test.
+  void TearDown() override { KillUsageTimers(); }
   void Open() {
     dialog_ = CreateLoginDialog(false);
     ASSERT_NE(dialog_, nullptr);

@@ -59,6 +59,9 @@ bool Blocking(const std::vector<CString>&, std::vector<CString>& outputs) {
 }
 
 void CALLBACK HoldTimerThread(UINT, UINT, DWORD_PTR, DWORD_PTR, DWORD_PTR) { g_gate->Enter(); }
+// Scheduled after the others, so it runs once the timer thread is done with
+// every callback due before it.
+void CALLBACK PassTimerThread(UINT, UINT, DWORD_PTR, DWORD_PTR, DWORD_PTR) { g_gate->Enter(); }
 
 bool WaitResult(const StageCall& call, int result) {
   const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(10);
@@ -98,7 +101,12 @@ TEST(StageCall, ACallNotStartedIsTakenBack) {
   EXPECT_EQ(call->Read().result, kStageRunning);
   call.reset();  // takes it back without waiting
   gate.Open();
-  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  // The gate lives on this stack: wait until the timer thread has left it.
+  // Once a callback scheduled now has entered, the holding callback has
+  // returned, and the call, had it not been taken back, would have run.
+  ASSERT_NE(timeSetEvent(1, 1, &PassTimerThread, 0, TIME_ONESHOT), 0u);
+  ASSERT_TRUE(gate.WaitEntered(2));
+  std::lock_guard lock(gate.mutex);
   EXPECT_EQ(gate.ran, 0);
   g_gate = nullptr;
 }
