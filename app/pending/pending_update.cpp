@@ -75,12 +75,19 @@ void FinishPendingUpdates() {
   bool failed = false;
   for (INT_PTR i = 0; i < list.list.GetSize(); ++i) {
     const VRF::PatchFileList::FileInfo& file = list.list[i];
+    // The update dialog's check: a name that could not be a key of
+    // [FileListInfo] would be fetched again at every shutdown.
+    if (!IsSafeUpdateName(file.name)) {
+      LogRefusedName(file.name);
+      failed = true;
+      continue;
+    }
     if (ReadFileListInfo(file.name) == file.ver) continue;
     CString local = file.name;
     local.Replace(u"/", u"\\");
     CString error;
-    // The whole relative name goes to the writer, which refuses one that
-    // would leave the program folder.
+    // The whole relative name goes to the writer, which also refuses one
+    // that would leave the program folder.
     if (DownloadUpdateFile(cdn + list.path + file.name, ProgramFolder(), local, error)) {
       WriteUpdateNote(u"FileListInfo", file.name.GetString(), file.ver);
     } else {

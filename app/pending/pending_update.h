@@ -9,8 +9,9 @@
 //      or a segment naming a folder or "..", fetches nothing at all);
 //   2. the patch file list (HTTP with the "http" switch, else TCP), then
 //      every file whose version differs from its [FileListInfo] key, each
-//      stored below the program folder (a name leaving it is refused) and
-//      its key written on success;
+//      stored below the program folder and its key written on success (a
+//      name the update dialog would refuse is neither fetched nor written,
+//      and counts as a failure);
 //   3. when the list had files and none failed, the list's version stamp.
 // Every failure is logged ("[Patch]") and leaves the versions as they
 // were, so the next run tries again.

@@ -116,9 +116,10 @@ void ReloadProducts(std::unique_ptr<ProductReloadCallback> done) {
   if (window != nullptr && IsWindow(window)) {
     SendMessageW(window, kMsgProductTreesReloaded, 0, 0);
     PostMessageW(window, kMsgProductTablesChanged, 0, 0);
-    const BOOL posted = PostMessageW(window, kMsgProductTreesRefresh, 0, 0);
+    PostMessageW(window, kMsgProductTreesRefresh, 0, 0);
+    // The reload's outcome: the tree list and every tree arrived.
     CString line;
-    line.Format(u"更新多筆下單商品%s", posted ? u"成功" : u"失敗");
+    line.Format(u"更新多筆下單商品%s", result ? u"成功" : u"失敗");
     WriteLog(line, u'M');
   }
   if (done && *done) (*done)(result);

@@ -1,5 +1,6 @@
 #include "app/update/patch_names.h"
 
+#include "api/patch_log.h"
 #include "platform/base/module.h"
 
 namespace {
@@ -29,6 +30,17 @@ bool IsSafeUpdateName(const CString& name) {
     start = slash + 1;
   }
   return true;
+}
+
+CString Printable(const CString& text) {
+  CString out = text;
+  for (int i = 0; i < out.GetLength(); ++i)
+    if (out[i] < 0x20 || out[i] == 0x7F) out.SetAt(i, u'?');
+  return out;
+}
+
+void LogRefusedName(const CString& name) {
+  WritePatchLog(CString(u"略過不合法的檔名: ") + Printable(name), u'E');
 }
 
 CString LastPathPart(const CString& name) {

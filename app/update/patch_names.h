@@ -21,6 +21,13 @@ bool IsPlainFileName(const CString& name);
 // file name, and nothing that would break an ini key ("=", "[", "]").
 bool IsSafeUpdateName(const CString& name);
 
+// A server's name as a log line may show it: control characters become "?"
+// (they could start lines of their own).
+CString Printable(const CString& text);
+// Logs a name the checks above refused ("[Patch]", letter 'E'), shown as
+// Printable shows it.
+void LogRefusedName(const CString& name);
+
 // The text after the last "/" (the whole name without one).
 CString LastPathPart(const CString& name);
 

@@ -46,19 +46,6 @@ constexpr int kUpdateExeLater = IDYES;
 
 CString HomeFolder() { return GetLocalEnvironment().homeFolder; }
 
-// A server's name in a log line: control characters could start lines of
-// their own.
-CString Printable(const CString& text) {
-  CString out = text;
-  for (int i = 0; i < out.GetLength(); ++i)
-    if (out[i] < 0x20 || out[i] == 0x7F) out.SetAt(i, u'?');
-  return out;
-}
-
-void LogRefusedName(const CString& name) {
-  WritePatchLog(CString(u"略過不合法的檔名: ") + Printable(name), u'E');
-}
-
 // Owner execute, and group and others where they may read: the program
 // file is started next.
 void MakeExecutable(const CString& path) {

@@ -176,6 +176,28 @@ TEST(PendingOutcomes, DecideWhatIsWritten) {
   PlatformRecord().pendingProgramPath.Empty();
 }
 
+// A name that cannot be a key of [FileListInfo] could never be recorded:
+// fetched, it would be fetched again at every shutdown.
+TEST_F(Pending, NamesThatBreakTheVersionRecordAreNeverFetched) {
+  UseHttp();
+  Serve("/app/TradeShell.exe", "program");
+  Serve("/patch/new.dll", "dll v5");
+  for (const char* name : {"/patch/a=b.dll", "/patch/[x].dll", "/patch/SYS/c]d.ini"}) Serve(name, "bad");
+  scene.AnswerHttp("/v1/getFileList",
+                   R"({"code":"00000","ver":"9","path":"/patch/","list":[{"name":"new.dll","ver":"5"},)"
+                   R"({"name":"a=b.dll","ver":"1"},{"name":"[x].dll","ver":"1"},{"name":"SYS/c]d.ini","ver":"1"}]})");
+
+  FinishPendingUpdates();
+  FinishPendingUpdates();
+
+  EXPECT_EQ(scene.Folder().Read("new.dll"), "dll v5");
+  EXPECT_EQ(Requests("/cdn/patch/new.dll"), 1);
+  for (const peers::HttpRecord& record : cdn.Records())
+    EXPECT_TRUE(record.path == "/cdn/app/TradeShell.exe" || record.path == "/cdn/patch/new.dll") << record.path;
+  for (const char* file : {"a=b.dll", "[x].dll", "SYS/c]d.ini"}) EXPECT_FALSE(scene.Folder().Exists(file)) << file;
+  EXPECT_EQ(U8(ReadFileListInfo(u"new.dll")), "5");
+}
+
 TEST_F(Pending, WithoutTheHttpSwitchTheListComesOverTcp) {
   peers::PlatformPeer peer(RequestScene::PeerOptions());
   peer.On(203, 2, {peers::PeerAction::Reply(kFileList)});
@@ -287,6 +309,8 @@ TEST_F(Trees, AFailedTreeKeepsTheStampAndTellsTheCallbackFalse) {
   ASSERT_EQ(logged.size(), 5u);  // success, error text, failure, done, window note
   EXPECT_EQ(logged[1][0], 'E');
   EXPECT_EQ(logged[2], "M下載b.tree失敗");
+  // The window was told, but the reload did not succeed.
+  EXPECT_EQ(logged[4], "M更新多筆下單商品失敗");
 }
 
 TEST_F(Trees, ATreeNameThatLeavesTheTreeFolderIsRefused) {
