@@ -56,11 +56,15 @@ void MigrateLoginSettings() {
     id = account;
     idPassword = secret;
   }
-  DeleteFileW(path.GetString());
+  // The new keys land before the older ones go, LOGIN_ID (which starts the
+  // move) last: a kill at any point leaves a file from which the next
+  // start moves the saved login again. Each write replaces the file whole.
   PrepareFile(path);
-  WriteKey(path, u"LOGIN_WAY", way);
-  WriteKey(path, u"LOGIN_MACC", id);
-  WriteKey(path, u"LOGIN_MACC_MM", idPassword);
+  if (!WriteKey(path, u"LOGIN_WAY", way) || !WriteKey(path, u"LOGIN_MACC", id) ||
+      !WriteKey(path, u"LOGIN_MACC_MM", idPassword))
+    return;
+  if (!WritePrivateProfileStringW(kSection, u"LOGIN_ID_PWD", nullptr, path.GetString())) return;
+  WritePrivateProfileStringW(kSection, u"LOGIN_ID", nullptr, path.GetString());
 }
 
 SavedLogin LoadLoginSettings() {

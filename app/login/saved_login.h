@@ -27,7 +27,9 @@ struct SavedLogin {
 
 CString SavedLoginPath();
 // Moves LOGIN_ID / LOGIN_ID_PWD to LOGIN_MACC / LOGIN_MACC_MM (as stored),
-// only when LOGIN_ID is not empty; the older keys are gone afterwards.
+// only when LOGIN_ID is not empty; the older keys are gone afterwards. The
+// new keys are written before the older ones are removed, so a move cut
+// short is done again at the next start.
 void MigrateLoginSettings();
 SavedLogin LoadLoginSettings();
 // After a successful login: LOGIN_WAY always, LOGIN_MACC and LOGIN_MACC_MM

@@ -4,13 +4,19 @@
 // the version-name table and the command-line switches.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <filesystem>
 #include <fstream>
+#include <utility>
 
+#include "api/local_environment.h"
+#include "app/login/saved_login.h"
 #include "app/startup/startup_rules.h"
 #include "app/startup/system_texts.h"
 #include "app/startup/version_texts.h"
 #include "net/http_client.h"
+#include "platform/base/ini.h"
 #include "platform/base/version_info.h"
 #include "platform/mfc/app_support.h"
 #include "platform/windows.h"
@@ -122,6 +128,43 @@ TEST(StartupRules, DialogModeFileAndMigration) {
       EXPECT_EQ(folder.ReadFile(c.expectedFile), c.newContent) << c.name;
     }
     EXPECT_EQ(fs::exists(fs::path(folder.LinuxPath()) / oldName), c.oldRemains) << c.name;
+  }
+}
+
+// Every settings write from the `g_cutFrom`-th on never lands, as if the
+// program had been killed before it.
+int g_settingsWrites = 0;
+int g_cutFrom = 0;
+void CutOffWrites(const std::string& temporary) {
+  if (++g_settingsWrites >= g_cutFrom) ::unlink(temporary.c_str());
+}
+
+CString SavedKey(const char16_t* key) {
+  char16_t buffer[256] = {};
+  GetPrivateProfileStringW(u"LOGIN", key, u"", buffer, 256, SavedLoginPath().GetString());
+  return CString(buffer);
+}
+
+// Moving the older saved-login keys: wherever a kill cuts the move short,
+// the next start still finds the saved login and finishes the move.
+TEST(StartupRules, SavedLoginMoveSurvivesAKillAtAnyWrite) {
+  for (int cutFrom = 1; cutFrom <= 8; ++cutFrom) {
+    SCOPED_TRACE(cutFrom);
+    testsupport::TempProgramFolder folder(false);
+    const CString home = std::exchange(GetLocalEnvironment().homeFolder, CString(folder.WindowsPath().c_str()));
+    folder.WriteFile("USER/SET/VRKLogin.ini", "[LOGIN]\r\nLOGIN_WAY=0\r\nLOGIN_ID=ACC-OLD\r\nLOGIN_ID_PWD=PWD-OLD\r\n");
+    g_settingsWrites = 0;
+    g_cutFrom = cutFrom;
+    platform::SetIniReplaceHookForTests(&CutOffWrites);
+    MigrateLoginSettings();
+    platform::SetIniReplaceHookForTests(nullptr);
+
+    MigrateLoginSettings();  // the next start
+    EXPECT_EQ(SavedKey(u"LOGIN_WAY"), CString(u"0"));
+    EXPECT_EQ(SavedKey(u"LOGIN_MACC"), CString(u"ACC-OLD"));
+    EXPECT_EQ(SavedKey(u"LOGIN_MACC_MM"), CString(u"PWD-OLD"));
+    EXPECT_EQ(folder.ReadFile("USER/SET/VRKLogin.ini").find("LOGIN_ID"), std::string::npos);
+    GetLocalEnvironment().homeFolder = home;
   }
 }
 
