@@ -1,5 +1,6 @@
 #include "foundation/file_replace.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -8,11 +9,23 @@
 #include <cerrno>
 #include <ctime>
 #include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/base/ini_temporary.h"
 
 namespace foundation {
 namespace {
 
 std::atomic<unsigned> g_tempCounter{0};
+constexpr std::string_view kTemporaryEnd = ".tmp";
+
+bool AllDigits(std::string_view text) {
+  if (text.empty()) return false;
+  for (char c : text)
+    if (c < '0' || c > '9') return false;
+  return true;
+}
 
 ReplaceFileResult Fail(ReplaceFileResult result, int cause, int* error) {
   if (error != nullptr) *error = cause;
@@ -26,7 +39,7 @@ ReplaceFileResult ReplaceFileContents(const std::string& path, const void* data,
                                       int* error) {
   if (data == nullptr && length > 0) return Fail(ReplaceFileResult::kWriteFailed, EINVAL, error);
   const std::string temporary = path + "." + std::to_string(::getpid()) + "." +
-                                std::to_string(g_tempCounter.fetch_add(1)) + ".tmp";
+                                std::to_string(g_tempCounter.fetch_add(1)) + std::string(kTemporaryEnd);
   int mode = options.mode;
   struct stat old;
   if (mode < 0 && ::stat(path.c_str(), &old) == 0 && S_ISREG(old.st_mode))
@@ -100,6 +113,46 @@ void MakeFileOwnerOnly(const std::string& path) {
   if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && (st.st_mode & 077) != 0)
     ::fchmod(fd, st.st_mode & 0700);
   ::close(fd);
+}
+
+bool IsReplaceTemporaryName(std::string_view fileName) {
+  if (fileName.size() <= kTemporaryEnd.size() ||
+      fileName.substr(fileName.size() - kTemporaryEnd.size()) != kTemporaryEnd)
+    return false;
+  std::string_view rest = fileName.substr(0, fileName.size() - kTemporaryEnd.size());
+  // "<name>.<pid>.<count>": two runs of digits, each after a dot.
+  for (int part = 0; part < 2; ++part) {
+    const std::size_t dot = rest.rfind('.');
+    if (dot == std::string_view::npos || !AllDigits(rest.substr(dot + 1))) return false;
+    rest = rest.substr(0, dot);
+  }
+  return !rest.empty();
+}
+
+int RemoveStaleSaveTemporaries(const std::string& folder, long long changedBefore, int depth) {
+  if (depth < 0) return 0;
+  DIR* dir = ::opendir(folder.c_str());
+  if (dir == nullptr) return 0;
+  int removed = 0;
+  std::vector<std::string> subfolders;
+  while (const dirent* entry = ::readdir(dir)) {
+    const std::string_view name(entry->d_name);
+    if (name == "." || name == "..") continue;
+    const std::string path = folder + "/" + entry->d_name;
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0) continue;
+    if (S_ISDIR(st.st_mode)) {
+      subfolders.push_back(path);
+    } else if (S_ISREG(st.st_mode) && st.st_ctime < changedBefore &&
+               (IsReplaceTemporaryName(name) || platform::IsIniTemporaryName(name)) &&
+               ::unlink(path.c_str()) == 0) {
+      ++removed;
+    }
+  }
+  ::closedir(dir);
+  for (const std::string& subfolder : subfolders)
+    removed += RemoveStaleSaveTemporaries(subfolder, changedBefore, depth - 1);
+  return removed;
 }
 
 }  // namespace foundation

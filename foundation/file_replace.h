@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <string>
+#include <string_view>
 
 namespace foundation {
 
@@ -32,6 +33,20 @@ struct ReplaceFileOptions {
 ReplaceFileResult ReplaceFileContents(const std::string& path, const void* data,
                                       std::size_t length, const ReplaceFileOptions& options = {},
                                       int* error = nullptr);
+
+// Whether `fileName` (no folder) is one of the temporary names the
+// replacement above uses: "<file name>.<process id>.<count>.tmp".
+bool IsReplaceTemporaryName(std::string_view fileName);
+
+// A save killed between its temporary file and the rename leaves the
+// temporary file behind, and nothing else ever removes it. Removes, in
+// `folder` and its subfolders down to `depth` levels, the temporary files
+// of the two whole-file writers (the replacement above and the settings
+// writes, ini_temporary.h) whose status last changed before
+// `changedBefore` (seconds since 1970); younger ones may belong to a save
+// that still runs. Other files and symbolic links are left alone. Returns
+// how many were removed. `folder` is a Linux path.
+int RemoveStaleSaveTemporaries(const std::string& folder, long long changedBefore, int depth);
 
 // Creates the file owner-only (0600) when it is missing, or removes the
 // group and other permission bits of an existing regular file. The

@@ -1,5 +1,9 @@
 #include "app/startup/startup_rules.h"
 
+#include <ctime>
+
+#include "foundation/file_replace.h"
+#include "platform/base/paths.h"
 #include "platform/windows.h"
 
 namespace startup {
@@ -33,6 +37,16 @@ CString DeleteOneOldProgram(const CString& programFolder) {
   CString path;
   path.Format(u"%s\\%s", programFolder.GetString(), found.cFileName);
   return ::DeleteFileW(path) ? CString(found.cFileName) : CString();
+}
+
+int RemoveKilledSaves(const CString& programFolder) {
+  // A save takes milliseconds: a temporary file unchanged for this long
+  // belongs to none that still runs.
+  constexpr long long kStaleSeconds = 10 * 60;
+  // Deep enough for "USER\SET\x" and the patch files' "SYS\SET\x".
+  constexpr int kDepth = 3;
+  const long long changedBefore = static_cast<long long>(std::time(nullptr)) - kStaleSeconds;
+  return foundation::RemoveStaleSaveTemporaries(platform::ToLinuxPath(programFolder.View()), changedBefore, kDepth);
 }
 
 CString DialogModeFile(const CString& scrFolder, const CString& platformId, const CString& userKey,

@@ -32,6 +32,11 @@ CString HttpTimeoutLogLine(long read, long stored);
 // its name, or empty when none was found or it could not be deleted.
 CString DeleteOneOldProgram(const CString& programFolder);
 
+// Removes the temporary files that saves killed before their rename left
+// below the program folder, once they are old enough to belong to no save
+// that still runs; how many went.
+int RemoveKilledSaves(const CString& programFolder);
+
 // The dialog-mode file in `scrFolder` (no trailing "\"): the new name
 // "W<platform id><last five of the user key>_dialog_mode.ini" when
 // `renameFiles` or the platform is not "VRK", an old file

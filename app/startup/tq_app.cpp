@@ -135,6 +135,7 @@ bool CTQApp::RunUntilMainWindow(CrashSystemInfo& crashInfo) {
   ::CreateDirectoryW(folder, nullptr);
   folder += u"\\SET";
   ::CreateDirectoryW(folder, nullptr);
+  startup::RemoveKilledSaves(m_strProgramFolder);
   ChooseDpiMode();
   // Steps 9 to 12.
   RegisterTelegramHandlers();

@@ -20,6 +20,7 @@
 
 #include "platform/base/codepage.h"
 #include "platform/base/files.h"
+#include "platform/base/ini_temporary.h"
 #include "platform/base/lasterror.h"
 #include "platform/base/paths.h"
 #include "platform/base/utf.h"
@@ -224,7 +225,7 @@ bool Store(const std::string& path, const IniFile& file) {
     const unsigned n = counter.fetch_add(1) * 2654435761u ^ static_cast<unsigned>(::getpid());
     char suffix[16];
     std::snprintf(suffix, sizeof(suffix), "%08x", n);
-    temp = (dir == "/" ? "/" : dir + "/") + base + ".tmp-" + suffix;
+    temp = (dir == "/" ? "/" : dir + "/") + base + std::string(kIniTemporaryMark) + suffix;
     fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd < 0 && errno != EEXIST) break;
   }
@@ -597,3 +598,17 @@ BOOL WritePrivateProfileSectionW(LPCWSTR lpAppName, LPCWSTR lpString, LPCWSTR lp
     return true;
   });
 }
+
+namespace platform {
+
+bool IsIniTemporaryName(std::string_view fileName) {
+  const std::size_t mark = fileName.rfind(kIniTemporaryMark);
+  if (mark == std::string_view::npos || mark == 0) return false;
+  const std::string_view digits = fileName.substr(mark + kIniTemporaryMark.size());
+  if (digits.size() != kIniTemporaryDigits) return false;
+  for (char c : digits)
+    if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
+  return true;
+}
+
+}  // namespace platform

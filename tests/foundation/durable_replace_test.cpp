@@ -6,12 +6,15 @@
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
+#include <ctime>
 #include <functional>
 #include <mutex>
 #include <string>
@@ -33,6 +36,10 @@ struct Event {
 std::mutex g_mutex;
 std::atomic<bool> g_recording{false};
 std::atomic<int> g_failingSyncs{0};
+// Set in a child process: it dies where a kill would leave the most behind,
+// with the new file whole beside the old one.
+std::atomic<bool> g_dieAtRename{false};
+constexpr int kDiedAtRename = 9;
 std::vector<Event> g_events;
 
 std::string FdPath(int fd) {
@@ -70,6 +77,7 @@ extern "C" int fsync(int fd) { return Sync("fsync", fd); }
 extern "C" int fdatasync(int fd) { return Sync("fdatasync", fd); }
 extern "C" int rename(const char* from, const char* to) {
   static const auto next = Next<int (*)(const char*, const char*)>("rename");
+  if (g_dieAtRename.load()) ::_exit(kDiedAtRename);
   const int result = next(from, to);
   if (result == 0) Record({"rename", to, from});
   return result;
@@ -152,6 +160,41 @@ TEST_P(DurableReplace, FailedFlushLeavesTheOldFileAndNoTemporary) {
   for (const Event& event : events) EXPECT_NE(event.what, "rename") << event.from;
   EXPECT_EQ(folder_.ReadFile("USER/SET/target.ini"), "[SYS]\r\nVALUE=old\r\n");
   EXPECT_EQ(folder_.List("USER/SET"), std::vector<std::string>{"target.ini"});
+}
+
+TEST_P(DurableReplace, AKilledSaveLeavesATemporaryThatIsRemovedOnceStale) {
+  const std::string target = folder_.LinuxPath() + "/USER/SET/target.ini";
+  folder_.WriteFile("USER/SET/target.ini", "[SYS]\r\nVALUE=old\r\n");
+  // Names like theirs that no writer made stay.
+  const std::vector<std::string> others = {"notes.tmp", "a.ini.tmp-zz", "a.ini.tmp-0123abc", "b.1.2.txt",
+                                           "c.x.2.tmp", "target.ini"};
+  for (const std::string& name : others)
+    if (name != "target.ini") folder_.WriteFile("USER/SET/" + name, "keep");
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    g_dieAtRename = true;
+    GetParam().write(target, "new");
+    ::_exit(0);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == kDiedAtRename);
+  ASSERT_EQ(folder_.List("USER/SET").size(), others.size() + 1) << "no temporary file left";
+
+  const long long now = std::time(nullptr);
+  // Young, it may be a save that still runs.
+  EXPECT_EQ(foundation::RemoveStaleSaveTemporaries(folder_.LinuxPath(), now - 600, 3), 0);
+  EXPECT_EQ(folder_.List("USER/SET").size(), others.size() + 1);
+  // Stale: it goes, and only it; too shallow a walk does not reach it.
+  EXPECT_EQ(foundation::RemoveStaleSaveTemporaries(folder_.LinuxPath(), now + 1, 1), 0);
+  EXPECT_EQ(foundation::RemoveStaleSaveTemporaries(folder_.LinuxPath(), now + 1, 3), 1);
+  std::vector<std::string> expected = others;
+  std::sort(expected.begin(), expected.end());
+  std::vector<std::string> left = folder_.List("USER/SET");
+  std::sort(left.begin(), left.end());
+  EXPECT_EQ(left, expected);
+  EXPECT_EQ(folder_.ReadFile("USER/SET/target.ini"), "[SYS]\r\nVALUE=old\r\n");
 }
 
 INSTANTIATE_TEST_SUITE_P(Writers, DurableReplace,
