@@ -6,7 +6,10 @@
 #include "platform/base/wintypes.h"
 #include "platform/mfc/cstring.h"
 
+class CDuiHandler;
+
 // "<handler>::OnDuiMessage:uID=.., name=.., msg=.., wParam=.., lParam=.." at
-// level 1; nothing for message 7.
-void LogHandlerMessage(const char16_t* handler, UINT uID, const CString& name, UINT msg, WPARAM wParam,
-                       LPARAM lParam);
+// level 1; nothing for message 7, nor for a key message of an edit of
+// `handler` that takes a secret: its key codes would spell the password.
+void LogHandlerMessage(CDuiHandler* handler, const char16_t* handlerName, UINT uID, const CString& name,
+                       UINT msg, WPARAM wParam, LPARAM lParam);

@@ -6,7 +6,9 @@
 #include <memory>
 #include <string>
 #include <system_error>
+#include <vector>
 
+#include "foundation/log_day_file.h"
 #include "foundation/singleton_manager.h"
 #include "platform/base/files.h"
 #include "platform/base/lasterror.h"
@@ -93,40 +95,27 @@ bool EnsureFolder(const CString& folder) {
   return CreateDirectoryW(folder, nullptr) != FALSE || PathFileExistsW(folder);
 }
 
+// A loss the disk caused, reported in the file as a line of its own.
+CString LossNote(std::uint64_t lostBytes) {
+  const SYSTEMTIME st = foundation::Now();
+  CString line;
+  line.Format(u"%04d/%02d/%02d %02d:%02d:%02d %03d = E = log: %I64u bytes lost, the disk refused them\r\n", st.wYear,
+              st.wMonth, st.wDay, st.wHour, st.wMinute, st.wSecond, st.wMilliseconds,
+              static_cast<unsigned long long>(lostBytes));
+  return line;
+}
+
 struct DayFiles {
-  FILE* msg = nullptr;
-  FILE* err = nullptr;
+  LogDayFile msg;
+  LogDayFile err;
   WORD year = 0, month = 0, day = 0;
 
-  bool IsOpen() const { return msg && err; }
+  bool IsOpen() const { return msg.IsOpen() && err.IsOpen(); }
   void Close() {
-    if (msg) std::fclose(msg);
-    if (err) std::fclose(err);
-    msg = err = nullptr;
+    msg.Close();
+    err.Close();
   }
 };
-
-// Opens (appending) one day file; a new file starts with the UTF-16LE mark.
-FILE* OpenDayFile(const CString& name) {
-  const bool existed = PathFileExistsW(name) != FALSE;
-  FILE* f = std::fopen(platform::ToLinuxPath(name.View()).c_str(), "ab+");
-  if (!f) return nullptr;
-  if (!existed) {
-    static const unsigned char kBom[2] = {0xFF, 0xFE};
-    std::fwrite(kBom, 1, 2, f);
-  }
-  return f;
-}
-
-void WriteUtf16Le(FILE* f, const CString& line) {
-  std::string bytes;
-  bytes.reserve(static_cast<std::size_t>(line.GetLength()) * 2);
-  for (char16_t c : line.View()) {
-    bytes += static_cast<char>(c & 0xFF);
-    bytes += static_cast<char>(c >> 8);
-  }
-  std::fwrite(bytes.data(), 1, bytes.size(), f);
-}
 
 }  // namespace
 
@@ -246,12 +235,11 @@ void CLog_File::WriterLoop() {
       date.Format(u"%04d%02d%02d", today.wYear, today.wMonth, today.wDay);
       msgName.Format(u"%s\\%s_%s.LOG", folder.GetString(), date.GetString(), u"msg");
       errName.Format(u"%s\\%s_err.LOG", folder.GetString(), date.GetString());
-      files.msg = OpenDayFile(msgName);
-      files.err = files.msg ? OpenDayFile(errName) : nullptr;
-      if (!files.IsOpen()) {
+      const bool msgOpen = files.msg.Open(msgName);
+      if (!msgOpen || !files.err.Open(errName)) {
         files.Close();
         CString text;
-        text.Format(u"無法開檔案 %s", (files.msg ? errName : msgName).GetString());
+        text.Format(u"無法開檔案 %s", (msgOpen ? errName : msgName).GetString());
         foundation::Fatal(text);
         // A handler that returns keeps the process: the writer is gone, so
         // the queue is capped from here on.
@@ -270,10 +258,14 @@ void CLog_File::WriterLoop() {
       files.month = today.wMonth;
       files.day = today.wDay;
     }
+    std::vector<const CString*> all, errors;
+    all.reserve(batch.size());
     for (const auto& item : batch) {
-      WriteUtf16Le(files.msg, item.line);
-      if (IsErrorLetter(item.letter)) WriteUtf16Le(files.err, item.line);
+      all.push_back(&item.line);
+      if (IsErrorLetter(item.letter)) errors.push_back(&item.line);
     }
+    files.msg.Append(all, &LossNote);
+    if (!errors.empty()) files.err.Append(errors, &LossNote);
     batch.clear();
 
     lock.lock();

@@ -4,7 +4,9 @@
 // E, F, W, e and w to "<log folder>\YYYYMMDD_err.LOG". Both files are
 // UTF-16LE with a byte-order mark; each line reads
 //   "YYYY/MM/DD hh:mm:ss mmm = L = text\r\n".
-// Shutdown writes every line queued before it and joins the writer.
+// Shutdown writes every line queued before it and joins the writer. The
+// files are owner-only; a line the disk cut short is ended before the next
+// and followed by a note of the bytes lost (log_day_file.h).
 #pragma once
 
 #include <atomic>

@@ -155,4 +155,14 @@ int RemoveStaleSaveTemporaries(const std::string& folder, long long changedBefor
   return removed;
 }
 
+int OpenOwnerOnlyForAppend(const std::string& path) {
+  const int fd =
+      ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+  if (fd < 0) return -1;
+  struct stat st {};
+  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && (st.st_mode & 077) != 0)
+    ::fchmod(fd, st.st_mode & 0700);
+  return fd;
+}
+
 }  // namespace foundation

@@ -55,4 +55,10 @@ int RemoveStaleSaveTemporaries(const std::string& folder, long long changedBefor
 // Linux path; a failure leaves the file as it was.
 void MakeFileOwnerOnly(const std::string& path);
 
+// Opens a log that can hold user data for appending: created owner-only
+// (0600), an existing file loses its group and other permission bits, and
+// a symbolic link is not followed. The descriptor (close-on-exec), or -1
+// with errno set. `path` is a Linux path.
+int OpenOwnerOnlyForAppend(const std::string& path);
+
 }  // namespace foundation

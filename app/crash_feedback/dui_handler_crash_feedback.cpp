@@ -97,7 +97,7 @@ void CDuiHandlerCrashFeedback::UpdateWordCount() {
 LRESULT CDuiHandlerCrashFeedback::OnDuiMessage(UINT uID, const CString& strName, UINT uMsg, WPARAM wParam,
                                                LPARAM lParam) {
   if (const LRESULT handled = CDuiHandler::OnDuiMessage(uID, strName, uMsg, wParam, lParam)) return handled;
-  LogHandlerMessage(u"CDuiHandlerCrashFeedback", uID, strName, uMsg, wParam, lParam);
+  LogHandlerMessage(this, u"CDuiHandlerCrashFeedback", uID, strName, uMsg, wParam, lParam);
   if (strName == u"crash.feedback.button.send" && uMsg == CTRL_MSG_BUTTON_DOWN) {
     SendCrashFeedback();
     return 1;

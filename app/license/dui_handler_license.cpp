@@ -75,7 +75,7 @@ void CDuiHandlerLicense::OnInit() {
 
 LRESULT CDuiHandlerLicense::OnDuiMessage(UINT uID, const CString& strName, UINT uMsg, WPARAM wParam, LPARAM lParam) {
   if (const LRESULT handled = CDuiHandler::OnDuiMessage(uID, strName, uMsg, wParam, lParam)) return handled;
-  LogHandlerMessage(u"CDuiHandlerLicense", uID, strName, uMsg, wParam, lParam);
+  LogHandlerMessage(this, u"CDuiHandlerLicense", uID, strName, uMsg, wParam, lParam);
   if (uMsg != CTRL_MSG_BUTTON_UP) return 0;
   CDlgBase* dialog = m_pDialog;
   if (strName == u"license.exit") {

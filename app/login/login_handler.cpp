@@ -113,7 +113,7 @@ void CDuiHandlerLogin::RestoreSavedLogin() {
 
 LRESULT CDuiHandlerLogin::OnDuiMessage(UINT uID, const CString& strName, UINT uMsg, WPARAM wParam, LPARAM lParam) {
   if (const LRESULT handled = CDuiHandler::OnDuiMessage(uID, strName, uMsg, wParam, lParam)) return handled;
-  LogHandlerMessage(u"CDuiHandlerLogin", uID, strName, uMsg, wParam, lParam);
+  LogHandlerMessage(this, u"CDuiHandlerLogin", uID, strName, uMsg, wParam, lParam);
 
   if (strName == u"AddPatchNode") {
     // The sender made the text and frees it after the broadcast.

@@ -111,7 +111,7 @@ void CToolbarSplit::ShowCustomButton() {
 
 LRESULT CToolbarSplit::OnDuiMessage(UINT uID, const CString& strName, UINT uMsg, WPARAM wParam, LPARAM lParam) {
   if (const LRESULT handled = CDuiHandler::OnDuiMessage(uID, strName, uMsg, wParam, lParam)) return handled;
-  LogHandlerMessage(u"CToolbarSplit", uID, strName, uMsg, wParam, lParam);
+  LogHandlerMessage(this, u"CToolbarSplit", uID, strName, uMsg, wParam, lParam);
   if (uMsg != kClick) return 0;
   if (strName == u"toolbar.split.01") {
     CString page = u"layout_split_01";

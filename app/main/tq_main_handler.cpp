@@ -83,7 +83,7 @@ void CTQMainHandler::OnInit() {
 
 LRESULT CTQMainHandler::OnDuiMessage(UINT uID, const CString& strName, UINT uMsg, WPARAM wParam, LPARAM lParam) {
   if (const LRESULT handled = CDuiHandler::OnDuiMessage(uID, strName, uMsg, wParam, lParam)) return handled;
-  if (uMsg != kMsgUnlogged) LogHandlerMessage(u"CKoPlexMain", uID, strName, uMsg, wParam, lParam);
+  if (uMsg != kMsgUnlogged) LogHandlerMessage(this, u"CKoPlexMain", uID, strName, uMsg, wParam, lParam);
   if (uID == kCommandLineId) {
     OnCommandLine(lParam);
     return 1;

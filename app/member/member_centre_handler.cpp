@@ -98,7 +98,7 @@ void DuiHandlerMemberCenter::OnInit() {
 LRESULT DuiHandlerMemberCenter::OnDuiMessage(UINT uID, const CString& strName, UINT uMsg, WPARAM wParam,
                                              LPARAM lParam) {
   if (const LRESULT handled = CDuiHandler::OnDuiMessage(uID, strName, uMsg, wParam, lParam)) return handled;
-  LogHandlerMessage(u"DuiHandlerMemberCenter", uID, strName, uMsg, wParam, lParam);
+  LogHandlerMessage(this, u"DuiHandlerMemberCenter", uID, strName, uMsg, wParam, lParam);
   if (uMsg != CTRL_MSG_BUTTON_DOWN) return 0;
   if (strName == u"member.btn.deleteVerify") {
     StartDeviceLogin();

@@ -176,7 +176,7 @@ void CDuiHandlerMemberLogin::UpdatePasswordVisibility() {
 LRESULT CDuiHandlerMemberLogin::OnDuiMessage(UINT uID, const CString& strName, UINT uMsg, WPARAM wParam,
                                              LPARAM lParam) {
   if (const LRESULT handled = CDuiHandler::OnDuiMessage(uID, strName, uMsg, wParam, lParam)) return handled;
-  LogHandlerMessage(u"CDuiHandlerMemberLogin", uID, strName, uMsg, wParam, lParam);
+  LogHandlerMessage(this, u"CDuiHandlerMemberLogin", uID, strName, uMsg, wParam, lParam);
   if (strName == u"member.btn.cancel" && uMsg == CTRL_MSG_BUTTON_UP) {
     if (CMemberCenterLoginDlg* dialog = m_pDialog) dialog->PostMessage(WM_DUI_END, 2);
     return 1;

@@ -43,7 +43,7 @@ void CDuiHandlerPatch::OnInit() {
 LRESULT CDuiHandlerPatch::OnDuiMessage(UINT uID, const CString& strName, UINT uMsg, WPARAM wParam,
                                        LPARAM lParam) {
   if (const LRESULT taken = CDuiHandler::OnDuiMessage(uID, strName, uMsg, wParam, lParam)) return taken;
-  LogHandlerMessage(u"CDuiHandlerPatch", uID, strName, uMsg, wParam, lParam);
+  LogHandlerMessage(this, u"CDuiHandlerPatch", uID, strName, uMsg, wParam, lParam);
   if (strName == u"Patch.btn.close") {
     if (uMsg != CTRL_MSG_BUTTON_UP) return 0;
     OnCloseClicked();

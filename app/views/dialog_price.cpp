@@ -17,6 +17,6 @@ void CDialogPrice::OnInit() {
 
 LRESULT CDialogPrice::OnDuiMessage(UINT uID, const CString& strName, UINT uMsg, WPARAM wParam, LPARAM lParam) {
   if (const LRESULT handled = CDuiHandler::OnDuiMessage(uID, strName, uMsg, wParam, lParam)) return handled;
-  LogHandlerMessage(u"CDialogPrice", uID, strName, uMsg, wParam, lParam);
+  LogHandlerMessage(this, u"CDialogPrice", uID, strName, uMsg, wParam, lParam);
   return 0;
 }

@@ -46,7 +46,12 @@ LPCWSTR CDuiEdit::GetBaseClassName() { return CControlBaseFont::GetClassName(); 
 HRESULT CDuiEdit::SetAttribute(const CString& name, const CString& value, BOOL loading) {
   using Self = CDuiEdit;
   static constexpr DuiAttribute<Self> kAttributes[] = {
-      {u"password", DuiBoolField<&Self::m_bPassword>, DuiResult::One},
+      {u"password",
+       [](Self& self, const CString& text, BOOL) {
+         self.m_bPassword = ParseBoolAttribute(text);
+         if (self.m_bPassword) self.m_bSecretInput = TRUE;
+       },
+       DuiResult::One},
       {u"multiline", DuiBoolField<&Self::m_bMultiline>, DuiResult::One},
       {u"wantreturn", DuiBoolField<&Self::m_bWantReturn>, DuiResult::One},
       {u"autohscroll", DuiBoolField<&Self::m_bAutoHScroll>, DuiResult::One},

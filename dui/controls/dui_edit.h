@@ -82,6 +82,10 @@ class CDuiEdit : public CControlBaseFont {
   int GetFilter() const { return m_nFilter; }
   const CString& GetAuctionKind() const { return m_strAuction; }
   BOOL IsPassword() const { return m_bPassword; }
+  // Whether the edit takes a secret: it is a password edit, or was one and
+  // only shows its text for a while (an eye image held down). The keys
+  // typed into it never go to a log.
+  BOOL HoldsSecretInput() const { return m_bPassword || m_bSecretInput; }
   BOOL IsReadOnly() const { return m_bReadOnly; }
   void SetReadOnly(BOOL readOnly) { m_bReadOnly = readOnly; }
   const CRect& GetTextRect() const { return m_rcText; }
@@ -119,6 +123,7 @@ class CDuiEdit : public CControlBaseFont {
   SideImage m_small;
   BOOL m_bSmallImageClick = FALSE;  // the small image is a button
   int m_bPassword = 0;
+  BOOL m_bSecretInput = FALSE;  // set once "password" was on
   int m_bMultiline = 0;
   int m_bWantReturn = 1;
   int m_bAutoHScroll = 0;

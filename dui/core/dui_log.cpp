@@ -1,8 +1,12 @@
 #include "dui/core/dui_log.h"
 
-#include <algorithm>
-#include <cstdio>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
+
+#include "foundation/file_replace.h"
 #include "platform/base/find_files.h"
 #include "platform/base/paths.h"
 #include "platform/base/stdio_files.h"
@@ -118,25 +122,23 @@ void DuiLogFile::Write(int level, LPCWSTR format, std::span<const platform::Form
 }
 
 void DuiLogFile::WriteLocked(int level, const std::u16string& message, bool formatHasLineFeed) {
-  FILE* file = _wfopen(path_, u"ab");
-  if (!file) return;
-  if (std::fseek(file, 0, SEEK_END) != 0) {
-    std::fclose(file);
+  // Handlers log what the user does in their controls: the file is
+  // owner-only, as the other files that hold user data.
+  int fd = foundation::OpenOwnerOnlyForAppend(platform::ToLinuxPath(path_.View()));
+  if (fd < 0) return;
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) {
+    ::close(fd);
     return;
   }
-  const long size = std::ftell(file);
-  if (size < 0) {
-    std::fclose(file);
-    return;
-  }
-  if (static_cast<ULONGLONG>(size) > maxSize_) {
-    std::fclose(file);
+  if (static_cast<ULONGLONG>(st.st_size) > maxSize_) {
+    ::close(fd);
     const CString stem = baseName_ + u".logbak";
     // When the move fails the line is appended to the old file rather than
     // emptying it: losing the log is worse than a log over its limit.
     if (RenameToBackup(path_, stem)) PurgeBackups(folder_, stem + u".*", keep_);
-    file = _wfopen(path_, u"ab");
-    if (!file) return;
+    fd = foundation::OpenOwnerOnlyForAppend(platform::ToLinuxPath(path_.View()));
+    if (fd < 0) return;
   }
   SYSTEMTIME now{};
   Now(&now);
@@ -146,8 +148,14 @@ void DuiLogFile::WriteLocked(int level, const std::u16string& message, bool form
       platform::FormatW(lineFormat, LevelWord(level), now.wYear, now.wMonth, now.wDay, now.wHour,
                         now.wMinute, now.wSecond, GetCurrentThreadId(), message);
   const std::string bytes = platform::Utf16ToUtf8(line);
-  std::fwrite(bytes.data(), 1, bytes.size(), file);
-  std::fclose(file);
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    done += static_cast<std::size_t>(n);
+  }
+  ::close(fd);
 }
 
 bool DuiLogFile::RenameToBackup(LPCWSTR path, LPCWSTR stem) {

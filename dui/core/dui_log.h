@@ -5,7 +5,8 @@
 //   "ERROR 2024-05-06 07:08:09[1234] : message\n"
 //
 // Each line opens, checks, appends and closes the file, so a crash loses no
-// written line and outside rotation or deletion is tolerated. A file grown
+// written line and outside rotation or deletion is tolerated. Handlers log
+// what the user does, so the file is owner-only (0600). A file grown
 // past the size limit is moved to "<base>.logbak.<YYYY-MM-DD-hh-mm-ss>.log"
 // beside it (with "~NN" before ".log" when that name is taken) and only the
 // newest backups are kept.

@@ -1,14 +1,20 @@
 #include "foundation/app_log.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
 #include <atomic>
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <mutex>
 #include <set>
 #include <sstream>
 #include <thread>
 #include <vector>
 
+#include "platform/base/utf.h"
 #include "tests/foundation/support/test_folder.h"
 #include "tests/foundation/support/thread_probe.h"
 
@@ -294,6 +300,63 @@ TEST_F(LogTest, InitFromTwoThreadsStartsOneWriter) {
   log.Shutdown();
   const std::string msg = Read("20240131_msg.LOG");
   EXPECT_NE(msg.find("= I = after both"), std::string::npos);
+}
+
+std::string Utf16Le(const std::u16string& text) {
+  std::string bytes;
+  for (char16_t c : text) {
+    bytes += static_cast<char>(c & 0xFF);
+    bytes += static_cast<char>(c >> 8);
+  }
+  return bytes;
+}
+
+// A full disk, played by a file size limit: the line it cuts (here in the
+// middle of a character) is ended, and once the disk takes lines again a
+// note of the bytes lost comes before the next line. The files are
+// owner-only.
+TEST_F(LogTest, ALineTheDiskCutsIsEndedAndTheLossNoted) {
+  CLog_File log;
+  ASSERT_EQ(Init(log), 1);
+  const std::u16string stamp = u"2024/01/31 09:05:07 042 = I = ";
+  const std::u16string first = stamp + u"first\r\n";
+  const std::u16string cut = stamp + u"second line, 中文 cut by the disk\r\n";
+  const std::u16string lost = stamp + u"third line, lost whole\r\n";
+  const std::u16string after = stamp + u"fourth\r\n";
+  log.AddLog(u"first", u'I');
+  ASSERT_TRUE(log.Flush());
+  const std::string path = folder_.LinuxPath() + "/Log/20240131_msg.LOG";
+  const std::size_t cutAt = 2 * (stamp.size() + 13) + 1;  // "中" cut after its low byte
+  rlimit old{};
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+  rlimit limited = old;
+  limited.rlim_cur = std::filesystem::file_size(path) + cutAt;
+  const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
+  log.AddLog(u"second line, 中文 cut by the disk", u'I');
+  const bool flushedCut = log.Flush();
+  log.AddLog(u"third line, lost whole", u'I');
+  const bool flushedLost = log.Flush();
+  setrlimit(RLIMIT_FSIZE, &old);
+  std::signal(SIGXFSZ, oldHandler);
+  ASSERT_TRUE(flushedCut);
+  ASSERT_TRUE(flushedLost);
+  log.AddLog(u"fourth", u'I');
+  log.Shutdown();
+
+  std::ifstream in(path, std::ios::binary);
+  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const std::size_t lostBytes = (Utf16Le(cut).size() - 4 - cutAt) + Utf16Le(lost).size();
+  const std::u16string note = u"2024/01/31 09:05:07 042 = E = log: " +
+                              platform::Utf8ToUtf16(std::to_string(lostBytes)) +
+                              u" bytes lost, the disk refused them\r\n";
+  const std::string expected = std::string("\xFF\xFE", 2) + Utf16Le(first) + Utf16Le(cut).substr(0, cutAt) +
+                               std::string(1, '\0') + Utf16Le(u"\r\n") + Utf16Le(note) + Utf16Le(after);
+  EXPECT_EQ(bytes, expected);
+  for (const char* name : {"20240131_msg.LOG", "20240131_err.LOG"})
+    EXPECT_EQ(std::filesystem::status(folder_.LinuxPath() + "/Log/" + name).permissions(),
+              std::filesystem::perms::owner_read | std::filesystem::perms::owner_write)
+        << name;
 }
 
 }  // namespace

@@ -1,0 +1,115 @@
+#include "foundation/log_day_file.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "foundation/file_replace.h"
+#include "platform/base/paths.h"
+
+namespace {
+
+const std::string kLineEnd("\r\0\n\0", 4);
+
+std::string Utf16Le(const CString& text) {
+  std::string bytes;
+  bytes.reserve(static_cast<std::size_t>(text.GetLength()) * 2);
+  for (char16_t c : text.View()) {
+    bytes += static_cast<char>(c & 0xFF);
+    bytes += static_cast<char>(c >> 8);
+  }
+  return bytes;
+}
+
+// How many bytes of `bytes` reached the file.
+std::size_t WriteAll(int fd, const std::string& bytes) {
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    done += static_cast<std::size_t>(n);
+  }
+  return done;
+}
+
+// What ends `line` after only `landed` of its bytes reached the file: the
+// rest of its own CR LF when only that was missing, else a zero byte when
+// half a character landed (so later characters stay whole) and CR LF.
+std::string EndOfCutLine(const std::string& line, std::size_t landed) {
+  if (landed + kLineEnd.size() >= line.size()) return line.substr(landed);
+  return (landed % 2 ? std::string(1, '\0') : std::string()) + kLineEnd;
+}
+
+// The bytes of the line's text that never reached the file.
+std::uint64_t TextLost(const std::string& line, std::size_t landed) {
+  const std::size_t text = line.size() - kLineEnd.size();
+  return landed < text ? text - landed : 0;
+}
+
+}  // namespace
+
+bool LogDayFile::Open(const CString& name) {
+  Close();
+  const std::string path = platform::ToLinuxPath(name.View());
+  struct stat st {};
+  const bool existed = ::stat(path.c_str(), &st) == 0;
+  fd_ = foundation::OpenOwnerOnlyForAppend(path);
+  if (fd_ < 0) return false;
+  // Only the same file still holds the line that was cut.
+  if (name != name_) owed_.clear();
+  name_ = name;
+  if (!existed) {
+    static const std::string kBom("\xFF\xFE", 2);
+    WriteAll(fd_, kBom);
+  }
+  return true;
+}
+
+void LogDayFile::Close() {
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = -1;
+}
+
+void LogDayFile::Append(const std::vector<const CString*>& lines, const LossNote& note) {
+  if (fd_ < 0) return;
+  // The end owed to a cut line, the loss note, then the lines.
+  std::vector<std::string> pieces;
+  const bool owes = !owed_.empty();
+  if (owes) pieces.push_back(owed_);
+  const bool notes = lost_ > 0 && note;
+  if (notes) pieces.push_back(Utf16Le(note(lost_)));
+  for (const CString* line : lines) pieces.push_back(Utf16Le(*line));
+  std::string buffer;
+  for (const std::string& piece : pieces) buffer += piece;
+  const std::size_t landed = WriteAll(fd_, buffer);
+  if (landed == buffer.size()) {
+    owed_.clear();
+    lost_ = 0;
+    return;
+  }
+  std::string owed;
+  std::uint64_t lost = lost_;
+  std::size_t start = 0;
+  for (std::size_t i = 0; i < pieces.size(); ++i) {
+    const std::string& piece = pieces[i];
+    const bool isOwed = owes && i == 0;
+    const bool isNote = notes && i == (owes ? 1u : 0u);
+    const std::size_t end = start + piece.size();
+    if (landed >= end) {
+      if (isNote) lost -= lost_;  // reported
+    } else if (landed <= start) {
+      if (isOwed) owed = piece;
+      else if (!isNote) lost += piece.size();
+    } else if (isOwed) {
+      owed = piece.substr(landed - start);
+    } else {
+      owed = EndOfCutLine(piece, landed - start);
+      if (!isNote) lost += TextLost(piece, landed - start);
+    }
+    start = end;
+  }
+  owed_ = std::move(owed);
+  lost_ = lost;
+}
