@@ -271,9 +271,10 @@ void CVRFSocketManager::SendThread() {
           connected_ = false;
         }
       }
-      CloseConnection();
-      Log(u'M', u"Disconnect.");
     }
+    // Every pass ends here, also one that found no server to try.
+    CloseConnection();
+    Log(u'M', u"Disconnect.");
     if (!running_.load()) break;
     if (passCount_.load() >= kRetryLimit && !noRetryReleased_.load()) RetryLoop();
     ReplyConnectError();
