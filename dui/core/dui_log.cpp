@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cerrno>
 
+#include "foundation/app_log.h"
 #include "foundation/file_replace.h"
 #include "platform/base/find_files.h"
 #include "platform/base/paths.h"
@@ -103,9 +104,13 @@ LPCWSTR DuiLogFile::LevelWord(int level) {
 
 void DuiLogFile::Write(int level, LPCWSTR format, std::span<const platform::FormatArg> args) {
   if (!format) return;
-  // Without a log file the skin asked for no framework log: its lines are
-  // dropped, not moved into the application's log.
-  if (!enabled_) return;
+  if (!enabled_) {
+    if (level >= 4 && Log_isInitialised()) {
+      const std::u16string message = platform::FormatWide(format, args);
+      Log_write(message.c_str(), 1);
+    }
+    return;
+  }
   if (level < level_) return;
   std::u16string message = platform::FormatWide(format, args);
   if (message.size() > static_cast<std::size_t>(kMaxMessage)) {

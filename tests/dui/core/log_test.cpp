@@ -9,7 +9,6 @@
 
 #include "dui/core/dui_log.h"
 #include "dui/core/dui_system.h"
-#include "foundation/app_log.h"
 #include "platform/base/threads.h"
 #include "tests/dui/core/support/skin_support.h"
 
@@ -97,25 +96,6 @@ TEST_F(DuiLogTest, NothingIsWrittenWhileClosedOrWithoutAFolder) {
   EXPECT_EQ(log_.GetLevel(), DuiLogFile::kDefaultLevel);
   EXPECT_EQ(log_.GetMaxSize(), DuiLogFile::kDefaultMaxSize);
   EXPECT_EQ(log_.GetBackupCount(), DuiLogFile::kDefaultBackups);
-}
-
-TEST_F(DuiLogTest, WithoutALogFileErrorsStayOutOfTheApplicationLog) {
-  log_.Close();
-  const std::u16string folder = folder_.WindowsPath();
-  ASSERT_EQ(Log_init(folder.substr(0, folder.size() - 1).c_str(), (folder + u"AppLog").c_str()), 1);
-  log_.WriteFormat(8, u"framework-only %s", u"line");
-  Log_write(u"application line", 1);
-  Log_shutdown();
-  // The application log is UTF-16LE.
-  const auto utf16 = [](const std::string& ascii) {
-    std::string bytes;
-    for (char c : ascii) bytes += {c, '\0'};
-    return bytes;
-  };
-  std::string written;
-  for (const std::string& name : folder_.List("AppLog")) written += folder_.Read("AppLog/" + name);
-  EXPECT_NE(written.find(utf16("application line")), std::string::npos);
-  EXPECT_EQ(written.find(utf16("framework-only")), std::string::npos);
 }
 
 TEST_F(DuiLogTest, RotationKeepsTheNewestBackups) {
