@@ -6,7 +6,11 @@
 // The counter "x_bare" of each client measure is its time over that
 // floor's. The login dialog's time includes the update dialog, whose stages
 // run on a fixed 250 ms tick and which ends on a 1 s timer. "rss_MiB" and
-// "peak_rss_MiB" are the client's resident memory at the login dialog.
+// "peak_rss_MiB" are the client's resident memory (VmRSS, VmHWM) at the
+// login dialog. BM_ClientMainWindowAfterSignIn signs the demo member in on a
+// fresh program folder and times Enter to the painted main window; its
+// counters are the resident memory at the login dialog just before and at
+// the main window once its modules have drawn.
 // A window counts as painted once it is not all black.
 #include <benchmark/benchmark.h>
 
@@ -34,6 +38,12 @@ constexpr auto kPoll = milliseconds(2);
 constexpr auto kStartLimit = seconds(60);
 constexpr const char* kLoginTitle = "登入";
 constexpr const char* kBareTitle = "bare window";
+constexpr const char* kMainTitle = "雲杉股市";
+constexpr int kMainMinWidth = 800;
+// What the walk waits for a window to take in input, and for the main
+// window's modules to draw their first quotes.
+constexpr int kLoginSettleMs = 700;
+constexpr int kMainSettleMs = 1500;
 
 // The display, the seeded program folder and the peer, made once; a
 // warm-up start of the client gives the login dialog's size.
@@ -182,6 +192,59 @@ void MeasureClient(benchmark::State& state, const char* title) {
     state.SetLabel("includes the update dialog: 250 ms stage ticks and its 1 s end timer");
   }
 }
+
+// The main window: exactly its title, at its size (the login dialog and the
+// message boxes are smaller).
+std::optional<double> WaitMainWindow(smoke::XSession& x, smoke::ChildProcess& child, Clock::time_point start) {
+  while (Clock::now() - start < kStartLimit) {
+    for (const smoke::XWindowInfo& w : x.Windows())
+      if (w.title == kMainTitle && w.width >= kMainMinWidth && Painted(x, w))
+        return std::chrono::duration<double>(Clock::now() - start).count();
+    if (!child.Running()) return std::nullopt;
+    std::this_thread::sleep_for(kPoll);
+  }
+  return std::nullopt;
+}
+
+// Every sign-in on a program folder of its own, as a new user's: what one
+// sign-in saves (the member, the layout) does not change the next.
+void BM_ClientMainWindowAfterSignIn(benchmark::State& state) {
+  Scene& scene = GetScene();
+  if (!scene.error.empty()) return state.SkipWithError(scene.error.c_str());
+  if (!scene.x->HasXTest()) return state.SkipWithError("the display has no XTest");
+  double loginRss = 0, rss = 0, peak = 0;
+  for (auto _ : state) {
+    smoke::LocalRun run("tq_startup_bench_main");
+    if (!run.StartPeer()) return state.SkipWithError("the local platform peer did not start");
+    run.AcceptAgreement();
+    auto client = run.StartClient(scene.display.name());
+    smoke::XWindowInfo login;
+    if (!WaitPainted(*scene.x, *client, kLoginTitle, Clock::now(), &login)) {
+      End(*scene.x, *client);
+      return state.SkipWithError("the client showed no login dialog");
+    }
+    smoke::Settle(kLoginSettleMs);
+    loginRss = std::max(loginRss, StatusMiB(client->pid(), "VmRSS"));
+    smoke::TypeDemoMember(*scene.x, login);
+    const Clock::time_point start = Clock::now();
+    scene.x->Key("Return");
+    const std::optional<double> elapsed = WaitMainWindow(*scene.x, *client, start);
+    if (!elapsed) {
+      End(*scene.x, *client);
+      return state.SkipWithError("the main window was not painted after signing in");
+    }
+    smoke::Settle(kMainSettleMs);
+    rss = std::max(rss, StatusMiB(client->pid(), "VmRSS"));
+    peak = std::max(peak, StatusMiB(client->pid(), "VmHWM"));
+    End(*scene.x, *client);
+    state.SetIterationTime(*elapsed);
+  }
+  state.counters["login_rss_MiB"] = loginRss;
+  state.counters["rss_MiB"] = rss;
+  state.counters["peak_rss_MiB"] = peak;
+  state.SetLabel("time: Enter to the painted main window");
+}
+BENCHMARK(BM_ClientMainWindowAfterSignIn)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 void BM_ClientFirstPaintedWindow(benchmark::State& state) { MeasureClient(state, nullptr); }
 BENCHMARK(BM_ClientFirstPaintedWindow)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);

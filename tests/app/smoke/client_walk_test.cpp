@@ -29,38 +29,14 @@ namespace {
 namespace fs = std::filesystem;
 using smoke::ReadFile;
 using smoke::WaitFor;
-using std::chrono::milliseconds;
 using std::chrono::seconds;
 
-constexpr const char* kDemoMobile = "0912345678";
-constexpr const char* kDemoPassword = "demo1234";
 // The stand-in quote module's colours of rising and falling prices.
 constexpr unsigned long kQuoteRise = 0xFF4040;
 constexpr unsigned long kQuoteFall = 0x20C060;
 
-// The client under the sanitizers runs several times slower; the pauses
-// that let it take in one input before the next grow with it.
-#if defined(__SANITIZE_ADDRESS__)
-constexpr int kSlowdown = 4;
-#else
-constexpr int kSlowdown = 1;
-#endif
-
-void Settle(int ms = 400) { std::this_thread::sleep_for(milliseconds(ms * kSlowdown)); }
-
-// On the login dialog: the password tab, the demo member's mobile number and
-// password typed into the edits.
-void TypeDemoMember(smoke::XSession& x, const smoke::XWindowInfo& login) {
-  x.Click(login.x + 120, login.y + 99);
-  Settle();
-  x.Click(login.x + 180, login.y + 180);
-  Settle();
-  x.Type(kDemoMobile);
-  x.Click(login.x + 180, login.y + 250);
-  Settle();
-  x.Type(kDemoPassword);
-  Settle();
-}
+using smoke::Settle;
+using smoke::TypeDemoMember;
 
 // The shutdown dialog ("程式關閉", drawn in its client area) is the one
 // window without a title.

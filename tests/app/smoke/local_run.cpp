@@ -11,10 +11,34 @@
 #include <sstream>
 #include <thread>
 
+#include "tests/app/smoke/x_session.h"
+
 namespace smoke {
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr int kSlowdown = 4;
+#else
+constexpr int kSlowdown = 1;
+#endif
+constexpr const char* kDemoMobile = "0912345678";
+constexpr const char* kDemoPassword = "demo1234";
+
+void Settle(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms * kSlowdown)); }
+
+void TypeDemoMember(XSession& x, const XWindowInfo& login) {
+  x.Click(login.x + 120, login.y + 99);
+  Settle();
+  x.Click(login.x + 180, login.y + 180);
+  Settle();
+  x.Type(kDemoMobile);
+  x.Click(login.x + 180, login.y + 250);
+  Settle();
+  x.Type(kDemoPassword);
+  Settle();
+}
 
 fs::path BinFolder() { return fs::read_symlink("/proc/self/exe").parent_path(); }
 

@@ -21,6 +21,16 @@ std::string ReadFile(const std::filesystem::path& path);
 // Polls `condition` every 50 ms until it holds or `limit` passes.
 bool WaitFor(const std::function<bool()>& condition, std::chrono::milliseconds limit);
 
+class XSession;
+struct XWindowInfo;
+
+// A pause that lets the client take in one input before the next (longer
+// under the sanitizers, where the client runs several times slower).
+void Settle(int ms = 400);
+// On the login dialog: the password tab, the demo member's mobile number and
+// password typed into the edits (Enter is left to the caller).
+void TypeDemoMember(XSession& x, const XWindowInfo& login);
+
 // Xvfb on a display number of its own choosing, 1920 x 1080 x 24.
 class PrivateDisplay {
  public:
