@@ -26,6 +26,16 @@ bool SendWithRetries(const std::function<bool(std::int32_t& transportCode)>& sen
   }
 }
 
+// A device the platform knows by its key only (a trial login) is refused
+// by the member login with the key pair it was handed; the key login then
+// signs it in. The key login's own message replaces the member login's,
+// which only ever says the connection failed.
+bool KeyLoginAfterRefusal(CString& message, const CString& kid, const CString& ktime, const CString& deviceId) {
+  if (kid.IsEmpty() || ktime.IsEmpty() || deviceId.IsEmpty()) return false;
+  message.Empty();
+  return TCPMemberKeyLogin(message, kid, ktime);
+}
+
 }  // namespace
 
 bool LoginStageAccount(const std::vector<CString>& inputs, std::vector<CString>& outputs) {
@@ -51,8 +61,9 @@ bool LoginStageMemberMob(const std::vector<CString>& inputs, std::vector<CString
 
 bool LoginStageMemberHw(const std::vector<CString>&, std::vector<CString>& outputs) {
   CString message, kid, ktime, deviceId;
-  const bool ok = SendWithRetries(
+  bool ok = SendWithRetries(
       [&](std::int32_t& code) { return TCPMemberLoginHW(message, kid, ktime, deviceId, code); });
+  if (!ok) ok = KeyLoginAfterRefusal(message, kid, ktime, deviceId);
   outputs = {message, kid, ktime, deviceId};
   return ok;
 }
@@ -69,8 +80,7 @@ bool LoginStageMemberKey(const std::vector<CString>&, std::vector<CString>& outp
   CString message, kid, ktime, deviceId;
   std::int32_t code = kTcpReplyOk;
   bool ok = TCPMemberLoginHW(message, kid, ktime, deviceId, code);
-  if (!ok && !kid.IsEmpty() && !ktime.IsEmpty() && !deviceId.IsEmpty())
-    ok = TCPMemberKeyLogin(message, kid, ktime);
+  if (!ok) ok = KeyLoginAfterRefusal(message, kid, ktime, deviceId);
   outputs.clear();
   if (ok) outputs.push_back(deviceId);
   return ok;

@@ -7,11 +7,12 @@
 //                        out: account, secret, message           retries
 //   LoginStageMemberMob  in: mobile, message  out: mobile, message  retries
 //   LoginStageMemberHw   in: none  out: message, kid, ktime, device id
-//                                                                 retries
+//                        retries; a device refused with a key pair
+//                        (a trial login's) signs in with the key
 //   LoginStageVerifySms  in: mobile, code, message
 //                        out: mobile, code, message
 //   LoginStageMemberKey  in: none  out: the device id on success, none on
-//                        failure
+//                        failure; the member login, then the key login
 //   LoginStageRequestSms in: mobile, message  out: mobile, message
 //
 // A retrying callback sends its request again while it fails without a

@@ -316,6 +316,50 @@ TEST_F(LoginDialogTest, DeviceLoginFallsBackToTheKey) {
   EXPECT_EQ(DecryptString(Saved(u"LOGIN_MACC_MM")), hid);
 }
 
+// A trial login is a device the platform knows by its key only: the next
+// start signs that device in by itself, with no box, through the same key
+// the try button used.
+TEST_F(LoginDialogTest, ATrialLoginSignsInByItselfOnTheNextStart) {
+  ASSERT_TRUE(scene_->ok());
+  Open();
+  Click(u"Login.btn.normalTry");
+  ASSERT_TRUE(PumpUntil([&] { return handler_->GetFinal() == 1; }));
+  scene_->Dui().RemoveDuiHandler(handler_);
+  scene_->Dui().RemoveDuiDialog(dialog_);
+  Boxes::Texts().clear();
+  apitest::Record().loginAccount.Empty();
+
+  Open();
+  EXPECT_EQ(handler_->GetStage(), CDuiHandlerLogin::kMemberDevice);
+  ASSERT_TRUE(PumpUntil([&] { return handler_->GetFinal() == 1 || !Boxes::Texts().empty(); }));
+  EXPECT_TRUE(Boxes::Texts().empty()) << platform::Utf16ToUtf8(Boxes::Texts().front().View());
+  EXPECT_EQ(handler_->GetFinal(), 1);
+  EXPECT_EQ(scene_->Peer().Requests(141).size(), 2u);
+  EXPECT_EQ(Saved(u"LOGIN_WAY"), CString(u"-1"));
+}
+
+// A saved trial login whose key the platform no longer takes: the dialog
+// shows the platform's refusal, not a connection failure, and waits for
+// the user.
+TEST_F(LoginDialogTest, ARefusedTrialKeyShowsTheRefusalNotAConnectionFailure) {
+  peers::MemberCentreScript::Options script;
+  script.deviceMember = 99;  // no such member: the key login is refused
+  LoginScene::Options options;
+  options.script = script;
+  scene_.reset();
+  scene_ = std::make_unique<LoginScene>(options);
+  ASSERT_TRUE(scene_->ok());
+  const CString hid(platform::Utf8ToUtf16(SceneHid()));
+  ASSERT_TRUE(SaveLoginSettings(kLoginWayDevice, hid, hid, false));
+  Open();
+  EXPECT_EQ(handler_->GetStage(), CDuiHandlerLogin::kMemberDevice);
+  ASSERT_TRUE(PumpUntil([] { return !Boxes::Texts().empty(); }));
+  EXPECT_EQ(Boxes::Texts()[0], CString(u"登入失敗\n錯誤代碼為：10010\n錯誤訊息為：金鑰驗證失敗"));
+  EXPECT_EQ(scene_->Peer().Requests(141).size(), 1u);
+  EXPECT_EQ(handler_->GetStage(), CDuiHandlerLogin::kIdle);
+  EXPECT_FALSE(dialog_->GetControl(u"rc.mask")->GetVisible());
+}
+
 TEST_F(LoginDialogTest, FailureWhileDisconnectedDisablesLogin) {
   ASSERT_TRUE(scene_->ok());
   ASSERT_TRUE(scene_->HoldManager());
