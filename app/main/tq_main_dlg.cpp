@@ -5,6 +5,7 @@
 #include "app/main/main_state.h"
 #include "app/main/tq_main_handler.h"
 #include "app/module/module_host.h"
+#include "dui/core/control_base.h"
 #include "dui/core/dui_system.h"
 #include "platform/base/paths.h"
 #include "platform/user/input.h"
@@ -17,6 +18,21 @@ constexpr WORD kKeyF = 'F';
 constexpr UINT kShownTimerElapse = 1;
 
 bool KeyDown(int key) { return (::GetKeyState(key) & 0x8000) != 0; }
+
+// Whether something at `point` (client co-ordinates) takes a press. A
+// container takes it only through one of its children: the system bar's
+// panel reaches past its last button, to where its overflow begins.
+bool TakesPressAt(CControlBase* control, CPoint point) {
+  if (!control->IsControlVisible() || !control->GetResponse() || control->GetDisable() ||
+      !control->PtInControl(point))
+    return false;
+  if (CString(control->GetClassName()) != u"div") return true;
+  CPoint inner = point;
+  control->TransformPoint(inner);
+  for (CControlBase* child : control->GetControls())
+    if (TakesPressAt(child, inner)) return true;
+  return false;
+}
 
 }  // namespace
 
@@ -174,6 +190,13 @@ LRESULT CTQMainDlg::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
   switch (msg) {
     case mainmsg::kTrayNotify: return OnTrayNotify(lParam);
     case WM_MOUSEMOVE: OnMainMouseMove(); return CTQDlg::WindowProc(msg, wParam, lParam);
+    case WM_NCHITTEST: {
+      const LRESULT hit = CTQDlg::WindowProc(msg, wParam, lParam);
+      if (hit != HTCLIENT) return hit;
+      CPoint point(GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam));
+      ::ScreenToClient(m_hWnd, &point);
+      return IsFreeTitleBar(point) ? HTCAPTION : hit;
+    }
     case WM_SIZE: {
       const LRESULT result = CTQDlg::WindowProc(msg, wParam, lParam);
       LayoutSystemBar();
@@ -192,6 +215,14 @@ LRESULT CTQMainDlg::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
     }
     default: return CTQDlg::WindowProc(msg, wParam, lParam);
   }
+}
+
+bool CTQMainDlg::IsFreeTitleBar(CPoint point) {
+  CControlBase* caption = GetBaseControl(u"win.caption");
+  if (!caption || !caption->GetVisible() || !caption->GetRect().PtInRect(point)) return false;
+  for (CControlBase* control : GetBaseControls())
+    if (TakesPressAt(control, point)) return false;
+  return true;
 }
 
 bool CTQMainDlg::LiteMaxPressed() {

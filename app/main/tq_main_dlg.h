@@ -149,6 +149,10 @@ class CTQMainDlg : public CTQDlg {
   void ChooseWatchListPlatform();
   void AskProductReload();
   bool LiteMaxPressed();
+  // The title bar ("win.caption") where no control takes a press: the
+  // window's caption, which moves the window and maximises it on a double
+  // click (the dialog's own drag starts only where no control is).
+  bool IsFreeTitleBar(CPoint point);
 
   DuiWeakRef<CDuiHandler> m_pMainHandler;
   DuiWeakRef<CControlBase> m_pQuotesAnchor;

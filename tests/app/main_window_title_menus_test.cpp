@@ -130,7 +130,8 @@ TEST(TitleBar, MovesSizesAndMaximisesTheWindow) {
     const char* where;
     POINT client;  // on the title bar
   } spots[] = {{"the title", {100, 18}}, {"the logo", {20, 18}}, {"the bar beside the title", {175, 18}},
-               {"the bar under the system bar", {640, 33}}};
+               {"the bar under the system bar", {640, 33}},
+               {"the system bar past its last button", {700, 18}}};
   for (const auto& spot : spots) {
     const RECT before = WindowRect(hwnd);
     DragScreen(t::ClientToScreenPoint(hwnd, spot.client), 40, 30);
@@ -138,6 +139,14 @@ TEST(TitleBar, MovesSizesAndMaximisesTheWindow) {
     EXPECT_EQ(after.left - before.left, 40) << spot.where;
     EXPECT_EQ(after.top - before.top, 30) << spot.where;
     EXPECT_EQ(after.right - after.left, before.right - before.left) << spot.where;
+  }
+  // A system-bar button keeps its press.
+  {
+    const RECT before = WindowRect(hwnd);
+    DragScreen(t::ClientToScreenPoint(hwnd, POINT{200, 18}), 40, 30);
+    const RECT after = WindowRect(hwnd);
+    EXPECT_EQ(after.left, before.left);
+    EXPECT_EQ(after.top, before.top);
   }
 
   // The right and bottom edges size it; the left edge stops at the least
@@ -176,6 +185,15 @@ TEST(TitleBar, MovesSizesAndMaximisesTheWindow) {
   t::ClickScreen(zoomedTitle);
   t::PumpUntilIdle();
   EXPECT_FALSE(::IsZoomed(hwnd));
+  // So does a double click on the system bar past its last button.
+  t::AdvanceTime(1000);
+  const POINT free = t::ClientToScreenPoint(hwnd, POINT{700, 18});
+  t::MouseMoveScreen(free);
+  t::PumpUntilIdle();
+  t::ClickScreen(free);
+  t::ClickScreen(free);
+  t::PumpUntilIdle();
+  EXPECT_TRUE(::IsZoomed(hwnd));
 }
 
 }  // namespace
