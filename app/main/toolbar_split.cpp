@@ -72,6 +72,22 @@ bool IsSplitPageButton(const CString& name) {
   return false;
 }
 
+int ShownSplitPage(CDlgBase* dialog) {
+  const CDuiPanel* panel = LayoutPanel(dialog);
+  if (!panel) return 0;
+  const CString prefix(u"layout_split_");
+  const CString name = panel->GetXmlFileName();
+  if (name.Left(prefix.GetLength()) != prefix) return 0;
+  CString rest = name.Mid(prefix.GetLength());
+  if (rest == u"01_trade") rest = u"01";
+  for (int n = 1; n <= 10; ++n) {
+    CString digits;
+    digits.Format(u"%02d", n);
+    if (rest == digits) return n;
+  }
+  return 0;
+}
+
 LRESULT PassSplitCommand(CControlBase* panel, UINT id, const CString& command, UINT msg, WPARAM wParam,
                          LPARAM lParam) {
   if (!panel) return 0;

@@ -52,6 +52,11 @@ bool IsSplitButtonSelected(const CControlBase* button);
 // "toolbar.split.10": the only names a saved page may give.
 bool IsSplitPageButton(const CString& name);
 
+// The number (1 .. 10) of the split page the content panel "layout_full" of
+// `dialog` shows ("layout_split_03", and page 1's "layout_split_01_trade"),
+// 0 when it shows none of them (no panel, a custom view).
+int ShownSplitPage(CDlgBase* dialog);
+
 // Passes one command (a toolbar button's name with its message) to a
 // CToolbarSplit set for the moment as the handler of `panel`, the main
 // window's "layout_full": the main menu's split commands, and the first page

@@ -1,6 +1,7 @@
 #include "app/main/tq_main_handler.h"
 
 #include <string>
+#include <vector>
 
 #include "api/patch_file_list.h"
 #include "api/telegrams.h"
@@ -13,6 +14,7 @@
 #include "app/module/module_host.h"
 #include "dui/advanced/dui_menu.h"
 #include "dui/controls/dui_panel.h"
+#include "dui/core/control_message.h"
 #include "dui/core/dlg_base.h"
 #include "dui/core/dui_message_box.h"
 #include "dui/core/dui_system.h"
@@ -46,12 +48,23 @@ void PostReply(UINT message, std::string* reply) {
   if (!posted) delete reply;
 }
 
-struct SplitCommand {
-  const char16_t* item;
-  const char16_t* command;
-  const char16_t* image;  // set on "dlg.split.btn", or null
-  bool passButtonId;
-};
+// The main window's current choices, marked in its menus (and in their
+// sub-menus, which take the records over): the item of its window mode and
+// the item of the split page its content panel shows.
+std::vector<MenuItemOverride> CurrentChoiceMarks(CTQMainDlg* owner) {
+  std::vector<MenuItemOverride> marks;
+  if (!owner) return marks;
+  const char16_t* mode = u"menuitem_mode.lite.mode";
+  if (owner->GetWindowMode() == CTQMainDlg::kModeNormal) mode = u"menuitem_mode.normal.mode";
+  else if (owner->GetWindowMode() == CTQMainDlg::kModeSingleLine) mode = u"menuitem_mode.single.line.mode";
+  marks.push_back(MenuItemOverride{mode, CString(), 1, 0, 1});
+  if (const int page = ShownSplitPage(owner)) {
+    CString item;
+    item.Format(u"menuitem_split.%d", page);
+    marks.push_back(MenuItemOverride{item, CString(), 1, 0, 1});
+  }
+  return marks;
+}
 
 }  // namespace
 
@@ -104,6 +117,12 @@ LRESULT CTQMainHandler::OnDuiMessage(UINT uID, const CString& strName, UINT uMsg
   if (strName == u"statusbar_btn_active" && uMsg == kMsgClick) return 1;
   if (strName == u"button.menu" && uMsg == kMsgClick) {
     ShowMainMenu(uID);
+    return 1;
+  }
+  // The title bar's window-mode and page buttons: the main menu's two
+  // lists on their own.
+  if ((strName == u"dlg.mode.btn" || strName == u"dlg.split.btn") && uMsg == kMsgClick) {
+    ShowTitleMenu(strName == u"dlg.mode.btn" ? u"menu_mode" : u"menu_split", strName);
     return 1;
   }
   if (strName.Left(14) == u"menuitem_mode." && uMsg == kMsgClick) {
@@ -207,10 +226,32 @@ void CTQMainHandler::ShowMainMenu(UINT controlId) {
   }
   owner->ClientToScreen(&corner);
   auto* menu = new CDuiMenu(DuiSystem::Instance()->GetDefaultFont(u""), 14, 0);
+  menu->SetItemOverrides(CurrentChoiceMarks(owner));
   if (!menu->LoadXmlFile(u"menu_main", owner->m_hWnd, corner.x, corner.y, 0) || !menu->m_hWnd) {
     delete menu;
     return;
   }
+  ::ShowWindow(menu->m_hWnd, SW_SHOW);
+}
+
+void CTQMainHandler::ShowTitleMenu(const CString& menuName, const CString& buttonName) {
+  CTQMainDlg* owner = m_pOwner;
+  CControlBase* button = owner ? FindDialogControl(owner, buttonName) : nullptr;
+  if (!button) return;
+  // Under the button's middle, as a button's own menu opens.
+  const CRect rect = button->GetRect();
+  CPoint corner(rect.left + rect.Width() / 2, rect.bottom);
+  owner->ClientToScreen(&corner);
+  auto* menu = new CDuiMenu(DuiSystem::Instance()->GetDefaultFont(u""), 14, 0);
+  menu->SetAutoClose(FALSE);
+  menu->SetOwnerControl(button);
+  menu->SetItemOverrides(CurrentChoiceMarks(owner));
+  if (!menu->LoadXmlFile(menuName, owner->m_hWnd, corner.x, corner.y, kDuiMenuCommandMessage) || !menu->m_hWnd) {
+    menu->DetachOwner();
+    delete menu;
+    return;
+  }
+  menu->SetAutoClose(TRUE);
   ::ShowWindow(menu->m_hWnd, SW_SHOW);
 }
 

@@ -1,6 +1,7 @@
 // CTQMainHandler: the handler of the main window. It answers the window's
-// own controls (main menu, window modes, split-page commands, order bar,
-// skin chooser), the main window's framework timers and a second
+// own controls (main menu and the title bar's mode and page menus, each
+// with the current mode and page marked; window modes, split-page
+// commands, order bar, skin chooser), the main window's framework timers and a second
 // instance's command line, creates the tray icon and the split-page
 // toolbar's handler, saves the layout when the window closes, and owns the
 // watch-list and product-tree requests that run on one-shot multimedia
@@ -60,6 +61,7 @@ class CTQMainHandler : public CDuiHandler {
   LRESULT OnSkinSettings(UINT message, WPARAM wParam, LPARAM lParam);
   void OnCommandLine(LPARAM record);
   void ShowMainMenu(UINT controlId);
+  void ShowTitleMenu(const CString& menuName, const CString& buttonName);
   void SwitchMode(const CString& item);
   LRESULT RunSplitCommand(const CString& item, UINT uMsg, WPARAM wParam, LPARAM lParam);
   void ToggleOrderBar();

@@ -185,8 +185,11 @@ void CTQApp::SaveShownSplitPage(CDlgBase* dialog) {
   if (!layout) return;
   // The page button of the page the panel shows ("layout_split_03" is
   // "toolbar.split.03"); a panel showing no such page leaves the saved one.
-  const CString button = u"toolbar.split." + layout->GetXmlFileName().Right(2);
-  if (IsSplitPageButton(button)) SaveToolbarSplitName(button);
+  if (const int page = ShownSplitPage(dialog)) {
+    CString button;
+    button.Format(u"toolbar.split.%02d", page);
+    SaveToolbarSplitName(button);
+  }
   const QuoteModuleExports* quote = GetModuleHost().Quote();
   if (quote && quote->SaveLayoutSetting) quote->SaveLayoutSetting(layout);
 }

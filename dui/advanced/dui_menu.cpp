@@ -247,7 +247,10 @@ void CDuiMenu::OnWindowCreated(const CRect& client) {
     }
     if (record.visible == 0) control->SetVisible(FALSE);
     if (record.disabled != 0) control->SetDisable(TRUE);
-    if (record.check != -1 && item) item->SetCheck(record.check);
+    if (record.check != -1 && item) {
+      if (item->IsCheckItem()) item->SetCheck(record.check);
+      else item->SetMarked(record.check != 0);
+    }
   }
   LayoutItems();
 }

@@ -25,7 +25,8 @@ struct MenuItemOverride {
   CString title;      // empty: keep
   int visible = 1;    // 0 hides the item
   int disabled = 0;   // non-zero disables it
-  int check = -1;     // -1: keep, else the check state
+  int check = -1;     // -1: keep, else the check state (a plain command's
+                      // mark of the current choice)
 };
 
 class CDuiMenu : public CDlgPopup {

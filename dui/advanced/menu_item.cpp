@@ -17,6 +17,9 @@ constexpr int kPlainLooks = 4;
 constexpr DWORD kHoverTextArgb = 0xFEFFFFFF;
 constexpr UINT kNoWrapMeasureTrailing = 0x1800;
 constexpr int kArrowMargin = 6;
+// The current-choice tick: its half width in pixels and its stroke.
+constexpr float kMarkHalfWidth = 5.0f;
+constexpr float kMarkStroke = 2.0f;
 
 }  // namespace
 
@@ -115,6 +118,13 @@ int CMenuItem::SetCheck(int checked) {
     UpdateControl(TRUE);
   }
   return m_bChecked;
+}
+
+void CMenuItem::SetMarked(BOOL marked) {
+  if (m_bSelect || m_bSeparator) return;
+  if ((marked != FALSE) == (m_bMarked != FALSE)) return;
+  m_bMarked = marked ? TRUE : FALSE;
+  UpdateControl(TRUE);
 }
 
 void CMenuItem::UncheckGroup() {
@@ -369,6 +379,17 @@ void CMenuItem::RenderLooks(CDC& dc, int width, int height, int looks) {
     }
   }
 
+  auto lookColour = [&](int look) -> DWORD {
+    if (hovered(look)) return kHoverTextArgb;
+    if (look == kDisabled) return m_clrDisable.GetColor();
+    return m_clrText.GetColor();
+  };
+  // The tick takes the left column unless the item shows a picture there.
+  const bool leftPicture = image && pictureWidth > 0 && !(m_bHasSubMenu && !m_pArrowImage);
+  if (m_bMarked && plain && !leftPicture) {
+    for (int look = 0; look < looks; ++look) DrawMark(graphics, look * width, height, lookColour(look));
+  }
+
   if (m_strTitle.IsEmpty() || m_bSeparator) return;
   Gdiplus::FontFamily family(m_strFont.GetString());
   Gdiplus::Font font(&family, static_cast<Gdiplus::REAL>(m_nFontWidth), m_fontStyle, Gdiplus::UnitPixel);
@@ -385,12 +406,24 @@ void CMenuItem::RenderLooks(CDC& dc, int width, int height, int looks) {
   int textLeft = m_nTextOffset >= 0 ? m_nTextOffset : m_nLeft;
   if (m_bSelect && m_nTextOffset >= 0) textLeft += pictureWidth;
   for (int look = 0; look < looks; ++look) {
-    DWORD argb = m_clrText.GetColor();
-    if (hovered(look)) argb = kHoverTextArgb;
-    else if (look == kDisabled) argb = m_clrDisable.GetColor();
-    Gdiplus::SolidBrush brush{Gdiplus::Color(argb)};
+    Gdiplus::SolidBrush brush{Gdiplus::Color(lookColour(look))};
     const Gdiplus::RectF box(static_cast<Gdiplus::REAL>(look * width + textLeft), 0.0f,
                              static_cast<Gdiplus::REAL>(width - textLeft), static_cast<Gdiplus::REAL>(height));
     graphics.DrawString(m_strTitle.GetString(), m_strTitle.GetLength(), &font, box, &format, &brush);
   }
+}
+
+void CMenuItem::DrawMark(Gdiplus::Graphics& graphics, int x, int height, DWORD argb) {
+  const float cx = static_cast<float>(x) + static_cast<float>(m_nLeft) / 2.0f;
+  const float cy = static_cast<float>(height) / 2.0f;
+  const Gdiplus::PointF tick[] = {
+      {cx - kMarkHalfWidth, cy},
+      {cx - kMarkHalfWidth / 3.0f, cy + kMarkHalfWidth * 0.8f},
+      {cx + kMarkHalfWidth, cy - kMarkHalfWidth * 0.8f},
+  };
+  Gdiplus::Pen pen(Gdiplus::Color(argb), kMarkStroke);
+  const Gdiplus::SmoothingMode before = graphics.GetSmoothingMode();
+  graphics.SetSmoothingMode(Gdiplus::SmoothingModeAntiAlias);
+  graphics.DrawLines(&pen, tick, 3);
+  graphics.SetSmoothingMode(before);
 }

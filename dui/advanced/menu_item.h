@@ -1,5 +1,7 @@
 // CMenuItem ("menuitem"): one row of a popup menu. A plain command, a check
-// item (optionally in a radio group) or a separator; it draws all its looks
+// item (optionally in a radio group) or a separator. A plain command may be
+// marked as the current choice (the window's mode, its page): it shows a
+// tick in its left column and still acts as a command. It draws all its looks
 // at once into its memory bitmap and shows the one of its state, reports
 // presses and releases to its menu, and an item with child elements opens
 // them as a cascading sub-menu when the mouse rests on it.
@@ -47,6 +49,10 @@ class CMenuItem : public CControlBaseFont, public IDuiPopupOwner {
 
   int SetCheck(int checked);
   int GetCheck() const { return m_bChecked; }
+  // The current-choice tick of a plain command (check items and separators
+  // keep none); repaints when it changes.
+  void SetMarked(BOOL marked);
+  BOOL IsMarked() const { return m_bMarked; }
   int GetState() const { return m_nState; }
   BOOL IsCheckItem() const { return m_bSelect; }
   BOOL IsSeparator() const { return m_bSeparator; }
@@ -75,9 +81,11 @@ class CMenuItem : public CControlBaseFont, public IDuiPopupOwner {
   void SetState(int state);
   void RenderLooks(CDC& dc, int width, int height, int looks);
   void CloseSubMenu();
+  void DrawMark(Gdiplus::Graphics& graphics, int x, int height, DWORD argb);
 
   int m_nState = kNormal;
   int m_bChecked = 0;
+  BOOL m_bMarked = FALSE;
   BOOL m_bDown = FALSE;
   BOOL m_bSelect = FALSE;
   BOOL m_bSeparator = FALSE;

@@ -10,6 +10,7 @@
 #include "app/main/main_controls.h"
 #include "app/main/tq_main_dlg.h"
 #include "dui/advanced/dui_menu.h"
+#include "dui/advanced/menu_item.h"
 #include "dui/controls/dui_panel.h"
 #include "dui/core/control_base_font.h"
 #include "platform/base/utf.h"
@@ -42,6 +43,49 @@ CDuiMenu* OpenTitleMenu(CTQMainDlg* main, const char16_t* name) {
   return nullptr;
 }
 
+// Light pixels (the skin's menu text colour on its dark ground) in the
+// left column of a menu item: the current-choice tick's.
+int LeftColumnInk(CDuiMenu* menu, const char16_t* name) {
+  auto* item = dynamic_cast<CMenuItem*>(menu->GetControlByName(name));
+  if (!item) return -1;
+  const CRect rect = item->GetRect();
+  int ink = 0;
+  for (int y = rect.top; y < rect.bottom; ++y)
+    for (int x = rect.left; x < rect.left + 28; ++x) {
+      const std::uint32_t pixel = t::SurfacePixel(menu->m_hWnd, x, y);
+      if (((pixel >> 16) & 0xFF) > 0x80 && ((pixel >> 8) & 0xFF) > 0x80 && (pixel & 0xFF) > 0x80) ++ink;
+    }
+  return ink;
+}
+
+// The items of `names` that `menu` shows marked, by the ticks drawn.
+std::vector<CString> MarkedItems(CDuiMenu* menu, std::initializer_list<const char16_t*> names) {
+  std::vector<CString> marked;
+  for (const char16_t* name : names) {
+    const int ink = LeftColumnInk(menu, name);
+    EXPECT_GE(ink, 0) << platform::Utf16ToUtf8(name);
+    if (ink > 10) marked.emplace_back(name);
+  }
+  return marked;
+}
+
+constexpr std::initializer_list<const char16_t*> kModeItems = {
+    u"menuitem_mode.normal.mode", u"menuitem_mode.single.line.mode", u"menuitem_mode.lite.mode"};
+constexpr std::initializer_list<const char16_t*> kPageItems = {
+    u"menuitem_split.1", u"menuitem_split.2", u"menuitem_split.3", u"menuitem_split.4",
+    u"menuitem_split.5", u"menuitem_split.6", u"menuitem_split.7", u"menuitem_split.8",
+    u"menuitem_split.9", u"menuitem_split.10", u"menuitem_split.custom"};
+
+// The sub-menu that hovering the item `name` of `menu` opens.
+CDuiMenu* HoverSubMenu(CDuiMenu* menu, const char16_t* name) {
+  auto* item = dynamic_cast<CMenuItem*>(menu->GetControlByName(name));
+  if (!item) return nullptr;
+  const CRect rect = item->GetRect();
+  t::MouseMove(menu->m_hWnd, CPoint((rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2));
+  t::PumpUntilIdle();
+  return item->GetSubMenu();
+}
+
 struct ModeCase {
   int mode;          // the window's mode
   const char16_t* item;
@@ -58,6 +102,8 @@ TEST_P(TitleModeMenu, AChosenModeEndsTheWindowForItsRebuild) {
   t::PumpUntilIdle();
   CDuiMenu* menu = OpenTitleMenu(main, u"dlg.mode.btn");
   ASSERT_NE(menu, nullptr);
+  // The window's own mode is marked.
+  EXPECT_EQ(MarkedItems(menu, kModeItems), std::vector<CString>{kModeItems.begin()[GetParam().mode]});
   CControlBase* item = menu->GetControlByName(GetParam().item);
   ASSERT_NE(item, nullptr);
   ClickCentre(menu->m_hWnd, item);
@@ -78,9 +124,16 @@ TEST(TitlePageMenu, TheSingleLineWindowShowsTheChosenPage) {
   t::PumpUntilIdle();
   CDuiMenu* menu = OpenTitleMenu(main, u"dlg.split.btn");
   ASSERT_NE(menu, nullptr);
+  EXPECT_EQ(MarkedItems(menu, kPageItems), std::vector<CString>{u"menuitem_split.1"});
   CControlBase* item = menu->GetControlByName(u"menuitem_split.3");
   ASSERT_NE(item, nullptr);
   ClickCentre(menu->m_hWnd, item);
+  // The page shown now is the one marked.
+  menu = OpenTitleMenu(main, u"dlg.split.btn");
+  ASSERT_NE(menu, nullptr);
+  EXPECT_EQ(MarkedItems(menu, kPageItems), std::vector<CString>{u"menuitem_split.3"});
+  ::DestroyWindow(menu->m_hWnd);
+  t::PumpUntilIdle();
   auto* layout = dynamic_cast<CDuiPanel*>(FindDialogControl(main, u"layout_full"));
   ASSERT_NE(layout, nullptr);
   EXPECT_EQ(layout->GetXmlFileName().Right(2), CString(u"03"));
@@ -89,6 +142,29 @@ TEST(TitlePageMenu, TheSingleLineWindowShowsTheChosenPage) {
   EXPECT_NE(button->GetImageName().Find(u"STYLE03"), -1) << platform::Utf16ToUtf8(button->GetImageName().GetString());
   // The window stays.
   EXPECT_EQ(main->GetNextMode(), CTQMainDlg::kNextModeClose);
+}
+
+// The main menu's window-mode and page lists mark the mode and the page the
+// window shows, the page also after the toolbar chose another one.
+TEST(MainMenu, MarksTheWindowsModeAndPage) {
+  MainWindowScene scene({"probe_quote", ""});
+  CTQMainDlg* main = scene.Build(CTQMainDlg::kModeNormal);
+  ASSERT_NE(main, nullptr);
+  scene.Show(main);
+  t::PumpUntilIdle();
+  CControlBase* page5 = FindDialogControl(main, u"toolbar.split.05");
+  ASSERT_NE(page5, nullptr);
+  ClickCentre(main->m_hWnd, page5);
+  CDuiMenu* menu = OpenTitleMenu(main, u"button.menu");
+  ASSERT_NE(menu, nullptr);
+  CDuiMenu* modes = HoverSubMenu(menu, u"menuitem_mode");
+  ASSERT_NE(modes, nullptr);
+  EXPECT_EQ(MarkedItems(modes, kModeItems), std::vector<CString>{u"menuitem_mode.normal.mode"});
+  CDuiMenu* pages = HoverSubMenu(menu, u"menuitem_split");
+  ASSERT_NE(pages, nullptr);
+  EXPECT_EQ(MarkedItems(pages, kPageItems), std::vector<CString>{u"menuitem_split.5"});
+  ::DestroyWindow(menu->m_hWnd);
+  t::PumpUntilIdle();
 }
 
 RECT WindowRect(HWND hwnd) {

@@ -156,6 +156,50 @@ TEST_F(Menus, PlainItemReportsTheClickAndClosesCheckItemStaysOpen) {
   EXPECT_FALSE(::IsWindow(hwnd));
 }
 
+// The opener of the main window marks its current choices with override
+// records: a plain command whose record checks it shows a tick in its left
+// column and still acts as a command.
+TEST_F(Menus, ACheckingOverrideMarksAPlainCommandThatStillActsAsOne) {
+  WriteMenu("marks.xml",
+            "<menu width=\"150\" item-height=\"24\" crback=\"FFFFFF\" crtext=\"000000\">"
+            "<menuitem name=\"a\" title=\"A\"/><menuitem name=\"b\" title=\"B\"/>"
+            "<menuitem name=\"c\" title=\"C\"/></menu>");
+  CControlBase* opener = OpenDialog("marks.xml");
+  auto* menu = new CDuiMenu(env_.Dui().GetDefaultFont(u""), 14, 0);
+  menu->SetAutoClose(FALSE);
+  menu->SetOwnerControl(opener);
+  menu->AddItemOverride(MenuItemOverride{u"b", CString(), 1, 0, 1});
+  menu->AddItemOverride(MenuItemOverride{u"c", CString(), 1, 0, 0});
+  const RECT dialogRect = WindowRectOf(dialog_->m_hWnd);
+  ASSERT_TRUE(menu->LoadXmlFile(u"xml\\marks.xml", dialog_->m_hWnd, dialogRect.left + 200, dialogRect.top + 20,
+                                kDuiMenuCommandMessage));
+  HWND hwnd = menu->m_hWnd;
+  ::ShowWindow(hwnd, SW_SHOW);
+  menu->SetAutoClose(TRUE);
+  t::PumpUntilIdle();
+  EXPECT_TRUE(Item(menu, u"b")->IsMarked());
+  EXPECT_FALSE(Item(menu, u"a")->IsMarked());
+  EXPECT_FALSE(Item(menu, u"c")->IsMarked());
+  // Dark pixels in the left column of an item: the tick's.
+  auto ink = [&](const char16_t* name) {
+    const CRect rect = Item(menu, name)->GetRect();
+    int dark = 0;
+    for (int y = rect.top; y < rect.bottom; ++y)
+      for (int x = rect.left; x < rect.left + 28; ++x)
+        if ((t::SurfacePixel(hwnd, x, y) & 0xFF) < 0x80) ++dark;
+    return dark;
+  };
+  EXPECT_EQ(ink(u"a"), 0);
+  EXPECT_GT(ink(u"b"), 10);
+  EXPECT_EQ(ink(u"c"), 0);
+
+  Messages().clear();
+  ClickAt(hwnd, CenterOf(Item(menu, u"b")));
+  t::PumpUntilIdle();
+  EXPECT_EQ(MessagesOf(u"b"), (std::vector<UINT>{2}));
+  EXPECT_FALSE(::IsWindow(hwnd));
+}
+
 TEST_F(Menus, PlainItemStatesFollowTheMouse) {
   WriteMenu("states.xml", "<menu width=\"150\" item-height=\"24\"><menuitem name=\"a\" title=\"A\"/>"
                           "<menuitem name=\"b\" title=\"B\"/></menu>");
