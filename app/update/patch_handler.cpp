@@ -95,7 +95,8 @@ void CDuiHandlerPatch::RunStage() {
       break;
     case 4:
       if (httpMode_) {
-        StageHttpDiscovery();
+        RequestStage(&PatchHttpDiscoveryRequest,
+                     [this](bool ok, const CString& code) { StageHttpDiscovery(ok, code); });
       } else {
         RequestStage(&PatchDiscoveryRequest, [this](bool ok, const CString& text) { StageTcpDiscovery(ok, text); });
       }

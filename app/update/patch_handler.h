@@ -96,7 +96,7 @@ class CDuiHandlerPatch : public CDuiHandler {
   void Fail(int kind);
 
   // patch_stages.cpp: the stages and their failure paths.
-  void StageHttpDiscovery();
+  void StageHttpDiscovery(bool succeeded, const CString& code);
   void StageTcpDiscovery(bool succeeded, const CString& text);
   void StageMemberConnection(bool succeeded, const CString& text);
   void StagePlatformConnection(bool succeeded, const CString& text);

@@ -104,6 +104,12 @@ bool PatchDiscoveryRequest(const std::vector<CString>&, std::vector<CString>& ou
   return Fail(outputs, text);
 }
 
+bool PatchHttpDiscoveryRequest(const std::vector<CString>&, std::vector<CString>& outputs) {
+  CString code;
+  if (HTTPGetInfo(code) != 0) return true;
+  return Fail(outputs, code);
+}
+
 bool PatchFileListRequest(const std::vector<CString>& inputs, std::vector<CString>& outputs) {
   // A reply appends to the list: a retried request starts from an empty one.
   GetPatchFileList() = VRF::PatchFileList{};

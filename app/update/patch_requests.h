@@ -32,6 +32,9 @@ CString PatchTimeStamp();
 bool PatchCreatePlatformConnection(const std::vector<CString>& inputs, std::vector<CString>& outputs);
 bool PatchCreateMemberConnection(const std::vector<CString>& inputs, std::vector<CString>& outputs);
 bool PatchDiscoveryRequest(const std::vector<CString>& inputs, std::vector<CString>& outputs);
+// Discovery over HTTP (HTTPGetInfo with its own tries over the platform
+// URLs); output on failure: the reply code it gave (often empty).
+bool PatchHttpDiscoveryRequest(const std::vector<CString>& inputs, std::vector<CString>& outputs);
 bool PatchFileListRequest(const std::vector<CString>& inputs, std::vector<CString>& outputs);
 bool PatchAlertRequest(const std::vector<CString>& inputs, std::vector<CString>& outputs);
 bool PatchTreeRequest(const std::vector<CString>& inputs, std::vector<CString>& outputs);

@@ -16,7 +16,6 @@
 #include "api/patch_file_list.h"
 #include "api/patch_log.h"
 #include "api/request_conventions.h"
-#include "api/server_discovery.h"
 #include "api/server_lists.h"
 #include "api/update_note.h"
 #include "app/update/patch_download.h"
@@ -75,26 +74,25 @@ void CDuiHandlerPatch::StagePlatformConnection(bool succeeded, const CString& te
   EndWith(kResultClose);
 }
 
-void CDuiHandlerPatch::StageHttpDiscovery() {
-  for (;;) {
-    CString code;
-    if (HTTPGetInfo(code) != 0) {
-      AddNote(u"檔案更新伺服器 連線成功");
-      CMyCurl::CreateSharedClient();
-      stage_ = 6;
-      return;
-    }
-    AddNote(u"檔案更新伺服器 連線失敗");
-    Fail(3);
-    StopStageTimer();
-    CString text;
-    text.Format(u"\r\n檔案更新伺服器連線發生錯誤 \n錯誤類型(%d) 錯誤代碼(%s) \n您是否要重新連線？", 0,
-                code.GetString());
-    const int answer = ShowBox(text, MB_OKCANCEL | MB_ICONERROR, 0);
-    StartStageTimer();
-    if (answer != IDOK) return;
-    failureKind_ = 0;
+void CDuiHandlerPatch::StageHttpDiscovery(bool succeeded, const CString& code) {
+  if (succeeded) {
+    AddNote(u"檔案更新伺服器 連線成功");
+    CMyCurl::CreateSharedClient();
+    stage_ = 6;
+    return;
   }
+  AddNote(u"檔案更新伺服器 連線失敗");
+  Fail(3);
+  StopStageTimer();
+  CString text;
+  text.Format(u"\r\n檔案更新伺服器連線發生錯誤 \n錯誤類型(%d) 錯誤代碼(%s) \n您是否要重新連線？", 0,
+              code.GetString());
+  const int answer = ShowBox(text, MB_OKCANCEL | MB_ICONERROR, 0);
+  StartStageTimer();
+  if (answer != IDOK) return;
+  // Asked again at once: the next tick starts the request.
+  failureKind_ = 0;
+  stage_ = 4;
 }
 
 void CDuiHandlerPatch::StageTcpDiscovery(bool succeeded, const CString& text) {

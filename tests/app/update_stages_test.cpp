@@ -215,6 +215,24 @@ TEST(CloseButton, ConfirmedWhileARequestRunsEndsTheDialog) {
   }
 }
 
+// Over HTTP, the dialog answers its close button while the discovery
+// request waits for a slow server.
+TEST(CloseButton, AnswersWhileHttpDiscoveryWaits) {
+  UpdateScene scene(true);
+  ServeNormal(scene);
+  peers::HttpRoute slow;
+  slow.body = scene.DiscoveryReply();
+  slow.delayMs = 300;
+  scene.Http().SetRoute("POST", "/p/v3/getInfo", slow);
+  scene.AtStage(4, &UpdateScene::ClickCloseButton,
+                [&scene] { return !scene.Http().RecordsFor("/p/v3/getInfo").empty(); });
+  scene.PlanAnswers({u"button.ok"});
+  const PatchRun run = scene.Run();
+  EXPECT_EQ(run.result, 7);
+  ASSERT_EQ(run.boxes.size(), 1u);
+  EXPECT_EQ(run.boxes[0].text, CString(u"確認是否要離開程式"));
+}
+
 TEST(ServerNames, NamesLeavingTheProgramFolderAreSkippedWithALogLine) {
   UpdateScene scene;
   scene.ServeAll(R"({"name":"../escape.txt","ver":"1"},{"name":"/etc/x","ver":"1"},{"name":"a\\b","ver":"1"},)"
