@@ -146,7 +146,7 @@ void BM_GridSortNumbers(benchmark::State& state) {
   Table& table = SharedTable();
   std::vector<double> keys;
   keys.reserve(kRows);
-  for (int r = 0; r < kRows; ++r) keys.push_back(_wtof(table.grid.GetSubItem(r, 3)->title));
+  for (int r = 0; r < kRows; ++r) keys.push_back(_wtof(table.grid.GetSubItem(r, 3)->title.GetString()));
   int state_ = 1;
   double sorting = 0;
   for (auto _ : state) {

@@ -34,7 +34,9 @@
 // UI thread only.
 #pragma once
 
+#include <cstdint>
 #include <memory>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -97,6 +99,72 @@ class GridCellText {
   std::unique_ptr<CString> text_;
 };
 
+// A cell's title: reads as the CString it holds. It also keeps the number
+// the grid's numeric sort reads from the text, so that a sort does not
+// parse a title that did not change again; any new text forgets it.
+class GridCellTitle {
+ public:
+  // What the numeric sort found in the text (see grid_sort.cpp).
+  struct Number {
+    double value = 0;    // the leading number of the text without noise
+    bool numeric = true; // only number characters besides the noise
+    bool noisy = false;  // holds characters the sort leaves out
+    // The layout of the text without noise when it is a plain number (a
+    // sign, digits and a point; 0 for any other text): two plain texts
+    // with equal values and layouts are the same text.
+    std::uint16_t shape = 0;
+  };
+
+  GridCellTitle() = default;
+  GridCellTitle(const CString& text) : text_(text) {}
+  GridCellTitle(LPCWSTR text) : text_(text) {}
+  GridCellTitle& operator=(const CString& text) {
+    text_ = text;
+    Forget();
+    return *this;
+  }
+  GridCellTitle& operator=(CString&& text) {
+    text_ = std::move(text);
+    Forget();
+    return *this;
+  }
+  GridCellTitle& operator=(LPCWSTR text) { return *this = CString(text); }
+
+  const CString& Get() const { return text_; }
+  operator const CString&() const { return text_; }
+  bool IsEmpty() const { return text_.IsEmpty(); }
+  int GetLength() const { return text_.GetLength(); }
+  LPCWSTR GetString() const { return text_.GetString(); }
+  std::u16string_view View() const { return text_.View(); }
+  friend bool operator==(const GridCellTitle& a, const CString& b) { return a.text_ == b; }
+
+  // The grid's note on the text; false until recorded for this text.
+  bool GetNumber(Number& number) const {
+    if (!(notes_ & kNumberKnown)) return false;
+    number.value = number_;
+    number.numeric = (notes_ & kNumeric) != 0;
+    number.noisy = (notes_ & kNoisy) != 0;
+    number.shape = shape_;
+    return true;
+  }
+  void SetNumber(const Number& number) const {
+    number_ = number.value;
+    shape_ = number.shape;
+    notes_ = static_cast<unsigned char>(kNumberKnown | (number.numeric ? kNumeric : 0) | (number.noisy ? kNoisy : 0));
+  }
+
+ private:
+  static constexpr unsigned char kNumberKnown = 1;
+  static constexpr unsigned char kNumeric = 2;
+  static constexpr unsigned char kNoisy = 4;
+  void Forget() { notes_ = 0; }
+  // The note first: the sort reads it for every row, the text seldom.
+  mutable double number_ = 0;
+  mutable unsigned char notes_ = 0;
+  mutable std::uint16_t shape_ = 0;
+  CString text_;
+};
+
 // The controls hosted in a cell; a cell hosting none holds a null pointer.
 class GridCellControls {
  public:
@@ -120,7 +188,7 @@ class GridCellControls {
 // Fields that most cells leave unset come last and cost a pointer each.
 struct GridCell {
   CRect rect;                          // content coordinates
-  CString title;                       // first line and sort key
+  GridCellTitle title;                 // first line and sort key
   int imageIndex = -1;                 // frame of the control's image strip
   int imageWidth = 0;
   int imageHeight = 0;
@@ -156,6 +224,10 @@ struct GridRow {
   Gdiplus::ARGB backColor = 0xFF000000;
   int hoverColumn = -1;                // cell last under the mouse or clicked
   std::vector<GridCell> cells;         // may be shorter than the columns
+  // The grid's layout pass that last placed rect, checkRect and the cells'
+  // rectangles: the grid places a row when it is next used, so a sort or an
+  // insert does not walk every row.
+  std::uint64_t laidOut = 0;
 };
 
 // The embedding module's cell comparison: negative, zero or positive. Both
@@ -293,9 +365,14 @@ class CDuiGridCtrl : public CDuiPanel, public IDuiPopupOwner {
   void LoadCellControls(int row, int column, const DuiXmlNode& item);
   void LayoutColumns();
   void UpdateHorizontalBar();
-  // Lays out rows `first` .. last (from 0 when rows before it are not laid
-  // out for the current row height and width), then the bar and the pager.
-  void LayoutRowsFrom(int first);
+  // Rows moved (or the geometry changed): every row is placed again when it
+  // is next used. `clearChecks`: the check boxes' rectangles go as well.
+  void NewLayoutPass(bool clearChecks);
+  // The scroll bar and the pager for the row count.
+  void LayoutBarAndPager();
+  // Row `index` (in range), placed for the current layout pass. Placing is a
+  // cache of what the index and the geometry give, so const users may ask.
+  GridRow& PlacedRow(int index) const;
   GridCell* PadCells(int row, int column, BOOL useTitleFont);
   void SetCellImage(GridCell& cell, int imageIndex, const CString& imageFile);
   void TakeStripFrameSize(int imageIndex, const CString& file, int& width, int& height);
@@ -343,7 +420,13 @@ class CDuiGridCtrl : public CDuiPanel, public IDuiPopupOwner {
   void AskForDefaultOrder();
 
   std::vector<GridColumn> m_vecColumns;
-  std::vector<GridRow> m_vecRows;
+  // The rows as they were inserted (which owns them and is the order they
+  // lie in memory), where each of them stands in the table, and the table:
+  // m_vecRows[m_vecRowPosition[i]] is m_vecRowStore[i]. A sort walks the
+  // rows in memory order and moves only pointers and positions.
+  std::vector<std::unique_ptr<GridRow>> m_vecRowStore;
+  std::vector<int> m_vecRowPosition;
+  std::vector<GridRow*> m_vecRows;
   CString m_strTitleFontName;
   int m_nTitleFontSize = 12;
   int m_nTitleFontStyle = 0;
@@ -405,16 +488,16 @@ class CDuiGridCtrl : public CDuiPanel, public IDuiPopupOwner {
   int m_nFixedHeaderRight = 0;
   int m_nFixedRowsRight = 0;
   BYTE m_bLayoutSuspended = 0;
-  // Rows 0 .. m_nRowsLaidOut-1 have the rectangles a layout with this row
-  // height and row width gives them (row i at i x height); rows after them
-  // were inserted or moved since. Lets an insertion lay out only the rows it
-  // moved, and the hit tests find a row from y.
-  int m_nRowsLaidOut = 0;
-  int m_nLaidRowHeight = 0;
-  int m_nLaidRowWidth = 0;
-  // The columns moved since the last row layout: every cell needs its
-  // column's new edges.
-  bool m_bColumnsMoved = false;
+  // Rows are placed lazily: a row whose laidOut is not the current pass is
+  // placed (row i at i x row height, cells under their columns) when next
+  // used. A pass is for one row height and row width; a change of either
+  // starts a new one. Rows placed in a pass numbered from
+  // m_nChecksClearedPass on lose their check boxes' rectangles as a full
+  // layout asks; others only when they moved.
+  mutable std::uint64_t m_nLayoutPass = 1;
+  mutable std::uint64_t m_nChecksClearedPass = 1;
+  mutable int m_nPassRowHeight = 0;
+  mutable int m_nPassRowWidth = 0;
   BYTE m_bHeaderRowSep = 0;
   BYTE m_bGridEdge = 0;
   BYTE m_bGridHeaderEdge = 0;

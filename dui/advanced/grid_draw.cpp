@@ -229,7 +229,7 @@ void CDuiGridCtrl::DrawRows(Gdiplus::Graphics& graphics, int drawWidth) {
 }
 
 void CDuiGridCtrl::DrawRow(Gdiplus::Graphics& graphics, int r, int top, int drawWidth) {
-  GridRow& row = m_vecRows[static_cast<size_t>(r)];
+  GridRow& row = PlacedRow(r);
   const bool hover = r == m_nHoverRow;
   const bool current = r == m_nCurrentRow;
   if (const Gdiplus::ARGB back = PickRowBackColor(hover, current, m_clrRowHover.GetColor(),

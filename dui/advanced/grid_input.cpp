@@ -37,7 +37,7 @@ CPoint CDuiGridCtrl::CellOffset(int column) const {
 
 bool CDuiGridCtrl::PtInRow(int row, CPoint point) const {
   if (row < 0 || row >= GetRowCount()) return false;
-  return RowRectHit(m_vecRows[static_cast<size_t>(row)].rect, RowOffset(), point);
+  return RowRectHit(PlacedRow(row).rect, RowOffset(), point);
 }
 
 bool CDuiGridCtrl::PtInRowCheck(int row, CPoint point) const {
@@ -46,30 +46,23 @@ bool CDuiGridCtrl::PtInRowCheck(int row, CPoint point) const {
   // The check box sits in the first column: it scrolls only without fixed
   // columns.
   if (!(m_nFixedColumnCount > 0 && m_nScrollX > 0)) offset.x -= m_nScrollX;
-  return RowRectHit(m_vecRows[static_cast<size_t>(row)].checkRect, offset, point);
+  return RowRectHit(PlacedRow(row).checkRect, offset, point);
 }
 
 int CDuiGridCtrl::RowAtPoint(CPoint point) const {
-  if (m_nRowsLaidOut < GetRowCount()) {
-    // Rows inserted while the layout was suspended have no place yet (or an
-    // old one): only a walk over all of them finds the first hit.
-    for (int r = 0; r < GetRowCount(); ++r)
-      if (PtInRow(r, point)) return r;
-    return -1;
-  }
-  // Laid-out rows stack one row height apart from the top, so the row under
+  // Placed rows stack one row height apart from the top, so the row under
   // the point follows from y; its own rectangle still decides the hit.
-  if (m_nLaidRowHeight <= 0) return -1;
+  if (m_nRowHeight <= 0) return -1;
   const std::int64_t y = static_cast<std::int64_t>(point.y) - RowOffset().y;
   if (y < 0) return -1;
-  const std::int64_t row = y / m_nLaidRowHeight;
+  const std::int64_t row = y / m_nRowHeight;
   if (row >= GetRowCount()) return -1;
   return PtInRow(static_cast<int>(row), point) ? static_cast<int>(row) : -1;
 }
 
 int CDuiGridCtrl::HitTestCell(int row, CPoint point) const {
   if (row < 0 || row >= GetRowCount()) return -1;
-  const GridRow& record = m_vecRows[static_cast<size_t>(row)];
+  const GridRow& record = PlacedRow(row);
   return RowHitTestFirst(
       static_cast<int>(std::min(record.cells.size(), m_vecColumns.size())),
       [&](int i) {
@@ -136,7 +129,7 @@ BOOL CDuiGridCtrl::OnControlMouseMove(UINT, CPoint point) {
   if (m_vecRows.empty()) return FALSE;
   bool changed = false;
   auto retestCell = [&](int row) {
-    GridRow& record = m_vecRows[static_cast<size_t>(row)];
+    GridRow& record = PlacedRow(row);
     const int column = HitTestCell(row, point);
     if (column != record.hoverColumn) {
       record.hoverColumn = column;
@@ -203,7 +196,7 @@ BOOL CDuiGridCtrl::OnControlLButtonDown(UINT, CPoint point) {
   const bool hoverValid = m_nHoverRow >= 0 && m_nHoverRow < GetRowCount();
   if (hoverValid && PtInRow(m_nHoverRow, point) && !PtInRowCheck(m_nHoverRow, point)) {
     const int column = HitTestCell(m_nHoverRow, point);
-    m_vecRows[static_cast<size_t>(m_nHoverRow)].hoverColumn = column;
+    m_vecRows[static_cast<size_t>(m_nHoverRow)]->hoverColumn = column;
     if (m_nHoverRow != m_nCurrentRow) {
       const int pressed = m_nHoverRow;
       if (m_bDownRow) {
@@ -219,7 +212,7 @@ BOOL CDuiGridCtrl::OnControlLButtonDown(UINT, CPoint point) {
     }
   } else if (!hoverValid && PtInRow(m_nCurrentRow, point) && !PtInRowCheck(m_nCurrentRow, point)) {
     const int column = HitTestCell(m_nCurrentRow, point);
-    m_vecRows[static_cast<size_t>(m_nCurrentRow)].hoverColumn = column;
+    m_vecRows[static_cast<size_t>(m_nCurrentRow)]->hoverColumn = column;
     SendMessage(CTRL_MSG_BUTTON_DOWN, static_cast<WPARAM>(m_nCurrentRow), column);
     return TRUE;
   }
@@ -259,8 +252,8 @@ BOOL CDuiGridCtrl::OnControlLButtonUp(UINT, CPoint point) {
   headerCheck.OffsetRect(m_rc.left, m_rc.top);
   if (m_nHeaderCheck != -1 && m_nHeaderHeight > 0 && headerCheck.PtInRect(point)) {
     m_nHeaderCheck = m_nHeaderCheck == 1 ? 0 : 1;
-    for (GridRow& row : m_vecRows)
-      if (row.check != -1) row.check = m_nHeaderCheck;
+    for (GridRow* row : m_vecRows)
+      if (row->check != -1) row->check = m_nHeaderCheck;
     SendMessage(MSG_CHECK_CHANGED, static_cast<WPARAM>(-1), m_nHeaderCheck);
     if (self) Repaint();
     return TRUE;
@@ -276,10 +269,10 @@ BOOL CDuiGridCtrl::OnControlLButtonUp(UINT, CPoint point) {
   const bool hoverValid = m_nHoverRow >= 0 && m_nHoverRow < GetRowCount();
   const int row = hoverValid ? m_nHoverRow : m_nCurrentRow;
   if (PtInRowCheck(row, point)) {
-    GridRow& record = m_vecRows[static_cast<size_t>(row)];
+    GridRow& record = *m_vecRows[static_cast<size_t>(row)];
     if (m_bSingleCheck) {
-      for (GridRow& other : m_vecRows)
-        if (other.check != -1) other.check = 0;
+      for (GridRow* other : m_vecRows)
+        if (other->check != -1) other->check = 0;
       record.check = 1;
     } else {
       record.check = record.check == 1 ? 0 : 1;
@@ -290,7 +283,7 @@ BOOL CDuiGridCtrl::OnControlLButtonUp(UINT, CPoint point) {
   }
   if (!m_bHeaderClicked && PtInRow(row, point)) {
     const int column = HitTestCell(row, point);
-    m_vecRows[static_cast<size_t>(row)].hoverColumn = column;
+    m_vecRows[static_cast<size_t>(row)]->hoverColumn = column;
     SendMessage(CTRL_MSG_BUTTON_UP, static_cast<WPARAM>(row), column);
     if (!self) return TRUE;
   }
@@ -313,7 +306,7 @@ BOOL CDuiGridCtrl::OnControlRButtonDown(UINT, CPoint point) {
   if (m_nHoverRow >= 0 && m_nHoverRow < GetRowCount()) {
     if (!PtInRow(m_nHoverRow, point) || PtInRowCheck(m_nHoverRow, point)) return FALSE;
     const int column = HitTestCell(m_nHoverRow, point);
-    m_vecRows[static_cast<size_t>(m_nHoverRow)].hoverColumn = column;
+    m_vecRows[static_cast<size_t>(m_nHoverRow)]->hoverColumn = column;
     if (m_nHoverRow == m_nCurrentRow) return TRUE;
     const int pressed = m_nHoverRow;
     if (m_bDownRow) {

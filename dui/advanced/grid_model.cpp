@@ -333,8 +333,8 @@ void CDuiGridCtrl::LayoutColumns() {
     column.rect = CRect(x, 0, right, m_nHeaderHeight);
     x = right;
   }
-  // The cells take their columns' edges at the next row layout.
-  m_bColumnsMoved = true;
+  // The cells take their columns' edges when their rows are next used.
+  NewLayoutPass(false);
 }
 
 int CDuiGridCtrl::GetTotalColumnWidth() {
@@ -383,37 +383,42 @@ void CDuiGridCtrl::TakeStripFrameSize(int imageIndex, const CString& file, int& 
 int CDuiGridCtrl::InsertRow(int index, const CString& id, int imageIndex, Gdiplus::ARGB textColor,
                             const CString& imageFile, int rightImageIndex, const CString& rightImageFile, int check,
                             Gdiplus::ARGB backColor) {
-  GridRow row;
-  row.id = id;
-  row.check = check;
-  row.imageIndex = imageIndex;
-  LoadRowImageFile(imageFile, row.image, row.imageWidth, row.imageHeight);
-  TakeStripFrameSize(imageIndex, imageFile, row.imageWidth, row.imageHeight);
-  row.rightImageIndex = rightImageIndex;
-  LoadRowImageFile(rightImageFile, row.rightImage, row.rightImageWidth, row.rightImageHeight);
-  TakeStripFrameSize(rightImageIndex, rightImageFile, row.rightImageWidth, row.rightImageHeight);
-  row.hasTextColor = textColor != 0;
-  row.textColor = textColor;
-  row.hasBackColor = backColor != 0;
-  row.backColor = backColor;
+  auto row = std::make_unique<GridRow>();
+  row->id = id;
+  row->check = check;
+  row->imageIndex = imageIndex;
+  LoadRowImageFile(imageFile, row->image, row->imageWidth, row->imageHeight);
+  TakeStripFrameSize(imageIndex, imageFile, row->imageWidth, row->imageHeight);
+  row->rightImageIndex = rightImageIndex;
+  LoadRowImageFile(rightImageFile, row->rightImage, row->rightImageWidth, row->rightImageHeight);
+  TakeStripFrameSize(rightImageIndex, rightImageFile, row->rightImageWidth, row->rightImageHeight);
+  row->hasTextColor = textColor != 0;
+  row->textColor = textColor;
+  row->hasBackColor = backColor != 0;
+  row->backColor = backColor;
   int at = GetRowCount();
   if (index >= 0 && index < GetRowCount()) {
     at = index;
-    m_vecRows.insert(m_vecRows.begin() + index, std::move(row));
+    for (int& position : m_vecRowPosition)
+      if (position >= at) ++position;
+    m_vecRows.insert(m_vecRows.begin() + index, row.get());
+    // The rows after it moved down; each is placed again when next used, and
+    // those above keep their places (and check boxes).
+    NewLayoutPass(false);
   } else {
-    m_vecRows.push_back(std::move(row));
+    // An append moves nothing: the new row is placed when first used.
+    m_vecRows.push_back(row.get());
   }
-  // Only the new row and those after it moved: an append lays out one row,
-  // so filling a table row by row stays linear.
-  m_nRowsLaidOut = std::min(m_nRowsLaidOut, at);
-  LayoutRowsFrom(at);
+  m_vecRowPosition.push_back(at);
+  m_vecRowStore.push_back(std::move(row));
+  if (!m_bLayoutSuspended) LayoutBarAndPager();
   UpdateControl(TRUE);
   return at;
 }
 
 GridCell* CDuiGridCtrl::PadCells(int row, int column, BOOL useTitleFont) {
   if (row < 0 || row >= GetRowCount() || column < 0 || column >= GetColumnCount()) return nullptr;
-  GridRow& record = m_vecRows[static_cast<size_t>(row)];
+  GridRow& record = PlacedRow(row);
   // One allocation for the row's cells, not one growth step per cell.
   if (record.cells.capacity() < m_vecColumns.size()) record.cells.reserve(m_vecColumns.size());
   while (static_cast<int>(record.cells.size()) <= column) {
@@ -465,13 +470,14 @@ BOOL CDuiGridCtrl::SetSubItemLink(int row, int column, const CString& link, cons
 
 GridCell* CDuiGridCtrl::GetSubItem(int row, int column) {
   GridRow* record = GetRowInfo(row);
+  // GetRowInfo placed the row.
   if (!record || column < 0 || column >= static_cast<int>(record->cells.size())) return nullptr;
   return &record->cells[static_cast<size_t>(column)];
 }
 
 GridRow* CDuiGridCtrl::GetRowInfo(int row) {
   if (row < 0 || row >= GetRowCount()) return nullptr;
-  return &m_vecRows[static_cast<size_t>(row)];
+  return &PlacedRow(row);
 }
 
 // ---- layout ------------------------------------------------------------------------------------------
@@ -491,28 +497,41 @@ int CDuiGridCtrl::PageRowCount() const {
 }
 
 void CDuiGridCtrl::LayoutRows() {
-  // Everything may have moved: no row counts as laid out until it is again.
-  m_nRowsLaidOut = 0;
-  LayoutRowsFrom(0);
+  if (m_bLayoutSuspended) return;
+  // Every row is placed again, without its check box's rectangle, when it
+  // is next used: a full layout costs the same for any number of rows.
+  NewLayoutPass(true);
+  LayoutBarAndPager();
 }
 
-void CDuiGridCtrl::LayoutRowsFrom(int first) {
-  if (m_bLayoutSuspended) return;
+void CDuiGridCtrl::NewLayoutPass(bool clearChecks) {
+  ++m_nLayoutPass;
+  if (clearChecks) m_nChecksClearedPass = m_nLayoutPass;
+  m_nPassRowHeight = m_nRowHeight;
+  m_nPassRowWidth = m_rc.Width() - m_nScrollWidth;
+}
+
+GridRow& CDuiGridCtrl::PlacedRow(int index) const {
+  GridRow& row = *m_vecRows[static_cast<size_t>(index)];
   const int width = m_rc.Width() - m_nScrollWidth;
-  if (m_bColumnsMoved || m_nLaidRowHeight != m_nRowHeight || m_nLaidRowWidth != width) m_nRowsLaidOut = 0;
-  first = std::clamp(std::min(first, m_nRowsLaidOut), 0, GetRowCount());
-  for (size_t i = static_cast<size_t>(first); i < m_vecRows.size(); ++i) {
-    GridRow& row = m_vecRows[i];
-    const int top = static_cast<int>(i) * m_nRowHeight;
-    row.rect = CRect(0, top, width, top + m_nRowHeight);
-    row.checkRect.SetRectEmpty();
-    for (size_t j = 0; j < row.cells.size() && j < m_vecColumns.size(); ++j)
-      row.cells[j].rect = CRect(m_vecColumns[j].rect.left, row.rect.top, m_vecColumns[j].rect.right, row.rect.bottom);
+  if (m_nPassRowHeight != m_nRowHeight || m_nPassRowWidth != width) {
+    // The geometry changed since the pass began: no row stands right.
+    ++m_nLayoutPass;
+    m_nPassRowHeight = m_nRowHeight;
+    m_nPassRowWidth = width;
   }
-  m_nRowsLaidOut = GetRowCount();
-  m_bColumnsMoved = false;
-  m_nLaidRowHeight = m_nRowHeight;
-  m_nLaidRowWidth = width;
+  if (row.laidOut == m_nLayoutPass) return row;
+  const int top = index * m_nRowHeight;
+  const CRect rect(0, top, width, top + m_nRowHeight);
+  if (row.laidOut < m_nChecksClearedPass || rect != row.rect) row.checkRect.SetRectEmpty();
+  row.rect = rect;
+  for (size_t j = 0; j < row.cells.size() && j < m_vecColumns.size(); ++j)
+    row.cells[j].rect = CRect(m_vecColumns[j].rect.left, rect.top, m_vecColumns[j].rect.right, rect.bottom);
+  row.laidOut = m_nLayoutPass;
+  return row;
+}
+
+void CDuiGridCtrl::LayoutBarAndPager() {
   CDuiScrollVertical* bar = GetVScrollBar();
   if (!bar) return;
   const int rowsHeight = GetRowCount() * m_nRowHeight;

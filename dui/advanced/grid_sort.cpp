@@ -5,10 +5,14 @@
 // The quicksort is the grid's own partition scheme (middle pivot, equal
 // keys never swapped), so rows with equal keys end where this scheme puts
 // them; std::sort would order them differently. It runs over small key
-// records (a number or a cell pointer with its row's index), and the rows
-// move once at the end, along the order's cycles: the pivot key is a copy
-// taken before partitioning, and no key is recomputed as rows move.
+// records (a number or a cell pointer with its row's index), and the row
+// pointers move once at the end: the pivot key is a copy taken before
+// partitioning, and no key is recomputed as rows move. A title's number is
+// worked out once per text and kept with the title.
 #include <algorithm>
+#include <cstdint>
+#include <memory>
+#include <string>
 #include <string_view>
 #include <utility>
 
@@ -41,8 +45,8 @@ TitleMakeup LookAt(std::u16string_view title) {
   return makeup;
 }
 
-// A sort key and the row (absolute index) it came from: the partition
-// swaps these small records, never rows or strings.
+// A sort key and the row it came from (its place in the grid's store of
+// rows): the partition swaps these small records, never rows or strings.
 template <typename Value>
 struct RowKey {
   Value value{};
@@ -84,30 +88,23 @@ void PartitionSort(std::vector<Key>& keys, int lo, int hi, bool ascending, const
   }
 }
 
-// Rows lo.. put into the order the sort left in `keys` (key k holds the row
-// that goes to lo + k), in place along the permutation's cycles: one move
-// per row and no second table of rows.
+// The grid's rows: as inserted (the order they lie in memory), where each
+// stands in the table, and the table.
+struct RowTable {
+  const std::vector<std::unique_ptr<GridRow>>& store;
+  std::vector<int>& position;
+  std::vector<GridRow*>& rows;
+};
+
+// Rows lo.. put into the order the sort left in `keys` (key k holds the
+// stored row that goes to lo + k). Only pointers and positions move.
 template <typename Key>
-void ApplyOrder(std::vector<GridRow>& rows, const std::vector<Key>& keys, int lo) {
-  const size_t count = keys.size();
-  const size_t base = static_cast<size_t>(lo);
-  std::vector<bool> placed(count, false);
-  for (size_t start = 0; start < count; ++start) {
-    if (placed[start]) continue;
-    // Position `start` is refilled from where its new row is, that hole
-    // from where its row is, and so on round to `start`.
-    size_t hole = start;
-    size_t from = static_cast<size_t>(keys[hole].row - lo);
-    placed[hole] = true;
-    if (from == start) continue;
-    GridRow held = std::move(rows[base + start]);
-    while (from != start) {
-      rows[base + hole] = std::move(rows[base + from]);
-      hole = from;
-      placed[hole] = true;
-      from = static_cast<size_t>(keys[hole].row - lo);
-    }
-    rows[base + hole] = std::move(held);
+void ApplyOrder(const RowTable& table, const std::vector<Key>& keys, int lo) {
+  for (size_t k = 0; k < keys.size(); ++k) {
+    const auto stored = static_cast<size_t>(keys[k].row);
+    const int at = lo + static_cast<int>(k);
+    table.rows[static_cast<size_t>(at)] = table.store[stored].get();
+    table.position[stored] = at;
   }
 }
 
@@ -123,110 +120,170 @@ const GridCell& CellOf(const GridRow& row, int column) {
   return column < static_cast<int>(row.cells.size()) ? row.cells[static_cast<size_t>(column)] : kEmptyCell;
 }
 
-// Cell `column` of rows lo..hi, in row order. The cells stay where they are
-// until the rows move at the end, so the sorts keep pointers to them.
-std::vector<const GridCell*> CellsOf(const std::vector<GridRow>& rows, int column, int lo, int hi) {
-  std::vector<const GridCell*> cells;
-  cells.reserve(static_cast<size_t>(hi - lo + 1));
-  for (int r = lo; r <= hi; ++r) cells.push_back(&CellOf(rows[static_cast<size_t>(r)], column));
-  return cells;
+// How many rows ahead of the one being read the walk asks for the next row
+// and its cell: one row's work is too short for the processor to reach
+// them in time by itself.
+constexpr size_t kPrefetchRows = 64;
+constexpr size_t kPrefetchCells = 32;
+
+// Calls visit(at - lo, stored, cell) for the rows standing at lo..hi, with
+// `stored` the row's place in the store and `cell` its cell `column`; false
+// from visit stops the walk (and the result is false). The walk goes in
+// memory order, not table order: after a sort the table order jumps about
+// in memory, and the walk would wait for every row.
+template <typename Visit>
+bool VisitCells(const RowTable& table, int column, int lo, int hi, const Visit& visit) {
+  const size_t count = table.store.size();
+  for (size_t s = 0; s < count; ++s) {
+    if (s + kPrefetchRows < count) __builtin_prefetch(table.store[s + kPrefetchRows].get());
+    if (s + kPrefetchCells < count) {
+      const GridRow& ahead = *table.store[s + kPrefetchCells];
+      if (column < static_cast<int>(ahead.cells.size()))
+        __builtin_prefetch(&ahead.cells[static_cast<size_t>(column)].title);
+    }
+    const int at = table.position[s];
+    if (at < lo || at > hi) continue;
+    if (!visit(static_cast<size_t>(at - lo), static_cast<int>(s), CellOf(*table.store[s], column))) return false;
+  }
+  return true;
 }
 
-// How many rows ahead of the one being read the numeric walk asks for the
-// next cell: each row's cells lie elsewhere in memory, and one row's work is
-// too long for the processor to reach the next row's cells by itself.
-constexpr size_t kPrefetchRows = 8;
+// The layout of a plain number, noise left out: an optional sign, at most
+// 15 digits with an optional point among them. Bit 0 says the text is
+// plain, bits 1-2 the sign (1 "-", 2 "+"), bit 3 the point, bits 4-7 the
+// digits before it, bits 8-11 those after it; 0 for any other text. Two
+// plain texts of one layout with equal values are the same text: numbers
+// of at most 15 digits read as different doubles when their digits differ.
+std::uint16_t PlainShape(std::u16string_view text) {
+  unsigned sign = 0;
+  unsigned point = 0;
+  unsigned before = 0;
+  unsigned after = 0;
+  bool first = true;
+  for (const char16_t c : text) {
+    if (IsNumberNoise(c)) continue;
+    if (first && (c == u'-' || c == u'+')) {
+      sign = c == u'-' ? 1 : 2;
+    } else if (c == u'.' && !point) {
+      point = 1;
+    } else if (c >= u'0' && c <= u'9') {
+      ++(point ? after : before);
+      if (before + after > 15) return 0;
+    } else {
+      return 0;
+    }
+    first = false;
+  }
+  return static_cast<std::uint16_t>(1 | sign << 1 | point << 3 | before << 4 | after << 8);
+}
 
-// The numbers of rows lo..hi with their stripped titles (noise left out):
-// key k is row lo + k, its stripped text texts[k]. A title without noise is
-// its own stripped text, seen in place; only noisy titles are copied, into
-// one buffer.
+// The number the sort reads from a title, worked out once per text: the
+// leading number of the title with the noise left out (0 for an empty one).
+GridCellTitle::Number NumberOf(const GridCellTitle& title) {
+  GridCellTitle::Number number;
+  if (title.GetNumber(number)) return number;
+  const std::u16string_view text = title.View();
+  const TitleMakeup makeup = LookAt(text);
+  number.numeric = makeup.numeric;
+  number.noisy = makeup.noisy;
+  number.shape = PlainShape(text);
+  if (text.empty()) {
+    number.value = 0;
+  } else if (!makeup.noisy) {
+    number.value = _wtof(title.GetString());
+  } else {
+    std::u16string stripped;
+    stripped.reserve(text.size());
+    for (const char16_t c : text)
+      if (!IsNumberNoise(c)) stripped += c;
+    number.value = stripped.empty() ? 0 : _wtof(stripped.c_str());
+  }
+  title.SetNumber(number);
+  return number;
+}
+
+// Whether two titles are the same with the noise left out of both.
+bool SameWithoutNoise(std::u16string_view a, std::u16string_view b) {
+  size_t i = 0;
+  size_t j = 0;
+  for (;;) {
+    while (i < a.size() && IsNumberNoise(a[i])) ++i;
+    while (j < b.size() && IsNumberNoise(b[j])) ++j;
+    if (i == a.size() || j == b.size()) return i == a.size() && j == b.size();
+    if (a[i++] != b[j++]) return false;
+  }
+}
+
+// A row's number with its row (its place in the store) and its text's
+// layout.
+struct NumberKey {
+  double value = 0;
+  int row = 0;
+  std::uint32_t shape = 0;
+};
+
+// The numbers of the rows standing at lo..hi, in table order.
 struct NumberKeys {
-  std::vector<RowKey<double>> keys;
-  std::vector<std::u16string_view> texts;
-  std::u16string stripped;  // the noisy titles stripped, each ended by a 0
+  std::vector<NumberKey> keys;
+  int column = 0;
   int lo = 0;
 
   // Keys the partition must not swap: equal stripped texts. The texts lie
   // in the rows' cells, so they are read only when the rest cannot tell:
-  // a key meeting itself (as i and j often do) is equal, and
-  // equal texts have equal values.
-  bool Equal(const RowKey<double>& a, const RowKey<double>& b) const {
+  // a key meeting itself (as i and j often do) is equal, only equal
+  // numbers can come from equal texts, and plain numbers with equal values
+  // are equal texts exactly when their layouts are equal.
+  bool Equal(const RowTable& table, const NumberKey& a, const NumberKey& b) const {
     if (a.row == b.row) return true;
-    return a.value == b.value && texts[static_cast<size_t>(a.row - lo)] == texts[static_cast<size_t>(b.row - lo)];
+    if (a.value != b.value) return false;
+    if (a.shape && b.shape) return a.shape == b.shape;
+    return SameWithoutNoise(CellOf(*table.store[static_cast<size_t>(a.row)], column).title.View(),
+                            CellOf(*table.store[static_cast<size_t>(b.row)], column).title.View());
   }
 };
 
-// Fills `out` for rows lo..hi (the leading number of the stripped title, 0
-// for an empty one). With `numericOnly`, false as soon as a title, noise
-// left out, holds anything but number characters (no title counts as a
-// number).
-bool CollectNumberKeys(const std::vector<GridRow>& rows, int column, int lo, int hi, bool numericOnly,
-                       NumberKeys& out) {
-  out.keys.clear();
-  out.texts.clear();
-  out.stripped.clear();
+// Fills `out` for the rows at lo..hi. With `numericOnly`, false as soon as a
+// title, noise left out, holds anything but number characters (no title
+// counts as a number).
+bool CollectNumberKeys(const RowTable& table, int column, int lo, int hi, bool numericOnly, NumberKeys& out) {
+  out.column = column;
   out.lo = lo;
-  if (hi < lo) return true;
-  const std::vector<const GridCell*> cells = CellsOf(rows, column, lo, hi);
-  const size_t count = cells.size();
-  out.keys.reserve(count);
-  // Where each noisy title's text starts in the buffer, -1 for a clean one;
-  // the views are taken once the buffer has stopped growing.
-  std::vector<std::ptrdiff_t> starts(count, -1);
-  for (size_t k = 0; k < count; ++k) {
-    if (k + kPrefetchRows < count) __builtin_prefetch(&cells[k + kPrefetchRows]->title);
-    const CString& title = cells[k]->title;
-    const std::u16string_view text = title.View();
-    const TitleMakeup makeup = LookAt(text);
-    if (numericOnly && !makeup.numeric) return false;
-    RowKey<double> key;
-    key.row = lo + static_cast<int>(k);
-    if (!makeup.noisy) {
-      key.value = text.empty() ? 0 : _wtof(title.GetString());
-    } else {
-      const size_t start = out.stripped.size();
-      for (const char16_t c : text)
-        if (!IsNumberNoise(c)) out.stripped += c;
-      const bool empty = out.stripped.size() == start;
-      out.stripped += u'\0';
-      key.value = empty ? 0 : _wtof(out.stripped.c_str() + start);
-      starts[k] = static_cast<std::ptrdiff_t>(start);
-    }
-    out.keys.push_back(key);
-  }
-  out.texts.reserve(count);
-  for (size_t k = 0; k < count; ++k)
-    out.texts.push_back(starts[k] < 0 ? cells[k]->title.View()
-                                      : std::u16string_view(out.stripped.c_str() + starts[k]));
-  return true;
+  out.keys.assign(hi < lo ? 0 : static_cast<size_t>(hi - lo + 1), NumberKey{});
+  // The numeric test and the numbers from one walk over the rows.
+  return VisitCells(table, column, lo, hi, [&](size_t k, int stored, const GridCell& cell) {
+    const GridCellTitle::Number number = NumberOf(cell.title);
+    if (numericOnly && !number.numeric) return false;
+    out.keys[k] = {number.value, stored, number.shape};
+    return true;
+  });
 }
 
 // Sorts the rows the keys came from; 1, or 0 with fewer than two rows.
-int SortByNumberKeys(std::vector<GridRow>& rows, NumberKeys& numbers, bool ascending) {
+int SortByNumberKeys(const RowTable& table, NumberKeys& numbers, bool ascending) {
   if (numbers.keys.size() < 2) return 0;
   PartitionSort(
       numbers.keys, 0, static_cast<int>(numbers.keys.size()) - 1, ascending,
-      [](const RowKey<double>& a, const RowKey<double>& b) { return a.value < b.value; },
-      [&numbers](const RowKey<double>& a, const RowKey<double>& b) { return numbers.Equal(a, b); });
-  ApplyOrder(rows, numbers.keys, numbers.lo);
+      [](const NumberKey& a, const NumberKey& b) { return a.value < b.value; },
+      [&](const NumberKey& a, const NumberKey& b) { return numbers.Equal(table, a, b); });
+  ApplyOrder(table, numbers.keys, numbers.lo);
   return 1;
 }
 
-// Rows lo..hi sorted by cell `column`, compared with `less` and `equal`
+// Rows at lo..hi sorted by cell `column`, compared with `less` and `equal`
 // (both taking cells).
 template <typename Less, typename Equal>
-void SortByCells(std::vector<GridRow>& rows, int column, int lo, int hi, bool ascending, const Less& less,
+void SortByCells(const RowTable& table, int column, int lo, int hi, bool ascending, const Less& less,
                  const Equal& equal) {
-  const std::vector<const GridCell*> cells = CellsOf(rows, column, lo, hi);
-  std::vector<RowKey<const GridCell*>> keys;
-  keys.reserve(cells.size());
-  for (size_t k = 0; k < cells.size(); ++k) keys.push_back({cells[k], lo + static_cast<int>(k)});
   using Key = RowKey<const GridCell*>;
+  std::vector<Key> keys(static_cast<size_t>(hi - lo + 1));
+  VisitCells(table, column, lo, hi, [&keys](size_t k, int stored, const GridCell& cell) {
+    keys[k] = {&cell, stored};
+    return true;
+  });
   PartitionSort(
       keys, 0, hi - lo, ascending, [&less](const Key& a, const Key& b) { return less(*a.value, *b.value); },
-      [&equal](const Key& a, const Key& b) { return equal(*a.value, *b.value); });
-  ApplyOrder(rows, keys, lo);
+      [&equal](const Key& a, const Key& b) { return a.row == b.row || equal(*a.value, *b.value); });
+  ApplyOrder(table, keys, lo);
 }
 
 }  // namespace
@@ -255,9 +312,9 @@ void CDuiGridCtrl::OnTitleClicked(int column) {
 }
 
 bool CDuiGridCtrl::ColumnHostsControls(int column) const {
-  for (const GridRow& row : m_vecRows) {
-    if (column >= static_cast<int>(row.cells.size())) continue;
-    for (const DuiWeakRef<CControlBase>& control : row.cells[static_cast<size_t>(column)].controls)
+  for (const GridRow* row : m_vecRows) {
+    if (column >= static_cast<int>(row->cells.size())) continue;
+    for (const DuiWeakRef<CControlBase>& control : row->cells[static_cast<size_t>(column)].controls)
       if (control) return true;
   }
   return false;
@@ -275,10 +332,15 @@ int CDuiGridCtrl::SortByColumn(int column, int state) {
   }
   const bool ascending = state == kSortAscending;
   // The numeric test and the numbers come from one walk over the rows.
+  const RowTable table{m_vecRowStore, m_vecRowPosition, m_vecRows};
   NumberKeys numbers;
-  const int result = CollectNumberKeys(m_vecRows, column, 0, GetRowCount() - 1, true, numbers)
-                         ? SortByNumberKeys(m_vecRows, numbers, ascending)
-                         : SortRowsByText(column, 0, -1, ascending);
+  int result = 0;
+  if (CollectNumberKeys(table, column, 0, GetRowCount() - 1, true, numbers)) {
+    result = SortByNumberKeys(table, numbers, ascending);
+    NewLayoutPass(false);
+  } else {
+    result = SortRowsByText(column, 0, -1, ascending);
+  }
   LayoutRows();
   Repaint();
   return result;
@@ -295,16 +357,22 @@ void CDuiGridCtrl::AskForDefaultOrder() {
 
 int CDuiGridCtrl::SortRowsByNumber(int column, int lo, int hi, bool ascending) {
   if (column < 0 || column >= GetColumnCount() || !SortRange(GetRowCount(), lo, hi)) return 0;
+  const RowTable table{m_vecRowStore, m_vecRowPosition, m_vecRows};
   NumberKeys numbers;
-  CollectNumberKeys(m_vecRows, column, lo, hi, false, numbers);
-  return SortByNumberKeys(m_vecRows, numbers, ascending);
+  CollectNumberKeys(table, column, lo, hi, false, numbers);
+  const int result = SortByNumberKeys(table, numbers, ascending);
+  // The rows moved: each is placed again when next used.
+  NewLayoutPass(false);
+  return result;
 }
 
 int CDuiGridCtrl::SortRowsByText(int column, int lo, int hi, bool ascending) {
   if (column < 0 || column >= GetColumnCount() || !SortRange(GetRowCount(), lo, hi)) return 0;
   SortByCells(
-      m_vecRows, column, lo, hi, ascending, [](const GridCell& a, const GridCell& b) { return a.title < b.title; },
-      [](const GridCell& a, const GridCell& b) { return &a == &b || a.title == b.title; });
+      {m_vecRowStore, m_vecRowPosition, m_vecRows}, column, lo, hi, ascending,
+      [](const GridCell& a, const GridCell& b) { return a.title.Get() < b.title.Get(); },
+      [](const GridCell& a, const GridCell& b) { return a.title.Get() == b.title.Get(); });
+  NewLayoutPass(false);
   return 1;
 }
 
@@ -313,8 +381,9 @@ int CDuiGridCtrl::SortRowsByCompare(int column, int lo, int hi, bool ascending) 
   // A row without the cell hands over an empty one, never null.
   const GridSortCompare compare = m_pfnSortCompare;
   SortByCells(
-      m_vecRows, column, lo, hi, ascending,
+      {m_vecRowStore, m_vecRowPosition, m_vecRows}, column, lo, hi, ascending,
       [compare](const GridCell& a, const GridCell& b) { return compare(&a, &b) < 0; },
       [compare](const GridCell& a, const GridCell& b) { return compare(&a, &b) == 0; });
+  NewLayoutPass(false);
   return 1;
 }

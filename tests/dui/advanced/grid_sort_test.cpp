@@ -5,6 +5,10 @@
 // links, whose actions run as queued tasks only when the filter lets them.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
+#include <functional>
+#include <random>
 #include <string>
 
 #include "dui/core/dui_handler.h"
@@ -136,6 +140,119 @@ TEST_F(GridSort, EqualNumbersStayWhereThePartitionLeavesThem) {
   Build("header-height=\"30\"", Columns(2, 100) + TitledRows(rows));
   grid_->SortByColumn(0, 0);
   EXPECT_EQ(Order(*grid_), "4,6,8,10,2,0,11,9,3,1,7,5");
+}
+
+// The grid's partition sort written out over whole rows, as the numeric
+// sort is defined: key = the number of the title without ",", "/", ":",
+// line feed and "%"; keys with equal stripped texts are never swapped.
+std::vector<std::string> ReferenceNumberSort(std::vector<std::pair<std::string, std::string>> rows, bool ascending) {
+  auto stripped = [](const std::string& title) {
+    std::string out;
+    for (const char c : title)
+      if (c != ',' && c != '/' && c != ':' && c != '\n' && c != '%') out += c;
+    return out;
+  };
+  auto number = [&](const std::string& title) { return std::strtod(stripped(title).c_str(), nullptr); };
+  auto before = [&](const std::string& a, const std::string& b) {
+    return ascending ? number(a) < number(b) : number(b) < number(a);
+  };
+  std::function<void(int, int)> sort = [&](int lo, int hi) {
+    const std::string pivot = rows[static_cast<size_t>((lo + hi) / 2)].second;
+    int i = lo;
+    int j = hi;
+    while (i <= j) {
+      while (i < hi && before(rows[static_cast<size_t>(i)].second, pivot)) ++i;
+      while (j > lo && before(pivot, rows[static_cast<size_t>(j)].second)) --j;
+      if (i <= j) {
+        if (stripped(rows[static_cast<size_t>(i)].second) != stripped(rows[static_cast<size_t>(j)].second))
+          std::swap(rows[static_cast<size_t>(i)], rows[static_cast<size_t>(j)]);
+        ++i;
+        --j;
+      }
+    }
+    if (lo < j) sort(lo, j);
+    if (i < hi) sort(i, hi);
+  };
+  if (rows.size() > 1) sort(0, static_cast<int>(rows.size()) - 1);
+  std::vector<std::string> ids;
+  for (const auto& row : rows) ids.push_back(row.first);
+  return ids;
+}
+
+std::vector<std::string> Ids(CDuiGridCtrl& grid) {
+  std::vector<std::string> ids;
+  for (int r = 0; r < grid.GetRowCount(); ++r) ids.push_back(dlgtest::Narrow(grid.GetRowInfo(r)->id));
+  return ids;
+}
+
+TEST_F(GridSort, ManyEqualNumbersWrittenInManyWaysSortAsThePartitionDoes) {
+  // The sort tells equal texts from equal numbers written otherwise without
+  // reading the texts where it can: every way of writing a number must
+  // still end where the partition over whole rows puts it, sort after sort.
+  const std::vector<std::string> titles = {
+      "1.5", "1.50", "01.5", "+1.5", "1,5", "15", "1.5%", "-1.5", "-01.50", "2", "2.0", "02", "2:00", "200%",
+      "", ".", "-", "0", "-0", "+0", "0.0", "1234567890.12345", "1234567890.123456", "12345678901234567",
+      "12345678901234568", " 2", "2 ", "1.5.0", "1-5", "30", "1 5"};
+  for (const unsigned seed : {1u, 2u, 3u}) {
+    std::mt19937 random(seed);
+    std::vector<std::pair<std::string, std::string>> rows;
+    for (int i = 0; i < 80; ++i)
+      rows.push_back({std::to_string(i), titles[random() % titles.size()]});
+    Build("header-height=\"30\"", Columns(2, 100) + TitledRows(rows));
+    std::vector<std::pair<std::string, std::string>> shown = rows;
+    for (const int state : {1, 0, 1, 1, 0}) {
+      const std::vector<std::string> expected = ReferenceNumberSort(shown, state == 1);
+      grid_->SortByColumn(0, state);
+      ASSERT_EQ(Ids(*grid_), expected) << "seed " << seed << " state " << state;
+      std::vector<std::pair<std::string, std::string>> next;
+      for (const std::string& id : expected)
+        next.push_back(*std::find_if(shown.begin(), shown.end(), [&](const auto& row) { return row.first == id; }));
+      shown = next;
+    }
+  }
+}
+
+TEST_F(GridSort, ATitleChangedAfterASortSortsByItsNewNumber) {
+  struct Case {
+    const char* what;
+    std::function<void(CDuiGridCtrl&)> change;
+    std::string ascending;
+  } cases[] = {
+      {"assigned through the cell", [](CDuiGridCtrl& grid) { grid.GetSubItem(0, 0)->title = CString(u"100"); },
+       "b,c,a"},
+      {"set with SetSubItem", [](CDuiGridCtrl& grid) { grid.SetSubItem(0, 0, u"100"); }, "b,c,a"},
+      {"a word makes the column text", [](CDuiGridCtrl& grid) { grid.GetSubItem(0, 0)->title = u"x"; }, "b,c,a"},
+      {"a title copied from another",
+       [](CDuiGridCtrl& grid) { grid.GetSubItem(0, 0)->title = grid.GetSubItem(2, 0)->title; }, "b,a,c"},
+  };
+  for (const Case& c : cases) {
+    Build("header-height=\"30\"", Columns(2, 100) + TitledRows({{"a", "1"}, {"b", "5"}, {"c", "9"}}));
+    grid_->SortByColumn(0, 1);
+    ASSERT_EQ(Order(*grid_), "a,b,c") << c.what;
+    c.change(*grid_);
+    grid_->SortByColumn(0, 1);
+    EXPECT_EQ(Order(*grid_), c.ascending) << c.what;
+  }
+}
+
+TEST_F(GridSort, SortedRowsAndTheirCellsStandWhereTheirNewPlacesAre) {
+  Build("header-height=\"30\" row-height=\"20\" scroll-width=\"10\"",
+        Columns(3, 60) + TitledRows({{"a", "3"}, {"b", "1"}, {"c", "2"}}));
+  for (const int state : {1, 0}) {
+    grid_->SortByColumn(0, state);
+    for (int r = 0; r < grid_->GetRowCount(); ++r) {
+      const GridRow* row = grid_->GetRowInfo(r);
+      EXPECT_EQ(row->rect, CRect(0, r * 20, 400 - 10, r * 20 + 20)) << state << " row " << r;
+      for (int j = 0; j < static_cast<int>(row->cells.size()); ++j)
+        EXPECT_EQ(row->cells[static_cast<size_t>(j)].rect, CRect(j * 60, r * 20, j * 60 + 60, r * 20 + 20))
+            << state << " row " << r << " cell " << j;
+    }
+    // A click lands on the row now shown there.
+    Messages().clear();
+    Click(CellPoint(0, 1));
+    Click(CellPoint(0, 1));
+    EXPECT_EQ(dlgtest::Narrow(grid_->GetRowInfo(grid_->GetHoverRow())->id), state == 1 ? "b" : "a");
+  }
 }
 
 int g_nullCells = 0;
