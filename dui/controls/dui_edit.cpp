@@ -502,15 +502,6 @@ LRESULT CDuiEdit::HandleControlMessage(UINT id, UINT msg, WPARAM wParam, LPARAM 
   return CControlBaseFont::HandleControlMessage(id, msg, wParam, lParam);
 }
 
-void CDuiEdit::SetTitle(const CString& title) {
-  // As the font control does it; the native window's change notice may
-  // delete this edit before the repaint.
-  if (title == m_strTitle) return;
-  const DuiWeakRef<CDuiEdit> alive(this);
-  SetControlTitle(title);
-  if (alive) RepaintIfVisible();
-}
-
 void CDuiEdit::SetControlTitle(const CString& title) {
   CControlBaseFont::SetControlTitle(title);
   if (m_pEdit && ::IsWindow(m_pEdit->m_hWnd)) {

@@ -57,7 +57,6 @@ class CDuiEdit : public CControlBaseFont {
   LRESULT HandleControlMessage(UINT id, UINT msg, WPARAM wParam, LPARAM lParam) override;
   void SaveToJson(rapidjson::Value& value, DuiJsonAllocator& allocator) override;
   void LoadFromJson(const rapidjson::Value& value) override;
-  void SetTitle(const CString& title) override;
   void SetControlTitle(const CString& title) override;
   void SetFont(const CString& face, int size, int style) override;
   // The edit's own slot, after the font control's.

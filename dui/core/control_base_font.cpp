@@ -74,8 +74,12 @@ void CControlBaseFont::RepaintIfVisible() {
 
 void CControlBaseFont::SetTitle(const CString& title) {
   if (title == m_strTitle) return;
+  // A control that shows its title in a native window (the edit) sends a
+  // change notice from SetControlTitle, and its handler may delete the
+  // control before the repaint.
+  const DuiWeakRef<CControlBaseFont> alive(this);
   SetControlTitle(title);
-  RepaintIfVisible();
+  if (alive) RepaintIfVisible();
 }
 
 void CControlBaseFont::SetControlTitle(const CString& title) { m_strTitle = title; }
