@@ -12,6 +12,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <ctime>
 #include <cstring>
 #include <memory>
 #include <mutex>
@@ -121,6 +122,12 @@ class FrameEchoServer {
   std::vector<std::thread> workers_;
 };
 
+double ThreadCpuSeconds() {
+  timespec ts{};
+  ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+  return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
+}
+
 FrameEchoServer& Server() {
   static FrameEchoServer server;
   return server;
@@ -164,7 +171,8 @@ struct RawClient {
 // encrypted, framed, sent over CSslSocket, reply read, decrypted and
 // trimmed) and the same bytes written and read with raw OpenSSL calls.
 // Counters: frames per second of each, and client_over_raw, the ratio of
-// their times (1 = no cost above TLS itself).
+// their times (1 = no cost above TLS itself); client_cpu_over_raw, the same
+// ratio of this thread's CPU time.
 void BM_PlatformFrameOverTls(benchmark::State& state) {
   FrameEchoServer& server = Server();
   const std::size_t size = static_cast<std::size_t>(state.range(0));
@@ -188,8 +196,12 @@ void BM_PlatformFrameOverTls(benchmark::State& state) {
 
   using Clock = std::chrono::steady_clock;
   Clock::duration clientTime{}, rawTime{};
+  // CPU time of this thread alone: what each side costs the client, without
+  // the server's share or the scheduling noise of a busy machine.
+  double clientCpu = 0, rawCpu = 0;
   std::uint32_t sequence = 0;
   for (auto _ : state) {
+    const double c0 = ThreadCpuSeconds();
     const auto t0 = Clock::now();
     std::string cipher;
     AES256ECBEncrypt(cipher, kKey.data(), kKey.size(), body.data(), body.size());
@@ -203,6 +215,7 @@ void BM_PlatformFrameOverTls(benchmark::State& state) {
       break;
     }
     const auto t1 = Clock::now();
+    const double c1 = ThreadCpuSeconds();
     SSL_write(raw.ssl, frameBytes.data(), static_cast<int>(frameBytes.size()));
     std::size_t got = 0;
     while (got < replySize) {
@@ -211,8 +224,11 @@ void BM_PlatformFrameOverTls(benchmark::State& state) {
       got += static_cast<std::size_t>(r);
     }
     const auto t2 = Clock::now();
+    const double c2 = ThreadCpuSeconds();
     clientTime += t1 - t0;
     rawTime += t2 - t1;
+    clientCpu += c1 - c0;
+    rawCpu += c2 - c1;
     benchmark::DoNotOptimize(reply.data());
   }
   const double clientSeconds = std::chrono::duration<double>(clientTime).count();
@@ -223,6 +239,7 @@ void BM_PlatformFrameOverTls(benchmark::State& state) {
     state.counters["raw_frames_per_s"] = n / rawSeconds;
     state.counters["client_over_raw"] = clientSeconds / rawSeconds;
   }
+  if (clientCpu > 0 && rawCpu > 0) state.counters["client_cpu_over_raw"] = clientCpu / rawCpu;
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
                           static_cast<std::int64_t>(2 * body.size()));
   socket->Close();

@@ -1,6 +1,7 @@
 #include "foundation/char_pool.h"
 
 #include <algorithm>
+#include <cstdint>
 
 #include <boost/pool/pool.hpp>
 #include <boost/thread/mutex.hpp>
@@ -38,15 +39,13 @@ vrkCharPool::vrkCharPool() {
 vrkCharPool::~vrkCharPool() = default;
 
 void vrkCharPool::RoundUpSize(std::uint32_t n, std::uint32_t& size) {
-  if (n <= 512) size = 512;
-  else if (n <= 1024) size = 1024;
-  else if (n <= 2048) size = 2048;
-  else if (n <= 4096) size = 4096;
-  else if (n <= 1048576) size = 1048576;
-  else if (n <= 2097152) size = 2097152;
-  else if (n <= 4194304) size = 4194304;
-  else if (n <= 8388608) size = 8388608;
-  else size = 0;
+  for (std::uint32_t classSize : kClassSizes) {
+    if (n <= classSize) {
+      size = classSize;
+      return;
+    }
+  }
+  size = 0;
 }
 
 char* vrkCharPool::Alloc(std::uint32_t size) {
@@ -69,4 +68,15 @@ void vrkCharPool::Free(std::uint32_t size, char* buffer) {
 vrkCharPool& vrkCharPool::Instance() {
   static vrkCharPool pool;
   return pool;
+}
+
+PoolBuffer::PoolBuffer(std::size_t n) {
+  if (n > UINT32_MAX) return;
+  vrkCharPool::RoundUpSize(static_cast<std::uint32_t>(n), size_);
+  if (size_ == 0) return;
+  data_ = vrkCharPool::Instance().Alloc(size_);
+}
+
+PoolBuffer::~PoolBuffer() {
+  if (data_ != nullptr) vrkCharPool::Instance().Free(size_, data_);
 }

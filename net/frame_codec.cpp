@@ -57,29 +57,36 @@ void TrimFrameText(std::string& text) {
   while (first < text.size() && IsFrameSpace(text[first])) ++first;
   std::size_t last = text.size();
   while (last > first && IsFrameSpace(text[last - 1])) --last;
-  text = text.substr(first, last - first);
+  // In place: a text with nothing to trim is not copied.
+  text.erase(last);
+  text.erase(0, first);
 }
 
 }  // namespace net
 
 FrameBuffer::FrameBuffer()
-    : storage_(kFrontReserve + kInitialRoom), begin_(kFrontReserve), end_(kFrontReserve) {}
+    : storage_(std::make_unique_for_overwrite<std::uint8_t[]>(kFrontReserve + kInitialRoom)),
+      capacity_(kFrontReserve + kInitialRoom),
+      begin_(kFrontReserve),
+      end_(kFrontReserve) {}
 
 void FrameBuffer::Append(const void* data, std::size_t length) {
   if (length == 0) return;
-  if (storage_.size() - end_ < length) {
+  if (capacity_ - end_ < length) {
     const std::size_t held = end_ - begin_;
-    if (storage_.size() - held >= length) {
-      std::memmove(storage_.data(), storage_.data() + begin_, held);
+    if (capacity_ - held >= length) {
+      std::memmove(storage_.get(), storage_.get() + begin_, held);
     } else {
-      std::vector<std::uint8_t> grown(held + length);
-      std::memcpy(grown.data(), storage_.data() + begin_, held);
-      storage_.swap(grown);
+      // Not cleared: only appended bytes are ever read.
+      auto grown = std::make_unique_for_overwrite<std::uint8_t[]>(held + length);
+      std::memcpy(grown.get(), storage_.get() + begin_, held);
+      storage_ = std::move(grown);
+      capacity_ = held + length;
     }
     begin_ = 0;
     end_ = held;
   }
-  std::memcpy(storage_.data() + end_, data, length);
+  std::memcpy(storage_.get() + end_, data, length);
   end_ += length;
 }
 
@@ -166,15 +173,25 @@ bool VRFConnection::ReadExact(void* buffer, std::size_t length) {
   return true;
 }
 
-int VRFConnection::ReadPayload(std::uint32_t length, std::string& payload) {
+bool VRFConnection::ReadPayload(std::uint32_t length, std::optional<PoolBuffer>& payload,
+                                int& result) {
+  result = net::kFrameReceiveFailed;
   if (length > net::MaxPayloadLength()) {
     CloseSocket();
     SetLastError(WSAEMSGSIZE);
-    return net::kFrameReceiveFailed;
+    return false;
   }
-  payload.assign(length, '\0');
-  if (length > 0 && !ReadExact(payload.data(), length)) return net::kFrameReceiveFailed;
-  return net::kFrameOk;
+  // The read fills the buffer, so it is not cleared first.
+  payload.emplace(length);
+  if (payload->get() == nullptr) {
+    // The frame stays unread: nothing after it could be taken for a frame.
+    CloseSocket();
+    SetLastError(WSAENOBUFS);
+    return false;
+  }
+  if (length > 0 && !ReadExact(payload->get(), length)) return false;
+  result = net::kFrameOk;
+  return true;
 }
 
 int VRFConnection::ReceiveFrame(std::string& out) {
@@ -189,19 +206,23 @@ int VRFConnection::ReceiveFrame(std::string& out) {
 int VRFConnection::ReceivePayload(std::string& out,
                                   const std::uint8_t header[net::kReplyHeaderSize]) {
   if (!socket_) return net::kFrameNoSocket;
-  std::string payload;
-  const int rc = ReadPayload(ReadBE32(header + 10), payload);
-  if (rc != net::kFrameOk) return rc;
+  const std::uint32_t length = ReadBE32(header + 10);
+  std::optional<PoolBuffer> payload;
+  int rc = net::kFrameOk;
+  if (!ReadPayload(length, payload, rc)) return rc;
   std::string text;
   switch (header[9]) {
     case net::kEncodingPlain:
-      text = std::move(payload);
+      text.assign(payload->chars(), length);
       break;
-    case net::kEncodingEcb:
-      if (AES256ECBDecrypt(text, sessionKey_.data(), sessionKey_.size(), payload.data(),
-                           payload.size()) != 0)
+    case net::kEncodingEcb: {
+      std::size_t plainLength = 0;
+      if (AES256ECBDecryptInPlace(payload->get(), length, sessionKey_.data(), sessionKey_.size(),
+                                  plainLength) != 0)
         return net::kFrameDecryptFailed;
+      text.assign(payload->chars(), plainLength);
       break;
+    }
     default:
       break;  // read and dropped
   }
@@ -227,17 +248,18 @@ int VRFConnection::ReceiveBAFrame(std::string& out, std::vector<std::uint8_t>& i
 int VRFConnection::ReceiveBAPayload(std::string& out,
                                     const std::uint8_t header[net::kBAHeaderSize]) {
   if (!socket_) return net::kFrameNoSocket;
-  std::string payload;
-  const int rc = ReadPayload(ReadBE32(header + 39), payload);
-  if (rc != net::kFrameOk) return rc;
+  const std::uint32_t length = ReadBE32(header + 39);
+  std::optional<PoolBuffer> payload;
+  int rc = net::kFrameOk;
+  if (!ReadPayload(length, payload, rc)) return rc;
   std::string text;
   switch (header[9]) {
     case 0:
-      text = std::move(payload);
+      text.assign(payload->chars(), length);
       break;
     case net::kEncodingCbc: {
       const std::vector<std::uint8_t> key(sessionKey_.begin(), sessionKey_.end());
-      if (AES256CBCDecrypt(text, key, payload.data(), payload.size()) != 0)
+      if (AES256CBCDecrypt(text, key, payload->get(), length) != 0)
         return net::kFrameDecryptFailed;
       break;
     }

@@ -21,11 +21,14 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "net/base_socket.h"
 #include "platform/mfc/cstring.h"
+
+class PoolBuffer;
 
 namespace net {
 
@@ -78,11 +81,12 @@ class FrameBuffer {
   void Append(const void* data, std::size_t length);
   // Drops `length` bytes from the front.
   void Consume(std::size_t length);
-  const std::uint8_t* Data() const { return storage_.data() + begin_; }
+  const std::uint8_t* Data() const { return storage_.get() + begin_; }
   std::size_t Size() const { return end_ - begin_; }
 
  private:
-  std::vector<std::uint8_t> storage_;
+  std::unique_ptr<std::uint8_t[]> storage_;
+  std::size_t capacity_;
   std::size_t begin_;
   std::size_t end_;
 };
@@ -142,7 +146,9 @@ class VRFConnection {
  private:
   class FrameClock;
   bool ReadExact(void* buffer, std::size_t length);
-  int ReadPayload(std::uint32_t length, std::string& payload);
+  // Reads a payload of `length` bytes into a buffer of the pool; false with
+  // `result` set when it was refused or could not be read.
+  bool ReadPayload(std::uint32_t length, std::optional<PoolBuffer>& payload, int& result);
 
   std::mutex socketMutex_;  // CloseSocket against ShutdownSocket
   std::unique_ptr<CBaseSocket> socket_;

@@ -16,53 +16,47 @@ struct CtxDeleter {
 };
 using CtxPtr = std::unique_ptr<EVP_CIPHER_CTX, CtxDeleter>;
 
-// A pool buffer of the class that holds `n` bytes, handed back on scope exit.
-class PoolBuffer {
- public:
-  explicit PoolBuffer(std::size_t n) {
-    if (n > UINT32_MAX) return;
-    vrkCharPool::RoundUpSize(static_cast<std::uint32_t>(n), size_);
-    if (size_ == 0) return;
-    data_ = vrkCharPool::Instance().Alloc(size_);
-    if (data_ != nullptr) std::memset(data_, 0, size_);
-  }
-  ~PoolBuffer() {
-    if (data_ != nullptr) vrkCharPool::Instance().Free(size_, data_);
-  }
-  PoolBuffer(const PoolBuffer&) = delete;
-  PoolBuffer& operator=(const PoolBuffer&) = delete;
-  unsigned char* get() const { return reinterpret_cast<unsigned char*>(data_); }
-
- private:
-  std::uint32_t size_ = 0;
-  char* data_ = nullptr;
-};
-
-int EcbRun(bool encrypt, std::string& out, const void* key, std::size_t keyLength,
-           const void* data, std::size_t length) {
-  if (data == nullptr || length == 0) return net::kCipherBadData;
-  if (key == nullptr || keyLength != 32) return net::kCipherBadKey;
-  if (length > INT_MAX - 16) return net::kCipherNoBuffer;
+// Runs AES-256-ECB with the 32-byte `key` over `length` bytes from `in` into `out` (which may be
+// `in` itself, or else must not overlap it) and gives the bytes produced.
+int EcbInto(bool encrypt, const void* key, const void* in, std::size_t length,
+            unsigned char* out, std::size_t& produced) {
   CtxPtr ctx(EVP_CIPHER_CTX_new());
   if (!ctx) return net::kCipherNoContext;
-  // Both directions may write up to one block more than they read.
-  PoolBuffer buffer(length + 16);
-  if (buffer.get() == nullptr) return net::kCipherNoBuffer;
   const unsigned char iv[16] = {};
   if (EVP_CipherInit_ex(ctx.get(), EVP_aes_256_ecb(), nullptr,
                         static_cast<const unsigned char*>(key), iv, encrypt ? 1 : 0) != 1)
     return net::kCipherInitFailed;
   EVP_CIPHER_CTX_set_padding(ctx.get(), 1);
-  int produced = 0;
-  if (EVP_CipherUpdate(ctx.get(), buffer.get(), &produced,
-                       static_cast<const unsigned char*>(data), static_cast<int>(length)) != 1)
+  int body = 0;
+  if (EVP_CipherUpdate(ctx.get(), out, &body, static_cast<const unsigned char*>(in),
+                       static_cast<int>(length)) != 1)
     return net::kCipherUpdateFailed;
   int tail = 0;
-  if (EVP_CipherFinal_ex(ctx.get(), buffer.get() + produced, &tail) != 1) {
-    out.clear();
-    return net::kCipherFinalFailed;
-  }
-  out.assign(reinterpret_cast<const char*>(buffer.get()), static_cast<std::size_t>(produced + tail));
+  if (EVP_CipherFinal_ex(ctx.get(), out + body, &tail) != 1) return net::kCipherFinalFailed;
+  produced = static_cast<std::size_t>(body + tail);
+  return net::kCipherOk;
+}
+
+int CheckEcbArguments(const void* key, std::size_t keyLength, const void* data,
+                      std::size_t length) {
+  if (data == nullptr || length == 0) return net::kCipherBadData;
+  if (key == nullptr || keyLength != 32) return net::kCipherBadKey;
+  if (length > INT_MAX - 16) return net::kCipherNoBuffer;
+  return net::kCipherOk;
+}
+
+int EcbRun(bool encrypt, std::string& out, const void* key, std::size_t keyLength,
+           const void* data, std::size_t length) {
+  if (const int rc = CheckEcbArguments(key, keyLength, data, length); rc != net::kCipherOk)
+    return rc;
+  // Both directions may write up to one block more than they read.
+  PoolBuffer buffer(length + 16);
+  if (buffer.get() == nullptr) return net::kCipherNoBuffer;
+  std::size_t produced = 0;
+  const int rc = EcbInto(encrypt, key, data, length, buffer.get(), produced);
+  if (rc == net::kCipherFinalFailed) out.clear();
+  if (rc != net::kCipherOk) return rc;
+  out.assign(buffer.chars(), produced);
   return net::kCipherOk;
 }
 
@@ -76,6 +70,14 @@ int AES256ECBEncrypt(std::string& out, const void* key, std::size_t keyLength, c
 int AES256ECBDecrypt(std::string& out, const void* key, std::size_t keyLength, const void* data,
                      std::size_t length) {
   return EcbRun(false, out, key, keyLength, data, length);
+}
+
+int AES256ECBDecryptInPlace(void* data, std::size_t length, const void* key,
+                            std::size_t keyLength, std::size_t& plainLength) {
+  if (const int rc = CheckEcbArguments(key, keyLength, data, length); rc != net::kCipherOk)
+    return rc;
+  auto* bytes = static_cast<unsigned char*>(data);
+  return EcbInto(false, key, bytes, length, bytes, plainLength);
 }
 
 int AES256CBCEncrypt(const std::string& plain, const std::vector<std::uint8_t>& key,

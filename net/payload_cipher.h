@@ -32,6 +32,12 @@ int AES256ECBEncrypt(std::string& out, const void* key, std::size_t keyLength, c
 int AES256ECBDecrypt(std::string& out, const void* key, std::size_t keyLength, const void* data,
                      std::size_t length);
 
+// The same over a received payload without a second buffer: the plain text
+// replaces the cipher text at the front of `data` and `plainLength` is its
+// length. On a failure the bytes of `data` are of no use.
+int AES256ECBDecryptInPlace(void* data, std::size_t length, const void* key,
+                            std::size_t keyLength, std::size_t& plainLength);
+
 // 0, or -1 on any failure (key not 32 bytes, random bytes, cipher steps).
 // `out` = 16-byte IV + cipher text.
 int AES256CBCEncrypt(const std::string& plain, const std::vector<std::uint8_t>& key,

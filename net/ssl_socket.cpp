@@ -4,6 +4,8 @@
 #include <openssl/ssl.h>
 #include <openssl/x509v3.h>
 
+#include <algorithm>
+#include <climits>
 #include <vector>
 
 #include "net/tls_trust.h"
@@ -11,8 +13,6 @@
 #include "platform/base/utf.h"
 
 namespace {
-
-constexpr int kNetChunk = 16 * 1024 + 512;
 
 DWORD MapVerifyResult(long result) {
   switch (result) {
@@ -51,25 +51,100 @@ bool IsAddressLiteral(const std::string& host) {
 
 }  // namespace
 
+// The TLS engine's transport. It reads from the socket straight into the
+// engine's own record buffer, and only while the engine's caller allows one
+// network read (mayRead): a Receive that already has bytes for its caller
+// never waits for more. The records the engine writes gather in `out` and
+// leave in one send (FlushOut), before any wait for the peer.
+//
+// A socket read that fails or finds the connection closed is not shown to
+// the engine as such (it would end the TLS session for good): the engine is
+// told to retry, and the result waits in readResult for the caller.
 struct CSslSocket::State {
-  SSL_CTX* ctx = nullptr;
-  SSL* ssl = nullptr;
-  BIO* fromNet = nullptr;  // owned by ssl once attached
-  BIO* toNet = nullptr;
-  bool established = false;
-  bool raw = false;
-  bool finished = false;  // a record failed: the connection is over
-  DWORD lastError = 0;
-  std::vector<char> chunk = std::vector<char>(kNetChunk);
-  std::vector<char> out;
-
+  explicit State(CSslSocket& socket) : owner(socket) {}
   ~State() {
     if (ssl != nullptr) SSL_free(ssl);
     if (ctx != nullptr) SSL_CTX_free(ctx);
   }
+
+  CSslSocket& owner;
+  SSL_CTX* ctx = nullptr;
+  SSL* ssl = nullptr;  // owns the transport BIO
+  bool established = false;
+  bool raw = false;
+  bool finished = false;  // a record failed: the connection is over
+  DWORD lastError = 0;
+  std::vector<char> out;
+  bool mayRead = false;
+  int readResult = 1;  // of the last network read: > 0 bytes, 0 closed, < 0 failed
 };
 
-CSslSocket::CSslSocket() : state_(std::make_unique<State>()) {}
+struct CSslSocket::Transport {
+  static State* Of(BIO* bio) { return static_cast<State*>(BIO_get_data(bio)); }
+
+  static int Write(BIO* bio, const char* data, size_t length, size_t* written) {
+    BIO_clear_retry_flags(bio);
+    std::vector<char>& out = Of(bio)->out;
+    out.insert(out.end(), data, data + length);
+    *written = length;
+    return 1;
+  }
+
+  static int Read(BIO* bio, char* buffer, size_t length, size_t* readBytes) {
+    State* s = Of(bio);
+    BIO_clear_retry_flags(bio);
+    BIO_set_retry_read(bio);
+    if (!s->mayRead) return 0;
+    s->mayRead = false;
+    // What the engine wrote must reach the peer before its answer is awaited.
+    if (!s->owner.FlushOut()) {
+      s->readResult = -1;
+      return 0;
+    }
+    const int want = static_cast<int>(std::min<size_t>(length, INT_MAX));
+    const int n = s->owner.CBaseSocket::Receive(buffer, want);
+    s->readResult = n;
+    if (n < 0) {
+      s->owner.Record(static_cast<DWORD>(WSAGetLastError()));
+      return 0;
+    }
+    if (n == 0) return 0;
+    BIO_clear_retry_flags(bio);
+    *readBytes = static_cast<size_t>(n);
+    return 1;
+  }
+
+  static long Ctrl(BIO* bio, int command, long, void*) {
+    switch (command) {
+      case BIO_CTRL_FLUSH:
+        return 1;
+      case BIO_CTRL_WPENDING:
+        return static_cast<long>(Of(bio)->out.size());
+      default:
+        return 0;
+    }
+  }
+
+  static BIO* New(State& state) {
+    static BIO_METHOD* const method = [] {
+      BIO_METHOD* m = BIO_meth_new(BIO_get_new_index() | BIO_TYPE_SOURCE_SINK, "CSslSocket");
+      if (m != nullptr) {
+        BIO_meth_set_write_ex(m, &Write);
+        BIO_meth_set_read_ex(m, &Read);
+        BIO_meth_set_ctrl(m, &Ctrl);
+      }
+      return m;
+    }();
+    if (method == nullptr) return nullptr;
+    BIO* bio = BIO_new(method);
+    if (bio == nullptr) return nullptr;
+    BIO_set_data(bio, &state);
+    BIO_set_init(bio, 1);
+    return bio;
+  }
+};
+
+CSslSocket::CSslSocket() : state_(std::make_unique<State>(*this)) {}
 
 CSslSocket::~CSslSocket() = default;
 
@@ -86,8 +161,8 @@ void CSslSocket::Release() {
   if (state_->ssl != nullptr) {
     SSL_free(state_->ssl);
     state_->ssl = nullptr;
-    state_->fromNet = state_->toNet = nullptr;
   }
+  state_->out.clear();
   state_->established = false;
 }
 
@@ -131,33 +206,14 @@ int CSslSocket::ConnectHost(LPCWSTR host, int port) {
 
 bool CSslSocket::FlushOut() {
   State& s = *state_;
-  if (s.toNet == nullptr) return true;
   // Everything the engine produced goes out in one send: a frame that spans
   // several records is then one write, not one per record.
-  const std::size_t pending = BIO_ctrl_pending(s.toNet);
-  if (pending == 0) return true;
-  if (s.out.size() < pending) s.out.resize(pending);
-  const int n = BIO_read(s.toNet, s.out.data(), static_cast<int>(pending));
-  if (n <= 0) return true;
-  if (CBaseSocket::Send(s.out.data(), n) != n) {
-    Record(static_cast<DWORD>(WSAGetLastError()));
-    return false;
-  }
-  return true;
-}
-
-int CSslSocket::ReadIn() {
-  State& s = *state_;
-  const int n = CBaseSocket::Receive(s.chunk.data(), static_cast<int>(s.chunk.size()));
-  if (n < 0) {
-    Record(static_cast<DWORD>(WSAGetLastError()));
-    return -1;
-  }
-  if (n > 0 && BIO_write(s.fromNet, s.chunk.data(), n) != n) {
-    Record(SEC_E_INTERNAL_ERROR);
-    return -1;
-  }
-  return n;
+  if (s.out.empty()) return true;
+  const int n = static_cast<int>(s.out.size());
+  const bool sent = CBaseSocket::Send(s.out.data(), n) == n;
+  s.out.clear();
+  if (!sent) Record(static_cast<DWORD>(WSAGetLastError()));
+  return sent;
 }
 
 int CSslSocket::Handshake(const CString& hostText) {
@@ -173,18 +229,16 @@ int CSslSocket::Handshake(const CString& hostText) {
     return 0;
   }
   s.ssl = SSL_new(s.ctx);
-  s.fromNet = BIO_new(BIO_s_mem());
-  s.toNet = BIO_new(BIO_s_mem());
-  if (s.ssl == nullptr || s.fromNet == nullptr || s.toNet == nullptr) {
-    BIO_free(s.fromNet);
-    BIO_free(s.toNet);
-    s.fromNet = s.toNet = nullptr;
+  BIO* transport = s.ssl != nullptr ? Transport::New(s) : nullptr;
+  if (transport == nullptr) {
     Release();
     Record(SEC_E_INTERNAL_ERROR);
     return 0;
   }
-  BIO_set_mem_eof_return(s.fromNet, -1);  // empty means "wait for more"
-  SSL_set_bio(s.ssl, s.fromNet, s.toNet);
+  SSL_set_bio(s.ssl, transport, transport);
+  // One network read takes as much as the record buffer holds, not a
+  // record header and then its body.
+  SSL_set_read_ahead(s.ssl, 1);
   SSL_set_connect_state(s.ssl);
   bool named;
   if (IsAddressLiteral(host)) {
@@ -203,7 +257,10 @@ int CSslSocket::Handshake(const CString& hostText) {
   int result = 0;
   for (;;) {
     ERR_clear_error();
+    s.mayRead = true;
+    s.readResult = 1;
     const int rc = SSL_do_handshake(s.ssl);
+    s.mayRead = false;
     const int error = rc == 1 ? SSL_ERROR_NONE : SSL_get_error(s.ssl, rc);
     if (!FlushOut()) break;
     if (rc == 1) {
@@ -211,9 +268,8 @@ int CSslSocket::Handshake(const CString& hostText) {
       break;
     }
     if (error == SSL_ERROR_WANT_READ) {
-      const int n = ReadIn();
-      if (n < 0) break;
-      if (n == 0) {
+      if (s.readResult < 0) break;
+      if (s.readResult == 0) {
         Record(ERROR_VC_DISCONNECTED);
         break;
       }
@@ -250,19 +306,23 @@ int CSslSocket::Receive(void* lpBuf, int nBufLen, int nFlags) {
   int total = 0;
   for (;;) {
     ERR_clear_error();
+    // Only a call that has nothing for its caller yet waits for the network;
+    // bytes already buffered are handed out at once.
+    s.mayRead = total == 0;
+    s.readResult = 1;
     const int n = SSL_read(s.ssl, out + total, nBufLen - total);
+    s.mayRead = false;
     const int error = n > 0 ? SSL_ERROR_NONE : SSL_get_error(s.ssl, n);
     FlushOut();
     if (n > 0) {
       total += n;
       if (total == nBufLen) return total;
-      continue;  // more may be buffered already: hand it out at once
+      continue;
     }
     if (error == SSL_ERROR_WANT_READ) {
       if (total > 0) return total;
-      const int got = ReadIn();
-      if (got < 0) return SOCKET_ERROR;
-      if (got == 0) return 0;
+      if (s.readResult < 0) return SOCKET_ERROR;
+      if (s.readResult == 0) return 0;
       continue;
     }
     if (error == SSL_ERROR_ZERO_RETURN) return total;  // close notify

@@ -42,10 +42,10 @@ class CSslSocket : public CBaseSocket {
 
  private:
   struct State;
+  struct Transport;  // the TLS engine's side of the socket
   int Handshake(const CString& host);
   void Record(DWORD code);
   bool FlushOut();
-  int ReadIn();
   void Release();
 
   CString text_;

@@ -25,6 +25,13 @@ TEST(PayloadCipher, EcbMatchesFixedVectorAndRoundTrips) {
     std::string back;
     ASSERT_EQ(AES256ECBDecrypt(back, kKey.data(), kKey.size(), cipher.data(), cipher.size()), 0);
     EXPECT_EQ(back, plain) << n;
+    // The frame reader decrypts in the buffer it read into.
+    std::string inPlace = cipher;
+    std::size_t plainLength = 0;
+    ASSERT_EQ(AES256ECBDecryptInPlace(inPlace.data(), inPlace.size(), kKey.data(), kKey.size(),
+                                      plainLength),
+              0);
+    EXPECT_EQ(inPlace.substr(0, plainLength), plain) << n;
   }
 }
 
