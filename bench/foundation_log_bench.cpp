@@ -2,7 +2,9 @@
 // same lines (local time stamp, level letter, text, CRLF, UTF-16LE) written
 // by eight threads with one unsynchronised fwrite each into one file.
 // "x_fwrite" is the log's time per line over the floor's, both measured in
-// the same run for the same number of lines.
+// the same run for the same number of lines; "dropped_share" the lines the
+// log's bounded queue refused. A second benchmark times one line on its own
+// against fwrite + fflush.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -92,6 +94,8 @@ double FloorSeconds(std::int64_t linesPerThread) {
 
 void BM_LogLinesFromThreads(benchmark::State& state) {
   CLog_File& log = *Shared().log;
+  // Read before the threads meet at the loop's start, so before any line.
+  const std::uint64_t droppedBefore = state.thread_index() == 0 ? log.DroppedCount() : 0;
   const Clock::time_point start = Clock::now();
   int n = 0;
   for (auto _ : state) {
@@ -106,8 +110,52 @@ void BM_LogLinesFromThreads(benchmark::State& state) {
   const double logSeconds = std::chrono::duration<double>(Clock::now() - start).count();
   const double floorSeconds = FloorSeconds(state.iterations());
   if (floorSeconds > 0) state.counters["x_fwrite"] = logSeconds / floorSeconds;
+  // Lines the bounded queue refused (it holds CLog_File::kMaxQueuedLines),
+  // as a share of all lines written in this run.
+  const std::uint64_t dropped = log.DroppedCount() - droppedBefore;
+  state.counters["dropped_share"] =
+      static_cast<double>(dropped) / (static_cast<double>(state.iterations()) * kThreads);
 }
 BENCHMARK(BM_LogLinesFromThreads)->Threads(kThreads)->UseRealTime();
+
+// One line on its own, written and waited for, as a caller that logs now
+// and then meets it: the writer wakes, writes both files and goes back to
+// sleep. The floor formats the same line and writes it with fwrite and
+// fflush into a file kept open. "x_fwrite_fflush" is the ratio of their
+// times per line.
+void BM_LogLoneLine(benchmark::State& state) {
+  CLog_File& log = *Shared().log;
+  TempFolder folder;
+  FILE* file = std::fopen((folder.path + "/floor.LOG").c_str(), "ab");
+  if (!file) std::abort();
+  Clock::duration logTime{}, floorTime{};
+  int n = 0;
+  for (auto _ : state) {
+    const CString text = LineText(n++);
+    const Clock::time_point t0 = Clock::now();
+    // Level 2 (W): the line goes to both day files.
+    log.Write(text, 2);
+    log.Flush(60000);
+    const Clock::time_point t1 = Clock::now();
+    SYSTEMTIME st;
+    GetLocalTime(&st);
+    CString line;
+    line.Format(u"%04d/%02d/%02d %02d:%02d:%02d %03d = %c = %s\r\n", st.wYear, st.wMonth, st.wDay,
+                st.wHour, st.wMinute, st.wSecond, st.wMilliseconds, u'W', text.GetString());
+    std::fwrite(line.GetString(), sizeof(char16_t), static_cast<std::size_t>(line.GetLength()), file);
+    std::fflush(file);
+    const Clock::time_point t2 = Clock::now();
+    logTime += t1 - t0;
+    floorTime += t2 - t1;
+  }
+  std::fclose(file);
+  const double iterations = static_cast<double>(state.iterations());
+  const auto us = [](Clock::duration d) { return std::chrono::duration<double, std::micro>(d).count(); };
+  state.counters["log_us"] = us(logTime) / iterations;
+  state.counters["fwrite_fflush_us"] = us(floorTime) / iterations;
+  if (floorTime.count() > 0) state.counters["x_fwrite_fflush"] = us(logTime) / us(floorTime);
+}
+BENCHMARK(BM_LogLoneLine)->UseRealTime();
 
 // The floor on its own: one iteration is 20000 lines from each thread.
 void BM_FwriteLinesFromThreads(benchmark::State& state) {

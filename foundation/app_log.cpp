@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 #include <system_error>
+#include <utility>
 #include <vector>
 
 #include "foundation/log_day_file.h"
@@ -37,8 +38,14 @@ void RunInitHook() {
 
 SYSTEMTIME Now() {
   if (g_hasClock.load(std::memory_order_acquire)) {
-    std::lock_guard lock(g_hooksMutex);
-    if (g_clock) return g_clock();
+    LogClock clock;
+    {
+      std::lock_guard lock(g_hooksMutex);
+      clock = g_clock;
+    }
+    // Called outside the lock: a clock that takes its time on one thread
+    // holds up no other.
+    if (clock) return clock();
   }
   SYSTEMTIME st;
   GetLocalTime(&st);
@@ -95,22 +102,43 @@ bool EnsureFolder(const CString& folder) {
   return CreateDirectoryW(folder, nullptr) != FALSE || PathFileExistsW(folder);
 }
 
-// A loss the disk caused, reported in the file as a line of its own.
-CString LossNote(std::uint64_t lostBytes) {
-  const SYSTEMTIME st = foundation::Now();
+CString FormatLine(const SYSTEMTIME& st, WCHAR letter, LPCWSTR text) {
   CString line;
-  line.Format(u"%04d/%02d/%02d %02d:%02d:%02d %03d = E = log: %I64u bytes lost, the disk refused them\r\n", st.wYear,
-              st.wMonth, st.wDay, st.wHour, st.wMinute, st.wSecond, st.wMilliseconds,
-              static_cast<unsigned long long>(lostBytes));
+  line.Format(u"%04d/%02d/%02d %02d:%02d:%02d %03d = %c = %s\r\n", st.wYear, st.wMonth, st.wDay,
+              st.wHour, st.wMinute, st.wSecond, st.wMilliseconds, letter, text);
   return line;
 }
 
+// A loss the disk caused, reported in the file as a line of its own.
+CString LossNote(std::uint64_t lostBytes) {
+  CString text;
+  text.Format(u"log: %I64u bytes lost, the disk refused them",
+              static_cast<unsigned long long>(lostBytes));
+  return FormatLine(foundation::Now(), u'E', text);
+}
+
+// Lines refused while the queue was full, reported after the lines that
+// were queued before them.
+STRUCT_LOG_Q DropNote(std::uint64_t droppedLines) {
+  CString text;
+  text.Format(u"log: %I64u lines dropped, the queue was full",
+              static_cast<unsigned long long>(droppedLines));
+  return STRUCT_LOG_Q{u'E', FormatLine(foundation::Now(), u'E', text)};
+}
+
+// The two files of one day. They stay open from one batch of lines to the
+// next and are opened again on the next day, after a write that failed and
+// when one of them was deleted.
 struct DayFiles {
   LogDayFile msg;
   LogDayFile err;
   WORD year = 0, month = 0, day = 0;
 
   bool IsOpen() const { return msg.IsOpen() && err.IsOpen(); }
+  bool Fit(const SYSTEMTIME& today) const {
+    return IsOpen() && today.wYear == year && today.wMonth == month && today.wDay == day &&
+           !msg.Unlinked() && !err.Unlinked();
+  }
   void Close() {
     msg.Close();
     err.Close();
@@ -192,14 +220,14 @@ void CLog_File::AddLog(LPCWSTR text, WCHAR letter) {
     std::lock_guard lock(mutex_);
     if (stop_) return;
   }
-  const SYSTEMTIME st = foundation::Now();
-  STRUCT_LOG_Q item;
-  item.letter = letter;
-  item.line.Format(u"%04d/%02d/%02d %02d:%02d:%02d %03d = %c = %s\r\n", st.wYear, st.wMonth,
-                   st.wDay, st.wHour, st.wMinute, st.wSecond, st.wMilliseconds, letter, text);
+  STRUCT_LOG_Q item{letter, FormatLine(foundation::Now(), letter, text)};
   std::lock_guard lock(mutex_);
   if (stop_) return;
-  if (!writerRunning_ && queue_.size() >= kMaxQueuedWithoutWriter) return;
+  if (queue_.size() >= kMaxQueuedLines) {
+    ++dropped_;
+    ++droppedTotal_;
+    return;
+  }
   queue_.push_back(std::move(item));
   wake_.notify_one();
 }
@@ -223,13 +251,14 @@ void CLog_File::WriterLoop() {
     if (queue_.empty()) break;  // stopping, and everything is written
     // Take the whole queue: producers go on appending to an empty one.
     batch.swap(queue_);
+    const std::uint64_t dropped = std::exchange(dropped_, 0);
     writing_ = true;
     const CString folder = logFolder_;
     lock.unlock();
 
+    if (dropped > 0) batch.push_back(DropNote(dropped));
     const SYSTEMTIME today = foundation::Now();
-    if (!files.IsOpen() || today.wYear != files.year || today.wMonth != files.month ||
-        today.wDay != files.day) {
+    if (!files.Fit(today)) {
       files.Close();
       CString date, msgName, errName;
       date.Format(u"%04d%02d%02d", today.wYear, today.wMonth, today.wDay);
@@ -242,10 +271,14 @@ void CLog_File::WriterLoop() {
         text.Format(u"無法開檔案 %s", (msgOpen ? errName : msgName).GetString());
         foundation::Fatal(text);
         // A handler that returns keeps the process: the writer is gone, so
-        // the queue is capped from here on.
+        // the lines wait in the bounded queue from here on.
         lock.lock();
         for (auto& item : batch) {
-          if (queue_.size() >= kMaxQueuedWithoutWriter) break;
+          if (queue_.size() >= kMaxQueuedLines) {
+            ++dropped_;
+            ++droppedTotal_;
+            continue;
+          }
           queue_.push_back(std::move(item));
         }
         batch.clear();
@@ -264,17 +297,13 @@ void CLog_File::WriterLoop() {
       all.push_back(&item.line);
       if (IsErrorLetter(item.letter)) errors.push_back(&item.line);
     }
-    files.msg.Append(all, &LossNote);
-    if (!errors.empty()) files.err.Append(errors, &LossNote);
+    bool written = files.msg.Append(all, &LossNote);
+    if (!errors.empty()) written = files.err.Append(errors, &LossNote) && written;
+    // A file that refused bytes is opened again for the next batch.
+    if (!written) files.Close();
     batch.clear();
 
     lock.lock();
-    if (queue_.empty()) {
-      // Burst over: close the files so that readers see whole lines.
-      lock.unlock();
-      files.Close();
-      lock.lock();
-    }
     writing_ = false;
     idle_.notify_all();
   }
@@ -326,6 +355,11 @@ CString CLog_File::GetLogFolder() const {
 std::size_t CLog_File::QueuedCount() const {
   std::lock_guard lock(mutex_);
   return queue_.size();
+}
+
+std::uint64_t CLog_File::DroppedCount() const {
+  std::lock_guard lock(mutex_);
+  return droppedTotal_;
 }
 
 // The process log is the registry's CLog_File; the pointer is published by

@@ -6,7 +6,14 @@
 //   "YYYY/MM/DD hh:mm:ss mmm = L = text\r\n".
 // Shutdown writes every line queued before it and joins the writer. The
 // files are owner-only; a line the disk cut short is ended before the next
-// and followed by a note of the bytes lost (log_day_file.h).
+// and followed by a note of the bytes lost (log_day_file.h). The writer
+// keeps the day's files open between lines; it opens them again on the next
+// day, after a failed write and when one was deleted.
+//
+// The queue holds at most kMaxQueuedLines. A line that finds it full is
+// dropped, not waited for (no thread, the UI's least, stalls on a slow
+// disk); the writer then notes "log: N lines dropped, the queue was full"
+// (letter E) after the lines queued before them.
 #pragma once
 
 #include <atomic>
@@ -28,9 +35,9 @@ struct STRUCT_LOG_Q {
 
 class CLog_File {
  public:
-  // While the writer is not running (it could not start, or stopped after a
-  // fatal error) at most this many lines wait in memory.
-  static constexpr std::size_t kMaxQueuedWithoutWriter = 10000;
+  // At most this many lines wait in memory (about 3 MiB of lines of a
+  // hundred characters), with the writer running or not.
+  static constexpr std::size_t kMaxQueuedLines = 10000;
 
   CLog_File();
   virtual ~CLog_File();
@@ -59,6 +66,8 @@ class CLog_File {
   void SetMaxLevel(WORD level);
   CString GetLogFolder() const;
   std::size_t QueuedCount() const;
+  // Lines refused so far because the queue was full.
+  std::uint64_t DroppedCount() const;
 
   // Letter of a level 0..5: F E W I D T.
   static WCHAR LevelLetter(WORD level);
@@ -74,6 +83,8 @@ class CLog_File {
   std::condition_variable wake_;
   std::condition_variable idle_;
   std::deque<STRUCT_LOG_Q> queue_;
+  std::uint64_t dropped_ = 0;       // since the writer last took the queue
+  std::uint64_t droppedTotal_ = 0;  // since the start
   bool stop_ = false;
   std::atomic<bool> initialised_{false};
   bool writerRunning_ = false;

@@ -53,17 +53,9 @@ ReplaceFileResult ReplaceFileContents(const std::string& path, const void* data,
   // owner-only from its first byte (the open above asked for no more).
   bool ok = mode < 0 || ::fchmod(fd, static_cast<mode_t>(mode)) == 0;
   if (!ok) cause = errno;
-  const auto* bytes = static_cast<const char*>(data);
-  std::size_t done = 0;
-  while (ok && done < length) {
-    const ssize_t n = ::write(fd, bytes + done, length - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      ok = false;
-      cause = n < 0 ? errno : EIO;
-    } else {
-      done += static_cast<std::size_t>(n);
-    }
+  if (ok && WriteAll(fd, data, length) < length) {
+    ok = false;
+    cause = errno;
   }
   if (ok && options.modifiedTime >= 0) {
     struct timespec times[2];
@@ -153,6 +145,22 @@ int RemoveStaleSaveTemporaries(const std::string& folder, long long changedBefor
   for (const std::string& subfolder : subfolders)
     removed += RemoveStaleSaveTemporaries(subfolder, changedBefore, depth - 1);
   return removed;
+}
+
+std::size_t WriteAll(int fd, const void* data, std::size_t length) {
+  const auto* bytes = static_cast<const char*>(data);
+  std::size_t done = 0;
+  while (done < length) {
+    const ssize_t n = ::write(fd, bytes + done, length - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) break;
+    if (n == 0) {
+      errno = EIO;
+      break;
+    }
+    done += static_cast<std::size_t>(n);
+  }
+  return done;
 }
 
 int OpenOwnerOnlyForAppend(const std::string& path) {

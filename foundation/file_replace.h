@@ -61,4 +61,9 @@ void MakeFileOwnerOnly(const std::string& path);
 // with errno set. `path` is a Linux path.
 int OpenOwnerOnlyForAppend(const std::string& path);
 
+// Writes `length` bytes to `fd`, going on after short writes and signals.
+// Returns how many bytes were written; when that is fewer, errno tells why
+// (EIO when the file took no more without reporting an error).
+std::size_t WriteAll(int fd, const void* data, std::size_t length);
+
 }  // namespace foundation

@@ -3,7 +3,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cerrno>
 
 #include "foundation/file_replace.h"
 #include "platform/base/paths.h"
@@ -20,18 +19,6 @@ std::string Utf16Le(const CString& text) {
     bytes += static_cast<char>(c >> 8);
   }
   return bytes;
-}
-
-// How many bytes of `bytes` reached the file.
-std::size_t WriteAll(int fd, const std::string& bytes) {
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    done += static_cast<std::size_t>(n);
-  }
-  return done;
 }
 
 // What ends `line` after only `landed` of its bytes reached the file: the
@@ -62,7 +49,7 @@ bool LogDayFile::Open(const CString& name) {
   name_ = name;
   if (!existed) {
     static const std::string kBom("\xFF\xFE", 2);
-    WriteAll(fd_, kBom);
+    foundation::WriteAll(fd_, kBom.data(), kBom.size());
   }
   return true;
 }
@@ -72,8 +59,13 @@ void LogDayFile::Close() {
   fd_ = -1;
 }
 
-void LogDayFile::Append(const std::vector<const CString*>& lines, const LossNote& note) {
-  if (fd_ < 0) return;
+bool LogDayFile::Unlinked() const {
+  struct stat st {};
+  return fd_ >= 0 && ::fstat(fd_, &st) == 0 && st.st_nlink == 0;
+}
+
+bool LogDayFile::Append(const std::vector<const CString*>& lines, const LossNote& note) {
+  if (fd_ < 0) return false;
   // The end owed to a cut line, the loss note, then the lines.
   std::vector<std::string> pieces;
   const bool owes = !owed_.empty();
@@ -83,11 +75,11 @@ void LogDayFile::Append(const std::vector<const CString*>& lines, const LossNote
   for (const CString* line : lines) pieces.push_back(Utf16Le(*line));
   std::string buffer;
   for (const std::string& piece : pieces) buffer += piece;
-  const std::size_t landed = WriteAll(fd_, buffer);
+  const std::size_t landed = foundation::WriteAll(fd_, buffer.data(), buffer.size());
   if (landed == buffer.size()) {
     owed_.clear();
     lost_ = 0;
-    return;
+    return true;
   }
   std::string owed;
   std::uint64_t lost = lost_;
@@ -112,4 +104,5 @@ void LogDayFile::Append(const std::vector<const CString*>& lines, const LossNote
   }
   owed_ = std::move(owed);
   lost_ = lost;
+  return false;
 }

@@ -4,7 +4,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 
 #include "foundation/app_log.h"
 #include "foundation/file_replace.h"
@@ -153,13 +152,7 @@ void DuiLogFile::WriteLocked(int level, const std::u16string& message, bool form
       platform::FormatW(lineFormat, LevelWord(level), now.wYear, now.wMonth, now.wDay, now.wHour,
                         now.wMinute, now.wSecond, GetCurrentThreadId(), message);
   const std::string bytes = platform::Utf16ToUtf8(line);
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    done += static_cast<std::size_t>(n);
-  }
+  foundation::WriteAll(fd, bytes.data(), bytes.size());
   ::close(fd);
 }
 

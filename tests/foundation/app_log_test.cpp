@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <latch>
 #include <mutex>
 #include <set>
 #include <sstream>
@@ -171,7 +172,7 @@ TEST_F(LogTest, MidnightStartsNewFilesAndReopeningAddsNoSecondMark) {
   SetNow(Time(2024, 1, 31, 23, 59, 59, 999));
   log.Write(u"late", 3);
   ASSERT_TRUE(log.Flush());
-  log.Write(u"late again", 3);  // the files were closed when idle
+  log.Write(u"late again", 3);  // the files stayed open while idle
   ASSERT_TRUE(log.Flush());
   SetNow(Time(2024, 2, 1, 0, 0, 0, 1));
   log.Write(u"early", 2);
@@ -188,6 +189,107 @@ TEST_F(LogTest, MidnightStartsNewFilesAndReopeningAddsNoSecondMark) {
   // No second FF FE anywhere in the reopened file.
   const std::string raw = folder_.ReadFile("Log/20240131_msg.LOG");
   EXPECT_EQ(raw.find("\xFF\xFE", 2), std::string::npos);
+}
+
+// Descriptors of this process open on `path` (a Linux path).
+std::vector<int> DescriptorsOn(const std::string& path) {
+  std::vector<int> found;
+  std::error_code ec;
+  const auto wanted = std::filesystem::canonical(path, ec);
+  if (ec) return found;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd", ec)) {
+    std::error_code linkError;
+    const auto target = std::filesystem::read_symlink(entry.path(), linkError);
+    if (!linkError && target == wanted) found.push_back(std::stoi(entry.path().filename().string()));
+  }
+  return found;
+}
+
+// The day's files are opened once and stay open between lines (each lone
+// line used to open and close both); the next day's files replace them.
+TEST_F(LogTest, TheDayFilesAreOpenedOncePerDay) {
+  CLog_File log;
+  ASSERT_EQ(Init(log), 1);
+  const std::string dir = folder_.LinuxPath() + "/Log/";
+  log.Write(u"first", 2);
+  ASSERT_TRUE(log.Flush());
+  const std::vector<int> msgFd = DescriptorsOn(dir + "20240131_msg.LOG");
+  const std::vector<int> errFd = DescriptorsOn(dir + "20240131_err.LOG");
+  ASSERT_EQ(msgFd.size(), 1u) << "the message file is open while the log is idle";
+  ASSERT_EQ(errFd.size(), 1u) << "the error file is open while the log is idle";
+  for (int i = 0; i < 3; ++i) {
+    log.Write(u"lone line", 2);
+    ASSERT_TRUE(log.Flush());
+    EXPECT_EQ(DescriptorsOn(dir + "20240131_msg.LOG"), msgFd) << "reopened after line " << i;
+    EXPECT_EQ(DescriptorsOn(dir + "20240131_err.LOG"), errFd) << "reopened after line " << i;
+  }
+  SetNow(Time(2024, 2, 1, 0, 0, 0, 0));
+  log.Write(u"next day", 3);
+  ASSERT_TRUE(log.Flush());
+  EXPECT_TRUE(DescriptorsOn(dir + "20240131_msg.LOG").empty());
+  EXPECT_TRUE(DescriptorsOn(dir + "20240131_err.LOG").empty());
+  EXPECT_EQ(DescriptorsOn(dir + "20240201_msg.LOG").size(), 1u);
+  EXPECT_EQ(DescriptorsOn(dir + "20240201_err.LOG").size(), 1u);
+  log.Shutdown();
+  EXPECT_TRUE(DescriptorsOn(dir + "20240201_msg.LOG").empty());
+  EXPECT_EQ(Read("20240131_msg.LOG").size(), 4 * std::string("2024/01/31 09:05:07 042 = W = ").size() +
+                                                 std::string("first\r\n").size() +
+                                                 3 * std::string("lone line\r\n").size());
+}
+
+// A day file deleted while the log holds it open is made again for the next
+// line, mark included, instead of taking lines into a file that is gone.
+TEST_F(LogTest, ADeletedDayFileIsMadeAgain) {
+  CLog_File log;
+  ASSERT_EQ(Init(log), 1);
+  log.Write(u"before", 3);
+  ASSERT_TRUE(log.Flush());
+  std::filesystem::remove(folder_.LinuxPath() + "/Log/20240131_msg.LOG");
+  log.Write(u"after", 3);
+  log.Shutdown();
+  bool bom = false;
+  EXPECT_EQ(Read("20240131_msg.LOG", &bom), "2024/01/31 09:05:07 042 = I = after\r\n");
+  EXPECT_TRUE(bom);
+}
+
+// Producers faster than the disk: the queue stops at its bound, further
+// lines are dropped and counted, and the writer says how many after the
+// lines queued before them (eight threads at full speed once queued half a
+// million lines, 166 MiB).
+TEST_F(LogTest, AFullQueueDropsLinesAndSaysHowMany) {
+  CLog_File log;
+  ASSERT_EQ(Init(log), 1);
+  // The writer is held inside its clock while the test fills the queue.
+  const std::thread::id producer = std::this_thread::get_id();
+  std::latch writerHeld(1), release(1);
+  std::atomic<bool> held{false};
+  foundation::SetLogClock([&] {
+    if (std::this_thread::get_id() != producer && !held.exchange(true)) {
+      writerHeld.count_down();
+      release.wait();
+    }
+    std::lock_guard lock(clockMutex_);
+    return now_;
+  });
+  log.Write(u"first", 3);
+  writerHeld.wait();
+  constexpr std::size_t kDropped = 25;
+  for (std::size_t i = 0; i < CLog_File::kMaxQueuedLines + kDropped; ++i) log.Write(u"queued", 3);
+  EXPECT_EQ(log.QueuedCount(), CLog_File::kMaxQueuedLines);
+  EXPECT_EQ(log.DroppedCount(), kDropped);
+  release.count_down();
+  log.Shutdown();
+
+  const std::string stamp = "2024/01/31 09:05:07 042 = ";
+  const std::string note = stamp + "E = log: 25 lines dropped, the queue was full\r\n";
+  const std::string msg = Read("20240131_msg.LOG");
+  std::size_t queued = 0;
+  for (std::size_t at = msg.find("= queued"); at != std::string::npos; at = msg.find("= queued", at + 1))
+    ++queued;
+  EXPECT_EQ(queued, CLog_File::kMaxQueuedLines);
+  ASSERT_GE(msg.size(), note.size());
+  EXPECT_EQ(msg.substr(msg.size() - note.size()), note) << "the note follows the queued lines";
+  EXPECT_EQ(Read("20240131_err.LOG"), note);
 }
 
 TEST_F(LogTest, ShutdownWritesEverythingQueuedAndIgnoresLaterLines) {
@@ -246,8 +348,8 @@ TEST_F(LogTest, UnopenableLogFileIsFatalAndTheQueueStaysBounded) {
   ASSERT_EQ(fatalTexts_.size(), 1u);
   EXPECT_EQ(fatalCodes_[0], 899);
   EXPECT_NE(fatalTexts_[0].Find(u"無法開檔案 "), -1);
-  for (std::size_t i = 0; i < CLog_File::kMaxQueuedWithoutWriter + 50; ++i) log.Write(u"more", 3);
-  EXPECT_LE(log.QueuedCount(), CLog_File::kMaxQueuedWithoutWriter);
+  for (std::size_t i = 0; i < CLog_File::kMaxQueuedLines + 50; ++i) log.Write(u"more", 3);
+  EXPECT_LE(log.QueuedCount(), CLog_File::kMaxQueuedLines);
   log.Shutdown();
 }
 
@@ -257,8 +359,8 @@ TEST_F(LogTest, WriterThatCannotStartLeavesOneLineAndABoundedQueue) {
   ASSERT_EQ(Init(log), 1);
   EXPECT_TRUE(log.IsInitialised());
   EXPECT_EQ(log.QueuedCount(), 1u);  // the CreateThread line
-  for (std::size_t i = 0; i < CLog_File::kMaxQueuedWithoutWriter + 50; ++i) log.Write(u"more", 3);
-  EXPECT_EQ(log.QueuedCount(), CLog_File::kMaxQueuedWithoutWriter);
+  for (std::size_t i = 0; i < CLog_File::kMaxQueuedLines + 50; ++i) log.Write(u"more", 3);
+  EXPECT_EQ(log.QueuedCount(), CLog_File::kMaxQueuedLines);
   // Shutdown still writes what waited.
   log.Shutdown();
   const std::string err = Read("20240131_err.LOG");
