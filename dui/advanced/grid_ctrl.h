@@ -77,31 +77,50 @@ class GridCellText {
   GridCellText& operator=(const GridCellText& other) { return *this = other.Get(); }
   GridCellText& operator=(GridCellText&&) noexcept = default;
   GridCellText& operator=(const CString& text) {
-    if (text.IsEmpty()) text_.reset();
-    else if (text_) *text_ = text;
-    else text_ = std::make_unique<CString>(text);
+    if (text.IsEmpty()) {
+      text_.reset();
+    } else if (text_) {
+      text_->text = text;
+      text_->width = -1;
+    } else {
+      text_ = std::make_unique<Held>(text);
+    }
     return *this;
   }
   GridCellText& operator=(LPCWSTR text) { return *this = CString(text); }
 
-  const CString& Get() const { return text_ ? *text_ : Nothing(); }
+  const CString& Get() const { return text_ ? text_->text : Nothing(); }
   operator const CString&() const { return Get(); }
   bool IsEmpty() const { return !text_; }
   int GetLength() const { return Get().GetLength(); }
   LPCWSTR GetString() const { return Get().GetString(); }
   friend bool operator==(const GridCellText& a, const CString& b) { return a.Get() == b; }
 
+  // The grid's note of the text's width in the content font: -1 until
+  // recorded for this text (an empty text is 0 wide).
+  int GetWidth() const { return text_ ? text_->width : 0; }
+  void SetWidth(int width) const {
+    if (text_) text_->width = width;
+  }
+
  private:
+  struct Held {
+    explicit Held(const CString& from) : text(from) {}
+    CString text;
+    int width = -1;
+  };
   static const CString& Nothing() {
     static const CString empty;
     return empty;
   }
-  std::unique_ptr<CString> text_;
+  std::unique_ptr<Held> text_;
 };
 
-// A cell's title: reads as the CString it holds. It also keeps the number
-// the grid's numeric sort reads from the text, so that a sort does not
-// parse a title that did not change again; any new text forgets it.
+// A cell's title: reads as the CString it holds. It also keeps what the
+// grid works out from the text, so that neither a sort nor a frame repeats
+// that work for a title that did not change: the number the numeric sort
+// reads from it and its width in the content font. Any new text forgets
+// both.
 class GridCellTitle {
  public:
   // What the numeric sort found in the text (see grid_sort.cpp).
@@ -138,7 +157,8 @@ class GridCellTitle {
   std::u16string_view View() const { return text_.View(); }
   friend bool operator==(const GridCellTitle& a, const CString& b) { return a.text_ == b; }
 
-  // The grid's note on the text; false until recorded for this text.
+  // The grid's notes on the text: the number (false until recorded) and
+  // the width in the content font (-1 until recorded).
   bool GetNumber(Number& number) const {
     if (!(notes_ & kNumberKnown)) return false;
     number.value = number_;
@@ -152,14 +172,20 @@ class GridCellTitle {
     shape_ = number.shape;
     notes_ = static_cast<unsigned char>(kNumberKnown | (number.numeric ? kNumeric : 0) | (number.noisy ? kNoisy : 0));
   }
+  int GetWidth() const { return width_; }
+  void SetWidth(int width) const { width_ = width; }
 
  private:
   static constexpr unsigned char kNumberKnown = 1;
   static constexpr unsigned char kNumeric = 2;
   static constexpr unsigned char kNoisy = 4;
-  void Forget() { notes_ = 0; }
-  // The note first: the sort reads it for every row, the text seldom.
+  void Forget() {
+    notes_ = 0;
+    width_ = -1;
+  }
+  // The notes first: the sort reads them for every row, the text seldom.
   mutable double number_ = 0;
+  mutable int width_ = -1;
   mutable unsigned char notes_ = 0;
   mutable std::uint16_t shape_ = 0;
   CString text_;

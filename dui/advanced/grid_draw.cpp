@@ -7,6 +7,7 @@
 // The memory surface holds the header and the visible rows only (drawWidth
 // x header + rows), so a long table costs no more memory than a short one.
 #include <algorithm>
+#include <cmath>
 #include <map>
 
 #include "dui/advanced/grid_ctrl.h"
@@ -39,6 +40,27 @@ void DrawText(Gdiplus::Graphics& graphics, const CString& text, const Gdiplus::F
 void FillBox(Gdiplus::Graphics& graphics, Gdiplus::ARGB color, int x, int y, int width, int height) {
   Gdiplus::SolidBrush brush{Gdiplus::Color(color)};
   graphics.FillRectangle(&brush, x, y, width, height);
+}
+
+// A cell text's width in `font` as the text layout gives it (its logical
+// extent, without the padding DrawString keeps on either side), rounded up:
+// what decides whether the cell cuts it. Measured once per text and noted
+// with it; a new text forgets the note, the grid forgets them all when its
+// content font changes. An empty text is 0 wide without measuring.
+template <typename Text>
+int NotedWidth(const Gdiplus::Graphics& graphics, const Gdiplus::Font& font, const Text& text) {
+  int width = text.GetWidth();
+  if (width >= 0) return width;
+  width = 0;
+  if (!text.IsEmpty()) {
+    Gdiplus::StringFormat format(Gdiplus::StringFormat::GenericTypographic());
+    format.SetFormatFlags(Gdiplus::StringFormatFlagsNoWrap | Gdiplus::StringFormatFlagsMeasureTrailingSpaces);
+    Gdiplus::RectF box;
+    graphics.MeasureString(text.GetString(), text.GetLength(), &font, Gdiplus::PointF(0, 0), &format, &box);
+    width = static_cast<int>(std::ceil(box.Width));
+  }
+  text.SetWidth(width);
+  return width;
 }
 
 // The text a group key shows: its last piece.
@@ -286,8 +308,8 @@ void CDuiGridCtrl::DrawRow(Gdiplus::Graphics& graphics, int r, int top, int draw
 
     const Gdiplus::ARGB color = PickRowTextColor(hover, current, textColor, hoverColor, m_clrPush.GetColor(),
                                                  cell.textColor, row.hasTextColor ? row.textColor : 0);
-    cell.titleCut = text.Width() < MeasureTextBoundsNoWrap(*m_pContentFont, cell.title).cx;
-    cell.contentCut = text.Width() < MeasureTextBoundsNoWrap(*m_pContentFont, cell.content).cx;
+    cell.titleCut = text.Width() < NotedWidth(graphics, *m_pContentFont, cell.title);
+    cell.contentCut = text.Width() < NotedWidth(graphics, *m_pContentFont, cell.content);
     CString first = cell.title;
     Gdiplus::ARGB firstColor = color;
     if (!cell.link.IsEmpty()) {

@@ -203,6 +203,13 @@ void CDuiGridCtrl::RebuildFonts() {
   Gdiplus::FontFamily contentFamily(m_strFont.GetString());
   m_pContentFont = std::make_unique<Gdiplus::Font>(&contentFamily, static_cast<Gdiplus::REAL>(m_nFontWidth),
                                                    m_fontStyle, Gdiplus::UnitPixel);
+  // The widths noted with the cells' texts were measured in the old font.
+  for (const std::unique_ptr<GridRow>& row : m_vecRowStore) {
+    for (const GridCell& cell : row->cells) {
+      cell.title.SetWidth(-1);
+      cell.content.SetWidth(-1);
+    }
+  }
 }
 
 void CDuiGridCtrl::SetFont(const CString& face, int size, int style) {

@@ -5,6 +5,8 @@
 // of a cut title.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "dui/controls/dui_scroll.h"
 #include "platform/user/sys_colors.h"
 #include "tests/dui/advanced/grid_support.h"
@@ -152,6 +154,37 @@ TEST_F(GridDraw, ACutTitleShowsAsTheDialogsTooltip) {
   EXPECT_EQ(dialog_->GetTooltipRect(), CRect(rc.left, rc.top + 30, rc.left + 60, rc.top + 60));
   Move(CellPoint(0, 1));
   EXPECT_TRUE(dialog_->GetTooltipText().IsEmpty()) << "a cell that fits takes the tip down";
+}
+
+TEST_F(GridDraw, CutFlagsFollowNewTextsColumnWidthsAndFonts) {
+  // Widths of texts are measured once and kept: a new text, a new column
+  // width or a new font must each still decide the cut flags afresh.
+  Build("header-height=\"30\" row-height=\"30\"", Columns(2, 60) + "<row><item title=\"ok\"/><item title=\"x\"/></row>");
+  struct Step {
+    const char* what;
+    std::function<void()> change;
+    bool titleCut;
+    bool contentCut;
+  } steps[] = {
+      {"a short title", [] {}, false, false},
+      {"a long title assigned to the cell",
+       [&] { grid_->GetSubItem(0, 0)->title = u"a title far too long for sixty pixels"; }, true, false},
+      {"the column widened to hold it", [&] { grid_->SetColumnWidth(0, 380); }, false, false},
+      {"the column narrowed again", [&] { grid_->SetColumnWidth(0, 60); }, true, false},
+      {"a short title set", [&] { grid_->SetSubItem(0, 0, u"ok"); }, false, false},
+      {"a long second line", [&] { grid_->SetSubItem(0, 0, u"ok", u"a second line far too long for sixty"); },
+       false, true},
+      {"the second line emptied", [&] { grid_->GetSubItem(0, 0)->content = CString(); }, false, false},
+      {"a font too large for the short title", [&] { grid_->SetFont(grid_->GetFontFace(), 60, 0); }, true, false},
+  };
+  for (const Step& s : steps) {
+    s.change();
+    grid_->UpdateControl(TRUE);
+    RepaintAll(*dialog_);
+    EXPECT_EQ(grid_->GetSubItem(0, 0)->titleCut, s.titleCut) << s.what;
+    EXPECT_EQ(grid_->GetSubItem(0, 0)->contentCut, s.contentCut) << s.what;
+    EXPECT_FALSE(grid_->GetSubItem(0, 1)->titleCut) << s.what;
+  }
 }
 
 TEST_F(GridDraw, HostedControlsFollowTheirCellsAndHideOutOfView) {
