@@ -53,22 +53,26 @@ struct RowKey {
   int row = 0;
 };
 
-// The partition sort over keys[lo..hi]. `less(a, b)` orders keys,
-// `equal(a, b)` says two keys must not be swapped.
-template <typename Key, typename Less, typename Equal>
-void PartitionSort(std::vector<Key>& keys, int lo, int hi, bool ascending, const Less& less, const Equal& equal) {
+// The partition sort over keys[lo..hi]. `before(a, b)` says a goes before
+// b (a < b ascending, b < a descending), `equal(a, b)` says two keys must
+// not be swapped; a key is always equal to itself.
+template <typename Key, typename Before, typename Equal>
+void PartitionSortBy(std::vector<Key>& keys, int lo, int hi, const Before& before, const Equal& equal) {
   while (lo < hi) {
+    if (hi == lo + 1) {
+      // What a pass over two keys comes to: the pivot is the first, and
+      // the second is swapped with it unless it goes after it or is equal.
+      Key& first = keys[static_cast<size_t>(lo)];
+      Key& second = keys[static_cast<size_t>(hi)];
+      if (!before(first, second) && !equal(first, second)) std::swap(first, second);
+      return;
+    }
     const Key pivot = keys[static_cast<size_t>((lo + hi) / 2)];
     int i = lo;
     int j = hi;
     while (i <= j) {
-      if (ascending) {
-        while (i < hi && less(keys[static_cast<size_t>(i)], pivot)) ++i;
-        while (j > lo && less(pivot, keys[static_cast<size_t>(j)])) --j;
-      } else {
-        while (i < hi && less(pivot, keys[static_cast<size_t>(i)])) ++i;
-        while (j > lo && less(keys[static_cast<size_t>(j)], pivot)) --j;
-      }
+      while (i < hi && before(keys[static_cast<size_t>(i)], pivot)) ++i;
+      while (j > lo && before(pivot, keys[static_cast<size_t>(j)])) --j;
       if (i <= j) {
         if (!equal(keys[static_cast<size_t>(i)], keys[static_cast<size_t>(j)]))
           std::swap(keys[static_cast<size_t>(i)], keys[static_cast<size_t>(j)]);
@@ -79,13 +83,20 @@ void PartitionSort(std::vector<Key>& keys, int lo, int hi, bool ascending, const
     // The smaller side recursively, the larger one in the loop: the stack
     // stays shallow whatever the keys.
     if (j - lo < hi - i) {
-      if (lo < j) PartitionSort(keys, lo, j, ascending, less, equal);
+      if (lo < j) PartitionSortBy(keys, lo, j, before, equal);
       lo = i;
     } else {
-      if (i < hi) PartitionSort(keys, i, hi, ascending, less, equal);
+      if (i < hi) PartitionSortBy(keys, i, hi, before, equal);
       hi = j;
     }
   }
+}
+
+// The partition sort over keys[lo..hi], `less` ordering the keys.
+template <typename Key, typename Less, typename Equal>
+void PartitionSort(std::vector<Key>& keys, int lo, int hi, bool ascending, const Less& less, const Equal& equal) {
+  if (ascending) PartitionSortBy(keys, lo, hi, less, equal);
+  else PartitionSortBy(keys, lo, hi, [&less](const Key& a, const Key& b) { return less(b, a); }, equal);
 }
 
 // The grid's rows: as inserted (the order they lie in memory), where each
@@ -114,10 +125,14 @@ bool SortRange(int count, int lo, int& hi) {
   return lo >= 0 && hi < count && lo < hi;
 }
 
-// Cell `column` of `row`, or an empty one for a row without it.
-const GridCell& CellOf(const GridRow& row, int column) {
+const GridCell& EmptyCell() {
   static const GridCell kEmptyCell;
-  return column < static_cast<int>(row.cells.size()) ? row.cells[static_cast<size_t>(column)] : kEmptyCell;
+  return kEmptyCell;
+}
+
+// Cell `column` of `row`, or an empty one for a row without it.
+inline const GridCell& CellOf(const GridRow& row, int column) {
+  return column < static_cast<int>(row.cells.size()) ? row.cells[static_cast<size_t>(column)] : EmptyCell();
 }
 
 // How many rows ahead of the one being read the walk asks for the next row
