@@ -407,12 +407,15 @@ CControlBase* FindEscapeShortcut(const std::vector<CControlBase*>& controls) {
 }  // namespace
 
 BOOL CDlgBase::PreTranslateMessage(MSG* msg) {
-  if (!msg) return FALSE;
+  if (!msg || !m_hWnd) return FALSE;
+  // The message loop offers a message to its own window and then to each
+  // parent up to the top-level one: the dialog sees what goes to itself and
+  // to the native windows it hosts (edits, pickers, views) alike.
+  if (msg->hwnd != m_hWnd && !::IsChild(m_hWnd, msg->hwnd)) return CDialog::PreTranslateMessage(msg);
   // A control that names Escape as its shortcut (a leave button that asks
   // first) takes the key before it becomes the dialog's cancel, which would
   // end the dialog without a word.
-  if (msg->message == WM_KEYDOWN && msg->wParam == VK_ESCAPE && ModifierCode() == 0 &&
-      (msg->hwnd == m_hWnd || ::IsChild(m_hWnd, msg->hwnd))) {
+  if (msg->message == WM_KEYDOWN && msg->wParam == VK_ESCAPE && ModifierCode() == 0) {
     CControlBase* leave = FindEscapeShortcut(m_vecBaseControl);
     if (!leave) leave = FindEscapeShortcut(m_vecControl);
     if (leave) {
@@ -420,11 +423,14 @@ BOOL CDlgBase::PreTranslateMessage(MSG* msg) {
       return TRUE;
     }
   }
-  if (msg->hwnd == m_hWnd) {
-    if (msg->message == WM_MOUSEMOVE || msg->message == WM_LBUTTONDOWN || msg->message == WM_LBUTTONUP)
-      m_tooltip.RelayEvent(*msg);
-    if (msg->message == WM_LBUTTONDOWN) CallDialogHandlers(MSG_DIALOG_LBUTTON);
-    else if (msg->message == WM_RBUTTONDOWN) CallDialogHandlers(MSG_DIALOG_RBUTTON);
+  if (msg->message == WM_MOUSEMOVE || msg->message == WM_LBUTTONDOWN || msg->message == WM_LBUTTONUP)
+    m_tooltip.RelayEvent(*msg);
+  if (msg->message == WM_LBUTTONDOWN || msg->message == WM_RBUTTONDOWN) {
+    const DuiWeakRef<CDlgBase> alive(this);
+    CallDialogHandlers(msg->message == WM_LBUTTONDOWN ? MSG_DIALOG_LBUTTON : MSG_DIALOG_RBUTTON);
+    // A handler that closed the dialog took the press with it: it goes to
+    // no window of the dialog, and nothing here touches the dialog again.
+    if (!alive) return TRUE;
   }
   return CDialog::PreTranslateMessage(msg);
 }

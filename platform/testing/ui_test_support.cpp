@@ -3,6 +3,7 @@
 #include <chrono>
 
 #include "platform/backend/headless/headless_backend.h"
+#include "platform/mfc/wnd.h"
 #include "platform/user/input.h"
 #include "platform/user/message_queue.h"
 #include "platform/user/user_internal.h"
@@ -11,7 +12,9 @@
 
 namespace platform::testing {
 
-int PumpUntilIdle(int limit) {
+namespace {
+
+int Pump(int limit, bool preTranslate) {
   int count = 0;
   MSG msg;
   while (count < limit && PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
@@ -19,12 +22,19 @@ int PumpUntilIdle(int limit) {
       PostQuitMessage(static_cast<int>(msg.wParam));
       break;
     }
+    ++count;
+    if (preTranslate && AfxPreTranslateMessage(&msg)) continue;
     TranslateMessage(&msg);
     DispatchMessageW(&msg);
-    ++count;
   }
   return count;
 }
+
+}  // namespace
+
+int PumpUntilIdle(int limit) { return Pump(limit, false); }
+
+int PumpUntilIdleAsMessageLoop(int limit) { return Pump(limit, true); }
 
 bool PumpUntil(const std::function<bool()>& done, DWORD timeoutMs) {
   // The wait slice keeps the loop responsive to sources that do not post

@@ -19,6 +19,12 @@ namespace platform::testing {
 // `limit` messages were dispatched. A WM_QUIT found is left in the queue.
 // Returns the number of messages dispatched.
 int PumpUntilIdle(int limit = 10000);
+// PumpUntilIdle as the program's message loops run it: each message is first
+// offered to the PreTranslateMessage of its window and of each parent up to
+// the top-level window (AfxPreTranslateMessage), and only a message none of
+// them takes is translated and dispatched. For tests of what a window sees
+// of the messages to the windows inside it.
+int PumpUntilIdleAsMessageLoop(int limit = 10000);
 
 // Pumps the calling thread (as PumpUntilIdle, waiting for messages in
 // between) until `done` answers true or `timeoutMs` of real time passed;

@@ -172,13 +172,7 @@ class DialogKeys : public ::testing::Test {
   // PreTranslateMessage first.
   void Press(UINT vk) {
     t::KeyPress(vk);
-    MSG msg;
-    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-      if (!AfxPreTranslateMessage(&msg)) {
-        TranslateMessage(&msg);
-        DispatchMessageW(&msg);
-      }
-    }
+    t::PumpUntilIdleAsMessageLoop();
   }
   std::vector<WPARAM> keys_;
 };

@@ -1,7 +1,11 @@
-// CWnd routing and lifetime, CDialog modal loops and end codes, CWinApp and
-// message boxes.
+// CWnd routing and lifetime, CDialog modal loops and end codes, the walk
+// that offers each message to its window and the parents above it,
+// CWinApp and message boxes.
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <memory>
+#include <string>
 #include <vector>
 
 #include "platform/base/lasterror.h"
@@ -217,6 +221,107 @@ TEST_F(MfcWindow, ModelessDialogHidesOnOk) {
   dlg.SendMessage(WM_COMMAND, IDOK);
   EXPECT_FALSE(dlg.IsWindowVisible());
   EXPECT_TRUE(IsWindow(dlg.m_hWnd));
+}
+
+// ---- the message loops' walk up the parents -------------------------------------
+
+// The presses the walk offered, and those that reached a window, by window.
+struct PressLog {
+  std::vector<std::string> offered;
+  std::vector<std::string> delivered;
+};
+
+class PressWatcher : public CWnd {
+ public:
+  PressWatcher(std::string label, PressLog* log) : label_(std::move(label)), log_(log) {}
+  BOOL PreTranslateMessage(MSG* msg) override {
+    if (msg->message != WM_LBUTTONDOWN) return FALSE;
+    log_->offered.push_back(label_);
+    return onPress ? onPress() : FALSE;
+  }
+  LRESULT WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) override {
+    if (msg == WM_LBUTTONDOWN) log_->delivered.push_back(label_);
+    return CWnd::WindowProc(msg, wParam, lParam);
+  }
+  std::function<BOOL()> onPress;  // the answer to the offer of a press
+
+ private:
+  std::string label_;
+  PressLog* log_;
+};
+
+// A modal dialog holding a child window with a grandchild inside; once its
+// loop runs, a click lands on the grandchild, and the release ends it.
+class NestingDialog : public CDialog {
+ public:
+  NestingDialog(CWnd* owner, PressLog* log) : CDialog(102, owner), log_(log) {}
+  BOOL OnInitDialog() override {
+    middle = std::make_unique<PressWatcher>("middle", log_);
+    middle->CreateEx(0, u"MfcPlain", u"", WS_CHILD | WS_VISIBLE, 10, 10, 200, 100, m_hWnd, nullptr);
+    inner = std::make_unique<PressWatcher>("inner", log_);
+    inner->CreateEx(0, u"MfcPlain", u"", WS_CHILD | WS_VISIBLE, 10, 10, 100, 50, middle->m_hWnd, nullptr);
+    if (arrange) arrange(*this);
+    PostMessage(WM_USER + 3);
+    return TRUE;
+  }
+  LRESULT WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) override {
+    if (msg == WM_USER + 3) {
+      t::Click(inner->m_hWnd, POINT{50, 25});
+      return 0;
+    }
+    return CDialog::WindowProc(msg, wParam, lParam);
+  }
+  BOOL PreTranslateMessage(MSG* msg) override {
+    if (msg->message == WM_LBUTTONDOWN) log_->offered.push_back("dialog");
+    if (msg->message == WM_LBUTTONUP) EndDialog(IDOK);
+    return CDialog::PreTranslateMessage(msg);
+  }
+  std::function<void(NestingDialog&)> arrange;
+  std::unique_ptr<PressWatcher> middle;
+  std::unique_ptr<PressWatcher> inner;
+
+ private:
+  PressLog* log_;
+};
+
+TEST_F(MfcWindow, TheModalLoopOffersAPressToItsWindowAndEachParentUpToTheTop) {
+  PressLog log;
+  PressWatcher owner("owner", &log);
+  ASSERT_TRUE(owner.CreateEx(0, u"MfcPlain", u"", WS_POPUP | WS_VISIBLE, 0, 0, 600, 400, nullptr, nullptr));
+  struct Row {
+    const char* what;
+    std::function<void(NestingDialog&)> arrange;
+    std::vector<std::string> offered;
+    std::vector<std::string> delivered;
+  };
+  const Row rows[] = {
+      {"nobody takes it", nullptr, {"inner", "middle", "dialog"}, {"inner"}},
+      {"the child takes it",
+       [](NestingDialog& d) { d.middle->onPress = [] { return TRUE; }; },
+       {"inner", "middle"},
+       {}},
+      // Its parent's window, and its own with it, go under its own call:
+      // nothing above it is offered the press, and no window gets it.
+      {"the grandchild destroys its parent",
+       [](NestingDialog& d) {
+         d.inner->onPress = [&d] {
+           d.middle.reset();
+           d.EndDialog(IDOK);  // the release has no window of its own to go to
+           return FALSE;
+         };
+       },
+       {"inner"},
+       {}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    log = PressLog{};
+    NestingDialog dialog(&owner, &log);
+    dialog.arrange = row.arrange;
+    EXPECT_EQ(dialog.DoModal(), IDOK);
+    EXPECT_EQ(log.offered, row.offered) << "once each, up to the dialog and not to its owner";
+    EXPECT_EQ(log.delivered, row.delivered);
+  }
 }
 
 // ---- application and message boxes --------------------------------------------

@@ -24,15 +24,7 @@ class DialogTooltip : public ::testing::Test {
     tip_ = dialog_->GetTooltipWindow();
   }
   // As the modal loop does it: the dialog's PreTranslateMessage first.
-  void Pump() {
-    MSG msg;
-    while (::PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-      if (!AfxPreTranslateMessage(&msg)) {
-        ::TranslateMessage(&msg);
-        ::DispatchMessageW(&msg);
-      }
-    }
-  }
+  void Pump() { t::PumpUntilIdleAsMessageLoop(); }
   void MoveTo(CPoint p) {
     t::MouseMove(hwnd_, p);
     Pump();

@@ -1,9 +1,11 @@
 // Native windows inside skinned dialogs: the host before and after it has a
 // window, attaching a live, a dead and a replacing window, Enter and Escape
 // handed to the hosted window, a window of another module closed by
-// message, and the date-time field with its font, blank default and key
-// reports.
+// message, the date-time field with its font, blank default and key
+// reports, and presses in hosted windows reported to the handlers as the
+// dialog's own are.
 #include "dui/core/date_time_ctrl.h"
+#include "platform/mfc/edit.h"
 #include "platform/comctl/commctrl.h"
 #include "tests/dui/core/fixtures/dialog_support.h"
 #include "tests/dui/core/runtime_support.h"
@@ -274,6 +276,132 @@ TEST_F(NativeHost, DateTimeFieldWithItsFontBlankDefaultAndKeyReports) {
   for (const auto& d : rttest::Deliveries())
     if (d.name == "date" && d.msg == MSG_KEY_DOWN && d.id == 4321) seen = true;
   EXPECT_TRUE(seen);
+}
+
+// Presses that reach a hosted edit: offered to it on the way up to the
+// dialog, and delivered to it.
+struct PressCounts {
+  int offered = 0;
+  int delivered = 0;
+};
+
+bool IsPress(UINT msg) { return msg == WM_LBUTTONDOWN || msg == WM_RBUTTONDOWN; }
+
+class CPressCountingEdit : public CEdit {
+ public:
+  explicit CPressCountingEdit(PressCounts* counts) : counts_(counts) {}
+  BOOL PreTranslateMessage(MSG* msg) override {
+    if (msg && msg->hwnd == m_hWnd && IsPress(msg->message)) ++counts_->offered;
+    return CEdit::PreTranslateMessage(msg);
+  }
+  LRESULT WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) override {
+    if (IsPress(msg)) ++counts_->delivered;
+    return CEdit::WindowProc(msg, wParam, lParam);
+  }
+
+ private:
+  PressCounts* counts_;
+};
+
+const char16_t kHostingDialog[] =
+    u"<dlg name='hosting' width='300' height='200'><body>"
+    u"<nativewnd name='host' pos='10,10,150,40'/>"
+    u"<datetimectrl name='date' pos='10,60,160,86'/></body></dlg>";
+
+// The dialog's edit: a real edit window in the "host" control, shown.
+HWND HostEdit(CDlgBase& dialog, PressCounts* counts) {
+  auto* host = dynamic_cast<CDuiNativeWnd*>(dialog.GetControl(u"host"));
+  if (!host) return nullptr;
+  auto* edit = new CPressCountingEdit(counts);
+  if (!edit->Create(WS_CHILD | WS_VISIBLE, CRect(0, 0, 5, 5), &dialog, 0) || !host->AttachWindow(edit)) return nullptr;
+  host->SetControlWndVisible(TRUE);
+  return edit->GetSafeHwnd();
+}
+
+// The dialog messages the handlers heard from the dialog named `name`.
+std::vector<UINT> DialogMessages(const char* name) {
+  std::vector<UINT> out;
+  for (const rttest::Delivery& d : rttest::Deliveries())
+    if (d.name == name) out.push_back(d.msg);
+  return out;
+}
+
+TEST_F(NativeHost, PressesInHostedWindowsReachTheHandlersOnceAsTheDialogsOwn) {
+  env_.Dui().AddDuiHandler(new rttest::CRecordingHandler("all"));
+  auto dialog = dlgtest::MakeDialog(kHostingDialog);
+  PressCounts counts;
+  const HWND edit = HostEdit(*dialog, &counts);
+  ASSERT_TRUE(edit);
+  auto* date = dynamic_cast<CDuiDateTimeCtrl*>(dialog->GetControl(u"date"));
+  ASSERT_TRUE(date && date->GetPicker());
+  date->SetControlWndVisible(TRUE);
+  const HWND picker = date->GetPicker()->GetSafeHwnd();
+  const HWND self = dialog->GetSafeHwnd();
+
+  struct Row {
+    const char* what;
+    POINT at;  // dialog client co-ordinates
+    platform::MouseButton button;
+    HWND target;
+    UINT reported;
+  };
+  const Row rows[] = {
+      {"left press in the edit", {80, 25}, platform::MouseButton::Left, edit, MSG_DIALOG_LBUTTON},
+      {"right press in the edit", {80, 25}, platform::MouseButton::Right, edit, MSG_DIALOG_RBUTTON},
+      {"left press in the picker", {80, 73}, platform::MouseButton::Left, picker, MSG_DIALOG_LBUTTON},
+      {"right press in the picker", {80, 73}, platform::MouseButton::Right, picker, MSG_DIALOG_RBUTTON},
+      {"left press on the dialog", {250, 150}, platform::MouseButton::Left, self, MSG_DIALOG_LBUTTON},
+      {"right press on the dialog", {250, 150}, platform::MouseButton::Right, self, MSG_DIALOG_RBUTTON},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    ASSERT_EQ(::WindowFromPoint(t::ClientToScreenPoint(self, row.at)), row.target);
+    rttest::Deliveries().clear();
+    counts = PressCounts{};
+    t::MouseMove(self, row.at);
+    t::MouseDown(self, row.at, row.button);
+    t::MouseUp(self, row.at, row.button);
+    t::PumpUntilIdleAsMessageLoop();
+    EXPECT_EQ(DialogMessages("hosting"), std::vector<UINT>{row.reported});
+    if (row.target == edit) {
+      EXPECT_EQ(counts.offered, 1) << "offered to the edit before the dialog";
+      EXPECT_EQ(counts.delivered, 1) << "and still the edit's";
+    }
+  }
+}
+
+// A handler that closes the dialog on the press in its edit: the press goes
+// no further, and nothing touches the dialog or the edit again.
+TEST_F(NativeHost, AHandlerThatClosesTheDialogOnAPressInItsEditEndsThePress) {
+  for (const bool deferred : {false, true}) {
+    SCOPED_TRACE(deferred ? "removed from the runtime" : "deleted");
+    auto dialog = dlgtest::MakeDialog(kHostingDialog);
+    PressCounts counts;
+    const HWND edit = HostEdit(*dialog, &counts);
+    ASSERT_TRUE(edit);
+    const HWND self = dialog->GetSafeHwnd();
+    CDlgBase* raw = dialog.get();
+    if (deferred) env_.Dui().AddDuiDialog(dialog.release());
+    auto* closer = new rttest::CRecordingHandler("closer");
+    closer->onMessage = [&] {
+      if (rttest::Deliveries().back().msg != MSG_DIALOG_LBUTTON || !raw) return;
+      if (deferred) env_.Dui().RemoveDuiDialog(raw);
+      else dialog.reset();
+      raw = nullptr;
+    };
+    env_.Dui().AddDuiHandler(closer);
+    rttest::Deliveries().clear();
+    t::MouseMove(self, CPoint(80, 25));
+    t::Click(self, CPoint(80, 25));
+    t::PumpUntilIdleAsMessageLoop();
+    EXPECT_EQ(raw, nullptr) << "the handler heard the press";
+    EXPECT_EQ(DialogMessages("hosting"), std::vector<UINT>{MSG_DIALOG_LBUTTON});
+    EXPECT_EQ(counts.offered, 1);
+    EXPECT_EQ(counts.delivered, 0) << "the press went to no window of the closed dialog";
+    EXPECT_FALSE(::IsWindow(edit));
+    EXPECT_FALSE(::IsWindow(self));
+    env_.Dui().RemoveDuiHandler(closer);
+  }
 }
 
 }  // namespace
