@@ -1,8 +1,6 @@
 #include <benchmark/benchmark.h>
 
-#include <fcntl.h>
 #include <stdlib.h>
-#include <sys/stat.h>
 #include <zlib.h>
 
 #include <chrono>
@@ -14,6 +12,7 @@
 #include <pugixml.hpp>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "dui/core/dui_system.h"
@@ -155,9 +154,9 @@ struct Skin {
     std::ofstream(archive, std::ios::binary).write(zip.data(), static_cast<std::streamsize>(zip.size()));
     for (int i = 0; i < others; ++i) std::ofstream(fs::path(folder) / ("Data" + std::to_string(i) + ".dat"));
     // An installed program folder was last changed long before the program
-    // starts; one written a moment ago is not what a skin load meets.
-    const timespec times[2] = {{0, UTIME_OMIT}, {1'600'000'000, 0}};
-    utimensat(AT_FDCWD, folder.c_str(), times, 0);
+    // starts, and the path layer keeps listings only of folders that have
+    // been quiet for a moment: wait for that.
+    std::this_thread::sleep_for(std::chrono::seconds(3));
     platform::SetProgramFolderForTests(platform::ToWindowsPath(folder));
   }
   ~Skin() {

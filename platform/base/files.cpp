@@ -11,6 +11,7 @@
 
 #include "platform/base/file_descriptor.h"
 #include "platform/base/filetime.h"
+#include "platform/base/folder_listing.h"
 #include "platform/base/kernel_object.h"
 #include "platform/base/lasterror.h"
 #include "platform/base/paths.h"
@@ -23,7 +24,8 @@ class FileObject : public KernelObject {
   FileObject(int fd, bool canRead, bool canWrite, std::string deleteOnClose)
       : fd_(fd), canRead_(canRead), canWrite_(canWrite), deleteOnClose_(std::move(deleteOnClose)) {}
   ~FileObject() override {
-    if (!deleteOnClose_.empty()) ::unlink(deleteOnClose_.c_str());
+    if (!deleteOnClose_.empty() && ::unlink(deleteOnClose_.c_str()) == 0)
+      NoteEntryChanged(deleteOnClose_);
     ::close(fd_);
   }
   int fd() const { return fd_; }
@@ -138,7 +140,13 @@ DWORD GetFileAttributesW(LPCWSTR lpFileName) {
     SetLastError(lpFileName ? ERROR_FILE_NOT_FOUND : ERROR_INVALID_PARAMETER);
     return INVALID_FILE_ATTRIBUTES;
   }
-  const std::string path = platform::ToLinuxPath(lpFileName);
+  platform::PathLookup lookup;
+  const std::string path = platform::ToLinuxPath(lpFileName, &lookup);
+  if (lookup != platform::PathLookup::Unknown) {
+    SetLastError(lookup == platform::PathLookup::MissingFile ? ERROR_FILE_NOT_FOUND
+                                                             : ERROR_PATH_NOT_FOUND);
+    return INVALID_FILE_ATTRIBUTES;
+  }
   platform::StatAttributes st;
   int err = 0;
   if (!platform::StatWindows(path, st, err)) {
@@ -209,6 +217,7 @@ BOOL CreateDirectoryW(LPCWSTR lpPathName, LPSECURITY_ATTRIBUTES) {
                                                  : platform::Win32ErrorFromErrno(err));
     return FALSE;
   }
+  platform::NoteEntryChanged(path);
   return TRUE;
 }
 
@@ -223,6 +232,7 @@ BOOL RemoveDirectoryW(LPCWSTR lpPathName) {
     SetLastError(err == ENOTDIR ? ERROR_DIRECTORY : platform::PathError(err, path));
     return FALSE;
   }
+  platform::NoteEntryChanged(path);
   return TRUE;
 }
 
@@ -242,7 +252,9 @@ int SHCreateDirectoryExW(HWND, LPCWSTR pszPath, const SECURITY_ATTRIBUTES*) {
   for (size_t i = 1; i <= path.size(); ++i) {
     if (i != path.size() && path[i] != '/') continue;
     const std::string prefix = path.substr(0, i);
-    if (::mkdir(prefix.c_str(), 0777) != 0 && errno != EEXIST) {
+    if (::mkdir(prefix.c_str(), 0777) == 0) {
+      platform::NoteEntryChanged(prefix);
+    } else if (errno != EEXIST) {
       const DWORD rc = errno == ENOTDIR ? ERROR_PATH_NOT_FOUND : platform::Win32ErrorFromErrno(errno);
       SetLastError(rc);
       return static_cast<int>(rc);
@@ -324,6 +336,7 @@ HANDLE CreateFileW(LPCWSTR lpFileName, DWORD dwDesiredAccess, DWORD, LPSECURITY_
     else SetLastError(platform::PathError(err, path));
     return INVALID_HANDLE_VALUE;
   }
+  if (!existed && (flags & O_CREAT)) platform::NoteEntryChanged(path);
   std::string deleteOnClose;
   if (dwFlagsAndAttributes & FILE_FLAG_DELETE_ON_CLOSE) deleteOnClose = path;
   HANDLE h = platform::RegisterHandle(

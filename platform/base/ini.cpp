@@ -20,6 +20,7 @@
 
 #include "platform/base/codepage.h"
 #include "platform/base/files.h"
+#include "platform/base/folder_listing.h"
 #include "platform/base/ini_temporary.h"
 #include "platform/base/lasterror.h"
 #include "platform/base/paths.h"
@@ -241,14 +242,17 @@ bool Store(const std::string& path, const IniFile& file) {
   ok = (::close(fd) == 0) && ok;
   if (!ok) {
     ::unlink(temp.c_str());
+    NoteEntryChanged(temp);
     SetLastError(Win32ErrorFromErrno(writeErr ? writeErr : EIO));
     return false;
   }
   if (IniReplaceHook hook = g_replaceHook.load()) hook(temp);
-  if (::rename(temp.c_str(), path.c_str()) != 0) {
-    const int err = errno;
-    ::unlink(temp.c_str());
-    SetLastError(Win32ErrorFromErrno(err));
+  const bool replaced = ::rename(temp.c_str(), path.c_str()) == 0;
+  const int renameErr = errno;
+  if (!replaced) ::unlink(temp.c_str());
+  NoteEntryChanged(path);
+  if (!replaced) {
+    SetLastError(Win32ErrorFromErrno(renameErr));
     return false;
   }
   const int dfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);

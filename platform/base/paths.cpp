@@ -1,6 +1,5 @@
 #include "platform/base/paths.h"
 
-#include <dirent.h>
 #include <locale.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -14,6 +13,7 @@
 #include <vector>
 
 #include "platform/base/files.h"
+#include "platform/base/folder_listing.h"
 #include "platform/base/lasterror.h"
 #include "platform/base/utf.h"
 
@@ -79,24 +79,6 @@ SplitPath Split(std::u16string_view p) {
 bool Exists(const std::string& path) {
   struct stat st;
   return ::lstat(path.c_str(), &st) == 0;
-}
-
-// Finds the entry of `dir` whose name equals `name` case-insensitively; the
-// first in byte order wins when several do, so the choice is repeatable.
-bool FindNoCase(const std::string& dir, const std::u16string& name, std::string& found) {
-  DIR* d = ::opendir(dir.empty() ? "." : dir.c_str());
-  if (!d) return false;
-  bool have = false;
-  while (dirent* e = ::readdir(d)) {
-    const std::string entry = e->d_name;
-    if (entry == "." || entry == "..") continue;
-    if (EqualNoCase(Utf8ToUtf16(entry), name) && (!have || entry < found)) {
-      found = entry;
-      have = true;
-    }
-  }
-  ::closedir(d);
-  return have;
 }
 
 std::mutex& OverrideLock() {
@@ -219,18 +201,63 @@ bool EqualNoCase(std::u16string_view a, std::u16string_view b) {
   return true;
 }
 
-std::string ToLinuxPath(std::u16string_view windowsPath) {
+namespace {
+
+// Answers from the kept listing of the deepest folder of the path that has
+// one, when that settles the path in one stat: the next component is
+// missing, or it is the last one. False leaves the path to the walk.
+// `ends[i]` is where component i ends in `written`.
+bool ResolveFromKeptListing(const SplitPath& split, const std::string& written,
+                            const std::vector<size_t>& ends, std::string& out,
+                            PathLookup* lookup) {
+  if (!split.absolute || split.parts.empty()) return false;
+  std::vector<std::string_view> folders;
+  folders.reserve(ends.size());
+  folders.emplace_back("/");
+  for (size_t i = 0; i + 1 < ends.size(); ++i) folders.emplace_back(written.data(), ends[i]);
+  const int depth = DeepestKeptListing(folders);
+  if (depth < 0) return false;
+  const std::string folder(folders[static_cast<size_t>(depth)]);
+  const FolderEntry entry = FindInKeptListing(folder, split.parts[static_cast<size_t>(depth)]);
+  const bool last = static_cast<size_t>(depth) + 1 == split.parts.size();
+  switch (entry.kind) {
+    case FolderEntry::Absent:
+      // Nothing below a missing component exists: the rest keeps the case
+      // the program wrote.
+      out = written;
+      if (lookup) *lookup = last ? PathLookup::MissingFile : PathLookup::MissingFolder;
+      return true;
+    case FolderEntry::Exact:
+    case FolderEntry::Folded:
+      if (!last) return false;
+      out = folder == "/" ? "/" + entry.name : folder + "/" + entry.name;
+      return true;
+    case FolderEntry::Unreadable:
+      break;
+  }
+  return false;
+}
+
+}  // namespace
+
+std::string ToLinuxPath(std::u16string_view windowsPath, PathLookup* lookup) {
+  if (lookup) *lookup = PathLookup::Unknown;
   if (windowsPath.empty()) return {};
   const SplitPath split = Split(windowsPath);
   std::string written = split.absolute ? "/" : "";
+  std::vector<size_t> ends;
+  ends.reserve(split.parts.size());
   for (size_t i = 0; i < split.parts.size(); ++i) {
     if (i) written += '/';
     written += Utf16ToUtf8(split.parts[i]);
+    ends.push_back(written.size());
   }
   if (written.empty()) written = ".";
+  std::string resolved;
+  if (ResolveFromKeptListing(split, written, ends, resolved, lookup)) return resolved;
   if (Exists(written)) return written;
 
-  std::string resolved = split.absolute ? "/" : "";
+  resolved = split.absolute ? "/" : "";
   bool searching = true;
   for (size_t i = 0; i < split.parts.size(); ++i) {
     const std::string part = Utf16ToUtf8(split.parts[i]);
@@ -238,9 +265,9 @@ std::string ToLinuxPath(std::u16string_view windowsPath) {
     if (!candidate.empty() && candidate.back() != '/') candidate += '/';
     if (searching && split.parts[i] != u"..") {
       if (!Exists(candidate + part)) {
-        std::string match;
-        if (FindNoCase(resolved, split.parts[i], match)) {
-          candidate += match;
+        const FolderEntry entry = FindInFolder(resolved, split.parts[i]);
+        if (entry.kind == FolderEntry::Exact || entry.kind == FolderEntry::Folded) {
+          candidate += entry.name;
         } else {
           candidate += part;
           searching = false;
@@ -255,6 +282,8 @@ std::string ToLinuxPath(std::u16string_view windowsPath) {
   }
   return resolved.empty() ? "." : resolved;
 }
+
+std::string ToLinuxPath(std::u16string_view windowsPath) { return ToLinuxPath(windowsPath, nullptr); }
 
 std::u16string ToWindowsPath(std::string_view linuxPath) {
   std::u16string out = Utf8ToUtf16(linuxPath);

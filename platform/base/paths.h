@@ -30,6 +30,11 @@ namespace platform {
 // (".." at the root stays at the root); a relative path stays relative to
 // the current directory. An empty input gives an empty result.
 std::string ToLinuxPath(std::u16string_view windowsPath);
+// What resolving found out about the path, so that the caller need not ask
+// the file system again: Unknown, or that it does not exist, with its folder
+// (MissingFile) or without (MissingFolder).
+enum class PathLookup { Unknown, MissingFile, MissingFolder };
+std::string ToLinuxPath(std::u16string_view windowsPath, PathLookup* lookup);
 // Linux path -> Windows form ("/" becomes "\"; UTF-8 becomes UTF-16).
 std::u16string ToWindowsPath(std::string_view linuxPath);
 

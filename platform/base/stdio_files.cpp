@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/base/folder_listing.h"
 #include "platform/base/lasterror.h"
 #include "platform/base/paths.h"
 #include "platform/base/utf.h"
@@ -140,6 +141,7 @@ bool CopyOne(const std::string& from, const std::string& to, bool exclusive) {
   }
   const int out = ::open(to.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | (exclusive ? O_EXCL : O_TRUNC),
                          st.st_mode & 0777);
+  if (out >= 0) NoteEntryChanged(to);
   if (out < 0) {
     const int err = errno;
     ::close(in);
@@ -181,8 +183,8 @@ FILE* _wfsopen(const WCHAR* filename, const WCHAR* mode, int) {
   // glibc opens a folder for reading; the Windows CRT refuses it, and a
   // read-only file for writing.
   struct stat st;
-  if (::stat(path.c_str(), &st) == 0 &&
-      (S_ISDIR(st.st_mode) || (linuxMode[0] != 'r' && platform::IsReadOnly(st)))) {
+  const bool existed = ::stat(path.c_str(), &st) == 0;
+  if (existed && (S_ISDIR(st.st_mode) || (linuxMode[0] != 'r' && platform::IsReadOnly(st)))) {
     platform::SetErrnoAndLastError(EACCES);
     return nullptr;
   }
@@ -194,6 +196,7 @@ FILE* _wfsopen(const WCHAR* filename, const WCHAR* mode, int) {
     return nullptr;
   }
   if (deleteName) ::unlink(path.c_str());
+  if (!existed || deleteName) platform::NoteEntryChanged(path);
   return f;
 }
 
@@ -274,6 +277,7 @@ BOOL DeleteFileW(LPCWSTR lpFileName) {
     SetLastError(platform::PathError(errno, path));
     return FALSE;
   }
+  platform::NoteEntryChanged(path);
   return TRUE;
 }
 
@@ -325,6 +329,8 @@ BOOL MoveFileExW(LPCWSTR lpExistingFileName, LPCWSTR lpNewFileName, DWORD dwFlag
     rc = ::rename(from.c_str(), to.c_str());
   }
   if (rc == 0) {
+    platform::NoteEntryChanged(from);
+    platform::NoteEntryChanged(to);
     if (dwFlags & MOVEFILE_WRITE_THROUGH) {
       const size_t slash = to.find_last_of('/');
       const std::string dir = slash == std::string::npos ? "." : slash == 0 ? "/" : to.substr(0, slash);
@@ -343,7 +349,9 @@ BOOL MoveFileExW(LPCWSTR lpExistingFileName, LPCWSTR lpNewFileName, DWORD dwFlag
       return FALSE;
     }
     if (!platform::CopyOne(from, to, !replace)) return FALSE;
-    if (::unlink(from.c_str()) != 0) {
+    const bool removed = ::unlink(from.c_str()) == 0;
+    platform::NoteEntryChanged(from);
+    if (!removed) {
       SetLastError(platform::Win32ErrorFromErrno(errno));
       return FALSE;
     }

@@ -7,9 +7,14 @@
 #include <cerrno>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 
+#include "platform/base/files.h"
+#include "platform/base/folder_listing_testing.h"
 #include "platform/base/lasterror.h"
+#include "platform/base/stdio_files.h"
 #include "platform/base/utf.h"
+#include "tests/platform/support/quiet_folders.h"
 
 namespace fs = std::filesystem;
 
@@ -223,6 +228,112 @@ TEST_F(TempTree, ExistenceAndFolders) {
   EXPECT_EQ(std::u16string(full, len), cur + u"\\b.txt");
   ASSERT_NE(filePart, nullptr);
   EXPECT_EQ(std::u16string(filePart), u"b.txt");
+}
+
+// Listings of quiet folders are kept between look-ups; whatever changes a
+// folder afterwards, this program or another, shows in the next look-up.
+class KeptListings : public TempTree {
+ protected:
+  void SetUp() override {
+    TempTree::SetUp();
+    ASSERT_TRUE(quiet_.WaitFor({root_.string(), Lin("/sys"), Lin("/sys/Set")}));
+  }
+  DWORD Attributes(const std::u16string& rel) const { return GetFileAttributesW(Win(rel).c_str()); }
+  platform::testing::QuietFolders quiet_;
+};
+
+TEST_F(KeptListings, AQuietFolderIsReadOnce) {
+  const unsigned long before = platform::FolderReadsForTests();
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_EQ(platform::ToLinuxPath(Win(u"\\SYS\\SET\\VRF.ini")), Lin("/sys/Set/vrf.INI"));
+    EXPECT_EQ(platform::ToLinuxPath(Win(u"\\sys\\Set\\missing.ini")), Lin("/sys/Set/missing.ini"));
+    EXPECT_EQ(platform::ToLinuxPath(Win(u"\\Sys\\none\\x.ini")), Lin("/sys/none/x.ini"));
+  }
+  // The program folder, "sys" and "sys/Set", once each.
+  EXPECT_EQ(platform::FolderReadsForTests() - before, 3u);
+
+  std::ofstream(root_ / "sys" / "Set" / "other.ini") << "y";
+  EXPECT_EQ(platform::ToLinuxPath(Win(u"\\sys\\Set\\OTHER.ini")), Lin("/sys/Set/other.ini"));
+  EXPECT_EQ(platform::FolderReadsForTests() - before, 4u);
+}
+
+TEST_F(KeptListings, NamesMadeAfterALookUpAreFound) {
+  const fs::path set = root_ / "sys" / "Set";
+  const auto create = [](const std::u16string& path) {
+    HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(file, INVALID_HANDLE_VALUE);
+    CloseHandle(file);
+  };
+  struct Step {
+    const char* what;
+    std::function<void()> change;
+    std::u16string asked;
+    std::string found;
+    DWORD error;  // of GetFileAttributesW afterwards
+  };
+  const Step steps[] = {
+      {"created by another program", [&] { std::ofstream(set / "new.TXT") << "n"; },
+       u"\\sys\\set\\NEW.txt", "/sys/Set/new.TXT", ERROR_SUCCESS},
+      {"renamed by another program", [&] { fs::rename(set / "new.TXT", set / "Moved.txt"); },
+       u"\\SYS\\SET\\MOVED.TXT", "/sys/Set/Moved.txt", ERROR_SUCCESS},
+      {"old name gone", [] {}, u"\\sys\\set\\NEW.txt", "/sys/Set/NEW.txt", ERROR_FILE_NOT_FOUND},
+      {"created through the layer", [&] { create(Win(u"\\SYS\\SET\\Layer.TXT")); },
+       u"\\sys\\set\\layer.txt", "/sys/Set/Layer.TXT", ERROR_SUCCESS},
+      {"renamed through the layer",
+       [&] { ASSERT_TRUE(MoveFileW(Win(u"\\sys\\set\\layer.txt").c_str(), Win(u"\\SYS\\SET\\Other.txt").c_str())); },
+       u"\\sys\\set\\OTHER.TXT", "/sys/Set/Other.txt", ERROR_SUCCESS},
+      {"deleted through the layer", [&] { ASSERT_TRUE(DeleteFileW(Win(u"\\sys\\set\\OTHER.TXT").c_str())); },
+       u"\\sys\\set\\OTHER.TXT", "/sys/Set/OTHER.TXT", ERROR_FILE_NOT_FOUND},
+      {"folder made through the layer", [&] { ASSERT_TRUE(CreateDirectoryW(Win(u"\\SYS\\Logs").c_str(), nullptr)); },
+       u"\\sys\\LOGS\\a.txt", "/sys/Logs/a.txt", ERROR_FILE_NOT_FOUND},
+      {"file opened for writing through the layer",
+       [&] {
+         FILE* log = _wfopen(Win(u"\\sys\\logs\\A.txt").c_str(), u"w");
+         ASSERT_NE(log, nullptr);
+         fclose(log);
+       },
+       u"\\sys\\LOGS\\a.txt", "/sys/Logs/A.txt", ERROR_SUCCESS},
+      {"folder removed by another program", [&] { fs::remove_all(root_ / "sys" / "Logs"); },
+       u"\\sys\\LOGS\\a.txt", "/sys/LOGS/a.txt", ERROR_PATH_NOT_FOUND},
+  };
+  for (const auto& step : steps) {
+    // The look-up before the change leaves a listing kept.
+    ASSERT_TRUE(quiet_.WaitFor({root_.string(), Lin("/sys"), set.string()})) << step.what;
+    platform::ToLinuxPath(Win(step.asked));
+    step.change();
+    EXPECT_EQ(platform::ToLinuxPath(Win(step.asked)), Lin(step.found)) << step.what;
+    SetLastError(0);
+    const DWORD attributes = Attributes(step.asked);
+    EXPECT_EQ(attributes == INVALID_FILE_ATTRIBUTES ? GetLastError() : ERROR_SUCCESS, step.error)
+        << step.what;
+  }
+}
+
+TEST_F(KeptListings, CaseRulesAsWithoutListings) {
+  std::ofstream(root_ / "Data.txt") << "a";
+  std::ofstream(root_ / "DATA.txt") << "b";
+  ASSERT_TRUE(quiet_.WaitFor({root_.string()}));
+  for (int i = 0; i < 2; ++i) {
+    EXPECT_EQ(platform::ToLinuxPath(Win(u"\\DATA.txt")), Lin("/DATA.txt"));
+    EXPECT_EQ(platform::ToLinuxPath(Win(u"\\Data.txt")), Lin("/Data.txt"));
+    EXPECT_EQ(platform::ToLinuxPath(Win(u"\\data.TXT")), Lin("/DATA.txt"));
+    EXPECT_EQ(platform::ToLinuxPath(Win(u"\\SYS\\Set\\VRF.ini\\x")), Lin("/sys/Set/vrf.INI/x"));
+  }
+  // A third spelling that sorts first takes over.
+  std::ofstream(root_ / "DATA.TXT") << "c";
+  EXPECT_EQ(platform::ToLinuxPath(Win(u"\\data.TXT")), Lin("/DATA.TXT"));
+  EXPECT_EQ(platform::ToLinuxPath(Win(u"\\Data.txt")), Lin("/Data.txt"));
+}
+
+TEST_F(TempTree, AFolderChangedMomentsAgoIsReadAtEveryLookUp) {
+  // Its times cannot yet tell a later change apart from the last one.
+  platform::SetFolderQuietTimeForTests(std::chrono::hours(1));
+  const unsigned long before = platform::FolderReadsForTests();
+  for (int i = 0; i < 3; ++i)
+    EXPECT_EQ(platform::ToLinuxPath(Win(u"\\SYS\\missing.ini")), Lin("/sys/missing.ini"));
+  EXPECT_EQ(platform::FolderReadsForTests() - before, 6u);  // the program folder and "sys"
+  platform::SetFolderQuietTimeForTests(std::chrono::nanoseconds(-1));
 }
 
 }  // namespace

@@ -11,7 +11,10 @@
 #include "platform/testing/pixels.h"
 #include "platform/user/user.h"
 #include "platform/base/paths.h"
+#include "platform/base/files.h"
+#include "platform/base/folder_listing_testing.h"
 #include "platform/base/utf.h"
+#include "tests/platform/support/quiet_folders.h"
 #include "tests/dui/core/support/skin_support.h"
 
 namespace {
@@ -137,6 +140,42 @@ TEST_F(DuiSkinTest, DiskFilesWinOverArchiveItems) {
   folder_.Write("xml/dlg_a.xml", "<dlg title=\"disk\"/>");
   ASSERT_TRUE(dui->LoadXmlFile(doc, u"xml:dlg_a.xml"));
   EXPECT_EQ(doc.Child(u"dlg").Attribute(u"title").GetValue(), u"disk");
+}
+
+// The disk is asked first every time, cheaply: a program folder that has been
+// quiet for a while is read once, and a file that appears in it later still
+// wins over the archive, whoever made it.
+TEST_F(DuiSkinTest, DiskFilesAddedAfterALoadStillWin) {
+  folder_.Write("TQ.ui", BuildZip({{"xml/resource.xml", ResourceXml("")},
+                                   {"xml/dlg_a.xml", "<dlg title=\"zip\"/>"},
+                                   {"skins/pic.png", "zip pic"}}));
+  ScopedDui dui(u"TQ.ui");
+  platform::testing::QuietFolders quiet;
+  const auto title = [&] {
+    DuiXmlDocument doc;
+    return dui->LoadXmlFile(doc, u"dlg_a.xml") ? doc.Child(u"dlg").Attribute(u"title").GetValue()
+                                              : CString(u"<none>");
+  };
+  const auto settle = [&] {
+    ASSERT_TRUE(quiet.WaitFor({folder_.LinuxPath()}));
+    EXPECT_EQ(dui->SkinFileExists(u"pic.png"), 2);
+  };
+  settle();
+  const unsigned long reads = platform::FolderReadsForTests();
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(title(), u"zip");
+  EXPECT_EQ(platform::FolderReadsForTests() - reads, 0u);
+
+  folder_.Write("XML/Dlg_A.xml", "<dlg title=\"disk\"/>");
+  EXPECT_EQ(title(), u"disk");
+  ASSERT_EQ(::rename((folder_.LinuxPath() + "/XML").c_str(), (folder_.LinuxPath() + "/old").c_str()), 0);
+  EXPECT_EQ(title(), u"zip");
+
+  settle();
+  HANDLE file = CreateFileW((folder_.WindowsPath() + u"PIC.png").c_str(), GENERIC_WRITE, 0,
+                            nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(file, INVALID_HANDLE_VALUE);
+  CloseHandle(file);
+  EXPECT_EQ(dui->SkinFileExists(u"pic.png"), 1);
 }
 
 TEST_F(DuiSkinTest, DiskLookUpsStayBelowTheProgramFolder) {
