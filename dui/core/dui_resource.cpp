@@ -39,19 +39,26 @@ bool DuiSystem::LoadResource(LPCWSTR path, LPCWSTR style) {
   return true;
 }
 
+// A description holds hundreds of entries: only the values that go into a
+// table become CStrings; kinds, switches, languages and styles are compared
+// where they lie in the parsed document.
 void DuiSystem::ReadResourceEntries(const DuiXmlNode& root) {
+  const CString language = GetLanguage();
+  // "Absent or empty, or equal to `current`."
+  const auto applies = [](const DuiXmlAttribute& limit, const CString& current) {
+    return !limit.HasValue() || limit.ValueEquals(current);
+  };
   for (DuiXmlNode res = root.Child(u"res"); res.IsValid(); res = res.NextSibling(u"res")) {
-    const CString version = res.Attribute(u"version").GetValue();
-    if (!version.IsEmpty() && !IsSwitchOn(version)) continue;
-    const CString type = res.Attribute(u"type").GetValue();
-    if (type == u"res") {
-      const CString lang = res.Attribute(u"lang").GetValue();
-      if (!lang.IsEmpty() && lang != GetLanguage()) continue;
+    const DuiXmlAttribute version = res.Attribute(u"version");
+    if (version.HasValue() && !IsSwitchOn(version.GetValue())) continue;
+    const DuiXmlAttribute type = res.Attribute(u"type");
+    if (type.ValueEquals(u"res")) {
+      if (!applies(res.Attribute(u"lang"), language)) continue;
       CString file = res.Attribute(u"file").GetValue();
       if (!m_hResourceZip) file = m_strExePath + file;
       const CString style = m_strCurStyle;
       LoadResource(file, style);
-    } else if (type == u"api") {
+    } else if (type.ValueEquals(u"api")) {
       const CString name = res.Attribute(u"name").GetValue();
       const CString file = res.Attribute(u"file").GetValue();
       if (name == u"dwmapi") {
@@ -63,7 +70,7 @@ void DuiSystem::ReadResourceEntries(const DuiXmlNode& root) {
       } else if (IDuiLoadCallback* callback = GetLoadCallback()) {
         callback->OnLoadApi(name, file);
       }
-    } else if (type == u"cfg") {
+    } else if (type.ValueEquals(u"cfg")) {
       const CString name = res.Attribute(u"name").GetValue();
       const CString value = res.Attribute(u"value").GetValue();
       m_mapCfgPool[name] = value;
@@ -72,20 +79,17 @@ void DuiSystem::ReadResourceEntries(const DuiXmlNode& root) {
       } else if (name == u"dpiAware") {
         InitDpi(_wtoi(res.Attribute(u"dpix").GetValue()), _wtoi(res.Attribute(u"dpiy").GetValue()));
       }
-    } else if (type == u"style") {
+    } else if (type.ValueEquals(u"style")) {
       m_mapStylePool[res.Attribute(u"name").GetValue()] = res.Attribute(u"value").GetValue();
-    } else if (type == u"xml" || type == u"img") {
-      const CString style = res.Attribute(u"style").GetValue();
-      if (!style.IsEmpty() && style != m_strCurStyle) continue;
-      auto& table = type == u"xml" ? m_mapXmlPool : m_mapSkinPool;
+    } else if (type.ValueEquals(u"xml") || type.ValueEquals(u"img")) {
+      if (!applies(res.Attribute(u"style"), m_strCurStyle)) continue;
+      auto& table = type.ValueEquals(u"xml") ? m_mapXmlPool : m_mapSkinPool;
       table[res.Attribute(u"name").GetValue()] = res.Attribute(u"file").GetValue();
-    } else if (type == u"str") {
-      const CString lang = res.Attribute(u"lang").GetValue();
-      const CString style = res.Attribute(u"style").GetValue();
-      if (!lang.IsEmpty() && lang != GetLanguage()) continue;
-      if (!style.IsEmpty() && style != m_strCurStyle) continue;
+    } else if (type.ValueEquals(u"str")) {
+      if (!applies(res.Attribute(u"lang"), language)) continue;
+      if (!applies(res.Attribute(u"style"), m_strCurStyle)) continue;
       m_mapStringPool[res.Attribute(u"name").GetValue()] = res.Attribute(u"value").GetValue();
-    } else if (type == u"font") {
+    } else if (type.ValueEquals(u"font")) {
       ReadFontEntry(res);
     }
   }
@@ -112,10 +116,10 @@ void DuiSystem::ReadFontEntry(const DuiXmlNode& res) {
   font.strFont = GetDefaultFont(res.Attribute(u"font").GetValue());
   int size = _wtoi(res.Attribute(u"size").GetValue());
   font.nFontWidth = DuiDpiScale(size);
-  if (res.Attribute(u"bold").GetValue() == u"true") font.nFontStyle |= 1;
-  if (res.Attribute(u"italic").GetValue() == u"true") font.nFontStyle |= 2;
-  if (res.Attribute(u"underline").GetValue() == u"true") font.nFontStyle |= 4;
-  if (res.Attribute(u"strikeout").GetValue() == u"true") font.nFontStyle |= 8;
+  if (res.Attribute(u"bold").ValueEquals(u"true")) font.nFontStyle |= 1;
+  if (res.Attribute(u"italic").ValueEquals(u"true")) font.nFontStyle |= 2;
+  if (res.Attribute(u"underline").ValueEquals(u"true")) font.nFontStyle |= 4;
+  if (res.Attribute(u"strikeout").ValueEquals(u"true")) font.nFontStyle |= 8;
   font.strOS = os;
   m_mapFontPool[font.strName] = font;
 }

@@ -222,7 +222,9 @@ const BYTE* DuiSystem::LoadZipFile(LPCWSTR name, DWORD& size) {
   }
   const auto length = static_cast<DWORD>(entry.unc_size);
   MemFileInfo info;
-  info.buffer.reset(new BYTE[length + 1]());
+  // Not cleared first: the item fills every byte before the closing zero.
+  info.buffer.reset(new BYTE[length + 1]);
+  info.buffer[length] = 0;
   info.size = length;
   // Anything but a complete item of exactly the declared length is refused:
   // a truncated or overlong item is a damaged archive, not a shorter file.

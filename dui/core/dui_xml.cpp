@@ -80,6 +80,22 @@ CString DuiXmlAttribute::GetValue() const {
   return FromUtf8(pugi::xml_attribute(attribute_).value());
 }
 
+bool DuiXmlAttribute::HasValue() const {
+  return attribute_ && *pugi::xml_attribute(attribute_).value() != 0;
+}
+
+bool DuiXmlAttribute::ValueEquals(LPCWSTR text) const {
+  const char* value = pugi::xml_attribute(attribute_).value();
+  if (!text) text = u"";
+  std::size_t i = 0;
+  for (; value[i] && text[i]; ++i) {
+    const auto c = static_cast<unsigned char>(value[i]);
+    if (c >= 0x80 || text[i] >= 0x80) return GetValue() == text;
+    if (c != text[i]) return false;
+  }
+  return value[i] == 0 && text[i] == 0;
+}
+
 DuiXmlAttribute DuiXmlAttribute::Next() const {
   return DuiXmlAttribute(pugi::xml_attribute(attribute_).next_attribute().internal_object());
 }

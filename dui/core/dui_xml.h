@@ -77,6 +77,10 @@ class DuiXmlAttribute {
   bool IsValid() const { return attribute_ != nullptr; }
   CString GetName() const;
   CString GetValue() const;
+  // The value tested without making a CString of it, for readers that look
+  // at many attributes and keep few: present and not empty; equal to `text`.
+  bool HasValue() const;
+  bool ValueEquals(LPCWSTR text) const;
   DuiXmlAttribute Next() const;
 
   bool operator==(const DuiXmlAttribute&) const = default;

@@ -221,26 +221,32 @@ bool IndexItems(HZIP archive) {
   // The count of the end record is not trusted (some writers leave it 0 in
   // one of the two end records); the central directory is walked instead.
   int rc = unzGoToFirstFile(archive->unz);
-  std::vector<char> rawName(65536);
-  std::vector<unsigned char> extra(65536);
+  // Room for the longest name and extra field a zip entry can hold.
+  constexpr std::size_t kFieldMax = 65536;
+  const std::unique_ptr<char[]> rawName(new char[kFieldMax]);
+  const std::unique_ptr<unsigned char[]> extra(new unsigned char[kFieldMax]);
+  // The local-time conversion asks the system for its time zone on every
+  // call, and the items of an archive mostly share a few dates.
+  std::unordered_map<uLong, FILETIME> times;
   while (rc == UNZ_OK) {
     unz_file_info64 info{};
-    if (unzGetCurrentFileInfo64(archive->unz, &info, rawName.data(), rawName.size(), extra.data(),
-                                extra.size(), nullptr, 0) != UNZ_OK)
+    if (unzGetCurrentFileInfo64(archive->unz, &info, rawName.get(), kFieldMax, extra.get(),
+                                kFieldMax, nullptr, 0) != UNZ_OK)
       return false;
     HZIP__::Item item{};
-    const std::string raw(rawName.data(), std::min<std::size_t>(info.size_filename, rawName.size()));
+    const std::string raw(rawName.get(), std::min<std::size_t>(info.size_filename, kFieldMax));
     const std::u16string name = DecodeName(raw, info.flag);
     item.entry.index = static_cast<int>(archive->items.size());
     const std::size_t copy = std::min<std::size_t>(name.size(), MAX_PATH - 1);
     std::copy_n(name.data(), copy, item.entry.name);
     item.entry.name[copy] = 0;
     item.entry.attr = Attributes(info, name);
-    item.entry.mtime = DosToFileTime(info.dosDate);
+    auto known = times.find(info.dosDate);
+    if (known == times.end()) known = times.emplace(info.dosDate, DosToFileTime(info.dosDate)).first;
+    item.entry.mtime = known->second;
     item.entry.atime = item.entry.mtime;
     item.entry.ctime = item.entry.mtime;
-    ApplyUnixTimes(extra.data(), std::min<std::size_t>(info.size_file_extra, extra.size()),
-                   item.entry);
+    ApplyUnixTimes(extra.get(), std::min<std::size_t>(info.size_file_extra, kFieldMax), item.entry);
     item.entry.comp_size = static_cast<long long>(info.compressed_size);
     item.entry.unc_size = static_cast<long long>(info.uncompressed_size);
     item.hostile = IsHostilePath(name) || name.size() >= MAX_PATH;

@@ -94,6 +94,42 @@ TEST_F(DuiResourceTest, LanguageAndStyleSelectEntries) {
   }
 }
 
+// Kinds, languages, styles and flags are compared as whole texts, exactly,
+// Chinese ones too.
+TEST_F(DuiResourceTest, SelectorsMatchWholeTextsOnly) {
+  Write(R"(<res type="cfg" name="defaultStyle" value="藍色"/>
+           <res type="str" style="藍色" name="blue" value="yes"/>
+           <res type="str" style="藍" name="short" value="no"/>
+           <res type="str" style="藍色系" name="long" value="no"/>
+           <res type="str" style="blue" name="ascii" value="no"/>
+           <res type="str" lang="zh-t" name="lang_short" value="no"/>
+           <res type="str" lang="zh-tw " name="lang_long" value="no"/>
+           <res type="str" lang="zh-tw" name="lang" value="yes"/>
+           <res type="cfgx" name="kind_long" value="no"/>
+           <res type="cf" name="kind_short" value="no"/>
+           <res type="CFG" name="kind_case" value="no"/>
+           <res type="img" style="藍色" name="img" file="藍色.png"/>
+           <res type="font" name="bold" font="Arial" size="1" bold="true"/>
+           <res type="font" name="trueish" font="Arial" size="1" bold="truex" italic="tru"/>)");
+  ScopedDui dui(u"", 1028);
+  EXPECT_EQ(dui->GetCurrentStyle(), u"藍色");
+  const struct {
+    const char16_t* name;
+    const char16_t* value;
+  } strings[] = {{u"blue", u"yes"},      {u"short", u""},     {u"long", u""},
+                 {u"ascii", u""},        {u"lang_short", u""}, {u"lang_long", u""},
+                 {u"lang", u"yes"}};
+  for (const auto& c : strings) EXPECT_EQ(dui->GetString(c.name), c.value) << platform::Utf16ToUtf8(c.name);
+  for (const char16_t* name : {u"kind_long", u"kind_short", u"kind_case"})
+    EXPECT_EQ(dui->GetConfig(name), u"") << platform::Utf16ToUtf8(name);
+  EXPECT_EQ(dui->GetSkin(u"img"), u"藍色.png");
+  DuiFontInfo font;
+  ASSERT_TRUE(dui->GetFont(u"bold", font));
+  EXPECT_EQ(font.nFontStyle, 1);
+  ASSERT_TRUE(dui->GetFont(u"trueish", font));
+  EXPECT_EQ(font.nFontStyle, 0);
+}
+
 TEST_F(DuiResourceTest, LanguageWordsFollowTheLanguageId) {
   Write("");
   struct Case {
