@@ -150,7 +150,8 @@ template <typename Visit>
 bool VisitCells(const RowTable& table, int column, int lo, int hi, const Visit& visit) {
   const size_t count = table.store.size();
   for (size_t s = 0; s < count; ++s) {
-    if (s + kPrefetchRows < count) __builtin_prefetch(table.store[s + kPrefetchRows].get());
+    // The part of the row the walk reads is its cell list, not its start.
+    if (s + kPrefetchRows < count) __builtin_prefetch(&table.store[s + kPrefetchRows]->cells);
     if (s + kPrefetchCells < count) {
       const GridRow& ahead = *table.store[s + kPrefetchCells];
       if (column < static_cast<int>(ahead.cells.size()))
