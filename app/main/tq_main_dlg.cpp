@@ -171,8 +171,13 @@ BOOL CTQMainDlg::PreTranslateMessage(MSG* msg) {
   if (!msg) return FALSE;
   if (msg->hwnd && msg->hwnd != m_hWnd) {
     if (const QuoteModuleExports* quote = GetModuleHost().Quote(); quote && quote->FromHandlePermanent) {
-      if (CWnd* window = quote->FromHandlePermanent(msg->hwnd); window && window != this)
-        if (window->PreTranslateMessage(msg)) return TRUE;
+      // The loop's walk up the parents offered the message to every window
+      // object the shell knows already; only a module's object the shell
+      // does not know is offered here, so none sees a message twice.
+      CWnd* window = quote->FromHandlePermanent(msg->hwnd);
+      if (window && window != this && window != CWnd::FromHandlePermanent(msg->hwnd) &&
+          window->PreTranslateMessage(msg))
+        return TRUE;
     }
   }
   if (msg->message == WM_KEYDOWN && msg->wParam == kKeyF && KeyDown(VK_CONTROL) && !KeyDown(VK_SHIFT) &&

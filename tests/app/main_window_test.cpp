@@ -281,3 +281,48 @@ TEST(MainWindowPrices, TheEditsPriceMovesByTheTickOfItsProductFamily) {
 }
 
 }  // namespace
+
+namespace {
+
+// Counts the key-downs offered to it before they are dispatched.
+class OfferCountingWindow : public CWnd {
+ public:
+  BOOL PreTranslateMessage(MSG* msg) override {
+    if (msg->message == WM_KEYDOWN && msg->hwnd == m_hWnd) ++offered;
+    return FALSE;
+  }
+  int offered = 0;
+};
+
+// A window inside the main window that the quote module names as its own
+// (a view) is offered a message once, whether or not the shell knows its
+// object: by the loop's walk up the parents, or else by the main window.
+TEST(MainWindowInput, AModulesWindowIsOfferedEachMessageOnce) {
+  MainWindowScene scene({"probe_quote", ""});
+  CTQMainDlg* main = scene.Build();
+  ASSERT_NE(main, nullptr);
+  scene.Show(main);
+  for (const bool known : {true, false}) {
+    SCOPED_TRACE(known ? "an object the shell knows" : "an object only the module knows");
+    OfferCountingWindow view;
+    ASSERT_TRUE(view.CreateEx(0, AfxRegisterWndClass(0), u"", WS_CHILD | WS_VISIBLE, 0, 0, 50, 50, main->m_hWnd,
+                              nullptr));
+    const HWND hwnd = view.m_hWnd;
+    // An object of the module's own map: still the window's, but the
+    // shell's lookup finds nothing.
+    if (!known) {
+      view.Detach();
+      view.m_hWnd = hwnd;
+    }
+    probe::ForceAnswer("TQDlg_FromHandlePermanent", reinterpret_cast<std::intptr_t>(&view));
+    ::SetFocus(hwnd);
+    t::KeyPress('A');
+    t::PumpUntilIdleAsMessageLoop();
+    EXPECT_EQ(view.offered, 1);
+    probe::ClearForcedAnswers();
+    if (!known) view.m_hWnd = nullptr;
+    ::DestroyWindow(hwnd);
+  }
+}
+
+}  // namespace
