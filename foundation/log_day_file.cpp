@@ -3,6 +3,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <bit>
+#include <cstring>
+#include <string_view>
 
 #include "foundation/file_replace.h"
 #include "platform/base/paths.h"
@@ -11,14 +14,20 @@ namespace {
 
 const std::string kLineEnd("\r\0\n\0", 4);
 
-std::string Utf16Le(const CString& text) {
-  std::string bytes;
-  bytes.reserve(static_cast<std::size_t>(text.GetLength()) * 2);
-  for (char16_t c : text.View()) {
-    bytes += static_cast<char>(c & 0xFF);
-    bytes += static_cast<char>(c >> 8);
+// Appends the text's UTF-16LE bytes: on a little-endian machine those are
+// the string's own bytes.
+void AppendUtf16Le(std::string& bytes, const CString& text) {
+  const std::u16string_view units = text.View();
+  if constexpr (std::endian::native == std::endian::little) {
+    const std::size_t at = bytes.size();
+    bytes.resize(at + units.size() * 2);
+    std::memcpy(bytes.data() + at, units.data(), units.size() * 2);
+  } else {
+    for (char16_t c : units) {
+      bytes += static_cast<char>(c & 0xFF);
+      bytes += static_cast<char>(c >> 8);
+    }
   }
-  return bytes;
 }
 
 // What ends `line` after only `landed` of its bytes reached the file: the
@@ -66,15 +75,25 @@ bool LogDayFile::Unlinked() const {
 
 bool LogDayFile::Append(const std::vector<const CString*>& lines, const LossNote& note) {
   if (fd_ < 0) return false;
-  // The end owed to a cut line, the loss note, then the lines.
-  std::vector<std::string> pieces;
-  const bool owes = !owed_.empty();
-  if (owes) pieces.push_back(owed_);
-  const bool notes = lost_ > 0 && note;
-  if (notes) pieces.push_back(Utf16Le(note(lost_)));
-  for (const CString* line : lines) pieces.push_back(Utf16Le(*line));
+  // One buffer: the end owed to a cut line, the loss note, then the lines;
+  // `ends` marks where each of these pieces ends in it.
   std::string buffer;
-  for (const std::string& piece : pieces) buffer += piece;
+  std::vector<std::size_t> ends;
+  ends.reserve(lines.size() + 2);
+  const bool owes = !owed_.empty();
+  if (owes) {
+    buffer = owed_;
+    ends.push_back(buffer.size());
+  }
+  const bool notes = lost_ > 0 && note;
+  if (notes) {
+    AppendUtf16Le(buffer, note(lost_));
+    ends.push_back(buffer.size());
+  }
+  for (const CString* line : lines) {
+    AppendUtf16Le(buffer, *line);
+    ends.push_back(buffer.size());
+  }
   const std::size_t landed = foundation::WriteAll(fd_, buffer.data(), buffer.size());
   if (landed == buffer.size()) {
     owed_.clear();
@@ -84,11 +103,11 @@ bool LogDayFile::Append(const std::vector<const CString*>& lines, const LossNote
   std::string owed;
   std::uint64_t lost = lost_;
   std::size_t start = 0;
-  for (std::size_t i = 0; i < pieces.size(); ++i) {
-    const std::string& piece = pieces[i];
+  for (std::size_t i = 0; i < ends.size(); ++i) {
+    const std::size_t end = ends[i];
+    const std::string piece = buffer.substr(start, end - start);
     const bool isOwed = owes && i == 0;
     const bool isNote = notes && i == (owes ? 1u : 0u);
-    const std::size_t end = start + piece.size();
     if (landed >= end) {
       if (isNote) lost -= lost_;  // reported
     } else if (landed <= start) {
