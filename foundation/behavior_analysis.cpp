@@ -3,13 +3,13 @@
 #include <rapidjson/document.h>
 
 #include <string>
+#include <utility>
 
+#include "foundation/app_log.h"
 #include "foundation/json_text.h"
 #include "platform/base/codepage.h"
 #include "platform/base/paths.h"
 #include "platform/base/utf.h"
-#include "platform/mfc/winapp.h"
-#include "platform/user/message_queue.h"
 
 namespace {
 
@@ -29,15 +29,26 @@ bool IsUsableTime(const CString& time) { return !time.IsEmpty() && time != u"0";
 
 }  // namespace
 
+namespace {
+
+std::mutex g_timeSourceMutex;
+MainWindowTimeSource g_timeSource;
+
+}  // namespace
+
+void SetMainWindowTimeSource(MainWindowTimeSource source) {
+  std::lock_guard lock(g_timeSourceMutex);
+  g_timeSource = std::move(source);
+}
+
 bool QueryMainWindowTime(std::int64_t& seconds) {
-  CWnd* main = AfxGetMainWnd();
-  const HWND hwnd = main != nullptr ? main->GetSafeHwnd() : nullptr;
-  if (hwnd == nullptr) return false;
+  MainWindowTimeSource source;
+  {
+    std::lock_guard lock(g_timeSourceMutex);
+    source = g_timeSource;
+  }
   std::int64_t value = 0;
-  DWORD_PTR result = 0;
-  if (SendMessageTimeoutW(hwnd, kMainWindowTimeMessage, reinterpret_cast<WPARAM>(&value), 0, 0,
-                          kMainWindowTimeTimeoutMs, &result) == 0)
-    return false;
+  if (!source || !source(value)) return false;
   seconds = value;
   return true;
 }
@@ -131,23 +142,49 @@ CString CBehaviorAnalysis::GetPanelContext(const BAPanelEvent& record) {
 }
 
 void CBehaviorAnalysis::AddEvent(const CString& event) {
-  std::lock_guard lock(eventsMutex_);
-  m_listEvents.push_back(event);
-  eventFile_.Append(ToAnsi(event));
+  bool filledUp = false;
+  {
+    std::lock_guard lock(eventsMutex_);
+    if (m_listEvents.size() < kMaxQueuedEvents) {
+      m_listEvents.push_back(event);
+    } else {
+      filledUp = droppedSinceTaken_ == 0;
+      ++droppedSinceTaken_;
+      ++droppedTotal_;
+    }
+    eventFile_.Append(ToAnsi(event));
+  }
+  if (filledUp)
+    Log_format(2, u"analytics: the event list is full (%d events); new events are not sent until the telemetry session takes them",
+               static_cast<int>(kMaxQueuedEvents));
 }
 
 CString CBehaviorAnalysis::TakeEventBatch() {
-  std::lock_guard lock(eventsMutex_);
-  if (m_listEvents.empty()) return CString();
-  CString batch = u",\"log\":{\"events\":[";
-  bool first = true;
-  for (const CString& event : m_listEvents) {
-    if (!first) batch += u",";
-    batch += event;
-    first = false;
+  CString batch;
+  std::uint64_t dropped = 0;
+  {
+    std::lock_guard lock(eventsMutex_);
+    if (m_listEvents.empty()) return CString();
+    batch = u",\"log\":{\"events\":[";
+    constexpr int kClosing = 3;  // ]}}
+    std::size_t taken = 0;
+    while (!m_listEvents.empty() && taken < kMaxBatchEvents) {
+      const CString& next = m_listEvents.front();
+      const int grown = batch.GetLength() + (taken > 0 ? 1 : 0) + next.GetLength() + kClosing;
+      // The first event goes however long it is: it could never be sent
+      // otherwise.
+      if (taken > 0 && static_cast<std::size_t>(grown) > kMaxBatchChars) break;
+      if (taken > 0) batch += u",";
+      batch += next;
+      m_listEvents.pop_front();
+      ++taken;
+    }
+    batch += u"]}}";
+    dropped = std::exchange(droppedSinceTaken_, 0);
   }
-  batch += u"]}}";
-  m_listEvents.clear();
+  if (dropped > 0)
+    Log_format(2, u"analytics: %I64u events were not sent, the event list was full (%d events)",
+               static_cast<unsigned long long>(dropped), static_cast<int>(kMaxQueuedEvents));
   return batch;
 }
 
@@ -171,6 +208,11 @@ std::map<CString, CString> CBehaviorAnalysis::GetPendingPanels() const {
 std::size_t CBehaviorAnalysis::EventCount() const {
   std::lock_guard lock(eventsMutex_);
   return m_listEvents.size();
+}
+
+std::uint64_t CBehaviorAnalysis::DroppedEventCount() const {
+  std::lock_guard lock(eventsMutex_);
+  return droppedTotal_;
 }
 
 bool CBehaviorAnalysis::OpenEventFile(const CString& windowsPath) {

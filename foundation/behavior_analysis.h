@@ -4,6 +4,13 @@
 // day's event file (CBehaviorEventFile). Nothing is recorded unless the
 // switch "behavioranalysis" is on.
 //
+// The list holds at most kMaxQueuedEvents: once the telemetry session no
+// longer takes them (it ended, or never connects), a new event finds the
+// list full and is not kept for sending (it still reaches the day's file);
+// the log says when the list filled up and, once the session takes events
+// again, how many were dropped. A batch holds at most kMaxBatchEvents events
+// and kMaxBatchChars characters; the rest wait for the next one.
+//
 // Event forms ("time" is the main window's time in seconds, unquoted):
 //   window event          {"wnd":"1","key":"pc_v1203","time":T}
 //                         {"wnd":"1","key":"pc_v1205","time":T,"extra":"2330"}
@@ -19,12 +26,14 @@
 // the telemetry session's threads. The events list and the pending panels
 // each have their own lock; a recorder appends to the file while it holds
 // the events lock, and the file has one lock of its own for every append.
-// The main window's time is asked for before any lock is taken.
+// The main window's time is taken before any lock, from a source that never
+// waits for the main window's thread.
 #pragma once
 
 #include <atomic>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <string>
@@ -48,14 +57,26 @@ struct BAPanelEvent {
 // The main window's answer to this message: wParam points at a 64-bit
 // number it fills with its time in seconds since 1970.
 inline constexpr UINT kMainWindowTimeMessage = 1325;
-inline constexpr UINT kMainWindowTimeTimeoutMs = 5000;
 
-// Asks the application's main window for its time. False without a main
-// window or when it does not answer within the time-out.
+// What the main window answers to kMainWindowTimeMessage, read without
+// sending it: the application installs the function (false while it has no
+// main window). It runs on the thread that records or sends events, which
+// therefore never waits for a busy or hung user-interface thread (a
+// cross-thread send could take up to 5 s per event). It must not block.
+using MainWindowTimeSource = std::function<bool(std::int64_t& seconds)>;
+void SetMainWindowTimeSource(MainWindowTimeSource source);  // empty: none
+
+// The main window's time from the installed source. False without a source
+// or a main window.
 bool QueryMainWindowTime(std::int64_t& seconds);
 
 class CBehaviorAnalysis {
  public:
+  // About 30 s of a user at the keyboard many times over; a few hundred KB.
+  static constexpr std::size_t kMaxQueuedEvents = 2000;
+  static constexpr std::size_t kMaxBatchEvents = 500;
+  static constexpr std::size_t kMaxBatchChars = 64 * 1024;
+
   CBehaviorAnalysis() = default;
   virtual ~CBehaviorAnalysis() = default;
   CBehaviorAnalysis(const CBehaviorAnalysis&) = delete;
@@ -85,8 +106,10 @@ class CBehaviorAnalysis {
   // text that is not JSON goes in as a string.
   static CString GetPanelContext(const BAPanelEvent& record);
 
-  // ,"log":{"events":[e1,e2,...]}} and the list emptied; empty when no
-  // event waits. Appended to a message whose closing brace was removed.
+  // ,"log":{"events":[e1,e2,...]}} with the oldest events, as many as the
+  // batch bounds allow (always at least one), taken off the list; empty
+  // when no event waits. Appended to a message whose closing brace was
+  // removed.
   CString TakeEventBatch();
   // With exactly one pending panel: ,"log":{"events":[{"key":NAME,
   // "time":TIME[,"extra":CONTEXT]}]}} and the pending panels emptied. With
@@ -94,6 +117,8 @@ class CBehaviorAnalysis {
   CString TakePendingPanelBatch(const CString& timeText);
   std::map<CString, CString> GetPendingPanels() const;
   std::size_t EventCount() const;
+  // Events not kept for sending because the list was full, since the start.
+  std::uint64_t DroppedEventCount() const;
 
   // The day's event file, opened by the telemetry session.
   bool OpenEventFile(const CString& windowsPath);
@@ -116,6 +141,8 @@ class CBehaviorAnalysis {
 
   mutable std::mutex eventsMutex_;
   std::deque<CString> m_listEvents;
+  std::uint64_t droppedSinceTaken_ = 0;  // not yet reported
+  std::uint64_t droppedTotal_ = 0;
 
   mutable std::mutex panelMutex_;
   std::map<CString, CString> m_mapPageEvents;

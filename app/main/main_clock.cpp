@@ -141,6 +141,12 @@ std::int64_t CurrentServerTime() {
   return state.serverTimeKnown ? state.serverTime : Now();
 }
 
+bool MainWindowTimeForAnalytics(std::int64_t& seconds) {
+  if (MainState().mainWindow.load() == nullptr) return false;
+  seconds = CurrentServerTime();
+  return true;
+}
+
 void CALLBACK ClearTimeTick(PVOID, BOOLEAN) {
   MainProcessState& state = MainState();
   ClockTime now;

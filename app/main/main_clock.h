@@ -44,6 +44,10 @@ ClearTimeSetting LoadClearTime();
 bool ApplyServerTimeText(const CString& text);
 // Message 0x52D: the server time, or now before any 0x50C.
 std::int64_t CurrentServerTime();
+// What the main window would answer to 0x52D, false while there is none:
+// the analytics' time source (SetMainWindowTimeSource), read on their own
+// thread instead of sending the message and waiting for the UI thread.
+bool MainWindowTimeForAnalytics(std::int64_t& seconds);
 
 // The tick (timer-queue callback): advances the clock a second, sends
 // 0x50D to the main window when one exists, advances the server time and

@@ -8,6 +8,7 @@
 #include "app/controls/app_controls.h"
 #include "app/dialog_builder/app_dialog_builder.h"
 #include "app/login/login_links.h"
+#include "app/main/main_clock.h"
 #include "app/main/main_links.h"
 #include "app/module/module_host.h"
 #include "app/session/close_dlg.h"
@@ -18,6 +19,7 @@
 #include "app/startup/system_texts.h"
 #include "app/startup/version_texts.h"
 #include "foundation/app_log.h"
+#include "foundation/behavior_analysis.h"
 #include "foundation/color_center.h"
 #include "foundation/debug_manager.h"
 #include "foundation/query_tables.h"
@@ -57,6 +59,7 @@ CTQApp::~CTQApp() {
   SetLoginLinks({});
   SetSessionShutdownLinks({});
   SetMainWindowLinks({});
+  SetMainWindowTimeSource(nullptr);
   if (m_hInstanceMutex) ::CloseHandle(m_hInstanceMutex);
 }
 
@@ -211,6 +214,7 @@ void CTQApp::BindSeams() {
   shutdown.finishPendingUpdates = StartupHooksInUse().finishPendingUpdates;
   SetSessionShutdownLinks(std::move(shutdown));
   BindMainWindowLinks(*this);
+  SetMainWindowTimeSource(&MainWindowTimeForAnalytics);
 }
 
 void CTQApp::PassConnectionState() {

@@ -177,6 +177,24 @@ TEST_F(ClockTest, TheClearTimeTickStartsTheReloadOnTheMainWindow) {
   EXPECT_TRUE(clock);
 }
 
+// The analytics take the main window's time without a message: the number
+// its answer to 0x52D gives, and none while there is no main window.
+TEST_F(ClockTest, AnalyticsTakeTheMainWindowsTimeWithoutAMessage) {
+  std::int64_t seconds = 0;
+  EXPECT_FALSE(MainWindowTimeForAnalytics(seconds));
+  apptest::MainWindowScene scene({"probe_quote", ""});
+  scene.ApplyLinks();
+  CTQMainDlg* main = scene.Build();
+  ASSERT_NE(main, nullptr);
+  ASSERT_TRUE(ApplyServerTimeText(u"20261213082000000"));
+  StopClearTimeTick();
+  std::int64_t answered = 0;
+  ::SendMessageW(main->GetSafeHwnd(), kMsgAskServerTime, reinterpret_cast<WPARAM>(&answered), 0);
+  ASSERT_TRUE(MainWindowTimeForAnalytics(seconds));
+  EXPECT_EQ(seconds, answered);
+  EXPECT_EQ(seconds, UtcSeconds(2026, 12, 13, 0, 20, 0));
+}
+
 TEST_F(ClockTest, ATickWithoutAMainWindowOnlyAdvancesTheClocks) {
   ASSERT_TRUE(ApplyServerTimeText(u"20261213082001000"));
   StopClearTimeTick();

@@ -15,6 +15,7 @@
 #include "foundation/behavior_analysis.h"
 #include "platform/base/codepage.h"
 #include "platform/base/utf.h"
+#include "tests/foundation/support/fixed_date_log.h"
 #include "tests/foundation/support/stand_in_main_window.h"
 #include "tests/foundation/support/test_folder.h"
 
@@ -197,6 +198,73 @@ TEST_F(BehaviorAnalysisTest, BatchJoinsTheEventsOnceThenIsEmpty) {
   EXPECT_EQ(events[1]["time"].GetInt64(), kTime + 5);
   EXPECT_STREQ(events[1]["extra"].GetString(), "2330");
   EXPECT_TRUE(log_.TakeEventBatch().IsEmpty());
+}
+
+// With no telemetry session taking them, events once piled up without end
+// (100,000 of them made a 17 MiB list and one message of 6 M characters).
+// The list stops at its bound, the log says so and, once the session takes
+// events again, how many it missed; batches are bounded too.
+TEST_F(BehaviorAnalysisTest, TheEventListAndTheBatchAreBounded) {
+  testsupport::FixedDateLog& processLog = testsupport::FixedDateLog::Get();
+  constexpr std::size_t kExtra = 7;
+  for (std::size_t i = 0; i < CBehaviorAnalysis::kMaxQueuedEvents + kExtra; ++i) {
+    CString text;
+    text.Format(u"1pc_v1205,%d", static_cast<int>(i));
+    log_.RecordWindowEvent(text);
+  }
+  EXPECT_EQ(log_.EventCount(), CBehaviorAnalysis::kMaxQueuedEvents);
+  EXPECT_EQ(log_.DroppedEventCount(), kExtra);
+  EXPECT_NE(processLog.Text().find("analytics: the event list is full (2000 events)"),
+            std::string::npos);
+
+  // Oldest first, at most kMaxBatchEvents a batch, until the list is empty.
+  std::size_t taken = 0;
+  for (;;) {
+    const std::string message = BatchMessage();
+    if (message.empty()) break;
+    rapidjson::Document doc;
+    doc.Parse(message.c_str());
+    ASSERT_FALSE(doc.HasParseError()) << message.substr(0, 200);
+    const auto& events = doc["log"]["events"];
+    ASSERT_EQ(events.Size(), CBehaviorAnalysis::kMaxBatchEvents);
+    EXPECT_EQ(events[0]["extra"].GetString(), std::to_string(taken));
+    EXPECT_LE(message.size(), CBehaviorAnalysis::kMaxBatchChars + 100);
+    taken += events.Size();
+  }
+  EXPECT_EQ(taken, CBehaviorAnalysis::kMaxQueuedEvents);
+  EXPECT_NE(processLog.Text().find("analytics: 7 events were not sent, the event list was full (2000 events)"),
+            std::string::npos);
+
+  // Long events: as many as fit the characters' bound, and one longer than
+  // the bound still goes, alone.
+  const CString tenThousand(std::u16string(10000, u'x').c_str());
+  for (int i = 0; i < 10; ++i) log_.RecordWindowEvent(u"1pc_v1205," + tenThousand);
+  const CString huge(std::u16string(CBehaviorAnalysis::kMaxBatchChars + 1, u'y').c_str());
+  log_.RecordWindowEvent(u"1pc_v1205," + huge);
+  std::vector<std::size_t> sizes;
+  for (CString batch = log_.TakeEventBatch(); !batch.IsEmpty(); batch = log_.TakeEventBatch()) {
+    const std::string message = "{\"session_type\":\"session_d\"" + Utf8(batch);
+    rapidjson::Document doc;
+    doc.Parse(message.c_str());
+    ASSERT_FALSE(doc.HasParseError());
+    sizes.push_back(doc["log"]["events"].Size());
+    if (sizes.size() < 3) {
+      EXPECT_LE(static_cast<std::size_t>(batch.GetLength()), CBehaviorAnalysis::kMaxBatchChars);
+    }
+  }
+  EXPECT_EQ(sizes, (std::vector<std::size_t>{6, 4, 1}));
+}
+
+// The time comes from the application's source, never from a message the
+// recording thread would wait on: a main window whose thread is busy (a
+// modal loop, a long paint) no longer holds every recorder for up to 5 s and
+// then costs the event.
+TEST_F(BehaviorAnalysisTest, ABusyMainWindowDoesNotHoldTheRecorder) {
+  main_.Hold();
+  log_.RecordWindowEvent(u"1pc_v1203");
+  const CString batch = log_.TakeEventBatch();
+  main_.Release();
+  EXPECT_EQ(batch, u",\"log\":{\"events\":[{\"wnd\":\"1\",\"key\":\"pc_v1203\",\"time\":" + kT + u"}]}}");
 }
 
 TEST_F(BehaviorAnalysisTest, EventFileIsAnArrayAfterEveryAppend) {

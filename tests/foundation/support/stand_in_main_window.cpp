@@ -12,6 +12,7 @@ namespace testsupport {
 namespace {
 
 constexpr const char16_t* kClassName = u"StandInMainWindow";
+constexpr UINT kHoldMessage = WM_USER + 77;
 
 void RegisterClassOnce() {
   static const bool registered = [] {
@@ -32,6 +33,14 @@ LRESULT CALLBACK StandInMainWindow::Proc(HWND hwnd, UINT msg, WPARAM wParam, LPA
     *reinterpret_cast<std::int64_t*>(wParam) = self->seconds_.load();
     ++self->queries_;
     return 1;
+  }
+  if (msg == kHoldMessage && self != nullptr) {
+    std::unique_lock lock(self->holdMutex_);
+    self->holding_ = true;
+    self->holdChanged_.notify_all();
+    self->holdChanged_.wait(lock, [self] { return !self->held_; });
+    self->holding_ = false;
+    return 0;
   }
   return DefWindowProcW(hwnd, msg, wParam, lParam);
 }
@@ -55,9 +64,29 @@ StandInMainWindow::StandInMainWindow(std::int64_t seconds)
   started.wait();
   wnd_->Attach(hwnd_);
   app_->m_pMainWnd = wnd_.get();
+  SetMainWindowTimeSource([this](std::int64_t& seconds) {
+    seconds = seconds_.load();
+    ++queries_;
+    return true;
+  });
+}
+
+void StandInMainWindow::Hold() {
+  std::unique_lock lock(holdMutex_);
+  held_ = true;
+  PostMessageW(hwnd_, kHoldMessage, 0, 0);
+  holdChanged_.wait(lock, [this] { return holding_; });
+}
+
+void StandInMainWindow::Release() {
+  std::lock_guard lock(holdMutex_);
+  held_ = false;
+  holdChanged_.notify_all();
 }
 
 StandInMainWindow::~StandInMainWindow() {
+  Release();
+  SetMainWindowTimeSource(nullptr);
   app_->m_pMainWnd = nullptr;
   wnd_->Detach();
   PostThreadMessageW(threadId_, WM_QUIT, 0, 0);
