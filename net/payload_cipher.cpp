@@ -16,6 +16,24 @@ struct CtxDeleter {
 };
 using CtxPtr = std::unique_ptr<EVP_CIPHER_CTX, CtxDeleter>;
 
+struct CipherDeleter {
+  void operator()(EVP_CIPHER* cipher) const { EVP_CIPHER_free(cipher); }
+};
+
+// The ciphers are looked up among the providers once, not for every
+// message: that look-up costs more than encrypting a short message.
+const EVP_CIPHER* Aes256Ecb() {
+  static const std::unique_ptr<EVP_CIPHER, CipherDeleter> cipher(
+      EVP_CIPHER_fetch(nullptr, "AES-256-ECB", nullptr));
+  return cipher ? cipher.get() : EVP_aes_256_ecb();
+}
+
+const EVP_CIPHER* Aes256Cbc() {
+  static const std::unique_ptr<EVP_CIPHER, CipherDeleter> cipher(
+      EVP_CIPHER_fetch(nullptr, "AES-256-CBC", nullptr));
+  return cipher ? cipher.get() : EVP_aes_256_cbc();
+}
+
 // Runs AES-256-ECB with the 32-byte `key` over `length` bytes from `in` into `out` (which may be
 // `in` itself, or else must not overlap it) and gives the bytes produced.
 int EcbInto(bool encrypt, const void* key, const void* in, std::size_t length,
@@ -23,7 +41,7 @@ int EcbInto(bool encrypt, const void* key, const void* in, std::size_t length,
   CtxPtr ctx(EVP_CIPHER_CTX_new());
   if (!ctx) return net::kCipherNoContext;
   const unsigned char iv[16] = {};
-  if (EVP_CipherInit_ex(ctx.get(), EVP_aes_256_ecb(), nullptr,
+  if (EVP_CipherInit_ex(ctx.get(), Aes256Ecb(), nullptr,
                         static_cast<const unsigned char*>(key), iv, encrypt ? 1 : 0) != 1)
     return net::kCipherInitFailed;
   EVP_CIPHER_CTX_set_padding(ctx.get(), 1);
@@ -87,7 +105,7 @@ int AES256CBCEncrypt(const std::string& plain, const std::vector<std::uint8_t>& 
   if (RAND_bytes(iv, sizeof iv) != 1) return -1;
   CtxPtr ctx(EVP_CIPHER_CTX_new());
   if (!ctx) return -1;
-  if (EVP_EncryptInit_ex(ctx.get(), EVP_aes_256_cbc(), nullptr, key.data(), iv) != 1) return -1;
+  if (EVP_EncryptInit_ex(ctx.get(), Aes256Cbc(), nullptr, key.data(), iv) != 1) return -1;
   std::vector<std::uint8_t> result(16 + plain.size() + 16);
   std::memcpy(result.data(), iv, 16);
   int produced = 0;
@@ -108,7 +126,7 @@ int AES256CBCDecrypt(std::string& out, const std::vector<std::uint8_t>& key, con
   const auto* bytes = static_cast<const unsigned char*>(data);
   CtxPtr ctx(EVP_CIPHER_CTX_new());
   if (!ctx) return -3;
-  if (EVP_DecryptInit_ex(ctx.get(), EVP_aes_256_cbc(), nullptr, key.data(), bytes) != 1)
+  if (EVP_DecryptInit_ex(ctx.get(), Aes256Cbc(), nullptr, key.data(), bytes) != 1)
     return -1;
   std::string plain(length - 16 + 16, '\0');
   int produced = 0;
