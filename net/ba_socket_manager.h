@@ -23,12 +23,13 @@
 // end the thread. An opening that succeeds starts the count again.
 //
 // Io thread: runs the tick timer, which queues data and renewal end
-// messages (it asks the main window for the time, up to 5 s).
+// messages (it reads the main window's time from the application's time
+// source, QueryMainWindowTime, without waiting for the UI thread).
 //
 // Stop (from any other thread) lets the messages queued before it go out
 // for a short grace (the closing end is sent before the quit message),
 // then cuts a connect or read in progress short; it returns promptly from
-// every state but a tick that waits for the main window's answer.
+// every state.
 #pragma once
 
 #include <atomic>
