@@ -42,20 +42,18 @@ LRESULT CChildDlgBase::OnPaintColorKeyed() {
   GetClientRect(&client);
   CRect update(paint.rcPaint);
   update.IntersectRect(&update, &client);
-  if (!update.IsRectEmpty() && !IsIconic()) {
-    CDC* screen = CDC::FromHandle(target);
-    CDC memory;
-    memory.CreateCompatibleDC(screen);
-    CBitmap surface;
-    surface.CreateCompatibleBitmap(screen, client.Width(), client.Height());
-    CBitmap* old = memory.SelectObject(&surface);
+  CDC* memory = update.IsRectEmpty() || IsIconic()
+                    ? nullptr
+                    : m_backBuffer.Prepare(*CDC::FromHandle(target), client.Size());
+  if (memory) {
+    const int saved = memory->SaveDC();
     // Whatever no control covers keeps the key colour and shows the region
     // dialog below.
-    memory.FillSolidRect(&update, m_crKey);
-    DrawControl(memory, update);
-    ::BitBlt(target, update.left, update.top, update.Width(), update.Height(), memory, update.left, update.top,
-             SRCCOPY);
-    memory.SelectObject(old);
+    memory->FillSolidRect(&update, m_crKey);
+    DrawControl(*memory, update);
+    memory->RestoreDC(saved);
+    ::BitBlt(target, update.left, update.top, update.Width(), update.Height(), memory->m_hDC, update.left,
+             update.top, SRCCOPY);
   }
   ::EndPaint(m_hWnd, &paint);
   return 0;

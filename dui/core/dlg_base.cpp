@@ -570,6 +570,7 @@ LRESULT CDlgBase::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
       CloseDlgPopup();
       DropQueuedTasks();
       if (DuiSystem* dui = DuiSystem::GetInstancePtr()) dui->UnregisterShownDialog(this);
+      m_backBuffer.Release();
       return CDialog::WindowProc(msg, wParam, lParam);
     case WM_SETFOCUS: return 0;
     case WM_ERASEBKGND: return 1;

@@ -1,7 +1,8 @@
 // The dialog paints its whole client area itself: a background colour, an
 // optional background picture whose right and bottom edges fade into that
 // colour, then its control tree. The picture is rendered once into its own
-// memory DC; a paint only fills and copies the update rectangle.
+// memory DC; a paint fills and draws only the update rectangle, in the
+// window's back buffer, and copies that onto the window.
 #include <algorithm>
 
 #include "dui/core/dlg_base.h"
@@ -155,24 +156,22 @@ LRESULT CDlgBase::OnPaint() {
   GetClientRect(&client);
   CRect update(paint.rcPaint);
   update.IntersectRect(&update, &client);
-  if (!update.IsRectEmpty()) {
-    CDC* screen = CDC::FromHandle(target);
-    CDC memory;
-    memory.CreateCompatibleDC(screen);
-    CBitmap surface;
-    surface.CreateCompatibleBitmap(screen, client.Width(), client.Height());
-    CBitmap* old = memory.SelectObject(&surface);
-    memory.FillSolidRect(&update, m_crlBack);
+  CDC* memory = update.IsRectEmpty() ? nullptr : m_backBuffer.Prepare(*CDC::FromHandle(target), client.Size());
+  if (memory) {
+    // Each paint starts from the DC's first state, whatever the controls
+    // selected or set during the last one.
+    const int saved = memory->SaveDC();
+    memory->FillSolidRect(&update, m_crlBack);
     if (m_bDrawImage) {
       CRect picture;
       if (picture.IntersectRect(&update, CRect(0, 0, m_sizeBKImage.cx, m_sizeBKImage.cy)))
-        memory.BitBlt(picture.left, picture.top, picture.Width(), picture.Height(), &m_MemBKDC, picture.left,
-                      picture.top, SRCCOPY);
+        memory->BitBlt(picture.left, picture.top, picture.Width(), picture.Height(), &m_MemBKDC, picture.left,
+                       picture.top, SRCCOPY);
     }
-    DrawControl(memory, update);
-    ::BitBlt(target, update.left, update.top, update.Width(), update.Height(), memory, update.left, update.top,
-             SRCCOPY);
-    memory.SelectObject(old);
+    DrawControl(*memory, update);
+    memory->RestoreDC(saved);
+    ::BitBlt(target, update.left, update.top, update.Width(), update.Height(), memory->m_hDC, update.left,
+             update.top, SRCCOPY);
   }
   ::EndPaint(m_hWnd, &paint);
   return 0;

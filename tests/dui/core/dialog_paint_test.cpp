@@ -191,6 +191,58 @@ TEST_F(DialogPaint, RepaintingAControlAlsoRepaintsTheControlsOverIt) {
   t::PumpUntilIdle();
 }
 
+// A paint draws into the dialog's one back buffer: what an earlier paint
+// left outside the update rectangle is still there, each paint starts from
+// the DC's first state whatever a control set in the last one, and only a
+// new client size makes a new buffer, of that size.
+TEST_F(DialogPaint, PaintsReuseOneBackBufferMadeAnewOnlyForANewSize) {
+  auto dialog = MakeDialog(
+      u"<dlg width='200' height='100' crbk='000000' resize='1'><body><testbox name='box' pos='10,10,110,60' "
+      u"fill='0000FF'/></body></dlg>");
+  HWND hwnd = dialog->m_hWnd;
+  auto* box = dynamic_cast<CTestBox*>(dialog->GetControl(u"box"));
+  ASSERT_NE(box, nullptr);
+  struct Seen {
+    HGDIOBJ bitmap;
+    int bkMode;
+    COLORREF before;  // a pixel of the box, outside the update rectangle, before the box draws
+  };
+  std::vector<Seen> seen;
+  box->onDraw = [&](CDC& dc, const CRect&) {
+    seen.push_back({::GetCurrentObject(dc.m_hDC, OBJ_BITMAP), dc.GetBkMode(), dc.GetPixel(100, 50)});
+    dc.SetBkMode(TRANSPARENT);
+  };
+  auto repaint = [&](const RECT& part) {
+    ::InvalidateRect(hwnd, &part, FALSE);
+    t::PumpUntilIdle();
+  };
+  const RECT corner{10, 10, 30, 30};
+  repaint(corner);
+  repaint(corner);
+  ASSERT_EQ(seen.size(), 2u);
+  EXPECT_EQ(seen[1].bitmap, seen[0].bitmap);
+  EXPECT_EQ(seen[1].before, RGB(0, 0, 255)) << "the box as the first paint left it";
+  for (const Seen& s : seen) EXPECT_EQ(s.bkMode, OPAQUE);
+
+  CRect before, client;
+  ::GetClientRect(hwnd, &before);
+  ASSERT_TRUE(::SetWindowPos(hwnd, nullptr, 0, 0, 300, 150, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE));
+  repaint(corner);
+  ::GetClientRect(hwnd, &client);
+  ASSERT_NE(client.Size(), before.Size());
+  BITMAP grown{};
+  ASSERT_TRUE(::GetObjectW(seen.back().bitmap, sizeof(grown), &grown));
+  EXPECT_EQ(grown.bmWidth, client.Width());
+  EXPECT_EQ(grown.bmHeight, client.Height());
+  const HGDIOBJ resized = seen.back().bitmap;
+  repaint(corner);
+  EXPECT_EQ(seen.back().bitmap, resized);
+  EXPECT_EQ(seen.back().bkMode, OPAQUE);
+  // What shows is drawn as before.
+  EXPECT_EQ(Rgb(t::SurfacePixel(hwnd, 20, 20)), 0x0000FFu);
+  EXPECT_EQ(Rgb(t::SurfacePixel(hwnd, 150, 120)), 0x000000u);
+}
+
 TEST_F(DialogPaint, FixtureDialogPng) {
   auto dialog = MakeDialog(u"dlg_test");
   const std::string path = BuildFolderFile("dialog_test_fixture.png");
