@@ -15,6 +15,11 @@ inline std::uint32_t Mul255(std::uint32_t a, std::uint32_t b) {
   return (t + (t >> 8)) >> 8;
 }
 
+std::uint32_t* Row(const ComposeTarget& target, int y) {
+  return reinterpret_cast<std::uint32_t*>(reinterpret_cast<std::uint8_t*>(target.pixels) +
+                                          static_cast<std::ptrdiff_t>(y) * target.stride);
+}
+
 // Per-row coverage of a window region: spans [x0, x1) in window coordinates.
 struct Span {
   LONG x0, x1;
@@ -27,15 +32,15 @@ void RegionSpans(const std::vector<RECT>& region, LONG y, std::vector<Span>& out
 }
 
 // Blends one window onto the picture.
-void ComposeOne(const TopLevelSnapshot& w, ComposedImage& img) {
-  const RECT& a = img.area;
+void ComposeOne(const TopLevelSnapshot& w, const RECT& a, const ComposeTarget& img) {
   // Visible part of the surface on the picture, in screen coordinates.
   const LONG left = std::max<LONG>(a.left, w.rect.left);
   const LONG top = std::max<LONG>(a.top, w.rect.top);
   const LONG right = std::min<LONG>({a.right, w.rect.right, w.rect.left + w.surfaceWidth});
   const LONG bottom = std::min<LONG>({a.bottom, w.rect.bottom, w.rect.top + w.surfaceHeight});
   if (left >= right || top >= bottom) return;
-  if (w.pixels.size() < static_cast<size_t>(w.surfaceWidth) * static_cast<size_t>(w.surfaceHeight)) return;
+  const std::uint32_t* pixels = w.Pixels();
+  if (!pixels) return;
 
   const bool layered = w.layered;
   const bool useKey = layered && (w.layeredFlags & LWA_COLORKEY);
@@ -48,8 +53,8 @@ void ComposeOne(const TopLevelSnapshot& w, ComposedImage& img) {
   std::vector<Span> spans;
   for (LONG sy = top; sy < bottom; ++sy) {
     const LONG wy = sy - w.rect.top;
-    const std::uint32_t* src = &w.pixels[static_cast<size_t>(wy) * w.surfaceWidth];
-    std::uint32_t* dst = &img.pixels[static_cast<size_t>(sy - a.top) * img.width];
+    const std::uint32_t* src = pixels + static_cast<size_t>(wy) * w.surfaceWidth;
+    std::uint32_t* dst = Row(img, sy - a.top);
     if (w.hasRegion) {
       RegionSpans(w.region, wy, spans);
     } else {
@@ -94,6 +99,18 @@ void ComposeOne(const TopLevelSnapshot& w, ComposedImage& img) {
 
 }  // namespace
 
+void ComposeWindowsInto(const std::vector<TopLevelSnapshot>& windows, const RECT& area, std::uint32_t background,
+                        size_t skipAbove, const ComposeTarget& target) {
+  if (!target.pixels || target.width != area.right - area.left || target.height != area.bottom - area.top) return;
+  const std::uint32_t fill = 0xFF000000u | (background & 0xFFFFFF);
+  for (int y = 0; y < target.height; ++y) std::fill_n(Row(target, y), target.width, fill);
+  // Bottom-most first, so what is higher in z-order ends on top.
+  for (size_t i = windows.size(); i > skipAbove; --i) {
+    const TopLevelSnapshot& w = windows[i - 1];
+    if (w.OnScreen()) ComposeOne(w, area, target);
+  }
+}
+
 ComposedImage ComposeWindows(const std::vector<TopLevelSnapshot>& windows, const RECT& area,
                              std::uint32_t background, size_t skipAbove) {
   ComposedImage img;
@@ -106,13 +123,9 @@ ComposedImage ComposeWindows(const std::vector<TopLevelSnapshot>& windows, const
   img.area = area;
   img.width = area.right - area.left;
   img.height = area.bottom - area.top;
-  img.pixels.assign(static_cast<size_t>(img.width) * static_cast<size_t>(img.height),
-                    0xFF000000u | (background & 0xFFFFFF));
-  // Bottom-most first, so what is higher in z-order ends on top.
-  for (size_t i = windows.size(); i > skipAbove; --i) {
-    const TopLevelSnapshot& w = windows[i - 1];
-    if (w.OnScreen()) ComposeOne(w, img);
-  }
+  img.pixels.resize(static_cast<size_t>(img.width) * static_cast<size_t>(img.height));
+  ComposeWindowsInto(windows, area, background, skipAbove,
+                     ComposeTarget{img.pixels.data(), img.width, img.height, img.width * 4});
   return img;
 }
 

@@ -25,12 +25,27 @@ struct ComposedImage {
   std::vector<std::uint32_t> pixels;
 };
 
+// Where a picture is composed: width x height pixels of 0xAARRGGBB (alpha
+// written as 0xFF, so an X8R8G8B8 surface takes them as they are), rows
+// `stride` bytes apart.
+struct ComposeTarget {
+  std::uint32_t* pixels = nullptr;
+  int width = 0;
+  int height = 0;
+  int stride = 0;
+};
+
 // Composes `windows` (topmost first, as SnapshotTopLevels gives them, with
 // pixels) over `background` (0xRRGGBB) for the screen rectangle `area`.
 // Windows at index < `skipAbove` are left out, so a back end can compose what
 // lies under a window. An empty area gives an empty picture.
 ComposedImage ComposeWindows(const std::vector<TopLevelSnapshot>& windows, const RECT& area,
                              std::uint32_t background, size_t skipAbove = 0);
+// The same into a picture the caller holds, of the area's size (nothing is
+// drawn when the sizes differ). With WithLiveSurfaces it composes straight
+// from the windows' surfaces into a back end's.
+void ComposeWindowsInto(const std::vector<TopLevelSnapshot>& windows, const RECT& area, std::uint32_t background,
+                        size_t skipAbove, const ComposeTarget& target);
 
 // Snapshot of every top-level window, composed for `area`.
 ComposedImage ComposeScreen(const RECT& area, std::uint32_t background);

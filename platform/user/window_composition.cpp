@@ -77,6 +77,26 @@ std::vector<TopLevelSnapshot> SnapshotTopLevels(bool withPixels) {
   return out;
 }
 
+void WithLiveSurfaces(std::vector<TopLevelSnapshot>& windows, const std::function<void()>& fn) {
+  {
+    std::lock_guard lock(S().mu);
+    for (TopLevelSnapshot& t : windows) {
+      t.live = nullptr;
+      t.surfaceWidth = t.surfaceHeight = 0;
+      auto w = t.OnScreen() ? user::FindLocked(t.hwnd) : nullptr;
+      if (!w || w->pixels.empty()) continue;
+      t.live = w->pixels.data();
+      t.surfaceWidth = w->surfaceWidth;
+      t.surfaceHeight = w->surfaceHeight;
+    }
+    fn();
+  }
+  for (TopLevelSnapshot& t : windows) {
+    t.live = nullptr;
+    t.surfaceWidth = t.surfaceHeight = 0;
+  }
+}
+
 bool SnapshotTopLevel(HWND hwnd, bool withPixels, TopLevelSnapshot& out) {
   HRGN region = nullptr;
   {

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -38,15 +39,32 @@ struct TopLevelSnapshot {
   int surfaceWidth = 0;
   int surfaceHeight = 0;
   std::vector<std::uint32_t> pixels;
+  // Or, inside WithLiveSurfaces only, the window's own surface (same layout,
+  // surfaceWidth * surfaceHeight values), read in place.
+  const std::uint32_t* live = nullptr;
 
   // Shown on screen: visible and not minimised.
   bool OnScreen() const { return visible && !minimized; }
+  // The surface's pixels (copied or live); null when there are none.
+  const std::uint32_t* Pixels() const {
+    if (live) return live;
+    const size_t count = static_cast<size_t>(surfaceWidth) * static_cast<size_t>(surfaceHeight);
+    return count > 0 && pixels.size() >= count ? pixels.data() : nullptr;
+  }
 };
 
 // Every top-level window (message-only windows excluded), topmost first.
 // Surfaces are copied only when `withPixels` is set, and then only for windows
 // that are on screen.
 std::vector<TopLevelSnapshot> SnapshotTopLevels(bool withPixels);
+
+// Calls `fn` with the window system's lock held and every on-screen window
+// of `windows` (taken by SnapshotTopLevels(false)) pointing at its own
+// surface: `live`, surfaceWidth and surfaceHeight are set for the call and
+// cleared after it. A back end composes straight from the surfaces this way,
+// with no copy of any window's pixels. `fn` must not call into the window
+// system or GDI; a window destroyed since the snapshot has no surface.
+void WithLiveSurfaces(std::vector<TopLevelSnapshot>& windows, const std::function<void()>& fn);
 
 // One top-level window; false for an invalid or child window.
 bool SnapshotTopLevel(HWND hwnd, bool withPixels, TopLevelSnapshot& out);

@@ -288,6 +288,39 @@ TEST_F(Compositor, PixelAlphaOnlyWithSourceAlphaFormat) {
   ExpectNear(At(img, 55, 45), 0x000000, "attributes after per-pixel alpha");
 }
 
+// A back end composes from the windows' own surfaces, under the window
+// system's lock, into a picture it holds (rows wider than the picture, as
+// an SDL surface's may be): the same pixels as from copies, nothing written
+// past a row, and no surface left pointed at after.
+TEST_F(Compositor, ComposedFromTheLiveSurfacesIntoAPictureWithWiderRows) {
+  Make(RECT{20, 20, 120, 120}, 0xC80000);
+  HWND over = Make(RECT{60, 60, 160, 160}, 0x0000C8, WS_EX_LAYERED);
+  ASSERT_TRUE(SetLayeredWindowAttributes(over, 0, 128, LWA_ALPHA));
+  const RECT area{10, 10, 170, 170};
+  const ComposedImage copied = ComposeScreen(area, kBackground);
+  ASSERT_EQ(copied.width, 160);
+  constexpr int kPitch = 168;
+  constexpr std::uint32_t kUntouched = 0xDEADBEEF;
+  std::vector<std::uint32_t> picture(static_cast<size_t>(kPitch) * 160, kUntouched);
+  std::vector<platform::TopLevelSnapshot> tops = platform::SnapshotTopLevels(false);
+  platform::WithLiveSurfaces(tops, [&] {
+    for (const platform::TopLevelSnapshot& t : tops) {
+      if (t.OnScreen()) {
+        EXPECT_NE(t.Pixels(), nullptr);
+      }
+    }
+    platform::ComposeWindowsInto(tops, area, kBackground, 0,
+                                 platform::ComposeTarget{picture.data(), 160, 160, kPitch * 4});
+  });
+  for (int y = 0; y < 160; ++y) {
+    for (int x = 0; x < 160; ++x)
+      ASSERT_EQ(picture[static_cast<size_t>(y) * kPitch + x], copied.pixels[static_cast<size_t>(y) * 160 + x])
+          << x << "," << y;
+    for (int x = 160; x < kPitch; ++x) ASSERT_EQ(picture[static_cast<size_t>(y) * kPitch + x], kUntouched);
+  }
+  for (const platform::TopLevelSnapshot& t : tops) EXPECT_EQ(t.Pixels(), nullptr);
+}
+
 TEST_F(Compositor, MonitorPictureAndPng) {
   Make(RECT{0, 0, 30, 30}, 0x00FF00);
   platform::testing::PixelImage img;

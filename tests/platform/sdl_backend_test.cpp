@@ -214,6 +214,21 @@ TEST_F(SdlBackend, WindowsAreShownOnTheXScreen) {
   EXPECT_EQ(screen.Pixel(510, 410), 0u);
 }
 
+// A window that grows shows all of its new area, drawn after the resize.
+TEST_F(SdlBackend, AResizedWindowShowsItsWholeNewArea) {
+  XScreen screen;
+  ASSERT_TRUE(screen.Ok());
+  HWND w = Make(RECT{100, 100, 200, 180}, 0xC80000);
+  Settle();
+  EXPECT_EQ(screen.Pixel(199, 179), 0xC80000u);
+  ASSERT_TRUE(SetWindowPos(w, nullptr, 0, 0, 320, 240, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE));
+  Fill(w, RECT{0, 0, 320, 240}, 0x00B400);
+  Settle();
+  for (const POINT p : {POINT{100, 100}, POINT{199, 179}, POINT{419, 339}})
+    EXPECT_EQ(screen.Pixel(p.x, p.y), 0x00B400u) << p.x << "," << p.y;
+  EXPECT_EQ(screen.Pixel(420, 340), 0u);
+}
+
 // Xvfb runs no window manager: nothing could iconify a window or give it
 // back, so a minimised window stays on the screen and is restored rather
 // than lost.

@@ -752,20 +752,34 @@ class SdlBackend final : public WindowBackend, public ClipboardBridge {
   }
 
   // Every shown window gets the picture of its rectangle: itself over the
-  // program's windows under it, over the desktop colour.
+  // program's windows under it, over the desktop colour. It is composed
+  // straight from the windows' surfaces into the SDL surface (a window-sized
+  // copy of every window and a picture per present otherwise); only a
+  // display whose pixels are not 32-bit RGB takes a picture to convert.
   void PresentAll() {
-    std::vector<TopLevelSnapshot> tops = SnapshotTopLevels(true);
+    std::vector<TopLevelSnapshot> tops = SnapshotTopLevels(false);
     for (size_t i = 0; i < tops.size(); ++i) {
       auto it = windows_.find(tops[i].hwnd);
       if (it == windows_.end() || it->second.shown != Shown::Normal || !tops[i].OnScreen()) continue;
-      ComposedImage img = ComposeWindows(tops, tops[i].rect, kDesktopBackground, i);
-      if (img.width <= 0 || img.height <= 0) continue;
+      const RECT& area = tops[i].rect;
+      const int width = area.right - area.left, height = area.bottom - area.top;
+      if (width <= 0 || height <= 0) continue;
       SDL_Surface* surface = SDL_GetWindowSurface(it->second.window);
       if (!surface) continue;
-      const int cx = std::min(img.width, surface->w), cy = std::min(img.height, surface->h);
       if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) continue;
-      SDL_ConvertPixels(cx, cy, SDL_PIXELFORMAT_ARGB8888, img.pixels.data(), img.width * 4, surface->format->format,
-                        surface->pixels, surface->pitch);
+      const Uint32 format = surface->format->format;
+      if ((format == SDL_PIXELFORMAT_ARGB8888 || format == SDL_PIXELFORMAT_RGB888) && surface->w == width &&
+          surface->h == height) {
+        const ComposeTarget target{static_cast<std::uint32_t*>(surface->pixels), width, height, surface->pitch};
+        WithLiveSurfaces(tops, [&] { ComposeWindowsInto(tops, area, kDesktopBackground, i, target); });
+      } else {
+        converted_.resize(static_cast<size_t>(width) * static_cast<size_t>(height));
+        const ComposeTarget target{converted_.data(), width, height, width * 4};
+        WithLiveSurfaces(tops, [&] { ComposeWindowsInto(tops, area, kDesktopBackground, i, target); });
+        const int cx = std::min(width, surface->w), cy = std::min(height, surface->h);
+        SDL_ConvertPixels(cx, cy, SDL_PIXELFORMAT_ARGB8888, converted_.data(), width * 4, format, surface->pixels,
+                          surface->pitch);
+      }
       if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
       SDL_UpdateWindowSurface(it->second.window);
     }
@@ -829,6 +843,7 @@ class SdlBackend final : public WindowBackend, public ClipboardBridge {
   std::map<SDL_SystemCursor, SDL_Cursor*> cursors_;
   SDL_Cursor* colorCursor_ = nullptr;  // the colour cursor shown, freed when another replaces it
   TypedInput typed_;
+  std::vector<std::uint32_t> converted_;  // the picture for a display that is not 32-bit RGB
 };
 
 SdlBackend* g_backend = nullptr;
