@@ -132,6 +132,20 @@ void CRectangle::DrawControl(CDC& dc, CRect) {
   const int width = m_rc.Width();
   const int height = m_rc.Height();
   if (width <= 0 || height <= 0) return;
+  if (!m_bRound && m_nBeginTransparent >= 100 && m_nEndTransparent >= 100) {
+    // Square and with a ramp that blends nothing back: drawn straight onto
+    // the DC, the same pixels as through a cached copy, which would be as
+    // large as the rectangle (a whole panel for a frame).
+    Gdiplus::Pen pen(Gdiplus::Color(m_clrFrame.GetColor()), static_cast<Gdiplus::REAL>(m_nFrameWidth));
+    pen.SetDashStyle(static_cast<Gdiplus::DashStyle>(m_nDashStyle));
+    const int f = m_nFrameWidth;
+    Gdiplus::Graphics graphics(dc.m_hDC);
+    graphics.SetClip(Gdiplus::Rect(m_rc.left, m_rc.top, width, height));
+    graphics.Clear(Gdiplus::Color(m_clr.GetColor()));
+    graphics.DrawRectangle(&pen, m_rc.left + f, m_rc.top + f, width - 2 * f, height - 2 * f);
+    m_bUpdate = TRUE;
+    return;
+  }
   if (!m_bUpdate) {
     UpdateMemDC(dc, width, height);
     if (!m_memDC.m_hDC || !m_pOldBitmap) return;
