@@ -1,5 +1,7 @@
 #include "app/dialog/tq_dlg.h"
 
+#include <algorithm>
+
 #include "api/request_conventions.h"
 #include "app/module/module_host.h"
 #include "app/plugin_abi.h"
@@ -23,38 +25,33 @@ constexpr UINT kErrorBoxType = 0x10;
 namespace {
 
 // The distinct cursor resources in the order of the title table, and their
-// cursors; a cursor that does not load stays empty (that title keeps the
-// cursor it has).
+// cursors, each loaded the first time a drag asks for it: a session drags
+// few tabs or none, and each cursor is 256 x 256 x 4 bytes. A cursor that
+// does not load stays empty (that title keeps the cursor it has) and is not
+// tried again. UI thread only.
 struct DragCursorSet {
   std::array<WORD, CTQDlg::kCursorCount> resources{};
   std::array<HCURSOR, CTQDlg::kCursorCount> cursors{};
+  std::array<bool, CTQDlg::kCursorCount> tried{};
 };
 
-const DragCursorSet& SharedDragCursors() {
-  static const DragCursorSet set = [] {
-    DragCursorSet loaded;
-    int next = 0;
+DragCursorSet& SharedDragCursors() {
+  static DragCursorSet set = [] {
+    DragCursorSet listed;
+    size_t next = 0;
     for (const CTQDlg::DragCursor& entry : CTQDlg::kDragCursors) {
-      bool seen = false;
-      for (int i = 0; i < next; ++i) seen = seen || loaded.resources[static_cast<size_t>(i)] == entry.resource;
-      if (seen || next >= CTQDlg::kCursorCount) continue;
-      loaded.resources[static_cast<size_t>(next)] = entry.resource;
-      loaded.cursors[static_cast<size_t>(next)] =
-          static_cast<HCURSOR>(LoadImageW(CTQDlg::PictureModule(), MAKEINTRESOURCEW(entry.resource), IMAGE_CURSOR,
-                                          CTQDlg::kCursorSize, CTQDlg::kCursorSize, LR_DEFAULTCOLOR));
-      ++next;
+      const auto end = listed.resources.begin() + static_cast<std::ptrdiff_t>(next);
+      if (next >= listed.resources.size() || std::find(listed.resources.begin(), end, entry.resource) != end) continue;
+      listed.resources[next++] = entry.resource;
     }
-    return loaded;
+    return listed;
   }();
   return set;
 }
 
 }  // namespace
 
-CTQDlg::CTQDlg(UINT templateId, CWnd* parent, BOOL activate) : CDlgBase(templateId, parent, activate) {
-  // Made with the first dialog, as each dialog used to load its own.
-  SharedDragCursors();
-}
+CTQDlg::CTQDlg(UINT templateId, CWnd* parent, BOOL activate) : CDlgBase(templateId, parent, activate) {}
 
 CTQDlg::~CTQDlg() {
   if (m_hAppIcon) DestroyIcon(m_hAppIcon);
@@ -67,9 +64,16 @@ HINSTANCE CTQDlg::PictureModule() {
 }
 
 HCURSOR CTQDlg::DragCursorOfResource(WORD resource) const {
-  const DragCursorSet& set = SharedDragCursors();
-  for (size_t i = 0; i < set.resources.size(); ++i)
-    if (set.resources[i] == resource) return set.cursors[i];
+  DragCursorSet& set = SharedDragCursors();
+  for (size_t i = 0; i < set.resources.size(); ++i) {
+    if (set.resources[i] != resource) continue;
+    if (!set.tried[i]) {
+      set.tried[i] = true;
+      set.cursors[i] = static_cast<HCURSOR>(LoadImageW(PictureModule(), MAKEINTRESOURCEW(resource), IMAGE_CURSOR,
+                                                       kCursorSize, kCursorSize, LR_DEFAULTCOLOR));
+    }
+    return set.cursors[i];
+  }
   return nullptr;
 }
 

@@ -38,9 +38,10 @@ class CTQDlg : public CDlgBase {
   }};
   static constexpr WORD kIconResource = 128;
   // Drag cursors are loaded at this size. They are the same pictures for
-  // every dialog: one set, loaded when the first dialog is made and kept
-  // for the life of the program (at 256 x 256 x 4 bytes each, a set per
-  // dialog cost 5.8 MB per open dialog).
+  // every dialog: one set for the life of the program, each cursor loaded
+  // the first time a drag asks for it (at 256 x 256 x 4 bytes, a set per
+  // dialog cost 5.8 MB per open dialog, and even one set loaded up front
+  // is 5.8 MB that most sessions never show).
   static constexpr int kCursorSize = 256;
 
   CTQDlg(UINT templateId, CWnd* parent = nullptr, BOOL activate = TRUE);
