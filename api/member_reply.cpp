@@ -106,15 +106,15 @@ void Commit(const MemberValues& values, Defaults defaults) {
   VRF::_VRF& record = PlatformRecord();
   VRF::WriteMemberIdentity(record, values.mem, values.uid, values.token,
                            values.hasAccountToken ? &values.accountToken : nullptr);
-  for (const auto& [mid, push] : values.authorities) record.authorities[mid] = push;
+  std::map<std::int32_t, CString> authorities = values.authorities;
   if (defaults == Defaults::kMember) {
     // The plug-in modules read these mids; the member logins grant them
     // whatever the reply said.
     const bool vrk = record.platformId == u"VRK";
     for (std::int32_t mid = 7; mid <= 13; ++mid)
-      record.authorities[mid] = (vrk && mid >= 11) ? u"D" : u"C";
+      authorities[mid] = (vrk && mid >= 11) ? u"D" : u"C";
   }
-  record.portfolioCount = values.portfolioCount;
+  VRF::WriteMemberGrants(record, authorities, values.portfolioCount);
 }
 
 bool AcceptMember(const rapidjson::Value& doc, CString& message, Defaults defaults) {

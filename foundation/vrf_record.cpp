@@ -24,4 +24,16 @@ void WriteMemberIdentity(_VRF& record, const CString& memberId, const CString& u
   if (platformToken) record.platformToken = *platformToken;
 }
 
+MemberGrants ReadMemberGrants(const _VRF& record) {
+  std::lock_guard lock(g_identityMutex);
+  return MemberGrants{record.authorities, record.portfolioCount};
+}
+
+void WriteMemberGrants(_VRF& record, const std::map<std::int32_t, CString>& authorities,
+                       std::int32_t portfolioCount) {
+  std::lock_guard lock(g_identityMutex);
+  for (const auto& [mid, push] : authorities) record.authorities[mid] = push;
+  record.portfolioCount = portfolioCount;
+}
+
 }  // namespace VRF

@@ -125,6 +125,8 @@ struct _VRF {
   CString sessionText;
   std::int32_t platformSync = 0;  // 0 none, 1 Android, 2 iOS
   std::vector<_ip_port> extraRecords;
+  // What the last sign-in granted: read and written only through
+  // ReadMemberGrants and WriteMemberGrants below.
   std::map<std::int32_t, CString> authorities;  // login "authority"
   std::int32_t portfolioCount = 0;  // member portfolio entries
   CString announcementPubT;  // api 214 "pub" / "t"
@@ -163,6 +165,18 @@ MemberIdentity ReadMemberIdentity(const _VRF& record);
 // reply without "varkel_token").
 void WriteMemberIdentity(_VRF& record, const CString& memberId, const CString& userId,
                          const CString& token, const CString* platformToken);
+
+// The authorities and portfolio count a sign-in grants, written on the same
+// thread as the identity and guarded by the same lock.
+struct MemberGrants {
+  std::map<std::int32_t, CString> authorities;
+  std::int32_t portfolioCount = 0;
+};
+MemberGrants ReadMemberGrants(const _VRF& record);
+// Adds `authorities` to those the record holds (a mid already there takes
+// the new value) and replaces the portfolio count.
+void WriteMemberGrants(_VRF& record, const std::map<std::int32_t, CString>& authorities,
+                       std::int32_t portfolioCount);
 
 // What the program may download: the patch file list and the product-tree
 // list of the last accepted reply. One process-wide instance each; a reply

@@ -231,4 +231,48 @@ TEST(MemberParse, TelemetryReadsWholeIdentitiesWhileASignInWrites) {
   EXPECT_EQ(torn, 0) << "of " << reads << " reads";
 }
 
+// The authorities and portfolio count go in on the same timer thread; a
+// plug-in module reads them whenever it likes. Each read is one sign-in's
+// grants: mid 8 and the portfolio count always from the same reply (the
+// thread sanitizer reports any unguarded access).
+TEST(MemberParse, GrantsAreReadWholeWhileASignInWrites) {
+  apitest::ResetDiscovery();
+  apitesting::SetParamTextSource([](std::uint32_t) { return std::optional<CString>(); });
+  const std::string push[] = {std::string(64, 'A'), std::string(64, 'B')};
+  const std::string replies[] = {
+      "{\"code\":\"00000\",\"mem\":\"M\",\"token\":\"T\",\"uid\":\"U\",\"authority\":[{\"mid\":\"8\","
+      "\"push\":\"" + push[0] + "\"}],\"portfolio\":{\"code\":\"00000\",\"list\":[1]}}",
+      "{\"code\":\"00000\",\"mem\":\"M\",\"token\":\"T\",\"uid\":\"U\",\"authority\":[{\"mid\":\"8\","
+      "\"push\":\"" + push[1] + "\"},{\"mid\":\"9\",\"push\":\"Z\"}],\"portfolio\":{\"code\":\"00000\","
+      "\"list\":[1,2]}}"};
+  const CString pushText[] = {CString(std::u16string(push[0].begin(), push[0].end()).c_str()),
+                              CString(std::u16string(push[1].begin(), push[1].end()).c_str())};
+  std::atomic<bool> done{false};
+  std::thread timerThread([&] {
+    for (int i = 0; i < 400; ++i) {
+      CString message, code;
+      ParseLoginReply(replies[i % 2], message, code);
+    }
+    done = true;
+  });
+  int reads = 0, mixed = 0;
+  while (!done || reads == 0) {
+    const VRF::MemberGrants grants = VRF::ReadMemberGrants(apitest::Record());
+    ++reads;
+    const auto mid8 = grants.authorities.find(8);
+    const bool whole =
+        (mid8 == grants.authorities.end() && grants.portfolioCount == 0) ||
+        (mid8 != grants.authorities.end() && mid8->second == pushText[0] && grants.portfolioCount == 1) ||
+        (mid8 != grants.authorities.end() && mid8->second == pushText[1] && grants.portfolioCount == 2);
+    if (!whole) ++mixed;
+  }
+  timerThread.join();
+  apitesting::SetParamTextSource(nullptr);
+  EXPECT_EQ(mixed, 0) << "of " << reads << " reads";
+  const VRF::MemberGrants last = VRF::ReadMemberGrants(apitest::Record());
+  EXPECT_EQ(last.authorities.at(8), pushText[1]);
+  EXPECT_EQ(last.authorities.at(9), CString(u"Z"));
+  EXPECT_EQ(last.portfolioCount, 2);
+}
+
 }  // namespace
