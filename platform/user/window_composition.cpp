@@ -14,31 +14,10 @@ namespace {
 using user::S;
 using user::Window;
 
-void FillLocked(const Window& w, bool withPixels, TopLevelSnapshot& out, HRGN& region) {
-  out.hwnd = w.handle;
-  out.rect = w.rect;
-  out.style = w.style;
-  out.exStyle = w.exStyle;
-  out.visible = (w.style & WS_VISIBLE) != 0;
-  out.minimized = (w.style & WS_MINIMIZE) != 0;
-  out.title = w.text;
-  out.layered = (w.exStyle & WS_EX_LAYERED) != 0;
-  out.layeredKey = w.layeredKey;
-  out.layeredAlpha = w.layeredAlpha;
-  out.layeredFlags = w.layeredFlags;
-  out.layeredAlphaFormat = w.layeredAlphaFormat;
-  out.changeCounter = w.changeCounter;
-  region = w.region;
-  out.surfaceWidth = out.surfaceHeight = 0;
-  out.pixels.clear();
-  if (withPixels && out.OnScreen()) {
-    out.surfaceWidth = w.surfaceWidth;
-    out.surfaceHeight = w.surfaceHeight;
-    out.pixels = w.pixels;
-  }
-}
-
-// Region rectangles are read outside the window system's lock: GDI has its own.
+// Region rectangles are read under the window system's lock (GDI's own
+// lock nests inside it, as in GetWindowRgn): SetWindowRgn frees the region
+// it replaces once it has let go of that lock, so a region handle taken
+// under the lock and read after it may already be freed memory.
 void ReadRegion(HRGN region, TopLevelSnapshot& out) {
   out.hasRegion = false;
   out.region.clear();
@@ -57,23 +36,42 @@ void ReadRegion(HRGN region, TopLevelSnapshot& out) {
     std::memcpy(out.region.data(), buffer.data() + sizeof(RGNDATAHEADER), count * sizeof(RECT));
 }
 
+void FillLocked(const Window& w, bool withPixels, TopLevelSnapshot& out) {
+  out.hwnd = w.handle;
+  out.rect = w.rect;
+  out.style = w.style;
+  out.exStyle = w.exStyle;
+  out.visible = (w.style & WS_VISIBLE) != 0;
+  out.minimized = (w.style & WS_MINIMIZE) != 0;
+  out.title = w.text;
+  out.layered = (w.exStyle & WS_EX_LAYERED) != 0;
+  out.layeredKey = w.layeredKey;
+  out.layeredAlpha = w.layeredAlpha;
+  out.layeredFlags = w.layeredFlags;
+  out.layeredAlphaFormat = w.layeredAlphaFormat;
+  out.changeCounter = w.changeCounter;
+  ReadRegion(w.region, out);
+  out.surfaceWidth = out.surfaceHeight = 0;
+  out.pixels.clear();
+  if (withPixels && out.OnScreen()) {
+    out.surfaceWidth = w.surfaceWidth;
+    out.surfaceHeight = w.surfaceHeight;
+    out.pixels = w.pixels;
+  }
+}
+
 }  // namespace
 
 std::vector<TopLevelSnapshot> SnapshotTopLevels(bool withPixels) {
   std::vector<TopLevelSnapshot> out;
-  std::vector<HRGN> regions;
-  {
-    std::lock_guard lock(S().mu);
-    out.reserve(S().topLevels.size());
-    for (HWND hwnd : S().topLevels) {
-      auto w = user::FindLocked(hwnd);
-      if (!w || w->messageOnly) continue;
-      out.emplace_back();
-      regions.push_back(nullptr);
-      FillLocked(*w, withPixels, out.back(), regions.back());
-    }
+  std::lock_guard lock(S().mu);
+  out.reserve(S().topLevels.size());
+  for (HWND hwnd : S().topLevels) {
+    auto w = user::FindLocked(hwnd);
+    if (!w || w->messageOnly) continue;
+    out.emplace_back();
+    FillLocked(*w, withPixels, out.back());
   }
-  for (size_t i = 0; i < out.size(); ++i) ReadRegion(regions[i], out[i]);
   return out;
 }
 
@@ -98,14 +96,10 @@ void WithLiveSurfaces(std::vector<TopLevelSnapshot>& windows, const std::functio
 }
 
 bool SnapshotTopLevel(HWND hwnd, bool withPixels, TopLevelSnapshot& out) {
-  HRGN region = nullptr;
-  {
-    std::lock_guard lock(S().mu);
-    auto w = user::FindLocked(hwnd);
-    if (!w || w->parent || w->messageOnly) return false;
-    FillLocked(*w, withPixels, out, region);
-  }
-  ReadRegion(region, out);
+  std::lock_guard lock(S().mu);
+  auto w = user::FindLocked(hwnd);
+  if (!w || w->parent || w->messageOnly) return false;
+  FillLocked(*w, withPixels, out);
   return true;
 }
 

@@ -2,13 +2,16 @@
 // windows, window regions, and the three kinds of layering, checked on pixels.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdlib>
+#include <thread>
 
 #include "platform/backend/compositor.h"
 #include "platform/gdi/gdi.h"
 #include "platform/testing/screen.h"
 #include "platform/testing/ui_test_support.h"
 #include "platform/user/user.h"
+#include "platform/user/window_composition.h"
 
 namespace {
 
@@ -147,6 +150,54 @@ TEST_F(Compositor, WindowRegionCutsTheWindow) {
   EXPECT_EQ(At(Screen(), 20, 20), 0xC80000u);
   ASSERT_TRUE(SetWindowRgn(top, nullptr, TRUE));
   EXPECT_EQ(At(Screen(), 70, 70), 0x0000C8u);
+}
+
+// The SDL back end snapshots the windows on its own thread while the
+// program replaces a window's region (a dialog does on every resize), and
+// SetWindowRgn frees the region it replaces: every snapshot holds one whole
+// region the window had, never one freed under it (the thread sanitizer and
+// the address sanitizer report the access to freed memory).
+TEST_F(Compositor, SnapshotsReadWholeRegionsWhileTheyAreReplaced) {
+  HWND top = Make(RECT{0, 0, 80, 80}, 0x0000C8);
+  // Two staircases of 64 one-pixel bands (alternate widths keep the bands
+  // apart), so that reading one takes a while.
+  HRGN shapes[2];
+  for (int s = 0; s < 2; ++s) {
+    shapes[s] = CreateRectRgn(0, 0, 0, 0);
+    for (int row = 0; row < 64; ++row) {
+      HRGN band = CreateRectRgn(0, row, 30 + 10 * s + row % 2, row + 1);
+      CombineRgn(shapes[s], shapes[s], band, RGN_OR);
+      DeleteObject(band);
+    }
+  }
+  std::atomic<bool> started{false}, done{false};
+  int snapshots = 0, odd = 0;
+  std::thread backEnd([&] {
+    while (!done) {
+      platform::TopLevelSnapshot snapshot;
+      if (!platform::SnapshotTopLevel(top, false, snapshot)) continue;
+      ++snapshots;
+      started = true;
+      if (!snapshot.hasRegion) continue;  // before the first region
+      bool whole = snapshot.region.size() == 64;
+      const LONG base = whole ? snapshot.region[0].right : 0;
+      for (size_t row = 0; whole && row < 64; ++row)
+        whole = snapshot.region[row].right == base + static_cast<LONG>(row % 2) &&
+                snapshot.region[row].top == static_cast<LONG>(row);
+      if (!whole || (base != 30 && base != 40)) ++odd;
+    }
+  });
+  while (!started) std::this_thread::yield();
+  for (int i = 0; i < 2000; ++i) {
+    HRGN copy = CreateRectRgn(0, 0, 0, 0);
+    CombineRgn(copy, shapes[i % 2], nullptr, RGN_COPY);
+    SetWindowRgn(top, copy, FALSE);
+  }
+  done = true;
+  backEnd.join();
+  DeleteObject(shapes[0]);
+  DeleteObject(shapes[1]);
+  EXPECT_EQ(odd, 0) << "of " << snapshots << " snapshots";
 }
 
 TEST_F(Compositor, LayeredConstantAlphaAndColourKey) {
