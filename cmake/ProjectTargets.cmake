@@ -52,7 +52,10 @@ function(project_tests prefix)
     # ("Modes/MainWindowEndTest.OnlyClosingForGoodFinishesTheModules/lite"),
     # not by the parameter's bytes, which hold pointers and change from build
     # to build.
-    if(stem IN_LIST NO_LEAK_CHECK_TESTS)
+    if(PROJECT_TEST_ENVIRONMENT)
+      gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES PROPERTIES TIMEOUT 120
+                           ENVIRONMENT "${PROJECT_TEST_ENVIRONMENT}")
+    elseif(stem IN_LIST NO_LEAK_CHECK_TESTS)
       gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES PROPERTIES TIMEOUT 120
                            ENVIRONMENT "ASAN_OPTIONS=detect_leaks=0:abort_on_error=0")
     else()
