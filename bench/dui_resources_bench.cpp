@@ -1,6 +1,7 @@
 #include <benchmark/benchmark.h>
 
 #include <stdlib.h>
+#include <time.h>
 #include <zlib.h>
 
 #include <chrono>
@@ -194,6 +195,18 @@ bool InflateRaw(const char* packed, std::size_t packedSize, std::vector<char>& o
   return rc == Z_STREAM_END && stream.avail_out == 0;
 }
 
+// The CPU time of the calling thread, kernel time included: the ratio is of
+// the work each side does, not of how often a busy machine preempts it.
+struct ThreadClock {
+  using duration = std::chrono::nanoseconds;
+  using time_point = std::chrono::time_point<ThreadClock, duration>;
+  static time_point now() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return time_point(duration(static_cast<long long>(t.tv_sec) * 1'000'000'000LL + t.tv_nsec));
+  }
+};
+
 std::u16string DialogName(int d) {
   const std::string name = "dlg_" + std::to_string(d);
   return std::u16string(name.begin(), name.end());
@@ -203,11 +216,12 @@ std::u16string DialogName(int d) {
 // tables, as a skin switch does) and its 50 dialogs by template name. The
 // floor is what any loader of the same skin must do: read the archive,
 // inflate every item with zlib and parse it with pugixml (the loader's
-// parse options). "load_over_floor" is the ratio of the two times; the
-// argument is the number of other files in the program folder.
+// parse options). "load_over_floor" is the ratio of the two times (thread
+// CPU time); the argument is the number of other files in the program
+// folder.
 void BM_LoadSkinFromZip(benchmark::State& state) {
   Skin skin(static_cast<int>(state.range(0)));
-  using Clock = std::chrono::steady_clock;
+  using Clock = ThreadClock;
   Clock::duration loadTime{}, inflateTime{}, parseTime{};
   DuiStartRecord record;
   record.nLangId = 1028;
