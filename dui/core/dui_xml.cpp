@@ -18,6 +18,7 @@ namespace {
 class Utf8Name {
  public:
   explicit Utf8Name(LPCWSTR name) {
+    small_[0] = 0;
     if (!name) return;
     std::size_t n = 0;
     for (; name[n]; ++n) {
@@ -33,7 +34,7 @@ class Utf8Name {
   const char* c_str() const { return text_; }
 
  private:
-  char small_[64] = {0};
+  char small_[64];  // only what the name fills is set
   std::string long_;
   const char* text_ = small_;
 };

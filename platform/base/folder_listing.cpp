@@ -78,9 +78,15 @@ struct Listing {
   }
 };
 
+// Folder keys are looked up by the prefixes of a path, without copying them.
+struct KeyHash {
+  using is_transparent = void;
+  std::size_t operator()(std::string_view key) const { return std::hash<std::string_view>()(key); }
+};
+
 struct Cache {
   std::mutex mutex;
-  std::unordered_map<std::string, std::shared_ptr<const Listing>> listings;
+  std::unordered_map<std::string, std::shared_ptr<const Listing>, KeyHash, std::equal_to<>> listings;
   std::size_t entries = 0;  // in all kept listings, roughly (replaced ones stay counted)
   // Moves on every change the layer makes, so that a listing read while one
   // happened is not kept.
@@ -180,10 +186,8 @@ int DeepestKeptListing(const std::vector<std::string_view>& folders) {
   Cache& cache = TheCache();
   std::lock_guard lock(cache.mutex);
   if (cache.listings.empty()) return -1;
-  std::string key;
   for (size_t i = folders.size(); i-- > 0;) {
-    key.assign(folders[i]);
-    if (cache.listings.count(key)) return static_cast<int>(i);
+    if (cache.listings.find(folders[i]) != cache.listings.end()) return static_cast<int>(i);
   }
   return -1;
 }
