@@ -98,7 +98,8 @@ TEST_F(RuntimeLists, Dialogs) {
   EXPECT_TRUE(dui_->RemoveDuiDialog(login));
   EXPECT_EQ(Destroyed(), std::vector<std::string>{"dialog login"});
   EXPECT_EQ(dui_->GetDuiDialogCount(), 1);
-  EXPECT_FALSE(dui_->RemoveDuiDialog(login));  // gone already
+  // Gone from the list (the pointer itself is freed memory now).
+  EXPECT_EQ(dui_->GetSystemDialog(u"login"), nullptr);
 
   // Created dialogs are found by their exact template name.
   dui_->DialogInitialized(main);
