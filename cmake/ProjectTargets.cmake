@@ -2,6 +2,10 @@
 # that a failing file is easy to spot and files build in parallel.
 
 set(PROJECT_WARNINGS -Wall -Wextra -Wno-missing-field-initializers)
+# Test programs keep line tables only (file and line in backtraces and
+# sanitizer reports): full debug information made their objects four times
+# larger and their compile half as slow again, and they are most of the build.
+set(TEST_DEBUG_INFO $<$<CONFIG:RelWithDebInfo,Debug>:-g1>)
 
 # project_library(<name> <SHARED|STATIC> [DEPS libs...])
 # Sources: every .cpp below the current folder.
@@ -26,7 +30,7 @@ function(project_tests prefix)
     add_library(${prefix}_test_support STATIC ${support})
     target_link_libraries(${prefix}_test_support PUBLIC GTest::gtest ${ARG_DEPS})
     target_include_directories(${prefix}_test_support PUBLIC ${PROJECT_SOURCE_DIR})
-    target_compile_options(${prefix}_test_support PRIVATE ${PROJECT_WARNINGS})
+    target_compile_options(${prefix}_test_support PRIVATE ${PROJECT_WARNINGS} ${TEST_DEBUG_INFO})
     set(support_lib ${prefix}_test_support)
   endif()
   # children/*.cpp: helper programs that tests start as second processes;
@@ -37,14 +41,14 @@ function(project_tests prefix)
     add_executable(${prefix}_child_${stem} ${file})
     target_link_libraries(${prefix}_child_${stem} PRIVATE ${ARG_DEPS})
     target_include_directories(${prefix}_child_${stem} PRIVATE ${PROJECT_SOURCE_DIR})
-    target_compile_options(${prefix}_child_${stem} PRIVATE ${PROJECT_WARNINGS})
+    target_compile_options(${prefix}_child_${stem} PRIVATE ${PROJECT_WARNINGS} ${TEST_DEBUG_INFO})
   endforeach()
   foreach(file ${tests})
     get_filename_component(stem ${file} NAME_WE)
     set(target ${prefix}_${stem})
     add_executable(${target} ${file})
     target_link_libraries(${target} PRIVATE ${support_lib} ${ARG_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
-    target_compile_options(${target} PRIVATE ${PROJECT_WARNINGS})
+    target_compile_options(${target} PRIVATE ${PROJECT_WARNINGS} ${TEST_DEBUG_INFO})
     target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR})
     # LeakSanitizer's exit scan crashes in processes that ran WebKit's
     # threads; those programs list themselves in NO_LEAK_CHECK_TESTS.
