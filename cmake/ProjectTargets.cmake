@@ -15,6 +15,17 @@ function(project_library name kind)
   add_library(${name} ${kind} ${sources})
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
   target_compile_options(${name} PRIVATE ${PROJECT_WARNINGS})
+  # Every symbol a shared library exports is looked up by the dynamic loader
+  # at each start, and each call or vtable slot that could be interposed
+  # costs one more. Inline member functions are compiled into every user
+  # anyway and need no export (their static locals stay shared), and calls
+  # within a library bind to its own functions at link time; data (vtables,
+  # type information, static members) keeps one shared copy across the
+  # program, its libraries and the plug-in modules.
+  if(kind STREQUAL "SHARED")
+    target_compile_options(${name} PRIVATE -fvisibility-inlines-hidden)
+    target_link_options(${name} PRIVATE -Wl,-Bsymbolic-functions)
+  endif()
   if(ARG_DEPS)
     target_link_libraries(${name} ${ARG_DEPS})
   endif()
