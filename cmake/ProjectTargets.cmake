@@ -23,7 +23,7 @@ function(project_library name kind)
   # type information, static members) keeps one shared copy across the
   # program, its libraries and the plug-in modules.
   if(kind STREQUAL "SHARED")
-    target_compile_options(${name} PRIVATE -fvisibility-inlines-hidden)
+    target_compile_options(${name} PRIVATE -fvisibility-inlines-hidden -fno-semantic-interposition)
     target_link_options(${name} PRIVATE -Wl,-Bsymbolic-functions)
   endif()
   if(ARG_DEPS)
