@@ -320,7 +320,9 @@ TEST_F(CrashList, ProgressReachesTheTerminalOnlyWithTheDebugSwitch) {
     CheckDmpList(CrashSystemInfo{});
     const std::string out = testing::internal::GetCapturedStdout();
     EXPECT_EQ(out.find("Check DmpList...") != std::string::npos, row.shown) << out;
-    if (!row.shown) EXPECT_EQ(out, "");
+    if (!row.shown) {
+      EXPECT_EQ(out, "");
+    }
   }
   if (before) ::setenv("PLATFORM_DEBUG_OUTPUT", saved.c_str(), 1);
   else ::unsetenv("PLATFORM_DEBUG_OUTPUT");
