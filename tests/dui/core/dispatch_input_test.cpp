@@ -11,6 +11,7 @@
 #include "dui/core/color_object.h"
 #include "dui/core/control_base.h"
 #include "dui/core/draw_helpers.h"
+#include "dui/core/dui_delete_later.h"
 #include "dui/core/dui_handler.h"
 #include "dui/core/dui_dpi.h"
 #include "dui/core/dui_system.h"
@@ -183,7 +184,13 @@ class Dispatch : public ::testing::Test {
     g = Record{};
     InstallServices();
   }
-  void TearDown() override { SetDuiControlServices(DuiControlServices{}); }
+  void TearDown() override {
+    // Controls removed inside a handler wait for the end of the message
+    // turn; these tests call the input methods directly, outside any turn
+    // a message loop would end.
+    DuiFreeWaitingObjects();
+    SetDuiControlServices(DuiControlServices{});
+  }
   std::vector<UINT> HandledMessages() const {
     std::vector<UINT> out;
     for (const Call& c : g.handled) out.push_back(c.msg);
