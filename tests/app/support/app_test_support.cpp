@@ -8,10 +8,12 @@
 
 #include "api/local_environment.h"
 #include "app/login/login_links.h"
+#include "app/login/saved_login.h"
 #include "dui/advanced/advanced_controls.h"
 #include "dui/controls/basic_controls.h"
 #include "dui/core/control_base_font.h"
 #include "dui/core/dui_dpi.h"
+#include "platform/base/ini.h"
 #include "platform/user/user.h"
 
 namespace apptest {
@@ -163,6 +165,12 @@ bool LoginScene::ConnectManager() { return requests_->ConnectKesto(*peer_); }
 std::string LoginScene::SavedLoginText() const {
   std::ifstream in(requests_->Folder().Path() + "/USER/SET/VRKLogin.ini", std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+CString LoginScene::SavedLogin(const char16_t* key) const {
+  char16_t buffer[2048] = {};
+  GetPrivateProfileStringW(u"LOGIN", key, u"", buffer, 2048, SavedLoginPath().GetString());
+  return CString(buffer);
 }
 
 bool PumpUntil(const std::function<bool()>& condition, DWORD stepMs, int limitMs) {

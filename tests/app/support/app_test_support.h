@@ -60,6 +60,8 @@ class LoginScene {
 
   // The saved login file's text ("" when missing).
   std::string SavedLoginText() const;
+  // A value of its [LOGIN] section as stored ("" when missing).
+  CString SavedLogin(const char16_t* key) const;
 
  private:
   std::unique_ptr<apitest::RequestScene> requests_;
