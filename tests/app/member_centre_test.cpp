@@ -17,7 +17,6 @@
 #include "dui/core/control_base_font.h"
 #include "dui/core/control_message.h"
 #include "foundation/string_cipher.h"
-#include "platform/base/ini.h"
 #include "platform/base/threads.h"
 #include "platform/user/user.h"
 #include "tests/app/support/app_test_support.h"
@@ -27,12 +26,6 @@ using namespace apptest;
 namespace {
 
 constexpr const char16_t* kMobile = u"0912345678";
-
-CString Saved(const char16_t* key) {
-  char16_t buffer[2048] = {};
-  GetPrivateProfileStringW(u"LOGIN", key, u"", buffer, 2048, SavedLoginPath().GetString());
-  return CString(buffer);
-}
 
 class MemberCentreTest : public ::testing::Test {
  protected:
@@ -128,10 +121,10 @@ TEST_F(MemberCentreTest, DroppingTheVerificationSavesTheDeviceLoginInTheProgramF
   Press(u"member.btn.deleteVerify");
   ASSERT_TRUE(PumpUntil([&] { return handler_->GetSavedWay() == -1; }));
   ASSERT_EQ(::chdir(before.c_str()), 0);
-  EXPECT_EQ(Saved(u"LOGIN_WAY"), CString(u"-1"));
+  EXPECT_EQ(scene_->SavedLogin(u"LOGIN_WAY"), CString(u"-1"));
   const CString hid(platform::Utf8ToUtf16(SceneHid()));
-  EXPECT_EQ(DecryptString(Saved(u"LOGIN_MACC")), hid);
-  EXPECT_EQ(DecryptString(Saved(u"LOGIN_MACC_MM")), hid);
+  EXPECT_EQ(DecryptString(scene_->SavedLogin(u"LOGIN_MACC")), hid);
+  EXPECT_EQ(DecryptString(scene_->SavedLogin(u"LOGIN_MACC_MM")), hid);
   EXPECT_EQ(scene_->Peer().Requests(141).size(), 1u);
   t::PumpUntilIdle();
   EXPECT_FALSE(::IsWindowVisible(window_->m_hWnd));  // ended
@@ -248,9 +241,9 @@ TEST_F(MemberCentreTest, PasswordSignInSavesTheDigest) {
     result = handler_->OpenMemberLoginDialog(0);
   }
   EXPECT_EQ(result, 1);
-  EXPECT_EQ(Saved(u"LOGIN_WAY"), CString(u"0"));
-  EXPECT_EQ(DecryptString(Saved(u"LOGIN_MACC")), CString(kMobile));
-  EXPECT_EQ(Saved(u"LOGIN_MACC_MM"), CString(kDigestMark) + EncryptString(HashPassword(u"s3cret")));
+  EXPECT_EQ(scene_->SavedLogin(u"LOGIN_WAY"), CString(u"0"));
+  EXPECT_EQ(DecryptString(scene_->SavedLogin(u"LOGIN_MACC")), CString(kMobile));
+  EXPECT_EQ(scene_->SavedLogin(u"LOGIN_MACC_MM"), CString(kDigestMark) + EncryptString(HashPassword(u"s3cret")));
   EXPECT_EQ(scene_->SavedLoginText().find("s3cret"), std::string::npos);
   t::PumpUntilIdle();
   EXPECT_FALSE(::IsWindowVisible(window_->m_hWnd));  // the centre ended with 1
@@ -290,8 +283,8 @@ TEST_F(MemberCentreTest, SmsSignInRequestsACodeThenSignsIn) {
   EXPECT_EQ(result, 1);
   EXPECT_EQ(countDownSeen, 2);
   EXPECT_EQ(scene_->Peer().Requests(102).size(), 1u);
-  EXPECT_EQ(Saved(u"LOGIN_WAY"), CString(u"1"));
-  EXPECT_EQ(DecryptString(Saved(u"LOGIN_MACC_MM")), CString(u"135790"));
+  EXPECT_EQ(scene_->SavedLogin(u"LOGIN_WAY"), CString(u"1"));
+  EXPECT_EQ(DecryptString(scene_->SavedLogin(u"LOGIN_MACC_MM")), CString(u"135790"));
 }
 
 TEST_F(MemberCentreTest, CancelEndsTheSignInWithTwo) {
