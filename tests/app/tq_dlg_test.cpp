@@ -25,17 +25,6 @@ using Lines = std::vector<std::string>;
 
 constexpr UINT kUnknownAppMessage = WM_USER + 0x200;
 
-// What the program's message loops (the dialogs' modal loops, the
-// application's loop) do with each message.
-void PumpLikeTheProgramLoops() {
-  MSG msg;
-  while (::PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-    if (AfxPreTranslateMessage(&msg)) continue;
-    ::TranslateMessage(&msg);
-    ::DispatchMessageW(&msg);
-  }
-}
-
 // ---- routing of the messages the dialog does not handle ---------------------
 
 struct RoutingCase {
@@ -151,7 +140,7 @@ TEST_P(ConnectionStateTest, SentFillsTheCallersPlacesPostedIsDropped) {
   auto posted = std::make_unique<BYTE>(7);
   ASSERT_TRUE(::PostMessageW(hwnd, message, reinterpret_cast<WPARAM>(posted.get()),
                              reinterpret_cast<LPARAM>(&address)));
-  PumpLikeTheProgramLoops();
+  t::PumpUntilIdleAsMessageLoop();
   EXPECT_EQ(*posted, 7);
 
   // Null places are not written through.

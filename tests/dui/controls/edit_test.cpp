@@ -10,7 +10,6 @@
 
 #include "dui/controls/native_edit.h"
 #include "platform/base/globalmem.h"
-#include "platform/mfc/wnd.h"
 #include "platform/user/clipboard.h"
 #include "tests/dui/controls/controls_support.h"
 
@@ -29,16 +28,6 @@ void PutOnClipboard(HWND owner, const std::u16string& text) {
   ::GlobalUnlock(memory);
   ::SetClipboardData(CF_UNICODETEXT, memory);
   ::CloseClipboard();
-}
-
-// The program's message loop: pre-translation before translation.
-void PumpLikeTheLoop() {
-  MSG msg;
-  while (::PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-    if (AfxPreTranslateMessage(&msg)) continue;
-    ::TranslateMessage(&msg);
-    ::DispatchMessageW(&msg);
-  }
 }
 
 class Edits : public ::testing::Test {
@@ -209,7 +198,7 @@ TEST_F(Edits, FastClicksAndTypingLandInTheFieldsClicked) {
   t::MouseMove(hwnd_, password);
   t::Click(hwnd_, password);
   t::TypeText(u"demo1234");
-  PumpLikeTheLoop();
+  t::PumpUntilIdleAsMessageLoop();
 
   CVarkelEdit4Dui* stars = Edit(u"stars")->GetNativeEdit();
   ASSERT_NE(stars, nullptr);
@@ -340,15 +329,15 @@ TEST_F(Edits, FloatDKeepsTheDotOfALongPriceInTheMessageLoop) {
   price->SetWindowText(u"1234.56");
   price->SetSel(5, 5);
   t::KeyPress(VK_BACK);
-  PumpLikeTheLoop();
+  t::PumpUntilIdleAsMessageLoop();
   EXPECT_EQ(Narrow(NativeText(price)), "1234.56");
   price->SetSel(4, 4);
   t::KeyPress(VK_DELETE);
-  PumpLikeTheLoop();
+  t::PumpUntilIdleAsMessageLoop();
   EXPECT_EQ(Narrow(NativeText(price)), "1234.56");
   price->SetSel(7, 7);
   t::KeyPress(VK_BACK);  // not next to the dot
-  PumpLikeTheLoop();
+  t::PumpUntilIdleAsMessageLoop();
   EXPECT_EQ(Narrow(NativeText(price)), "1234.5");
 }
 
