@@ -144,19 +144,6 @@ TEST_F(LinkButtons, ClicksOpenOnlyWebAddressesAndProgramFilesAndAlwaysSendOneAnd
   EXPECT_EQ(AwaitOpened(1).size(), 1u);
 }
 
-// Deletes the named control of the dialog when it hears `msg` from it.
-class CDeletingHandler : public CDuiHandler {
- public:
-  LRESULT OnDuiMessage(UINT, const CString& name, UINT msg, WPARAM, LPARAM) override {
-    if (name != target || msg != message) return 0;
-    if (CDlgBase* owner = dialog) delete owner->GetControl(name);
-    return 0;
-  }
-  DuiWeakRef<CDlgBase> dialog;
-  CString target;
-  UINT message = 0;
-};
-
 // A handler deletes the button on its press or its click: the button reads
 // nothing of itself afterwards, and the dialog's other buttons still click.
 TEST_F(LinkButtons, AHandlerMayDeleteTheButtonOnItsPressOrClick) {
@@ -178,10 +165,7 @@ TEST_F(LinkButtons, AHandlerMayDeleteTheButtonOnItsPressOrClick) {
   for (const auto& row : rows) {
     const std::string what = Narrow(row.name) + " " + std::to_string(row.message);
     Open();
-    auto* handler = new CDeletingHandler;
-    handler->dialog = dialog_.get();
-    handler->target = row.name;
-    handler->message = row.message;
+    auto* handler = new CDeletingHandler(dialog_.get(), row.name, row.message);
     env_.Dui().AddDuiHandler(handler);
     // Hovered first, so that the hide button has shown its title.
     t::MouseMove(hwnd_, dialog_->GetControl(row.name)->GetRect().TopLeft() + CPoint(2, 2));

@@ -1,6 +1,7 @@
 // Shared pieces of the basic controls' tests: a program folder with a
 // resource description of the test's own, the basic controls registered,
-// a handler that records every control message, pictures written as PNG
+// a handler that records every control message, one that deletes the
+// control it hears from, stand-in tab pages, pictures written as PNG
 // files (solid state strips and scroll-bar grids), and pixel look-ups on
 // the dialog window.
 #pragma once
@@ -14,6 +15,7 @@
 
 #include "dui/controls/basic_controls.h"
 #include "dui/core/dui_handler.h"
+#include "dui/core/dui_weak_ref.h"
 #include "platform/testing/pixels.h"
 #include "tests/dui/core/fixtures/dialog_support.h"
 
@@ -49,6 +51,44 @@ class CRecordingHandler : public CDuiHandler {
     return 0;
   }
 };
+
+// Deletes the control `target` of the dialog when it hears `message` from
+// it, in the middle of the control's event: a control that touches itself
+// afterwards reads freed memory (the sanitizer build reports it).
+class CDeletingHandler : public CDuiHandler {
+ public:
+  CDeletingHandler(CDlgBase* dialog, const CString& target, UINT message)
+      : dialog_(dialog), target_(target), message_(message) {}
+  LRESULT OnDuiMessage(UINT, const CString& name, UINT msg, WPARAM, LPARAM) override {
+    if (name != target_ || msg != message_) return 0;
+    if (CDlgBase* owner = dialog_) delete owner->GetControl(name);
+    return 0;
+  }
+
+ private:
+  DuiWeakRef<CDlgBase> dialog_;
+  CString target_;
+  UINT message_;
+};
+
+// A tab page: a filled box that also answers to "div", as the tab controls
+// look their pages up.
+class CTestPage : public CTestBox {
+ public:
+  using CTestBox::CTestBox;
+  static LPCWSTR GetClassNameStatic() { return u"div"; }
+  LPCWSTR GetClassName() override { return u"div"; }
+  BOOL MatchClassName(LPCWSTR name) override {
+    return (name && CString(name) == u"div") || CTestBox::MatchClassName(name);
+  }
+};
+
+// Makes `Page` the "div" of the runtime, also once the built-in "div" row
+// has a creator of its own (an environment's `beforeRuntime`).
+template <typename Page = CTestPage>
+void UseStandInPages() {
+  SetDefaultControlCreator(u"div", &DuiCreateControl<Page>);
+}
 
 inline std::uint32_t Argb(COLORREF color) {
   return 0xFF000000u | (GetRValue(color) << 16) | (GetGValue(color) << 8) | GetBValue(color);

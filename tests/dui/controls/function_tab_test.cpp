@@ -51,14 +51,10 @@ std::vector<std::unique_ptr<CViewHandler>>& Handlers() {
   return handlers;
 }
 
-class CTestPage : public dlgtest::CTestBox {
+// A stand-in page whose "xml" view gets a recording view handler.
+class CViewPage : public CTestPage {
  public:
-  using CTestBox::CTestBox;
-  static LPCWSTR GetClassNameStatic() { return u"div"; }
-  LPCWSTR GetClassName() override { return u"div"; }
-  BOOL MatchClassName(LPCWSTR name) override {
-    return (name && CString(name) == u"div") || CTestBox::MatchClassName(name);
-  }
+  using CTestPage::CTestPage;
   HRESULT SetAttribute(const CString& name, const CString& value, BOOL loading) override {
     if (name == u"xml") {
       const std::string view = Narrow(value);
@@ -67,13 +63,9 @@ class CTestPage : public dlgtest::CTestBox {
       SetDuiHandler(Handlers().back().get());
       return 0;
     }
-    return CTestBox::SetAttribute(name, value, loading);
+    return CTestPage::SetAttribute(name, value, loading);
   }
 };
-
-// The pages are the stand-ins, also once the built-in "div" row has a
-// creator of its own.
-void UseStandInPages() { SetDefaultControlCreator(u"div", &DuiCreateControl<CTestPage>); }
 
 // The application's main window: counts what the tabs post to it.
 struct MainWindow {
@@ -130,7 +122,7 @@ class FunctionTabs : public ::testing::Test {
   ControlsEnvironment env_{R"(<res type="img" name="IDB_TAB_EDIT" file="edit.png"/>
                              <res type="img" name="IDB_TAB_WIDE" file="wide.png"/>
                              <res type="str" name="TabWidth_6" value="IDB_TAB_WIDE"/>)",
-                           false, {}, &UseStandInPages};
+                           false, {}, &UseStandInPages<CViewPage>};
   MainWindow main_;
   std::unique_ptr<CDlgBase> dialog_;
   CFunctionTabCtrl* tabs_ = nullptr;

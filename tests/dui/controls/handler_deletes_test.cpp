@@ -11,19 +11,6 @@ namespace {
 
 using namespace ctltest;
 
-// Deletes the named control of the dialog when it hears `msg` from it.
-class CDeletingHandler : public CDuiHandler {
- public:
-  LRESULT OnDuiMessage(UINT, const CString& name, UINT msg, WPARAM, LPARAM) override {
-    if (name != target || msg != message) return 0;
-    if (CDlgBase* owner = dialog) delete owner->GetControl(name);
-    return 0;
-  }
-  DuiWeakRef<CDlgBase> dialog;
-  CString target;
-  UINT message = 0;
-};
-
 TEST(HandlerDeletes, TheControlItHearsFrom) {
   // (A key click or a thumb drag that deletes its control is left out: the
   // control base's key and mouse-move dispatch read the control after its
@@ -49,11 +36,7 @@ TEST(HandlerDeletes, TheControlItHearsFrom) {
         "<textbtn name=\"text\" pos=\"10,50,110,80\" title=\"T\"/>"
         "<funcbtn name=\"func\" pos=\"10,90,110,120\" title=\"F\" xml=\"win:win_quotes\"/>"
         "<text name=\"label\" pos=\"240,10,390,60\" img-scroll=\"scrollv.png\"/>");
-    auto* handler = new CDeletingHandler;
-    handler->dialog = dialog.get();
-    handler->target = row.name;
-    handler->message = row.message;
-    env.Dui().AddDuiHandler(handler);
+    env.Dui().AddDuiHandler(new CDeletingHandler(dialog.get(), row.name, row.message));
     if (auto* label = ControlAs<CDuiText>(*dialog, u"label")) label->SetTitle(u"1\n2\n3\n4\n5\n6\n7\n8");
     t::PumpUntilIdle();
 
@@ -94,12 +77,14 @@ TEST(HandlerDeletes, TheControlItHearsFrom) {
 class CContainerDeleter : public CDuiHandler {
  public:
   enum How { Plain, ByParent, Later };
+  CContainerDeleter(CDlgBase* dialog, const CString& container, UINT message, How how)
+      : dialog_(dialog), container_(container), message_(message), how_(how) {}
   LRESULT OnDuiMessage(UINT, const CString& name, UINT msg, WPARAM, LPARAM) override {
-    if (name != u"inner.button" || msg != message) return 0;
-    CDlgBase* owner = dialog;
-    CControlBase* victim = owner ? owner->GetControl(container) : nullptr;
+    if (name != u"inner.button" || msg != message_) return 0;
+    CDlgBase* owner = dialog_;
+    CControlBase* victim = owner ? owner->GetControl(container_) : nullptr;
     if (!victim) return 0;
-    switch (how) {
+    switch (how_) {
       case Plain: delete victim; break;
       case ByParent:
         if (auto* parent = dynamic_cast<CControlBase*>(victim->GetParent())) parent->RemoveControl(victim);
@@ -109,10 +94,12 @@ class CContainerDeleter : public CDuiHandler {
     }
     return 0;
   }
-  DuiWeakRef<CDlgBase> dialog;
-  CString container;
-  UINT message = 0;
-  How how = Plain;
+
+ private:
+  DuiWeakRef<CDlgBase> dialog_;
+  CString container_;
+  UINT message_;
+  How how_;
 };
 
 TEST(HandlerDeletes, ThePanelAroundTheControlItHearsFrom) {
@@ -140,12 +127,7 @@ TEST(HandlerDeletes, ThePanelAroundTheControlItHearsFrom) {
         "<div name=\"inner\" pos=\"10,10,210,150\" scroll=\"1\" virtual-height=\"400\">"
         "<button name=\"inner.button\" pos=\"10,10,110,40\" title=\"B\"/></div></div>"
         "<button name=\"other\" pos=\"10,230,110,260\" title=\"O\"/>");
-    auto* handler = new CContainerDeleter;
-    handler->dialog = dialog.get();
-    handler->container = row.container;
-    handler->message = row.message;
-    handler->how = row.how;
-    env.Dui().AddDuiHandler(handler);
+    env.Dui().AddDuiHandler(new CContainerDeleter(dialog.get(), row.container, row.message, row.how));
     t::PumpUntilIdle();
 
     CControlBase* button = dialog->GetControl(u"inner.button");

@@ -14,21 +14,6 @@ namespace {
 
 using namespace ctltest;
 
-// A page: a filled box that also answers to "div".
-class CTestPage : public dlgtest::CTestBox {
- public:
-  using CTestBox::CTestBox;
-  static LPCWSTR GetClassNameStatic() { return u"div"; }
-  LPCWSTR GetClassName() override { return u"div"; }
-  BOOL MatchClassName(LPCWSTR name) override {
-    return (name && CString(name) == u"div") || CTestBox::MatchClassName(name);
-  }
-};
-
-// The pages are the stand-ins, also once the built-in "div" row has a
-// creator of its own.
-void UseStandInPages() { SetDefaultControlCreator(u"div", &DuiCreateControl<CTestPage>); }
-
 constexpr COLORREF kPage[] = {RGB(0xC0, 0x20, 0x20), RGB(0x20, 0xC0, 0x20), RGB(0x20, 0x20, 0xC0),
                               RGB(0xC0, 0xC0, 0x20)};
 constexpr COLORREF kLook[] = {RGB(0x40, 0x40, 0x40), RGB(0x80, 0x80, 0x80), RGB(0xE0, 0xE0, 0xE0)};
@@ -71,7 +56,7 @@ class Tabs : public ::testing::Test {
   }
   CPoint HeaderCenter(int i) { return tabs_->GetItem(i).header.CenterPoint(); }
 
-  ControlsEnvironment env_{"", false, {}, &UseStandInPages};
+  ControlsEnvironment env_{"", false, {}, &UseStandInPages<>};
   std::unique_ptr<CDlgBase> dialog_;
   HWND hwnd_ = nullptr;
   CDuiTabCtrl* tabs_ = nullptr;
