@@ -86,6 +86,26 @@ CDuiMenu* HoverSubMenu(CDuiMenu* menu, const char16_t* name) {
   return item->GetSubMenu();
 }
 
+// The main window of `mode` with the quote probe, built and shown as the
+// start-up chain shows it (`main` is null when it could not be built).
+struct ShownMainWindow {
+  explicit ShownMainWindow(int mode) : main(scene.Build(mode)) {
+    if (!main) return;
+    scene.Show(main);
+    t::PumpUntilIdle();
+  }
+  MainWindowScene scene{{"probe_quote", ""}};
+  CTQMainDlg* main;
+};
+
+// Clicks the item `name` of an open menu; false when the menu has none.
+bool ChooseItem(CDuiMenu* menu, const char16_t* name) {
+  CControlBase* item = menu->GetControlByName(name);
+  if (!item) return false;
+  ClickCentre(menu->m_hWnd, item);
+  return true;
+}
+
 struct ModeCase {
   int mode;          // the window's mode
   const char16_t* item;
@@ -95,18 +115,14 @@ struct ModeCase {
 class TitleModeMenu : public ::testing::TestWithParam<ModeCase> {};
 
 TEST_P(TitleModeMenu, AChosenModeEndsTheWindowForItsRebuild) {
-  MainWindowScene scene({"probe_quote", ""});
-  CTQMainDlg* main = scene.Build(GetParam().mode);
+  ShownMainWindow window(GetParam().mode);
+  CTQMainDlg* main = window.main;
   ASSERT_NE(main, nullptr);
-  scene.Show(main);
-  t::PumpUntilIdle();
   CDuiMenu* menu = OpenTitleMenu(main, u"dlg.mode.btn");
   ASSERT_NE(menu, nullptr);
   // The window's own mode is marked.
   EXPECT_EQ(MarkedItems(menu, kModeItems), std::vector<CString>{kModeItems.begin()[GetParam().mode]});
-  CControlBase* item = menu->GetControlByName(GetParam().item);
-  ASSERT_NE(item, nullptr);
-  ClickCentre(menu->m_hWnd, item);
+  ASSERT_TRUE(ChooseItem(menu, GetParam().item));
   EXPECT_EQ(main->GetNextMode(), GetParam().chosen);
   EXPECT_EQ(main->RunModalLoop(), IDOK);
 }
@@ -117,17 +133,13 @@ INSTANTIATE_TEST_SUITE_P(Modes, TitleModeMenu,
                                            ModeCase{CTQMainDlg::kModeLite, u"menuitem_mode.single.line.mode", 1}));
 
 TEST(TitlePageMenu, TheSingleLineWindowShowsTheChosenPage) {
-  MainWindowScene scene({"probe_quote", ""});
-  CTQMainDlg* main = scene.Build(CTQMainDlg::kModeSingleLine);
+  ShownMainWindow window(CTQMainDlg::kModeSingleLine);
+  CTQMainDlg* main = window.main;
   ASSERT_NE(main, nullptr);
-  scene.Show(main);
-  t::PumpUntilIdle();
   CDuiMenu* menu = OpenTitleMenu(main, u"dlg.split.btn");
   ASSERT_NE(menu, nullptr);
   EXPECT_EQ(MarkedItems(menu, kPageItems), std::vector<CString>{u"menuitem_split.1"});
-  CControlBase* item = menu->GetControlByName(u"menuitem_split.3");
-  ASSERT_NE(item, nullptr);
-  ClickCentre(menu->m_hWnd, item);
+  ASSERT_TRUE(ChooseItem(menu, u"menuitem_split.3"));
   // The page shown now is the one marked.
   menu = OpenTitleMenu(main, u"dlg.split.btn");
   ASSERT_NE(menu, nullptr);
@@ -147,11 +159,9 @@ TEST(TitlePageMenu, TheSingleLineWindowShowsTheChosenPage) {
 // The main menu's window-mode and page lists mark the mode and the page the
 // window shows, the page also after the toolbar chose another one.
 TEST(MainMenu, MarksTheWindowsModeAndPage) {
-  MainWindowScene scene({"probe_quote", ""});
-  CTQMainDlg* main = scene.Build(CTQMainDlg::kModeNormal);
+  ShownMainWindow window(CTQMainDlg::kModeNormal);
+  CTQMainDlg* main = window.main;
   ASSERT_NE(main, nullptr);
-  scene.Show(main);
-  t::PumpUntilIdle();
   CControlBase* page5 = FindDialogControl(main, u"toolbar.split.05");
   ASSERT_NE(page5, nullptr);
   ClickCentre(main->m_hWnd, page5);
@@ -192,10 +202,9 @@ void DragScreen(POINT from, int dx, int dy) {
 // The borderless main window is moved by its title bar, sized by its edges,
 // and a double click on its title bar maximises and restores it.
 TEST(TitleBar, MovesSizesAndMaximisesTheWindow) {
-  MainWindowScene scene({"probe_quote", ""});
-  CTQMainDlg* main = scene.Build(CTQMainDlg::kModeNormal);
+  ShownMainWindow window(CTQMainDlg::kModeNormal);
+  CTQMainDlg* main = window.main;
   ASSERT_NE(main, nullptr);
-  scene.Show(main);
   HWND hwnd = main->m_hWnd;
   if (::IsZoomed(hwnd)) main->ShowWindow(SW_RESTORE);
   ::SetWindowPos(hwnd, nullptr, 100, 80, 1100, 700, SWP_NOZORDER);
