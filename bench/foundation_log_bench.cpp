@@ -63,33 +63,40 @@ CString LineText(int n) {
   return text;
 }
 
-// The floor: `linesPerThread` lines from each of eight threads, each line
+// The floor's file: a file kept open in a throw-away folder, each line
 // stamped and formatted as the log formats it and written with one fwrite.
-// Seconds taken, the final flush included.
-double FloorSeconds(std::int64_t linesPerThread) {
+struct FloorFile {
+  FloorFile() {
+    file = std::fopen((folder.path + "/floor.LOG").c_str(), "ab");
+    if (!file) std::abort();
+  }
+  ~FloorFile() { std::fclose(file); }
+  void Write(const CString& text, char16_t level) const {
+    SYSTEMTIME st;
+    GetLocalTime(&st);
+    CString line;
+    line.Format(u"%04d/%02d/%02d %02d:%02d:%02d %03d = %c = %s\r\n", st.wYear, st.wMonth, st.wDay, st.wHour,
+                st.wMinute, st.wSecond, st.wMilliseconds, level, text.GetString());
+    std::fwrite(line.GetString(), sizeof(char16_t), static_cast<std::size_t>(line.GetLength()), file);
+  }
   TempFolder folder;
-  FILE* file = std::fopen((folder.path + "/floor.LOG").c_str(), "ab");
-  if (!file) std::abort();
+  FILE* file = nullptr;
+};
+
+// The floor: `linesPerThread` lines from each of eight threads into one
+// floor file. Seconds taken, the final flush included.
+double FloorSeconds(std::int64_t linesPerThread) {
+  const FloorFile floor;
   const Clock::time_point start = Clock::now();
   std::vector<std::thread> threads;
   for (int t = 0; t < kThreads; ++t) {
-    threads.emplace_back([file, linesPerThread] {
-      for (std::int64_t n = 0; n < linesPerThread; ++n) {
-        const CString text = LineText(static_cast<int>(n));
-        SYSTEMTIME st;
-        GetLocalTime(&st);
-        CString line;
-        line.Format(u"%04d/%02d/%02d %02d:%02d:%02d %03d = %c = %s\r\n", st.wYear, st.wMonth, st.wDay,
-                    st.wHour, st.wMinute, st.wSecond, st.wMilliseconds, u'I', text.GetString());
-        std::fwrite(line.GetString(), sizeof(char16_t), static_cast<std::size_t>(line.GetLength()), file);
-      }
+    threads.emplace_back([&floor, linesPerThread] {
+      for (std::int64_t n = 0; n < linesPerThread; ++n) floor.Write(LineText(static_cast<int>(n)), u'I');
     });
   }
   for (std::thread& thread : threads) thread.join();
-  std::fflush(file);
-  const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
-  std::fclose(file);
-  return seconds;
+  std::fflush(floor.file);
+  return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
 void BM_LogLinesFromThreads(benchmark::State& state) {
@@ -125,9 +132,7 @@ BENCHMARK(BM_LogLinesFromThreads)->Threads(kThreads)->UseRealTime();
 // times per line.
 void BM_LogLoneLine(benchmark::State& state) {
   CLog_File& log = *Shared().log;
-  TempFolder folder;
-  FILE* file = std::fopen((folder.path + "/floor.LOG").c_str(), "ab");
-  if (!file) std::abort();
+  const FloorFile floor;
   Clock::duration logTime{}, floorTime{};
   int n = 0;
   for (auto _ : state) {
@@ -137,18 +142,12 @@ void BM_LogLoneLine(benchmark::State& state) {
     log.Write(text, 2);
     log.Flush(60000);
     const Clock::time_point t1 = Clock::now();
-    SYSTEMTIME st;
-    GetLocalTime(&st);
-    CString line;
-    line.Format(u"%04d/%02d/%02d %02d:%02d:%02d %03d = %c = %s\r\n", st.wYear, st.wMonth, st.wDay,
-                st.wHour, st.wMinute, st.wSecond, st.wMilliseconds, u'W', text.GetString());
-    std::fwrite(line.GetString(), sizeof(char16_t), static_cast<std::size_t>(line.GetLength()), file);
-    std::fflush(file);
+    floor.Write(text, u'W');
+    std::fflush(floor.file);
     const Clock::time_point t2 = Clock::now();
     logTime += t1 - t0;
     floorTime += t2 - t1;
   }
-  std::fclose(file);
   const double iterations = static_cast<double>(state.iterations());
   const auto us = [](Clock::duration d) { return std::chrono::duration<double, std::micro>(d).count(); };
   state.counters["log_us"] = us(logTime) / iterations;
