@@ -1,8 +1,10 @@
 #include "platform/testing/ui_test_support.h"
 
 #include <chrono>
+#include <thread>
 
 #include "platform/backend/headless/headless_backend.h"
+#include "platform/base/threads.h"
 #include "platform/mfc/wnd.h"
 #include "platform/user/input.h"
 #include "platform/user/message_queue.h"
@@ -55,6 +57,24 @@ std::uint64_t GetMessageEmptyPasses() { return user::GetMessageEmptyPasses(); }
 
 FrozenClock::FrozenClock() { user::FreezeClock(true); }
 FrozenClock::~FrozenClock() { user::FreezeClock(false); }
+
+ClockMover::ClockMover(DWORD stepMs) {
+  const DWORD owner = GetCurrentThreadId();
+  thread_ = std::thread([this, owner, stepMs] {
+    // The pause only paces the steps; no test depends on its length.
+    constexpr auto kPace = std::chrono::milliseconds(1);
+    while (!done_) {
+      AdvanceTime(stepMs);
+      PostThreadMessageW(owner, WM_NULL, 0, 0);
+      std::this_thread::sleep_for(kPace);
+    }
+  });
+}
+
+ClockMover::~ClockMover() {
+  done_ = true;
+  thread_.join();
+}
 
 int AdvanceTimeAndPump(DWORD milliseconds) {
   AdvanceTime(milliseconds);

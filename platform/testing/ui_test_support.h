@@ -3,9 +3,11 @@
 // window state read back in one piece.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/base/wintypes.h"
@@ -47,6 +49,23 @@ class FrozenClock {
   ~FrozenClock();
   FrozenClock(const FrozenClock&) = delete;
   FrozenClock& operator=(const FrozenClock&) = delete;
+};
+
+// While one lives, a thread of its own moves the window system's clock
+// `stepMs` at a time and wakes the creating thread's queue after each
+// step, so that a modal loop the test runs on that thread sees its timers
+// come due (with a FrozenClock, only this moves them). The destructor stops
+// and joins the thread.
+class ClockMover {
+ public:
+  explicit ClockMover(DWORD stepMs);
+  ~ClockMover();
+  ClockMover(const ClockMover&) = delete;
+  ClockMover& operator=(const ClockMover&) = delete;
+
+ private:
+  std::atomic<bool> done_{false};
+  std::thread thread_;
 };
 
 POINT ClientToScreenPoint(HWND hwnd, POINT client);

@@ -175,19 +175,11 @@ TEST(Shutdown, FinishesThenReleasesInOrder) {
 TEST(Shutdown, AStartUpThatFailedEarlyFindsNothingToStop) {
   apptest::ModuleFolder modules;
   t::FrozenClock clock;
-  std::atomic<bool> done{false};
-  const DWORD uiThread = ::GetCurrentThreadId();
-  std::thread mover([&] {
-    while (!done) {
-      t::AdvanceTime(100);
-      ::PostThreadMessageW(uiThread, WM_NULL, 0, 0);
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-  });
   CloseDlg dialog;
-  EXPECT_EQ(dialog.DoModal(), IDCANCEL);
-  done = true;
-  mover.join();
+  {
+    const t::ClockMover mover(100);
+    EXPECT_EQ(dialog.DoModal(), IDCANCEL);
+  }
   EXPECT_TRUE(ReadUseTimeNote(u"EndTime").IsEmpty());
 }
 

@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <chrono>
+#include <optional>
 #include <thread>
 
 #include "app/login/login_links.h"
@@ -35,15 +35,7 @@ TEST_F(LoginDialogTest, EndsOnlyAfterTheUpdateEnded) {
 // and its handler gone from the framework.
 TEST_F(LoginDialogTest, TheModalRunEndsSignedIn) {
   ASSERT_TRUE(SaveLoginSettings(kLoginWayPassword, kMobile, u"s3cret", false));
-  std::atomic<bool> done{false};
-  const DWORD ui = ::GetCurrentThreadId();
-  std::thread mover([&] {
-    while (!done) {
-      t::AdvanceTime(50);
-      ::PostThreadMessageW(ui, WM_NULL, 0, 0);
-      std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-  });
+  std::optional<t::ClockMover> mover(std::in_place, 50);
   // Plays the quote module: once the login is recorded, the update ends.
   const UINT_PTR timer = ::SetTimer(nullptr, 0, 100, [](HWND, UINT, UINT_PTR, DWORD) {
     DuiSystem* dui = DuiSystem::GetInstancePtr();
@@ -58,8 +50,7 @@ TEST_F(LoginDialogTest, TheModalRunEndsSignedIn) {
   });
   const INT_PTR result = RunLoginDialog();
   ::KillTimer(nullptr, timer);
-  done = true;
-  mover.join();
+  mover.reset();
   EXPECT_EQ(result, CDuiDialogLogin::kEndSignedIn);
   EXPECT_EQ(scene_->Dui().GetDuiDialogCount(), 0);
   EXPECT_EQ(scene_->Dui().GetDuiHandlerCount(), 0);

@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <filesystem>
+#include <optional>
 #include <thread>
 
 #include "api/member_login.h"
@@ -150,18 +151,10 @@ class SignInDriver {
     Act() = std::move(act);
     Step() = 0;
     timer_ = ::SetTimer(nullptr, 0, 100, &Tick);
-    const DWORD ui = ::GetCurrentThreadId();
-    mover_ = std::thread([this, ui] {
-      while (!done_) {
-        t::AdvanceTime(50);
-        ::PostThreadMessageW(ui, WM_NULL, 0, 0);
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-      }
-    });
+    mover_.emplace(50);
   }
   ~SignInDriver() {
-    done_ = true;
-    mover_.join();
+    mover_.reset();
     ::KillTimer(nullptr, timer_);
   }
 
@@ -185,8 +178,7 @@ class SignInDriver {
     }
   }
   UINT_PTR timer_ = 0;
-  std::atomic<bool> done_{false};
-  std::thread mover_;
+  std::optional<t::ClockMover> mover_;
 };
 
 // Runs `seen` on the UI thread right after the dialog took in the notice

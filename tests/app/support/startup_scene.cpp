@@ -3,11 +3,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <atomic>
-#include <chrono>
 #include <cstdlib>
 #include <fstream>
-#include <thread>
 
 #include "api/server_lists.h"
 #include "app/module/module_host.h"
@@ -74,19 +71,8 @@ StartupHooks StartupChainFixture::Hooks(int failStep) {
 
 BOOL StartupChainFixture::Run(CTQApp& app) {
   t::FrozenClock clock;
-  std::atomic<bool> done{false};
-  const DWORD uiThread = ::GetCurrentThreadId();
-  std::thread mover([&] {
-    while (!done) {
-      t::AdvanceTime(50);
-      ::PostThreadMessageW(uiThread, WM_NULL, 0, 0);
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-  });
-  const BOOL result = app.InitInstance();
-  done = true;
-  mover.join();
-  return result;
+  const t::ClockMover mover(50);
+  return app.InitInstance();
 }
 
 }  // namespace apptest
