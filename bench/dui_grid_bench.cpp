@@ -30,6 +30,7 @@
 #include <malloc.h>
 #include <memory>
 #include <random>
+#include <string_view>
 #include <vector>
 
 #include "dui/advanced/grid_ctrl.h"
@@ -171,10 +172,12 @@ void DrawPlainStrings(Table& table) {
   for (int r = rows.first; r <= rows.last; ++r) {
     const GridRow* row = grid.GetRowInfo(r);
     const int top = kHeaderHeight + (r - rows.first) * kRowHeight;
-    for (const GridCell& cell : row->cells) {
-      const Gdiplus::RectF rect(static_cast<Gdiplus::REAL>(cell.rect.left), static_cast<Gdiplus::REAL>(top),
-                                static_cast<Gdiplus::REAL>(cell.rect.Width()), static_cast<Gdiplus::REAL>(kRowHeight));
-      graphics.DrawString(cell.title.GetString(), cell.title.GetLength(), grid.GetContentFont(), rect, &format, &brush);
+    for (size_t c = 0; c < row->cells.size(); ++c) {
+      const CRect& column = grid.GetColumnInfo(static_cast<int>(c))->rect;
+      const Gdiplus::RectF rect(static_cast<Gdiplus::REAL>(column.left), static_cast<Gdiplus::REAL>(top),
+                                static_cast<Gdiplus::REAL>(column.Width()), static_cast<Gdiplus::REAL>(kRowHeight));
+      const std::u16string_view title = row->cells[c].title.View();
+      graphics.DrawString(title.data(), static_cast<INT>(title.size()), grid.GetContentFont(), rect, &format, &brush);
     }
   }
 }
@@ -232,7 +235,7 @@ void BM_GridSortNumbers(benchmark::State& state) {
   CDuiGridCtrl& grid = *table.grid;
   std::vector<double> keys;
   keys.reserve(static_cast<size_t>(table.rowCount));
-  for (int r = 0; r < table.rowCount; ++r) keys.push_back(_wtof(grid.GetSubItem(r, kSortColumn)->title.GetString()));
+  for (int r = 0; r < table.rowCount; ++r) keys.push_back(_wtof(grid.GetSubItem(r, kSortColumn)->title.Get().GetString()));
   int sortState = CDuiGridCtrl::kSortAscending;
   double sorting = 0;
   for (auto _ : state) {

@@ -7,9 +7,10 @@
 // left columns can stay fixed while the rest scrolls, and long tables split
 // into pages with a small pager and the page-number popup (CPopupPageNum).
 //
-// Files: grid_ctrl.h (records and class), grid_model.cpp (attributes, XML,
-// columns, rows, cells, layout), grid_draw.cpp (the frame), grid_input.cpp
-// (mouse, keys, wheel, messages, tips, paging), grid_sort.cpp (sorting).
+// Files: grid_ctrl.h (records and class), grid_cell.h/.cpp (the cell
+// record), grid_model.cpp (attributes, XML, columns, rows, cells, layout),
+// grid_draw.cpp (the frame), grid_input.cpp (mouse, keys, wheel, messages,
+// tips, paging), grid_sort.cpp (sorting).
 // The rules shared with the list and the tree are in row_engine.h.
 //
 // Filling from outside: the quote and trading plug-in modules are built
@@ -41,6 +42,7 @@
 #include <vector>
 
 #include "dui/advanced/dlg_popup.h"
+#include "dui/advanced/grid_cell.h"
 #include "dui/advanced/row_engine.h"
 #include "dui/controls/dui_panel.h"
 #include "dui/core/color_object.h"
@@ -64,173 +66,6 @@ struct GridColumn {
   BOOL autoWidth = FALSE;              // the width given was not positive
 };
 
-// A text most cells leave empty (the second line, the link and its
-// action): only a null pointer until it is set, so a table of plain
-// numbers does not pay for three empty strings per cell. Reads as the
-// CString it holds; assigning an empty text frees it again.
-class GridCellText {
- public:
-  GridCellText() = default;
-  GridCellText(const CString& text) { *this = text; }
-  GridCellText(const GridCellText& other) : GridCellText(other.Get()) {}
-  GridCellText(GridCellText&&) noexcept = default;
-  GridCellText& operator=(const GridCellText& other) { return *this = other.Get(); }
-  GridCellText& operator=(GridCellText&&) noexcept = default;
-  GridCellText& operator=(const CString& text) {
-    if (text.IsEmpty()) {
-      text_.reset();
-    } else if (text_) {
-      text_->text = text;
-      text_->width = -1;
-    } else {
-      text_ = std::make_unique<Held>(text);
-    }
-    return *this;
-  }
-  GridCellText& operator=(LPCWSTR text) { return *this = CString(text); }
-
-  const CString& Get() const { return text_ ? text_->text : Nothing(); }
-  operator const CString&() const { return Get(); }
-  bool IsEmpty() const { return !text_; }
-  int GetLength() const { return Get().GetLength(); }
-  LPCWSTR GetString() const { return Get().GetString(); }
-  friend bool operator==(const GridCellText& a, const CString& b) { return a.Get() == b; }
-
-  // The grid's note of the text's width in the content font: -1 until
-  // recorded for this text (an empty text is 0 wide).
-  int GetWidth() const { return text_ ? text_->width : 0; }
-  void SetWidth(int width) const {
-    if (text_) text_->width = width;
-  }
-
- private:
-  struct Held {
-    explicit Held(const CString& from) : text(from) {}
-    CString text;
-    int width = -1;
-  };
-  static const CString& Nothing() {
-    static const CString empty;
-    return empty;
-  }
-  std::unique_ptr<Held> text_;
-};
-
-// A cell's title: reads as the CString it holds. It also keeps what the
-// grid works out from the text, so that neither a sort nor a frame repeats
-// that work for a title that did not change: the number the numeric sort
-// reads from it and its width in the content font. Any new text forgets
-// both.
-class GridCellTitle {
- public:
-  // What the numeric sort found in the text (see grid_sort.cpp).
-  struct Number {
-    double value = 0;    // the leading number of the text without noise
-    bool numeric = true; // only number characters besides the noise
-    bool noisy = false;  // holds characters the sort leaves out
-    // The layout of the text without noise when it is a plain number (a
-    // sign, digits and a point; 0 for any other text): two plain texts
-    // with equal values and layouts are the same text.
-    std::uint16_t shape = 0;
-  };
-
-  GridCellTitle() = default;
-  GridCellTitle(const CString& text) : text_(text) {}
-  GridCellTitle(LPCWSTR text) : text_(text) {}
-  GridCellTitle& operator=(const CString& text) {
-    text_ = text;
-    Forget();
-    return *this;
-  }
-  GridCellTitle& operator=(CString&& text) {
-    text_ = std::move(text);
-    Forget();
-    return *this;
-  }
-  GridCellTitle& operator=(LPCWSTR text) { return *this = CString(text); }
-
-  const CString& Get() const { return text_; }
-  operator const CString&() const { return text_; }
-  bool IsEmpty() const { return text_.IsEmpty(); }
-  int GetLength() const { return text_.GetLength(); }
-  LPCWSTR GetString() const { return text_.GetString(); }
-  std::u16string_view View() const { return text_.View(); }
-  friend bool operator==(const GridCellTitle& a, const CString& b) { return a.text_ == b; }
-
-  // The grid's notes on the text: the number (false until recorded) and
-  // the width in the content font (-1 until recorded).
-  bool GetNumber(Number& number) const {
-    if (!(notes_ & kNumberKnown)) return false;
-    number.value = number_;
-    number.numeric = (notes_ & kNumeric) != 0;
-    number.noisy = (notes_ & kNoisy) != 0;
-    number.shape = shape_;
-    return true;
-  }
-  void SetNumber(const Number& number) const {
-    number_ = number.value;
-    shape_ = number.shape;
-    notes_ = static_cast<unsigned char>(kNumberKnown | (number.numeric ? kNumeric : 0) | (number.noisy ? kNoisy : 0));
-  }
-  int GetWidth() const { return width_; }
-  void SetWidth(int width) const { width_ = width; }
-
- private:
-  static constexpr unsigned char kNumberKnown = 1;
-  static constexpr unsigned char kNumeric = 2;
-  static constexpr unsigned char kNoisy = 4;
-  void Forget() {
-    notes_ = 0;
-    width_ = -1;
-  }
-  // The notes first: the sort reads them for every row, the text seldom.
-  mutable double number_ = 0;
-  mutable int width_ = -1;
-  mutable unsigned char notes_ = 0;
-  mutable std::uint16_t shape_ = 0;
-  CString text_;
-};
-
-// The controls hosted in a cell; a cell hosting none holds a null pointer.
-class GridCellControls {
- public:
-  using value_type = DuiWeakRef<CControlBase>;
-  bool empty() const { return !list_ || list_->empty(); }
-  size_t size() const { return list_ ? list_->size() : 0; }
-  value_type* begin() { return list_ ? list_->data() : nullptr; }
-  value_type* end() { return list_ ? list_->data() + list_->size() : nullptr; }
-  const value_type* begin() const { return list_ ? list_->data() : nullptr; }
-  const value_type* end() const { return list_ ? list_->data() + list_->size() : nullptr; }
-  template <typename... Args>
-  value_type& emplace_back(Args&&... args) {
-    if (!list_) list_ = std::make_unique<std::vector<value_type>>();
-    return list_->emplace_back(std::forward<Args>(args)...);
-  }
-
- private:
-  std::unique_ptr<std::vector<value_type>> list_;
-};
-
-// Fields that most cells leave unset come last and cost a pointer each.
-struct GridCell {
-  CRect rect;                          // content coordinates
-  GridCellTitle title;                 // first line and sort key
-  int imageIndex = -1;                 // frame of the control's image strip
-  int imageWidth = 0;
-  int imageHeight = 0;
-  Gdiplus::ARGB textColor = 0;         // 0: none
-  BOOL titleCut = FALSE;               // set by drawing
-  BOOL contentCut = FALSE;             // set by drawing
-  BOOL useTitleFont = FALSE;
-  int underline = 0;                   // 1: the underlined content font
-  GridCellText content;                // second line
-  GridCellText link;                   // shown instead of the title
-  GridCellText linkAction;             // queued when the cell is clicked
-  std::unique_ptr<Gdiplus::Image> image;
-  // Child controls hosted in the cell; the grid owns them as its children.
-  GridCellControls controls;
-};
-
 struct GridRow {
   CRect rect;                          // content coordinates
   CString id;
@@ -250,9 +85,9 @@ struct GridRow {
   Gdiplus::ARGB backColor = 0xFF000000;
   int hoverColumn = -1;                // cell last under the mouse or clicked
   std::vector<GridCell> cells;         // may be shorter than the columns
-  // The grid's layout pass that last placed rect, checkRect and the cells'
-  // rectangles: the grid places a row when it is next used, so a sort or an
-  // insert does not walk every row.
+  // The grid's layout pass that last placed rect and checkRect: the grid
+  // places a row when it is next used, so a sort or an insert does not walk
+  // every row.
   std::uint64_t laidOut = 0;
 };
 
@@ -331,6 +166,9 @@ class CDuiGridCtrl : public CDuiPanel, public IDuiPopupOwner {
                       int imageIndex = -1, Gdiplus::ARGB textColor = 0, const CString& imageFile = CString());
   GridCell* GetSubItem(int row, int column);
   GridRow* GetRowInfo(int row);
+  // A cell's rectangle in content coordinates: its column's across, its
+  // row's down (empty for a cell outside the table).
+  CRect GetCellRect(int row, int column) const;
   const GridColumn* GetColumnInfo(int column) const;
   int GetColumnCount() const { return static_cast<int>(m_vecColumns.size()); }
   int GetRowCount() const { return static_cast<int>(m_vecRows.size()); }
@@ -515,8 +353,7 @@ class CDuiGridCtrl : public CDuiPanel, public IDuiPopupOwner {
   int m_nFixedRowsRight = 0;
   BYTE m_bLayoutSuspended = 0;
   // Rows are placed lazily: a row whose laidOut is not the current pass is
-  // placed (row i at i x row height, cells under their columns) when next
-  // used. A pass is for one row height and row width; a change of either
+  // placed (row i at i x row height) when next used. A pass is for one row height and row width; a change of either
   // starts a new one. Rows placed in a pass numbered from
   // m_nChecksClearedPass on lose their check boxes' rectangles as a full
   // layout asks; others only when they moved.

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <string_view>
 
 #include "dui/advanced/grid_ctrl.h"
 #include "dui/controls/dui_scroll.h"
@@ -30,11 +31,16 @@ Gdiplus::RectF RectOf(int x, int y, int width, int height) {
                         static_cast<Gdiplus::REAL>(width), static_cast<Gdiplus::REAL>(height));
 }
 
+void DrawText(Gdiplus::Graphics& graphics, std::u16string_view text, const Gdiplus::Font& font,
+              const Gdiplus::RectF& rect, const Gdiplus::StringFormat& format, Gdiplus::ARGB color) {
+  if (text.empty() || rect.Width <= 0 || rect.Height <= 0) return;
+  Gdiplus::SolidBrush brush{Gdiplus::Color(color)};
+  graphics.DrawString(text.data(), static_cast<INT>(text.size()), &font, rect, &format, &brush);
+}
+
 void DrawText(Gdiplus::Graphics& graphics, const CString& text, const Gdiplus::Font& font, const Gdiplus::RectF& rect,
               const Gdiplus::StringFormat& format, Gdiplus::ARGB color) {
-  if (text.IsEmpty() || rect.Width <= 0 || rect.Height <= 0) return;
-  Gdiplus::SolidBrush brush{Gdiplus::Color(color)};
-  graphics.DrawString(text.GetString(), text.GetLength(), &font, rect, &format, &brush);
+  DrawText(graphics, text.View(), font, rect, format, color);
 }
 
 void FillBox(Gdiplus::Graphics& graphics, Gdiplus::ARGB color, int x, int y, int width, int height) {
@@ -45,21 +51,33 @@ void FillBox(Gdiplus::Graphics& graphics, Gdiplus::ARGB color, int x, int y, int
 // A cell text's width in `font` as the text layout gives it (its logical
 // extent, without the padding DrawString keeps on either side), rounded up:
 // what decides whether the cell cuts it. Measured once per text and noted
-// with it; a new text forgets the note, the grid forgets them all when its
-// content font changes. An empty text is 0 wide without measuring.
-template <typename Text>
-int NotedWidth(const Gdiplus::Graphics& graphics, const Gdiplus::Font& font, const Text& text) {
-  int width = text.GetWidth();
-  if (width >= 0) return width;
-  width = 0;
-  if (!text.IsEmpty()) {
-    Gdiplus::StringFormat format(Gdiplus::StringFormat::GenericTypographic());
-    format.SetFormatFlags(Gdiplus::StringFormatFlagsNoWrap | Gdiplus::StringFormatFlagsMeasureTrailingSpaces);
-    Gdiplus::RectF box;
-    graphics.MeasureString(text.GetString(), text.GetLength(), &font, Gdiplus::PointF(0, 0), &format, &box);
-    width = static_cast<int>(std::ceil(box.Width));
+// with it (TitleWidth, ContentWidth); a new text forgets the note, the grid
+// forgets them all when its content font changes. An empty text is 0 wide
+// without measuring.
+int MeasuredWidth(const Gdiplus::Graphics& graphics, const Gdiplus::Font& font, std::u16string_view text) {
+  if (text.empty()) return 0;
+  Gdiplus::StringFormat format(Gdiplus::StringFormat::GenericTypographic());
+  format.SetFormatFlags(Gdiplus::StringFormatFlagsNoWrap | Gdiplus::StringFormatFlagsMeasureTrailingSpaces);
+  Gdiplus::RectF box;
+  graphics.MeasureString(text.data(), static_cast<INT>(text.size()), &font, Gdiplus::PointF(0, 0), &format, &box);
+  return static_cast<int>(std::ceil(box.Width));
+}
+
+int TitleWidth(const Gdiplus::Graphics& graphics, const Gdiplus::Font& font, const GridCellTitle& title) {
+  int width = title.GetWidth();
+  if (width < 0) {
+    width = MeasuredWidth(graphics, font, title.View());
+    title.SetWidth(width);
   }
-  text.SetWidth(width);
+  return width;
+}
+
+int ContentWidth(const Gdiplus::Graphics& graphics, const Gdiplus::Font& font, const GridCell& cell) {
+  int width = cell.GetContentWidth();
+  if (width < 0) {
+    width = MeasuredWidth(graphics, font, cell.GetContent().View());
+    cell.SetContentWidth(width);
+  }
   return width;
 }
 
@@ -296,24 +314,27 @@ void CDuiGridCtrl::DrawRow(Gdiplus::Graphics& graphics, int r, int top, int draw
   for (size_t i = 0; i < row.cells.size() && i < m_vecColumns.size(); ++i) {
     GridCell& cell = row.cells[i];
     const GridColumn& column = m_vecColumns[i];
-    const bool twoLines = !cell.content.IsEmpty() && cell.link.IsEmpty();
+    const CString& content = cell.GetContent();
+    const CString& link = cell.GetLink();
+    const bool twoLines = !content.IsEmpty() && link.IsEmpty();
     const int lineHeight = twoLines ? m_nRowHeight / 2 : m_nRowHeight;
     const int cellStart = x;
-    int width = i > 0 ? cell.rect.Width() : cell.rect.right - x;
+    int width = i > 0 ? column.rect.Width() : column.rect.right - x;
     if (x + width > drawWidth) width -= m_nScrollWidth;
     CRect text(x, top + 1, x + width, top + lineHeight - 1);
-    const int shown = drawPicture(cell.image.get(), cell.imageWidth, cell.imageHeight,
-                                  cell.image ? -1 : cell.imageIndex, text.left);
+    Gdiplus::Image* image = cell.GetImage();
+    const int shown = drawPicture(image, cell.GetImageWidth(), cell.GetImageHeight(),
+                                  image ? -1 : cell.GetImageIndex(), text.left);
     if (shown >= 0) text.left += shown + kRowImageGap;
 
     const Gdiplus::ARGB color = PickRowTextColor(hover, current, textColor, hoverColor, m_clrPush.GetColor(),
                                                  cell.textColor, row.hasTextColor ? row.textColor : 0);
-    cell.titleCut = text.Width() < NotedWidth(graphics, *m_pContentFont, cell.title);
-    cell.contentCut = text.Width() < NotedWidth(graphics, *m_pContentFont, cell.content);
-    CString first = cell.title;
+    cell.titleCut = text.Width() < TitleWidth(graphics, *m_pContentFont, cell.title);
+    cell.contentCut = text.Width() < ContentWidth(graphics, *m_pContentFont, cell);
+    std::u16string_view first = cell.title.View();
     Gdiplus::ARGB firstColor = color;
-    if (!cell.link.IsEmpty()) {
-      first = cell.link;
+    if (!link.IsEmpty()) {
+      first = link.View();
       firstColor = hover && row.hoverColumn == static_cast<int>(i) ? hoverColor
                    : cell.textColor                               ? cell.textColor
                                                                   : textColor;
@@ -322,15 +343,17 @@ void CDuiGridCtrl::DrawRow(Gdiplus::Graphics& graphics, int r, int top, int draw
     SetRowTextFormat(format, column.align == kGridAlignUnset ? m_uAlignment : column.align,
                      column.valign == kGridAlignUnset ? m_uVAlignment : column.valign, m_bWrap,
                      Gdiplus::StringTrimmingEllipsisCharacter);
-    const Gdiplus::Font& font = cell.useTitleFont ? *m_pTitleFont : cell.underline == 1 ? underlined : *m_pContentFont;
+    const Gdiplus::Font& font = cell.useTitleFont           ? *m_pTitleFont
+                                : cell.GetUnderline() == 1 ? underlined
+                                                           : *m_pContentFont;
     DrawText(graphics, first, font, RectOf(text.left, text.top, text.Width(), lineHeight - 2), format,
              cell.useTitleFont ? m_clrTitle.GetColor() : firstColor);
     if (twoLines)
-      DrawText(graphics, cell.content, *m_pContentFont,
+      DrawText(graphics, content, *m_pContentFont,
                RectOf(text.left, top + 1 + m_nRowHeight / 2 + 2, text.Width(), m_nRowHeight / 2 - 4), format, color);
     PlaceCellControls(cell, static_cast<int>(i), CRect(cellStart, top + 1, text.right, top + m_nRowHeight - 1),
                       drawWidth);
-    x = i == 0 ? cell.rect.right : x + cell.rect.Width();
+    x = i == 0 ? column.rect.right : x + column.rect.Width();
     if (static_cast<int>(i) + 1 == m_nFixedColumnCount) m_nFixedRowsRight = x;
   }
 
@@ -344,7 +367,7 @@ void CDuiGridCtrl::DrawRow(Gdiplus::Graphics& graphics, int r, int top, int draw
 }
 
 void CDuiGridCtrl::PlaceCellControls(GridCell& cell, int column, const CRect& area, int drawWidth) {
-  if (cell.controls.empty()) return;
+  if (cell.GetControls().empty()) return;
   const bool fixed = column < m_nFixedColumnCount;
   CRect place = area;
   if (place.right > drawWidth) place.right -= m_nScrollWidth;
@@ -352,7 +375,7 @@ void CDuiGridCtrl::PlaceCellControls(GridCell& cell, int column, const CRect& ar
   const bool inside = place.left >= m_rc.left && place.right <= m_rc.right &&
                       place.top >= m_rc.top + m_nHeaderHeight && place.bottom <= m_rc.bottom &&
                       (fixed || m_nFixedColumnCount <= 0 || place.left >= m_rc.left + m_nFixedHeaderRight);
-  for (const DuiWeakRef<CControlBase>& ref : cell.controls) {
+  for (const DuiWeakRef<CControlBase>& ref : cell.GetControls()) {
     CControlBase* control = ref;
     if (!control) continue;
     control->SetRect(place);

@@ -66,7 +66,8 @@ int CDuiGridCtrl::HitTestCell(int row, CPoint point) const {
   return RowHitTestFirst(
       static_cast<int>(std::min(record.cells.size(), m_vecColumns.size())),
       [&](int i) {
-        CRect rect = record.cells[static_cast<size_t>(i)].rect;
+        const CRect& across = m_vecColumns[static_cast<size_t>(i)].rect;
+        CRect rect(across.left, record.rect.top, across.right, record.rect.bottom);
         if (i == 0) rect.left = std::min<int>(rect.left + m_nLeftPos, rect.right);
         rect.OffsetRect(CellOffset(i));
         return rect;
@@ -106,14 +107,13 @@ void CDuiGridCtrl::UpdateCellTip(int row, int column) {
   if (!m_bGridTip) return;
   const GridCell* cell = GetSubItem(row, column);
   if (cell && cell->titleCut) ShowCellTip(row, column, cell->title);
-  else if (cell && cell->contentCut) ShowCellTip(row, column, cell->content);
+  else if (cell && cell->contentCut) ShowCellTip(row, column, cell->GetContent());
   else ClearCellTip();
 }
 
 void CDuiGridCtrl::ShowCellTip(int row, int column, const CString& text) {
-  const GridCell* cell = GetSubItem(row, column);
-  if (!cell) return;
-  CRect rect = cell->rect;
+  if (!GetSubItem(row, column)) return;
+  CRect rect = GetCellRect(row, column);
   rect.OffsetRect(CellOffset(column));
   m_tip.Show(*this, row, column, m_nScrollY, text, rect, m_nTipWidth);
 }
@@ -434,7 +434,7 @@ LRESULT CDuiGridCtrl::HandleControlMessage(UINT id, UINT msg, WPARAM wParam, LPA
     ShowPage(static_cast<int>(wParam));
   } else if (msg == CTRL_MSG_BUTTON_DOWN && id == m_uID && lParam != -1) {
     if (const GridCell* cell = GetSubItem(static_cast<int>(wParam), static_cast<int>(lParam)))
-      QueueRowLinkAction(*this, wParam, lParam, cell->linkAction);
+      QueueRowLinkAction(*this, wParam, lParam, cell->GetLinkAction());
   }
   return CDuiPanel::HandleControlMessage(id, msg, wParam, lParam);
 }

@@ -207,7 +207,7 @@ void CDuiGridCtrl::RebuildFonts() {
   for (const std::unique_ptr<GridRow>& row : m_vecRowStore) {
     for (const GridCell& cell : row->cells) {
       cell.title.SetWidth(-1);
-      cell.content.SetWidth(-1);
+      cell.SetContentWidth(-1);
     }
   }
 }
@@ -283,7 +283,7 @@ void CDuiGridCtrl::LoadCellControls(int row, int column, const DuiXmlNode& item)
     // Shown once the drawing has placed it in its cell.
     control->SetControlVisible(FALSE);
     AddControl(control);
-    cell->controls.emplace_back(control);
+    cell->AddControl(control);
   });
 }
 
@@ -340,8 +340,6 @@ void CDuiGridCtrl::LayoutColumns() {
     column.rect = CRect(x, 0, right, m_nHeaderHeight);
     x = right;
   }
-  // The cells take their columns' edges when their rows are next used.
-  NewLayoutPass(false);
 }
 
 int CDuiGridCtrl::GetTotalColumnWidth() {
@@ -425,29 +423,21 @@ int CDuiGridCtrl::InsertRow(int index, const CString& id, int imageIndex, Gdiplu
 
 GridCell* CDuiGridCtrl::PadCells(int row, int column, BOOL useTitleFont) {
   if (row < 0 || row >= GetRowCount() || column < 0 || column >= GetColumnCount()) return nullptr;
-  GridRow& record = PlacedRow(row);
+  GridRow& record = *m_vecRows[static_cast<size_t>(row)];
   // One allocation for the row's cells, not one growth step per cell.
   if (record.cells.capacity() < m_vecColumns.size()) record.cells.reserve(m_vecColumns.size());
-  while (static_cast<int>(record.cells.size()) <= column) {
-    const GridColumn& owner = m_vecColumns[record.cells.size()];
-    GridCell cell;
-    cell.rect = CRect(owner.rect.left, record.rect.top, owner.rect.right, record.rect.bottom);
-    cell.useTitleFont = useTitleFont;
-    record.cells.push_back(std::move(cell));
-  }
-  GridCell& cell = record.cells[static_cast<size_t>(column)];
-  const GridColumn& owner = m_vecColumns[static_cast<size_t>(column)];
-  cell.rect = CRect(owner.rect.left, record.rect.top, owner.rect.right, record.rect.bottom);
-  return &cell;
+  while (static_cast<int>(record.cells.size()) <= column)
+    record.cells.emplace_back().useTitleFont = useTitleFont != FALSE;
+  return &record.cells[static_cast<size_t>(column)];
 }
 
 void CDuiGridCtrl::SetCellImage(GridCell& cell, int imageIndex, const CString& imageFile) {
-  cell.imageIndex = imageIndex;
-  cell.imageWidth = 0;
-  cell.imageHeight = 0;
-  cell.image.reset();
-  if (!imageFile.IsEmpty()) LoadRowImageFile(imageFile, cell.image, cell.imageWidth, cell.imageHeight);
-  else TakeStripFrameSize(imageIndex, imageFile, cell.imageWidth, cell.imageHeight);
+  std::unique_ptr<Gdiplus::Image> image;
+  int width = 0;
+  int height = 0;
+  if (!imageFile.IsEmpty()) LoadRowImageFile(imageFile, image, width, height);
+  else TakeStripFrameSize(imageIndex, imageFile, width, height);
+  cell.SetImage(imageIndex, std::move(image), width, height);
 }
 
 BOOL CDuiGridCtrl::SetSubItem(int row, int column, const CString& title, const CString& content, BOOL useTitleFont,
@@ -455,9 +445,9 @@ BOOL CDuiGridCtrl::SetSubItem(int row, int column, const CString& title, const C
   GridCell* cell = PadCells(row, column, useTitleFont);
   if (!cell) return FALSE;
   cell->title = title;
-  cell->content = content;
+  cell->SetContent(content);
   cell->textColor = textColor;
-  cell->underline = underline;
+  cell->SetUnderline(underline);
   SetCellImage(*cell, imageIndex, imageFile);
   UpdateControl(TRUE);
   return TRUE;
@@ -467,8 +457,8 @@ BOOL CDuiGridCtrl::SetSubItemLink(int row, int column, const CString& link, cons
                                   int imageIndex, Gdiplus::ARGB textColor, const CString& imageFile) {
   GridCell* cell = PadCells(row, column, FALSE);
   if (!cell) return FALSE;
-  cell->link = link;
-  cell->linkAction = linkAction;
+  cell->SetLink(link);
+  cell->SetLinkAction(linkAction);
   cell->textColor = textColor;
   SetCellImage(*cell, imageIndex, imageFile);
   UpdateControl(TRUE);
@@ -485,6 +475,14 @@ GridCell* CDuiGridCtrl::GetSubItem(int row, int column) {
 GridRow* CDuiGridCtrl::GetRowInfo(int row) {
   if (row < 0 || row >= GetRowCount()) return nullptr;
   return &PlacedRow(row);
+}
+
+CRect CDuiGridCtrl::GetCellRect(int row, int column) const {
+  if (row < 0 || row >= GetRowCount() || column < 0 || column >= GetColumnCount()) return CRect();
+  const GridRow& record = PlacedRow(row);
+  if (column >= static_cast<int>(record.cells.size())) return CRect();
+  const CRect& across = m_vecColumns[static_cast<size_t>(column)].rect;
+  return CRect(across.left, record.rect.top, across.right, record.rect.bottom);
 }
 
 // ---- layout ------------------------------------------------------------------------------------------
@@ -532,8 +530,6 @@ GridRow& CDuiGridCtrl::PlacedRow(int index) const {
   const CRect rect(0, top, width, top + m_nRowHeight);
   if (row.laidOut < m_nChecksClearedPass || rect != row.rect) row.checkRect.SetRectEmpty();
   row.rect = rect;
-  for (size_t j = 0; j < row.cells.size() && j < m_vecColumns.size(); ++j)
-    row.cells[j].rect = CRect(m_vecColumns[j].rect.left, rect.top, m_vecColumns[j].rect.right, rect.bottom);
   row.laidOut = m_nLayoutPass;
   return row;
 }

@@ -203,17 +203,13 @@ GridCellTitle::Number NumberOf(const GridCellTitle& title) {
   number.numeric = makeup.numeric;
   number.noisy = makeup.noisy;
   number.shape = PlainShape(text);
-  if (text.empty()) {
-    number.value = 0;
-  } else if (!makeup.noisy) {
-    number.value = _wtof(title.GetString());
-  } else {
-    std::u16string stripped;
-    stripped.reserve(text.size());
-    for (const char16_t c : text)
-      if (!IsNumberNoise(c)) stripped += c;
-    number.value = stripped.empty() ? 0 : _wtof(stripped.c_str());
-  }
+  // The title's units are not terminated where they lie: the number is
+  // read from a terminated copy, noise left out.
+  std::u16string stripped;
+  stripped.reserve(text.size());
+  for (const char16_t c : text)
+    if (!IsNumberNoise(c)) stripped += c;
+  number.value = stripped.empty() ? 0 : _wtof(stripped.c_str());
   title.SetNumber(number);
   return number;
 }
@@ -330,7 +326,7 @@ void CDuiGridCtrl::OnTitleClicked(int column) {
 bool CDuiGridCtrl::ColumnHostsControls(int column) const {
   for (const GridRow* row : m_vecRows) {
     if (column >= static_cast<int>(row->cells.size())) continue;
-    for (const DuiWeakRef<CControlBase>& control : row->cells[static_cast<size_t>(column)].controls)
+    for (const DuiWeakRef<CControlBase>& control : row->cells[static_cast<size_t>(column)].GetControls())
       if (control) return true;
   }
   return false;
@@ -386,8 +382,8 @@ int CDuiGridCtrl::SortRowsByText(int column, int lo, int hi, bool ascending) {
   if (column < 0 || column >= GetColumnCount() || !SortRange(GetRowCount(), lo, hi)) return 0;
   SortByCells(
       {m_vecRowStore, m_vecRowPosition, m_vecRows}, column, lo, hi, ascending,
-      [](const GridCell& a, const GridCell& b) { return a.title.Get() < b.title.Get(); },
-      [](const GridCell& a, const GridCell& b) { return a.title.Get() == b.title.Get(); });
+      [](const GridCell& a, const GridCell& b) { return a.title.View() < b.title.View(); },
+      [](const GridCell& a, const GridCell& b) { return a.title.View() == b.title.View(); });
   NewLayoutPass(false);
   return 1;
 }

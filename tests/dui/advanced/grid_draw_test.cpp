@@ -174,7 +174,7 @@ TEST_F(GridDraw, CutFlagsFollowNewTextsColumnWidthsAndFonts) {
       {"a short title set", [&] { grid_->SetSubItem(0, 0, u"ok"); }, false, false},
       {"a long second line", [&] { grid_->SetSubItem(0, 0, u"ok", u"a second line far too long for sixty"); },
        false, true},
-      {"the second line emptied", [&] { grid_->GetSubItem(0, 0)->content = CString(); }, false, false},
+      {"the second line emptied", [&] { grid_->GetSubItem(0, 0)->SetContent(CString()); }, false, false},
       {"a font too large for the short title", [&] { grid_->SetFont(grid_->GetFontFace(), 60, 0); }, true, false},
   };
   for (const Step& s : steps) {

@@ -6,6 +6,7 @@
 #include <climits>
 #include <cstdlib>
 #include <functional>
+#include <iterator>
 #include <vector>
 
 #include "dui/controls/dui_scroll.h"
@@ -111,9 +112,9 @@ TEST_F(GridModel, SettersPadCellsAndKeepWhatTheyDoNotSet) {
   for (int j = 0; j < 2; ++j) {
     const GridCell& padded = row->cells[static_cast<size_t>(j)];
     EXPECT_TRUE(padded.title.IsEmpty());
-    EXPECT_EQ(padded.imageIndex, -1);
+    EXPECT_EQ(padded.GetImageIndex(), -1);
     EXPECT_TRUE(padded.useTitleFont) << "padding takes the call's title-font flag";
-    EXPECT_EQ(padded.rect, CRect(j * 50, 0, j * 50 + 50, 50));
+    EXPECT_EQ(grid_->GetCellRect(0, j), CRect(j * 50, 0, j * 50 + 50, 50));
   }
   ASSERT_TRUE(grid_->SetSubItemLink(0, 3, u"more", u"dlg:dlg_news"));
   EXPECT_FALSE(grid_->GetSubItem(0, 3)->useTitleFont) << "a link pads without the title font";
@@ -121,7 +122,63 @@ TEST_F(GridModel, SettersPadCellsAndKeepWhatTheyDoNotSet) {
   ASSERT_TRUE(grid_->SetSubItem(0, 2, u"again", CString(), FALSE));
   EXPECT_TRUE(grid_->GetSubItem(0, 2)->useTitleFont);
   ASSERT_TRUE(grid_->SetSubItem(0, 3, u"title", CString()));
-  EXPECT_EQ(grid_->GetSubItem(0, 3)->link, CString(u"more"));
+  EXPECT_EQ(grid_->GetSubItem(0, 3)->GetLink(), CString(u"more"));
+}
+
+TEST_F(GridModel, CellTextsOfEveryLengthReadBackAsTheRowsCellsGrowAndChange) {
+  // Short titles lie in the cell, longer ones in a block of their own, and
+  // second lines and links in a record only some cells have: each must read
+  // back whole after the row's cells are moved to a larger list (one more
+  // column, one more cell) and after being written over by a text of the
+  // other kind.
+  struct Case {
+    const char* what;
+    CString title;
+    CString content;
+    CString link;
+    CString action;
+  } cases[] = {
+      {"no text", u"", u"", u"", u""},
+      {"the longest title kept in the cell", u"1999.99", u"", u"", u""},
+      {"one unit longer", u"-1999.99", u"", u"", u""},
+      {"a long title and a second line", u"台積電 2330 半導體 上市", u"成交 1,234,567 張", u"", u""},
+      {"a link and its action", u"", u"", u"more", u"dlg:dlg_news"},
+  };
+  const int rows = static_cast<int>(std::size(cases));
+  Build("", Columns(1, 60));
+  for (int r = 0; r < rows; ++r) {
+    const Case& c = cases[r];
+    ASSERT_EQ(grid_->InsertRow(-1, u"row"), r);
+    if (c.link.IsEmpty()) ASSERT_TRUE(grid_->SetSubItem(r, 0, c.title, c.content));
+    else ASSERT_TRUE(grid_->SetSubItemLink(r, 0, c.link, c.action));
+  }
+  auto expectCell = [&](int r, const Case& c, const char* when) {
+    const GridCell* cell = grid_->GetSubItem(r, 0);
+    ASSERT_NE(cell, nullptr) << c.what << " " << when;
+    EXPECT_EQ(cell->title.Get(), c.title) << c.what << " " << when;
+    EXPECT_EQ(cell->title.GetLength(), c.title.GetLength()) << c.what << " " << when;
+    EXPECT_EQ(cell->GetContent(), c.content) << c.what << " " << when;
+    EXPECT_EQ(cell->GetLink(), c.link) << c.what << " " << when;
+    EXPECT_EQ(cell->GetLinkAction(), c.action) << c.what << " " << when;
+  };
+  for (int more = 1; more <= 3; ++more) {
+    grid_->InsertColumn(-1, u"more", 60);
+    for (int r = 0; r < rows; ++r) ASSERT_TRUE(grid_->SetSubItem(r, more, u"x"));
+  }
+  for (int r = 0; r < rows; ++r) expectCell(r, cases[r], "after the cells moved");
+  // Each title written over by the next one's (a long one over a short
+  // one and back), then restored.
+  for (int r = 0; r < rows; ++r) {
+    const CString& other = cases[(r + 1) % rows].title;
+    grid_->GetSubItem(r, 0)->title = other;
+    EXPECT_EQ(grid_->GetSubItem(r, 0)->title.Get(), other) << cases[r].what;
+    grid_->GetSubItem(r, 0)->title = cases[r].title;
+  }
+  for (int r = 0; r < rows; ++r) expectCell(r, cases[r], "after being written over");
+  // A second line taken away keeps a link, and the link's cell its action.
+  grid_->GetSubItem(4, 0)->SetContent(u"line");
+  grid_->GetSubItem(4, 0)->SetContent(CString());
+  expectCell(4, cases[4], "after a second line came and went");
 }
 
 TEST_F(GridModel, ItemsPastTheLastColumnStoreNothingAndHostNoControls) {
@@ -132,12 +189,12 @@ TEST_F(GridModel, ItemsPastTheLastColumnStoreNothingAndHostNoControls) {
                 "<row/>");
   const GridRow* first = grid_->GetRowInfo(0);
   ASSERT_EQ(first->cells.size(), 2u);
-  EXPECT_EQ(first->cells[1].controls.size(), 1u);
+  EXPECT_EQ(first->cells[1].GetControls().size(), 1u);
   EXPECT_NE(grid_->GetControlByName(u"in.b"), nullptr);
   EXPECT_EQ(grid_->GetControlByName(u"in.c"), nullptr);
   // A link item shows the link; its title is not stored.
   const GridCell* link = grid_->GetSubItem(1, 0);
-  EXPECT_EQ(link->link, CString(u"go"));
+  EXPECT_EQ(link->GetLink(), CString(u"go"));
   EXPECT_TRUE(link->title.IsEmpty());
   EXPECT_FALSE(link->useTitleFont);
   EXPECT_EQ(grid_->GetRowInfo(1)->check, 0);
@@ -158,15 +215,15 @@ TEST_F(GridModel, ImageFormsOfRowsAndCells) {
   EXPECT_EQ(row->imageHeight, 10);
   ASSERT_TRUE(row->rightImage);
   EXPECT_EQ(row->rightImageWidth, 7);
-  EXPECT_TRUE(row->cells[0].image);
-  EXPECT_EQ(row->cells[0].imageHeight, 9);
-  EXPECT_EQ(row->cells[1].imageIndex, 1);
-  EXPECT_EQ(row->cells[1].imageWidth, 12);
+  EXPECT_TRUE(row->cells[0].GetImage());
+  EXPECT_EQ(row->cells[0].GetImageHeight(), 9);
+  EXPECT_EQ(row->cells[1].GetImageIndex(), 1);
+  EXPECT_EQ(row->cells[1].GetImageWidth(), 12);
   // Pictures that do not load leave none, size 0, and a working grid.
   const GridRow* broken = grid_->GetRowInfo(1);
   EXPECT_FALSE(broken->image);
   EXPECT_EQ(broken->imageWidth, 0);
-  EXPECT_FALSE(broken->cells[0].image);
+  EXPECT_FALSE(broken->cells[0].GetImage());
   EXPECT_EQ(grid_->SetAttribute(u"img-check", u"missing.png", FALSE), E_FAIL);
   EXPECT_EQ(grid_->SetAttribute(u"img-check", u"4242", FALSE), E_FAIL) << "neither a PNG nor a BMP resource";
   EXPECT_EQ(grid_->SetAttribute(u"img-check", u"", FALSE), E_FAIL);
@@ -251,7 +308,7 @@ TEST_F(GridModel, RowsInsertedOneByOneStandWhereALayoutPutsThem) {
       EXPECT_EQ(row->rect, CRect(0, i * h, width, i * h + h)) << what << " row " << i;
       for (int j = 0; j < static_cast<int>(row->cells.size()); ++j) {
         const CRect& column = grid_->GetColumnInfo(j)->rect;
-        EXPECT_EQ(row->cells[static_cast<size_t>(j)].rect, CRect(column.left, i * h, column.right, i * h + h))
+        EXPECT_EQ(grid_->GetCellRect(i, j), CRect(column.left, i * h, column.right, i * h + h))
             << what << " row " << i << " cell " << j;
       }
     }

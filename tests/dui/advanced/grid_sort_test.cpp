@@ -244,7 +244,7 @@ TEST_F(GridSort, SortedRowsAndTheirCellsStandWhereTheirNewPlacesAre) {
       const GridRow* row = grid_->GetRowInfo(r);
       EXPECT_EQ(row->rect, CRect(0, r * 20, 400 - 10, r * 20 + 20)) << state << " row " << r;
       for (int j = 0; j < static_cast<int>(row->cells.size()); ++j)
-        EXPECT_EQ(row->cells[static_cast<size_t>(j)].rect, CRect(j * 60, r * 20, j * 60 + 60, r * 20 + 20))
+        EXPECT_EQ(grid_->GetCellRect(r, j), CRect(j * 60, r * 20, j * 60 + 60, r * 20 + 20))
             << state << " row " << r << " cell " << j;
     }
     // A click lands on the row now shown there.

@@ -58,10 +58,10 @@ class GridFixture : public ::testing::Test {
     EXPECT_NE(cell, nullptr) << row << "," << column;
     if (!cell) return CPoint();
     const CRect rc = grid_->GetRect();
+    const CRect place = grid_->GetCellRect(row, column);
     const int pageShift = grid_->IsPaging() ? (grid_->GetCurrentPage() - 1) * 10 * grid_->GetRowHeight() : 0;
-    return CPoint(rc.left + (cell->rect.left + cell->rect.right) / 2 - grid_->GetScrollX(),
-                  rc.top + grid_->GetHeaderHeight() + (cell->rect.top + cell->rect.bottom) / 2 - grid_->GetScrollY() -
-                      pageShift);
+    return CPoint(rc.left + (place.left + place.right) / 2 - grid_->GetScrollX(),
+                  rc.top + grid_->GetHeaderHeight() + (place.top + place.bottom) / 2 - grid_->GetScrollY() - pageShift);
   }
   // The middle of the title of column `column`.
   CPoint TitlePoint(int column) const {
