@@ -414,7 +414,8 @@ int StretchDIBits(HDC hdc, int xDest, int yDest, int destWidth, int destHeight, 
 COLORREF GetPixel(HDC hdc, int x, int y) {
   DeviceContext* dc = DCOrFail(hdc);
   if (!dc) return CLR_INVALID;
-  if (dc->kind == DeviceContext::Kind::Window) PrepareDC(dc);
+  DrawingLock lock;
+  if (dc->kind == DeviceContext::Kind::Window) PrepareDC(dc, lock);
   if (!dc->surface) return CLR_INVALID;
   POINT o = LogicalToSurfaceOffset(dc);
   int sx = x + o.x, sy = y + o.y;
@@ -430,7 +431,8 @@ COLORREF GetPixel(HDC hdc, int x, int y) {
 COLORREF SetPixel(HDC hdc, int x, int y, COLORREF color) {
   DeviceContext* dc = DCOrFail(hdc);
   if (!dc) return CLR_INVALID;
-  if (dc->kind == DeviceContext::Kind::Window) PrepareDC(dc);
+  DrawingLock lock;
+  if (dc->kind == DeviceContext::Kind::Window) PrepareDC(dc, lock);
   if (!dc->surface) return CLR_INVALID;
   POINT o = LogicalToSurfaceOffset(dc);
   int sx = x + o.x, sy = y + o.y;

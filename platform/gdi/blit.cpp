@@ -105,11 +105,13 @@ cairo_surface_t* ScaledSource(cairo_surface_t* src, int width, int height, int x
   return out;
 }
 
-cairo_surface_t* SourceSurface(HDC src, DeviceContext** out) {
+// The source DC's surface; `lock` covers a window's surface until the call
+// that reads it returns.
+cairo_surface_t* SourceSurface(HDC src, DeviceContext** out, DrawingLock& lock) {
   DeviceContext* s = LookupDC(src);
   *out = s;
   if (!s) return nullptr;
-  if (s->kind == DeviceContext::Kind::Window) PrepareDC(s);
+  if (s->kind == DeviceContext::Kind::Window) PrepareDC(s, lock);
   return s->surface;
 }
 
@@ -126,7 +128,8 @@ BOOL BlitSurface(DeviceContext* dst, int x, int y, int width, int height, cairo_
                  int srcWidth, int srcHeight, DWORD rop) {
   rop &= ~(NOMIRRORBITMAP | CAPTUREBLT);
   if (width == 0 || height == 0 || srcWidth == 0 || srcHeight == 0) return TRUE;
-  if (!PrepareDC(dst)) return TRUE;  // nothing visible
+  DrawingLock lock;
+  if (!PrepareDC(dst, lock)) return TRUE;  // nothing visible
   bool smooth = dst->state.stretchMode == HALFTONE;
   // Only destination pixels whose sample lies inside the source are written.
   int srcW = cairo_image_surface_get_width(src), srcH = cairo_image_surface_get_height(src);
@@ -198,7 +201,8 @@ BOOL PatBlt(HDC hdc, int x, int y, int width, int height, DWORD rop) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return FALSE;
   }
-  cairo_t* cr = PrepareDC(dc);
+  DrawingLock lock;
+  cairo_t* cr = PrepareDC(dc, lock);
   if (!cr || width == 0 || height == 0) return TRUE;
   RECT r = Normalized(x, y, width, height);
   if (rop == PATCOPY) {
@@ -226,8 +230,9 @@ BOOL StretchBlt(HDC dst, int x, int y, int width, int height, HDC src, int xSrc,
   if (!d) return FALSE;
   DWORD plain = rop & ~(NOMIRRORBITMAP | CAPTUREBLT);
   if (!RopUsesSource(plain)) return PatBlt(dst, x, y, width, height, plain);
+  DrawingLock lock;
   DeviceContext* s = nullptr;
-  cairo_surface_t* surface = SourceSurface(src, &s);
+  cairo_surface_t* surface = SourceSurface(src, &s, lock);
   if (!s) {
     SetLastError(ERROR_INVALID_HANDLE);
     return FALSE;
@@ -248,8 +253,9 @@ BOOL AlphaBlend(HDC dst, int x, int y, int width, int height, HDC src, int xSrc,
                 BLENDFUNCTION blend) {
   DeviceContext* d = DCOrFail(dst);
   if (!d) return FALSE;
+  DrawingLock lock;
   DeviceContext* s = nullptr;
-  cairo_surface_t* surface = SourceSurface(src, &s);
+  cairo_surface_t* surface = SourceSurface(src, &s, lock);
   if (!s) {
     SetLastError(ERROR_INVALID_HANDLE);
     return FALSE;
@@ -267,7 +273,7 @@ BOOL AlphaBlend(HDC dst, int x, int y, int width, int height, HDC src, int xSrc,
     return FALSE;
   }
   if (width == 0 || height == 0 || srcWidth == 0 || srcHeight == 0) return TRUE;
-  if (!PrepareDC(d)) return TRUE;
+  if (!PrepareDC(d, lock)) return TRUE;
   cairo_surface_t* scaled =
       ScaledSource(surface, width, height, xSrc, ySrc, srcWidth, srcHeight, d->state.stretchMode == HALFTONE);
   SurfacePixels in, out;
@@ -320,8 +326,9 @@ BOOL TransparentBlt(HDC dst, int x, int y, int width, int height, HDC src, int x
                     int srcHeight, UINT transparent) {
   DeviceContext* d = DCOrFail(dst);
   if (!d) return FALSE;
+  DrawingLock lock;
   DeviceContext* s = nullptr;
-  cairo_surface_t* surface = SourceSurface(src, &s);
+  cairo_surface_t* surface = SourceSurface(src, &s, lock);
   if (!s) {
     SetLastError(ERROR_INVALID_HANDLE);
     return FALSE;
@@ -331,7 +338,7 @@ BOOL TransparentBlt(HDC dst, int x, int y, int width, int height, HDC src, int x
     return FALSE;
   }
   if (!surface || width == 0 || height == 0 || srcWidth == 0 || srcHeight == 0) return TRUE;
-  if (!PrepareDC(d)) return TRUE;
+  if (!PrepareDC(d, lock)) return TRUE;
   SourceToSurface(s, xSrc, ySrc);
   cairo_surface_t* scaled = ScaledSource(surface, width, height, xSrc, ySrc, srcWidth, srcHeight, false);
   SurfacePixels in, out;
@@ -368,7 +375,8 @@ BOOL GradientFill(HDC hdc, PTRIVERTEX vertices, ULONG vertexCount, PVOID mesh, U
     SetLastError(ERROR_INVALID_PARAMETER);
     return FALSE;
   }
-  cairo_t* cr = PrepareDC(dc);
+  DrawingLock lock;
+  cairo_t* cr = PrepareDC(dc, lock);
   if (!cr) return TRUE;
   // Gradients come out opaque, whatever the vertices' alpha (see gdi.h).
   if (mode == GRADIENT_FILL_TRIANGLE) {

@@ -9,6 +9,7 @@
 #include "platform/gdi/draw_internal.h"
 #include "platform/user/screens.h"
 #include "platform/user/window.h"
+#include "platform/user/window_surface.h"
 
 namespace platform::gdi {
 namespace {
@@ -71,6 +72,9 @@ int CombineClip(DeviceContext* dc, cairo_region_t* with, int mode) {
 }  // namespace
 
 DeviceContext::~DeviceContext() {
+  // A DC released between BeginDcDrawing and EndDcDrawing (by the thread
+  // that began) must not leave the surfaces locked for good.
+  for (; drawingLocks > 0; --drawingLocks) platform::UnlockWindowSurfaces();
   for (auto& s : saved) ReleaseState(s, this);
   saved.clear();
   ReleaseState(state, this);
@@ -150,7 +154,18 @@ cairo_region_t* EffectiveClipSurface(DeviceContext* dc) {
 
 void RefreshWindowSurface(DeviceContext* dc);  // window_dc.cpp
 
-cairo_t* PrepareDC(DeviceContext* dc) {
+DrawingLock::~DrawingLock() {
+  if (held_) platform::UnlockWindowSurfaces();
+}
+
+void DrawingLock::Cover(const DeviceContext* dc) {
+  if (held_ || dc->kind != DeviceContext::Kind::Window) return;
+  platform::LockWindowSurfaces();
+  held_ = true;
+}
+
+cairo_t* PrepareDC(DeviceContext* dc, DrawingLock& lock) {
+  lock.Cover(dc);
   if (dc->kind == DeviceContext::Kind::Window) RefreshWindowSurface(dc);
   if (!dc->surface || !dc->cr) return nullptr;
   cairo_t* cr = dc->cr;
@@ -193,7 +208,13 @@ void MarkSurfaceDirty(cairo_surface_t* surface) { cairo_surface_mark_dirty(surfa
 bool BeginDcDrawing(HDC hdc, DcDrawing& out) {
   DeviceContext* dc = DCOrFail(hdc);
   if (!dc) return false;
-  cairo_t* cr = PrepareDC(dc);
+  // Held until EndDcDrawing: the caller draws on the context in between.
+  if (dc->kind == DeviceContext::Kind::Window) {
+    platform::LockWindowSurfaces();
+    ++dc->drawingLocks;
+  }
+  DrawingLock lock;
+  cairo_t* cr = PrepareDC(dc, lock);
   if (!cr) {
     // Nothing visible: hand out a context on a 1x1 scratch surface so callers
     // need no special case.
@@ -225,6 +246,10 @@ void EndDcDrawing(HDC hdc) {
   if (!dc) return;
   if (dc->surface) cairo_surface_flush(dc->surface);
   FinishDC(dc);
+  if (dc->drawingLocks > 0) {
+    --dc->drawingLocks;
+    platform::UnlockWindowSurfaces();
+  }
 }
 
 }  // namespace platform::gdi

@@ -134,6 +134,9 @@ struct DeviceContext final : GdiObject {
   RECT visible{0, 0, 0, 0};    // what may be drawn, surface pixels
   std::vector<RECT> excluded;  // window DCs: child or sibling windows cut out of `visible`
   const void* windowPixels = nullptr;  // window DCs: the pixels the surface wraps
+  // Window DCs: BeginDcDrawing calls that hold the window surfaces' lock
+  // until their EndDcDrawing (on the DC's thread).
+  int drawingLocks = 0;
 };
 
 DeviceContext* LookupDC(HDC hdc);
@@ -150,7 +153,9 @@ struct DcDrawing {
 // Resets the DC's cairo context for one drawing call: identity transform moved
 // to the DC's logical space, the DC's whole clip applied, operator OVER,
 // antialias default. False (and last error ERROR_INVALID_HANDLE) for a bad
-// DC. Pair every success with EndDcDrawing, which marks a window as drawn.
+// DC. Pair every success with EndDcDrawing, which marks a window as drawn;
+// on a window DC the window surfaces' lock is held from one to the other, so
+// nothing between them may send a message or wait for another thread.
 bool BeginDcDrawing(HDC hdc, DcDrawing& out);
 void EndDcDrawing(HDC hdc);
 

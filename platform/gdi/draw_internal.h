@@ -10,10 +10,28 @@ namespace platform::gdi {
 // Looks the DC up; on failure sets ERROR_INVALID_HANDLE.
 DeviceContext* DCOrFail(HDC hdc);
 
+// The window surfaces' lock (platform/user/window_surface.h) for one GDI
+// call: declared at the top of the call and handed to PrepareDC, which takes
+// the lock through it when the DC draws on a window; it is let go when the
+// call returns, after the call has marked the window drawn. A back end's
+// thread composing the surfaces meanwhile waits for the whole call.
+class DrawingLock {
+ public:
+  DrawingLock() = default;
+  ~DrawingLock();
+  DrawingLock(const DrawingLock&) = delete;
+  DrawingLock& operator=(const DrawingLock&) = delete;
+  // Takes the lock (once) when `dc` is a window DC.
+  void Cover(const DeviceContext* dc);
+
+ private:
+  bool held_ = false;
+};
+
 // The DC's cairo context ready for one GDI call: device clip applied, user
 // space = logical space, operator OVER, no antialiasing. Null when nothing
-// can be drawn (no surface, window gone).
-cairo_t* PrepareDC(DeviceContext* dc);
+// can be drawn (no surface, window gone). `lock` covers the DC from here on.
+cairo_t* PrepareDC(DeviceContext* dc, DrawingLock& lock);
 // Marks a window DC's window as drawn.
 void FinishDC(DeviceContext* dc);
 

@@ -175,7 +175,8 @@ BOOL DrawIconEx(HDC hdc, int x, int y, HICON icon, int width, int height, UINT, 
   }
   if (width == 0) width = (flags & DI_DEFAULTSIZE) ? 32 : i->width;
   if (height == 0) height = (flags & DI_DEFAULTSIZE) ? 32 : i->height;
-  cairo_t* cr = PrepareDC(dc);
+  DrawingLock lock;
+  cairo_t* cr = PrepareDC(dc, lock);
   if (!cr) return TRUE;
   if (flickerFree) {
     // Windows draws into an off-screen copy filled with this brush first; the

@@ -250,7 +250,8 @@ int FillRect(HDC hdc, const RECT* rect, HBRUSH brush) {
   DeviceContext* dc = DCOrFail(hdc);
   Brush* b = BrushOrFail(brush);
   if (!dc || !b || !rect) return 0;
-  cairo_t* cr = PrepareDC(dc);
+  DrawingLock lock;
+  cairo_t* cr = PrepareDC(dc, lock);
   if (!cr) return 1;
   FillLogicalRect(dc, cr, *rect, b);
   FinishDC(dc);
@@ -263,7 +264,8 @@ int FrameRect(HDC hdc, const RECT* rect, HBRUSH brush) {
   if (!dc || !b || !rect) return 0;
   RECT r = *rect;
   if (r.left >= r.right || r.top >= r.bottom) return 1;
-  cairo_t* cr = PrepareDC(dc);
+  DrawingLock lock;
+  cairo_t* cr = PrepareDC(dc, lock);
   if (!cr) return 1;
   if (SetBrushSource(cr, dc, b)) {
     cairo_rectangle(cr, r.left, r.top, r.right - r.left, r.bottom - r.top);
@@ -278,7 +280,8 @@ int FrameRect(HDC hdc, const RECT* rect, HBRUSH brush) {
 BOOL InvertRect(HDC hdc, const RECT* rect) {
   DeviceContext* dc = DCOrFail(hdc);
   if (!dc || !rect) return FALSE;
-  if (!PrepareDC(dc)) return TRUE;
+  DrawingLock lock;
+  if (!PrepareDC(dc, lock)) return TRUE;
   cairo_region_t* r = NewRectRegion(rect->left, rect->top, rect->right, rect->bottom);
   InvertSurfaceRegion(dc, r);
   cairo_region_destroy(r);
@@ -289,7 +292,8 @@ BOOL InvertRect(HDC hdc, const RECT* rect) {
 BOOL Rectangle(HDC hdc, int left, int top, int right, int bottom) {
   DeviceContext* dc = DCOrFail(hdc);
   if (!dc) return FALSE;
-  cairo_t* cr = PrepareDC(dc);
+  DrawingLock lock;
+  cairo_t* cr = PrepareDC(dc, lock);
   if (!cr) return TRUE;
   NormalizeBox(left, top, right, bottom);
   Pen* pen = dc->state.pen;
@@ -325,7 +329,8 @@ BOOL Rectangle(HDC hdc, int left, int top, int right, int bottom) {
 BOOL Ellipse(HDC hdc, int left, int top, int right, int bottom) {
   DeviceContext* dc = DCOrFail(hdc);
   if (!dc) return FALSE;
-  cairo_t* cr = PrepareDC(dc);
+  DrawingLock lock;
+  cairo_t* cr = PrepareDC(dc, lock);
   if (!cr) return TRUE;
   NormalizeBox(left, top, right, bottom);
   Pen* pen = dc->state.pen;
@@ -342,7 +347,8 @@ BOOL Ellipse(HDC hdc, int left, int top, int right, int bottom) {
 BOOL RoundRect(HDC hdc, int left, int top, int right, int bottom, int width, int height) {
   DeviceContext* dc = DCOrFail(hdc);
   if (!dc) return FALSE;
-  cairo_t* cr = PrepareDC(dc);
+  DrawingLock lock;
+  cairo_t* cr = PrepareDC(dc, lock);
   if (!cr) return TRUE;
   NormalizeBox(left, top, right, bottom);
   Pen* pen = dc->state.pen;
@@ -370,7 +376,8 @@ BOOL PolyPolygon(HDC hdc, const POINT* points, const INT* counts, int polygons) 
       return FALSE;
     }
   }
-  cairo_t* cr = PrepareDC(dc);
+  DrawingLock lock;
+  cairo_t* cr = PrepareDC(dc, lock);
   if (!cr) return TRUE;
   Pen* pen = dc->state.pen;
   auto buildPath = [&](double offset) {
@@ -420,7 +427,8 @@ BOOL Polyline(HDC hdc, const POINT* points, int count) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return FALSE;
   }
-  cairo_t* cr = PrepareDC(dc);
+  DrawingLock lock;
+  cairo_t* cr = PrepareDC(dc, lock);
   if (!cr) return TRUE;
   Pen* pen = dc->state.pen;
   if (IsCosmetic(pen)) {
@@ -447,7 +455,8 @@ BOOL LineTo(HDC hdc, int x, int y) {
   if (!dc) return FALSE;
   POINT from = dc->state.currentPos;
   dc->state.currentPos = POINT{x, y};
-  cairo_t* cr = PrepareDC(dc);
+  DrawingLock lock;
+  cairo_t* cr = PrepareDC(dc, lock);
   if (!cr) return TRUE;
   DrawLine(cr, dc, dc->state.pen, from.x, from.y, x, y);
   FinishDC(dc);
@@ -462,7 +471,8 @@ BOOL FillRgn(HDC hdc, HRGN rgn, HBRUSH brush) {
     SetLastError(ERROR_INVALID_HANDLE);
     return FALSE;
   }
-  cairo_t* cr = PrepareDC(dc);
+  DrawingLock lock;
+  cairo_t* cr = PrepareDC(dc, lock);
   if (!cr) return TRUE;
   if (b->style == BS_HATCHED && dc->state.bkMode == OPAQUE) {
     SetSourceColor(cr, dc->state.bkColor);
@@ -504,7 +514,8 @@ BOOL FrameRgn(HDC hdc, HRGN rgn, HBRUSH brush, int width, int height) {
   cairo_region_t* frame = cairo_region_copy(r->region);
   cairo_region_subtract(frame, eroded);
   cairo_region_destroy(eroded);
-  cairo_t* cr = PrepareDC(dc);
+  DrawingLock lock;
+  cairo_t* cr = PrepareDC(dc, lock);
   if (cr && SetBrushSource(cr, dc, b)) {
     RegionPath(cr, frame);
     cairo_fill(cr);
@@ -521,7 +532,8 @@ BOOL InvertRgn(HDC hdc, HRGN rgn) {
     SetLastError(ERROR_INVALID_HANDLE);
     return FALSE;
   }
-  if (!PrepareDC(dc)) return TRUE;
+  DrawingLock lock;
+  if (!PrepareDC(dc, lock)) return TRUE;
   InvertSurfaceRegion(dc, r->region);
   FinishDC(dc);
   return TRUE;

@@ -110,7 +110,8 @@ BOOL ExtTextOutW(HDC hdc, int x, int y, UINT options, const RECT* rect, LPCWSTR 
     SetLastError(ERROR_INVALID_PARAMETER);
     return FALSE;
   }
-  cairo_t* cr = PrepareDC(dc);
+  DrawingLock lock;
+  cairo_t* cr = PrepareDC(dc, lock);
   if (!cr) return TRUE;
   if (rect && (options & ETO_OPAQUE)) {
     RECT r = *rect;
@@ -226,7 +227,8 @@ int DrawTextExW(HDC hdc, LPWSTR text, int count, LPRECT rect, UINT format, DRAWT
     return h;
   }
 
-  cairo_t* cr = PrepareDC(dc);
+  DrawingLock lock;
+  cairo_t* cr = PrepareDC(dc, lock);
   TextLayoutResult m;
   if (cr) {
     if (!(format & DT_NOCLIP)) {

@@ -2,7 +2,9 @@
 // (pixels, origin, visible area less the child windows it must not cover) is
 // fetched again before every drawing call, so a DC kept across a resize or
 // past the window's death never writes through a stale pointer: it just draws
-// nothing once the window is gone.
+// nothing once the window is gone. Each drawing call holds the surfaces' lock
+// (DrawingLock) from fetching the target until it has marked the window
+// drawn, so a back end composing on its own thread sees every call whole.
 #include <cairo.h>
 
 #include "platform/base/lasterror.h"

@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <cstring>
 #include <mutex>
+#include <optional>
 
 #include "platform/gdi/gdi.h"
 #include "platform/user/user_internal.h"
+#include "platform/user/window_surface.h"
 
 namespace platform {
 
@@ -64,6 +66,8 @@ void FillLocked(const Window& w, bool withPixels, TopLevelSnapshot& out) {
 
 std::vector<TopLevelSnapshot> SnapshotTopLevels(bool withPixels) {
   std::vector<TopLevelSnapshot> out;
+  std::optional<WindowSurfacesLock> surfaces;
+  if (withPixels) surfaces.emplace();
   std::lock_guard lock(S().mu);
   out.reserve(S().topLevels.size());
   for (HWND hwnd : S().topLevels) {
@@ -77,6 +81,7 @@ std::vector<TopLevelSnapshot> SnapshotTopLevels(bool withPixels) {
 
 void WithLiveSurfaces(std::vector<TopLevelSnapshot>& windows, const std::function<void()>& fn) {
   {
+    WindowSurfacesLock surfaces;
     std::lock_guard lock(S().mu);
     for (TopLevelSnapshot& t : windows) {
       t.live = nullptr;
@@ -96,6 +101,8 @@ void WithLiveSurfaces(std::vector<TopLevelSnapshot>& windows, const std::functio
 }
 
 bool SnapshotTopLevel(HWND hwnd, bool withPixels, TopLevelSnapshot& out) {
+  std::optional<WindowSurfacesLock> surfaces;
+  if (withPixels) surfaces.emplace();
   std::lock_guard lock(S().mu);
   auto w = user::FindLocked(hwnd);
   if (!w || w->parent || w->messageOnly) return false;

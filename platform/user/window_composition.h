@@ -58,12 +58,14 @@ struct TopLevelSnapshot {
 // that are on screen.
 std::vector<TopLevelSnapshot> SnapshotTopLevels(bool withPixels);
 
-// Calls `fn` with the window system's lock held and every on-screen window
-// of `windows` (taken by SnapshotTopLevels(false)) pointing at its own
-// surface: `live`, surfaceWidth and surfaceHeight are set for the call and
-// cleared after it. A back end composes straight from the surfaces this way,
-// with no copy of any window's pixels. `fn` must not call into the window
-// system or GDI; a window destroyed since the snapshot has no surface.
+// Calls `fn` with the surfaces' lock (window_surface.h) and the window
+// system's lock held and every on-screen window of `windows` (taken by
+// SnapshotTopLevels(false)) pointing at its own surface: `live`,
+// surfaceWidth and surfaceHeight are set for the call and cleared after it.
+// A back end composes straight from the surfaces this way, with no copy of
+// any window's pixels and no drawing call half done. `fn` must not call into
+// the window system or GDI; a window destroyed since the snapshot has no
+// surface.
 void WithLiveSurfaces(std::vector<TopLevelSnapshot>& windows, const std::function<void()>& fn);
 
 // One top-level window; false for an invalid or child window.

@@ -47,6 +47,26 @@ struct WindowPaintTarget {
 // each paint, on the window's thread.
 bool GetWindowPaintTarget(HWND hwnd, bool clientArea, WindowPaintTarget& out);
 
+// The surfaces' pixels are shared between the threads that draw into them
+// (GDI calls on window DCs, made on any thread) and a back end's own thread,
+// which composes them for the screen. One lock guards them all: a drawing
+// call holds it from the moment it takes a window's surface until it has
+// marked the window drawn, and a reader holds it while it reads the pixels
+// (WithLiveSurfaces, and SnapshotTopLevels with copies), so no picture shows
+// a call half done. It is recursive (a drawing call may make another) and is
+// taken before the window system's own lock, never while holding it; nothing
+// done under it sends a message or waits for another thread.
+void LockWindowSurfaces();
+void UnlockWindowSurfaces();
+
+class WindowSurfacesLock {
+ public:
+  WindowSurfacesLock() { LockWindowSurfaces(); }
+  ~WindowSurfacesLock() { UnlockWindowSurfaces(); }
+  WindowSurfacesLock(const WindowSurfacesLock&) = delete;
+  WindowSurfacesLock& operator=(const WindowSurfacesLock&) = delete;
+};
+
 // The drawing layer calls this when it has drawn into the window's surface
 // (ReleaseDC, or a flush); it bumps the top-level window's change counter and
 // tells the back end.

@@ -4,10 +4,12 @@
 
 #include <atomic>
 #include <cstdlib>
+#include <functional>
 #include <thread>
 
 #include "platform/backend/compositor.h"
 #include "platform/gdi/gdi.h"
+#include "platform/gdiplus/gdiplus.h"
 #include "platform/testing/screen.h"
 #include "platform/testing/ui_test_support.h"
 #include "platform/user/user.h"
@@ -198,6 +200,100 @@ TEST_F(Compositor, SnapshotsReadWholeRegionsWhileTheyAreReplaced) {
   DeleteObject(shapes[0]);
   DeleteObject(shapes[1]);
   EXPECT_EQ(odd, 0) << "of " << snapshots << " snapshots";
+}
+
+// A back end composes on its own thread while the program draws into a
+// window's DC. Every drawing call below turns the one-coloured window into
+// another single colour, so a picture that shows two colours caught a call
+// half done. Whether the back end reads the surfaces in place or copies
+// them, each call lands whole or not at all (and the thread sanitizer
+// reports a write into the surface that the back end's read overlaps).
+TEST_F(Compositor, PicturesComposedWhileTheProgramDrawsShowEachDrawingCallWhole) {
+  constexpr int kWidth = 64, kHeight = 48;
+  const RECT whole{0, 0, kWidth, kHeight};
+  HWND top = Make(whole, 0x0000C8);
+  HBRUSH brushes[2] = {CreateSolidBrush(RGB(200, 0, 0)), CreateSolidBrush(RGB(0, 200, 0))};
+  HDC sources[2];
+  HBITMAP bitmaps[2];
+  for (int i = 0; i < 2; ++i) {
+    sources[i] = CreateCompatibleDC(nullptr);
+    bitmaps[i] = CreateCompatibleBitmap(sources[i], kWidth, kHeight);
+    SelectObject(sources[i], bitmaps[i]);
+    FillRect(sources[i], &whole, brushes[1 - i]);
+  }
+  struct Drawing {
+    const char* what;
+    std::function<void(HDC, int)> draw;  // the DC and the call's number
+  };
+  const Drawing drawings[] = {
+      {"FillRect", [&](HDC dc, int i) { FillRect(dc, &whole, brushes[i % 2]); }},
+      {"InvertRect", [&](HDC dc, int) { InvertRect(dc, &whole); }},
+      {"PatBlt", [&](HDC dc, int) { PatBlt(dc, 0, 0, kWidth, kHeight, DSTINVERT); }},
+      {"BitBlt", [&](HDC dc, int i) { BitBlt(dc, 0, 0, kWidth, kHeight, sources[i % 2], 0, 0, SRCCOPY); }},
+      {"ExtTextOutW",
+       [&](HDC dc, int i) {
+         SetBkColor(dc, i % 2 ? RGB(0, 0, 200) : RGB(200, 200, 0));
+         ExtTextOutW(dc, 0, 0, ETO_OPAQUE, &whole, u"", 0, nullptr);
+       }},
+      {"GDI+ FillRectangle",
+       [&](HDC dc, int i) {
+         Gdiplus::Graphics graphics(dc);
+         Gdiplus::SolidBrush brush(i % 2 ? Gdiplus::Color(255, 0, 200, 200) : Gdiplus::Color(255, 200, 0, 200));
+         graphics.FillRectangle(&brush, 0, 0, kWidth, kHeight);
+       }},
+  };
+  struct Reader {
+    const char* what;
+    std::function<ComposedImage()> compose;
+  };
+  const Reader readers[] = {
+      {"live surfaces",
+       [&] {
+         ComposedImage img;
+         img.area = whole;
+         img.width = kWidth;
+         img.height = kHeight;
+         img.pixels.resize(static_cast<size_t>(kWidth) * kHeight);
+         std::vector<platform::TopLevelSnapshot> tops = platform::SnapshotTopLevels(false);
+         platform::WithLiveSurfaces(tops, [&] {
+           platform::ComposeWindowsInto(tops, whole, kBackground, 0,
+                                        platform::ComposeTarget{img.pixels.data(), kWidth, kHeight, kWidth * 4});
+         });
+         return img;
+       }},
+      {"copies", [&] { return ComposeScreen(whole, kBackground); }},
+  };
+  for (const Reader& reader : readers) {
+    for (const Drawing& drawing : drawings) {
+      std::atomic<bool> started{false}, done{false};
+      int pictures = 0, torn = 0;
+      std::thread backEnd([&] {
+        while (!done) {
+          const ComposedImage img = reader.compose();
+          ++pictures;
+          started = true;
+          for (std::uint32_t p : img.pixels) {
+            if (p != img.pixels[0]) {
+              ++torn;
+              break;
+            }
+          }
+        }
+      });
+      while (!started) std::this_thread::yield();
+      HDC dc = GetWindowDC(top);
+      for (int i = 0; i < 300; ++i) drawing.draw(dc, i);
+      ReleaseDC(top, dc);
+      done = true;
+      backEnd.join();
+      EXPECT_EQ(torn, 0) << drawing.what << ", " << reader.what << ": of " << pictures << " pictures";
+    }
+  }
+  for (int i = 0; i < 2; ++i) {
+    DeleteDC(sources[i]);
+    DeleteObject(bitmaps[i]);
+    DeleteObject(brushes[i]);
+  }
 }
 
 TEST_F(Compositor, LayeredConstantAlphaAndColourKey) {
