@@ -19,7 +19,10 @@
 // - BM_GridMouseMove/n moves the mouse between two rows.
 // - BM_GridSortNumbers/n sorts by a numeric column, alternately ascending
 //   and descending; "ratio" is its time per sort over std::sort of the same
-//   numbers, parsed beforehand, in the same alternation.
+//   numbers, parsed beforehand, in the same alternation. The grid reads each
+//   title's number once and keeps it, so one untimed sort first reads them
+//   all: at a million rows a busy machine may allow a single timed sort,
+//   which would otherwise be that reading.
 // Per event, repaint, wheel step and mouse move should not grow with n;
 // the sort should grow as n log n (its ratio stays flat).
 #include <benchmark/benchmark.h>
@@ -236,6 +239,7 @@ void BM_GridSortNumbers(benchmark::State& state) {
   std::vector<double> keys;
   keys.reserve(static_cast<size_t>(table.rowCount));
   for (int r = 0; r < table.rowCount; ++r) keys.push_back(_wtof(grid.GetSubItem(r, kSortColumn)->title.Get().GetString()));
+  grid.SortByColumn(kSortColumn, CDuiGridCtrl::kSortDescending);
   int sortState = CDuiGridCtrl::kSortAscending;
   double sorting = 0;
   for (auto _ : state) {

@@ -353,10 +353,10 @@ class CDuiGridCtrl : public CDuiPanel, public IDuiPopupOwner {
   int m_nFixedRowsRight = 0;
   BYTE m_bLayoutSuspended = 0;
   // Rows are placed lazily: a row whose laidOut is not the current pass is
-  // placed (row i at i x row height) when next used. A pass is for one row height and row width; a change of either
-  // starts a new one. Rows placed in a pass numbered from
-  // m_nChecksClearedPass on lose their check boxes' rectangles as a full
-  // layout asks; others only when they moved.
+  // placed (row i at i x row height) when next used. A pass is for one row
+  // height and row width; a change of either starts a new one. Rows placed
+  // in a pass numbered from m_nChecksClearedPass on lose their check boxes'
+  // rectangles as a full layout asks; others only when they moved.
   mutable std::uint64_t m_nLayoutPass = 1;
   mutable std::uint64_t m_nChecksClearedPass = 1;
   mutable int m_nPassRowHeight = 0;
