@@ -14,6 +14,7 @@
 #include "platform/base/ini.h"
 #include "platform/base/timer_queue.h"
 #include "tests/app/support/main_window_scene.h"
+#include "platform/testing/test_names.h"
 
 namespace {
 
@@ -114,7 +115,8 @@ TEST_P(TickCarryTest, TheTickCarriesSecondsMinutesAndHours) {
 INSTANTIATE_TEST_SUITE_P(Carry, TickCarryTest,
                          ::testing::Values(CarryCase{u"20261213093005000", {9, 30, 6}},
                                            CarryCase{u"20261213105959000", {11, 0, 0}},
-                                           CarryCase{u"20261213235959000", {0, 0, 0}}));
+                                           CarryCase{u"20261213235959000", {0, 0, 0}}),
+                         [](const auto& info) { return platform::testing::TestNameOf(info.param.text); });
 
 struct ClearCase {
   int clearTime;
@@ -141,7 +143,12 @@ INSTANTIATE_TEST_SUITE_P(
                       ClearCase{1730, 180, 179, {17, 32, 59}, 180}, ClearCase{1730, 5, 200, {17, 30, 20}, 180},
                       ClearCase{1730, 1, 60, {17, 31, 0}, 180}, ClearCase{1730, 600, 599, {17, 39, 59}, 600},
                       // The spread's minutes carry into the hour.
-                      ClearCase{2359, 180, 179, {0, 1, 59}, 180}, ClearCase{1259, 180, 60, {13, 0, 0}, 180}));
+                      ClearCase{2359, 180, 179, {0, 1, 59}, 180}, ClearCase{1259, 180, 60, {13, 0, 0}, 180}),
+    [](const auto& info) {
+      const ClearCase& c = info.param;
+      return "at" + std::to_string(c.clearTime) + "_spread" + std::to_string(c.randomCt) + "_random" +
+             std::to_string(c.random);
+    });
 
 TEST(ClearTime, SeventeenThirtyStaysWithinThreeMinutesForAnySeed) {
   std::mt19937 generator(20261213);

@@ -23,6 +23,7 @@
 #include "tests/api/support/request_test_support.h"
 #include "tests/app/support/app_test_support.h"
 #include "tests/app/support/main_window_scene.h"
+#include "platform/testing/test_names.h"
 
 namespace {
 
@@ -82,7 +83,8 @@ TEST_P(ModeSwitchTest, SetsTheNextModeAndEndsWithOk) {
 INSTANTIATE_TEST_SUITE_P(Items, ModeSwitchTest,
                          ::testing::Values(ModeCase{u"menuitem_mode.normal.mode", 0},
                                            ModeCase{u"menuitem_mode.single.line.mode", 1},
-                                           ModeCase{u"menuitem_mode.lite.mode", 2}));
+                                           ModeCase{u"menuitem_mode.lite.mode", 2}),
+                         [](const auto& info) { return platform::testing::TestNameOf(info.param.item); });
 
 struct SplitCase {
   const char16_t* item;
@@ -110,7 +112,8 @@ TEST_P(SplitCommandTest, TheMenuItemRunsTheToolbarCommand) {
 INSTANTIATE_TEST_SUITE_P(Items, SplitCommandTest,
                          ::testing::Values(SplitCase{u"menuitem_split.3", u"IDB_PC_NAVI_ICON_STYLE03", true},
                                            SplitCase{u"menuitem_split.10", u"IDB_PC_NAVI_ICON_STYLE10", false},
-                                           SplitCase{u"menuitem_split.11", nullptr, false}));
+                                           SplitCase{u"menuitem_split.11", nullptr, false}),
+                         [](const auto& info) { return platform::testing::TestNameOf(info.param.item); });
 
 TEST(MainHandler, TheClosedOrderBarOpensForcedWithTheDefaultRequest) {
   const std::unique_ptr<OrderRequest> request(NewOrderRequest());

@@ -17,6 +17,7 @@
 #include "platform/testing/ui_test_support.h"
 #include "platform/user/input_injection.h"
 #include "tests/app/support/main_window_scene.h"
+#include "platform/testing/test_names.h"
 
 namespace {
 
@@ -130,7 +131,8 @@ TEST_P(TitleModeMenu, AChosenModeEndsTheWindowForItsRebuild) {
 INSTANTIATE_TEST_SUITE_P(Modes, TitleModeMenu,
                          ::testing::Values(ModeCase{CTQMainDlg::kModeNormal, u"menuitem_mode.lite.mode", 2},
                                            ModeCase{CTQMainDlg::kModeSingleLine, u"menuitem_mode.normal.mode", 0},
-                                           ModeCase{CTQMainDlg::kModeLite, u"menuitem_mode.single.line.mode", 1}));
+                                           ModeCase{CTQMainDlg::kModeLite, u"menuitem_mode.single.line.mode", 1}),
+                         [](const auto& info) { return platform::testing::TestNameOf(info.param.item); });
 
 TEST(TitlePageMenu, TheSingleLineWindowShowsTheChosenPage) {
   ShownMainWindow window(CTQMainDlg::kModeSingleLine);

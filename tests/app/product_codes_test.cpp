@@ -3,7 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <string>
+
 #include "app/main/main_testing.h"
+#include "platform/testing/test_names.h"
 
 namespace {
 
@@ -36,7 +40,10 @@ INSTANTIATE_TEST_SUITE_P(
                       KindCase{u"TXF*", u"0301", u"TX"}, KindCase{u"MTX*1", u"0301", u"MTX"},
                       KindCase{u"ZZF", u"0301", u"Stock"}, KindCase{u"ZZF", u"0307", u"ETF"},
                       KindCase{u"TXE*", u"0401", u"TXO"}, KindCase{u"ABC", u"0401", u"Stock"},
-                      KindCase{u"2330", u"05AA", u""}, KindCase{u"2330", u"", u""}));
+                      KindCase{u"2330", u"05AA", u""}, KindCase{u"2330", u"", u""}),
+    [](const auto& info) {
+      return platform::testing::TestNameOf(info.param.code) + "_" + platform::testing::TestNameOf(info.param.type);
+    });
 
 struct StepCase {
   double price;
@@ -63,7 +70,13 @@ INSTANTIATE_TEST_SUITE_P(
         StepCase{0.5, 10, true, u"0.501"}, StepCase{0.5, 25, true, u"0.5025"},
         StepCase{0.5, 5, true, u"0.5005"},
         // A table's tick of 0 moves by the default tick.
-        StepCase{10.0, 0, true, u"10.01"}));
+        StepCase{10.0, 0, true, u"10.01"}),
+    [](const auto& info) {
+      char price[32];
+      std::snprintf(price, sizeof price, "%g", info.param.price);
+      return platform::testing::TestNameOf(price) + "_by" + std::to_string(info.param.tick) +
+             (info.param.up ? "_up" : "_down");
+    });
 
 TEST(TickTable, RangesByDirection) {
   TickFamily family{u"0101", {{0, 10, 100}, {10, 50, 500}, {50, 100, 1000}}};

@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cctype>
 #include <filesystem>
 #include <functional>
 
@@ -12,6 +11,7 @@
 #include "api/update_note.h"
 #include "platform/base/utf.h"
 #include "tests/app/support/update_scene.h"
+#include "platform/testing/test_names.h"
 
 namespace {
 
@@ -317,10 +317,7 @@ TEST_P(UpdateFailures, BoxesResultAndWrites) {
   if (row.check) row.check(scene, run);
 }
 
-INSTANTIATE_TEST_SUITE_P(Kinds, UpdateFailures, ::testing::ValuesIn(kRows), [](const auto& info) {
-  std::string name;
-  for (char c : std::string(info.param.name)) name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
-  return name;
-});
+INSTANTIATE_TEST_SUITE_P(Kinds, UpdateFailures, ::testing::ValuesIn(kRows),
+                         [](const auto& info) { return platform::testing::TestNameOf(info.param.name); });
 
 }  // namespace

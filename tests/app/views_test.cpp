@@ -8,6 +8,7 @@
 #include "platform/testing/pixels.h"
 #include "platform/testing/ui_test_support.h"
 #include "tests/app/support/app_dialog_env.h"
+#include "platform/testing/test_names.h"
 
 namespace {
 
@@ -112,7 +113,11 @@ TEST_P(ViewOwnerTest, UserDeleteDecidesWhoEndsTheView) {
 
 INSTANTIATE_TEST_SUITE_P(Values, ViewOwnerTest,
                          ::testing::Values(OwnerCase{"1", true}, OwnerCase{"0", false}, OwnerCase{"true", false},
-                                           OwnerCase{"", false}, OwnerCase{nullptr, false}));
+                                           OwnerCase{"", false}, OwnerCase{nullptr, false}),
+                         [](const auto& info) {
+                           return info.param.userDelete ? platform::testing::TestNameOf(info.param.userDelete)
+                                                        : std::string("missing");
+                         });
 
 // ---- the modules asked in order ---------------------------------------------
 

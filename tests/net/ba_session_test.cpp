@@ -476,7 +476,16 @@ TEST_P(BASessionStopFrom, Returns) {
 
 INSTANTIATE_TEST_SUITE_P(States, BASessionStopFrom,
                          ::testing::Values(State::kConnecting, State::kAwaitingReply,
-                                           State::kIdle, State::kPausing));
+                                           State::kIdle, State::kPausing),
+                         [](const auto& info) -> std::string {
+                           switch (info.param) {
+                             case State::kConnecting: return "connecting";
+                             case State::kAwaitingReply: return "awaiting_reply";
+                             case State::kIdle: return "idle";
+                             case State::kPausing: return "pausing";
+                           }
+                           return "unknown";
+                         });
 
 TEST_F(BASessionTest, TheProcessWideManagerIsMadeOnceAndStoppedOnce) {
   TelemetryPeer peer;

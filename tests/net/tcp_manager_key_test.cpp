@@ -304,6 +304,17 @@ TEST_P(StopFrom, ReturnsAndAnswersWaitingCallers) {
 
 INSTANTIATE_TEST_SUITE_P(Manager, StopFrom,
                          ::testing::Values(State::kConnecting, State::kKeyStep, State::kIdle,
-                                           State::kAwaitingReply, State::kWaiting, State::kHeld));
+                                           State::kAwaitingReply, State::kWaiting, State::kHeld),
+                         [](const auto& info) -> std::string {
+                           switch (info.param) {
+                             case State::kConnecting: return "connecting";
+                             case State::kKeyStep: return "key_step";
+                             case State::kIdle: return "idle";
+                             case State::kAwaitingReply: return "awaiting_reply";
+                             case State::kWaiting: return "waiting";
+                             case State::kHeld: return "held";
+                           }
+                           return "unknown";
+                         });
 
 }  // namespace

@@ -139,7 +139,8 @@ TEST_P(StreamTest, QueryInterfaceKnowsOnlyStreams) {
   EXPECT_EQ(s->Release(), 0u);
 }
 
-INSTANTIATE_TEST_SUITE_P(Both, StreamTest, ::testing::Values(Kind::MemStream, Kind::HGlobal));
+INSTANTIATE_TEST_SUITE_P(Both, StreamTest, ::testing::Values(Kind::MemStream, Kind::HGlobal),
+                         [](const auto& info) { return std::string(info.param == Kind::MemStream ? "mem_stream" : "hglobal"); });
 
 TEST(MemStream, StartsWithACopyOfTheBytes) {
   BYTE init[4] = {1, 2, 3, 4};
