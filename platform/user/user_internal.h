@@ -4,6 +4,8 @@
 // Locking: one mutex (State::mu) guards every window, class, queue and timer
 // field. It is never held while a window procedure, a TIMERPROC or the back end
 // runs, and never while WaitLock() is taken (the order is WaitLock -> mu).
+// The window surfaces' lock (window_surface.h) comes before it too: surfaces
+// -> mu, never the other way.
 #pragma once
 
 #include <algorithm>
