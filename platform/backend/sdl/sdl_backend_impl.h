@@ -1,0 +1,158 @@
+// The SDL back end's object, shared by the files that make it up; internal to
+// the back end (sdl_backend.h is its face to the program):
+//   sdl_backend.cpp  what the window system and the program's threads call,
+//                    and the back end's registration;
+//   sdl_thread.cpp   the SDL thread: its loop, its wake-ups, and the calls it
+//                    runs for other threads while they wait;
+//   sdl_events.cpp   SDL's events into the window system;
+//   sdl_windows.cpp  the SDL windows kept in line with the top-level windows,
+//                    and the pictures they show.
+//
+// Threads: the fields down to "SDL thread only" are shared, under mu_ unless
+// atomic or set before the SDL thread starts; the rest, and every SDL call,
+// belong to the SDL thread.
+#pragma once
+
+#include <SDL.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <future>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/backend/sdl/sdl_cursor.h"
+#include "platform/backend/sdl/sdl_typed_input.h"
+#include "platform/base/wintypes.h"
+#include "platform/user/backend.h"
+#include "platform/user/clipboard_bridge.h"
+#include "platform/user/window_composition.h"
+
+namespace platform::sdl {
+
+// How an SDL window is shown: unmapped, mapped, or iconified (by the window
+// manager, so that its taskbar can give it back).
+enum class Shown { Hidden, Normal, Iconic };
+
+struct SdlWindow {
+  SDL_Window* window = nullptr;
+  Uint32 id = 0;
+  RECT rect{0, 0, 0, 0};  // last placement given to SDL (kept while iconic)
+  Shown shown = Shown::Hidden;
+  // A state the back end asked the program to take (the window manager
+  // iconified or restored the window, or could not iconify it): SDL keeps
+  // the window as it is until the program's window is in that state.
+  std::optional<Shown> awaiting;
+  bool topmost = false;
+  bool toolWindow = false;  // made with SDL_WINDOW_SKIP_TASKBAR
+  std::u16string title;
+  std::uint64_t counter = ~std::uint64_t{0};
+};
+
+class SdlBackend final : public WindowBackend, public ClipboardBridge {
+ public:
+  SdlBackend() = default;
+
+  // sdl_thread.cpp
+  bool Start();
+  bool Flush();
+  void Stop();
+
+  // sdl_backend.cpp
+  const char* Name() const override { return "sdl"; }
+  std::vector<MonitorDesc> Monitors() const override;
+  void TopLevelCreated(HWND) override { Wake(); }
+  void TopLevelDestroyed(HWND) override { Wake(); }
+  void TopLevelShown(HWND, bool) override { Wake(); }
+  void TopLevelMoved(HWND, const RECT&) override { Wake(); }
+  void Present(HWND) override { Wake(); }
+  void TextInputChanged(HWND focus, bool wanted, const RECT& caret) override;
+  bool TextInputActive();
+  void CursorChanged(HCURSOR cursor) override;
+  std::uint32_t WindowIdOf(HWND hwnd);
+  bool GetText(std::u16string& out) override;
+  void SetText(const std::u16string& text) override;
+
+ private:
+  // sdl_thread.cpp
+  bool RunOnSdlThread(const std::function<void()>& task);
+  void RunTasks();
+  bool Stopped() const;
+  template <typename Pred>
+  bool WaitServingSends(Pred done, std::chrono::milliseconds limit);
+  void Wake(bool force = false);
+  void WaitForWork(int limitMs);
+  void Run(std::promise<bool>& ready);
+  void ReadMonitors();
+
+  // sdl_events.cpp
+  static int FilterEvent(void* self, SDL_Event* e) { return static_cast<SdlBackend*>(self)->Filter(*e); }
+  int Filter(SDL_Event& e);
+  static DWORD AgeOf(Uint32 ticks);
+  void FindDisplayFd(SDL_Window* window);
+  HWND HwndOf(Uint32 id) const;
+  POINT ToScreen(Uint32 id, int x, int y) const;
+  static POINT GlobalMouse();
+  void Handle(const SDL_Event& e);
+  void ApplyTextInput();
+  void HandleWindowEvent(const SDL_WindowEvent& e);
+
+  // sdl_windows.cpp
+  void Sync();
+  void Show(HWND hwnd, SdlWindow& w, Shown want);
+  void ExpectFocusEcho(HWND hwnd);
+  bool TakeFocusEcho(HWND hwnd);
+  bool Make(const TopLevelSnapshot& t, SdlWindow& out);
+  void PresentAll();
+  void ApplyCursor(HCURSOR cursor, const ColorCursor* color);
+  static bool SameRect(const RECT& a, const RECT& b);
+
+  mutable std::mutex mu_;
+  std::condition_variable doneCv_;
+  std::vector<MonitorDesc> monitors_;
+  HCURSOR cursor_ = nullptr;
+  std::shared_ptr<ColorCursor> cursorColor_;  // the pixels of cursor_ when it is a picture
+  bool cursorChanged_ = false;
+  HWND textInputFocus_ = nullptr;
+  bool textInputWanted_ = false;
+  RECT textInputCaret_{0, 0, 0, 0};
+  bool textInputChanged_ = false;
+  std::uint64_t requested_ = 0;
+  std::uint64_t done_ = 0;
+  bool stopRequested_ = false;
+  bool stopped_ = false;
+  std::unordered_map<HWND, std::uint32_t> ids_;
+  std::vector<std::function<void()>> tasks_;
+
+  std::thread thread_;
+  std::atomic<bool> running_{false};
+  std::atomic<bool> wakePending_{false};
+  int wakeFd_ = -1;  // eventfd the SDL thread waits on with the display; never closed once running
+
+  // SDL thread only.
+  int displayFd_ = -1;  // the display connection, once a window exists
+  std::thread::id sdlThread_;  // set before the event filter is installed, which reads it on any thread
+  bool inputTimeKnown_ = false;  // the last system event was pointer or key input
+  std::uint32_t inputServerMs_ = 0;  // its time on the display's clock
+  bool clockKnown_ = false;
+  Uint32 clockOffset_ = 0;  // SDL ticks minus the display's time
+  std::map<HWND, SdlWindow> windows_;
+  std::vector<HWND> stacking_;
+  std::deque<HWND> focusEchoes_;
+  std::map<SDL_SystemCursor, SDL_Cursor*> cursors_;
+  SDL_Cursor* colorCursor_ = nullptr;  // the colour cursor shown, freed when another replaces it
+  TypedInput typed_;
+  std::vector<std::uint32_t> converted_;  // the picture for a display that is not 32-bit RGB
+};
+
+}  // namespace platform::sdl

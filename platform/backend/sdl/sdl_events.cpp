@@ -1,0 +1,227 @@
+// SDL's events into the window system: pointer, wheel and window events at
+// screen coordinates, keys and text through the typed input, and the times
+// the display gave them.
+#include <algorithm>
+#include <thread>
+
+#include "platform/backend/sdl/sdl_backend_impl.h"
+#include "platform/backend/sdl/sdl_display.h"
+#include "platform/user/input.h"
+#include "platform/user/input_injection.h"
+#include "platform/user/user.h"
+
+namespace platform::sdl {
+
+namespace {
+
+// Input older than this is taken as this old: a clock that jumped is no
+// reason to date an event further back.
+constexpr Uint32 kMaxInputAgeMs = 60000;
+
+}  // namespace
+
+// SDL's event filter, run by the thread that adds an event. On the SDL
+// thread the display's time of each pointer and key event comes in a
+// system event just before SDL's own event for it; a button event gets that
+// time (as SDL ticks) in place of the moment SDL read it, which is late when
+// this thread was held up by a busy window.
+int SdlBackend::Filter(SDL_Event& e) {
+  if (std::this_thread::get_id() != sdlThread_) return 1;
+  if (e.type == SDL_SYSWMEVENT) {
+    std::uint32_t server = 0;
+    inputTimeKnown_ = DisplayInputTime(e, server);
+    if (inputTimeKnown_) {
+      // The smallest distance seen between the two clocks has the least
+      // delay in it.
+      const Uint32 offset = SDL_GetTicks() - server;
+      if (!clockKnown_ || static_cast<Sint32>(offset - clockOffset_) < 0) clockOffset_ = offset;
+      clockKnown_ = true;
+      inputServerMs_ = server;
+    }
+    return 0;
+  }
+  if ((e.type == SDL_MOUSEBUTTONDOWN || e.type == SDL_MOUSEBUTTONUP) && inputTimeKnown_) {
+    e.button.timestamp = inputServerMs_ + clockOffset_;
+    inputTimeKnown_ = false;
+  }
+  return 1;
+}
+
+// How long ago an event SDL stamped at `ticks` happened.
+DWORD SdlBackend::AgeOf(Uint32 ticks) {
+  const auto age = static_cast<Sint32>(SDL_GetTicks() - ticks);
+  return age <= 0 ? 0 : std::min<Uint32>(static_cast<Uint32>(age), kMaxInputAgeMs);
+}
+
+// SDL thread: the display connection's descriptor, read from the first
+// window made.
+void SdlBackend::FindDisplayFd(SDL_Window* window) {
+  if (displayFd_ < 0) displayFd_ = DisplayConnectionFd(window);
+}
+
+HWND SdlBackend::HwndOf(Uint32 id) const {
+  for (const auto& [hwnd, w] : windows_)
+    if (w.id == id) return hwnd;
+  return nullptr;
+}
+
+// Screen point of a point in an SDL window.
+POINT SdlBackend::ToScreen(Uint32 id, int x, int y) const {
+  for (const auto& [hwnd, w] : windows_) {
+    if (w.id != id) continue;
+    int wx = 0, wy = 0;
+    SDL_GetWindowPosition(w.window, &wx, &wy);
+    return POINT{wx + x, wy + y};
+  }
+  int gx = 0, gy = 0;
+  SDL_GetGlobalMouseState(&gx, &gy);
+  return POINT{gx, gy};
+}
+
+POINT SdlBackend::GlobalMouse() {
+  int gx = 0, gy = 0;
+  SDL_GetGlobalMouseState(&gx, &gy);
+  return POINT{gx, gy};
+}
+
+void SdlBackend::Handle(const SDL_Event& e) {
+  switch (e.type) {
+    case SDL_MOUSEMOTION: {
+      // While a button is held the window may be moving under the pointer
+      // (a drag by its caption): the pointer's own screen position is the
+      // one that stays right.
+      const POINT p = e.motion.state ? GlobalMouse() : ToScreen(e.motion.windowID, e.motion.x, e.motion.y);
+      InjectMouseMove(p);
+      break;
+    }
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP: {
+      MouseButton button;
+      switch (e.button.button) {
+        case SDL_BUTTON_LEFT: button = MouseButton::Left; break;
+        case SDL_BUTTON_RIGHT: button = MouseButton::Right; break;
+        case SDL_BUTTON_MIDDLE: button = MouseButton::Middle; break;
+        default: return;
+      }
+      InjectMouseButton(button, e.type == SDL_MOUSEBUTTONDOWN, ToScreen(e.button.windowID, e.button.x, e.button.y),
+                        AgeOf(e.button.timestamp));
+      break;
+    }
+    case SDL_MOUSEWHEEL: {
+      const int sign = e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -1 : 1;
+      const POINT p = ToScreen(e.wheel.windowID, e.wheel.mouseX, e.wheel.mouseY);
+      if (e.wheel.y) InjectMouseWheel(p, sign * e.wheel.y * WHEEL_DELTA, false);
+      if (e.wheel.x) InjectMouseWheel(p, sign * e.wheel.x * WHEEL_DELTA, true);
+      break;
+    }
+    case SDL_WINDOWEVENT:
+      HandleWindowEvent(e.window);
+      break;
+    case SDL_DISPLAYEVENT:
+      ReadMonitors();
+      break;
+    default: typed_.Handle(e); break;
+  }
+}
+
+// Text input follows the focus window's wish (see TextInputChanged); the
+// candidate list opens at its caret, given relative to the SDL window.
+void SdlBackend::ApplyTextInput() {
+  bool wanted;
+  HWND focus;
+  RECT caret;
+  {
+    std::lock_guard lock(mu_);
+    if (!textInputChanged_) return;
+    textInputChanged_ = false;
+    wanted = textInputWanted_;
+    focus = textInputFocus_;
+    caret = textInputCaret_;
+  }
+  if (!wanted) {
+    if (SDL_IsTextInputActive()) SDL_StopTextInput();
+    typed_.TextInputStopped();
+    return;
+  }
+  if (!SDL_IsTextInputActive()) SDL_StartTextInput();
+  if (caret.right <= caret.left && caret.bottom <= caret.top) return;
+  HWND top = GetAncestor(focus, GA_ROOT);
+  auto it = windows_.find(top);
+  const POINT origin = it == windows_.end() ? POINT{0, 0} : POINT{it->second.rect.left, it->second.rect.top};
+  SDL_Rect r{caret.left - origin.x, caret.top - origin.y, std::max<LONG>(1, caret.right - caret.left),
+             std::max<LONG>(1, caret.bottom - caret.top)};
+  SDL_SetTextInputRect(&r);
+}
+
+void SdlBackend::HandleWindowEvent(const SDL_WindowEvent& e) {
+  HWND hwnd = HwndOf(e.windowID);
+  if (!hwnd) return;
+  switch (e.event) {
+    case SDL_WINDOWEVENT_CLOSE:
+      // A window disabled for its modal dialog does not close: the dialog
+      // comes to the front instead.
+      if (IsWindowEnabled(hwnd)) PostMessageW(hwnd, WM_CLOSE, 0, 0);
+      else SetForegroundWindow(GetWindow(hwnd, GW_ENABLEDPOPUP));
+      break;
+    case SDL_WINDOWEVENT_LEAVE:
+      // The pointer went to another program's window or the desktop: a
+      // move there lets the window system send WM_MOUSELEAVE.
+      InjectMouseMove(GlobalMouse());
+      break;
+    case SDL_WINDOWEVENT_FOCUS_GAINED:
+      // Focus that follows our own showing or raising is no request to
+      // activate: by the time it arrives the program may have activated
+      // another window, which must stay in front.
+      // A disabled window hands activation to its modal dialog.
+      if (!TakeFocusEcho(hwnd) && IsWindowVisible(hwnd)) {
+        const HWND target = IsWindowEnabled(hwnd) ? hwnd : GetWindow(hwnd, GW_ENABLEDPOPUP);
+        if (GetForegroundWindow() != target) SetForegroundWindow(target);
+      }
+      break;
+    case SDL_WINDOWEVENT_MINIMIZED: {
+      auto it = windows_.find(hwnd);
+      if (it == windows_.end() || it->second.shown == Shown::Hidden) break;
+      it->second.shown = Shown::Iconic;
+      if (!IsIconic(hwnd)) {
+        it->second.awaiting = Shown::Iconic;
+        PostMessageW(hwnd, WM_SYSCOMMAND, SC_MINIMIZE, 0);
+      }
+      break;
+    }
+    case SDL_WINDOWEVENT_SHOWN:
+    case SDL_WINDOWEVENT_RESTORED: {
+      // The window manager gave an iconic window back (its taskbar): the
+      // program restores it too.
+      auto it = windows_.find(hwnd);
+      if (it == windows_.end() || it->second.shown != Shown::Iconic) break;
+      if (!(SDL_GetWindowFlags(it->second.window) & SDL_WINDOW_SHOWN)) break;
+      it->second.shown = Shown::Normal;
+      it->second.awaiting.reset();
+      ExpectFocusEcho(hwnd);
+      if (IsIconic(hwnd)) {
+        it->second.awaiting = Shown::Normal;
+        PostMessageW(hwnd, WM_SYSCOMMAND, SC_RESTORE, 0);
+      }
+      break;
+    }
+    case SDL_WINDOWEVENT_MOVED: {
+      // Placement the window manager chose (ours comes back unchanged).
+      auto it = windows_.find(hwnd);
+      if (it == windows_.end() || it->second.shown == Shown::Iconic) break;
+      RECT& r = it->second.rect;
+      if (e.data1 == r.left && e.data2 == r.top) break;
+      const int cx = r.right - r.left, cy = r.bottom - r.top;
+      r = RECT{e.data1, e.data2, e.data1 + cx, e.data2 + cy};
+      SetWindowPos(hwnd, nullptr, e.data1, e.data2, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+      break;
+    }
+    case SDL_WINDOWEVENT_EXPOSED: {
+      auto it = windows_.find(hwnd);
+      if (it != windows_.end() && it->second.shown == Shown::Normal) SDL_UpdateWindowSurface(it->second.window);
+      break;
+    }
+    default: break;
+  }
+}
+
+}  // namespace platform::sdl

@@ -1,0 +1,247 @@
+// The SDL thread: its loop, how other threads wake it and wait for it, and
+// the calls it runs for them.
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+
+#include "platform/backend/sdl/sdl_backend_impl.h"
+#include "platform/user/user.h"
+
+namespace platform::sdl {
+
+namespace {
+
+// How often the back end looks at the window system when nobody woke it, so
+// changes that come without a notification (layering, regions, titles,
+// z-order) still show.
+constexpr int kPollMs = 50;
+// While text input is on (an input method may answer over its own channel)
+// or without the display connection to wait on (a desktop other than X11),
+// the SDL thread looks for input this often.
+constexpr int kInputPollMs = 10;
+
+}  // namespace
+
+// Starts the SDL thread; false (and nothing left running) when SDL cannot
+// open the display.
+bool SdlBackend::Start() {
+  wakeFd_ = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+  if (wakeFd_ < 0) return false;
+  std::promise<bool> ready;
+  auto started = ready.get_future();
+  thread_ = std::thread([this, &ready] { Run(ready); });
+  if (!started.get()) {
+    thread_.join();
+    ::close(wakeFd_);
+    wakeFd_ = -1;
+    return false;
+  }
+  return true;
+}
+
+bool SdlBackend::Flush() {
+  std::unique_lock lock(mu_);
+  if (stopped_) return false;
+  const std::uint64_t want = ++requested_;
+  lock.unlock();
+  Wake(true);
+  return WaitServingSends([&] { return done_ >= want || stopped_; }, std::chrono::seconds(5)) && !Stopped();
+}
+
+void SdlBackend::Stop() {
+  {
+    std::lock_guard lock(mu_);
+    if (stopped_ || !thread_.joinable()) return;
+    stopRequested_ = true;
+  }
+  Wake(true);
+  // A bounded stop: a thread stuck in a send to a window whose thread is
+  // gone is left behind rather than holding up the exit. No messages are
+  // served here: this runs during exit, after the thread's queue is gone.
+  std::unique_lock lock(mu_);
+  const bool ended = doneCv_.wait_for(lock, std::chrono::seconds(2), [&] { return stopped_; });
+  lock.unlock();
+  // The wake descriptor stays open: a thread that ends during exit may
+  // still notify, and the number must not be handed out again meanwhile.
+  if (ended) {
+    thread_.join();
+  } else {
+    thread_.detach();
+  }
+}
+
+// Runs `task` on the SDL thread and waits for it (bounded); false when it
+// did not run.
+bool SdlBackend::RunOnSdlThread(const std::function<void()>& task) {
+  struct State {
+    bool done = false;
+    bool cancelled = false;
+  };
+  auto state = std::make_shared<State>();
+  {
+    std::lock_guard lock(mu_);
+    if (stopped_) return false;
+    // Runs under mu_ (see RunTasks), so `cancelled` and `done` need no more.
+    tasks_.push_back([task, state] {
+      if (state->cancelled) return;
+      task();
+      state->done = true;
+    });
+  }
+  Wake(true);
+  WaitServingSends([&] { return state->done || stopped_; }, std::chrono::seconds(5));
+  std::lock_guard lock(mu_);
+  // A task that has not run by now never will: it refers to our frame.
+  state->cancelled = true;
+  return state->done;
+}
+
+void SdlBackend::RunTasks() {
+  std::vector<std::function<void()>> tasks;
+  {
+    std::lock_guard lock(mu_);
+    tasks.swap(tasks_);
+  }
+  for (auto& t : tasks) {
+    // The flag a waiter reads is set under the lock.
+    std::lock_guard lock(mu_);
+    t();
+  }
+}
+
+bool SdlBackend::Stopped() const {
+  std::lock_guard lock(mu_);
+  return stopped_;
+}
+
+// Waits for the SDL thread while serving the messages other threads send to
+// this one: feeding input in sends to the windows (WM_NCHITTEST, ...), so
+// the SDL thread may be waiting for this very thread.
+template <typename Pred>
+bool SdlBackend::WaitServingSends(Pred done, std::chrono::milliseconds limit) {
+  const auto end = std::chrono::steady_clock::now() + limit;
+  for (;;) {
+    {
+      std::unique_lock lock(mu_);
+      if (doneCv_.wait_for(lock, std::chrono::milliseconds(2), done)) return true;
+    }
+    if (std::chrono::steady_clock::now() >= end) return false;
+    MSG msg;
+    PeekMessageW(&msg, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
+  }
+}
+
+// Wakes the SDL thread without calling SDL from this thread: SDL would
+// answer an event pushed from another thread with a message to one of its
+// windows, which the SDL thread may be destroying at that moment, and the
+// display's error for it ends the process.
+void SdlBackend::Wake(bool force) {
+  if (!running_) return;
+  if (!force && wakePending_.exchange(true)) return;
+  const std::uint64_t one = 1;
+  [[maybe_unused]] const ssize_t written = ::write(wakeFd_, &one, sizeof one);
+}
+
+// SDL thread: waits until a wake, input from the display or `limitMs`.
+void SdlBackend::WaitForWork(int limitMs) {
+  SDL_PumpEvents();
+  if (SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT)) return;
+  pollfd fds[2] = {{wakeFd_, POLLIN, 0}, {displayFd_, POLLIN, 0}};
+  const bool display = displayFd_ >= 0;
+  if (!display || SDL_IsTextInputActive()) limitMs = std::min(limitMs, kInputPollMs);
+  ::poll(fds, display ? 2 : 1, limitMs);
+  std::uint64_t count = 0;
+  if (::read(wakeFd_, &count, sizeof count) > 0) wakePending_ = false;
+}
+
+void SdlBackend::Run(std::promise<bool>& ready) {
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
+  SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
+  SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
+  // Window surfaces straight through the X server, not through GL.
+  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+  // Compositions longer than SDL_TEXTEDITING's 32 bytes come whole.
+  SDL_SetHint(SDL_HINT_IME_SUPPORT_EXTENDED_TEXT, "1");
+  if (SDL_Init(SDL_INIT_VIDEO) != 0) {
+    std::fprintf(stderr, "sdl back end: %s\n", SDL_GetError());
+    ready.set_value(false);
+    return;
+  }
+  sdlThread_ = std::this_thread::get_id();
+  SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
+  SDL_SetEventFilter(FilterEvent, this);
+  running_ = true;
+  ReadMonitors();
+  // Off until a focus window asks for characters.
+  SDL_StopTextInput();
+  ready.set_value(true);
+
+  bool stop = false;
+  while (!stop) {
+    std::uint64_t serving;
+    {
+      std::lock_guard lock(mu_);
+      serving = requested_;
+    }
+    SDL_Event e;
+    while (SDL_PollEvent(&e)) Handle(e);
+    RunTasks();
+    Sync();
+    ApplyTextInput();
+    {
+      std::lock_guard lock(mu_);
+      done_ = std::max(done_, serving);
+      stop = stopRequested_;
+    }
+    doneCv_.notify_all();
+    // Requests that came in during this round get one more round at once.
+    bool again;
+    {
+      std::lock_guard lock(mu_);
+      again = requested_ > done_;
+    }
+    if (!stop && !again) WaitForWork(kPollMs);
+  }
+  running_ = false;
+  SDL_SetEventFilter(nullptr, nullptr);
+  for (auto& [hwnd, w] : windows_) SDL_DestroyWindow(w.window);
+  windows_.clear();
+  for (auto& [id, c] : cursors_) SDL_FreeCursor(c);
+  cursors_.clear();
+  if (colorCursor_) SDL_FreeCursor(colorCursor_);
+  colorCursor_ = nullptr;
+  SDL_Quit();
+  {
+    std::lock_guard lock(mu_);
+    stopped_ = true;
+    ids_.clear();
+  }
+  doneCv_.notify_all();
+}
+
+void SdlBackend::ReadMonitors() {
+  std::vector<MonitorDesc> list;
+  const int count = SDL_GetNumVideoDisplays();
+  for (int i = 0; i < count; ++i) {
+    SDL_Rect b, u;
+    if (SDL_GetDisplayBounds(i, &b) != 0) continue;
+    if (SDL_GetDisplayUsableBounds(i, &u) != 0) u = b;
+    MonitorDesc m;
+    m.monitor = RECT{b.x, b.y, b.x + b.w, b.y + b.h};
+    m.work = RECT{u.x, u.y, u.x + u.w, u.y + u.h};
+    float hdpi = 0;
+    // X servers often report nonsense (Xvfb: about 96 or 0); keep 96 then.
+    if (SDL_GetDisplayDPI(i, nullptr, &hdpi, nullptr) == 0 && hdpi >= 72 && hdpi <= 480)
+      m.dpi = static_cast<UINT>(hdpi + 0.5f);
+    list.push_back(m);
+  }
+  if (list.empty()) list.push_back(MonitorDesc{RECT{0, 0, 1024, 768}, RECT{0, 0, 1024, 768}, 96});
+  std::lock_guard lock(mu_);
+  monitors_ = std::move(list);
+}
+
+}  // namespace platform::sdl

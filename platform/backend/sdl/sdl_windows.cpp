@@ -1,0 +1,250 @@
+// The SDL windows kept in line with the top-level windows (made, placed,
+// shown, iconified, stacked), the pictures they show and the cursor.
+#include <algorithm>
+#include <cstdio>
+
+#include "platform/backend/compositor.h"
+#include "platform/backend/sdl/sdl_backend_impl.h"
+#include "platform/backend/sdl/sdl_display.h"
+#include "platform/base/utf.h"
+#include "platform/user/user.h"
+
+namespace platform::sdl {
+
+// Brings the SDL windows in line with the window system and shows what
+// changed.
+void SdlBackend::Sync() {
+  HCURSOR cursor = nullptr;
+  std::shared_ptr<ColorCursor> color;
+  bool cursorChanged = false;
+  {
+    std::lock_guard lock(mu_);
+    std::swap(cursorChanged, cursorChanged_);
+    cursor = cursor_;
+    color = cursorColor_;
+  }
+  if (cursorChanged) ApplyCursor(cursor, color.get());
+
+  std::vector<TopLevelSnapshot> tops = SnapshotTopLevels(false);
+  bool changed = false;
+
+  // Windows that are gone.
+  for (auto it = windows_.begin(); it != windows_.end();) {
+    const bool alive = std::any_of(tops.begin(), tops.end(), [&](const auto& t) { return t.hwnd == it->first; });
+    if (alive) {
+      ++it;
+      continue;
+    }
+    SDL_DestroyWindow(it->second.window);
+    std::erase(focusEchoes_, it->first);
+    it = windows_.erase(it);
+    changed = true;
+  }
+
+  std::vector<HWND> order;  // on screen, topmost first
+  for (const TopLevelSnapshot& t : tops) {
+    auto it = windows_.find(t.hwnd);
+    if (it == windows_.end()) {
+      SdlWindow made;
+      if (!Make(t, made)) continue;
+      it = windows_.emplace(t.hwnd, made).first;
+      changed = true;
+    }
+    if (((t.exStyle & WS_EX_TOOLWINDOW) != 0) != it->second.toolWindow) {
+      // Whether the taskbar lists a window is fixed when SDL makes it: a
+      // window that became a tool window or an application window again
+      // is made anew.
+      SdlWindow made;
+      if (Make(t, made)) {
+        SDL_DestroyWindow(it->second.window);
+        std::erase(focusEchoes_, t.hwnd);
+        it->second = made;
+        changed = true;
+      }
+    }
+    SdlWindow& w = it->second;
+    const bool hasArea = t.rect.right > t.rect.left && t.rect.bottom > t.rect.top;
+    const Shown want = !t.visible || !hasArea ? Shown::Hidden : t.minimized ? Shown::Iconic : Shown::Normal;
+    const bool onScreen = want == Shown::Normal;
+    // An iconic window keeps its place on the desktop: the window system's
+    // parking place for minimised windows is not one.
+    if (want != Shown::Iconic && !SameRect(w.rect, t.rect)) {
+      const int cx = std::max<LONG>(1, t.rect.right - t.rect.left);
+      const int cy = std::max<LONG>(1, t.rect.bottom - t.rect.top);
+      if (w.rect.right - w.rect.left != cx || w.rect.bottom - w.rect.top != cy) SDL_SetWindowSize(w.window, cx, cy);
+      SDL_SetWindowPosition(w.window, t.rect.left, t.rect.top);
+      w.rect = t.rect;
+      changed = true;
+    }
+    if (w.title != t.title) {
+      std::string utf8 = Utf16ToUtf8(t.title);
+      SDL_SetWindowTitle(w.window, utf8.c_str());
+      w.title = t.title;
+    }
+    const bool topmost = (t.exStyle & WS_EX_TOPMOST) != 0;
+    if (topmost != w.topmost) {
+      SDL_SetWindowAlwaysOnTop(w.window, topmost ? SDL_TRUE : SDL_FALSE);
+      w.topmost = topmost;
+    }
+    if (w.awaiting && *w.awaiting == want) w.awaiting.reset();
+    if (!w.awaiting && want != w.shown) {
+      Show(t.hwnd, w, want);
+      changed = true;
+    }
+    if (w.counter != t.changeCounter) {
+      w.counter = t.changeCounter;
+      changed = true;
+    }
+    if (onScreen) order.push_back(t.hwnd);
+  }
+
+  if (order != stacking_) {
+    // Bottom to top, so each raise ends above the ones before it.
+    // A window manager may answer each raise with the input focus.
+    for (auto it = order.rbegin(); it != order.rend(); ++it) {
+      ExpectFocusEcho(*it);
+      SDL_RaiseWindow(windows_[*it].window);
+    }
+    stacking_ = order;
+    changed = true;
+  }
+
+  {
+    std::lock_guard lock(mu_);
+    ids_.clear();
+    for (const auto& [hwnd, w] : windows_) ids_[hwnd] = w.id;
+  }
+  if (changed) PresentAll();
+}
+
+// Hidden windows are unmapped; minimised ones are iconified, so that the
+// desktop's taskbar lists them and gives them back (then SDL reports them
+// shown and restored, see HandleWindowEvent). Without a window manager
+// nothing can iconify a window: it stays on screen and the program is told
+// it was restored, rather than leaving a window it cannot reach.
+void SdlBackend::Show(HWND hwnd, SdlWindow& w, Shown want) {
+  const Shown was = w.shown;
+  w.shown = want;
+  switch (want) {
+    case Shown::Hidden: SDL_HideWindow(w.window); return;
+    case Shown::Normal:
+      // Without a window manager SDL gives a shown window the input focus.
+      ExpectFocusEcho(hwnd);
+      if (was == Shown::Iconic && (SDL_GetWindowFlags(w.window) & SDL_WINDOW_MINIMIZED)) SDL_RestoreWindow(w.window);
+      SDL_ShowWindow(w.window);
+      return;
+    case Shown::Iconic:
+      if (was == Shown::Hidden) {
+        ExpectFocusEcho(hwnd);
+        SDL_ShowWindow(w.window);
+      }
+      if (WindowManagerRuns(w.window)) {
+        SDL_MinimizeWindow(w.window);
+      } else {
+        w.shown = Shown::Normal;
+        w.awaiting = Shown::Normal;
+        PostMessageW(hwnd, WM_SYSCOMMAND, SC_RESTORE, 0);
+      }
+      return;
+  }
+}
+
+// Focus changes our own calls may cause arrive later, in the order of the
+// calls (X delivers events in request order), however late the SDL thread
+// gets to them. A focus gain for a window in the list is such an echo; the
+// entries before it will not come any more.
+void SdlBackend::ExpectFocusEcho(HWND hwnd) {
+  std::erase(focusEchoes_, hwnd);
+  focusEchoes_.push_back(hwnd);
+  // Calls the window manager answered without a focus change leave entries
+  // behind; keep the list short.
+  if (focusEchoes_.size() > 64) focusEchoes_.pop_front();
+}
+
+bool SdlBackend::TakeFocusEcho(HWND hwnd) {
+  auto it = std::find(focusEchoes_.begin(), focusEchoes_.end(), hwnd);
+  if (it == focusEchoes_.end()) return false;
+  focusEchoes_.erase(focusEchoes_.begin(), it + 1);
+  return true;
+}
+
+bool SdlBackend::Make(const TopLevelSnapshot& t, SdlWindow& out) {
+  Uint32 flags = SDL_WINDOW_BORDERLESS | SDL_WINDOW_HIDDEN;
+  if (t.exStyle & WS_EX_TOOLWINDOW) flags |= SDL_WINDOW_SKIP_TASKBAR;
+  if (t.exStyle & WS_EX_TOPMOST) flags |= SDL_WINDOW_ALWAYS_ON_TOP;
+  const int cx = std::max<LONG>(1, t.rect.right - t.rect.left);
+  const int cy = std::max<LONG>(1, t.rect.bottom - t.rect.top);
+  const std::string title = Utf16ToUtf8(t.title);
+  SDL_Window* window = SDL_CreateWindow(title.c_str(), t.rect.left, t.rect.top, cx, cy, flags);
+  if (!window) {
+    std::fprintf(stderr, "sdl back end: cannot make a window: %s\n", SDL_GetError());
+    return false;
+  }
+  FindDisplayFd(window);
+  out.window = window;
+  out.id = SDL_GetWindowID(window);
+  out.rect = t.rect;
+  out.title = t.title;
+  out.topmost = (t.exStyle & WS_EX_TOPMOST) != 0;
+  out.toolWindow = (t.exStyle & WS_EX_TOOLWINDOW) != 0;
+  return true;
+}
+
+// Every shown window gets the picture of its rectangle: itself over the
+// program's windows under it, over the desktop colour. It is composed
+// straight from the windows' surfaces into the SDL surface (a window-sized
+// copy of every window and a picture per present otherwise); only a
+// display whose pixels are not 32-bit RGB takes a picture to convert.
+void SdlBackend::PresentAll() {
+  std::vector<TopLevelSnapshot> tops = SnapshotTopLevels(false);
+  for (size_t i = 0; i < tops.size(); ++i) {
+    auto it = windows_.find(tops[i].hwnd);
+    if (it == windows_.end() || it->second.shown != Shown::Normal || !tops[i].OnScreen()) continue;
+    const RECT& area = tops[i].rect;
+    const int width = area.right - area.left, height = area.bottom - area.top;
+    if (width <= 0 || height <= 0) continue;
+    SDL_Surface* surface = SDL_GetWindowSurface(it->second.window);
+    if (!surface) continue;
+    if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) continue;
+    const Uint32 format = surface->format->format;
+    if ((format == SDL_PIXELFORMAT_ARGB8888 || format == SDL_PIXELFORMAT_RGB888) && surface->w == width &&
+        surface->h == height) {
+      const ComposeTarget target{static_cast<std::uint32_t*>(surface->pixels), width, height, surface->pitch};
+      WithLiveSurfaces(tops, [&] { ComposeWindowsInto(tops, area, kDesktopBackground, i, target); });
+    } else {
+      converted_.resize(static_cast<size_t>(width) * static_cast<size_t>(height));
+      const ComposeTarget target{converted_.data(), width, height, width * 4};
+      WithLiveSurfaces(tops, [&] { ComposeWindowsInto(tops, area, kDesktopBackground, i, target); });
+      const int cx = std::min(width, surface->w), cy = std::min(height, surface->h);
+      SDL_ConvertPixels(cx, cy, SDL_PIXELFORMAT_ARGB8888, converted_.data(), width * 4, format, surface->pixels,
+                        surface->pitch);
+    }
+    if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
+    SDL_UpdateWindowSurface(it->second.window);
+  }
+}
+
+void SdlBackend::ApplyCursor(HCURSOR cursor, const ColorCursor* color) {
+  if (!cursor) {
+    SDL_ShowCursor(SDL_DISABLE);
+    return;
+  }
+  SDL_Cursor* shown = color ? CreateColorCursor(*color) : nullptr;
+  if (!shown) {
+    const auto id = static_cast<SDL_SystemCursor>(SystemCursorFor(cursor));
+    auto it = cursors_.find(id);
+    if (it == cursors_.end()) it = cursors_.emplace(id, SDL_CreateSystemCursor(id)).first;
+    shown = it->second;
+  }
+  if (shown) SDL_SetCursor(shown);
+  SDL_ShowCursor(SDL_ENABLE);
+  // The colour cursor shown before is no longer SDL's current one.
+  if (colorCursor_ && colorCursor_ != shown) SDL_FreeCursor(colorCursor_);
+  colorCursor_ = color && shown ? shown : nullptr;
+}
+
+bool SdlBackend::SameRect(const RECT& a, const RECT& b) {
+  return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
+}
+
+}  // namespace platform::sdl
