@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -214,36 +215,54 @@ TEST_F(SdlBackend, WindowsAreShownOnTheXScreen) {
   EXPECT_EQ(screen.Pixel(510, 410), 0u);
 }
 
-// A window that grows shows all of its new area, drawn after the resize.
-TEST_F(SdlBackend, AResizedWindowShowsItsWholeNewArea) {
-  XScreen screen;
-  ASSERT_TRUE(screen.Ok());
-  HWND w = Make(RECT{100, 100, 200, 180}, 0xC80000);
-  Settle();
-  EXPECT_EQ(screen.Pixel(199, 179), 0xC80000u);
-  ASSERT_TRUE(SetWindowPos(w, nullptr, 0, 0, 320, 240, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE));
-  Fill(w, RECT{0, 0, 320, 240}, 0x00B400);
-  Settle();
-  for (const POINT p : {POINT{100, 100}, POINT{199, 179}, POINT{419, 339}})
-    EXPECT_EQ(screen.Pixel(p.x, p.y), 0x00B400u) << p.x << "," << p.y;
-  EXPECT_EQ(screen.Pixel(420, 340), 0u);
-}
-
-// Xvfb runs no window manager: nothing could iconify a window or give it
-// back, so a minimised window stays on the screen and is restored rather
+// What the program does to a shown window is what the X screen shows after
+// it: a window that grows shows all of its new area, drawn after the resize;
+// and as Xvfb runs no window manager, nothing could iconify a window or give
+// it back, so a minimised window stays on the screen and is restored rather
 // than lost.
-TEST_F(SdlBackend, WithoutAWindowManagerAMinimisedWindowStaysReachable) {
+TEST_F(SdlBackend, ChangedWindowsShowOnTheXScreenAsTheyAre) {
   XScreen screen;
   ASSERT_TRUE(screen.Ok());
-  HWND w = Make(RECT{120, 140, 320, 290}, 0x3060C0);
-  Settle();
-  ASSERT_EQ(screen.Pixel(130, 150), 0x3060C0u);
-  ShowWindow(w, SW_MINIMIZE);
-  Settle();
-  Settle();
-  EXPECT_FALSE(IsIconic(w));
-  EXPECT_TRUE(IsWindowVisible(w));
-  EXPECT_EQ(screen.Pixel(130, 150), 0x3060C0u);
+  struct Case {
+    const char* what;
+    RECT rect;
+    std::uint32_t colour;
+    // Changes the window; returns the colour it shows after.
+    std::function<std::uint32_t(HWND)> change;
+    std::vector<POINT> showing;  // screen points the window covers after
+    POINT outside;               // the screen point just past it
+  };
+  const Case cases[] = {
+      {"resized", RECT{100, 100, 200, 180}, 0xC80000,
+       [](HWND w) {
+         EXPECT_TRUE(SetWindowPos(w, nullptr, 0, 0, 320, 240, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE));
+         Fill(w, RECT{0, 0, 320, 240}, 0x00B400);
+         return 0x00B400u;
+       },
+       {POINT{100, 100}, POINT{199, 179}, POINT{419, 339}}, POINT{420, 340}},
+      {"minimised", RECT{120, 140, 320, 290}, 0x3060C0,
+       [](HWND w) {
+         ShowWindow(w, SW_MINIMIZE);
+         return 0x3060C0u;
+       },
+       {POINT{130, 150}}, POINT{320, 290}},
+  };
+  for (const Case& c : cases) {
+    HWND w = Make(c.rect, c.colour);
+    Settle();
+    ASSERT_EQ(screen.Pixel(c.rect.left + 10, c.rect.top + 10), c.colour) << c.what;
+    const std::uint32_t after = c.change(w);
+    // A window the window manager would not iconify is given back in a
+    // second round.
+    Settle();
+    Settle();
+    for (const POINT p : c.showing) EXPECT_EQ(screen.Pixel(p.x, p.y), after) << c.what << " " << p.x << "," << p.y;
+    EXPECT_EQ(screen.Pixel(c.outside.x, c.outside.y), 0u) << c.what;
+    EXPECT_FALSE(IsIconic(w)) << c.what;
+    EXPECT_TRUE(IsWindowVisible(w)) << c.what;
+    DestroyWindow(w);
+    Settle();
+  }
 }
 
 TEST_F(SdlBackend, SdlEventsReachTheWindow) {
