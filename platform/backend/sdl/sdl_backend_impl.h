@@ -38,6 +38,10 @@
 #include "platform/user/clipboard_bridge.h"
 #include "platform/user/window_composition.h"
 
+// The back end's pieces are the platform library's own: nothing here is
+// exported, so the loader has no symbols of them to resolve at start.
+#pragma GCC visibility push(hidden)
+
 namespace platform::sdl {
 
 // How an SDL window is shown: unmapped, mapped, or iconified (by the window
@@ -156,3 +160,5 @@ class SdlBackend final : public WindowBackend, public ClipboardBridge {
 };
 
 }  // namespace platform::sdl
+
+#pragma GCC visibility pop
