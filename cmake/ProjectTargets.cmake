@@ -6,6 +6,33 @@ set(PROJECT_WARNINGS -Wall -Wextra -Wno-missing-field-initializers)
 # sanitizer reports): full debug information made their objects four times
 # larger and their compile half as slow again, and they are most of the build.
 set(TEST_DEBUG_INFO $<$<CONFIG:RelWithDebInfo,Debug>:-g1>)
+# The test files themselves are compiled without optimisation: their time
+# goes into the libraries under test, which keep the build's level, and
+# optimising them was a third of their compile time. (At -O1 and above the
+# compiler also misreports std::string copies inlined from a precompiled
+# header as out of bounds.)
+set(TEST_OPTIMIZATION -O0)
+
+# project_test_pch()   (once, before the first project_tests)
+# Every test file reads GoogleTest and much of the standard library before a
+# line of its own. tests/test_pch.h is compiled once into a precompiled
+# header that every test program reuses. The compiler takes a precompiled
+# header only into compiles with the options it was made with, so its host
+# has the test programs' own: the same warnings, debug information and
+# optimisation, and -fPIE like an executable (a library gets -fPIC).
+# Per-program definitions (picture folders and the like) do not matter, as
+# none of them appears in these headers.
+function(project_test_pch)
+  # The header is compiled for the languages of the host's sources: one
+  # empty C++ file.
+  set(host ${CMAKE_CURRENT_BINARY_DIR}/test_pch_host.cpp)
+  file(CONFIGURE OUTPUT ${host} CONTENT "// Host of the test programs' precompiled header.\n")
+  add_library(test_pch OBJECT ${host})
+  set_target_properties(test_pch PROPERTIES POSITION_INDEPENDENT_CODE OFF)
+  target_compile_options(test_pch PRIVATE -fPIE ${PROJECT_WARNINGS} ${TEST_DEBUG_INFO} ${TEST_OPTIMIZATION})
+  target_link_libraries(test_pch PRIVATE GTest::gtest)
+  target_precompile_headers(test_pch PRIVATE ${PROJECT_SOURCE_DIR}/tests/test_pch.h)
+endfunction()
 
 # project_library(<name> <SHARED|STATIC> [DEPS libs...])
 # Sources: every .cpp below the current folder.
@@ -59,8 +86,9 @@ function(project_tests prefix)
     set(target ${prefix}_${stem})
     add_executable(${target} ${file})
     target_link_libraries(${target} PRIVATE ${support_lib} ${ARG_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
-    target_compile_options(${target} PRIVATE ${PROJECT_WARNINGS} ${TEST_DEBUG_INFO})
+    target_compile_options(${target} PRIVATE ${PROJECT_WARNINGS} ${TEST_DEBUG_INFO} ${TEST_OPTIMIZATION})
     target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR})
+    target_precompile_headers(${target} REUSE_FROM test_pch)
     # LeakSanitizer's exit scan crashes in processes that ran WebKit's
     # threads; those programs list themselves in NO_LEAK_CHECK_TESTS.
     # NO_PRETTY_VALUES: a parameterised case is named by its name generator
