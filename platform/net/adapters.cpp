@@ -54,9 +54,10 @@ std::vector<platform::AdapterRecord> ReadInterfaces() {
 }
 
 void SetAddr(IP_ADDR_STRING& s, const std::string& ip, const std::string& mask) {
+  // Zeroed first, so a copy cut at the field's size still ends in a null.
   std::memset(&s, 0, sizeof s);
-  std::strncpy(s.IpAddress.String, ip.c_str(), sizeof s.IpAddress.String - 1);
-  std::strncpy(s.IpMask.String, mask.c_str(), sizeof s.IpMask.String - 1);
+  ip.copy(s.IpAddress.String, sizeof s.IpAddress.String - 1);
+  mask.copy(s.IpMask.String, sizeof s.IpMask.String - 1);
 }
 
 }  // namespace
