@@ -34,6 +34,18 @@ function(project_test_pch)
   target_precompile_headers(test_pch PRIVATE ${PROJECT_SOURCE_DIR}/tests/test_pch.h)
 endfunction()
 
+# A library's files are compiled in batches, each batch one compiler run
+# over one generated file that includes them (a unity build): the files
+# share most of their headers and the inline code those headers expand to,
+# which was three quarters of the libraries' compile time when each file had
+# a run of its own. The price is that names a file keeps to itself
+# (anonymous namespaces, statics, file-scope using-directives) meet the
+# other files of its batch, so they must be distinct within a library;
+# PROJECT_UNITY_BATCH_SIZE=0 puts a whole library in one batch, which shows
+# every such clash at once.
+option(PROJECT_UNITY_BUILD "Compile each library's files in batches" OFF)
+set(PROJECT_UNITY_BATCH_SIZE 8 CACHE STRING "Files per batch of a library (0: the whole library)")
+
 # project_library(<name> <SHARED|STATIC> [DEPS libs...])
 # Sources: every .cpp below the current folder.
 function(project_library name kind)
@@ -42,6 +54,9 @@ function(project_library name kind)
   add_library(${name} ${kind} ${sources})
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
   target_compile_options(${name} PRIVATE ${PROJECT_WARNINGS})
+  if(PROJECT_UNITY_BUILD)
+    set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${PROJECT_UNITY_BATCH_SIZE})
+  endif()
   # Every symbol a shared library exports is looked up by the dynamic loader
   # at each start, and each call or vtable slot that could be interposed
   # costs one more. Inline member functions are compiled into every user
