@@ -110,6 +110,11 @@ DWORD PathError(int err, const std::string& linuxPath) {
   return Win32ErrorFromErrno(err);
 }
 
+bool IsRegularFile(const std::string& linuxPath) {
+  struct stat st;
+  return ::stat(linuxPath.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
 bool StatWindows(const std::string& linuxPath, StatAttributes& out, int& err) {
   struct stat st;
   if (::stat(linuxPath.c_str(), &st) != 0) {

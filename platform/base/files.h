@@ -102,6 +102,9 @@ struct StatAttributes {
 };
 bool StatWindows(const std::string& linuxPath, StatAttributes& out, int& err);
 
+// Whether a Linux path names a regular file (links followed).
+bool IsRegularFile(const std::string& linuxPath);
+
 }  // namespace platform
 
 DWORD GetFileAttributesW(LPCWSTR lpFileName);

@@ -25,6 +25,7 @@
 #include "platform/base/lasterror.h"
 #include "platform/base/paths.h"
 #include "platform/base/utf.h"
+#include "platform/base/wstring.h"
 
 namespace platform {
 namespace {
@@ -40,26 +41,20 @@ struct IniFile {
 
 std::atomic<IniReplaceHook> g_replaceHook{nullptr};
 
-size_t StrLen(const char16_t* s) {
-  size_t n = 0;
-  while (s[n]) ++n;
-  return n;
-}
-
 bool IsBlank(char16_t c) { return c == u' ' || c == u'\t'; }
 
-std::u16string_view Trim(std::u16string_view s) {
+std::u16string_view TrimBlanks(std::u16string_view s) {
   while (!s.empty() && IsBlank(s.front())) s.remove_prefix(1);
   while (!s.empty() && IsBlank(s.back())) s.remove_suffix(1);
   return s;
 }
 
 bool SectionName(std::u16string_view line, std::u16string_view& name) {
-  line = Trim(line);
+  line = TrimBlanks(line);
   if (line.empty() || line[0] != u'[') return false;
   line.remove_prefix(1);
   const size_t close = line.find(u']');
-  name = Trim(line.substr(0, close));
+  name = TrimBlanks(line.substr(0, close));
   return true;
 }
 
@@ -67,12 +62,12 @@ bool SectionName(std::u16string_view line, std::u16string_view& name) {
 // header. A line without "=" is a key with an empty value.
 bool KeyLine(std::u16string_view line, std::u16string_view& key, std::u16string_view& value,
              bool& hasEquals) {
-  const std::u16string_view t = Trim(line);
+  const std::u16string_view t = TrimBlanks(line);
   if (t.empty() || t[0] == u';' || t[0] == u'[') return false;
   const size_t eq = t.find(u'=');
   hasEquals = eq != std::u16string_view::npos;
-  key = Trim(t.substr(0, eq));
-  value = hasEquals ? Trim(t.substr(eq + 1)) : std::u16string_view();
+  key = TrimBlanks(t.substr(0, eq));
+  value = hasEquals ? TrimBlanks(t.substr(eq + 1)) : std::u16string_view();
   return true;
 }
 
@@ -326,7 +321,7 @@ DWORD CopyList(const std::vector<std::u16string>& items, LPWSTR out, DWORD nSize
 }
 
 std::string IniPath(LPCWSTR fileName) {
-  return ToLinuxPath(std::u16string_view(fileName, StrLen(fileName)));
+  return ToLinuxPath(std::u16string_view(fileName, WStrLen(fileName)));
 }
 
 bool HasLineBreak(std::u16string_view s) {
@@ -336,7 +331,7 @@ bool HasLineBreak(std::u16string_view s) {
 bool ValidSection(std::u16string_view s) { return !HasLineBreak(s) && s.find(u']') == std::u16string_view::npos; }
 
 bool ValidKey(std::u16string_view s) {
-  const auto t = Trim(s);
+  const auto t = TrimBlanks(s);
   return !HasLineBreak(s) && s.find(u'=') == std::u16string_view::npos && !t.empty() &&
          t[0] != u'[' && t[0] != u';';
 }
@@ -393,8 +388,8 @@ DWORD GetPrivateProfileStringW(LPCWSTR lpAppName, LPCWSTR lpKeyName, LPCWSTR lpD
     }
     return platform::CopyList(names, lpReturnedString, nSize);
   }
-  const std::u16string_view app(lpAppName, platform::StrLen(lpAppName));
-  const size_t header = platform::FindSection(file, platform::Trim(app));
+  const std::u16string_view app(lpAppName, platform::WStrLen(lpAppName));
+  const size_t header = platform::FindSection(file, platform::TrimBlanks(app));
   if (lpKeyName == nullptr) {
     std::vector<std::u16string> keys;
     if (header != std::u16string::npos) {
@@ -407,11 +402,11 @@ DWORD GetPrivateProfileStringW(LPCWSTR lpAppName, LPCWSTR lpKeyName, LPCWSTR lpD
     }
     return platform::CopyList(keys, lpReturnedString, nSize);
   }
-  const std::u16string_view key(lpKeyName, platform::StrLen(lpKeyName));
+  const std::u16string_view key(lpKeyName, platform::WStrLen(lpKeyName));
   const size_t line =
-      header == std::u16string::npos ? header : platform::FindKey(file, header, platform::Trim(key));
+      header == std::u16string::npos ? header : platform::FindKey(file, header, platform::TrimBlanks(key));
   if (line == std::u16string::npos) {
-    std::u16string_view def = lpDefault ? std::u16string_view(lpDefault, platform::StrLen(lpDefault))
+    std::u16string_view def = lpDefault ? std::u16string_view(lpDefault, platform::WStrLen(lpDefault))
                                         : std::u16string_view();
     while (!def.empty() && def.back() == u' ') def.remove_suffix(1);
     if (file.exists) SetLastError(ERROR_SUCCESS);
@@ -476,8 +471,8 @@ DWORD GetPrivateProfileSectionW(LPCWSTR lpAppName, LPWSTR lpReturnedString, DWOR
   }
   if (!file.exists) SetLastError(ERROR_FILE_NOT_FOUND);
   std::vector<std::u16string> entries;
-  const size_t header =
-      platform::FindSection(file, platform::Trim(std::u16string_view(lpAppName, platform::StrLen(lpAppName))));
+  const std::u16string_view app(lpAppName, platform::WStrLen(lpAppName));
+  const size_t header = platform::FindSection(file, platform::TrimBlanks(app));
   if (header != std::u16string::npos) {
     const size_t end = platform::SectionEnd(file, header);
     for (size_t i = header + 1; i < end; ++i) {
@@ -507,12 +502,13 @@ BOOL WritePrivateProfileStringW(LPCWSTR lpAppName, LPCWSTR lpKeyName, LPCWSTR lp
     SetLastError(ERROR_INVALID_PARAMETER);
     return FALSE;
   }
-  const std::u16string_view app = platform::Trim(std::u16string_view(lpAppName, platform::StrLen(lpAppName)));
+  const std::u16string_view app =
+      platform::TrimBlanks(std::u16string_view(lpAppName, platform::WStrLen(lpAppName)));
   const std::u16string_view key =
-      lpKeyName ? platform::Trim(std::u16string_view(lpKeyName, platform::StrLen(lpKeyName)))
+      lpKeyName ? platform::TrimBlanks(std::u16string_view(lpKeyName, platform::WStrLen(lpKeyName)))
                 : std::u16string_view();
   const std::u16string_view value =
-      lpString ? std::u16string_view(lpString, platform::StrLen(lpString)) : std::u16string_view();
+      lpString ? std::u16string_view(lpString, platform::WStrLen(lpString)) : std::u16string_view();
   if (!platform::ValidSection(app) || (lpKeyName && !platform::ValidKey(key)) ||
       platform::HasLineBreak(value)) {
     SetLastError(ERROR_INVALID_PARAMETER);
@@ -552,7 +548,7 @@ BOOL WritePrivateProfileStringW(LPCWSTR lpAppName, LPCWSTR lpKeyName, LPCWSTR lp
     // After the section's last non-blank line, so blank separators stay
     // between sections.
     size_t at = platform::SectionEnd(file, header);
-    while (at > header + 1 && platform::Trim(file.lines[at - 1]).empty()) --at;
+    while (at > header + 1 && platform::TrimBlanks(file.lines[at - 1]).empty()) --at;
     file.lines.insert(file.lines.begin() + static_cast<std::ptrdiff_t>(at),
                       std::u16string(key) + u"=" + std::u16string(value));
     return true;
@@ -564,10 +560,11 @@ BOOL WritePrivateProfileSectionW(LPCWSTR lpAppName, LPCWSTR lpString, LPCWSTR lp
     SetLastError(ERROR_INVALID_PARAMETER);
     return FALSE;
   }
-  const std::u16string_view app = platform::Trim(std::u16string_view(lpAppName, platform::StrLen(lpAppName)));
+  const std::u16string_view app =
+      platform::TrimBlanks(std::u16string_view(lpAppName, platform::WStrLen(lpAppName)));
   std::vector<std::u16string> entries;
   if (lpString) {
-    for (const WCHAR* p = lpString; *p; p += platform::StrLen(p) + 1) {
+    for (const WCHAR* p = lpString; *p; p += platform::WStrLen(p) + 1) {
       entries.emplace_back(p);
       const std::u16string_view e = entries.back();
       const size_t eq = e.find(u'=');

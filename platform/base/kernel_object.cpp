@@ -23,7 +23,7 @@ struct HandleTable {
   std::unordered_map<std::uintptr_t, std::shared_ptr<KernelObject>> objects;
 };
 
-HandleTable& Table() {
+HandleTable& KernelHandles() {
   // Leaked on purpose: handles may be closed from static destructors of
   // other libraries after this one's statics are gone.
   static auto* table = new HandleTable;
@@ -52,7 +52,7 @@ void NotifyWaiters() { WaitCondition().notify_all(); }
 
 HANDLE RegisterHandle(std::shared_ptr<KernelObject> object) {
   if (!object) return nullptr;
-  auto& table = Table();
+  auto& table = KernelHandles();
   std::lock_guard guard(table.lock);
   const std::uintptr_t value = table.next;
   table.next += kHandleStep;
@@ -63,7 +63,7 @@ HANDLE RegisterHandle(std::shared_ptr<KernelObject> object) {
 std::shared_ptr<KernelObject> LookupHandle(HANDLE handle) {
   const auto value = reinterpret_cast<std::uintptr_t>(handle);
   if (value < kFirstHandle) return nullptr;
-  auto& table = Table();
+  auto& table = KernelHandles();
   std::lock_guard guard(table.lock);
   auto it = table.objects.find(value);
   return it == table.objects.end() ? nullptr : it->second;
@@ -73,7 +73,7 @@ bool UnregisterHandle(HANDLE handle) {
   const auto value = reinterpret_cast<std::uintptr_t>(handle);
   std::shared_ptr<KernelObject> released;
   {
-    auto& table = Table();
+    auto& table = KernelHandles();
     std::lock_guard guard(table.lock);
     auto it = table.objects.find(value);
     if (it == table.objects.end()) return false;

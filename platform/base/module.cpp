@@ -3,7 +3,6 @@
 #include <dlfcn.h>
 #include <link.h>
 #include <sys/auxv.h>
-#include <sys/stat.h>
 
 #include <array>
 #include <climits>
@@ -14,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/base/files.h"
 #include "platform/base/lasterror.h"
 #include "platform/base/paths.h"
 #include "platform/base/sysinfo.h"
@@ -130,11 +130,6 @@ SplitName Split(std::u16string_view name) {
   return out;
 }
 
-bool IsRegularFile(const std::string& path) {
-  struct stat st {};
-  return !path.empty() && ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
-}
-
 std::optional<std::string> Canonical(const std::string& path) {
   char buf[PATH_MAX];
   if (path.empty() || ::realpath(path.c_str(), buf) == nullptr) return std::nullopt;
@@ -164,7 +159,7 @@ std::string Locate(std::u16string_view name, const std::string& dllDirectory) {
   for (const auto& folder : folders) {
     for (const auto& file : split.files) {
       std::string linux = platform::ToLinuxPath(folder + file);
-      if (IsRegularFile(linux)) return linux;
+      if (platform::IsRegularFile(linux)) return linux;
     }
   }
   return {};

@@ -16,17 +16,12 @@
 #include "platform/base/folder_listing.h"
 #include "platform/base/lasterror.h"
 #include "platform/base/utf.h"
+#include "platform/base/wstring.h"
 
 namespace platform {
 namespace {
 
 bool IsSep(char16_t c) { return c == u'\\' || c == u'/'; }
-
-size_t StrLen(const char16_t* s) {
-  size_t n = 0;
-  while (s[n]) ++n;
-  return n;
-}
 
 locale_t CaseLocale() {
   static const locale_t loc = [] {
@@ -417,7 +412,7 @@ void _wsplitpath(const WCHAR* path, WCHAR* drive, WCHAR* dir, WCHAR* fname, WCHA
     }
     return;
   }
-  const PathParts parts = SplitParts(std::u16string_view(path, platform::StrLen(path)));
+  const PathParts parts = SplitParts(std::u16string_view(path, platform::WStrLen(path)));
   CopyCut(drive, parts.drive, _MAX_DRIVE);
   CopyCut(dir, parts.dir, _MAX_DIR);
   CopyCut(fname, parts.fname, _MAX_FNAME);
@@ -445,7 +440,7 @@ errno_t _wsplitpath_s(const WCHAR* path, WCHAR* drive, size_t driveSize, WCHAR* 
     clear();
     return EINVAL;
   }
-  const PathParts parts = SplitParts(std::u16string_view(path, platform::StrLen(path)));
+  const PathParts parts = SplitParts(std::u16string_view(path, platform::WStrLen(path)));
   const std::u16string_view values[] = {parts.drive, parts.dir, parts.fname, parts.ext};
   for (size_t i = 0; i < 4; ++i) {
     if (outs[i].buf && values[i].size() >= outs[i].size) {
@@ -490,7 +485,7 @@ BOOL PathCanonicalizeW(LPWSTR lpszDst, LPCWSTR lpszSrc) {
     return FALSE;
   }
   const std::u16string out =
-      platform::Canonical(std::u16string_view(lpszSrc, platform::StrLen(lpszSrc)));
+      platform::Canonical(std::u16string_view(lpszSrc, platform::WStrLen(lpszSrc)));
   if (out.size() >= MAX_PATH) {
     lpszDst[0] = 0;
     SetLastError(ERROR_FILENAME_EXCED_RANGE);
@@ -528,7 +523,7 @@ BOOL PathAppendW(LPWSTR pszPath, LPCWSTR pszMore) {
     return FALSE;
   }
   std::u16string joined(pszPath);
-  std::u16string_view more(pszMore, platform::StrLen(pszMore));
+  std::u16string_view more(pszMore, platform::WStrLen(pszMore));
   while (!more.empty() && IsSep(more[0])) more.remove_prefix(1);
   if (!joined.empty() && !IsSep(joined.back()) && !more.empty()) joined += u'\\';
   joined += more;
@@ -544,7 +539,7 @@ BOOL PathAppendW(LPWSTR pszPath, LPCWSTR pszMore) {
 
 BOOL PathRemoveFileSpecW(LPWSTR pszPath) {
   if (pszPath == nullptr) return FALSE;
-  const size_t len = platform::StrLen(pszPath);
+  const size_t len = platform::WStrLen(pszPath);
   size_t start = 0;
   if (len >= 2 && pszPath[1] == u':') start = 2;
   size_t lastSep = std::u16string::npos;
@@ -621,7 +616,7 @@ DWORD GetFullPathNameW(LPCWSTR lpFileName, DWORD nBufferLength, LPWSTR lpBuffer,
     SetLastError(ERROR_INVALID_NAME);
     return 0;
   }
-  std::u16string_view name(lpFileName, platform::StrLen(lpFileName));
+  std::u16string_view name(lpFileName, platform::WStrLen(lpFileName));
   std::u16string full;
   if (platform::HasDrive(name) || IsSep(name[0])) {
     full = platform::Canonical(name);

@@ -30,15 +30,15 @@ struct Entry {
   ULONG_PTR serial = 0;  // the HRSRC; never reused, so a stale one finds nothing
 };
 
-struct Table {
+struct ResourceTable {
   std::mutex lock;
   std::vector<std::unique_ptr<Entry>> entries;
   ULONG_PTR nextSerial = 0x10000;
 };
 
-Table& Resources() {
+ResourceTable& Resources() {
   // Never destroyed: modules unregister from their own static destructors.
-  static Table* table = new Table;
+  static ResourceTable* table = new ResourceTable;
   return *table;
 }
 
@@ -90,7 +90,7 @@ Key KeyFromManifest(std::u16string_view text, bool isType) {
 HMODULE Normalise(HMODULE module) { return module ? module : GetModuleHandleW(nullptr); }
 
 // Caller holds the table lock.
-Entry* LiveEntry(Table& table, const void* handle) {
+Entry* LiveEntry(ResourceTable& table, const void* handle) {
   for (const auto& e : table.entries)
     if (reinterpret_cast<const void*>(e->serial) == handle) return e.get();
   return nullptr;
@@ -105,7 +105,7 @@ void RegisterEmbeddedResource(HMODULE module, std::u16string_view type, std::u16
   if (data == nullptr || type.empty() || name.empty()) return;
   auto entry = std::make_unique<Entry>(Entry{Normalise(module), KeyFromManifest(type, true),
                                              KeyFromManifest(name, false), data, size});
-  Table& table = Resources();
+  ResourceTable& table = Resources();
   std::lock_guard guard(table.lock);
   // A later registration of the same type and name in a module wins.
   std::erase_if(table.entries, [&](const std::unique_ptr<Entry>& e) {
@@ -117,7 +117,7 @@ void RegisterEmbeddedResource(HMODULE module, std::u16string_view type, std::u16
 }
 
 void UnregisterEmbeddedResource(const void* data) {
-  Table& table = Resources();
+  ResourceTable& table = Resources();
   std::lock_guard guard(table.lock);
   std::erase_if(table.entries, [&](const std::unique_ptr<Entry>& e) { return e->data == data; });
 }
@@ -128,7 +128,7 @@ HRSRC FindResourceExW(HMODULE hModule, LPCWSTR lpType, LPCWSTR lpName, WORD /*wL
   const HMODULE module = Normalise(hModule);
   const auto type = KeyFromArgument(lpType);
   const auto name = KeyFromArgument(lpName);
-  Table& table = Resources();
+  ResourceTable& table = Resources();
   std::lock_guard guard(table.lock);
   bool anyInModule = false;
   bool typeFound = false;
@@ -150,7 +150,7 @@ HRSRC FindResourceW(HMODULE hModule, LPCWSTR lpName, LPCWSTR lpType) {
 }
 
 HGLOBAL LoadResource(HMODULE /*hModule*/, HRSRC hResInfo) {
-  Table& table = Resources();
+  ResourceTable& table = Resources();
   std::lock_guard guard(table.lock);
   Entry* e = LiveEntry(table, hResInfo);
   if (e == nullptr) {
@@ -163,7 +163,7 @@ HGLOBAL LoadResource(HMODULE /*hModule*/, HRSRC hResInfo) {
 LPVOID LockResource(HGLOBAL hResData) { return hResData; }
 
 DWORD SizeofResource(HMODULE /*hModule*/, HRSRC hResInfo) {
-  Table& table = Resources();
+  ResourceTable& table = Resources();
   std::lock_guard guard(table.lock);
   Entry* e = LiveEntry(table, hResInfo);
   if (e == nullptr) {

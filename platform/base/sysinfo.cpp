@@ -29,7 +29,7 @@ std::string& Root() {
 
 std::atomic<LANGID> g_languageOverride{0};
 
-std::string Trim(std::string s) {
+std::string TrimSpace(std::string s) {
   auto notSpace = [](unsigned char c) { return !std::isspace(c); };
   s.erase(s.begin(), std::find_if(s.begin(), s.end(), notSpace));
   s.erase(std::find_if(s.rbegin(), s.rend(), notSpace).base(), s.end());
@@ -110,8 +110,8 @@ bool CpuInfoValue(const char* key, std::string* value) {
   while (std::getline(in, line)) {
     const size_t colon = line.find(':');
     if (colon == std::string::npos) continue;
-    if (Trim(line.substr(0, colon)) != key) continue;
-    *value = Trim(line.substr(colon + 1));
+    if (TrimSpace(line.substr(0, colon)) != key) continue;
+    *value = TrimSpace(line.substr(colon + 1));
     return true;
   }
   return false;
@@ -141,7 +141,7 @@ bool OsReleaseValue(const std::string& text, const std::string& key, std::string
       }
       out.push_back(c);
     }
-    *value = Trim(out);
+    *value = TrimSpace(out);
     return true;
   }
   return false;

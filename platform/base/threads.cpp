@@ -113,7 +113,7 @@ class ThreadObject final : public Waitable {
   DWORD terminateCode_ = 0;
 };
 
-thread_local ThreadObject* t_current = nullptr;
+thread_local ThreadObject* t_currentThread = nullptr;
 
 // Threads still running. Leaked, so a thread ending during process exit can
 // still remove itself.
@@ -153,9 +153,9 @@ void* ThreadEntry(void* argument) {
   std::shared_ptr<ThreadObject> self(std::move(*static_cast<std::shared_ptr<ThreadObject>*>(argument)));
   delete static_cast<std::shared_ptr<ThreadObject>*>(argument);
   AdoptThreadId(self->id());
-  t_current = self.get();
+  t_currentThread = self.get();
   self->Run();
-  t_current = nullptr;
+  t_currentThread = nullptr;
   {
     std::lock_guard guard(Live().lock);
     std::erase(Live().threads, self);
@@ -169,7 +169,7 @@ std::shared_ptr<ThreadObject> LookupThread(HANDLE handle) {
 
 }  // namespace
 
-bool StopRequested() { return t_current && t_current->stopRequested(); }
+bool StopRequested() { return t_currentThread && t_currentThread->stopRequested(); }
 
 }  // namespace platform
 
@@ -317,8 +317,8 @@ void Sleep(DWORD milliseconds) {
     sched_yield();
     return;
   }
-  if (platform::t_current) {
-    platform::t_current->SleepFor(milliseconds);
+  if (platform::t_currentThread) {
+    platform::t_currentThread->SleepFor(milliseconds);
     return;
   }
   if (milliseconds == INFINITE) {

@@ -216,7 +216,7 @@ int ParseNumber(const CharT*& p) {
 }
 
 template <typename CharT>
-void Engine(std::basic_string<CharT>& out, const CharT* format, std::span<const FormatArg> args) {
+void AppendFormatted(std::basic_string<CharT>& out, const CharT* format, std::span<const FormatArg> args) {
   if (!format) return;
   constexpr bool kWideOut = std::is_same_v<CharT, char16_t>;
   size_t next = 0;
@@ -411,22 +411,22 @@ void Engine(std::basic_string<CharT>& out, const CharT* format, std::span<const 
 
 void AppendFormatWide(std::u16string& out, const char16_t* format,
                       std::span<const FormatArg> args) {
-  Engine(out, format, args);
+  AppendFormatted(out, format, args);
 }
 
 void AppendFormatNarrow(std::string& out, const char* format, std::span<const FormatArg> args) {
-  Engine(out, format, args);
+  AppendFormatted(out, format, args);
 }
 
 std::u16string FormatWide(const char16_t* format, std::span<const FormatArg> args) {
   std::u16string out;
-  Engine(out, format, args);
+  AppendFormatted(out, format, args);
   return out;
 }
 
 std::string FormatNarrow(const char* format, std::span<const FormatArg> args) {
   std::string out;
-  Engine(out, format, args);
+  AppendFormatted(out, format, args);
   return out;
 }
 

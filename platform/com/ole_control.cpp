@@ -1,24 +1,9 @@
 #include "platform/com/ole_control.h"
 
+#include "platform/com/interface_pointers.h"
 #include "platform/user/window.h"
 
 namespace platform {
-
-namespace {
-
-template <typename T>
-void ReleaseAndClear(T*& pointer) {
-  if (pointer != nullptr) pointer->Release();
-  pointer = nullptr;
-}
-
-template <typename T>
-HRESULT ClearOut(T** out, HRESULT result) {
-  if (out != nullptr) *out = nullptr;
-  return result;
-}
-
-}  // namespace
 
 OleControlBase::OleControlBase(REFCLSID clsid, bool allowWindowless)
     : clsid_(clsid), allowWindowless_(allowWindowless) {}

@@ -37,7 +37,7 @@ struct Picker {
   HWND calendar = nullptr;
 };
 
-Picker* Of(HWND hwnd) { return reinterpret_cast<Picker*>(GetWindowLongPtrW(hwnd, 0)); }
+Picker* PickerOf(HWND hwnd) { return reinterpret_cast<Picker*>(GetWindowLongPtrW(hwnd, 0)); }
 
 int FirstField(const Picker& p) {
   for (size_t i = 0; i < p.segments.size(); ++i)
@@ -86,20 +86,20 @@ std::u16string Shown(const Picker& p) {
 }
 
 void CloseCalendar(HWND hwnd) {
-  Picker* p = Of(hwnd);
+  Picker* p = PickerOf(hwnd);
   if (!p || !p->calendar) return;
   HWND calendar = p->calendar;
   p->calendar = nullptr;
   DestroyWindow(calendar);
   InvalidateRect(hwnd, nullptr, FALSE);
-  if ((p = Of(hwnd))) {
+  if ((p = PickerOf(hwnd))) {
     NMHDR head{};
     SendNotify(p->notify, hwnd, DTN_CLOSEUP, &head);
   }
 }
 
 void OpenCalendar(HWND hwnd) {
-  Picker* p = Of(hwnd);
+  Picker* p = PickerOf(hwnd);
   if (!p || p->calendar) return;
   RegisterMonthCalendarClass();
   HWND calendar = CreateWindowExW(WS_EX_TOOLWINDOW, MONTHCAL_CLASSW, u"", WS_POPUP | WS_BORDER, 0, 0, 0, 0, hwnd,
@@ -129,14 +129,14 @@ void OpenCalendar(HWND hwnd) {
 }
 
 void PickFromCalendar(HWND hwnd, const SYSTEMTIME& date) {
-  Picker* p = Of(hwnd);
+  Picker* p = PickerOf(hwnd);
   if (!p) return;
   SYSTEMTIME value = p->value;
   value.wYear = date.wYear;
   value.wMonth = date.wMonth;
   value.wDay = date.wDay;
   CloseCalendar(hwnd);
-  if ((p = Of(hwnd)) && IsValidDateTime(value)) ChangeByUser(hwnd, *p, value);
+  if ((p = PickerOf(hwnd)) && IsValidDateTime(value)) ChangeByUser(hwnd, *p, value);
 }
 
 void MoveField(HWND hwnd, Picker& p, int direction) {
@@ -202,9 +202,9 @@ void Paint(HWND hwnd, HDC dc, const Picker& p) {
   }
 }
 
-void OnButtonDown(HWND hwnd, POINT pt) {
+void OnPickerButtonDown(HWND hwnd, POINT pt) {
   if (GetFocus() != hwnd) SetFocus(hwnd);
-  Picker* p = Of(hwnd);
+  Picker* p = PickerOf(hwnd);
   if (!p) return;
   const RECT b = ButtonRect(hwnd);
   if (!(GetWindowLongPtrW(hwnd, GWL_STYLE) & DTS_UPDOWN) && pt.x >= b.left && pt.x < b.right) {
@@ -268,7 +268,7 @@ void OnDigit(HWND hwnd, Picker& p, char16_t digit) {
 }
 
 LRESULT PickerProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
-  Picker* p = Of(hwnd);
+  Picker* p = PickerOf(hwnd);
   if (!p && msg != WM_NCCREATE) return DefWindowProcW(hwnd, msg, wParam, lParam);
   switch (msg) {
     case WM_NCCREATE: {
@@ -278,7 +278,7 @@ LRESULT PickerProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       GetLocalTime(&fresh->value);
       fresh->value.wMilliseconds = 0;
       SetWindowLongPtrW(hwnd, 0, reinterpret_cast<LONG_PTR>(fresh.release()));
-      SetPicture(hwnd, *Of(hwnd), nullptr);
+      SetPicture(hwnd, *PickerOf(hwnd), nullptr);
       return DefWindowProcW(hwnd, msg, wParam, lParam);
     }
     case WM_DESTROY:
@@ -326,7 +326,7 @@ LRESULT PickerProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       return 0;
     case WM_ENABLE: InvalidateRect(hwnd, nullptr, FALSE); return 0;
     case WM_LBUTTONDOWN:
-    case WM_LBUTTONDBLCLK: OnButtonDown(hwnd, POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)}); return 0;
+    case WM_LBUTTONDBLCLK: OnPickerButtonDown(hwnd, POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)}); return 0;
     case WM_KEYDOWN:
       if (OnKey(hwnd, *p, wParam)) return 0;
       break;

@@ -34,7 +34,7 @@ struct Calendar {
                         GetSysColor(COLOR_WINDOW), GetSysColor(COLOR_WINDOW),     GetSysColor(COLOR_GRAYTEXT)};
 };
 
-Calendar* Of(HWND hwnd) { return reinterpret_cast<Calendar*>(GetWindowLongPtrW(hwnd, 0)); }
+Calendar* CalendarOf(HWND hwnd) { return reinterpret_cast<Calendar*>(GetWindowLongPtrW(hwnd, 0)); }
 
 struct Layout {
   int cellW = 0;
@@ -133,13 +133,13 @@ void Notify(HWND hwnd, Calendar& c, UINT code) {
 // Selects a date the user chose; MCN_SELCHANGE when it changed. False when
 // the window went away meanwhile.
 bool Select(HWND hwnd, const SYSTEMTIME& date) {
-  Calendar* c = Of(hwnd);
+  Calendar* c = CalendarOf(hwnd);
   if (!c || SameDate(c->selection, date)) return c != nullptr;
   c->selection = DateOnly(date);
   if (!c->tracking) c->view = c->selection;
   InvalidateRect(hwnd, nullptr, FALSE);
   Notify(hwnd, *c, MCN_SELCHANGE);
-  return IsWindow(hwnd) && Of(hwnd);
+  return IsWindow(hwnd) && CalendarOf(hwnd);
 }
 
 void DrawArrow(HDC dc, const RECT& r, bool left, COLORREF color) {
@@ -210,16 +210,16 @@ void Paint(HWND hwnd, HDC dc, const Calendar& c) {
   SelectObject(dc, oldFont);
 }
 
-void OnButtonDown(HWND hwnd, POINT p) {
-  Calendar* c = Of(hwnd);
+void OnCalendarButtonDown(HWND hwnd, POINT p) {
+  Calendar* c = CalendarOf(hwnd);
   if (!(GetWindowLongPtrW(hwnd, GWL_STYLE) & WS_POPUP) && GetFocus() != hwnd) SetFocus(hwnd);
-  if (!(c = Of(hwnd))) return;
+  if (!(c = CalendarOf(hwnd))) return;
   SYSTEMTIME date{};
   switch (HitTest(hwnd, *c, p, &date)) {
     case MCHT_TITLEBTNPREV: Select(hwnd, AddMonths(c->selection, -1)); return;
     case MCHT_TITLEBTNNEXT: Select(hwnd, AddMonths(c->selection, 1)); return;
     case MCHT_TODAYLINK:
-      if (Select(hwnd, c->today) && (c = Of(hwnd))) Notify(hwnd, *c, MCN_SELECT);
+      if (Select(hwnd, c->today) && (c = CalendarOf(hwnd))) Notify(hwnd, *c, MCN_SELECT);
       return;
     case MCHT_CALENDARDATE:
     case MCHT_CALENDARDATEPREV:
@@ -233,14 +233,15 @@ void OnButtonDown(HWND hwnd, POINT p) {
 }
 
 void OnButtonUp(HWND hwnd, POINT p) {
-  Calendar* c = Of(hwnd);
+  Calendar* c = CalendarOf(hwnd);
   if (!c || !c->tracking) return;
   c->tracking = false;
   if (GetCapture() == hwnd) ReleaseCapture();
-  if (!(c = Of(hwnd))) return;
+  if (!(c = CalendarOf(hwnd))) return;
   SYSTEMTIME date{};
   const UINT hit = HitTest(hwnd, *c, p, &date);
-  const bool picked = (hit & MCHT_CALENDARDATE) == MCHT_CALENDARDATE && Select(hwnd, date) && (c = Of(hwnd));
+  const bool picked =
+      (hit & MCHT_CALENDARDATE) == MCHT_CALENDARDATE && Select(hwnd, date) && (c = CalendarOf(hwnd));
   if (c && !SameDate(c->view, c->selection)) {
     c->view = c->selection;
     InvalidateRect(hwnd, nullptr, FALSE);
@@ -249,7 +250,7 @@ void OnButtonUp(HWND hwnd, POINT p) {
 }
 
 bool OnKey(HWND hwnd, WPARAM key) {
-  Calendar* c = Of(hwnd);
+  Calendar* c = CalendarOf(hwnd);
   if (!c) return false;
   switch (key) {
     case VK_LEFT: Select(hwnd, AddDays(c->selection, -1)); return true;
@@ -263,7 +264,7 @@ bool OnKey(HWND hwnd, WPARAM key) {
 }
 
 LRESULT CalendarProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
-  Calendar* c = Of(hwnd);
+  Calendar* c = CalendarOf(hwnd);
   if (!c && msg != WM_NCCREATE) return DefWindowProcW(hwnd, msg, wParam, lParam);
   switch (msg) {
     case WM_NCCREATE: {
@@ -299,7 +300,7 @@ LRESULT CalendarProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       break;
     case WM_LBUTTONDOWN:
     case WM_LBUTTONDBLCLK:
-      OnButtonDown(hwnd, POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)});
+      OnCalendarButtonDown(hwnd, POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)});
       return 0;
     case WM_MOUSEMOVE:
       if (c->tracking) {
@@ -390,7 +391,7 @@ bool RegisterMonthCalendarClass() {
 }
 
 void SetCalendarNotifyTarget(HWND calendar, HWND target) {
-  if (Calendar* c = IsWindow(calendar) ? Of(calendar) : nullptr) c->notify = target;
+  if (Calendar* c = IsWindow(calendar) ? CalendarOf(calendar) : nullptr) c->notify = target;
 }
 
 }  // namespace platform::comctl

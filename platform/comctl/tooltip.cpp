@@ -66,7 +66,7 @@ struct Tip {
   std::u16string text;           // the text shown
 };
 
-Tip* Of(HWND hwnd) { return reinterpret_cast<Tip*>(GetWindowLongPtrW(hwnd, 0)); }
+Tip* TipOf(HWND hwnd) { return reinterpret_cast<Tip*>(GetWindowLongPtrW(hwnd, 0)); }
 
 Tool* Find(Tip& t, const ToolKey& key) {
   for (Tool& tool : t.tools)
@@ -159,7 +159,7 @@ void Show(HWND hwnd, Tip& t, const ToolKey& key) {
   Tool* tool = Find(t, key);
   if (!tool || !IsWindow(tool->hwnd)) return;
   std::u16string text = TextOf(hwnd, *tool);
-  if (!(t.active && Of(hwnd) == &t) || text.empty()) return;
+  if (!(t.active && TipOf(hwnd) == &t) || text.empty()) return;
   t.text = std::move(text);
   const SIZE size = MeasureTip(hwnd, t);
   POINT cursor{};
@@ -351,7 +351,7 @@ LRESULT OnToolMessage(HWND hwnd, Tip& t, UINT msg, WPARAM wParam, LPARAM lParam)
 }
 
 LRESULT TooltipProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
-  Tip* t = Of(hwnd);
+  Tip* t = TipOf(hwnd);
   if (!t && msg != WM_NCCREATE) return DefWindowProcW(hwnd, msg, wParam, lParam);
   switch (msg) {
     case WM_NCCREATE:

@@ -90,12 +90,8 @@ DWORD SpawnError(int err) {
   }
 }
 
-bool IsSpace(char16_t c) { return c == u' ' || c == u'\t'; }
-
-bool IsRegularFile(const std::string& path) {
-  struct stat st {};
-  return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
-}
+// What separates a command line's arguments: blanks and tabs only.
+bool IsArgumentBlank(char16_t c) { return c == u' ' || c == u'\t'; }
 
 bool HasExtension(std::u16string_view name) {
   const size_t slash = name.find_last_of(u"\\/");
@@ -113,7 +109,7 @@ std::string FindProgram(std::u16string_view name) {
   if (!bare) {
     for (const auto& candidate : candidates) {
       std::string path = platform::ToLinuxPath(candidate);
-      if (IsRegularFile(path)) return path;
+      if (platform::IsRegularFile(path)) return path;
     }
     return {};
   }
@@ -133,7 +129,7 @@ std::string FindProgram(std::u16string_view name) {
     if (folder.empty()) continue;
     for (const auto& candidate : candidates) {
       std::string path = platform::ToLinuxPath(folder + u"\\" + candidate);
-      if (IsRegularFile(path) && ::access(path.c_str(), X_OK) == 0) return path;
+      if (platform::IsRegularFile(path) && ::access(path.c_str(), X_OK) == 0) return path;
     }
   }
   return {};
@@ -193,19 +189,19 @@ std::vector<std::u16string> SplitCommandLine(std::u16string_view line) {
         quoted = !quoted;
         continue;
       }
-      if (IsSpace(c) && !quoted) break;
+      if (IsArgumentBlank(c) && !quoted) break;
       program += c;
     }
     args.push_back(std::move(program));
   }
   for (;;) {
-    while (i < n && IsSpace(line[i])) ++i;
+    while (i < n && IsArgumentBlank(line[i])) ++i;
     if (i >= n) break;
     std::u16string arg;
     bool quoted = false;
     while (i < n) {
       const char16_t c = line[i];
-      if (IsSpace(c) && !quoted) break;
+      if (IsArgumentBlank(c) && !quoted) break;
       if (c == u'\\') {
         size_t count = 0;
         while (i < n && line[i] == u'\\') {
@@ -354,7 +350,7 @@ BOOL CreateProcessW(LPCWSTR lpApplicationName, LPWSTR lpCommandLine,
   } else {
     args = platform::SplitCommandLine(commandLine);
     size_t i = 0;
-    while (i < commandLine.size() && IsSpace(commandLine[i])) ++i;
+    while (i < commandLine.size() && IsArgumentBlank(commandLine[i])) ++i;
     if (i < commandLine.size() && commandLine[i] == u'"') {
       const size_t close = commandLine.find(u'"', i + 1);
       program = FindProgram(commandLine.substr(i + 1, close == std::u16string_view::npos
@@ -365,10 +361,10 @@ BOOL CreateProcessW(LPCWSTR lpApplicationName, LPWSTR lpCommandLine,
       // of words is tried until one names a program.
       size_t end = i;
       while (program.empty()) {
-        while (end < commandLine.size() && !IsSpace(commandLine[end])) ++end;
+        while (end < commandLine.size() && !IsArgumentBlank(commandLine[end])) ++end;
         program = FindProgram(commandLine.substr(i, end - i));
         if (end >= commandLine.size()) break;
-        while (end < commandLine.size() && IsSpace(commandLine[end])) ++end;
+        while (end < commandLine.size() && IsArgumentBlank(commandLine[end])) ++end;
       }
     }
     if (program.empty()) {

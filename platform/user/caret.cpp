@@ -33,7 +33,7 @@ std::mutex& CaretMutex() {
   static std::mutex m;
   return m;
 }
-Caret& C() {
+Caret& TheCaret() {
   static Caret caret;
   return caret;
 }
@@ -59,7 +59,7 @@ void BlinkTick(HWND, UINT, UINT_PTR, DWORD) {
   bool draw, erase;
   {
     std::lock_guard lock(CaretMutex());
-    Caret& c = C();
+    Caret& c = TheCaret();
     if (!c.hwnd || c.threadId != CurrentThreadId()) return;
     c.phaseOn = !c.phaseOn;
     const bool want = c.hideCount == 0 && c.phaseOn;
@@ -86,7 +86,7 @@ void CaretWindowPainted(HWND hwnd, const RECT& painted) {
   RECT r;
   {
     std::lock_guard lock(CaretMutex());
-    Caret& c = C();
+    Caret& c = TheCaret();
     if (c.hwnd != hwnd) return;
     r = RectOf(c);
     if (RectEmpty(Intersect(r, painted))) return;
@@ -100,9 +100,9 @@ void CaretWindowDestroyed(HWND hwnd) {
   UINT_PTR timer;
   {
     std::lock_guard lock(CaretMutex());
-    if (C().hwnd != hwnd || C().threadId != CurrentThreadId()) return;
-    timer = C().timer;
-    C() = Caret{};
+    if (TheCaret().hwnd != hwnd || TheCaret().threadId != CurrentThreadId()) return;
+    timer = TheCaret().timer;
+    TheCaret() = Caret{};
   }
   if (timer) KillTimer(nullptr, timer);
 }
@@ -119,7 +119,7 @@ BOOL CreateCaret(HWND hwnd, HBITMAP, int width, int height) {
   DestroyCaret();
   {
     std::lock_guard lock(CaretMutex());
-    Caret& c = C();
+    Caret& c = TheCaret();
     c.hwnd = hwnd;
     c.threadId = CurrentThreadId();
     c.width = width > 0 ? width : 1;
@@ -139,7 +139,7 @@ BOOL DestroyCaret() {
   UINT_PTR timer;
   {
     std::lock_guard lock(CaretMutex());
-    Caret& c = C();
+    Caret& c = TheCaret();
     if (!c.hwnd || c.threadId != CurrentThreadId()) return FALSE;
     hwnd = c.hwnd;
     r = RectOf(c);
@@ -157,7 +157,7 @@ BOOL ShowCaret(HWND hwnd) {
   RECT r;
   {
     std::lock_guard lock(CaretMutex());
-    Caret& c = C();
+    Caret& c = TheCaret();
     if (!c.hwnd || c.threadId != CurrentThreadId() || (hwnd && hwnd != c.hwnd)) return FALSE;
     if (c.hideCount == 0) return TRUE;
     if (--c.hideCount > 0 || c.drawn) return TRUE;
@@ -175,7 +175,7 @@ BOOL HideCaret(HWND hwnd) {
   RECT r;
   {
     std::lock_guard lock(CaretMutex());
-    Caret& c = C();
+    Caret& c = TheCaret();
     if (!c.hwnd || c.threadId != CurrentThreadId() || (hwnd && hwnd != c.hwnd)) return FALSE;
     ++c.hideCount;
     if (!c.drawn) return TRUE;
@@ -193,7 +193,7 @@ BOOL SetCaretPos(int x, int y) {
   bool wasDrawn, draw;
   {
     std::lock_guard lock(CaretMutex());
-    Caret& c = C();
+    Caret& c = TheCaret();
     if (!c.hwnd || c.threadId != CurrentThreadId()) return FALSE;
     if (c.pos.x == x && c.pos.y == y) return TRUE;
     hwnd = c.hwnd;
@@ -214,7 +214,7 @@ BOOL SetCaretPos(int x, int y) {
 BOOL GetCaretPos(LPPOINT point) {
   if (!point) return FALSE;
   std::lock_guard lock(CaretMutex());
-  const Caret& c = C();
+  const Caret& c = TheCaret();
   if (!c.hwnd || c.threadId != CurrentThreadId()) return FALSE;
   *point = c.pos;
   return TRUE;

@@ -30,7 +30,7 @@ struct Clipboard {
   std::optional<std::u16string> desktopText;
 };
 
-Clipboard& C() {
+Clipboard& TheClipboard() {
   static auto* c = new Clipboard;
   return *c;
 }
@@ -123,14 +123,14 @@ void SetClipboardBridge(ClipboardBridge* bridge) { g_bridge = bridge; }
 
 }  // namespace platform
 
-using platform::C;
+using platform::TheClipboard;
 
 BOOL OpenClipboard(HWND owner) {
   if (owner && !IsWindow(owner)) {
     SetLastError(ERROR_INVALID_WINDOW_HANDLE);
     return FALSE;
   }
-  auto& c = C();
+  auto& c = TheClipboard();
   std::lock_guard lock(c.mu);
   const DWORD me = GetCurrentThreadId();
   if (c.openThread && c.openThread != me) {
@@ -144,7 +144,7 @@ BOOL OpenClipboard(HWND owner) {
 }
 
 BOOL CloseClipboard() {
-  auto& c = C();
+  auto& c = TheClipboard();
   std::u16string offer;
   bool offering = false;
   {
@@ -172,7 +172,7 @@ BOOL CloseClipboard() {
 }
 
 BOOL EmptyClipboard() {
-  auto& c = C();
+  auto& c = TheClipboard();
   std::lock_guard lock(c.mu);
   if (!platform::OpenedByThisThread(c)) return FALSE;
   platform::ClearLocked(c);
@@ -181,7 +181,7 @@ BOOL EmptyClipboard() {
 }
 
 HANDLE SetClipboardData(UINT format, HANDLE data) {
-  auto& c = C();
+  auto& c = TheClipboard();
   std::lock_guard lock(c.mu);
   if (!platform::OpenedByThisThread(c)) return nullptr;
   if (!format || !data || GlobalSize(data) == 0) {
@@ -207,7 +207,7 @@ HANDLE SetClipboardData(UINT format, HANDLE data) {
 }
 
 HANDLE GetClipboardData(UINT format) {
-  auto& c = C();
+  auto& c = TheClipboard();
   const auto desktop = platform::IsText(format) ? platform::DesktopText() : std::nullopt;
   std::lock_guard lock(c.mu);
   if (!platform::OpenedByThisThread(c)) return nullptr;
@@ -239,7 +239,7 @@ HANDLE GetClipboardData(UINT format) {
 }
 
 BOOL IsClipboardFormatAvailable(UINT format) {
-  auto& c = C();
+  auto& c = TheClipboard();
   const auto desktop = platform::IsText(format) ? platform::DesktopText() : std::nullopt;
   std::lock_guard lock(c.mu);
   if (platform::IsText(format)) {
@@ -252,19 +252,19 @@ BOOL IsClipboardFormatAvailable(UINT format) {
 }
 
 int CountClipboardFormats() {
-  auto& c = C();
+  auto& c = TheClipboard();
   std::lock_guard lock(c.mu);
   return static_cast<int>(c.data.size());
 }
 
 HWND GetClipboardOwner() {
-  auto& c = C();
+  auto& c = TheClipboard();
   std::lock_guard lock(c.mu);
   return c.owner;
 }
 
 HWND GetOpenClipboardWindow() {
-  auto& c = C();
+  auto& c = TheClipboard();
   std::lock_guard lock(c.mu);
   return c.openThread ? c.openWindow : nullptr;
 }

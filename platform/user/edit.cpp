@@ -23,7 +23,6 @@ namespace {
 
 EditState* StateOf(HWND hwnd) { return reinterpret_cast<EditState*>(GetWindowLongPtrW(hwnd, 0)); }
 
-bool Multiline(const EditState& e) { return (e.style & ES_MULTILINE) != 0; }
 bool ReadOnly(const EditState& e) { return (e.style & ES_READONLY) != 0; }
 bool Password(const EditState& e) { return e.passwordChar && !Multiline(e); }
 bool Held(int vk) { return GetKeyState(vk) < 0; }

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "platform/base/wintypes.h"
+#include "platform/user/edit.h"
 #include "platform/user/edit_layout.h"
 #include "platform/user/edit_text.h"
 
@@ -37,6 +38,8 @@ struct EditState {
   std::u16string composition;
   int compositionCursor = 0;
 };
+
+inline bool Multiline(const EditState& e) { return (e.style & ES_MULTILINE) != 0; }
 
 // ---- view (edit_view.cpp) ----
 int ClientWidth(const EditState& e);

@@ -16,8 +16,6 @@ namespace platform::user::edit {
 
 namespace {
 
-bool Multiline(const EditState& e) { return (e.style & ES_MULTILINE) != 0; }
-
 bool HorizontalScrolling(const EditState& e) { return !Multiline(e) || (e.style & ES_AUTOHSCROLL); }
 
 int Available(const EditState& e) { return std::max(0, ClientWidth(e) - e.leftMargin - e.rightMargin); }

@@ -36,7 +36,8 @@ void AdvanceClock(std::uint64_t ms);
 // with real time from where it stood.
 void FreezeClock(bool frozen);
 
-DWORD CurrentThreadId();
+// The layer's own thread ids (kernel_object.h), one function under both names.
+using platform::CurrentThreadId;
 
 // ---- rectangles -------------------------------------------------------------
 inline bool RectEmpty(const RECT& r) { return r.left >= r.right || r.top >= r.bottom; }

@@ -69,8 +69,6 @@ void AdvanceClock(std::uint64_t ms) {
   NotifyWaiters();
 }
 
-DWORD CurrentThreadId() { return platform::CurrentThreadId(); }
-
 State& S() {
   static State* state = [] {
     auto* s = new State;
