@@ -121,6 +121,12 @@ DWORD ParseHexColor(const CString& text) {
          static_cast<DWORD>(PairAt(text, 4));
 }
 
+CString HexColorText(DWORD argb) {
+  CString text;
+  text.Format(u"%08X", static_cast<unsigned>(argb));
+  return text;
+}
+
 // "id:" and "key:" count only at the start of the text: a colour name that
 // merely contains them elsewhere must not be read as a table reference.
 CColor ParseColor(const CString& text, DWORD defaultArgb) {

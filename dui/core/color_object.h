@@ -111,6 +111,8 @@ HRESULT DuiSetColorField(T& object, const CString& value, BOOL) {
 CColorRef ParseColorRef(const CString& text);
 // "AARRGGBB" (eight characters) or "RRGGBB" to ARGB.
 DWORD ParseHexColor(const CString& text);
+// ARGB as "AARRGGBB" text, the form colour attributes read back.
+CString HexColorText(DWORD argb);
 // Up to `count` hexadecimal digits from the start of `text`; the end of the
 // text stops early, any other character makes the result 0. The result is
 // the low 32 bits of the number (eight digits from "80000000" up are

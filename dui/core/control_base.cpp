@@ -11,6 +11,7 @@
 #include "dui/core/dui_host_wnd.h"
 #include "dui/core/dui_system.h"
 #include "dui/core/parent_walk.h"
+#include "dui/core/tab_stop.h"
 #include "platform/base/wstring.h"
 #include "platform/user/user.h"
 
@@ -589,27 +590,19 @@ CRect CControlBase::GetMappedRect() {
 
 BOOL CControlBase::PtInControlRect(CPoint point) { return GetMappedRect().PtInRect(point); }
 
-namespace {
-
-bool IsTabCandidate(CControlBase* control) {
-  return control->IsControlVisible() && !control->GetDisable() && control->GetTabStop();
-}
-
-}  // namespace
-
 // Children in order (or backwards); the recursion enters the hot child.
 template <typename Iter>
 static CControlBase* FindTabStop(CControlBase* self, DuiWeakRef<CControlBase>& hot, Iter begin, Iter end, CControlBase* from,
                                  bool forward) {
   bool passed = false;
   for (Iter it = begin; it != end; ++it) {
-    if (passed && IsTabCandidate(*it)) return *it;
+    if (passed && DuiIsTabCandidate(*it)) return *it;
     if (*it == from) passed = true;
   }
   const bool hadHot = hot != nullptr;
   if (!hot && begin != end) hot = *begin;
   for (Iter it = begin; it != end; ++it) {
-    if ((passed || !hadHot) && IsTabCandidate(*it)) return *it;
+    if ((passed || !hadHot) && DuiIsTabCandidate(*it)) return *it;
     if (*it == hot) {
       CControlBase* inner = forward ? hot->GetNextTabStop(from) : hot->GetPrevTabStop(from);
       if (inner) return inner;

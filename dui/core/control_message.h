@@ -45,6 +45,10 @@ enum DuiMessageId : UINT {
   CTRL_MSG_SCROLL_LIMIT = 32,
 };
 
+// CTRL_MSG_EDIT_CLICK's lParam: the mouse button went down or came up.
+inline constexpr LPARAM kEditClickDown = 1;
+inline constexpr LPARAM kEditClickUp = 2;
+
 // The notification message of menus opened by a "menu:" action.
 inline constexpr UINT kDuiMenuCommandMessage = 0x414;  // WM_USER+20
 

@@ -50,8 +50,8 @@ namespace {
 
 // Dialog creation builds plain dialogs unless the application registers its
 // own builder.
-DuiDialogBuilderOf<CDlgBase> g_defaultBuilder;
-const bool g_builderRegistered = (DuiSystem::SetDefaultDialogBuilder(&g_defaultBuilder), true);
+DuiDialogBuilderOf<CDlgBase> g_plainDialogBuilder;
+const bool g_plainDialogBuilderRegistered = (DuiSystem::SetDefaultDialogBuilder(&g_plainDialogBuilder), true);
 
 }  // namespace
 

@@ -9,6 +9,7 @@
 #include "dui/core/dlg_base.h"
 #include "dui/core/dui_system.h"
 #include "dui/core/dui_text_input.h"
+#include "dui/core/tab_stop.h"
 #include "platform/base/files.h"
 #include "platform/user/user.h"
 
@@ -29,10 +30,6 @@ UINT ModifierCode() {
   if (::GetKeyState(VK_CONTROL) < 0) code |= VK_CONTROL;
   if (::GetKeyState(VK_MENU) < 0) code |= VK_MENU;
   return code;
-}
-
-bool IsTabCandidate(CControlBase* control) {
-  return control && control->IsControlVisible() && !control->GetDisable() && control->GetTabStop();
 }
 
 }  // namespace
@@ -345,12 +342,12 @@ CControlBase* CDlgBase::FindTabControl(bool forward) {
   if (!forward) std::reverse(controls.begin(), controls.end());
   bool passed = false;
   for (CControlBase* control : controls) {
-    if (passed && IsTabCandidate(control)) return control;
+    if (passed && DuiIsTabCandidate(control)) return control;
     if (control == m_pFocusControl) passed = true;
   }
   for (CControlBase* control : controls) {
     if (!m_pControl) m_pControl = control;
-    if ((passed || !m_pFocusControl) && IsTabCandidate(control)) return control;
+    if ((passed || !m_pFocusControl) && DuiIsTabCandidate(control)) return control;
     if (control == m_pControl) {
       CControlBase* inner = forward ? control->GetNextTabStop(m_pFocusControl) : control->GetPrevTabStop(m_pFocusControl);
       if (inner) return inner;

@@ -261,3 +261,16 @@ void DrawStringCentered(Graphics& graphics, const CString& text, const PointF& c
   StringFormat format;
   graphics.DrawString(text.GetString(), text.GetLength(), &font, box, &format, brush);
 }
+
+void DrawTextInRect(Graphics& graphics, std::u16string_view text, const Font& font, const RectF& rect,
+                    const StringFormat& format, ARGB color) {
+  if (text.empty() || rect.Width <= 0 || rect.Height <= 0) return;
+  SolidBrush brush{Color(color)};
+  graphics.DrawString(text.data(), static_cast<INT>(text.size()), &font, rect, &format, &brush);
+}
+
+StringAlignment StringAlignmentOf(UINT flags, UINT centre, UINT far) {
+  if (flags == centre) return StringAlignmentCenter;
+  if (flags == far) return StringAlignmentFar;
+  return StringAlignmentNear;
+}

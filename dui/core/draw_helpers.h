@@ -5,6 +5,8 @@
 // nothing here throws.
 #pragma once
 
+#include <string_view>
+
 #include "platform/base/wintypes.h"
 #include "platform/gdi/gdi.h"
 #include "platform/gdiplus/gdiplus.h"
@@ -60,3 +62,22 @@ void DrawStringCentered(Gdiplus::Graphics& graphics, const CString& text, const 
                         const Gdiplus::Font& font, const Gdiplus::Brush* brush);
 Gdiplus::RectF MeasureStringCentered(Gdiplus::Graphics& graphics, const CString& text,
                                      const Gdiplus::PointF& centre, const Gdiplus::Font& font);
+
+// `text` in one colour within `rect`. An empty text or an empty rectangle
+// draws nothing (GDI+ would take a zero width or height as no bound).
+void DrawTextInRect(Gdiplus::Graphics& graphics, std::u16string_view text, const Gdiplus::Font& font,
+                    const Gdiplus::RectF& rect, const Gdiplus::StringFormat& format, Gdiplus::ARGB color);
+inline void DrawTextInRect(Gdiplus::Graphics& graphics, const CString& text, const Gdiplus::Font& font,
+                           const Gdiplus::RectF& rect, const Gdiplus::StringFormat& format, Gdiplus::ARGB color) {
+  DrawTextInRect(graphics, text.View(), font, rect, format, color);
+}
+
+// A control's alignment code as a GDI+ string alignment: `centre` and `far`
+// are the codes that mean centred and right (bottom); any other is near.
+Gdiplus::StringAlignment StringAlignmentOf(UINT flags, UINT centre, UINT far);
+
+// Integer geometry in GDI+'s single-precision units.
+inline Gdiplus::REAL RealOf(int value) { return static_cast<Gdiplus::REAL>(value); }
+inline Gdiplus::RectF RectFOf(int x, int y, int width, int height) {
+  return Gdiplus::RectF(RealOf(x), RealOf(y), RealOf(width), RealOf(height));
+}
