@@ -10,12 +10,6 @@ namespace {
 constexpr int kLooks = 3;
 constexpr int kRows = 2 * kLooks;
 
-Gdiplus::StringAlignment StringAlignmentOf(UINT flags, UINT centre, UINT far) {
-  if (flags == centre) return Gdiplus::StringAlignmentCenter;
-  if (flags == far) return Gdiplus::StringAlignmentFar;
-  return Gdiplus::StringAlignmentNear;
-}
-
 }  // namespace
 
 int CDuiTabCtrl::SlideStep() const {

@@ -23,12 +23,6 @@ constexpr int kMeasureScrollReserve = 8;
 // "auto-changeline": the layout is this tall.
 constexpr int kTallLayout = 10000;
 
-Gdiplus::StringAlignment AlignmentOf(UINT flags, UINT centre, UINT far) {
-  if (flags == centre) return Gdiplus::StringAlignmentCenter;
-  if (flags == far) return Gdiplus::StringAlignmentFar;
-  return Gdiplus::StringAlignmentNear;
-}
-
 bool HasFraction(Gdiplus::REAL value) { return value != std::floor(value); }
 
 }  // namespace
@@ -168,8 +162,8 @@ Gdiplus::SizeF CDuiText::MeasureTitle() {
   Gdiplus::FontFamily family(m_strFont.GetString());
   Gdiplus::Font font(&family, static_cast<Gdiplus::REAL>(m_nFontWidth), m_fontStyle, Gdiplus::UnitPixel);
   Gdiplus::StringFormat format;
-  format.SetAlignment(AlignmentOf(m_uAlignment, kDuiAlignCenter, kDuiAlignRight));
-  format.SetLineAlignment(AlignmentOf(m_uVAlignment, kDuiVAlignMiddle, kDuiVAlignBottom));
+  format.SetAlignment(StringAlignmentOf(m_uAlignment, kDuiAlignCenter, kDuiAlignRight));
+  format.SetLineAlignment(StringAlignmentOf(m_uVAlignment, kDuiVAlignMiddle, kDuiVAlignBottom));
   format.SetFormatFlags(kTextFlags);
   const int width = m_rc.Width() - (m_bScrollImage ? kMeasureScrollReserve : 0);
   Gdiplus::GraphicsPath path;
@@ -240,8 +234,8 @@ void CDuiText::RenderText(CDC& dc, int width, int height, int drawHeight, int of
   Gdiplus::Font font(&family, static_cast<Gdiplus::REAL>(m_nFontWidth), m_fontStyle, Gdiplus::UnitPixel);
   graphics.SetTextRenderingHint(Gdiplus::TextRenderingHintClearTypeGridFit);
   Gdiplus::StringFormat format;
-  format.SetAlignment(AlignmentOf(m_uAlignment, kDuiAlignCenter, kDuiAlignRight));
-  format.SetLineAlignment(AlignmentOf(m_uVAlignment, kDuiVAlignMiddle, kDuiVAlignBottom));
+  format.SetAlignment(StringAlignmentOf(m_uAlignment, kDuiAlignCenter, kDuiAlignRight));
+  format.SetLineAlignment(StringAlignmentOf(m_uVAlignment, kDuiVAlignMiddle, kDuiVAlignBottom));
   format.SetFormatFlags(m_nSingleLine == 1 ? (kTextFlags | kNoWrapFlag) : kTextFlags);
   if (m_nEllipsis == 1) format.SetTrimming(Gdiplus::StringTrimmingEllipsisCharacter);
   Gdiplus::SolidBrush textBrush(Gdiplus::Color(m_clrText.GetColor()));

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "platform/user/edit_text.h"
 #include "platform/user/user.h"
 
 namespace {
@@ -34,9 +35,6 @@ bool PriceAccepts(const PriceRule& rule, const CString& text, int caret, char32_
   if (caret > dot) return caret - dot <= rule.decimals && length - dot != rule.decimals + 1;
   return dot < 5;
 }
-
-bool IsHigh(char16_t unit) { return unit >= 0xD800 && unit <= 0xDBFF; }
-bool IsLow(char16_t unit) { return unit >= 0xDC00 && unit <= 0xDFFF; }
 
 }  // namespace
 
@@ -80,7 +78,8 @@ CString FilterInsertion(const CString& text, int selStart, int selEnd, const CSt
     const char16_t unit = insert[i];
     CString piece(unit);
     char32_t ch = unit;
-    if (IsHigh(unit) && i + 1 < units && IsLow(insert[i + 1])) {
+    if (platform::user::edit::IsHighSurrogate(unit) && i + 1 < units &&
+        platform::user::edit::IsLowSurrogate(insert[i + 1])) {
       ch = 0x10000 + ((static_cast<char32_t>(unit) - 0xD800) << 10) + (insert[i + 1] - 0xDC00);
       piece += insert[i + 1];
       ++i;

@@ -19,8 +19,6 @@ constexpr const char16_t* kInstructionsSection = u"Toolbar";
 constexpr DWORD kBadgeColor = 0xFFFF0000;
 constexpr int kBadgeSize = 8;
 
-Gdiplus::REAL Real(int value) { return static_cast<Gdiplus::REAL>(value); }
-
 }  // namespace
 
 CFunctionButton::CFunctionButton(HWND hWnd, CDuiObject* parent) : CTextButton(hWnd, parent) {}
@@ -140,7 +138,7 @@ void CFunctionButton::DrawControl(CDC& dc, CRect) {
     ResolveStateColors(colors);
     Gdiplus::Graphics graphics(m_memDC.m_hDC);
     Gdiplus::FontFamily family(m_strFont.GetString());
-    Gdiplus::Font font(&family, Real(m_nFontWidth), m_fontStyle, Gdiplus::UnitPixel);
+    Gdiplus::Font font(&family, RealOf(m_nFontWidth), m_fontStyle, Gdiplus::UnitPixel);
     graphics.SetTextRenderingHint(Gdiplus::TextRenderingHintClearTypeGridFit);
     Gdiplus::StringFormat format;
     MakeTitleFormat(format);

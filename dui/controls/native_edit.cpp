@@ -4,13 +4,12 @@
 #include "dui/controls/edit_filter.h"
 #include "platform/base/globalmem.h"
 #include "platform/user/clipboard.h"
+#include "platform/user/edit_text.h"
 #include "platform/user/input.h"
 
 namespace {
 
 bool CtrlHeld() { return ::GetKeyState(VK_CONTROL) < 0; }
-bool IsHigh(char16_t unit) { return unit >= 0xD800 && unit <= 0xDBFF; }
-bool IsLow(char16_t unit) { return unit >= 0xDC00 && unit <= 0xDFFF; }
 
 CString ClipboardText(HWND owner) {
   CString text;
@@ -87,12 +86,12 @@ void CVarkelEdit4Dui::InsertFiltered(const CString& insert) {
 LRESULT CVarkelEdit4Dui::OnChar(WPARAM wParam, LPARAM lParam) {
   const auto unit = static_cast<char16_t>(wParam);
   if (!Filters()) return CEdit::WindowProc(WM_CHAR, wParam, lParam);
-  if (IsHigh(unit)) {
+  if (platform::user::edit::IsHighSurrogate(unit)) {
     m_pendingHigh = unit;
     return 0;
   }
   CString typed(unit);
-  if (IsLow(unit)) {
+  if (platform::user::edit::IsLowSurrogate(unit)) {
     if (!m_pendingHigh) return 0;
     typed = CString(m_pendingHigh) + typed;
   }

@@ -10,14 +10,6 @@
 
 namespace {
 
-Gdiplus::StringAlignment AlignmentOf(UINT flags, UINT centre, UINT far) {
-  if (flags == centre) return Gdiplus::StringAlignmentCenter;
-  if (flags == far) return Gdiplus::StringAlignmentFar;
-  return Gdiplus::StringAlignmentNear;
-}
-
-Gdiplus::REAL Real(int value) { return static_cast<Gdiplus::REAL>(value); }
-
 // Rounded rectangle (rx, ry: the corner ellipse's radii), clockwise from
 // the top edge.
 void RoundedPath(Gdiplus::GraphicsPath& path, int left, int top, int width, int height, int rx, int ry) {
@@ -150,8 +142,8 @@ void CTextButton::BlitState(CDC& dc, int width, int height) {
 }
 
 void CTextButton::MakeTitleFormat(Gdiplus::StringFormat& format) {
-  format.SetAlignment(AlignmentOf(m_uAlignment, kDuiAlignCenter, kDuiAlignRight));
-  format.SetLineAlignment(AlignmentOf(m_uVAlignment, kDuiVAlignMiddle, kDuiVAlignBottom));
+  format.SetAlignment(StringAlignmentOf(m_uAlignment, kDuiAlignCenter, kDuiAlignRight));
+  format.SetLineAlignment(StringAlignmentOf(m_uVAlignment, kDuiVAlignMiddle, kDuiVAlignBottom));
   format.SetFormatFlags(0x1800);
   if (m_nEllipsis == 1) format.SetTrimming(Gdiplus::StringTrimmingEllipsisCharacter);
 }
@@ -165,9 +157,9 @@ void CTextButton::DrawControl(CDC& dc, CRect) {
     ResolveStateColors(colors);
     Gdiplus::Graphics graphics(m_memDC.m_hDC);
     Gdiplus::FontFamily family(m_strFont.GetString());
-    Gdiplus::Font font(&family, Real(m_nFontWidth), m_fontStyle, Gdiplus::UnitPixel);
+    Gdiplus::Font font(&family, RealOf(m_nFontWidth), m_fontStyle, Gdiplus::UnitPixel);
     // "hover-bold": one style step more for hover and pressed.
-    Gdiplus::Font bolder(&family, Real(m_nFontWidth), m_fontStyle + 1, Gdiplus::UnitPixel);
+    Gdiplus::Font bolder(&family, RealOf(m_nFontWidth), m_fontStyle + 1, Gdiplus::UnitPixel);
     graphics.SetTextRenderingHint(Gdiplus::TextRenderingHintClearTypeGridFit);
     Gdiplus::StringFormat format;
     MakeTitleFormat(format);
@@ -180,7 +172,7 @@ void CTextButton::DrawControl(CDC& dc, CRect) {
       } else {
         const bool bold = m_nMode == ModeHoverBold && (frame == Hover || frame == Pressed);
         graphics.DrawString(m_strTitle.GetString(), m_strTitle.GetLength(), bold ? &bolder : &font,
-                            Gdiplus::RectF(Real(x), 0, Real(width), Real(height)), &format, &brush);
+                            Gdiplus::RectF(RealOf(x), 0, RealOf(width), RealOf(height)), &format, &brush);
       }
     }
   }
@@ -192,7 +184,7 @@ void CTextButton::DrawBarredTitle(Gdiplus::Graphics& graphics, const Gdiplus::Fo
                                   const Gdiplus::Brush& text, int x, int width, int height) {
   graphics.FillRectangle(&bar, x, 2, 3, height - 6);
   graphics.DrawString(m_strTitle.GetString(), m_strTitle.GetLength(), &font,
-                      Gdiplus::RectF(Real(x + 5), 0, Real(width), Real(height)), &format, &text);
+                      Gdiplus::RectF(RealOf(x + 5), 0, RealOf(width), RealOf(height)), &format, &text);
 }
 
 void CTextButton::UseShapedButtonDefaults() {
@@ -249,7 +241,7 @@ Gdiplus::SizeF CBkClrTxtButton::CornerRadii(int width, int height, int arc) {
   int rx = (width - 10) / arc / 2;
   int ry = (height - 5) / arc / 2;
   EvenOut(rx, ry);
-  return Gdiplus::SizeF(Real(rx), Real(ry));
+  return Gdiplus::SizeF(RealOf(rx), RealOf(ry));
 }
 
 void CBkClrTxtButton::DrawControl(CDC& dc, CRect) {
@@ -288,7 +280,7 @@ void CBkClrTxtButton::DrawControl(CDC& dc, CRect) {
       }
     }
     Gdiplus::FontFamily family(m_strFont.GetString());
-    Gdiplus::Font font(&family, Real(m_nFontWidth), m_fontStyle, Gdiplus::UnitPixel);
+    Gdiplus::Font font(&family, RealOf(m_nFontWidth), m_fontStyle, Gdiplus::UnitPixel);
     graphics.SetTextRenderingHint(Gdiplus::TextRenderingHintClearTypeGridFit);
     Gdiplus::StringFormat format;
     NearFormat(format);
@@ -298,7 +290,7 @@ void CBkClrTxtButton::DrawControl(CDC& dc, CRect) {
       const int shift = frame == Pressed ? 1 : 0;
       Gdiplus::SolidBrush brush{Gdiplus::Color(colors[frame])};
       graphics.DrawString(m_strTitle.GetString(), m_strTitle.GetLength(), &font,
-                          Gdiplus::PointF(Real(frame * width + 5 + at.x + shift), Real(at.y + shift)), &format,
+                          Gdiplus::PointF(RealOf(frame * width + 5 + at.x + shift), RealOf(at.y + shift)), &format,
                           &brush);
     }
   }
@@ -324,7 +316,7 @@ CSize CHashTagButton::GetTitleSize() {
   CString padded = u"__" + m_strTitle + u"__";
   if (m_strTitle.GetLength() == 2) padded += u"_";
   Gdiplus::FontFamily family(m_strFont.GetString());
-  Gdiplus::Font font(&family, Real(m_nFontWidth), m_fontStyle, Gdiplus::UnitPixel);
+  Gdiplus::Font font(&family, RealOf(m_nFontWidth), m_fontStyle, Gdiplus::UnitPixel);
   Gdiplus::StringFormat format;
   NearFormat(format);
   return MeasureTextBounds(font, &format, padded);
@@ -363,7 +355,7 @@ void CHashTagButton::DrawControl(CDC& dc, CRect) {
       }
     }
     Gdiplus::FontFamily family(m_strFont.GetString());
-    Gdiplus::Font font(&family, Real(m_nFontWidth), m_fontStyle, Gdiplus::UnitPixel);
+    Gdiplus::Font font(&family, RealOf(m_nFontWidth), m_fontStyle, Gdiplus::UnitPixel);
     graphics.SetTextRenderingHint(Gdiplus::TextRenderingHintClearTypeGridFit);
     Gdiplus::StringFormat format;
     NearFormat(format);
@@ -373,8 +365,8 @@ void CHashTagButton::DrawControl(CDC& dc, CRect) {
       const int shift = frame == Pressed ? 1 : 0;
       Gdiplus::SolidBrush brush{Gdiplus::Color(colors[frame])};
       graphics.DrawString(m_strTitle.GetString(), m_strTitle.GetLength(), &font,
-                          Gdiplus::RectF(Real(frame * width + at.x + shift), Real(at.y + shift), Real(width - at.x),
-                                         Real(height)),
+                          Gdiplus::RectF(RealOf(frame * width + at.x + shift), RealOf(at.y + shift),
+                                         RealOf(width - at.x), RealOf(height)),
                           &format, &brush);
     }
   }
