@@ -2,6 +2,7 @@
 
 #include "dui/advanced/activex_site.h"
 #include "dui/advanced/activex_window.h"
+#include "dui/advanced/ole_helpers.h"
 #include "dui/core/dui_attributes.h"
 #include "dui/core/dui_system.h"
 #include "platform/base/module.h"
@@ -10,16 +11,8 @@
 
 namespace {
 
-template <typename T>
-void ReleaseAndClear(T*& pointer) {
-  if (pointer != nullptr) pointer->Release();
-  pointer = nullptr;
-}
-
 // "clsid" texts longer than this are cut (a registry-form id is 38).
 constexpr int kMaxClsidText = 99;
-// HIMETRIC units (0.01 mm) per inch.
-constexpr int kHimetricPerInch = 2540;
 
 bool IsNullGuid(const CLSID& clsid) { return IsEqualCLSID(clsid, CLSID_NULL); }
 

@@ -3,15 +3,10 @@
 #include "dui/advanced/activex_control.h"
 #include "dui/advanced/activex_site_objects.h"
 #include "dui/advanced/activex_window.h"
+#include "dui/advanced/ole_helpers.h"
 #include "platform/user/user.h"
 
 namespace {
-
-template <typename T>
-void ReleaseAndClear(T*& pointer) {
-  if (pointer != nullptr) pointer->Release();
-  pointer = nullptr;
-}
 
 // The style of the hosted control's child window.
 constexpr DWORD kActiveXWndStyle = WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | WS_CLIPCHILDREN;

@@ -2,17 +2,12 @@
 
 #include "dui/controls/image_text.h"
 #include "dui/core/control_base_font.h"
+#include "dui/core/draw_helpers.h"
 
 namespace {
 
 // String format flags: no clip, trailing spaces measured.
 constexpr INT kTextFlags = 0x4800;
-
-Gdiplus::StringAlignment AlignmentOf(UINT flags, UINT centre, UINT far) {
-  if (flags == centre) return Gdiplus::StringAlignmentCenter;
-  if (flags == far) return Gdiplus::StringAlignmentFar;
-  return Gdiplus::StringAlignmentNear;
-}
 
 }  // namespace
 
@@ -23,7 +18,7 @@ HRESULT LoadBarImage(const CString& text, BOOL ecm, std::unique_ptr<Gdiplus::Ima
 }
 
 void MakeBarTextFormat(Gdiplus::StringFormat& format, UINT alignment, UINT vAlignment) {
-  format.SetAlignment(AlignmentOf(alignment, kDuiAlignCenter, kDuiAlignRight));
-  format.SetLineAlignment(AlignmentOf(vAlignment, kDuiVAlignMiddle, kDuiVAlignBottom));
+  format.SetAlignment(StringAlignmentOf(alignment, kDuiAlignCenter, kDuiAlignRight));
+  format.SetLineAlignment(StringAlignmentOf(vAlignment, kDuiVAlignMiddle, kDuiVAlignBottom));
   format.SetFormatFlags(kTextFlags);
 }

@@ -17,7 +17,6 @@ namespace {
 constexpr UINT kVkDown = 0x28;
 constexpr WPARAM kDropButton = 1;
 constexpr WPARAM kTextArea = 2;
-constexpr LPARAM kButtonDown = 1;
 
 void ReadUint(const rapidjson::Value& object, const char* name, UINT32& field) {
   const auto member = object.FindMember(name);
@@ -261,7 +260,7 @@ void CDuiComboBox::OnPopupDestroyed(CDlgPopup*) {
 LRESULT CDuiComboBox::HandleControlMessage(UINT id, UINT msg, WPARAM wParam, LPARAM lParam) {
   const DuiWeakRef<CDuiComboBox> alive(this);
   const bool open = GetPopupList() != nullptr;
-  if (msg == CTRL_MSG_EDIT_CLICK && (wParam == kDropButton || wParam == kTextArea) && lParam == kButtonDown &&
+  if (msg == CTRL_MSG_EDIT_CLICK && (wParam == kDropButton || wParam == kTextArea) && lParam == kEditClickDown &&
       !open) {
     OpenList();
   } else if (msg == CTRL_MSG_LIST_SELECT && open) {
@@ -277,7 +276,7 @@ BOOL CDuiComboBox::OnControlKeyDown(UINT key, UINT, UINT flags) {
   // IsActive: the edit's flag of holding the input focus (a read-only box
   // has no native window to show).
   if (!IsActive() || key != kVkDown || flags != 0 || !IsFocusControl()) return FALSE;
-  SendMessage(CTRL_MSG_EDIT_CLICK, kDropButton, kButtonDown);
+  SendMessage(CTRL_MSG_EDIT_CLICK, kDropButton, kEditClickDown);
   return TRUE;
 }
 

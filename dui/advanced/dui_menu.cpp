@@ -19,7 +19,6 @@ constexpr UINT kFirstLegacyItemId = 100;
 constexpr DWORD kLegacySeparatorArgb = 0xFEE3E5E6;
 // The vertical step of a separator, whatever "sep-height" says.
 constexpr int kSeparatorStep = 4;
-constexpr UINT kNoWrapMeasureTrailing = 0x1800;
 
 bool IsMenuItem(CControlBase* control) { return control->MatchClassName(u"menuitem"); }
 
@@ -217,7 +216,7 @@ int CDuiMenu::AddMenuItem(const CString& title, UINT id, const CString& image, i
   Gdiplus::Font font(&family, static_cast<Gdiplus::REAL>(m_nFontWidth), m_nFontStyle, Gdiplus::UnitPixel);
   Gdiplus::StringFormat format;
   format.SetAlignment(Gdiplus::StringAlignmentNear);
-  format.SetFormatFlags(kNoWrapMeasureTrailing);
+  format.SetFormatFlags(Gdiplus::StringFormatFlagsNoWrap | Gdiplus::StringFormatFlagsMeasureTrailingSpaces);
   const int textWidth = title.IsEmpty() ? 0 : MeasureTextBounds(font, &format, title).cx;
   if (m_nMenuWidth - m_nLeft - 4 < textWidth) m_nMenuWidth = textWidth + m_nLeft + 4;
   auto* item = new CMenuItem(m_hWnd, this, id, CRect(), title, m_strFont, m_nFontWidth, m_nFontStyle);

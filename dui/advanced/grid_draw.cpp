@@ -26,23 +26,6 @@ constexpr int kPageFontHeight = 16;
 constexpr const char16_t* kPageFontFace = u"微軟正黑體";
 constexpr const char16_t* kPageWord = u"頁";
 
-Gdiplus::RectF RectOf(int x, int y, int width, int height) {
-  return Gdiplus::RectF(static_cast<Gdiplus::REAL>(x), static_cast<Gdiplus::REAL>(y),
-                        static_cast<Gdiplus::REAL>(width), static_cast<Gdiplus::REAL>(height));
-}
-
-void DrawText(Gdiplus::Graphics& graphics, std::u16string_view text, const Gdiplus::Font& font,
-              const Gdiplus::RectF& rect, const Gdiplus::StringFormat& format, Gdiplus::ARGB color) {
-  if (text.empty() || rect.Width <= 0 || rect.Height <= 0) return;
-  Gdiplus::SolidBrush brush{Gdiplus::Color(color)};
-  graphics.DrawString(text.data(), static_cast<INT>(text.size()), &font, rect, &format, &brush);
-}
-
-void DrawText(Gdiplus::Graphics& graphics, const CString& text, const Gdiplus::Font& font, const Gdiplus::RectF& rect,
-              const Gdiplus::StringFormat& format, Gdiplus::ARGB color) {
-  DrawText(graphics, text.View(), font, rect, format, color);
-}
-
 void FillBox(Gdiplus::Graphics& graphics, Gdiplus::ARGB color, int x, int y, int width, int height) {
   Gdiplus::SolidBrush brush{Gdiplus::Color(color)};
   graphics.FillRectangle(&brush, x, y, width, height);
@@ -215,8 +198,8 @@ void CDuiGridCtrl::DrawHeader(Gdiplus::Graphics& graphics, int drawWidth) {
       const Span& span = spans[keys[static_cast<size_t>(i)]];
       if (x0 + w != span.right) continue;
       const int y = band * (n - i - 1);
-      DrawText(graphics, GroupTitle(keys[static_cast<size_t>(i)]), *m_pTitleFont,
-               RectOf(span.left, y, span.right - span.left, band - 1), headerFormat, headerColor);
+      DrawTextInRect(graphics, GroupTitle(keys[static_cast<size_t>(i)]), *m_pTitleFont,
+                     RectFOf(span.left, y, span.right - span.left, band - 1), headerFormat, headerColor);
       if (colSep.image && c != last)
         DrawImageFrame(graphics, colSep.image.get(), CRect(x0 + w - 1, y, x0 + w - 1 + colSep.width, y + band - 1), 0,
                        0, colSep.width, colSep.height, 0);
@@ -245,16 +228,16 @@ void CDuiGridCtrl::DrawHeader(Gdiplus::Graphics& graphics, int drawWidth) {
       if (frame == 0 || frame == 4) titleShift = kSortMarkTitleShift;
     }
     if (n > 0) {
-      DrawText(graphics, column.title, *m_pTitleFont, RectOf(x0 - titleShift, titleTop, w, titleHeight), headerFormat,
-               headerColor);
+      DrawTextInRect(graphics, column.title, *m_pTitleFont, RectFOf(x0 - titleShift, titleTop, w, titleHeight),
+                     headerFormat, headerColor);
     } else {
       Gdiplus::StringFormat own;
       if (m_bUseColumnAlignInHeader) {
         SetRowTextFormat(own, column.align == kGridAlignUnset ? 0 : column.align,
                          column.valign == kGridAlignUnset ? 0 : column.valign, m_bWrap, Gdiplus::StringTrimmingNone);
       }
-      DrawText(graphics, column.title, *m_pTitleFont, RectOf(x0 - titleShift, 0, w, m_nHeaderHeight - 1),
-               m_bUseColumnAlignInHeader ? own : headerFormat, column.textColor ? column.textColor : headerColor);
+      DrawTextInRect(graphics, column.title, *m_pTitleFont, RectFOf(x0 - titleShift, 0, w, m_nHeaderHeight - 1),
+                     m_bUseColumnAlignInHeader ? own : headerFormat, column.textColor ? column.textColor : headerColor);
     }
     x0 += w;
     if (static_cast<int>(c) + 1 == m_nFixedColumnCount && m_nScrollX > 0) m_nFixedHeaderRight = x0;
@@ -346,11 +329,12 @@ void CDuiGridCtrl::DrawRow(Gdiplus::Graphics& graphics, int r, int top, int draw
     const Gdiplus::Font& font = cell.useTitleFont           ? *m_pTitleFont
                                 : cell.GetUnderline() == 1 ? underlined
                                                            : *m_pContentFont;
-    DrawText(graphics, first, font, RectOf(text.left, text.top, text.Width(), lineHeight - 2), format,
-             cell.useTitleFont ? m_clrTitle.GetColor() : firstColor);
+    DrawTextInRect(graphics, first, font, RectFOf(text.left, text.top, text.Width(), lineHeight - 2), format,
+                   cell.useTitleFont ? m_clrTitle.GetColor() : firstColor);
     if (twoLines)
-      DrawText(graphics, content, *m_pContentFont,
-               RectOf(text.left, top + 1 + m_nRowHeight / 2 + 2, text.Width(), m_nRowHeight / 2 - 4), format, color);
+      DrawTextInRect(graphics, content, *m_pContentFont,
+                     RectFOf(text.left, top + 1 + m_nRowHeight / 2 + 2, text.Width(), m_nRowHeight / 2 - 4), format,
+                     color);
     PlaceCellControls(cell, static_cast<int>(i), CRect(cellStart, top + 1, text.right, top + m_nRowHeight - 1),
                       drawWidth);
     x = i == 0 ? column.rect.right : x + column.rect.Width();

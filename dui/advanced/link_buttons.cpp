@@ -27,11 +27,6 @@ void AlignedFormat(Gdiplus::StringFormat& format, UINT horizontal, UINT vertical
   format.SetFormatFlags(0x1800);
 }
 
-Gdiplus::RectF BoxF(int x, int y, int width, int height) {
-  return Gdiplus::RectF(static_cast<Gdiplus::REAL>(x), static_cast<Gdiplus::REAL>(y),
-                        static_cast<Gdiplus::REAL>(width), static_cast<Gdiplus::REAL>(height));
-}
-
 // Text drawn into the back buffer in the control's font and alignment.
 class SlotText {
  public:
@@ -106,8 +101,8 @@ void CHideButton::DrawControl(CDC& dc, CRect) {
     m_rcTitle = CRect(CPoint(m_rc.left + titleLeft, m_rc.top), title);
     const DWORD titleColors[] = {0, m_clrText.GetColor(), m_clrHover.GetColor(), m_clrPush.GetColor()};
     for (int i = 0; i < 4; ++i) {
-      text.Draw(m_strTip, BoxF(i * width, 0, titleLeft, tip.cy), m_clrTip.GetColor());
-      if (i > 0) text.Draw(m_strTitle, BoxF(i * width + titleLeft, 0, width - titleLeft, title.cy), titleColors[i]);
+      text.Draw(m_strTip, RectFOf(i * width, 0, titleLeft, tip.cy), m_clrTip.GetColor());
+      if (i > 0) text.Draw(m_strTitle, RectFOf(i * width + titleLeft, 0, width - titleLeft, title.cy), titleColors[i]);
     }
   }
   if (!m_memDC.m_hDC || !m_pOldBitmap) return;
@@ -192,8 +187,7 @@ void CLinkButton::DrawControl(CDC& dc, CRect) {
     m_rcLink = CRect(CPoint(m_rc.left, m_rc.top + at.y), size);
     const DWORD colors[kLinkSlots] = {m_clrText.GetColor(), m_clrHover.GetColor(), m_clrPush.GetColor(),
                                       m_clrDisable.GetColor()};
-    for (int i = 0; i < kLinkSlots; ++i)
-      text.Draw(m_strTitle, BoxF(i * width, at.y, width, size.cy), colors[i]);
+    for (int i = 0; i < kLinkSlots; ++i) text.Draw(m_strTitle, RectFOf(i * width, at.y, width, size.cy), colors[i]);
   }
   if (!m_memDC.m_hDC || !m_pOldBitmap) return;
   ::BitBlt(dc, m_rc.left, m_rc.top, width, height, m_memDC, m_nState * width, 0, SRCCOPY);

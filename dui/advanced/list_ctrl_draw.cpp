@@ -18,13 +18,10 @@ constexpr int kLinkGap = 10;
 constexpr int kLinkPad = 8;
 constexpr int kTimeLeftGap = 12;
 
-Gdiplus::RectF RectF(int x, int y, int width, int height) {
-  return Gdiplus::RectF(static_cast<Gdiplus::REAL>(x), static_cast<Gdiplus::REAL>(y),
-                        static_cast<Gdiplus::REAL>(width), static_cast<Gdiplus::REAL>(height));
-}
-
-void DrawText(Gdiplus::Graphics& graphics, const CString& text, const Gdiplus::Font& font,
-              const Gdiplus::RectF& rect, const Gdiplus::StringFormat& format, Gdiplus::ARGB color) {
+// Unlike DrawTextInRect, an empty rectangle still draws: GDI+ takes its
+// zero width or height as no bound.
+void DrawListText(Gdiplus::Graphics& graphics, const CString& text, const Gdiplus::Font& font,
+                  const Gdiplus::RectF& rect, const Gdiplus::StringFormat& format, Gdiplus::ARGB color) {
   if (text.IsEmpty()) return;
   Gdiplus::SolidBrush brush{Gdiplus::Color(color)};
   graphics.DrawString(text.GetString(), text.GetLength(), &font, rect, &format, &brush);
@@ -138,8 +135,8 @@ void CDuiListCtrl::DrawRows(CDC& dc, int width, int) {
       const int left = width - linksWidth - rightWidth;
       const int top = y0 + (rowHeight - size.cy) / 2;
       const bool hot = (hover || current) && row.hoverLink == link;
-      DrawText(graphics, *links[link], font, RectF(left, top, size.cx + kLinkPad, size.cy), rightFormat,
-               hot ? hoverColor : textColor);
+      DrawListText(graphics, *links[link], font, RectFOf(left, top, size.cx + kLinkPad, size.cy), rightFormat,
+                   hot ? hoverColor : textColor);
       *linkRects[link] = CRect(left, top + bandTop, left + size.cx, top + bandTop + size.cy);
     }
 
@@ -150,17 +147,17 @@ void CDuiListCtrl::DrawRows(CDC& dc, int width, int) {
     const Gdiplus::ARGB ownColor = row.hasTextColor ? row.textColor : 0;
     const Gdiplus::ARGB title = PickRowTextColor(hover, current, titleColor, hoverColor, pushColor, 0, ownColor);
     const Gdiplus::ARGB other = PickRowTextColor(hover, current, textColor, hoverColor, pushColor, 0, ownColor);
-    DrawText(graphics, row.title, titleFont, RectF(x, y0 + 1, titleWidth, lineHeight), mainFormat, title);
+    DrawListText(graphics, row.title, titleFont, RectFOf(x, y0 + 1, titleWidth, lineHeight), mainFormat, title);
     if (!row.time.IsEmpty()) {
       const int timeWidth = MeasureTextBounds(font, &rightFormat, row.time).cx;
-      DrawText(graphics, row.time, font,
-               RectF(width - timeWidth - linksWidth - rightWidth - kTimeLeftGap, y0 + 1, timeWidth + kLinkGap,
-                     m_bSingleLine ? rowHeight : rowHeight / 2),
-               rightFormat, other);
+      DrawListText(graphics, row.time, font,
+                   RectFOf(width - timeWidth - linksWidth - rightWidth - kTimeLeftGap, y0 + 1, timeWidth + kLinkGap,
+                           m_bSingleLine ? rowHeight : rowHeight / 2),
+                   rightFormat, other);
     }
     if (!m_bSingleLine)
-      DrawText(graphics, row.content, font,
-               RectF(x, y0 + rowHeight / 2 + 3, width - kTitleRightGap, rowHeight / 2 - 4), mainFormat, other);
+      DrawListText(graphics, row.content, font,
+                   RectFOf(x, y0 + rowHeight / 2 + 3, width - kTitleRightGap, rowHeight / 2 - 4), mainFormat, other);
 
     if (m_pSepImage) {
       graphics.DrawImage(m_pSepImage.get(), 0, y0 + rowHeight, width - 2, m_sizeSep.cy);

@@ -15,7 +15,6 @@ constexpr int kSeparatorLooks = 1;
 constexpr int kCheckLooks = 6;
 constexpr int kPlainLooks = 4;
 constexpr DWORD kHoverTextArgb = 0xFEFFFFFF;
-constexpr UINT kNoWrapMeasureTrailing = 0x1800;
 constexpr int kArrowMargin = 6;
 // The current-choice tick: its half width in pixels and its stroke.
 constexpr float kMarkHalfWidth = 5.0f;
@@ -402,7 +401,7 @@ void CMenuItem::RenderLooks(CDC& dc, int width, int height, int looks) {
   };
   format.SetAlignment(alignment(h));
   format.SetLineAlignment(alignment(v));
-  format.SetFormatFlags(kNoWrapMeasureTrailing);
+  format.SetFormatFlags(Gdiplus::StringFormatFlagsNoWrap | Gdiplus::StringFormatFlagsMeasureTrailingSpaces);
   int textLeft = m_nTextOffset >= 0 ? m_nTextOffset : m_nLeft;
   if (m_bSelect && m_nTextOffset >= 0) textLeft += pictureWidth;
   for (int look = 0; look < looks; ++look) {

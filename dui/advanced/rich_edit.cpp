@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "dui/advanced/ime_keys.h"
 #include "dui/advanced/rich_edit_host.h"
 #include "dui/controls/image_text.h"
 #include "dui/core/control_message.h"
@@ -22,13 +23,8 @@ constexpr int kTextRightGap = 3;
 // The pictures' distance from the frame's left and right edges.
 constexpr int kPictureGap = 2;
 constexpr int kFrameCorner = 4;
-constexpr int kLangChineseSimplified = 0x0804;
-constexpr UINT kFirstFunctionKey = 0x70;  // F1
-constexpr UINT kLastFunctionKey = 0x7F;   // F16
 constexpr UINT kF5 = 0x74;
 constexpr UINT kOemKeys = 0x80;
-constexpr LPARAM kButtonDown = 1;
-constexpr LPARAM kButtonUp = 2;
 constexpr WPARAM kOnButton = 1;
 constexpr WPARAM kOnText = 2;
 
@@ -289,7 +285,7 @@ BOOL CDuiRichEdit::OnControlLButtonDown(UINT, CPoint point) {
   const bool onButton = m_small.image && SmallButtonRect().PtInRect(point);
   m_nEditState = m_nButtonState = Pressed;
   const DuiWeakRef<CDuiRichEdit> alive(this);
-  SendMessage(CTRL_MSG_EDIT_CLICK, onButton ? kOnButton : kOnText, kButtonDown);
+  SendMessage(CTRL_MSG_EDIT_CLICK, onButton ? kOnButton : kOnText, kEditClickDown);
   if (!alive) return TRUE;
   return RepaintIfChanged(oldEdit, oldButton);
 }
@@ -304,7 +300,7 @@ BOOL CDuiRichEdit::OnControlLButtonUp(UINT, CPoint point) {
   const bool onButton = m_small.image && SmallButtonRect().PtInRect(point);
   if (!m_bFocused) m_nEditState = m_nButtonState = Hover;
   const DuiWeakRef<CDuiRichEdit> alive(this);
-  SendMessage(CTRL_MSG_EDIT_CLICK, onButton ? kOnButton : kOnText, kButtonUp);
+  SendMessage(CTRL_MSG_EDIT_CLICK, onButton ? kOnButton : kOnText, kEditClickUp);
   if (!alive) return TRUE;
   return RepaintIfChanged(oldEdit, oldButton);
 }
@@ -314,7 +310,7 @@ BOOL CDuiRichEdit::OnControlLButtonUp(UINT, CPoint point) {
 BOOL CDuiRichEdit::OnControlKeyDown(UINT key, UINT, UINT) {
   if (!IsFocusControl()) return FALSE;
   HKL layout = ::GetKeyboardLayout(0);
-  const bool functionKey = key >= kFirstFunctionKey && key <= kLastFunctionKey;
+  const bool functionKey = IsFunctionKey(key);
   if (LOWORD(reinterpret_cast<ULONG_PTR>(layout)) == kLangChineseSimplified && ::ImmIsIME(layout) &&
       ::ImmGetDescriptionW(layout, nullptr, 0) > 0 && (functionKey || (key & kOemKeys)))
     return FALSE;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "dui/advanced/ole_helpers.h"
 #include "dui/advanced/rich_edit.h"
 #include "dui/core/dui_system.h"
 #include "platform/base/module.h"
@@ -16,7 +17,6 @@ HMODULE g_hTextServicesModule = nullptr;
 PCreateTextServices g_pCreateTextServices = nullptr;
 
 constexpr int kTwipsPerInch = 1440;
-constexpr int kHimetricPerInch = 2540;
 constexpr LONG kTabStopTwips = 720;
 constexpr DWORD kParaFormatMask = 0x8001003F;
 

@@ -12,18 +12,6 @@
 
 namespace {
 
-Gdiplus::RectF RectF(int x, int y, int width, int height) {
-  return Gdiplus::RectF(static_cast<Gdiplus::REAL>(x), static_cast<Gdiplus::REAL>(y),
-                        static_cast<Gdiplus::REAL>(width), static_cast<Gdiplus::REAL>(height));
-}
-
-void DrawText(Gdiplus::Graphics& graphics, const CString& text, const Gdiplus::Font& font,
-              const Gdiplus::RectF& rect, const Gdiplus::StringFormat& format, Gdiplus::ARGB color) {
-  if (text.IsEmpty() || rect.Width <= 0 || rect.Height <= 0) return;
-  Gdiplus::SolidBrush brush{Gdiplus::Color(color)};
-  graphics.DrawString(text.GetString(), text.GetLength(), &font, rect, &format, &brush);
-}
-
 }  // namespace
 
 int CDuiTreeCtrl::GetImageCellFrame(int nodeIndex, int column) const {
@@ -212,10 +200,11 @@ void CDuiTreeCtrl::DrawRows(CDC& dc, int first, int last, int drawWidth, int) {
       }
       item.titleCut = MeasureTextBoundsNoWrap(font, item.title).cx > text.Width();
       item.contentCut = MeasureTextBoundsNoWrap(font, item.content).cx > text.Width();
-      DrawText(graphics, line, cellFont, RectF(text.left, text.top, text.Width(), text.Height()), format, color);
+      DrawTextInRect(graphics, line, cellFont, RectFOf(text.left, text.top, text.Width(), text.Height()), format,
+                     color);
       if (twoLines)
-        DrawText(graphics, item.content, font, RectF(text.left, y0 + h / 2 + 3, text.Width(), h / 2 - 4), format,
-                 color);
+        DrawTextInRect(graphics, item.content, font, RectFOf(text.left, y0 + h / 2 + 3, text.Width(), h / 2 - 4),
+                       format, color);
       PlaceItemControls(item, CRect(text.left, y0 + 1, text.right, y0 + h - 1), bandTop);
       cellLeft = c == 0 ? item.rect.right : cellLeft + item.rect.Width();
     }

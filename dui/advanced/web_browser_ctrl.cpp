@@ -1,13 +1,12 @@
 #include "dui/advanced/web_browser_ctrl.h"
 
+#include "dui/advanced/file_url.h"
 #include "dui/core/dui_system.h"
 #include "platform/com/web_browser.h"
 
 namespace {
 
 constexpr const char16_t* kWebBrowserClsid = u"{8856F961-340A-11D0-A96B-00C04FD705A2}";
-constexpr const char16_t* kFileScheme = u"file://";
-constexpr int kFileSchemeLength = 7;
 constexpr int kNoBrowser = -1;
 
 // Events answered without effect when the parent does not take them.
@@ -43,10 +42,8 @@ void CancelDownload(DISPPARAMS* params) {
 }  // namespace
 
 CString WebBrowserNavigationUrl(const CString& url) {
-  if (url.Left(kFileSchemeLength) != kFileScheme) return url;
-  CString path = url.Mid(kFileSchemeLength);
-  if (path.Find(u':') < 0) path = DuiSystem::GetExePath() + path;
-  return path;
+  CString path;
+  return LocalFileOfUrl(url, path) ? path : url;
 }
 
 CDuiWebBrowserCtrl::CDuiWebBrowserCtrl(HWND hWnd, CDuiObject* parent) : CDuiActiveX(hWnd, parent) {}

@@ -4,6 +4,8 @@
 #include <functional>
 #include <string>
 
+#include "dui/advanced/file_url.h"
+#include "dui/advanced/ime_keys.h"
 #include "dui/core/dlg_base.h"
 #include "dui/core/dui_system.h"
 #include "platform/user/input.h"
@@ -13,10 +15,6 @@
 namespace {
 
 constexpr const char16_t* kHostClass = u"class::wkeWebView";
-constexpr const char16_t* kFileScheme = u"file://";
-constexpr int kFileSchemeLength = 7;
-constexpr WORD kChineseSimplified = 0x804;
-constexpr UINT kLastFunctionKey = 0x7F;  // F16
 constexpr int kImeDescriptionChars = 255;
 // Key flags: the repeat and extended-key bits of the high word of lParam.
 constexpr UINT kKeyFlagMask = 0x4000 | 0x100;
@@ -25,8 +23,6 @@ constexpr UINT kMouseFlagMask = MK_LBUTTON | MK_RBUTTON | MK_SHIFT | MK_CONTROL 
 UINT KeyFlags(LPARAM lParam) { return HIWORD(lParam) & kKeyFlagMask; }
 int SignedLow(LPARAM value) { return static_cast<short>(LOWORD(value)); }
 int SignedHigh(LPARAM value) { return static_cast<short>(HIWORD(value)); }
-
-bool IsFunctionKey(UINT key) { return key >= VK_F1 && key <= kLastFunctionKey; }
 
 bool IsNavigationKey(UINT key) {
   switch (key) {
@@ -312,12 +308,11 @@ BOOL CDuiWkeView::LoadAndRender(const std::function<void(IPlatformWebView&)>& lo
 
 BOOL CDuiWkeView::Navigate(const CString& url) {
   return LoadAndRender([&url](IPlatformWebView& view) {
-    if (url.Left(kFileSchemeLength) != kFileScheme) {
+    CString path;
+    if (!LocalFileOfUrl(url, path)) {
       view.LoadURL(url);
       return;
     }
-    CString path = url.Mid(kFileSchemeLength);
-    if (path.Find(u':') < 0) path = DuiSystem::GetExePath() + path;
     view.LoadFile(path);
   });
 }
@@ -521,7 +516,7 @@ LRESULT CDuiWkeView::TranslateKeyDown(HWND hwnd, WPARAM wParam, LPARAM lParam) {
   // A Chinese IME takes function keys and processed keys unless the view
   // has the dialog's focus.
   HKL layout = ::GetKeyboardLayout(0);
-  if (LOWORD(reinterpret_cast<ULONG_PTR>(layout)) == kChineseSimplified && ::ImmIsIME(layout)) {
+  if (LOWORD(reinterpret_cast<ULONG_PTR>(layout)) == kLangChineseSimplified && ::ImmIsIME(layout)) {
     WCHAR description[kImeDescriptionChars + 1] = {};
     if (::ImmGetDescriptionW(layout, description, kImeDescriptionChars) > 0 &&
         (IsFunctionKey(key) || (key & 0x80) != 0) && !IsFocusControl()) {
