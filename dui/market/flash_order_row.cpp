@@ -1,5 +1,6 @@
 #include "dui/market/flash_order_row.h"
 
+#include "dui/core/draw_helpers.h"
 #include "dui/core/dui_system.h"
 #include "platform/base/wstring.h"
 #include "platform/gdiplus/gdiplus.h"
@@ -17,11 +18,6 @@ Gdiplus::StringAlignment AlignmentOf(int code) {
     case 2: return Gdiplus::StringAlignmentFar;
     default: return Gdiplus::StringAlignmentNear;
   }
-}
-
-Gdiplus::RectF RectOf(int x, int y, int width, int height) {
-  return Gdiplus::RectF(static_cast<Gdiplus::REAL>(x), static_cast<Gdiplus::REAL>(y),
-                        static_cast<Gdiplus::REAL>(width), static_cast<Gdiplus::REAL>(height));
 }
 
 }  // namespace
@@ -170,8 +166,8 @@ void CDuiFlashOrderQuoteDetailItem::Render(CDC& dc, int width, int height) {
   const int textHeight = m_nLineHeight >= 1 ? height - m_nLineHeight : height;
   const auto edges = ColumnEdges(width);
   const auto cellRect = [&](int k) {
-    return RectOf(edges[static_cast<size_t>(k)], 0, edges[static_cast<size_t>(k) + 1] - edges[static_cast<size_t>(k)],
-                  textHeight);
+    return RectFOf(edges[static_cast<size_t>(k)], 0, edges[static_cast<size_t>(k) + 1] - edges[static_cast<size_t>(k)],
+                   textHeight);
   };
   const auto fill = [&](int k, CColor& color) {
     Gdiplus::SolidBrush brush{Gdiplus::Color(color.GetColor())};

@@ -1,6 +1,7 @@
 #include "dui/market/opt_combo_box.h"
 
 #include "dui/advanced/shape_controls.h"
+#include "dui/core/color_object.h"
 #include "dui/core/dui_system.h"
 #include "dui/core/dui_xml.h"
 #include "dui/market/dui_arrow.h"
@@ -13,12 +14,6 @@ constexpr char16_t kArrowName[] = u"opt_combo.arrow";
 
 // The combo box's own message for a press on its drop button or text.
 constexpr UINT kComboButtonDown = 1;
-
-CString ArgbText(DWORD argb) {
-  CString text;
-  text.Format(u"%08X", static_cast<unsigned>(argb));
-  return text;
-}
 
 }  // namespace
 
@@ -177,10 +172,10 @@ BOOL CDuiOptComboBox::OnControlMouseMove(UINT, CPoint point) {
 }
 
 void CDuiOptComboBox::ApplyColors(DWORD frame, DWORD arrow, DWORD text) {
-  if (CRectangle* rect = m_pFrame.Get()) rect->SetFrameColor(ArgbText(frame), 1);
-  if (CDuiArrow* shape = m_pArrow.Get()) shape->SetAttribute(u"color", ArgbText(arrow), TRUE);
+  if (CRectangle* rect = m_pFrame.Get()) rect->SetFrameColor(HexColorText(frame), 1);
+  if (CDuiArrow* shape = m_pArrow.Get()) shape->SetAttribute(u"color", HexColorText(arrow), TRUE);
   if (CDuiComboBox* combo = m_pCombo.Get()) {
-    combo->SetAttribute(u"crtext", ArgbText(text), TRUE);
+    combo->SetAttribute(u"crtext", HexColorText(text), TRUE);
     combo->SetUpdate(FALSE);
   }
 }

@@ -19,12 +19,6 @@ constexpr const char16_t* kChildNames[] = {kBackName, kEditName, kCancelName, kD
 
 constexpr WPARAM kEnterKey = 13;
 
-CString ArgbText(DWORD argb) {
-  CString text;
-  text.Format(u"%08X", static_cast<unsigned>(argb));
-  return text;
-}
-
 }  // namespace
 
 CDuiSearchBox::CDuiSearchBox(HWND hWnd, CDuiObject* parent) : CControlBaseFont(hWnd, parent) { BuildChildren(); }
@@ -88,7 +82,7 @@ HRESULT CDuiSearchBox::SetAttribute(const CString& name, const CString& value, B
          if (text.IsEmpty()) return E_FAIL;
          self.m_clrText = ParseColor(text).GetColor();
          if (CDuiEdit* edit = self.m_pEdit.Get(); edit && !loading)
-           edit->SetAttribute(u"crtext", ArgbText(self.m_clrText), FALSE);
+           edit->SetAttribute(u"crtext", HexColorText(self.m_clrText), FALSE);
          return S_OK;
        },
        DuiResult::Zero},
@@ -127,18 +121,18 @@ BOOL CDuiSearchBox::Load(const DuiXmlNode& node) {
 
 BOOL CDuiSearchBox::OnInit() {
   if (auto* back = dynamic_cast<CRectangle*>(GetControlByName(kBackName))) {
-    back->SetAttribute(u"color", ArgbText(m_clrBack), TRUE);
-    back->SetFrameColor(ArgbText(m_clrFrame), 1);
+    back->SetAttribute(u"color", HexColorText(m_clrBack), TRUE);
+    back->SetFrameColor(HexColorText(m_clrFrame), 1);
   }
   if (CDuiEdit* edit = m_pEdit.Get()) {
-    edit->SetAttribute(u"crtext", ArgbText(m_clrText), TRUE);
+    edit->SetAttribute(u"crtext", HexColorText(m_clrText), TRUE);
     CString back;
     back.Format(u"%02x%02x%02x", (m_clrBack >> 16) & 0xFF, (m_clrBack >> 8) & 0xFF, m_clrBack & 0xFF);
     edit->SetAttribute(u"crback", back, TRUE);
     edit->SetTitle(m_strDefaultText);
     if (!m_strFontName.IsEmpty()) edit->SetAttribute(u"font", m_strFontName, TRUE);
   }
-  if (CControlBase* divide = GetControlByName(kDivideName)) divide->SetAttribute(u"color", ArgbText(m_clrFrame), TRUE);
+  if (CControlBase* divide = GetControlByName(kDivideName)) divide->SetAttribute(u"color", HexColorText(m_clrFrame), TRUE);
   OnPositionChange();
   return TRUE;
 }
