@@ -131,10 +131,6 @@ cairo_surface_t* GetBitmapSurface(HBITMAP bitmap) {
   return b ? b->surface : nullptr;
 }
 
-}  // namespace platform::gdi
-
-using namespace platform::gdi;
-
 namespace {
 
 HBITMAP RegisterNew(int width, int height, int bpp, bool bottomUp, Bitmap** created = nullptr) {
@@ -149,29 +145,33 @@ HBITMAP RegisterNew(int width, int height, int bpp, bool bottomUp, Bitmap** crea
 
 }  // namespace
 
+}  // namespace platform::gdi
+
+namespace gdi = platform::gdi;
+
 HBITMAP CreateCompatibleBitmap(HDC hdc, int width, int height) {
-  if (hdc && !LookupDC(hdc)) {
+  if (hdc && !gdi::LookupDC(hdc)) {
     SetLastError(ERROR_INVALID_HANDLE);
     return nullptr;
   }
-  if (width == 0 || height == 0) return static_cast<HBITMAP>(static_cast<void*>(StockBitmap()));
-  if (!ValidSize(width, height)) {
+  if (width == 0 || height == 0) return static_cast<HBITMAP>(static_cast<void*>(gdi::StockBitmap()));
+  if (!gdi::ValidSize(width, height)) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return nullptr;
   }
   // Always the display's 32 bpp, also for a memory DC that still holds its
   // initial 1x1 bitmap (where Windows would hand out a monochrome bitmap).
-  return RegisterNew(width, height, 32, false);
+  return gdi::RegisterNew(width, height, 32, false);
 }
 
 HBITMAP CreateBitmap(int width, int height, UINT planes, UINT bitsPerPixel, const void* bits) {
-  if (width == 0 || height == 0) return static_cast<HBITMAP>(static_cast<void*>(StockBitmap()));
-  if (!ValidSize(width, height) || planes != 1 || (bitsPerPixel != 1 && bitsPerPixel != 32)) {
+  if (width == 0 || height == 0) return static_cast<HBITMAP>(static_cast<void*>(gdi::StockBitmap()));
+  if (!gdi::ValidSize(width, height) || planes != 1 || (bitsPerPixel != 1 && bitsPerPixel != 32)) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return nullptr;
   }
-  Bitmap* b = nullptr;
-  HBITMAP h = RegisterNew(width, height, static_cast<int>(bitsPerPixel), false, &b);
+  gdi::Bitmap* b = nullptr;
+  HBITMAP h = gdi::RegisterNew(width, height, static_cast<int>(bitsPerPixel), false, &b);
   if (h && bits) SetBitmapBits(h, static_cast<DWORD>(((width * bitsPerPixel + 15) / 16) * 2 * height), bits);
   return h;
 }
@@ -186,7 +186,7 @@ HBITMAP CreateBitmapIndirect(const BITMAP* bm) {
 
 HBITMAP CreateDIBSection(HDC hdc, const BITMAPINFO* info, UINT usage, void** bits, HANDLE section, DWORD) {
   if (bits) *bits = nullptr;
-  if (hdc && !LookupDC(hdc)) {
+  if (hdc && !gdi::LookupDC(hdc)) {
     SetLastError(ERROR_INVALID_HANDLE);
     return nullptr;
   }
@@ -202,12 +202,12 @@ HBITMAP CreateDIBSection(HDC hdc, const BITMAPINFO* info, UINT usage, void** bit
                         reinterpret_cast<const DWORD*>(info->bmiColors)[0] == 0x00FF0000u &&
                         reinterpret_cast<const DWORD*>(info->bmiColors)[1] == 0x0000FF00u &&
                         reinterpret_cast<const DWORD*>(info->bmiColors)[2] == 0x000000FFu);
-  if (h.biSize < sizeof(BITMAPINFOHEADER) || h.biBitCount != 32 || !compressionOk || !ValidSize(width, height)) {
+  if (h.biSize < sizeof(BITMAPINFOHEADER) || h.biBitCount != 32 || !compressionOk || !gdi::ValidSize(width, height)) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return nullptr;
   }
-  Bitmap* b = nullptr;
-  HBITMAP handle = RegisterNew(width, height, 32, h.biHeight > 0, &b);
+  gdi::Bitmap* b = nullptr;
+  HBITMAP handle = gdi::RegisterNew(width, height, 32, h.biHeight > 0, &b);
   if (!handle) return nullptr;
   b->dibSection = true;
   b->dibHeader = h;
@@ -230,8 +230,8 @@ HBITMAP CreateDIBitmap(HDC hdc, const BITMAPINFOHEADER* header, DWORD init, cons
 }
 
 int GetDIBits(HDC hdc, HBITMAP bitmap, UINT start, UINT lines, LPVOID bits, LPBITMAPINFO info, UINT) {
-  Bitmap* b = Lookup<Bitmap>(bitmap);
-  if (!b || (hdc && !LookupDC(hdc))) {
+  gdi::Bitmap* b = gdi::Lookup<gdi::Bitmap>(bitmap);
+  if (!b || (hdc && !gdi::LookupDC(hdc))) {
     SetLastError(ERROR_INVALID_HANDLE);
     return 0;
   }
@@ -247,11 +247,11 @@ int GetDIBits(HDC hdc, HBITMAP bitmap, UINT start, UINT lines, LPVOID bits, LPBI
       h.biPlanes = 1;
       h.biBitCount = static_cast<WORD>(b->bitsPerPixel == 1 ? 1 : 32);
       h.biCompression = BI_RGB;
-      h.biSizeImage = static_cast<DWORD>(DibStride(b->width, h.biBitCount) * b->height);
+      h.biSizeImage = static_cast<DWORD>(gdi::DibStride(b->width, h.biBitCount) * b->height);
       h.biClrUsed = 0;
       h.biClrImportant = 0;
     } else {
-      h.biSizeImage = static_cast<DWORD>(DibStride(b->width, h.biBitCount) * b->height);
+      h.biSizeImage = static_cast<DWORD>(gdi::DibStride(b->width, h.biBitCount) * b->height);
     }
     return b->height;
   }
@@ -264,9 +264,9 @@ int GetDIBits(HDC hdc, HBITMAP bitmap, UINT start, UINT lines, LPVOID bits, LPBI
   int height = b->height;
   if (start >= static_cast<UINT>(height)) return 0;
   int count = static_cast<int>(std::min<UINT>(lines, static_cast<UINT>(height) - start));
-  SurfacePixels px;
-  if (!AccessSurface(b->surface, px)) return 0;
-  int dstStride = DibStride(b->width, h.biBitCount);
+  gdi::SurfacePixels px;
+  if (!gdi::AccessSurface(b->surface, px)) return 0;
+  int dstStride = gdi::DibStride(b->width, h.biBitCount);
   auto* out = static_cast<std::uint8_t*>(bits);
   for (int i = 0; i < count; ++i) {
     // Scan line numbers count from the bottom for bottom-up buffers and from
@@ -288,12 +288,12 @@ int GetDIBits(HDC hdc, HBITMAP bitmap, UINT start, UINT lines, LPVOID bits, LPBI
 }
 
 int SetDIBits(HDC hdc, HBITMAP bitmap, UINT start, UINT lines, const void* bits, const BITMAPINFO* info, UINT) {
-  Bitmap* b = Lookup<Bitmap>(bitmap);
-  if (!b || b->stock || (hdc && !LookupDC(hdc))) {
+  gdi::Bitmap* b = gdi::Lookup<gdi::Bitmap>(bitmap);
+  if (!b || b->stock || (hdc && !gdi::LookupDC(hdc))) {
     SetLastError(ERROR_INVALID_HANDLE);
     return 0;
   }
-  cairo_surface_t* src = SurfaceFromDib(info, bits, start, lines);
+  cairo_surface_t* src = gdi::SurfaceFromDib(info, bits, start, lines);
   if (!src) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return 0;
@@ -301,9 +301,9 @@ int SetDIBits(HDC hdc, HBITMAP bitmap, UINT start, UINT lines, const void* bits,
   int srcHeight = cairo_image_surface_get_height(src);
   int first = static_cast<int>(std::min<UINT>(start, static_cast<UINT>(srcHeight)));
   int count = static_cast<int>(std::min<UINT>(lines, static_cast<UINT>(srcHeight - first)));
-  SurfacePixels in, out;
-  AccessSurface(src, in);
-  AccessSurface(b->surface, out);
+  gdi::SurfacePixels in, out;
+  gdi::AccessSurface(src, in);
+  gdi::AccessSurface(b->surface, out);
   int w = std::min(b->width, in.width);
   for (int i = 0; i < count; ++i) {
     int fromBottom = first + i;
@@ -312,21 +312,21 @@ int SetDIBits(HDC hdc, HBITMAP bitmap, UINT start, UINT lines, const void* bits,
     if (yDst < 0 || yDst >= b->height) continue;
     std::memcpy(out.Row(yDst), in.Row(ySrc), static_cast<size_t>(w) * 4);
   }
-  MarkSurfaceDirty(b->surface);
+  gdi::MarkSurfaceDirty(b->surface);
   cairo_surface_destroy(src);
   return count;
 }
 
 LONG GetBitmapBits(HBITMAP bitmap, LONG size, LPVOID bits) {
-  Bitmap* b = Lookup<Bitmap>(bitmap);
+  gdi::Bitmap* b = gdi::Lookup<gdi::Bitmap>(bitmap);
   if (!b) {
     SetLastError(ERROR_INVALID_HANDLE);
     return 0;
   }
   LONG total = b->stride * b->height;
   if (!bits) return total;
-  SurfacePixels px;
-  if (!AccessSurface(b->surface, px)) return 0;
+  gdi::SurfacePixels px;
+  if (!gdi::AccessSurface(b->surface, px)) return 0;
   LONG copied = 0;
   auto* out = static_cast<std::uint8_t*>(bits);
   for (int y = 0; y < b->height && copied < size; ++y) {
@@ -338,13 +338,13 @@ LONG GetBitmapBits(HBITMAP bitmap, LONG size, LPVOID bits) {
 }
 
 LONG SetBitmapBits(HBITMAP bitmap, DWORD size, const void* bits) {
-  Bitmap* b = Lookup<Bitmap>(bitmap);
+  gdi::Bitmap* b = gdi::Lookup<gdi::Bitmap>(bitmap);
   if (!b || b->stock || !bits) {
     SetLastError(ERROR_INVALID_HANDLE);
     return 0;
   }
-  SurfacePixels px;
-  if (!AccessSurface(b->surface, px)) return 0;
+  gdi::SurfacePixels px;
+  if (!gdi::AccessSurface(b->surface, px)) return 0;
   const auto* in = static_cast<const std::uint8_t*>(bits);
   LONG used = 0;
   if (b->bitsPerPixel == 1) {
@@ -363,12 +363,12 @@ LONG SetBitmapBits(HBITMAP bitmap, DWORD size, const void* bits) {
       used += n;
     }
   }
-  MarkSurfaceDirty(b->surface);
+  gdi::MarkSurfaceDirty(b->surface);
   return used;
 }
 
 BOOL GetBitmapDimensionEx(HBITMAP bitmap, LPSIZE size) {
-  Bitmap* b = Lookup<Bitmap>(bitmap);
+  gdi::Bitmap* b = gdi::Lookup<gdi::Bitmap>(bitmap);
   if (!b || !size) {
     SetLastError(ERROR_INVALID_HANDLE);
     return FALSE;
@@ -379,9 +379,9 @@ BOOL GetBitmapDimensionEx(HBITMAP bitmap, LPSIZE size) {
 
 int SetDIBitsToDevice(HDC hdc, int xDest, int yDest, DWORD w, DWORD h, int xSrc, int ySrc, UINT startScan,
                       UINT lines, const void* bits, const BITMAPINFO* info, UINT) {
-  DeviceContext* dc = DCOrFail(hdc);
+  gdi::DeviceContext* dc = gdi::DCOrFail(hdc);
   if (!dc) return 0;
-  cairo_surface_t* src = SurfaceFromDib(info, bits, startScan, lines);
+  cairo_surface_t* src = gdi::SurfaceFromDib(info, bits, startScan, lines);
   if (!src) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return 0;
@@ -389,62 +389,62 @@ int SetDIBitsToDevice(HDC hdc, int xDest, int yDest, DWORD w, DWORD h, int xSrc,
   // ySrc counts from the DIB's bottom.
   int height = cairo_image_surface_get_height(src);
   int top = height - ySrc - static_cast<int>(h);
-  BlitSurface(dc, xDest, yDest, static_cast<int>(w), static_cast<int>(h), src, xSrc, top, static_cast<int>(w),
-              static_cast<int>(h), SRCCOPY);
+  gdi::BlitSurface(dc, xDest, yDest, static_cast<int>(w), static_cast<int>(h), src, xSrc, top, static_cast<int>(w),
+                   static_cast<int>(h), SRCCOPY);
   cairo_surface_destroy(src);
   return static_cast<int>(lines);
 }
 
 int StretchDIBits(HDC hdc, int xDest, int yDest, int destWidth, int destHeight, int xSrc, int ySrc, int srcWidth,
                   int srcHeight, const void* bits, const BITMAPINFO* info, UINT, DWORD rop) {
-  DeviceContext* dc = DCOrFail(hdc);
+  gdi::DeviceContext* dc = gdi::DCOrFail(hdc);
   if (!dc) return 0;
-  cairo_surface_t* src = SurfaceFromDib(info, bits, 0, 0);
+  cairo_surface_t* src = gdi::SurfaceFromDib(info, bits, 0, 0);
   if (!src) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return 0;
   }
   int height = cairo_image_surface_get_height(src);
   int top = height - ySrc - srcHeight;
-  BOOL ok = BlitSurface(dc, xDest, yDest, destWidth, destHeight, src, xSrc, top, srcWidth, srcHeight, rop);
+  BOOL ok = gdi::BlitSurface(dc, xDest, yDest, destWidth, destHeight, src, xSrc, top, srcWidth, srcHeight, rop);
   cairo_surface_destroy(src);
   return ok ? height : 0;
 }
 
 COLORREF GetPixel(HDC hdc, int x, int y) {
-  DeviceContext* dc = DCOrFail(hdc);
+  gdi::DeviceContext* dc = gdi::DCOrFail(hdc);
   if (!dc) return CLR_INVALID;
-  DrawingLock lock;
-  if (dc->kind == DeviceContext::Kind::Window) PrepareDC(dc, lock);
+  gdi::DrawingLock lock;
+  if (dc->kind == gdi::DeviceContext::Kind::Window) gdi::PrepareDC(dc, lock);
   if (!dc->surface) return CLR_INVALID;
-  POINT o = LogicalToSurfaceOffset(dc);
+  POINT o = gdi::LogicalToSurfaceOffset(dc);
   int sx = x + o.x, sy = y + o.y;
-  cairo_region_t* clip = EffectiveClipSurface(dc);
+  cairo_region_t* clip = gdi::EffectiveClipSurface(dc);
   bool inside = cairo_region_contains_point(clip, sx, sy);
   cairo_region_destroy(clip);
   if (!inside) return CLR_INVALID;
-  SurfacePixels px;
-  if (!AccessSurface(dc->surface, px)) return CLR_INVALID;
-  return PixelToColorRef(px.Row(sy)[sx]);
+  gdi::SurfacePixels px;
+  if (!gdi::AccessSurface(dc->surface, px)) return CLR_INVALID;
+  return gdi::PixelToColorRef(px.Row(sy)[sx]);
 }
 
 COLORREF SetPixel(HDC hdc, int x, int y, COLORREF color) {
-  DeviceContext* dc = DCOrFail(hdc);
+  gdi::DeviceContext* dc = gdi::DCOrFail(hdc);
   if (!dc) return CLR_INVALID;
-  DrawingLock lock;
-  if (dc->kind == DeviceContext::Kind::Window) PrepareDC(dc, lock);
+  gdi::DrawingLock lock;
+  if (dc->kind == gdi::DeviceContext::Kind::Window) gdi::PrepareDC(dc, lock);
   if (!dc->surface) return CLR_INVALID;
-  POINT o = LogicalToSurfaceOffset(dc);
+  POINT o = gdi::LogicalToSurfaceOffset(dc);
   int sx = x + o.x, sy = y + o.y;
-  cairo_region_t* clip = EffectiveClipSurface(dc);
+  cairo_region_t* clip = gdi::EffectiveClipSurface(dc);
   bool inside = cairo_region_contains_point(clip, sx, sy);
   cairo_region_destroy(clip);
   if (!inside) return CLR_INVALID;
-  SurfacePixels px;
-  if (!AccessSurface(dc->surface, px)) return CLR_INVALID;
-  px.Row(sy)[sx] = OpaquePixel(color);
-  MarkSurfaceDirty(dc->surface);
-  FinishDC(dc);
+  gdi::SurfacePixels px;
+  if (!gdi::AccessSurface(dc->surface, px)) return CLR_INVALID;
+  px.Row(sy)[sx] = gdi::OpaquePixel(color);
+  gdi::MarkSurfaceDirty(dc->surface);
+  gdi::FinishDC(dc);
   return color & 0x00FFFFFFu;
 }
 

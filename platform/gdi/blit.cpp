@@ -192,55 +192,55 @@ BOOL BlitSurface(DeviceContext* dst, int x, int y, int width, int height, cairo_
 
 }  // namespace platform::gdi
 
-using namespace platform::gdi;
+namespace gdi = platform::gdi;
 
 BOOL PatBlt(HDC hdc, int x, int y, int width, int height, DWORD rop) {
-  DeviceContext* dc = DCOrFail(hdc);
+  gdi::DeviceContext* dc = gdi::DCOrFail(hdc);
   if (!dc) return FALSE;
-  if (RopUsesSource(rop)) {
+  if (gdi::RopUsesSource(rop)) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return FALSE;
   }
-  DrawingLock lock;
-  cairo_t* cr = PrepareDC(dc, lock);
+  gdi::DrawingLock lock;
+  cairo_t* cr = gdi::PrepareDC(dc, lock);
   if (!cr || width == 0 || height == 0) return TRUE;
-  RECT r = Normalized(x, y, width, height);
+  RECT r = gdi::Normalized(x, y, width, height);
   if (rop == PATCOPY) {
-    FillLogicalRect(dc, cr, r, dc->state.brush);
-    FinishDC(dc);
+    gdi::FillLogicalRect(dc, cr, r, dc->state.brush);
+    gdi::FinishDC(dc);
     return TRUE;
   }
-  SurfacePixels px;
-  if (!AccessSurface(dc->surface, px)) return FALSE;
-  POINT o = LogicalToSurfaceOffset(dc);
+  gdi::SurfacePixels px;
+  if (!gdi::AccessSurface(dc->surface, px)) return FALSE;
+  POINT o = gdi::LogicalToSurfaceOffset(dc);
   RECT s{r.left + o.x, r.top + o.y, r.right + o.x, r.bottom + o.y};
   std::uint8_t op = static_cast<std::uint8_t>(rop >> 16);
-  std::uint32_t pat = BrushPixel(dc);
-  ForEachClippedRun(dc, px, s, [&](std::uint32_t* row, int x0, int x1, int) {
-    for (int xx = x0; xx < x1; ++xx) row[xx] = Ternary(op, pat, 0, row[xx]);
+  std::uint32_t pat = gdi::BrushPixel(dc);
+  gdi::ForEachClippedRun(dc, px, s, [&](std::uint32_t* row, int x0, int x1, int) {
+    for (int xx = x0; xx < x1; ++xx) row[xx] = gdi::Ternary(op, pat, 0, row[xx]);
   });
-  MarkSurfaceDirty(dc->surface);
-  FinishDC(dc);
+  gdi::MarkSurfaceDirty(dc->surface);
+  gdi::FinishDC(dc);
   return TRUE;
 }
 
 BOOL StretchBlt(HDC dst, int x, int y, int width, int height, HDC src, int xSrc, int ySrc, int srcWidth,
                 int srcHeight, DWORD rop) {
-  DeviceContext* d = DCOrFail(dst);
+  gdi::DeviceContext* d = gdi::DCOrFail(dst);
   if (!d) return FALSE;
   DWORD plain = rop & ~(NOMIRRORBITMAP | CAPTUREBLT);
-  if (!RopUsesSource(plain)) return PatBlt(dst, x, y, width, height, plain);
-  DrawingLock lock;
-  DeviceContext* s = nullptr;
-  cairo_surface_t* surface = SourceSurface(src, &s, lock);
+  if (!gdi::RopUsesSource(plain)) return PatBlt(dst, x, y, width, height, plain);
+  gdi::DrawingLock lock;
+  gdi::DeviceContext* s = nullptr;
+  cairo_surface_t* surface = gdi::SourceSurface(src, &s, lock);
   if (!s) {
     SetLastError(ERROR_INVALID_HANDLE);
     return FALSE;
   }
   if (!surface) return TRUE;
-  SourceToSurface(s, xSrc, ySrc);
+  gdi::SourceToSurface(s, xSrc, ySrc);
   cairo_surface_reference(surface);
-  BOOL ok = BlitSurface(d, x, y, width, height, surface, xSrc, ySrc, srcWidth, srcHeight, plain);
+  BOOL ok = gdi::BlitSurface(d, x, y, width, height, surface, xSrc, ySrc, srcWidth, srcHeight, plain);
   cairo_surface_destroy(surface);
   return ok;
 }
@@ -251,11 +251,11 @@ BOOL BitBlt(HDC dst, int x, int y, int width, int height, HDC src, int xSrc, int
 
 BOOL AlphaBlend(HDC dst, int x, int y, int width, int height, HDC src, int xSrc, int ySrc, int srcWidth, int srcHeight,
                 BLENDFUNCTION blend) {
-  DeviceContext* d = DCOrFail(dst);
+  gdi::DeviceContext* d = gdi::DCOrFail(dst);
   if (!d) return FALSE;
-  DrawingLock lock;
-  DeviceContext* s = nullptr;
-  cairo_surface_t* surface = SourceSurface(src, &s, lock);
+  gdi::DrawingLock lock;
+  gdi::DeviceContext* s = nullptr;
+  cairo_surface_t* surface = gdi::SourceSurface(src, &s, lock);
   if (!s) {
     SetLastError(ERROR_INVALID_HANDLE);
     return FALSE;
@@ -265,7 +265,7 @@ BOOL AlphaBlend(HDC dst, int x, int y, int width, int height, HDC src, int xSrc,
     return FALSE;
   }
   if (!surface) return TRUE;
-  SourceToSurface(s, xSrc, ySrc);
+  gdi::SourceToSurface(s, xSrc, ySrc);
   // The source rectangle must lie inside the source surface, as Windows checks.
   if (xSrc < 0 || ySrc < 0 || xSrc + srcWidth > cairo_image_surface_get_width(surface) ||
       ySrc + srcHeight > cairo_image_surface_get_height(surface)) {
@@ -273,47 +273,47 @@ BOOL AlphaBlend(HDC dst, int x, int y, int width, int height, HDC src, int xSrc,
     return FALSE;
   }
   if (width == 0 || height == 0 || srcWidth == 0 || srcHeight == 0) return TRUE;
-  if (!PrepareDC(d, lock)) return TRUE;
+  if (!gdi::PrepareDC(d, lock)) return TRUE;
   cairo_surface_t* scaled =
-      ScaledSource(surface, width, height, xSrc, ySrc, srcWidth, srcHeight, d->state.stretchMode == HALFTONE);
-  SurfacePixels in, out;
-  AccessSurface(scaled, in);
-  if (!AccessSurface(d->surface, out)) {
+      gdi::ScaledSource(surface, width, height, xSrc, ySrc, srcWidth, srcHeight, d->state.stretchMode == HALFTONE);
+  gdi::SurfacePixels in, out;
+  gdi::AccessSurface(scaled, in);
+  if (!gdi::AccessSurface(d->surface, out)) {
     cairo_surface_destroy(scaled);
     return FALSE;
   }
-  POINT o = LogicalToSurfaceOffset(d);
+  POINT o = gdi::LogicalToSurfaceOffset(d);
   RECT target{x + o.x, y + o.y, x + width + o.x, y + height + o.y};
   const std::uint32_t sca = blend.SourceConstantAlpha;
   const bool perPixel = (blend.AlphaFormat & AC_SRC_ALPHA) != 0;
-  ForEachClippedRun(d, out, target, [&](std::uint32_t* row, int x0, int x1, int yy) {
+  gdi::ForEachClippedRun(d, out, target, [&](std::uint32_t* row, int x0, int x1, int yy) {
     const std::uint32_t* sr = in.Row(yy - target.top);
     for (int xx = x0; xx < x1; ++xx) {
       std::uint32_t sp = sr[xx - target.left], dp = row[xx];
       std::uint32_t result = 0;
       if (perPixel) {
-        std::uint32_t sa = Mul255(sp >> 24, sca);
+        std::uint32_t sa = gdi::Mul255(sp >> 24, sca);
         std::uint32_t inv = 255 - sa;
         for (int shift = 0; shift < 32; shift += 8) {
-          std::uint32_t sc = Mul255((sp >> shift) & 0xFF, sca);
+          std::uint32_t sc = gdi::Mul255((sp >> shift) & 0xFF, sca);
           std::uint32_t dc = (dp >> shift) & 0xFF;
-          std::uint32_t v = std::min<std::uint32_t>(255, sc + Mul255(dc, inv));
+          std::uint32_t v = std::min<std::uint32_t>(255, sc + gdi::Mul255(dc, inv));
           result |= v << shift;
         }
       } else {
         for (int shift = 0; shift < 32; shift += 8) {
           std::uint32_t sc = (sp >> shift) & 0xFF;
           std::uint32_t dc = (dp >> shift) & 0xFF;
-          std::uint32_t v = std::min<std::uint32_t>(255, Mul255(sc, sca) + Mul255(dc, 255 - sca));
+          std::uint32_t v = std::min<std::uint32_t>(255, gdi::Mul255(sc, sca) + gdi::Mul255(dc, 255 - sca));
           result |= v << shift;
         }
       }
       row[xx] = result;
     }
   });
-  MarkSurfaceDirty(d->surface);
+  gdi::MarkSurfaceDirty(d->surface);
   cairo_surface_destroy(scaled);
-  FinishDC(d);
+  gdi::FinishDC(d);
   return TRUE;
 }
 
@@ -324,11 +324,11 @@ BOOL GdiAlphaBlend(HDC dst, int x, int y, int width, int height, HDC src, int xS
 
 BOOL TransparentBlt(HDC dst, int x, int y, int width, int height, HDC src, int xSrc, int ySrc, int srcWidth,
                     int srcHeight, UINT transparent) {
-  DeviceContext* d = DCOrFail(dst);
+  gdi::DeviceContext* d = gdi::DCOrFail(dst);
   if (!d) return FALSE;
-  DrawingLock lock;
-  DeviceContext* s = nullptr;
-  cairo_surface_t* surface = SourceSurface(src, &s, lock);
+  gdi::DrawingLock lock;
+  gdi::DeviceContext* s = nullptr;
+  cairo_surface_t* surface = gdi::SourceSurface(src, &s, lock);
   if (!s) {
     SetLastError(ERROR_INVALID_HANDLE);
     return FALSE;
@@ -338,28 +338,28 @@ BOOL TransparentBlt(HDC dst, int x, int y, int width, int height, HDC src, int x
     return FALSE;
   }
   if (!surface || width == 0 || height == 0 || srcWidth == 0 || srcHeight == 0) return TRUE;
-  if (!PrepareDC(d, lock)) return TRUE;
-  SourceToSurface(s, xSrc, ySrc);
-  cairo_surface_t* scaled = ScaledSource(surface, width, height, xSrc, ySrc, srcWidth, srcHeight, false);
-  SurfacePixels in, out;
-  AccessSurface(scaled, in);
-  if (!AccessSurface(d->surface, out)) {
+  if (!gdi::PrepareDC(d, lock)) return TRUE;
+  gdi::SourceToSurface(s, xSrc, ySrc);
+  cairo_surface_t* scaled = gdi::ScaledSource(surface, width, height, xSrc, ySrc, srcWidth, srcHeight, false);
+  gdi::SurfacePixels in, out;
+  gdi::AccessSurface(scaled, in);
+  if (!gdi::AccessSurface(d->surface, out)) {
     cairo_surface_destroy(scaled);
     return FALSE;
   }
-  POINT o = LogicalToSurfaceOffset(d);
+  POINT o = gdi::LogicalToSurfaceOffset(d);
   RECT target{x + o.x, y + o.y, x + width + o.x, y + height + o.y};
-  std::uint32_t key = OpaquePixel(transparent) & 0x00FFFFFFu;
-  ForEachClippedRun(d, out, target, [&](std::uint32_t* row, int x0, int x1, int yy) {
+  std::uint32_t key = gdi::OpaquePixel(transparent) & 0x00FFFFFFu;
+  gdi::ForEachClippedRun(d, out, target, [&](std::uint32_t* row, int x0, int x1, int yy) {
     const std::uint32_t* sr = in.Row(yy - target.top);
     for (int xx = x0; xx < x1; ++xx) {
       std::uint32_t sp = sr[xx - target.left];
       if ((sp & 0x00FFFFFFu) != key) row[xx] = sp;
     }
   });
-  MarkSurfaceDirty(d->surface);
+  gdi::MarkSurfaceDirty(d->surface);
   cairo_surface_destroy(scaled);
-  FinishDC(d);
+  gdi::FinishDC(d);
   return TRUE;
 }
 
@@ -369,14 +369,14 @@ BOOL GdiTransparentBlt(HDC dst, int x, int y, int width, int height, HDC src, in
 }
 
 BOOL GradientFill(HDC hdc, PTRIVERTEX vertices, ULONG vertexCount, PVOID mesh, ULONG meshCount, ULONG mode) {
-  DeviceContext* dc = DCOrFail(hdc);
+  gdi::DeviceContext* dc = gdi::DCOrFail(hdc);
   if (!dc) return FALSE;
   if (!vertices || !mesh || mode > GRADIENT_FILL_TRIANGLE) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return FALSE;
   }
-  DrawingLock lock;
-  cairo_t* cr = PrepareDC(dc, lock);
+  gdi::DrawingLock lock;
+  cairo_t* cr = gdi::PrepareDC(dc, lock);
   if (!cr) return TRUE;
   // Gradients come out opaque, whatever the vertices' alpha (see gdi.h).
   if (mode == GRADIENT_FILL_TRIANGLE) {
@@ -411,12 +411,12 @@ BOOL GradientFill(HDC hdc, PTRIVERTEX vertices, ULONG vertexCount, PVOID mesh, U
       cairo_fill(cr);
       cairo_pattern_destroy(p);
     }
-    FinishDC(dc);
+    gdi::FinishDC(dc);
     return TRUE;
   }
-  SurfacePixels px;
-  if (!AccessSurface(dc->surface, px)) return FALSE;
-  POINT o = LogicalToSurfaceOffset(dc);
+  gdi::SurfacePixels px;
+  if (!gdi::AccessSurface(dc->surface, px)) return FALSE;
+  POINT o = gdi::LogicalToSurfaceOffset(dc);
   auto* rects = static_cast<const GRADIENT_RECT*>(mesh);
   for (ULONG i = 0; i < meshCount; ++i) {
     if (rects[i].UpperLeft >= vertexCount || rects[i].LowerRight >= vertexCount) {
@@ -438,7 +438,7 @@ BOOL GradientFill(HDC hdc, PTRIVERTEX vertices, ULONG vertexCount, PVOID mesh, U
       return 0xFF000000u | (lerp(v1.Red, v2.Red) << 16) | (lerp(v1.Green, v2.Green) << 8) | lerp(v1.Blue, v2.Blue);
     };
     RECT s{r.left + o.x, r.top + o.y, r.right + o.x, r.bottom + o.y};
-    ForEachClippedRun(dc, px, s, [&](std::uint32_t* row, int x0, int x1, int yy) {
+    gdi::ForEachClippedRun(dc, px, s, [&](std::uint32_t* row, int x0, int x1, int yy) {
       if (horizontal) {
         for (int xx = x0; xx < x1; ++xx) row[xx] = colourAt(xx - s.left);
       } else {
@@ -447,8 +447,8 @@ BOOL GradientFill(HDC hdc, PTRIVERTEX vertices, ULONG vertexCount, PVOID mesh, U
       }
     });
   }
-  MarkSurfaceDirty(dc->surface);
-  FinishDC(dc);
+  gdi::MarkSurfaceDirty(dc->surface);
+  gdi::FinishDC(dc);
   return TRUE;
 }
 

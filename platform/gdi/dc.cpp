@@ -254,40 +254,40 @@ void EndDcDrawing(HDC hdc) {
 
 }  // namespace platform::gdi
 
-using namespace platform::gdi;
+namespace gdi = platform::gdi;
 
 // ---------------------------------------------------------------------------
 HDC CreateCompatibleDC(HDC hdc) {
-  if (hdc && !LookupDC(hdc)) {
+  if (hdc && !gdi::LookupDC(hdc)) {
     SetLastError(ERROR_INVALID_HANDLE);
     return nullptr;
   }
-  DeviceContext* dc = NewDC(DeviceContext::Kind::Memory);
-  Bitmap* bm = StockBitmap();
+  gdi::DeviceContext* dc = gdi::NewDC(gdi::DeviceContext::Kind::Memory);
+  gdi::Bitmap* bm = gdi::StockBitmap();
   dc->state.bitmap = bm;
-  RetainSelected(bm, dc);
-  AttachSurface(dc, bm->surface, bm->width, bm->height);
-  return static_cast<HDC>(RegisterObject(dc));
+  gdi::RetainSelected(bm, dc);
+  gdi::AttachSurface(dc, bm->surface, bm->width, bm->height);
+  return static_cast<HDC>(gdi::RegisterObject(dc));
 }
 
 BOOL DeleteDC(HDC hdc) {
-  DeviceContext* dc = DCOrFail(hdc);
+  gdi::DeviceContext* dc = gdi::DCOrFail(hdc);
   if (!dc) return FALSE;
-  DestroyObject(dc);
+  gdi::DestroyObject(dc);
   return TRUE;
 }
 
 int SaveDC(HDC hdc) {
-  DeviceContext* dc = DCOrFail(hdc);
+  gdi::DeviceContext* dc = gdi::DCOrFail(hdc);
   if (!dc) return 0;
-  DcState copy = CopyState(dc->state);
-  RetainState(copy, dc);
+  gdi::DcState copy = gdi::CopyState(dc->state);
+  gdi::RetainState(copy, dc);
   dc->saved.push_back(copy);
   return static_cast<int>(dc->saved.size());
 }
 
 BOOL RestoreDC(HDC hdc, int savedDC) {
-  DeviceContext* dc = DCOrFail(hdc);
+  gdi::DeviceContext* dc = gdi::DCOrFail(hdc);
   if (!dc) return FALSE;
   int count = static_cast<int>(dc->saved.size());
   int index = savedDC < 0 ? count + savedDC + 1 : savedDC;  // 1-based
@@ -295,22 +295,22 @@ BOOL RestoreDC(HDC hdc, int savedDC) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return FALSE;
   }
-  Bitmap* oldBitmap = dc->state.bitmap;
-  DcState restored = dc->saved[index - 1];
+  gdi::Bitmap* oldBitmap = dc->state.bitmap;
+  gdi::DcState restored = dc->saved[index - 1];
   // Drop the states above the one restored, and the current one.
-  for (int i = count - 1; i >= index; --i) ReleaseState(dc->saved[i], dc);
+  for (int i = count - 1; i >= index; --i) gdi::ReleaseState(dc->saved[i], dc);
   dc->saved.resize(index - 1);
-  ReleaseState(dc->state, dc);
+  gdi::ReleaseState(dc->state, dc);
   dc->state = restored;
-  if (dc->kind == DeviceContext::Kind::Memory && dc->state.bitmap != oldBitmap) {
-    Bitmap* bm = dc->state.bitmap;
-    AttachSurface(dc, bm->surface, bm->width, bm->height);
+  if (dc->kind == gdi::DeviceContext::Kind::Memory && dc->state.bitmap != oldBitmap) {
+    gdi::Bitmap* bm = dc->state.bitmap;
+    gdi::AttachSurface(dc, bm->surface, bm->width, bm->height);
   }
   return TRUE;
 }
 
 int GetDeviceCaps(HDC hdc, int index) {
-  DeviceContext* dc = DCOrFail(hdc);
+  gdi::DeviceContext* dc = gdi::DCOrFail(hdc);
   if (!dc) return 0;
   // Every DC here is a display DC (memory DCs are compatible with it), so
   // sizes are the screen's, as Windows reports them.
@@ -318,7 +318,8 @@ int GetDeviceCaps(HDC hdc, int index) {
   switch (index) {
     case LOGPIXELSX:
     case LOGPIXELSY: return 96;
-    case BITSPIXEL: return dc->kind == DeviceContext::Kind::Memory && dc->state.bitmap ? dc->state.bitmap->bitsPerPixel : 32;
+    case BITSPIXEL:
+      return dc->kind == gdi::DeviceContext::Kind::Memory && dc->state.bitmap ? dc->state.bitmap->bitsPerPixel : 32;
     case PLANES: return 1;
     case HORZRES:
     case DESKTOPHORZRES: return size.cx;
@@ -342,18 +343,18 @@ BOOL GdiFlush() { return TRUE; }
 
 // ---------------------------------------------------------------------------
 // Attributes
-#define DC_ATTR(Type, Setter, Getter, field, fail)    \
-  Type Setter(HDC hdc, Type value) {                  \
-    DeviceContext* dc = DCOrFail(hdc);                \
-    if (!dc) return fail;                             \
-    Type old = static_cast<Type>(dc->state.field);    \
-    dc->state.field = value;                          \
-    return old;                                       \
-  }                                                   \
-  Type Getter(HDC hdc) {                              \
-    DeviceContext* dc = DCOrFail(hdc);                \
-    if (!dc) return fail;                             \
-    return static_cast<Type>(dc->state.field);        \
+#define DC_ATTR(Type, Setter, Getter, field, fail) \
+  Type Setter(HDC hdc, Type value) {               \
+    gdi::DeviceContext* dc = gdi::DCOrFail(hdc);   \
+    if (!dc) return fail;                          \
+    Type old = static_cast<Type>(dc->state.field); \
+    dc->state.field = value;                       \
+    return old;                                    \
+  }                                                \
+  Type Getter(HDC hdc) {                           \
+    gdi::DeviceContext* dc = gdi::DCOrFail(hdc);   \
+    if (!dc) return fail;                          \
+    return static_cast<Type>(dc->state.field);     \
   }
 
 DC_ATTR(COLORREF, SetTextColor, GetTextColor, textColor, CLR_INVALID)
@@ -364,21 +365,21 @@ DC_ATTR(UINT, SetTextAlign, GetTextAlign, textAlign, 0xFFFFFFFFu)
 DC_ATTR(int, SetTextCharacterExtra, GetTextCharacterExtra, charExtra, static_cast<int>(0x80000000u))
 #undef DC_ATTR
 
-#define DC_MODE(Setter, Getter, field, lo, hi)                 \
-  int Setter(HDC hdc, int mode) {                              \
-    DeviceContext* dc = DCOrFail(hdc);                         \
-    if (!dc) return 0;                                         \
-    if (mode < (lo) || mode > (hi)) {                          \
-      SetLastError(ERROR_INVALID_PARAMETER);                   \
-      return 0;                                                \
-    }                                                          \
-    int old = dc->state.field;                                 \
-    dc->state.field = mode;                                    \
-    return old;                                                \
-  }                                                            \
-  int Getter(HDC hdc) {                                        \
-    DeviceContext* dc = DCOrFail(hdc);                         \
-    return dc ? dc->state.field : 0;                           \
+#define DC_MODE(Setter, Getter, field, lo, hi)   \
+  int Setter(HDC hdc, int mode) {                \
+    gdi::DeviceContext* dc = gdi::DCOrFail(hdc); \
+    if (!dc) return 0;                           \
+    if (mode < (lo) || mode > (hi)) {            \
+      SetLastError(ERROR_INVALID_PARAMETER);     \
+      return 0;                                  \
+    }                                            \
+    int old = dc->state.field;                   \
+    dc->state.field = mode;                      \
+    return old;                                  \
+  }                                              \
+  int Getter(HDC hdc) {                          \
+    gdi::DeviceContext* dc = gdi::DCOrFail(hdc); \
+    return dc ? dc->state.field : 0;             \
   }
 
 DC_MODE(SetBkMode, GetBkMode, bkMode, TRANSPARENT, OPAQUE)
@@ -390,7 +391,7 @@ DC_MODE(SetGraphicsMode, GetGraphicsMode, graphicsMode, GM_COMPATIBLE, GM_ADVANC
 
 int SetMapMode(HDC hdc, int mode) {
   // Only MM_TEXT: the framework draws in pixels.
-  DeviceContext* dc = DCOrFail(hdc);
+  gdi::DeviceContext* dc = gdi::DCOrFail(hdc);
   if (!dc) return 0;
   if (mode != MM_TEXT) {
     SetLastError(ERROR_NOT_SUPPORTED);
@@ -399,10 +400,10 @@ int SetMapMode(HDC hdc, int mode) {
   return MM_TEXT;
 }
 
-int GetMapMode(HDC hdc) { return DCOrFail(hdc) ? MM_TEXT : 0; }
+int GetMapMode(HDC hdc) { return gdi::DCOrFail(hdc) ? MM_TEXT : 0; }
 
 BOOL SetBrushOrgEx(HDC hdc, int x, int y, LPPOINT old) {
-  DeviceContext* dc = DCOrFail(hdc);
+  gdi::DeviceContext* dc = gdi::DCOrFail(hdc);
   if (!dc) return FALSE;
   if (old) *old = dc->state.brushOrg;
   dc->state.brushOrg = POINT{x, y};
@@ -411,9 +412,10 @@ BOOL SetBrushOrgEx(HDC hdc, int x, int y, LPPOINT old) {
 
 // ---------------------------------------------------------------------------
 // Coordinates
+namespace platform::gdi {
 namespace {
-BOOL SetOrigin(HDC hdc, POINT DcState::*field, int x, int y, bool offset, LPPOINT old) {
-  DeviceContext* dc = DCOrFail(hdc);
+BOOL SetOrigin(HDC hdc, POINT gdi::DcState::*field, int x, int y, bool offset, LPPOINT old) {
+  gdi::DeviceContext* dc = gdi::DCOrFail(hdc);
   if (!dc) return FALSE;
   POINT& p = dc->state.*field;
   if (old) *old = p;
@@ -426,35 +428,36 @@ BOOL SetOrigin(HDC hdc, POINT DcState::*field, int x, int y, bool offset, LPPOIN
   return TRUE;
 }
 }  // namespace
+}  // namespace platform::gdi
 
 BOOL SetViewportOrgEx(HDC hdc, int x, int y, LPPOINT old) {
-  return SetOrigin(hdc, &DcState::viewportOrg, x, y, false, old);
+  return gdi::SetOrigin(hdc, &gdi::DcState::viewportOrg, x, y, false, old);
 }
 BOOL OffsetViewportOrgEx(HDC hdc, int dx, int dy, LPPOINT old) {
-  return SetOrigin(hdc, &DcState::viewportOrg, dx, dy, true, old);
+  return gdi::SetOrigin(hdc, &gdi::DcState::viewportOrg, dx, dy, true, old);
 }
 BOOL SetWindowOrgEx(HDC hdc, int x, int y, LPPOINT old) {
-  return SetOrigin(hdc, &DcState::windowOrg, x, y, false, old);
+  return gdi::SetOrigin(hdc, &gdi::DcState::windowOrg, x, y, false, old);
 }
 BOOL OffsetWindowOrgEx(HDC hdc, int dx, int dy, LPPOINT old) {
-  return SetOrigin(hdc, &DcState::windowOrg, dx, dy, true, old);
+  return gdi::SetOrigin(hdc, &gdi::DcState::windowOrg, dx, dy, true, old);
 }
 BOOL GetViewportOrgEx(HDC hdc, LPPOINT out) {
-  DeviceContext* dc = DCOrFail(hdc);
+  gdi::DeviceContext* dc = gdi::DCOrFail(hdc);
   if (!dc || !out) return FALSE;
   *out = dc->state.viewportOrg;
   return TRUE;
 }
 BOOL GetWindowOrgEx(HDC hdc, LPPOINT out) {
-  DeviceContext* dc = DCOrFail(hdc);
+  gdi::DeviceContext* dc = gdi::DCOrFail(hdc);
   if (!dc || !out) return FALSE;
   *out = dc->state.windowOrg;
   return TRUE;
 }
 BOOL LPtoDP(HDC hdc, LPPOINT points, int count) {
-  DeviceContext* dc = DCOrFail(hdc);
+  gdi::DeviceContext* dc = gdi::DCOrFail(hdc);
   if (!dc || (!points && count > 0)) return FALSE;
-  POINT o = LogicalToDeviceOffset(dc);
+  POINT o = gdi::LogicalToDeviceOffset(dc);
   for (int i = 0; i < count; ++i) {
     points[i].x += o.x;
     points[i].y += o.y;
@@ -462,9 +465,9 @@ BOOL LPtoDP(HDC hdc, LPPOINT points, int count) {
   return TRUE;
 }
 BOOL DPtoLP(HDC hdc, LPPOINT points, int count) {
-  DeviceContext* dc = DCOrFail(hdc);
+  gdi::DeviceContext* dc = gdi::DCOrFail(hdc);
   if (!dc || (!points && count > 0)) return FALSE;
-  POINT o = LogicalToDeviceOffset(dc);
+  POINT o = gdi::LogicalToDeviceOffset(dc);
   for (int i = 0; i < count; ++i) {
     points[i].x -= o.x;
     points[i].y -= o.y;
@@ -472,7 +475,7 @@ BOOL DPtoLP(HDC hdc, LPPOINT points, int count) {
   return TRUE;
 }
 BOOL GetCurrentPositionEx(HDC hdc, LPPOINT out) {
-  DeviceContext* dc = DCOrFail(hdc);
+  gdi::DeviceContext* dc = gdi::DCOrFail(hdc);
   if (!dc || !out) return FALSE;
   *out = dc->state.currentPos;
   return TRUE;
@@ -481,62 +484,62 @@ BOOL GetCurrentPositionEx(HDC hdc, LPPOINT out) {
 // ---------------------------------------------------------------------------
 // Clipping. The clip region is kept in device coordinates, as Windows does.
 int ExtSelectClipRgn(HDC hdc, HRGN rgn, int mode) {
-  DeviceContext* dc = DCOrFail(hdc);
+  gdi::DeviceContext* dc = gdi::DCOrFail(hdc);
   if (!dc) return ERROR;
   if (!rgn) {
     if (mode != RGN_COPY) {
       SetLastError(ERROR_INVALID_PARAMETER);
       return ERROR;
     }
-    return CombineClip(dc, nullptr, RGN_COPY);
+    return gdi::CombineClip(dc, nullptr, RGN_COPY);
   }
-  Region* r = Lookup<Region>(rgn);
+  gdi::Region* r = gdi::Lookup<gdi::Region>(rgn);
   if (!r) {
     SetLastError(ERROR_INVALID_HANDLE);
     return ERROR;
   }
-  return CombineClip(dc, r->region, mode);
+  return gdi::CombineClip(dc, r->region, mode);
 }
 
 int SelectClipRgn(HDC hdc, HRGN rgn) { return ExtSelectClipRgn(hdc, rgn, RGN_COPY); }
 
 int IntersectClipRect(HDC hdc, int left, int top, int right, int bottom) {
-  DeviceContext* dc = DCOrFail(hdc);
+  gdi::DeviceContext* dc = gdi::DCOrFail(hdc);
   if (!dc) return ERROR;
-  POINT o = LogicalToDeviceOffset(dc);
-  cairo_region_t* r = NewRectRegion(left + o.x, top + o.y, right + o.x, bottom + o.y);
-  int result = CombineClip(dc, r, RGN_AND);
+  POINT o = gdi::LogicalToDeviceOffset(dc);
+  cairo_region_t* r = gdi::NewRectRegion(left + o.x, top + o.y, right + o.x, bottom + o.y);
+  int result = gdi::CombineClip(dc, r, RGN_AND);
   cairo_region_destroy(r);
   return result;
 }
 
 int ExcludeClipRect(HDC hdc, int left, int top, int right, int bottom) {
-  DeviceContext* dc = DCOrFail(hdc);
+  gdi::DeviceContext* dc = gdi::DCOrFail(hdc);
   if (!dc) return ERROR;
-  POINT o = LogicalToDeviceOffset(dc);
-  cairo_region_t* r = NewRectRegion(left + o.x, top + o.y, right + o.x, bottom + o.y);
-  int result = CombineClip(dc, r, RGN_DIFF);
+  POINT o = gdi::LogicalToDeviceOffset(dc);
+  cairo_region_t* r = gdi::NewRectRegion(left + o.x, top + o.y, right + o.x, bottom + o.y);
+  int result = gdi::CombineClip(dc, r, RGN_DIFF);
   cairo_region_destroy(r);
   return result;
 }
 
 int OffsetClipRgn(HDC hdc, int dx, int dy) {
-  DeviceContext* dc = DCOrFail(hdc);
+  gdi::DeviceContext* dc = gdi::DCOrFail(hdc);
   if (!dc) return ERROR;
   if (dc->state.clip) cairo_region_translate(dc->state.clip, dx, dy);
-  return ClipResult(dc);
+  return gdi::ClipResult(dc);
 }
 
 int GetClipBox(HDC hdc, LPRECT rect) {
-  DeviceContext* dc = DCOrFail(hdc);
+  gdi::DeviceContext* dc = gdi::DCOrFail(hdc);
   if (!dc || !rect) return ERROR;
-  if (dc->kind == DeviceContext::Kind::Window) RefreshWindowSurface(dc);
-  cairo_region_t* clip = EffectiveClipSurface(dc);
+  if (dc->kind == gdi::DeviceContext::Kind::Window) gdi::RefreshWindowSurface(dc);
+  cairo_region_t* clip = gdi::EffectiveClipSurface(dc);
   cairo_rectangle_int_t ext;
   cairo_region_get_extents(clip, &ext);
-  int result = RegionComplexity(clip);
+  int result = gdi::RegionComplexity(clip);
   cairo_region_destroy(clip);
-  POINT o = LogicalToSurfaceOffset(dc);
+  POINT o = gdi::LogicalToSurfaceOffset(dc);
   if (result == NULLREGION) {
     *rect = RECT{0, 0, 0, 0};
   } else {
@@ -546,9 +549,9 @@ int GetClipBox(HDC hdc, LPRECT rect) {
 }
 
 int GetClipRgn(HDC hdc, HRGN rgn) {
-  DeviceContext* dc = DCOrFail(hdc);
+  gdi::DeviceContext* dc = gdi::DCOrFail(hdc);
   if (!dc) return -1;
-  Region* r = Lookup<Region>(rgn);
+  gdi::Region* r = gdi::Lookup<gdi::Region>(rgn);
   if (!r) {
     SetLastError(ERROR_INVALID_HANDLE);
     return -1;
@@ -560,20 +563,20 @@ int GetClipRgn(HDC hdc, HRGN rgn) {
 }
 
 BOOL PtVisible(HDC hdc, int x, int y) {
-  DeviceContext* dc = DCOrFail(hdc);
+  gdi::DeviceContext* dc = gdi::DCOrFail(hdc);
   if (!dc) return -1;
-  cairo_region_t* clip = EffectiveClipSurface(dc);
-  POINT o = LogicalToSurfaceOffset(dc);
+  cairo_region_t* clip = gdi::EffectiveClipSurface(dc);
+  POINT o = gdi::LogicalToSurfaceOffset(dc);
   BOOL in = cairo_region_contains_point(clip, x + o.x, y + o.y) ? TRUE : FALSE;
   cairo_region_destroy(clip);
   return in;
 }
 
 BOOL RectVisible(HDC hdc, const RECT* rect) {
-  DeviceContext* dc = DCOrFail(hdc);
+  gdi::DeviceContext* dc = gdi::DCOrFail(hdc);
   if (!dc || !rect) return FALSE;
-  cairo_region_t* clip = EffectiveClipSurface(dc);
-  POINT o = LogicalToSurfaceOffset(dc);
+  cairo_region_t* clip = gdi::EffectiveClipSurface(dc);
+  POINT o = gdi::LogicalToSurfaceOffset(dc);
   cairo_rectangle_int_t r{rect->left + o.x, rect->top + o.y, rect->right - rect->left, rect->bottom - rect->top};
   BOOL in = r.width > 0 && r.height > 0 && cairo_region_contains_rectangle(clip, &r) != CAIRO_REGION_OVERLAP_OUT;
   cairo_region_destroy(clip);

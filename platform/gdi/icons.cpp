@@ -70,15 +70,15 @@ bool CopyIconImage(HICON icon, std::vector<std::uint32_t>& pixels, int& width, i
 
 }  // namespace platform::gdi
 
-using namespace platform::gdi;
+namespace gdi = platform::gdi;
 
 HICON CreateIconIndirect(PICONINFO info) {
   if (!info) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return nullptr;
   }
-  Bitmap* mask = Lookup<Bitmap>(info->hbmMask);
-  Bitmap* color = info->hbmColor ? Lookup<Bitmap>(info->hbmColor) : nullptr;
+  gdi::Bitmap* mask = gdi::Lookup<gdi::Bitmap>(info->hbmMask);
+  gdi::Bitmap* color = info->hbmColor ? gdi::Lookup<gdi::Bitmap>(info->hbmColor) : nullptr;
   if (!mask || (info->hbmColor && !color)) {
     SetLastError(ERROR_INVALID_HANDLE);
     return nullptr;
@@ -90,9 +90,9 @@ HICON CreateIconIndirect(PICONINFO info) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return nullptr;
   }
-  SurfacePixels mp, cp;
-  AccessSurface(mask->surface, mp);
-  if (color) AccessSurface(color->surface, cp);
+  gdi::SurfacePixels mp, cp;
+  gdi::AccessSurface(mask->surface, mp);
+  if (color) gdi::AccessSurface(color->surface, cp);
   bool hasAlpha = false;
   if (color) {
     for (int y = 0; y < height && !hasAlpha; ++y)
@@ -118,70 +118,71 @@ HICON CreateIconIndirect(PICONINFO info) {
       pixels[static_cast<size_t>(y) * width + x] = p;
     }
   }
-  return CreateIconFromPixels(width, height, pixels.data(), width * 4, info->fIcon != FALSE, info->xHotspot,
-                              info->yHotspot);
+  return gdi::CreateIconFromPixels(width, height, pixels.data(), width * 4, info->fIcon != FALSE, info->xHotspot,
+                                   info->yHotspot);
 }
 
 BOOL GetIconInfo(HICON icon, PICONINFO info) {
-  Icon* i = Lookup<Icon>(icon);
+  gdi::Icon* i = gdi::Lookup<gdi::Icon>(icon);
   if (!i || !info) {
     SetLastError(ERROR_INVALID_HANDLE);
     return FALSE;
   }
-  SurfacePixels px;
-  AccessSurface(i->image, px);
+  gdi::SurfacePixels px;
+  gdi::AccessSurface(i->image, px);
   // New bitmaps that the caller deletes: the colour image and a mask that is
   // white where the icon is fully transparent.
   info->fIcon = i->isIcon ? TRUE : FALSE;
   info->xHotspot = i->isIcon ? static_cast<DWORD>(i->width / 2) : i->hotspotX;
   info->yHotspot = i->isIcon ? static_cast<DWORD>(i->height / 2) : i->hotspotY;
-  info->hbmColor = CreateBitmapFromPixels(i->width, i->height, px.Row(0), px.stride);
+  info->hbmColor = gdi::CreateBitmapFromPixels(i->width, i->height, px.Row(0), px.stride);
   std::vector<std::uint32_t> mask(static_cast<size_t>(i->width) * i->height);
   for (int y = 0; y < i->height; ++y)
     for (int x = 0; x < i->width; ++x)
       mask[static_cast<size_t>(y) * i->width + x] = (px.Row(y)[x] >> 24) == 0 ? 0xFFFFFFFFu : 0xFF000000u;
-  info->hbmMask = CreateBitmapFromPixels(i->width, i->height, mask.data(), i->width * 4);
+  info->hbmMask = gdi::CreateBitmapFromPixels(i->width, i->height, mask.data(), i->width * 4);
   return info->hbmColor && info->hbmMask;
 }
 
 HICON CopyIcon(HICON icon) {
-  Icon* i = Lookup<Icon>(icon);
+  gdi::Icon* i = gdi::Lookup<gdi::Icon>(icon);
   if (!i) {
     SetLastError(ERROR_INVALID_HANDLE);
     return nullptr;
   }
-  BitmapPixels px;
-  GetIconPixels(icon, px);
-  return CreateIconFromPixels(i->width, i->height, px.row0, px.stride, i->isIcon, i->hotspotX, i->hotspotY);
+  gdi::BitmapPixels px;
+  gdi::GetIconPixels(icon, px);
+  return gdi::CreateIconFromPixels(i->width, i->height, px.row0, px.stride, i->isIcon, i->hotspotX, i->hotspotY);
 }
 
 BOOL DestroyIcon(HICON icon) {
-  Icon* i = Lookup<Icon>(icon);
+  gdi::Icon* i = gdi::Lookup<gdi::Icon>(icon);
   if (!i) {
     SetLastError(ERROR_INVALID_HANDLE);
     return FALSE;
   }
-  DestroyObject(i);
+  gdi::DestroyObject(i);
   return TRUE;
 }
 
 BOOL DrawIconEx(HDC hdc, int x, int y, HICON icon, int width, int height, UINT, HBRUSH flickerFree, UINT flags) {
-  DeviceContext* dc = DCOrFail(hdc);
+  gdi::DeviceContext* dc = gdi::DCOrFail(hdc);
   if (!dc) return FALSE;
-  Icon* i = Lookup<Icon>(icon);
+  gdi::Icon* i = gdi::Lookup<gdi::Icon>(icon);
   if (!i) {
     SetLastError(ERROR_INVALID_HANDLE);
     return FALSE;
   }
   if (width == 0) width = (flags & DI_DEFAULTSIZE) ? 32 : i->width;
   if (height == 0) height = (flags & DI_DEFAULTSIZE) ? 32 : i->height;
-  DrawingLock lock;
-  cairo_t* cr = PrepareDC(dc, lock);
+  gdi::DrawingLock lock;
+  cairo_t* cr = gdi::PrepareDC(dc, lock);
   if (!cr) return TRUE;
   if (flickerFree) {
     // Windows draws into an off-screen copy filled with this brush first; the
     // visible result is the brush under the icon.
-    if (Brush* b = Lookup<Brush>(flickerFree)) FillLogicalRect(dc, cr, RECT{x, y, x + width, y + height}, b);
+    if (gdi::Brush* b = gdi::Lookup<gdi::Brush>(flickerFree))
+      gdi::FillLogicalRect(dc, cr, RECT{x, y, x + width, y + height}, b);
   }
   if (flags & DI_IMAGE) {
     cairo_save(cr);
@@ -201,7 +202,7 @@ BOOL DrawIconEx(HDC hdc, int x, int y, HICON icon, int width, int height, UINT, 
     }
     cairo_restore(cr);
   }
-  FinishDC(dc);
+  gdi::FinishDC(dc);
   return TRUE;
 }
 

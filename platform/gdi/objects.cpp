@@ -180,7 +180,7 @@ bool SetBrushSource(cairo_t* cr, DeviceContext* dc, Brush* brush) {
 
 }  // namespace platform::gdi
 
-using namespace platform::gdi;
+namespace gdi = platform::gdi;
 
 int MulDiv(int number, int numerator, int denominator) {
   if (denominator == 0) return -1;
@@ -198,7 +198,7 @@ int MulDiv(int number, int numerator, int denominator) {
 // ---------------------------------------------------------------------------
 // Stock objects and object information
 HGDIOBJ GetStockObject(int index) {
-  const StockObjects& s = Stock();
+  const gdi::StockObjects& s = gdi::Stock();
   if (index >= WHITE_BRUSH && index <= NULL_BRUSH) return s.brushes[index];
   if (index >= WHITE_PEN && index <= NULL_PEN) return s.pens[index - WHITE_PEN];
   if (index >= OEM_FIXED_FONT && index <= DEFAULT_GUI_FONT && index != DEFAULT_PALETTE)
@@ -209,7 +209,7 @@ HGDIOBJ GetStockObject(int index) {
 }
 
 DWORD GetObjectType(HGDIOBJ obj) {
-  GdiObject* o = LookupObject(obj);
+  gdi::GdiObject* o = gdi::LookupObject(obj);
   if (!o || o->type > OBJ_ENHMETAFILE) {
     SetLastError(ERROR_INVALID_HANDLE);
     return 0;
@@ -218,7 +218,7 @@ DWORD GetObjectType(HGDIOBJ obj) {
 }
 
 int GetObjectW(HGDIOBJ obj, int size, LPVOID out) {
-  GdiObject* o = LookupObject(obj);
+  gdi::GdiObject* o = gdi::LookupObject(obj);
   if (!o) {
     SetLastError(ERROR_INVALID_HANDLE);
     return 0;
@@ -232,21 +232,21 @@ int GetObjectW(HGDIOBJ obj, int size, LPVOID out) {
   };
   switch (o->type) {
     case OBJ_PEN: {
-      auto* p = static_cast<Pen*>(o);
+      auto* p = static_cast<gdi::Pen*>(o);
       LOGPEN lp{p->style, POINT{p->width, 0}, p->color};
       return copyOut(&lp, sizeof lp);
     }
     case OBJ_BRUSH: {
-      auto* b = static_cast<Brush*>(o);
+      auto* b = static_cast<gdi::Brush*>(o);
       LOGBRUSH lb{b->style, b->color, static_cast<ULONG_PTR>(b->hatch)};
       return copyOut(&lb, sizeof lb);
     }
     case OBJ_FONT: {
-      auto* f = static_cast<Font*>(o);
+      auto* f = static_cast<gdi::Font*>(o);
       return copyOut(&f->logFont, sizeof f->logFont);
     }
     case OBJ_BITMAP: {
-      auto* b = static_cast<Bitmap*>(o);
+      auto* b = static_cast<gdi::Bitmap*>(o);
       BITMAP bm{};
       bm.bmType = 0;
       bm.bmWidth = b->width;
@@ -276,14 +276,14 @@ HPEN CreatePen(int style, int width, COLORREF color) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return nullptr;
   }
-  auto* p = new Pen;
+  auto* p = new gdi::Pen;
   p->style = static_cast<UINT>(style);
   p->width = width < 0 ? 1 : width;
   // Styled (dashed) pens wider than one pixel are drawn solid on Windows.
   if (p->width > 1 && (style & PS_STYLE_MASK) >= PS_DASH && (style & PS_STYLE_MASK) <= PS_DASHDOTDOT)
     p->style = (p->style & ~static_cast<UINT>(PS_STYLE_MASK)) | PS_SOLID;
   p->color = color & 0x00FFFFFFu;
-  return static_cast<HPEN>(RegisterObject(p));
+  return static_cast<HPEN>(gdi::RegisterObject(p));
 }
 
 HPEN CreatePenIndirect(const LOGPEN* pen) {
@@ -299,18 +299,18 @@ HPEN ExtCreatePen(DWORD style, DWORD width, const LOGBRUSH* brush, DWORD, const 
     SetLastError(ERROR_INVALID_PARAMETER);
     return nullptr;
   }
-  auto* p = new Pen;
+  auto* p = new gdi::Pen;
   p->style = style;
   p->width = static_cast<int>(width);
   p->color = brush->lbStyle == BS_NULL ? 0 : (brush->lbColor & 0x00FFFFFFu);
   if (brush->lbStyle == BS_NULL) p->style = (style & ~static_cast<DWORD>(PS_STYLE_MASK)) | PS_NULL;
-  return static_cast<HPEN>(RegisterObject(p));
+  return static_cast<HPEN>(gdi::RegisterObject(p));
 }
 
 HBRUSH CreateSolidBrush(COLORREF color) {
-  auto* b = new Brush;
+  auto* b = new gdi::Brush;
   b->color = color & 0x00FFFFFFu;
-  return static_cast<HBRUSH>(RegisterObject(b));
+  return static_cast<HBRUSH>(gdi::RegisterObject(b));
 }
 
 HBRUSH CreateHatchBrush(int hatch, COLORREF color) {
@@ -318,7 +318,7 @@ HBRUSH CreateHatchBrush(int hatch, COLORREF color) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return nullptr;
   }
-  auto* b = new Brush;
+  auto* b = new gdi::Brush;
   b->style = BS_HATCHED;
   b->hatch = hatch;
   b->color = color & 0x00FFFFFFu;
@@ -339,20 +339,20 @@ HBRUSH CreateHatchBrush(int hatch, COLORREF color) {
         case HS_CROSS: on = x == 7 || y == 7; break;
         case HS_DIAGCROSS: on = x == y || x == 7 - y; break;
       }
-      row[x] = on ? OpaquePixel(b->color) : 0;
+      row[x] = on ? gdi::OpaquePixel(b->color) : 0;
     }
   }
   cairo_surface_mark_dirty(b->pattern);
-  return static_cast<HBRUSH>(RegisterObject(b));
+  return static_cast<HBRUSH>(gdi::RegisterObject(b));
 }
 
 HBRUSH CreatePatternBrush(HBITMAP bitmap) {
-  Bitmap* bm = Lookup<Bitmap>(bitmap);
+  gdi::Bitmap* bm = gdi::Lookup<gdi::Bitmap>(bitmap);
   if (!bm || !bm->surface) {
     SetLastError(ERROR_INVALID_HANDLE);
     return nullptr;
   }
-  auto* b = new Brush;
+  auto* b = new gdi::Brush;
   b->style = BS_PATTERN;
   // Windows copies the bitmap: later changes to it do not change the brush.
   b->pattern = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, bm->width, bm->height);
@@ -361,7 +361,7 @@ HBRUSH CreatePatternBrush(HBITMAP bitmap) {
   cairo_set_source_surface(cr, bm->surface, 0, 0);
   cairo_paint(cr);
   cairo_destroy(cr);
-  return static_cast<HBRUSH>(RegisterObject(b));
+  return static_cast<HBRUSH>(gdi::RegisterObject(b));
 }
 
 HBRUSH CreateBrushIndirect(const LOGBRUSH* brush) {
@@ -372,9 +372,9 @@ HBRUSH CreateBrushIndirect(const LOGBRUSH* brush) {
   switch (brush->lbStyle) {
     case BS_SOLID: return CreateSolidBrush(brush->lbColor);
     case BS_NULL: {
-      auto* b = new Brush;
+      auto* b = new gdi::Brush;
       b->style = BS_NULL;
-      return static_cast<HBRUSH>(RegisterObject(b));
+      return static_cast<HBRUSH>(gdi::RegisterObject(b));
     }
     case BS_HATCHED: return CreateHatchBrush(static_cast<int>(brush->lbHatch), brush->lbColor);
     case BS_PATTERN: return CreatePatternBrush(reinterpret_cast<HBITMAP>(brush->lbHatch));
@@ -391,10 +391,10 @@ HFONT CreateFontIndirectW(const LOGFONTW* font) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return nullptr;
   }
-  auto* f = new Font;
+  auto* f = new gdi::Font;
   f->logFont = *font;
   f->logFont.lfFaceName[LF_FACESIZE - 1] = 0;
-  return static_cast<HFONT>(RegisterObject(f));
+  return static_cast<HFONT>(gdi::RegisterObject(f));
 }
 
 HFONT CreateFontW(int height, int width, int escapement, int orientation, int weight, DWORD italic, DWORD underline,
@@ -423,14 +423,14 @@ HFONT CreateFontW(int height, int width, int escapement, int orientation, int we
 // ---------------------------------------------------------------------------
 // Selection and deletion
 HGDIOBJ SelectObject(HDC hdc, HGDIOBJ obj) {
-  DeviceContext* dc = DCOrFail(hdc);
+  gdi::DeviceContext* dc = gdi::DCOrFail(hdc);
   if (!dc) return nullptr;
-  GdiObject* o = LookupObject(obj);
+  gdi::GdiObject* o = gdi::LookupObject(obj);
   if (!o) {
     SetLastError(ERROR_INVALID_HANDLE);
     return nullptr;
   }
-  DcState& st = dc->state;
+  gdi::DcState& st = dc->state;
   auto swap = [&](auto*& slot, auto* value) -> HGDIOBJ {
     auto* old = slot;
     if (old == value) return old;
@@ -441,20 +441,20 @@ HGDIOBJ SelectObject(HDC hdc, HGDIOBJ obj) {
     return result;
   };
   switch (o->type) {
-    case OBJ_PEN: return swap(st.pen, static_cast<Pen*>(o));
-    case OBJ_BRUSH: return swap(st.brush, static_cast<Brush*>(o));
-    case OBJ_FONT: return swap(st.font, static_cast<Font*>(o));
+    case OBJ_PEN: return swap(st.pen, static_cast<gdi::Pen*>(o));
+    case OBJ_BRUSH: return swap(st.brush, static_cast<gdi::Brush*>(o));
+    case OBJ_FONT: return swap(st.font, static_cast<gdi::Font*>(o));
     case OBJ_REGION: {
       int result = SelectClipRgn(hdc, static_cast<HRGN>(obj));
       return reinterpret_cast<HGDIOBJ>(static_cast<INT_PTR>(result));
     }
     case OBJ_BITMAP: {
-      auto* bm = static_cast<Bitmap*>(o);
-      if (dc->kind != DeviceContext::Kind::Memory) return nullptr;
+      auto* bm = static_cast<gdi::Bitmap*>(o);
+      if (dc->kind != gdi::DeviceContext::Kind::Memory) return nullptr;
       if (bm->selectedInto != nullptr && bm->selectedInto != dc && !bm->stock) return nullptr;
       if (st.bitmap == bm) return bm;
       HGDIOBJ old = swap(st.bitmap, bm);
-      AttachSurface(dc, bm->surface, bm->width, bm->height);
+      gdi::AttachSurface(dc, bm->surface, bm->width, bm->height);
       return old;
     }
     default:
@@ -464,7 +464,7 @@ HGDIOBJ SelectObject(HDC hdc, HGDIOBJ obj) {
 }
 
 BOOL DeleteObject(HGDIOBJ obj) {
-  GdiObject* o = LookupObject(obj);
+  gdi::GdiObject* o = gdi::LookupObject(obj);
   if (!o || o->type == OBJ_DC || o->type == OBJ_MEMDC || o->type > OBJ_ENHMETAFILE) {
     SetLastError(ERROR_INVALID_HANDLE);
     return FALSE;
@@ -476,18 +476,18 @@ BOOL DeleteObject(HGDIOBJ obj) {
     o->deletePending = true;
     return TRUE;
   }
-  DestroyObject(o);
+  gdi::DestroyObject(o);
   return TRUE;
 }
 
 HGDIOBJ GetCurrentObject(HDC hdc, UINT type) {
-  DeviceContext* dc = DCOrFail(hdc);
+  gdi::DeviceContext* dc = gdi::DCOrFail(hdc);
   if (!dc) return nullptr;
   switch (type) {
     case OBJ_PEN: return dc->state.pen;
     case OBJ_BRUSH: return dc->state.brush;
     case OBJ_FONT: return dc->state.font;
-    case OBJ_BITMAP: return dc->state.bitmap ? static_cast<HGDIOBJ>(dc->state.bitmap) : StockBitmap();
+    case OBJ_BITMAP: return dc->state.bitmap ? static_cast<HGDIOBJ>(dc->state.bitmap) : gdi::StockBitmap();
     default: return nullptr;
   }
 }

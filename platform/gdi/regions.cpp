@@ -68,10 +68,10 @@ void AddEllipseRows(cairo_region_t* region, double cx, double cy, double rx, dou
 
 }  // namespace platform::gdi
 
-using namespace platform::gdi;
+namespace gdi = platform::gdi;
 
 HRGN CreateRectRgn(int left, int top, int right, int bottom) {
-  return Wrap(NewRectRegion(left, top, right, bottom));
+  return gdi::Wrap(gdi::NewRectRegion(left, top, right, bottom));
 }
 
 HRGN CreateRectRgnIndirect(const RECT* rect) {
@@ -87,9 +87,8 @@ HRGN CreateEllipticRgn(int left, int top, int right, int bottom) {
   if (top > bottom) std::swap(top, bottom);
   cairo_region_t* region = cairo_region_create();
   double rx = (right - left) / 2.0, ry = (bottom - top) / 2.0;
-  if (rx > 0 && ry > 0)
-    AddEllipseRows(region, left + rx, top + ry, rx, ry, top, bottom, 0, 0, left, right);
-  return Wrap(region);
+  if (rx > 0 && ry > 0) gdi::AddEllipseRows(region, left + rx, top + ry, rx, ry, top, bottom, 0, 0, left, right);
+  return gdi::Wrap(region);
 }
 
 HRGN CreateEllipticRgnIndirect(const RECT* rect) {
@@ -117,10 +116,10 @@ HRGN CreateRoundRectRgn(int left, int top, int right, int bottom, int width, int
   }
   double innerW = (right - left) - 2 * rx;  // straight part of each row
   // Top corners: ellipse centred at (left + rx, top + ry) stretched by the straight part.
-  AddEllipseRows(region, left + rx, top + ry, rx, ry, top, std::min(bandTop, bottom), 0, innerW, left, right);
-  AddEllipseRows(region, left + rx, bottom - ry, rx, ry, std::max(bandBottom, bandTop), bottom, 0, innerW, left,
-                 right);
-  return Wrap(region);
+  gdi::AddEllipseRows(region, left + rx, top + ry, rx, ry, top, std::min(bandTop, bottom), 0, innerW, left, right);
+  gdi::AddEllipseRows(region, left + rx, bottom - ry, rx, ry, std::max(bandBottom, bandTop), bottom, 0, innerW, left,
+                      right);
+  return gdi::Wrap(region);
 }
 
 HRGN CreatePolygonRgn(const POINT* points, int count, int fillMode) {
@@ -156,24 +155,24 @@ HRGN CreatePolygonRgn(const POINT* points, int count, int fillMode) {
       if (!inside) continue;
       int x0 = static_cast<int>(std::ceil(crossings[i].first - 0.5));
       int x1 = static_cast<int>(std::ceil(crossings[i + 1].first - 0.5));
-      AddSpan(region, y, x0, x1);
+      gdi::AddSpan(region, y, x0, x1);
     }
   }
-  return Wrap(region);
+  return gdi::Wrap(region);
 }
 
 int CombineRgn(HRGN dst, HRGN src1, HRGN src2, int mode) {
-  Region* d = RegionOrFail(dst);
-  Region* a = RegionOrFail(src1);
+  gdi::Region* d = gdi::RegionOrFail(dst);
+  gdi::Region* a = gdi::RegionOrFail(src1);
   if (!d || !a) return ERROR;
   if (mode == RGN_COPY) {
     if (d != a) {
       cairo_region_destroy(d->region);
       d->region = cairo_region_copy(a->region);
     }
-    return RegionComplexity(d->region);
+    return gdi::RegionComplexity(d->region);
   }
-  Region* b = RegionOrFail(src2);
+  gdi::Region* b = gdi::RegionOrFail(src2);
   if (!b) return ERROR;
   cairo_region_t* result = cairo_region_copy(a->region);
   cairo_status_t status;
@@ -193,23 +192,23 @@ int CombineRgn(HRGN dst, HRGN src1, HRGN src2, int mode) {
   }
   cairo_region_destroy(d->region);
   d->region = result;
-  return RegionComplexity(d->region);
+  return gdi::RegionComplexity(d->region);
 }
 
 BOOL EqualRgn(HRGN a, HRGN b) {
-  Region* ra = RegionOrFail(a);
-  Region* rb = RegionOrFail(b);
+  gdi::Region* ra = gdi::RegionOrFail(a);
+  gdi::Region* rb = gdi::RegionOrFail(b);
   if (!ra || !rb) return ERROR;
   return cairo_region_equal(ra->region, rb->region) ? TRUE : FALSE;
 }
 
 BOOL PtInRegion(HRGN rgn, int x, int y) {
-  Region* r = RegionOrFail(rgn);
+  gdi::Region* r = gdi::RegionOrFail(rgn);
   return r && cairo_region_contains_point(r->region, x, y) ? TRUE : FALSE;
 }
 
 BOOL RectInRegion(HRGN rgn, const RECT* rect) {
-  Region* r = RegionOrFail(rgn);
+  gdi::Region* r = gdi::RegionOrFail(rgn);
   if (!r || !rect) return FALSE;
   RECT n = *rect;
   if (n.left > n.right) std::swap(n.left, n.right);
@@ -220,9 +219,9 @@ BOOL RectInRegion(HRGN rgn, const RECT* rect) {
 }
 
 int GetRgnBox(HRGN rgn, LPRECT rect) {
-  Region* r = RegionOrFail(rgn);
+  gdi::Region* r = gdi::RegionOrFail(rgn);
   if (!r || !rect) return ERROR;
-  int result = RegionComplexity(r->region);
+  int result = gdi::RegionComplexity(r->region);
   if (result == NULLREGION) {
     *rect = RECT{0, 0, 0, 0};
     return result;
@@ -234,22 +233,22 @@ int GetRgnBox(HRGN rgn, LPRECT rect) {
 }
 
 int OffsetRgn(HRGN rgn, int dx, int dy) {
-  Region* r = RegionOrFail(rgn);
+  gdi::Region* r = gdi::RegionOrFail(rgn);
   if (!r) return ERROR;
   cairo_region_translate(r->region, dx, dy);
-  return RegionComplexity(r->region);
+  return gdi::RegionComplexity(r->region);
 }
 
 BOOL SetRectRgn(HRGN rgn, int left, int top, int right, int bottom) {
-  Region* r = RegionOrFail(rgn);
+  gdi::Region* r = gdi::RegionOrFail(rgn);
   if (!r) return FALSE;
   cairo_region_destroy(r->region);
-  r->region = NewRectRegion(left, top, right, bottom);
+  r->region = gdi::NewRectRegion(left, top, right, bottom);
   return TRUE;
 }
 
 DWORD GetRegionData(HRGN rgn, DWORD size, LPRGNDATA data) {
-  Region* r = RegionOrFail(rgn);
+  gdi::Region* r = gdi::RegionOrFail(rgn);
   if (!r) return 0;
   int n = cairo_region_num_rectangles(r->region);
   DWORD needed = static_cast<DWORD>(sizeof(RGNDATAHEADER) + n * sizeof(RECT));
@@ -288,5 +287,5 @@ HRGN ExtCreateRegion(const void*, DWORD size, const RGNDATA* data) {
     cairo_rectangle_int_t c{rc.left, rc.top, rc.right - rc.left, rc.bottom - rc.top};
     cairo_region_union_rectangle(region, &c);
   }
-  return Wrap(region);
+  return gdi::Wrap(region);
 }

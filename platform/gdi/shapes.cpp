@@ -244,127 +244,128 @@ void FillLogicalRect(DeviceContext* dc, cairo_t* cr, RECT r, Brush* brush) {
 
 }  // namespace platform::gdi
 
-using namespace platform::gdi;
+namespace gdi = platform::gdi;
 
 int FillRect(HDC hdc, const RECT* rect, HBRUSH brush) {
-  DeviceContext* dc = DCOrFail(hdc);
-  Brush* b = BrushOrFail(brush);
+  gdi::DeviceContext* dc = gdi::DCOrFail(hdc);
+  gdi::Brush* b = gdi::BrushOrFail(brush);
   if (!dc || !b || !rect) return 0;
-  DrawingLock lock;
-  cairo_t* cr = PrepareDC(dc, lock);
+  gdi::DrawingLock lock;
+  cairo_t* cr = gdi::PrepareDC(dc, lock);
   if (!cr) return 1;
-  FillLogicalRect(dc, cr, *rect, b);
-  FinishDC(dc);
+  gdi::FillLogicalRect(dc, cr, *rect, b);
+  gdi::FinishDC(dc);
   return 1;
 }
 
 int FrameRect(HDC hdc, const RECT* rect, HBRUSH brush) {
-  DeviceContext* dc = DCOrFail(hdc);
-  Brush* b = BrushOrFail(brush);
+  gdi::DeviceContext* dc = gdi::DCOrFail(hdc);
+  gdi::Brush* b = gdi::BrushOrFail(brush);
   if (!dc || !b || !rect) return 0;
   RECT r = *rect;
   if (r.left >= r.right || r.top >= r.bottom) return 1;
-  DrawingLock lock;
-  cairo_t* cr = PrepareDC(dc, lock);
+  gdi::DrawingLock lock;
+  cairo_t* cr = gdi::PrepareDC(dc, lock);
   if (!cr) return 1;
-  if (SetBrushSource(cr, dc, b)) {
+  if (gdi::SetBrushSource(cr, dc, b)) {
     cairo_rectangle(cr, r.left, r.top, r.right - r.left, r.bottom - r.top);
     if (r.right - r.left > 2 && r.bottom - r.top > 2)
       cairo_rectangle(cr, r.right - 1, r.top + 1, -(r.right - r.left - 2), r.bottom - r.top - 2);
     cairo_fill(cr);
   }
-  FinishDC(dc);
+  gdi::FinishDC(dc);
   return 1;
 }
 
 BOOL InvertRect(HDC hdc, const RECT* rect) {
-  DeviceContext* dc = DCOrFail(hdc);
+  gdi::DeviceContext* dc = gdi::DCOrFail(hdc);
   if (!dc || !rect) return FALSE;
-  DrawingLock lock;
-  if (!PrepareDC(dc, lock)) return TRUE;
-  cairo_region_t* r = NewRectRegion(rect->left, rect->top, rect->right, rect->bottom);
-  InvertSurfaceRegion(dc, r);
+  gdi::DrawingLock lock;
+  if (!gdi::PrepareDC(dc, lock)) return TRUE;
+  cairo_region_t* r = gdi::NewRectRegion(rect->left, rect->top, rect->right, rect->bottom);
+  gdi::InvertSurfaceRegion(dc, r);
   cairo_region_destroy(r);
-  FinishDC(dc);
+  gdi::FinishDC(dc);
   return TRUE;
 }
 
 BOOL Rectangle(HDC hdc, int left, int top, int right, int bottom) {
-  DeviceContext* dc = DCOrFail(hdc);
+  gdi::DeviceContext* dc = gdi::DCOrFail(hdc);
   if (!dc) return FALSE;
-  DrawingLock lock;
-  cairo_t* cr = PrepareDC(dc, lock);
+  gdi::DrawingLock lock;
+  cairo_t* cr = gdi::PrepareDC(dc, lock);
   if (!cr) return TRUE;
-  NormalizeBox(left, top, right, bottom);
-  Pen* pen = dc->state.pen;
-  if (PenIsNull(pen)) {
+  gdi::NormalizeBox(left, top, right, bottom);
+  gdi::Pen* pen = dc->state.pen;
+  if (gdi::PenIsNull(pen)) {
     // Without a pen the filled area is one pixel smaller each way.
-    FillLogicalRect(dc, cr, RECT{left, top, right - 1, bottom - 1}, dc->state.brush);
-    FinishDC(dc);
+    gdi::FillLogicalRect(dc, cr, RECT{left, top, right - 1, bottom - 1}, dc->state.brush);
+    gdi::FinishDC(dc);
     return TRUE;
   }
-  int w = PenWidth(pen);
+  int w = gdi::PenWidth(pen);
   bool inside = (pen->style & PS_STYLE_MASK) == PS_INSIDEFRAME;
-  FillLogicalRect(dc, cr, RECT{left, top, right, bottom}, dc->state.brush);
+  gdi::FillLogicalRect(dc, cr, RECT{left, top, right, bottom}, dc->state.brush);
   if (right - left <= 0 || bottom - top <= 0) {
-    FinishDC(dc);
+    gdi::FinishDC(dc);
     return TRUE;
   }
   if (w == 1) {
     // Exact one-pixel frame on the outermost pixels.
     int l = left, t = top, r = right - 1, b = bottom - 1;
-    DrawLine(cr, dc, pen, l, t, r, t);
-    DrawLine(cr, dc, pen, r, t, r, b);
-    DrawLine(cr, dc, pen, r, b, l, b);
-    DrawLine(cr, dc, pen, l, b, l, t);
+    gdi::DrawLine(cr, dc, pen, l, t, r, t);
+    gdi::DrawLine(cr, dc, pen, r, t, r, b);
+    gdi::DrawLine(cr, dc, pen, r, b, l, b);
+    gdi::DrawLine(cr, dc, pen, l, b, l, t);
   } else {
     double inset = inside ? w / 2.0 : 0.5;
     cairo_rectangle(cr, left + inset, top + inset, right - left - 2 * inset, bottom - top - 2 * inset);
-    StrokePath(cr, dc, pen);
+    gdi::StrokePath(cr, dc, pen);
   }
-  FinishDC(dc);
+  gdi::FinishDC(dc);
   return TRUE;
 }
 
 BOOL Ellipse(HDC hdc, int left, int top, int right, int bottom) {
-  DeviceContext* dc = DCOrFail(hdc);
+  gdi::DeviceContext* dc = gdi::DCOrFail(hdc);
   if (!dc) return FALSE;
-  DrawingLock lock;
-  cairo_t* cr = PrepareDC(dc, lock);
+  gdi::DrawingLock lock;
+  cairo_t* cr = gdi::PrepareDC(dc, lock);
   if (!cr) return TRUE;
-  NormalizeBox(left, top, right, bottom);
-  Pen* pen = dc->state.pen;
-  double inset = PenIsNull(pen) ? 0 : ((pen->style & PS_STYLE_MASK) == PS_INSIDEFRAME ? PenWidth(pen) / 2.0 : 0.5);
-  double shrink = PenIsNull(pen) ? 1 : 0;
-  EllipsePath(cr, left + inset, top + inset, right - inset - shrink, bottom - inset - shrink);
-  if (SetBrushSource(cr, dc, dc->state.brush)) cairo_fill_preserve(cr);
-  StrokePath(cr, dc, pen);
+  gdi::NormalizeBox(left, top, right, bottom);
+  gdi::Pen* pen = dc->state.pen;
+  double inset =
+      gdi::PenIsNull(pen) ? 0 : ((pen->style & PS_STYLE_MASK) == PS_INSIDEFRAME ? gdi::PenWidth(pen) / 2.0 : 0.5);
+  double shrink = gdi::PenIsNull(pen) ? 1 : 0;
+  gdi::EllipsePath(cr, left + inset, top + inset, right - inset - shrink, bottom - inset - shrink);
+  if (gdi::SetBrushSource(cr, dc, dc->state.brush)) cairo_fill_preserve(cr);
+  gdi::StrokePath(cr, dc, pen);
   cairo_new_path(cr);
-  FinishDC(dc);
+  gdi::FinishDC(dc);
   return TRUE;
 }
 
 BOOL RoundRect(HDC hdc, int left, int top, int right, int bottom, int width, int height) {
-  DeviceContext* dc = DCOrFail(hdc);
+  gdi::DeviceContext* dc = gdi::DCOrFail(hdc);
   if (!dc) return FALSE;
-  DrawingLock lock;
-  cairo_t* cr = PrepareDC(dc, lock);
+  gdi::DrawingLock lock;
+  cairo_t* cr = gdi::PrepareDC(dc, lock);
   if (!cr) return TRUE;
-  NormalizeBox(left, top, right, bottom);
-  Pen* pen = dc->state.pen;
-  double inset = PenIsNull(pen) ? 0 : 0.5;
-  double shrink = PenIsNull(pen) ? 1 : 0;
-  RoundRectPath(cr, left + inset, top + inset, right - inset - shrink, bottom - inset - shrink, std::abs(width),
-                std::abs(height));
-  if (SetBrushSource(cr, dc, dc->state.brush)) cairo_fill_preserve(cr);
-  StrokePath(cr, dc, pen);
+  gdi::NormalizeBox(left, top, right, bottom);
+  gdi::Pen* pen = dc->state.pen;
+  double inset = gdi::PenIsNull(pen) ? 0 : 0.5;
+  double shrink = gdi::PenIsNull(pen) ? 1 : 0;
+  gdi::RoundRectPath(cr, left + inset, top + inset, right - inset - shrink, bottom - inset - shrink, std::abs(width),
+                     std::abs(height));
+  if (gdi::SetBrushSource(cr, dc, dc->state.brush)) cairo_fill_preserve(cr);
+  gdi::StrokePath(cr, dc, pen);
   cairo_new_path(cr);
-  FinishDC(dc);
+  gdi::FinishDC(dc);
   return TRUE;
 }
 
 BOOL PolyPolygon(HDC hdc, const POINT* points, const INT* counts, int polygons) {
-  DeviceContext* dc = DCOrFail(hdc);
+  gdi::DeviceContext* dc = gdi::DCOrFail(hdc);
   if (!dc) return FALSE;
   if (!points || !counts || polygons <= 0) {
     SetLastError(ERROR_INVALID_PARAMETER);
@@ -376,10 +377,10 @@ BOOL PolyPolygon(HDC hdc, const POINT* points, const INT* counts, int polygons) 
       return FALSE;
     }
   }
-  DrawingLock lock;
-  cairo_t* cr = PrepareDC(dc, lock);
+  gdi::DrawingLock lock;
+  cairo_t* cr = gdi::PrepareDC(dc, lock);
   if (!cr) return TRUE;
-  Pen* pen = dc->state.pen;
+  gdi::Pen* pen = dc->state.pen;
   auto buildPath = [&](double offset) {
     const POINT* p = points;
     for (int i = 0; i < polygons; ++i) {
@@ -393,25 +394,25 @@ BOOL PolyPolygon(HDC hdc, const POINT* points, const INT* counts, int polygons) 
   // The fill covers the pixels inside the outline through the points' corners
   // (right and bottom edges excluded); the pen runs through pixel centres.
   buildPath(0);
-  if (SetBrushSource(cr, dc, dc->state.brush)) cairo_fill(cr);
+  if (gdi::SetBrushSource(cr, dc, dc->state.brush)) cairo_fill(cr);
   cairo_new_path(cr);
-  if (!PenIsNull(pen)) {
-    if (IsCosmetic(pen)) {
+  if (!gdi::PenIsNull(pen)) {
+    if (gdi::IsCosmetic(pen)) {
       const POINT* p = points;
       for (int i = 0; i < polygons; ++i) {
         for (int k = 0; k < counts[i]; ++k) {
           const POINT& a = p[k];
           const POINT& b = p[(k + 1) % counts[i]];
-          DrawLine(cr, dc, pen, a.x, a.y, b.x, b.y);
+          gdi::DrawLine(cr, dc, pen, a.x, a.y, b.x, b.y);
         }
         p += counts[i];
       }
     } else {
       buildPath(0.5);
-      StrokePath(cr, dc, pen);
+      gdi::StrokePath(cr, dc, pen);
     }
   }
-  FinishDC(dc);
+  gdi::FinishDC(dc);
   return TRUE;
 }
 
@@ -421,29 +422,30 @@ BOOL Polygon(HDC hdc, const POINT* points, int count) {
 }
 
 BOOL Polyline(HDC hdc, const POINT* points, int count) {
-  DeviceContext* dc = DCOrFail(hdc);
+  gdi::DeviceContext* dc = gdi::DCOrFail(hdc);
   if (!dc) return FALSE;
   if (!points || count < 2) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return FALSE;
   }
-  DrawingLock lock;
-  cairo_t* cr = PrepareDC(dc, lock);
+  gdi::DrawingLock lock;
+  cairo_t* cr = gdi::PrepareDC(dc, lock);
   if (!cr) return TRUE;
-  Pen* pen = dc->state.pen;
-  if (IsCosmetic(pen)) {
-    for (int i = 0; i + 1 < count; ++i) DrawLine(cr, dc, pen, points[i].x, points[i].y, points[i + 1].x, points[i + 1].y);
+  gdi::Pen* pen = dc->state.pen;
+  if (gdi::IsCosmetic(pen)) {
+    for (int i = 0; i + 1 < count; ++i)
+      gdi::DrawLine(cr, dc, pen, points[i].x, points[i].y, points[i + 1].x, points[i + 1].y);
   } else {
     cairo_move_to(cr, points[0].x + 0.5, points[0].y + 0.5);
     for (int i = 1; i < count; ++i) cairo_line_to(cr, points[i].x + 0.5, points[i].y + 0.5);
-    StrokePath(cr, dc, pen);
+    gdi::StrokePath(cr, dc, pen);
   }
-  FinishDC(dc);
+  gdi::FinishDC(dc);
   return TRUE;
 }
 
 BOOL MoveToEx(HDC hdc, int x, int y, LPPOINT old) {
-  DeviceContext* dc = DCOrFail(hdc);
+  gdi::DeviceContext* dc = gdi::DCOrFail(hdc);
   if (!dc) return FALSE;
   if (old) *old = dc->state.currentPos;
   dc->state.currentPos = POINT{x, y};
@@ -451,52 +453,52 @@ BOOL MoveToEx(HDC hdc, int x, int y, LPPOINT old) {
 }
 
 BOOL LineTo(HDC hdc, int x, int y) {
-  DeviceContext* dc = DCOrFail(hdc);
+  gdi::DeviceContext* dc = gdi::DCOrFail(hdc);
   if (!dc) return FALSE;
   POINT from = dc->state.currentPos;
   dc->state.currentPos = POINT{x, y};
-  DrawingLock lock;
-  cairo_t* cr = PrepareDC(dc, lock);
+  gdi::DrawingLock lock;
+  cairo_t* cr = gdi::PrepareDC(dc, lock);
   if (!cr) return TRUE;
-  DrawLine(cr, dc, dc->state.pen, from.x, from.y, x, y);
-  FinishDC(dc);
+  gdi::DrawLine(cr, dc, dc->state.pen, from.x, from.y, x, y);
+  gdi::FinishDC(dc);
   return TRUE;
 }
 
 BOOL FillRgn(HDC hdc, HRGN rgn, HBRUSH brush) {
-  DeviceContext* dc = DCOrFail(hdc);
-  Region* r = Lookup<Region>(rgn);
-  Brush* b = BrushOrFail(brush);
+  gdi::DeviceContext* dc = gdi::DCOrFail(hdc);
+  gdi::Region* r = gdi::Lookup<gdi::Region>(rgn);
+  gdi::Brush* b = gdi::BrushOrFail(brush);
   if (!dc || !r || !b) {
     SetLastError(ERROR_INVALID_HANDLE);
     return FALSE;
   }
-  DrawingLock lock;
-  cairo_t* cr = PrepareDC(dc, lock);
+  gdi::DrawingLock lock;
+  cairo_t* cr = gdi::PrepareDC(dc, lock);
   if (!cr) return TRUE;
   if (b->style == BS_HATCHED && dc->state.bkMode == OPAQUE) {
-    SetSourceColor(cr, dc->state.bkColor);
-    RegionPath(cr, r->region);
+    gdi::SetSourceColor(cr, dc->state.bkColor);
+    gdi::RegionPath(cr, r->region);
     cairo_fill(cr);
   }
-  if (SetBrushSource(cr, dc, b)) {
-    RegionPath(cr, r->region);
+  if (gdi::SetBrushSource(cr, dc, b)) {
+    gdi::RegionPath(cr, r->region);
     cairo_fill(cr);
   }
-  FinishDC(dc);
+  gdi::FinishDC(dc);
   return TRUE;
 }
 
 BOOL PaintRgn(HDC hdc, HRGN rgn) {
-  DeviceContext* dc = DCOrFail(hdc);
+  gdi::DeviceContext* dc = gdi::DCOrFail(hdc);
   if (!dc) return FALSE;
   return FillRgn(hdc, rgn, static_cast<HBRUSH>(static_cast<void*>(dc->state.brush)));
 }
 
 BOOL FrameRgn(HDC hdc, HRGN rgn, HBRUSH brush, int width, int height) {
-  DeviceContext* dc = DCOrFail(hdc);
-  Region* r = Lookup<Region>(rgn);
-  Brush* b = BrushOrFail(brush);
+  gdi::DeviceContext* dc = gdi::DCOrFail(hdc);
+  gdi::Region* r = gdi::Lookup<gdi::Region>(rgn);
+  gdi::Brush* b = gdi::BrushOrFail(brush);
   if (!dc || !r || !b || width <= 0 || height <= 0) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return FALSE;
@@ -514,27 +516,27 @@ BOOL FrameRgn(HDC hdc, HRGN rgn, HBRUSH brush, int width, int height) {
   cairo_region_t* frame = cairo_region_copy(r->region);
   cairo_region_subtract(frame, eroded);
   cairo_region_destroy(eroded);
-  DrawingLock lock;
-  cairo_t* cr = PrepareDC(dc, lock);
-  if (cr && SetBrushSource(cr, dc, b)) {
-    RegionPath(cr, frame);
+  gdi::DrawingLock lock;
+  cairo_t* cr = gdi::PrepareDC(dc, lock);
+  if (cr && gdi::SetBrushSource(cr, dc, b)) {
+    gdi::RegionPath(cr, frame);
     cairo_fill(cr);
-    FinishDC(dc);
+    gdi::FinishDC(dc);
   }
   cairo_region_destroy(frame);
   return TRUE;
 }
 
 BOOL InvertRgn(HDC hdc, HRGN rgn) {
-  DeviceContext* dc = DCOrFail(hdc);
-  Region* r = Lookup<Region>(rgn);
+  gdi::DeviceContext* dc = gdi::DCOrFail(hdc);
+  gdi::Region* r = gdi::Lookup<gdi::Region>(rgn);
   if (!dc || !r) {
     SetLastError(ERROR_INVALID_HANDLE);
     return FALSE;
   }
-  DrawingLock lock;
-  if (!PrepareDC(dc, lock)) return TRUE;
-  InvertSurfaceRegion(dc, r->region);
-  FinishDC(dc);
+  gdi::DrawingLock lock;
+  if (!gdi::PrepareDC(dc, lock)) return TRUE;
+  gdi::InvertSurfaceRegion(dc, r->region);
+  gdi::FinishDC(dc);
   return TRUE;
 }

@@ -100,27 +100,26 @@ bool GetDcFont(HDC hdc, FontSpec& out) {
 
 }  // namespace platform::gdi
 
-using namespace platform;
-using namespace platform::gdi;
+namespace gdi = platform::gdi;
 
 BOOL ExtTextOutW(HDC hdc, int x, int y, UINT options, const RECT* rect, LPCWSTR text, UINT count, const INT*) {
-  DeviceContext* dc = DCOrFail(hdc);
+  gdi::DeviceContext* dc = gdi::DCOrFail(hdc);
   if (!dc) return FALSE;
   if (!text && count > 0) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return FALSE;
   }
-  DrawingLock lock;
-  cairo_t* cr = PrepareDC(dc, lock);
+  gdi::DrawingLock lock;
+  cairo_t* cr = gdi::PrepareDC(dc, lock);
   if (!cr) return TRUE;
   if (rect && (options & ETO_OPAQUE)) {
     RECT r = *rect;
     if (r.left > r.right) std::swap(r.left, r.right);
     if (r.top > r.bottom) std::swap(r.top, r.bottom);
-    FillOpaque(cr, dc->state.bkColor, r.left, r.top, r.right - r.left, r.bottom - r.top);
+    gdi::FillOpaque(cr, dc->state.bkColor, r.left, r.top, r.right - r.left, r.bottom - r.top);
   }
   if (count == 0) {
-    FinishDC(dc);
+    gdi::FinishDC(dc);
     return TRUE;
   }
   if (rect && (options & ETO_CLIPPED)) {
@@ -128,10 +127,10 @@ BOOL ExtTextOutW(HDC hdc, int x, int y, UINT options, const RECT* rect, LPCWSTR 
     cairo_clip(cr);
   }
   std::u16string_view s(text, count);
-  FontSpec spec = DcFontSpec(dc);
-  TextLayoutOptions o = PlainLine(dc);
-  TextLayoutResult m = MeasureTextLayout(spec, s, o);
-  IntMetrics im = MetricsOf(spec);
+  platform::FontSpec spec = gdi::DcFontSpec(dc);
+  platform::TextLayoutOptions o = gdi::PlainLine(dc);
+  platform::TextLayoutResult m = platform::MeasureTextLayout(spec, s, o);
+  gdi::IntMetrics im = gdi::MetricsOf(spec);
   UINT align = dc->state.textAlign;
   if (align & TA_UPDATECP) {
     x = dc->state.currentPos.x;
@@ -145,13 +144,13 @@ BOOL ExtTextOutW(HDC hdc, int x, int y, UINT options, const RECT* rect, LPCWSTR 
   if ((align & TA_BASELINE) == TA_BASELINE) top = y - std::round(m.baseline);
   else if (align & TA_BOTTOM) top = y - im.height;
   if (dc->state.bkMode == OPAQUE && !(options & ETO_OPAQUE))
-    FillOpaque(cr, dc->state.bkColor, left, top, width, std::max<double>(im.height, std::ceil(m.height)));
-  SetSourceColor(cr, dc->state.textColor);
-  DrawTextLayout(cr, left, top, spec, s, o);
+    gdi::FillOpaque(cr, dc->state.bkColor, left, top, width, std::max<double>(im.height, std::ceil(m.height)));
+  gdi::SetSourceColor(cr, dc->state.textColor);
+  platform::DrawTextLayout(cr, left, top, spec, s, o);
   if (align & TA_UPDATECP) {
     if ((align & TA_CENTER) != TA_CENTER) dc->state.currentPos.x = (align & TA_RIGHT) ? x - static_cast<LONG>(width) : x + static_cast<LONG>(width);
   }
-  FinishDC(dc);
+  gdi::FinishDC(dc);
   return TRUE;
 }
 
@@ -164,13 +163,13 @@ BOOL TextOutW(HDC hdc, int x, int y, LPCWSTR text, int count) {
 }
 
 int DrawTextExW(HDC hdc, LPWSTR text, int count, LPRECT rect, UINT format, DRAWTEXTPARAMS* params) {
-  DeviceContext* dc = DCOrFail(hdc);
+  gdi::DeviceContext* dc = gdi::DCOrFail(hdc);
   if (!dc) return 0;
   if (!text || !rect) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return 0;
   }
-  std::u16string_view s = TextView(text, count);
+  std::u16string_view s = gdi::TextView(text, count);
   if (s.empty()) {
     if (format & DT_CALCRECT) {
       rect->right = rect->left;
@@ -183,26 +182,28 @@ int DrawTextExW(HDC hdc, LPWSTR text, int count, LPRECT rect, UINT format, DRAWT
     box.left += params->iLeftMargin;
     box.right -= params->iRightMargin;
   }
-  FontSpec spec = DcFontSpec(dc);
-  TextLayoutOptions o;
+  platform::FontSpec spec = gdi::DcFontSpec(dc);
+  platform::TextLayoutOptions o;
   o.singleLine = (format & DT_SINGLELINE) != 0;
   o.wrap = (format & DT_WORDBREAK) && !o.singleLine;
   o.wrapLongWords = false;
   o.width = std::max<LONG>(0, box.right - box.left);
   o.height = std::max<LONG>(0, box.bottom - box.top);
-  o.align = (format & DT_CENTER) ? TextHAlign::Center : (format & DT_RIGHT) ? TextHAlign::Right : TextHAlign::Left;
+  o.align = (format & DT_CENTER)  ? platform::TextHAlign::Center
+            : (format & DT_RIGHT) ? platform::TextHAlign::Right
+                                  : platform::TextHAlign::Left;
   // Vertical placement applies to single lines only, as on Windows.
-  o.valign = !o.singleLine           ? TextVAlign::Top
-             : (format & DT_VCENTER) ? TextVAlign::Center
-             : (format & DT_BOTTOM)  ? TextVAlign::Bottom
-                                     : TextVAlign::Top;
-  o.ellipsis = (format & DT_END_ELLIPSIS)    ? TextEllipsis::End
-               : (format & DT_PATH_ELLIPSIS) ? TextEllipsis::Path
-               : (format & DT_WORD_ELLIPSIS) ? TextEllipsis::Word
-                                             : TextEllipsis::None;
-  o.prefix = (format & DT_NOPREFIX) ? TextPrefix::None
-             : (format & (DT_HIDEPREFIX | DT_PREFIXONLY)) ? TextPrefix::Hide
-                                                          : TextPrefix::Show;
+  o.valign = !o.singleLine           ? platform::TextVAlign::Top
+             : (format & DT_VCENTER) ? platform::TextVAlign::Center
+             : (format & DT_BOTTOM)  ? platform::TextVAlign::Bottom
+                                     : platform::TextVAlign::Top;
+  o.ellipsis = (format & DT_END_ELLIPSIS)    ? platform::TextEllipsis::End
+               : (format & DT_PATH_ELLIPSIS) ? platform::TextEllipsis::Path
+               : (format & DT_WORD_ELLIPSIS) ? platform::TextEllipsis::Word
+                                             : platform::TextEllipsis::None;
+  o.prefix = (format & DT_NOPREFIX)                       ? platform::TextPrefix::None
+             : (format & (DT_HIDEPREFIX | DT_PREFIXONLY)) ? platform::TextPrefix::Hide
+                                                          : platform::TextPrefix::Show;
   o.expandTabs = (format & DT_EXPANDTABS) != 0;
   o.tabChars = (format & DT_TABSTOP) ? static_cast<int>((format >> 8) & 0xFF) : (params && params->iTabLength > 0 ? params->iTabLength : 8);
   o.pixelSnap = true;
@@ -210,10 +211,10 @@ int DrawTextExW(HDC hdc, LPWSTR text, int count, LPRECT rect, UINT format, DRAWT
   if (params) params->uiLengthDrawn = static_cast<UINT>(s.size());
 
   if (format & DT_CALCRECT) {
-    o.ellipsis = TextEllipsis::None;
-    TextLayoutOptions measure = o;
+    o.ellipsis = platform::TextEllipsis::None;
+    platform::TextLayoutOptions measure = o;
     if (!o.wrap) measure.width = -1;
-    TextLayoutResult m = MeasureTextLayout(spec, s, measure);
+    platform::TextLayoutResult m = platform::MeasureTextLayout(spec, s, measure);
     LONG w = static_cast<LONG>(std::ceil(m.width - 1e-6));
     LONG h = static_cast<LONG>(std::ceil(m.height - 1e-6));
     if (format & DT_RIGHT && !o.wrap) {
@@ -227,9 +228,9 @@ int DrawTextExW(HDC hdc, LPWSTR text, int count, LPRECT rect, UINT format, DRAWT
     return h;
   }
 
-  DrawingLock lock;
-  cairo_t* cr = PrepareDC(dc, lock);
-  TextLayoutResult m;
+  gdi::DrawingLock lock;
+  cairo_t* cr = gdi::PrepareDC(dc, lock);
+  platform::TextLayoutResult m;
   if (cr) {
     if (!(format & DT_NOCLIP)) {
       cairo_rectangle(cr, rect->left, rect->top, rect->right - rect->left, rect->bottom - rect->top);
@@ -237,17 +238,18 @@ int DrawTextExW(HDC hdc, LPWSTR text, int count, LPRECT rect, UINT format, DRAWT
     }
     if (dc->state.bkMode == OPAQUE) {
       // The cell behind the text needs the layout's size before drawing.
-      m = MeasureTextLayout(spec, s, o);
-      FillOpaque(cr, dc->state.bkColor, box.left + m.left, box.top + m.top, std::ceil(m.width), std::ceil(m.height));
+      m = platform::MeasureTextLayout(spec, s, o);
+      gdi::FillOpaque(cr, dc->state.bkColor, box.left + m.left, box.top + m.top, std::ceil(m.width),
+                      std::ceil(m.height));
     }
-    SetSourceColor(cr, dc->state.textColor);
-    m = DrawTextLayout(cr, box.left, box.top, spec, s, o);
-    FinishDC(dc);
+    gdi::SetSourceColor(cr, dc->state.textColor);
+    m = platform::DrawTextLayout(cr, box.left, box.top, spec, s, o);
+    gdi::FinishDC(dc);
   } else {
-    m = MeasureTextLayout(spec, s, o);
+    m = platform::MeasureTextLayout(spec, s, o);
   }
   LONG h = static_cast<LONG>(std::ceil(m.height - 1e-6));
-  if (o.valign != TextVAlign::Top) return static_cast<int>(std::lround(m.top)) + h;
+  if (o.valign != platform::TextVAlign::Top) return static_cast<int>(std::lround(m.top)) + h;
   return h;
 }
 
@@ -258,33 +260,34 @@ int DrawTextW(HDC hdc, LPCWSTR text, int count, LPRECT rect, UINT format) {
 }
 
 BOOL GetTextExtentPoint32W(HDC hdc, LPCWSTR text, int count, LPSIZE size) {
-  DeviceContext* dc = DCOrFail(hdc);
+  gdi::DeviceContext* dc = gdi::DCOrFail(hdc);
   if (!dc) return FALSE;
   if (!size || count < 0 || (!text && count > 0)) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return FALSE;
   }
-  FontSpec spec = DcFontSpec(dc);
-  IntMetrics im = MetricsOf(spec);
+  platform::FontSpec spec = gdi::DcFontSpec(dc);
+  gdi::IntMetrics im = gdi::MetricsOf(spec);
   if (count == 0) {
     *size = SIZE{0, im.height};
     return TRUE;
   }
-  TextLayoutResult m = MeasureTextLayout(spec, std::u16string_view(text, count), PlainLine(dc));
+  platform::TextLayoutResult m =
+      platform::MeasureTextLayout(spec, std::u16string_view(text, count), gdi::PlainLine(dc));
   *size = SIZE{static_cast<LONG>(std::lround(m.width)), std::max<LONG>(im.height, static_cast<LONG>(std::lround(m.height)))};
   return TRUE;
 }
 
 BOOL GetTextExtentExPointW(HDC hdc, LPCWSTR text, int count, int maxExtent, LPINT fit, LPINT dx, LPSIZE size) {
-  DeviceContext* dc = DCOrFail(hdc);
+  gdi::DeviceContext* dc = gdi::DCOrFail(hdc);
   if (!dc) return FALSE;
   if (!size || count < 0 || (!text && count > 0)) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return FALSE;
   }
   if (!GetTextExtentPoint32W(hdc, text, count, size)) return FALSE;
-  std::vector<double> ends = count > 0 ? MeasureCharacterEnds(DcFontSpec(dc), std::u16string_view(text, count),
-                                                              dc->state.charExtra)
+  std::vector<double> ends = count > 0 ? platform::MeasureCharacterEnds(
+                                             gdi::DcFontSpec(dc), std::u16string_view(text, count), dc->state.charExtra)
                                        : std::vector<double>{};
   int fitted = 0;
   for (int i = 0; i < count; ++i) {
@@ -297,15 +300,15 @@ BOOL GetTextExtentExPointW(HDC hdc, LPCWSTR text, int count, int maxExtent, LPIN
 }
 
 BOOL GetTextMetricsW(HDC hdc, LPTEXTMETRICW tm) {
-  DeviceContext* dc = DCOrFail(hdc);
+  gdi::DeviceContext* dc = gdi::DCOrFail(hdc);
   if (!dc) return FALSE;
   if (!tm) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return FALSE;
   }
-  const LOGFONTW& lf = (dc->state.font ? dc->state.font : StockFont(SYSTEM_FONT))->logFont;
-  FontSpec spec = FontSpecFromLogFont(lf);
-  IntMetrics im = MetricsOf(spec);
+  const LOGFONTW& lf = (dc->state.font ? dc->state.font : gdi::StockFont(SYSTEM_FONT))->logFont;
+  platform::FontSpec spec = gdi::FontSpecFromLogFont(lf);
+  gdi::IntMetrics im = gdi::MetricsOf(spec);
   *tm = TEXTMETRICW{};
   tm->tmHeight = im.height;
   tm->tmAscent = im.ascent;
@@ -333,10 +336,10 @@ BOOL GetTextMetricsW(HDC hdc, LPTEXTMETRICW tm) {
 }
 
 int GetTextFaceW(HDC hdc, int count, LPWSTR face) {
-  DeviceContext* dc = DCOrFail(hdc);
+  gdi::DeviceContext* dc = gdi::DCOrFail(hdc);
   if (!dc) return 0;
-  const LOGFONTW& lf = (dc->state.font ? dc->state.font : StockFont(SYSTEM_FONT))->logFont;
-  std::u16string_view name = FaceOf(lf);
+  const LOGFONTW& lf = (dc->state.font ? dc->state.font : gdi::StockFont(SYSTEM_FONT))->logFont;
+  std::u16string_view name = gdi::FaceOf(lf);
   if (!face) return static_cast<int>(name.size()) + 1;
   if (count <= 0) {
     SetLastError(ERROR_INVALID_PARAMETER);

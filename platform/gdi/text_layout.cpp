@@ -55,7 +55,7 @@ std::string FindFontsConf() {
   return "";
 }
 
-struct Engine {
+struct FontEngine {
   FcConfig* config = nullptr;
   std::string confPath;
   PangoFontMap* fontMap = nullptr;
@@ -79,9 +79,9 @@ PangoContext* NewContext(PangoFontMap* map, bool antialias, PangoLanguage* langu
 }
 
 // Call with the lock held.
-Engine& TheEngine() {
-  static Engine* engine = [] {
-    auto* e = new Engine;
+FontEngine& TheFontEngine() {
+  static FontEngine* engine = [] {
+    auto* e = new FontEngine;
     e->config = FcInitLoadConfig();  // the system configuration, fonts not yet scanned
     e->confPath = FindFontsConf();
     if (!e->confPath.empty())
@@ -162,7 +162,7 @@ double MeasureWidthLocked(PangoContext* ctx, PangoFontDescription* desc, const c
 }
 
 bool MetricsLocked(const FontSpec& f, FontMetricsPx& out) {
-  Engine& e = TheEngine();
+  FontEngine& e = TheFontEngine();
   auto key = std::make_tuple(f.face, std::lround(f.pixelSize * 64), f.weight, f.italic);
   if (auto it = e.metricsCache.find(key); it != e.metricsCache.end()) {
     out = it->second;
@@ -202,7 +202,7 @@ struct BuiltLayout {
 };
 
 void BuildLayoutLocked(BuiltLayout& built, const FontSpec& f, std::u16string_view text, const TextLayoutOptions& o) {
-  Engine& e = TheEngine();
+  FontEngine& e = TheFontEngine();
   std::u16string t;
   t.reserve(text.size());
   for (char16_t c : text) {
@@ -327,7 +327,7 @@ TextLayoutResult Place(const BuiltLayout& built, const TextLayoutOptions& o, dou
 
 std::string FontsConfPath() {
   std::lock_guard<std::mutex> lock(TextMutex());
-  return TheEngine().confPath;
+  return TheFontEngine().confPath;
 }
 
 bool GetFontMetrics(const FontSpec& font, FontMetricsPx& out) {

@@ -82,11 +82,11 @@ HDC NewWindowDC(HWND hwnd, bool clientArea) {
 
 }  // namespace platform::gdi
 
-using namespace platform::gdi;
+namespace gdi = platform::gdi;
 
-HDC GetDC(HWND hwnd) { return NewWindowDC(hwnd, true); }
+HDC GetDC(HWND hwnd) { return gdi::NewWindowDC(hwnd, true); }
 
-HDC GetWindowDC(HWND hwnd) { return NewWindowDC(hwnd, false); }
+HDC GetWindowDC(HWND hwnd) { return gdi::NewWindowDC(hwnd, false); }
 
 HDC GetDCEx(HWND hwnd, HRGN clip, DWORD) {
   HDC hdc = GetDC(hwnd);
@@ -103,18 +103,18 @@ HDC CreateDCW(LPCWSTR driver, LPCWSTR, LPCWSTR, const void*) {
       return nullptr;
     }
   }
-  return NewWindowDC(nullptr, false);
+  return gdi::NewWindowDC(nullptr, false);
 }
 
 int ReleaseDC(HWND, HDC hdc) {
-  DeviceContext* dc = LookupDC(hdc);
-  if (!dc || dc->kind == DeviceContext::Kind::Memory) return 0;
-  if (dc->kind == DeviceContext::Kind::Window && dc->hwnd) platform::MarkWindowSurfaceChanged(dc->hwnd);
-  DestroyObject(dc);
+  gdi::DeviceContext* dc = gdi::LookupDC(hdc);
+  if (!dc || dc->kind == gdi::DeviceContext::Kind::Memory) return 0;
+  if (dc->kind == gdi::DeviceContext::Kind::Window && dc->hwnd) platform::MarkWindowSurfaceChanged(dc->hwnd);
+  gdi::DestroyObject(dc);
   return 1;
 }
 
 HWND WindowFromDC(HDC hdc) {
-  DeviceContext* dc = LookupDC(hdc);
+  gdi::DeviceContext* dc = gdi::LookupDC(hdc);
   return dc ? dc->hwnd : nullptr;
 }

@@ -488,18 +488,17 @@ std::vector<REAL> Pen::EffectiveDashes() const {
 
 namespace platform {
 
-using namespace Gdiplus;
-
 namespace {
 
-void AddStop(cairo_pattern_t* p, double offset, const Color& c) {
+void AddStop(cairo_pattern_t* p, double offset, const Gdiplus::Color& c) {
   cairo_pattern_add_color_stop_rgba(p, offset, c.GetR() / 255.0, c.GetG() / 255.0, c.GetB() / 255.0,
                                     c.GetA() / 255.0);
 }
 
-Color Lerp(const Color& a, const Color& b, double t) {
+Gdiplus::Color Lerp(const Gdiplus::Color& a, const Gdiplus::Color& b, double t) {
   auto mix = [t](BYTE x, BYTE y) { return static_cast<BYTE>(std::lround(x + (y - x) * t)); };
-  return Color(mix(a.GetA(), b.GetA()), mix(a.GetR(), b.GetR()), mix(a.GetG(), b.GetG()), mix(a.GetB(), b.GetB()));
+  return Gdiplus::Color(mix(a.GetA(), b.GetA()), mix(a.GetR(), b.GetR()), mix(a.GetG(), b.GetG()),
+                        mix(a.GetB(), b.GetB()));
 }
 
 void SetPatternTransform(cairo_pattern_t* pattern, const REAL* brushToWorld) {
@@ -509,20 +508,20 @@ void SetPatternTransform(cairo_pattern_t* pattern, const REAL* brushToWorld) {
 
 }  // namespace
 
-cairo_pattern_t* CreateBrushPattern(const Brush* brush) {
+cairo_pattern_t* CreateBrushPattern(const Gdiplus::Brush* brush) {
   if (brush == nullptr) return nullptr;
   switch (brush->GetType()) {
-    case BrushTypeSolidColor: {
-      Color c;
-      static_cast<const SolidBrush*>(brush)->GetColor(&c);
+    case Gdiplus::BrushTypeSolidColor: {
+      Gdiplus::Color c;
+      static_cast<const Gdiplus::SolidBrush*>(brush)->GetColor(&c);
       return cairo_pattern_create_rgba(c.GetR() / 255.0, c.GetG() / 255.0, c.GetB() / 255.0, c.GetA() / 255.0);
     }
-    case BrushTypeLinearGradient: {
-      const auto* lg = static_cast<const LinearGradientBrush*>(brush);
+    case Gdiplus::BrushTypeLinearGradient: {
+      const auto* lg = static_cast<const Gdiplus::LinearGradientBrush*>(brush);
       const PointF s = lg->StartPoint(), e = lg->EndPoint();
       if (s.X == e.X && s.Y == e.Y) return nullptr;
       cairo_pattern_t* p = cairo_pattern_create_linear(s.X, s.Y, e.X, e.Y);
-      Color colors[2];
+      Gdiplus::Color colors[2];
       lg->GetLinearColors(colors);
       if (!lg->PresetColors().empty()) {
         for (size_t i = 0; i < lg->PresetColors().size(); ++i) {
@@ -536,21 +535,22 @@ cairo_pattern_t* CreateBrushPattern(const Brush* brush) {
         AddStop(p, 0, colors[0]);
         AddStop(p, 1, colors[1]);
       }
-      cairo_pattern_set_extend(p, lg->GetWrapMode() == WrapModeTile ? CAIRO_EXTEND_REPEAT : CAIRO_EXTEND_REFLECT);
+      cairo_pattern_set_extend(p,
+                               lg->GetWrapMode() == Gdiplus::WrapModeTile ? CAIRO_EXTEND_REPEAT : CAIRO_EXTEND_REFLECT);
       SetPatternTransform(p, lg->TransformElements());
       return p;
     }
-    case BrushTypeTextureFill: {
-      const auto* tb = static_cast<const TextureBrush*>(brush);
-      Image* image = tb->GetImage();
+    case Gdiplus::BrushTypeTextureFill: {
+      const auto* tb = static_cast<const Gdiplus::TextureBrush*>(brush);
+      Gdiplus::Image* image = tb->GetImage();
       if (image == nullptr) return nullptr;
       cairo_pattern_t* p = cairo_pattern_create_for_surface(image->Native()->Current());
       delete image;  // the pattern keeps its own reference on the surface
       switch (tb->GetWrapMode()) {
-        case WrapModeClamp:
+        case Gdiplus::WrapModeClamp:
           cairo_pattern_set_extend(p, CAIRO_EXTEND_NONE);
           break;
-        case WrapModeTile:
+        case Gdiplus::WrapModeTile:
           cairo_pattern_set_extend(p, CAIRO_EXTEND_REPEAT);
           break;
         default:
@@ -566,7 +566,7 @@ cairo_pattern_t* CreateBrushPattern(const Brush* brush) {
   }
 }
 
-void ApplyPenStyle(cairo_t* cr, const Pen& pen) {
+void ApplyPenStyle(cairo_t* cr, const Gdiplus::Pen& pen) {
   // A pen narrower than one device pixel still draws one pixel wide.
   double width = pen.GetWidth();
   double ux = 1, uy = 0;
@@ -574,13 +574,13 @@ void ApplyPenStyle(cairo_t* cr, const Pen& pen) {
   const double onePixel = std::hypot(ux, uy);
   if (width < onePixel) width = onePixel;
   cairo_set_line_width(cr, width);
-  auto capOf = [](LineCap c) {
+  auto capOf = [](Gdiplus::LineCap c) {
     switch (c & 0xFF) {
-      case LineCapSquare:
-      case LineCapSquareAnchor:
+      case Gdiplus::LineCapSquare:
+      case Gdiplus::LineCapSquareAnchor:
         return CAIRO_LINE_CAP_SQUARE;
-      case LineCapRound:
-      case LineCapRoundAnchor:
+      case Gdiplus::LineCapRound:
+      case Gdiplus::LineCapRoundAnchor:
         return CAIRO_LINE_CAP_ROUND;
       default:
         return CAIRO_LINE_CAP_BUTT;
@@ -588,10 +588,10 @@ void ApplyPenStyle(cairo_t* cr, const Pen& pen) {
   };
   cairo_set_line_cap(cr, capOf(pen.GetStartCap()));
   switch (pen.GetLineJoin()) {
-    case LineJoinBevel:
+    case Gdiplus::LineJoinBevel:
       cairo_set_line_join(cr, CAIRO_LINE_JOIN_BEVEL);
       break;
-    case LineJoinRound:
+    case Gdiplus::LineJoinRound:
       cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
       break;
     default:

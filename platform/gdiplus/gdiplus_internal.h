@@ -188,4 +188,13 @@ struct GdipGraphics {
 // Text: the layout font of a GDI+ font.
 FontSpec FontSpecOf(const Gdiplus::Font& font, Gdiplus::TextRenderingHint hint);
 
+// Integer geometry as the REAL geometry every drawing and path call works in.
+inline Gdiplus::PointF ToF(const Gdiplus::Point& p) {
+  return Gdiplus::PointF(static_cast<REAL>(p.X), static_cast<REAL>(p.Y));
+}
+inline Gdiplus::RectF ToF(const Gdiplus::Rect& r) {
+  return Gdiplus::RectF(static_cast<REAL>(r.X), static_cast<REAL>(r.Y), static_cast<REAL>(r.Width),
+                        static_cast<REAL>(r.Height));
+}
+
 }  // namespace platform

@@ -17,23 +17,21 @@
 
 namespace platform {
 
-using namespace Gdiplus;
-
 namespace {
 
 double PageFactor(const GdipGraphicsState& s) {
   double unit = 1;
   switch (s.pageUnit) {
-    case UnitPoint:
+    case Gdiplus::UnitPoint:
       unit = 96.0 / 72.0;
       break;
-    case UnitInch:
+    case Gdiplus::UnitInch:
       unit = 96.0;
       break;
-    case UnitDocument:
+    case Gdiplus::UnitDocument:
       unit = 96.0 / 300.0;
       break;
-    case UnitMillimeter:
+    case Gdiplus::UnitMillimeter:
       unit = 96.0 / 25.4;
       break;
     default:
@@ -50,12 +48,13 @@ void WorldToDevice(const GdipGraphicsState& s, REAL* out) {
   MultiplyElements(s.world, page, out);
 }
 
-bool ShiftsHalfPixel(PixelOffsetMode mode) {
-  return mode != PixelOffsetModeHalf && mode != PixelOffsetModeHighQuality;
+bool ShiftsHalfPixel(Gdiplus::PixelOffsetMode mode) {
+  return mode != Gdiplus::PixelOffsetModeHalf && mode != Gdiplus::PixelOffsetModeHighQuality;
 }
 
-bool Antialiased(SmoothingMode mode) {
-  return mode == SmoothingModeAntiAlias || mode == SmoothingModeAntiAlias8x8 || mode == SmoothingModeHighQuality;
+bool Antialiased(Gdiplus::SmoothingMode mode) {
+  return mode == Gdiplus::SmoothingModeAntiAlias || mode == Gdiplus::SmoothingModeAntiAlias8x8 ||
+         mode == Gdiplus::SmoothingModeHighQuality;
 }
 
 // Regions that union, subtract or exclude shapes are clipped by their pixel
@@ -127,7 +126,8 @@ Scope::Scope(GdipGraphics& g, DrawKind kind) : g_(g) {
       ClipToRasterisedRegion(cr_, *s.clip);
     }
   }
-  cairo_set_operator(cr_, s.compositing == CompositingModeSourceCopy ? CAIRO_OPERATOR_SOURCE : CAIRO_OPERATOR_OVER);
+  cairo_set_operator(cr_,
+                     s.compositing == Gdiplus::CompositingModeSourceCopy ? CAIRO_OPERATOR_SOURCE : CAIRO_OPERATOR_OVER);
   if (kind == DrawKind::Shape) {
     cairo_set_antialias(cr_, Antialiased(s.smoothing) ? CAIRO_ANTIALIAS_GRAY : CAIRO_ANTIALIAS_NONE);
     if (ShiftsHalfPixel(s.pixelOffset)) {
@@ -175,7 +175,7 @@ Graphics::Graphics(Image* image) : nativeGraphics(new platform::GdipGraphics) {
     lastResult = InvalidParameter;
     return;
   }
-  if (image->Native()->pixelFormat == platform::PixelFormat8bppIndexed) {
+  if (image->Native()->pixelFormat == Gdiplus::PixelFormat8bppIndexed) {
     // GDI+ cannot draw into indexed pictures either.
     lastResult = OutOfMemory;
     return;

@@ -8,18 +8,16 @@
 
 namespace platform {
 
-using namespace Gdiplus;
-
 namespace {
 
-cairo_filter_t FilterFor(InterpolationMode mode) {
+cairo_filter_t FilterFor(Gdiplus::InterpolationMode mode) {
   switch (mode) {
-    case InterpolationModeNearestNeighbor:
+    case Gdiplus::InterpolationModeNearestNeighbor:
       return CAIRO_FILTER_NEAREST;
-    case InterpolationModeHighQuality:
-    case InterpolationModeHighQualityBilinear:
-    case InterpolationModeHighQualityBicubic:
-    case InterpolationModeBicubic:
+    case Gdiplus::InterpolationModeHighQuality:
+    case Gdiplus::InterpolationModeHighQualityBilinear:
+    case Gdiplus::InterpolationModeHighQualityBicubic:
+    case Gdiplus::InterpolationModeBicubic:
       return CAIRO_FILTER_GOOD;
     default:
       return CAIRO_FILTER_BILINEAR;
@@ -164,7 +162,7 @@ Status Graphics::DrawImage(Image* image, const RectF& dest, const RectF& src, Un
 Status Graphics::DrawImage(Image* image, const PointF* pts, INT count) {
   GRAPHICS_READY();
   if (pts == nullptr || count != 3) return SetStatus(count == 4 ? NotImplemented : InvalidParameter);
-  return SetStatus(platform::DrawPicture(*nativeGraphics, image, pts, WholeImage(image), nullptr));
+  return SetStatus(DrawPicture(*nativeGraphics, image, pts, WholeImage(image), nullptr));
 }
 
 Status Graphics::DrawImage(Image* image, const Point* pts, INT count) {
@@ -177,7 +175,7 @@ Status Graphics::DrawImage(Image* image, const PointF* pts, INT count, REAL sx, 
                            const ImageAttributes* attributes, void*, VOID*) {
   GRAPHICS_READY();
   if (pts == nullptr || count != 3) return SetStatus(InvalidParameter);
-  return SetStatus(platform::DrawPicture(*nativeGraphics, image, pts, RectF(sx, sy, sw, sh), attributes));
+  return SetStatus(DrawPicture(*nativeGraphics, image, pts, RectF(sx, sy, sw, sh), attributes));
 }
 
 // Text ---------------------------------------------------------------------------------

@@ -29,14 +29,6 @@ class Scope {
   bool shifted_ = false;
 };
 
-inline Gdiplus::PointF ToF(const Gdiplus::Point& p) {
-  return Gdiplus::PointF(static_cast<REAL>(p.X), static_cast<REAL>(p.Y));
-}
-inline Gdiplus::RectF ToF(const Gdiplus::Rect& r) {
-  return Gdiplus::RectF(static_cast<REAL>(r.X), static_cast<REAL>(r.Y), static_cast<REAL>(r.Width),
-                        static_cast<REAL>(r.Height));
-}
-
 }  // namespace platform
 
 #define GRAPHICS_READY()                                                          \

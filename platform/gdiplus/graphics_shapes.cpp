@@ -5,8 +5,6 @@
 
 namespace platform {
 
-using namespace Gdiplus;
-
 namespace {
 
 // Texels sit on pixels, as pictures do: undo the half-pixel shift of the

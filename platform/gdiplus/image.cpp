@@ -25,8 +25,6 @@ const GUID ImageFormatIcon = {0xb96b3cb5, 0x0728, 0x11d3, {0x9d, 0x7b, 0x00, 0x0
 
 namespace platform {
 
-using namespace Gdiplus;
-
 GdipImage::~GdipImage() {
   if (current != nullptr) cairo_surface_destroy(current);
 }
@@ -137,7 +135,7 @@ cairo_surface_t* ApplyImageAttributes(cairo_surface_t* src, int x0, int y0, int 
                      static_cast<double>(p & 0xFF) / 255.0, static_cast<double>(p >> 24) / 255.0};
       if (attr.hasMatrix) {
         const bool gray = c[0] == c[1] && c[1] == c[2];
-        if (!(attr.matrixFlags == ColorMatrixFlagsSkipGrays && gray)) {
+        if (!(attr.matrixFlags == Gdiplus::ColorMatrixFlagsSkipGrays && gray)) {
           double r[4];
           for (int j = 0; j < 4; ++j) {
             r[j] = c[0] * m[0][j] + c[1] * m[1][j] + c[2] * m[2][j] + c[3] * m[3][j] + m[4][j];

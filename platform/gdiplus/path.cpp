@@ -8,21 +8,19 @@
 
 namespace platform {
 
-using namespace Gdiplus;
-
 void AppendPath(cairo_t* cr, const std::vector<PointF>& pts, const std::vector<BYTE>& types) {
   const size_t n = std::min(pts.size(), types.size());
   for (size_t i = 0; i < n; ++i) {
-    const BYTE kind = types[i] & PathPointTypePathTypeMask;
-    if (kind == PathPointTypeStart) {
+    const BYTE kind = types[i] & Gdiplus::PathPointTypePathTypeMask;
+    if (kind == Gdiplus::PathPointTypeStart) {
       cairo_move_to(cr, pts[i].X, pts[i].Y);
-    } else if (kind == PathPointTypeBezier && i + 2 < n) {
+    } else if (kind == Gdiplus::PathPointTypeBezier && i + 2 < n) {
       cairo_curve_to(cr, pts[i].X, pts[i].Y, pts[i + 1].X, pts[i + 1].Y, pts[i + 2].X, pts[i + 2].Y);
       i += 2;
     } else {
       cairo_line_to(cr, pts[i].X, pts[i].Y);
     }
-    if (types[i] & PathPointTypeCloseSubpath) cairo_close_path(cr);
+    if (types[i] & Gdiplus::PathPointTypeCloseSubpath) cairo_close_path(cr);
   }
 }
 
@@ -30,8 +28,8 @@ std::vector<PointF> FlattenPoints(const std::vector<PointF>& pts, const std::vec
   std::vector<PointF> out;
   const size_t n = std::min(pts.size(), types.size());
   for (size_t i = 0; i < n; ++i) {
-    const BYTE kind = types[i] & PathPointTypePathTypeMask;
-    if (kind == PathPointTypeBezier && i + 2 < n && i > 0) {
+    const BYTE kind = types[i] & Gdiplus::PathPointTypePathTypeMask;
+    if (kind == Gdiplus::PathPointTypeBezier && i + 2 < n && i > 0) {
       const PointF p0 = pts[i - 1], p1 = pts[i], p2 = pts[i + 1], p3 = pts[i + 2];
       constexpr int kSteps = 16;
       for (int s = 1; s <= kSteps; ++s) {
@@ -62,7 +60,8 @@ void AddShape(cairo_t* cr, const GdipRegionNode& node) {
     cairo_set_fill_rule(cr, CAIRO_FILL_RULE_WINDING);
   } else {
     AppendPath(cr, node.points, node.types);
-    cairo_set_fill_rule(cr, node.fillMode == FillModeWinding ? CAIRO_FILL_RULE_WINDING : CAIRO_FILL_RULE_EVEN_ODD);
+    cairo_set_fill_rule(cr,
+                        node.fillMode == Gdiplus::FillModeWinding ? CAIRO_FILL_RULE_WINDING : CAIRO_FILL_RULE_EVEN_ODD);
   }
 }
 
@@ -91,7 +90,7 @@ RegionPtr MakeRectRegion(const RectF& r) {
   return n;
 }
 
-RegionPtr MakePathRegion(const GraphicsPath& path) {
+RegionPtr MakePathRegion(const Gdiplus::GraphicsPath& path) {
   auto n = std::make_shared<GdipRegionNode>();
   n->kind = GdipRegionNode::Kind::Path;
   n->points = path.Points();
@@ -100,12 +99,12 @@ RegionPtr MakePathRegion(const GraphicsPath& path) {
   return n;
 }
 
-RegionPtr CombineRegions(const RegionPtr& a, const RegionPtr& b, CombineMode mode) {
+RegionPtr CombineRegions(const RegionPtr& a, const RegionPtr& b, Gdiplus::CombineMode mode) {
   using K = GdipRegionNode::Kind;
   switch (mode) {
-    case CombineModeReplace:
+    case Gdiplus::CombineModeReplace:
       return b;
-    case CombineModeIntersect:
+    case Gdiplus::CombineModeIntersect:
       if (a->kind == K::Infinite) return b;
       if (b->kind == K::Infinite) return a;
       if (a->kind == K::Empty || b->kind == K::Empty) return MakeEmptyRegion();
@@ -114,20 +113,20 @@ RegionPtr CombineRegions(const RegionPtr& a, const RegionPtr& b, CombineMode mod
         return RectF::Intersect(r, a->rect, b->rect) ? MakeRectRegion(r) : MakeEmptyRegion();
       }
       break;
-    case CombineModeUnion:
+    case Gdiplus::CombineModeUnion:
       if (a->kind == K::Infinite || b->kind == K::Infinite) return MakeInfiniteRegion();
       if (a->kind == K::Empty) return b;
       if (b->kind == K::Empty) return a;
       break;
-    case CombineModeExclude:
+    case Gdiplus::CombineModeExclude:
       if (a->kind == K::Empty || b->kind == K::Infinite) return MakeEmptyRegion();
       if (b->kind == K::Empty) return a;
       break;
-    case CombineModeComplement:
+    case Gdiplus::CombineModeComplement:
       if (b->kind == K::Empty || a->kind == K::Infinite) return MakeEmptyRegion();
       if (a->kind == K::Empty) return b;
       break;
-    case CombineModeXor:
+    case Gdiplus::CombineModeXor:
       if (a->kind == K::Empty) return b;
       if (b->kind == K::Empty) return a;
       break;
@@ -150,12 +149,12 @@ RegionPtr TransformRegion(const RegionPtr& region, const REAL* m) {
         const REAL y1 = region->rect.Y * m[3] + m[5], y2 = region->rect.GetBottom() * m[3] + m[5];
         n->rect = RectF(std::min(x1, x2), std::min(y1, y2), std::fabs(x2 - x1), std::fabs(y2 - y1));
       } else {
-        GraphicsPath p;
+        Gdiplus::GraphicsPath p;
         p.AddRectangle(region->rect);
         n->kind = K::Path;
         n->points = p.Points();
         n->types = p.Types();
-        n->fillMode = FillModeAlternate;
+        n->fillMode = Gdiplus::FillModeAlternate;
         for (PointF& pt : n->points) pt = PointF(pt.X * m[0] + pt.Y * m[2] + m[4], pt.X * m[1] + pt.Y * m[3] + m[5]);
       }
       break;
@@ -192,15 +191,15 @@ bool RegionContains(const GdipRegionNode& r, double x, double y) {
       const bool a = RegionContains(*r.left, x, y);
       const bool b = RegionContains(*r.right, x, y);
       switch (r.mode) {
-        case CombineModeIntersect:
+        case Gdiplus::CombineModeIntersect:
           return a && b;
-        case CombineModeUnion:
+        case Gdiplus::CombineModeUnion:
           return a || b;
-        case CombineModeXor:
+        case Gdiplus::CombineModeXor:
           return a != b;
-        case CombineModeExclude:
+        case Gdiplus::CombineModeExclude:
           return a && !b;
-        case CombineModeComplement:
+        case Gdiplus::CombineModeComplement:
           return b && !a;
         default:
           return b;
@@ -239,17 +238,17 @@ RectF RegionBounds(const GdipRegionNode& r, bool* infinite) {
       const RectF b = RegionBounds(*r.right, &ib);
       RectF out;
       switch (r.mode) {
-        case CombineModeIntersect:
+        case Gdiplus::CombineModeIntersect:
           if (ia) {
             *infinite = ib;
             return b;
           }
           if (ib) return a;
           return RectF::Intersect(out, a, b) ? out : RectF();
-        case CombineModeExclude:
+        case Gdiplus::CombineModeExclude:
           *infinite = ia;
           return a;
-        case CombineModeComplement:
+        case Gdiplus::CombineModeComplement:
           *infinite = ib;
           return b;
         default: {
@@ -268,8 +267,9 @@ RectF RegionBounds(const GdipRegionNode& r, bool* infinite) {
 bool RegionIsIntersectionChain(const GdipRegionNode& r) {
   using K = GdipRegionNode::Kind;
   if (r.kind != K::Combine) return true;
-  if (r.mode == CombineModeReplace) return RegionIsIntersectionChain(*r.right);
-  return r.mode == CombineModeIntersect && RegionIsIntersectionChain(*r.left) && RegionIsIntersectionChain(*r.right);
+  if (r.mode == Gdiplus::CombineModeReplace) return RegionIsIntersectionChain(*r.right);
+  return r.mode == Gdiplus::CombineModeIntersect && RegionIsIntersectionChain(*r.left) &&
+         RegionIsIntersectionChain(*r.right);
 }
 
 void ClipToRegion(cairo_t* cr, const GdipRegionNode& r) {
@@ -292,7 +292,7 @@ void ClipToRegion(cairo_t* cr, const GdipRegionNode& r) {
       return;
     }
     case K::Combine:
-      if (r.mode != CombineModeReplace) ClipToRegion(cr, *r.left);
+      if (r.mode != Gdiplus::CombineModeReplace) ClipToRegion(cr, *r.left);
       ClipToRegion(cr, *r.right);
       return;
   }
@@ -322,19 +322,19 @@ void PaintRegion(cairo_t* cr, const GdipRegionNode& r) {
       PaintRegion(cr, *r.right);
       cairo_pop_group_to_source(cr);
       switch (r.mode) {
-        case CombineModeIntersect:
+        case Gdiplus::CombineModeIntersect:
           cairo_set_operator(cr, CAIRO_OPERATOR_DEST_IN);
           break;
-        case CombineModeXor:
+        case Gdiplus::CombineModeXor:
           cairo_set_operator(cr, CAIRO_OPERATOR_XOR);
           break;
-        case CombineModeExclude:
+        case Gdiplus::CombineModeExclude:
           cairo_set_operator(cr, CAIRO_OPERATOR_DEST_OUT);
           break;
-        case CombineModeComplement:
+        case Gdiplus::CombineModeComplement:
           cairo_set_operator(cr, CAIRO_OPERATOR_OUT);
           break;
-        case CombineModeReplace:
+        case Gdiplus::CombineModeReplace:
           cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
           break;
         default:
@@ -356,14 +356,7 @@ namespace Gdiplus {
 
 // GraphicsPath ---------------------------------------------------------------
 
-namespace {
-
-PointF ToF(const Point& p) { return PointF(static_cast<REAL>(p.X), static_cast<REAL>(p.Y)); }
-RectF ToF(const Rect& r) {
-  return RectF(static_cast<REAL>(r.X), static_cast<REAL>(r.Y), static_cast<REAL>(r.Width), static_cast<REAL>(r.Height));
-}
-
-}  // namespace
+using platform::ToF;
 
 GraphicsPath::GraphicsPath(FillMode fillMode) : fillMode_(fillMode) {}
 

@@ -10,8 +10,6 @@
 
 namespace platform {
 
-using namespace Gdiplus;
-
 std::u16string_view TextOf(const WCHAR* string, INT length) {
   if (string == nullptr) return {};
   if (length < 0) return std::u16string_view(string);
@@ -21,23 +19,24 @@ std::u16string_view TextOf(const WCHAR* string, INT length) {
   return std::u16string_view(string, n);
 }
 
-FontSpec FontSpecOf(const Font& font, TextRenderingHint hint) {
+FontSpec FontSpecOf(const Gdiplus::Font& font, Gdiplus::TextRenderingHint hint) {
   FontSpec spec;
   spec.face = font.FaceName();
   spec.pixelSize = font.PixelSize();
   const INT style = font.GetStyle();
-  spec.weight = (style & FontStyleBold) ? 700 : 400;
-  spec.italic = (style & FontStyleItalic) != 0;
-  spec.underline = (style & FontStyleUnderline) != 0;
-  spec.strikeout = (style & FontStyleStrikeout) != 0;
-  spec.antialias = hint != TextRenderingHintSingleBitPerPixel && hint != TextRenderingHintSingleBitPerPixelGridFit;
+  spec.weight = (style & Gdiplus::FontStyleBold) ? 700 : 400;
+  spec.italic = (style & Gdiplus::FontStyleItalic) != 0;
+  spec.underline = (style & Gdiplus::FontStyleUnderline) != 0;
+  spec.strikeout = (style & Gdiplus::FontStyleStrikeout) != 0;
+  spec.antialias =
+      hint != Gdiplus::TextRenderingHintSingleBitPerPixel && hint != Gdiplus::TextRenderingHintSingleBitPerPixelGridFit;
   return spec;
 }
 
 namespace {
 
-TextRun PrepareRun(const FontSpec& spec, const StringFormat* format, const RectF& layout) {
-  const StringFormat* f = format != nullptr ? format : StringFormat::GenericDefault();
+TextRun PrepareRun(const FontSpec& spec, const Gdiplus::StringFormat* format, const RectF& layout) {
+  const Gdiplus::StringFormat* f = format != nullptr ? format : Gdiplus::StringFormat::GenericDefault();
   TextRun run;
   run.font = spec;
   run.layout = layout;
@@ -50,23 +49,23 @@ TextRun PrepareRun(const FontSpec& spec, const StringFormat* format, const RectF
   const bool boundedHeight = layout.Height > 0;
   o.width = boundedWidth ? std::max(1.0, layout.Width - 2 * run.pad) : -1;
   o.height = boundedHeight ? layout.Height : -1;
-  o.wrap = boundedWidth && (flags & StringFormatFlagsNoWrap) == 0;
+  o.wrap = boundedWidth && (flags & Gdiplus::StringFormatFlagsNoWrap) == 0;
   o.singleLine = false;
-  o.align = run.align == StringAlignmentCenter ? TextHAlign::Center
-            : run.align == StringAlignmentFar  ? TextHAlign::Right
-                                               : TextHAlign::Left;
-  o.valign = run.lineAlign == StringAlignmentCenter ? TextVAlign::Center
-             : run.lineAlign == StringAlignmentFar  ? TextVAlign::Bottom
-                                                    : TextVAlign::Top;
+  o.align = run.align == Gdiplus::StringAlignmentCenter ? TextHAlign::Center
+            : run.align == Gdiplus::StringAlignmentFar  ? TextHAlign::Right
+                                                        : TextHAlign::Left;
+  o.valign = run.lineAlign == Gdiplus::StringAlignmentCenter ? TextVAlign::Center
+             : run.lineAlign == Gdiplus::StringAlignmentFar  ? TextVAlign::Bottom
+                                                             : TextVAlign::Top;
   if (boundedWidth) {
     switch (f->GetTrimming()) {
-      case StringTrimmingEllipsisCharacter:
+      case Gdiplus::StringTrimmingEllipsisCharacter:
         o.ellipsis = TextEllipsis::End;
         break;
-      case StringTrimmingEllipsisWord:
+      case Gdiplus::StringTrimmingEllipsisWord:
         o.ellipsis = TextEllipsis::Word;
         break;
-      case StringTrimmingEllipsisPath:
+      case Gdiplus::StringTrimmingEllipsisPath:
         o.ellipsis = TextEllipsis::Path;
         break;
       default:
@@ -75,18 +74,18 @@ TextRun PrepareRun(const FontSpec& spec, const StringFormat* format, const RectF
     }
   }
   switch (f->GetHotkeyPrefix()) {
-    case HotkeyPrefixShow:
+    case Gdiplus::HotkeyPrefixShow:
       o.prefix = TextPrefix::Show;
       break;
-    case HotkeyPrefixHide:
+    case Gdiplus::HotkeyPrefixHide:
       o.prefix = TextPrefix::Hide;
       break;
     default:
       o.prefix = TextPrefix::None;
       break;
   }
-  o.measureTrailingSpaces = (flags & StringFormatFlagsMeasureTrailingSpaces) != 0;
-  run.clip = boundedWidth && boundedHeight && (flags & StringFormatFlagsNoClip) == 0;
+  o.measureTrailingSpaces = (flags & Gdiplus::StringFormatFlagsMeasureTrailingSpaces) != 0;
+  run.clip = boundedWidth && boundedHeight && (flags & Gdiplus::StringFormatFlagsNoClip) == 0;
   return run;
 }
 
@@ -95,20 +94,21 @@ TextRun PrepareRun(const FontSpec& spec, const StringFormat* format, const RectF
 void BoxOrigin(const TextRun& run, std::u16string_view text, double* x, double* y) {
   *x = run.layout.X + run.pad;
   *y = run.layout.Y;
-  const bool needWidth = run.options.width < 0 && run.align != StringAlignmentNear;
-  const bool needHeight = run.options.height < 0 && run.lineAlign != StringAlignmentNear;
+  const bool needWidth = run.options.width < 0 && run.align != Gdiplus::StringAlignmentNear;
+  const bool needHeight = run.options.height < 0 && run.lineAlign != Gdiplus::StringAlignmentNear;
   if (!needWidth && !needHeight) return;
   const TextLayoutResult m = MeasureTextLayout(run.font, text, run.options);
   if (needWidth) {
     const double full = m.width + 2 * run.pad;
-    *x -= run.align == StringAlignmentCenter ? full / 2 : full;
+    *x -= run.align == Gdiplus::StringAlignmentCenter ? full / 2 : full;
   }
-  if (needHeight) *y -= run.lineAlign == StringAlignmentCenter ? m.height / 2 : m.height;
+  if (needHeight) *y -= run.lineAlign == Gdiplus::StringAlignmentCenter ? m.height / 2 : m.height;
 }
 
 }  // namespace
 
-TextRun PrepareText(const Font& font, const StringFormat* format, const RectF& layout, TextRenderingHint hint) {
+TextRun PrepareText(const Gdiplus::Font& font, const Gdiplus::StringFormat* format, const RectF& layout,
+                    Gdiplus::TextRenderingHint hint) {
   return PrepareRun(FontSpecOf(font, hint), format, layout);
 }
 
