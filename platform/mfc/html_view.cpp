@@ -1,17 +1,12 @@
 #include "platform/mfc/html_view.h"
 
 #include "platform/base/debug_output.h"
+#include "platform/com/interface_pointers.h"
 #include "platform/com/web_browser.h"
 #include "platform/mfc/html_view_site.h"
 #include "platform/user/messages.h"
 
 namespace {
-
-template <typename T>
-void ReleaseAndClear(T*& pointer) {
-  if (pointer != nullptr) pointer->Release();
-  pointer = nullptr;
-}
 
 // DISPPARAMS hold the arguments last to first: argument `index` of an
 // event with `count` arguments is rgvarg[count - 1 - index].
@@ -92,7 +87,7 @@ bool CHtmlView::CreateBrowser() {
     if (SUCCEEDED(container->FindConnectionPoint(DIID_DWebBrowserEvents2, &m_pEventPoint)) &&
         m_pEventPoint != nullptr &&
         FAILED(m_pEventPoint->Advise(static_cast<IDispatch*>(m_pSite), &m_dwEventCookie))) {
-      ReleaseAndClear(m_pEventPoint);
+      platform::ReleaseAndClear(m_pEventPoint);
     }
     container->Release();
   }
@@ -112,19 +107,19 @@ bool CHtmlView::CreateBrowser() {
 void CHtmlView::ReleaseBrowser() {
   if (m_pEventPoint != nullptr) {
     m_pEventPoint->Unadvise(m_dwEventCookie);
-    ReleaseAndClear(m_pEventPoint);
+    platform::ReleaseAndClear(m_pEventPoint);
     m_dwEventCookie = 0;
   }
   m_wndBrowser.Detach();
-  ReleaseAndClear(m_pWebBrowser);
+  platform::ReleaseAndClear(m_pWebBrowser);
   if (m_pBrowser != nullptr) {
     m_pBrowser->Close(OLECLOSE_NOSAVE);
     m_pBrowser->SetClientSite(nullptr);
-    ReleaseAndClear(m_pBrowser);
+    platform::ReleaseAndClear(m_pBrowser);
   }
   if (m_pSite != nullptr) {
     m_pSite->SetView(nullptr);
-    ReleaseAndClear(m_pSite);
+    platform::ReleaseAndClear(m_pSite);
   }
   m_bBusy = FALSE;
 }

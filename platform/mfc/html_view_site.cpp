@@ -1,16 +1,7 @@
 #include "platform/mfc/html_view_site.h"
 
+#include "platform/com/interface_pointers.h"
 #include "platform/mfc/html_view.h"
-
-namespace {
-
-template <typename T>
-HRESULT ClearOut(T** out, HRESULT result) {
-  if (out != nullptr) *out = nullptr;
-  return result;
-}
-
-}  // namespace
 
 HRESULT CHtmlViewSite::QueryInterface(REFIID riid, void** ppv) {
   if (ppv == nullptr) return E_POINTER;
@@ -35,9 +26,9 @@ ULONG CHtmlViewSite::Release() {
   return left;
 }
 
-HRESULT CHtmlViewSite::GetMoniker(DWORD, DWORD, IMoniker** moniker) { return ClearOut(moniker, E_NOTIMPL); }
+HRESULT CHtmlViewSite::GetMoniker(DWORD, DWORD, IMoniker** moniker) { return platform::ClearOut(moniker, E_NOTIMPL); }
 
-HRESULT CHtmlViewSite::GetContainer(IOleContainer** container) { return ClearOut(container, E_NOINTERFACE); }
+HRESULT CHtmlViewSite::GetContainer(IOleContainer** container) { return platform::ClearOut(container, E_NOINTERFACE); }
 
 HRESULT CHtmlViewSite::GetWindow(HWND* window) {
   if (window == nullptr) return E_POINTER;
@@ -49,8 +40,8 @@ HRESULT CHtmlViewSite::CanInPlaceActivate() { return m_pView != nullptr ? S_OK :
 
 HRESULT CHtmlViewSite::GetWindowContext(IOleInPlaceFrame** frame, IOleInPlaceUIWindow** document, LPRECT pos,
                                         LPRECT clip, LPOLEINPLACEFRAMEINFO info) {
-  ClearOut(frame, S_OK);
-  ClearOut(document, S_OK);
+  platform::ClearOut(frame, S_OK);
+  platform::ClearOut(document, S_OK);
   if (pos == nullptr || clip == nullptr) return E_POINTER;
   RECT client{0, 0, 0, 0};
   if (m_pView != nullptr && m_pView->GetSafeHwnd() != nullptr) m_pView->GetClientRect(&client);
@@ -86,18 +77,22 @@ HRESULT CHtmlViewSite::TranslateAccelerator(LPMSG msg, const GUID* group, DWORD 
   return m_pView->OnTranslateAccelerator(msg, group, command);
 }
 
-HRESULT CHtmlViewSite::GetOptionKeyPath(LPOLESTR* key, DWORD) { return ClearOut(key, E_NOTIMPL); }
-HRESULT CHtmlViewSite::GetDropTarget(IDropTarget*, IDropTarget** result) { return ClearOut(result, E_NOTIMPL); }
-HRESULT CHtmlViewSite::GetExternal(IDispatch** dispatch) { return ClearOut(dispatch, E_NOTIMPL); }
-HRESULT CHtmlViewSite::TranslateUrl(DWORD, LPWSTR, LPWSTR* out) { return ClearOut(out, S_FALSE); }
-HRESULT CHtmlViewSite::FilterDataObject(IDataObject*, IDataObject** result) { return ClearOut(result, S_FALSE); }
+HRESULT CHtmlViewSite::GetOptionKeyPath(LPOLESTR* key, DWORD) { return platform::ClearOut(key, E_NOTIMPL); }
+HRESULT CHtmlViewSite::GetDropTarget(IDropTarget*, IDropTarget** result) {
+  return platform::ClearOut(result, E_NOTIMPL);
+}
+HRESULT CHtmlViewSite::GetExternal(IDispatch** dispatch) { return platform::ClearOut(dispatch, E_NOTIMPL); }
+HRESULT CHtmlViewSite::TranslateUrl(DWORD, LPWSTR, LPWSTR* out) { return platform::ClearOut(out, S_FALSE); }
+HRESULT CHtmlViewSite::FilterDataObject(IDataObject*, IDataObject** result) {
+  return platform::ClearOut(result, S_FALSE);
+}
 
 HRESULT CHtmlViewSite::GetTypeInfoCount(UINT* count) {
   if (count != nullptr) *count = 0;
   return E_NOTIMPL;
 }
 
-HRESULT CHtmlViewSite::GetTypeInfo(UINT, LCID, ITypeInfo** info) { return ClearOut(info, E_NOTIMPL); }
+HRESULT CHtmlViewSite::GetTypeInfo(UINT, LCID, ITypeInfo** info) { return platform::ClearOut(info, E_NOTIMPL); }
 
 HRESULT CHtmlViewSite::GetIDsOfNames(REFIID, LPOLESTR*, UINT count, LCID, DISPID* ids) {
   for (UINT i = 0; ids != nullptr && i < count; ++i) ids[i] = DISPID_UNKNOWN;

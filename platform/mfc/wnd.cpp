@@ -29,7 +29,7 @@ struct TempMap {
   std::unordered_map<HWND, std::unique_ptr<CWnd>> objects;
 };
 thread_local TempMap t_temp;
-thread_local std::vector<MSG> t_current;
+thread_local std::vector<MSG> t_messageStack;
 
 void Register(HWND hwnd, CWnd* wnd) {
   std::lock_guard lock(MapLock());
@@ -55,9 +55,9 @@ void AfxHookCreate(HWND hwnd, void* data) {
 LRESULT AfxWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   CWnd* wnd = CWnd::FromHandlePermanent(hwnd);
   if (!wnd) return ::DefWindowProcW(hwnd, msg, wParam, lParam);
-  t_current.push_back(MSG{hwnd, msg, wParam, lParam, ::GetMessageTime(), {}});
+  t_messageStack.push_back(MSG{hwnd, msg, wParam, lParam, ::GetMessageTime(), {}});
   const LRESULT result = wnd->WindowProc(msg, wParam, lParam);
-  t_current.pop_back();
+  t_messageStack.pop_back();
   if (msg == WM_NCDESTROY) {
     // The window is gone: the object lets go of it before its last call.
     if (CWnd::FromHandlePermanent(hwnd) == wnd) {
@@ -320,7 +320,7 @@ CDC* CWnd::GetDC() { return CDC::FromHandle(::GetDC(m_hWnd)); }
 CDC* CWnd::GetWindowDC() { return CDC::FromHandle(::GetWindowDC(m_hWnd)); }
 int CWnd::ReleaseDC(CDC* dc) { return dc ? ::ReleaseDC(m_hWnd, dc->m_hDC) : 0; }
 
-const MSG* CWnd::GetCurrentMessage() { return t_current.empty() ? nullptr : &t_current.back(); }
+const MSG* CWnd::GetCurrentMessage() { return t_messageStack.empty() ? nullptr : &t_messageStack.back(); }
 
 BOOL AfxPreTranslateMessage(MSG* msg) {
   if (!msg) return FALSE;
