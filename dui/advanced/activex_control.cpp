@@ -2,10 +2,11 @@
 
 #include "dui/advanced/activex_site.h"
 #include "dui/advanced/activex_window.h"
-#include "dui/advanced/ole_helpers.h"
+#include "dui/advanced/ole_units.h"
 #include "dui/core/dui_attributes.h"
 #include "dui/core/dui_system.h"
 #include "platform/base/module.h"
+#include "platform/com/interface_pointers.h"
 #include "platform/gdi/gdi.h"
 #include "platform/user/user.h"
 
@@ -155,7 +156,7 @@ bool CDuiActiveX::CreateControl() {
     hr = persist->InitNew();
     persist->Release();
     if (FAILED(hr)) {
-      ReleaseAndClear(clientSite);
+      platform::ReleaseAndClear(clientSite);
       return false;
     }
   }
@@ -173,7 +174,7 @@ bool CDuiActiveX::CreateControl() {
     const CRect rect = m_rc;
     hr = m_pUnk->DoVerb(OLEIVERB_INPLACEACTIVATE, nullptr, clientSite, 0, GetDialogWnd(), &rect);
   }
-  ReleaseAndClear(clientSite);
+  platform::ReleaseAndClear(clientSite);
 
   IObjectWithSite* withSite = nullptr;
   if (m_pUnk != nullptr &&
@@ -189,7 +190,7 @@ bool CDuiActiveX::CreateControl() {
 void CDuiActiveX::ReleaseControl() {
   if (m_pEventCP != nullptr) {
     m_pEventCP->Unadvise(m_dwEventCookie);
-    ReleaseAndClear(m_pEventCP);
+    platform::ReleaseAndClear(m_pEventCP);
     m_dwEventCookie = 0;
   }
   m_hwndHost = nullptr;
@@ -201,11 +202,11 @@ void CDuiActiveX::ReleaseControl() {
     }
     m_pUnk->Close(OLECLOSE_NOSAVE);
     m_pUnk->SetClientSite(nullptr);
-    ReleaseAndClear(m_pUnk);
+    platform::ReleaseAndClear(m_pUnk);
   }
   if (m_pSite != nullptr) {
     m_pSite->SetOwner(nullptr);
-    ReleaseAndClear(m_pSite);
+    platform::ReleaseAndClear(m_pSite);
   }
 }
 

@@ -3,7 +3,7 @@
 #include "dui/advanced/activex_control.h"
 #include "dui/advanced/activex_site_objects.h"
 #include "dui/advanced/activex_window.h"
-#include "dui/advanced/ole_helpers.h"
+#include "platform/com/interface_pointers.h"
 #include "platform/user/user.h"
 
 namespace {
@@ -17,9 +17,9 @@ CActiveXCtrl::CActiveXCtrl() = default;
 
 CActiveXCtrl::~CActiveXCtrl() {
   DestroyActiveXWnd();
-  ReleaseAndClear(m_pUnkSite);
-  ReleaseAndClear(m_pViewObject);
-  ReleaseAndClear(m_pInPlaceObject);
+  platform::ReleaseAndClear(m_pUnkSite);
+  platform::ReleaseAndClear(m_pViewObject);
+  platform::ReleaseAndClear(m_pInPlaceObject);
   UnlockRunning();
   if (m_hAccel != nullptr) DestroyAcceleratorTable(m_hAccel);
 }
@@ -28,7 +28,7 @@ void CActiveXCtrl::SetOwner(CDuiActiveX* owner) { m_pOwner = owner; }
 
 void CActiveXCtrl::SetViewObject(IViewObject* view) {
   if (view != nullptr) view->AddRef();
-  ReleaseAndClear(m_pViewObject);
+  platform::ReleaseAndClear(m_pViewObject);
   m_pViewObject = view;
 }
 
@@ -189,7 +189,7 @@ HRESULT CActiveXCtrl::OnInPlaceActivateEx(BOOL*, DWORD flags) {
     object->AddRef();  // the pointer's own reference, apart from the lock
   }
   HRESULT hr = E_FAIL;
-  ReleaseAndClear(m_pInPlaceObject);
+  platform::ReleaseAndClear(m_pInPlaceObject);
   if (flags & ACTIVATE_WINDOWLESS) {
     // A windowless control paints into the dialog window through
     // DrawControl; no child window would show anything it draws.
@@ -220,12 +220,12 @@ void CActiveXCtrl::SetObjectRects() {
 void CActiveXCtrl::UnlockRunning() {
   if (m_pRunningLock == nullptr) return;
   ::OleLockRunning(m_pRunningLock, FALSE, FALSE);
-  ReleaseAndClear(m_pRunningLock);
+  platform::ReleaseAndClear(m_pRunningLock);
 }
 
 HRESULT CActiveXCtrl::OnInPlaceDeactivateEx(BOOL) {
   m_bInPlaceActive = false;
-  ReleaseAndClear(m_pInPlaceObject);
+  platform::ReleaseAndClear(m_pInPlaceObject);
   UnlockRunning();
   DestroyActiveXWnd();
   return S_OK;
@@ -356,7 +356,7 @@ HRESULT CActiveXCtrl::ShowPropertyFrame() { return E_NOTIMPL; }
 
 HRESULT CActiveXCtrl::SetSite(IUnknown* site) {
   if (site != nullptr) site->AddRef();
-  ReleaseAndClear(m_pUnkSite);
+  platform::ReleaseAndClear(m_pUnkSite);
   m_pUnkSite = site;
   return S_OK;
 }

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "dui/advanced/ole_helpers.h"
+#include "dui/advanced/ole_units.h"
 #include "dui/advanced/rich_edit.h"
 #include "dui/core/dui_system.h"
 #include "platform/base/module.h"
