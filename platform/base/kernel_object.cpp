@@ -126,6 +126,16 @@ DWORD WaitForWaitables(std::span<const std::shared_ptr<Waitable>> objects, bool 
   const auto deadline = Clock::now() + std::chrono::milliseconds(forever ? 0 : milliseconds);
 
   std::unique_lock lock(WaitLock());
+  // Declared after the lock, so it ends while the lock is still held.
+  struct UnboundedWaitNote {
+    explicit UnboundedWaitNote(bool on) : on(on) {
+      if (on) NoteUnboundedWaitLocked(true);
+    }
+    ~UnboundedWaitNote() {
+      if (on) NoteUnboundedWaitLocked(false);
+    }
+    const bool on;
+  } note(forever);
   for (;;) {
     if (waitAll) {
       const bool all = std::all_of(objects.begin(), objects.end(),

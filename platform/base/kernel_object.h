@@ -57,6 +57,11 @@ std::shared_ptr<T> LookupHandleAs(HANDLE handle) {
 DWORD WaitForWaitables(std::span<const std::shared_ptr<Waitable>> objects, bool waitAll,
                        DWORD milliseconds);
 
+// Told by WaitForWaitables, under WaitLock(), when the calling thread starts
+// (true) and ends (false) a wait without a time limit. Such a thread cannot
+// notice a stop request, so the process exit does not wait for it to end.
+void NoteUnboundedWaitLocked(bool waiting);
+
 // Thread ids of this layer: small numbers, never reused within a process, so
 // ownership of a mutex never passes to a later thread by accident.
 DWORD CurrentThreadId();

@@ -4,6 +4,7 @@
 #include <sched.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <thread>
@@ -25,6 +26,9 @@ class ThreadObject final : public Waitable {
       : routine_(routine), parameter_(parameter), id_(id), suspendCount_(suspended ? 1 : 0) {}
 
   bool IsSignaledLocked(DWORD) const override { return finished_; }
+  // Finished, or parked in a wait without a time limit.
+  bool SettledLocked() const { return finished_ || unboundedWait_; }
+  void SetUnboundedWaitLocked(bool waiting) { unboundedWait_ = waiting; }
 
   DWORD id() const { return id_; }
   bool stopRequested() const { return stop_.load(std::memory_order_acquire); }
@@ -108,6 +112,7 @@ class ThreadObject final : public Waitable {
   bool cancelled_ = false;
 
   bool finished_ = false;
+  bool unboundedWait_ = false;
   DWORD exitCode_ = STILL_ACTIVE;
   bool terminated_ = false;
   DWORD terminateCode_ = 0;
@@ -126,8 +131,25 @@ LiveThreads& Live() {
   return *live;
 }
 
+// Set once the process exit has begun: from then on a thread that parks in
+// a wait without a time limit wakes the exit, which may be waiting for it.
+std::atomic<bool> g_exiting{false};
+
+// What the exit waits for: the thread's end, or its parking in a wait
+// without a time limit, from which no stop request can call it back.
+class ThreadSettled final : public Waitable {
+ public:
+  explicit ThreadSettled(std::shared_ptr<ThreadObject> thread) : thread_(std::move(thread)) {}
+  bool IsSignaledLocked(DWORD) const override { return thread_->SettledLocked(); }
+
+ private:
+  const std::shared_ptr<ThreadObject> thread_;
+};
+
 // At process exit every thread still running is asked to stop and given a
-// bounded time to do so; static objects are destroyed after that.
+// bounded time to do so; static objects are destroyed after that. A thread
+// parked in a wait without a time limit (a worker waiting for its next task)
+// is not waited for: waiting would only delay the exit by the whole bound.
 struct ExitReaper {
   ~ExitReaper() {
     std::vector<std::shared_ptr<ThreadObject>> threads;
@@ -135,6 +157,7 @@ struct ExitReaper {
       std::lock_guard guard(Live().lock);
       threads = Live().threads;
     }
+    g_exiting.store(true);
     for (auto& thread : threads) thread->RequestStop();
     const auto deadline =
         std::chrono::steady_clock::now() + std::chrono::milliseconds(kTerminateJoinMilliseconds);
@@ -142,8 +165,8 @@ struct ExitReaper {
       if (thread->id() == CurrentThreadId()) continue;
       const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
           deadline - std::chrono::steady_clock::now());
-      const std::shared_ptr<Waitable> waitable = thread;
-      WaitForWaitables(std::span(&waitable, 1), false,
+      const std::shared_ptr<Waitable> settled = std::make_shared<ThreadSettled>(thread);
+      WaitForWaitables(std::span(&settled, 1), false,
                        static_cast<DWORD>(std::max<std::int64_t>(0, left.count())));
     }
   }
@@ -170,6 +193,12 @@ std::shared_ptr<ThreadObject> LookupThread(HANDLE handle) {
 }  // namespace
 
 bool StopRequested() { return t_currentThread && t_currentThread->stopRequested(); }
+
+void NoteUnboundedWaitLocked(bool waiting) {
+  if (!t_current) return;
+  t_current->SetUnboundedWaitLocked(waiting);
+  if (waiting && g_exiting.load()) NotifyWaiters();
+}
 
 }  // namespace platform
 

@@ -2,12 +2,17 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <atomic>
+#include <string>
 
 #include "platform/base/handles.h"
 #include "platform/base/lasterror.h"
 #include "platform/base/sync.h"
 #include "platform/mfc/winthread.h"
+#include "tests/platform/support/child_process.h"
 
 namespace {
 
@@ -175,6 +180,23 @@ TEST(Threads, AfxBeginThreadAutoDeleteFreesTheObjectAndClosesTheHandle) {
   ASSERT_NE(thread, nullptr);
   EXPECT_EQ(WaitForSingleObject(done, 5000), WAIT_OBJECT_0);
   CloseHandle(done);
+}
+
+TEST(Threads, ProcessExitStillWaitsForAWorkingThreadWhileAnotherIsParked) {
+  // The exit passes over the thread parked in a wait without a time limit
+  // but still gives the working one its stop request and time to end.
+  pid_t pid = -1;
+  int out = -1;
+  ASSERT_TRUE(platform::testing::SpawnWithPipedOutput("platform_child_exit_with_threads", {}, pid, out));
+  std::string text;
+  char buf[256];
+  for (ssize_t n; (n = ::read(out, buf, sizeof buf)) > 0;) text.append(buf, static_cast<size_t>(n));
+  ::close(out);
+  int status = 0;
+  ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_EQ(text, "main returns\nstopped\n");
 }
 
 }  // namespace
