@@ -195,8 +195,8 @@ std::shared_ptr<ThreadObject> LookupThread(HANDLE handle) {
 bool StopRequested() { return t_currentThread && t_currentThread->stopRequested(); }
 
 void NoteUnboundedWaitLocked(bool waiting) {
-  if (!t_current) return;
-  t_current->SetUnboundedWaitLocked(waiting);
+  if (!t_currentThread) return;
+  t_currentThread->SetUnboundedWaitLocked(waiting);
   if (waiting && g_exiting.load()) NotifyWaiters();
 }
 
