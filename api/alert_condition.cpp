@@ -25,12 +25,6 @@ constexpr const char16_t* kNoVersion = u"00000000000000";
 // reply would fill the map for minutes, so it is passed over.
 constexpr long long kWidestMarketRange = 1000;
 
-CString Text(const rapidjson::Value& object, const char* name) {
-  CString text;
-  JsonGetString(object, name, text);
-  return text;
-}
-
 template <class Each>
 void ForEachObject(const rapidjson::Value& doc, const char* name, Each each) {
   const auto it = doc.FindMember(name);
@@ -45,12 +39,12 @@ void ForEachObject(const rapidjson::Value& doc, const char* name, Each each) {
 void ReadConditions(VRF::AlertCondition& set, const rapidjson::Value& doc) {
   ForEachObject(doc, "condition", [&](const rapidjson::Value& element, int) {
     VRF::AlertConditionItem item;
-    item.id = Text(element, "id");
-    item.code = Text(element, "code");
-    item.name = Text(element, "name");
-    item.desc = Text(element, "desc");
-    item.unit = Text(element, "unit");
-    item.it = Text(element, "it");
+    item.id = JsonMemberText(element, "id");
+    item.code = JsonMemberText(element, "code");
+    item.name = JsonMemberText(element, "name");
+    item.desc = JsonMemberText(element, "desc");
+    item.unit = JsonMemberText(element, "unit");
+    item.it = JsonMemberText(element, "it");
     item.unitKind = item.unit.IsEmpty() ? 0 : item.unit == u"HH:MM" ? 2 : 1;
     set.conditions[item.id] = item;
   });
@@ -81,11 +75,11 @@ void ReadMarketTypes(VRF::AlertCondition& set, const CString& mid, const CString
 
 void ReadMarkets(VRF::AlertCondition& set, const rapidjson::Value& doc) {
   ForEachObject(doc, "markets", [&](const rapidjson::Value& element, int index) {
-    ReadMarketTypes(set, Text(element, "mid"), Text(element, "mt"), index);
+    ReadMarketTypes(set, JsonMemberText(element, "mid"), JsonMemberText(element, "mt"), index);
     ForEachObject(element, "group", [&](const rapidjson::Value& groupValue, int) {
       VRF::AlertConditionGroup group;
-      group.code = Text(groupValue, "code");
-      group.name = Text(groupValue, "name");
+      group.code = JsonMemberText(groupValue, "code");
+      group.name = JsonMemberText(groupValue, "name");
       const auto items = groupValue.FindMember("items");
       if (items != groupValue.MemberEnd() && items->value.IsArray()) {
         for (const rapidjson::Value& item : items->value.GetArray()) {
@@ -106,10 +100,10 @@ void ReadMarkets(VRF::AlertCondition& set, const rapidjson::Value& doc) {
 void ReadNotify(VRF::AlertCondition& set, const rapidjson::Value& doc) {
   ForEachObject(doc, "notify", [&](const rapidjson::Value& element, int) {
     VRF::AlertNotifyItem item;
-    item.display = Text(element, "display");
-    item.desc = Text(element, "desc");
-    item.value = Text(element, "value");
-    item.def = Text(element, "def");
+    item.display = JsonMemberText(element, "display");
+    item.desc = JsonMemberText(element, "desc");
+    item.value = JsonMemberText(element, "value");
+    item.def = JsonMemberText(element, "def");
     item.intValue = _wtoi(item.value.GetString());
     set.notify[item.intValue] = item;
   });

@@ -14,22 +14,16 @@
 #include "api/request_conventions.h"
 #include "api/server_lists.h"
 #include "foundation/address_mask.h"
-#include "foundation/switch_set.h"
 #include "platform/net/afxsock.h"
 
-namespace {
-
-using Clock = std::chrono::steady_clock;
-using checkconnect::_checkConnect;
+// ConnectionTestRun, declared in the header, holds these; a type in an
+// anonymous namespace would give it a member of internal linkage.
+namespace connection_test_internal {
 
 struct Server {
   CString host;
   int port = 0;
 };
-
-constexpr int kWorkers = 4;
-constexpr std::size_t kProbeWordLength = sizeof kConnectionProbeWord - 1;
-constexpr int kReceiveBuffer = 1024;
 
 // The lists as they stood when the test began: the workers never touch the
 // platform record, which has no lock.
@@ -46,10 +40,22 @@ struct Inputs {
   Server chosenPlatform;
 };
 
+}  // namespace connection_test_internal
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using checkconnect::_checkConnect;
+using connection_test_internal::Inputs;
+using connection_test_internal::Server;
+
+constexpr int kWorkers = 4;
+constexpr std::size_t kProbeWordLength = sizeof kConnectionProbeWord - 1;
+constexpr int kReceiveBuffer = 1024;
+
 Inputs ReadInputs() {
   Inputs in;
-  const SwitchSet* switches = api::RequestSwitches();
-  in.httpMode = switches != nullptr && IsSwitchOn(*switches, u"http");
+  in.httpMode = api::HttpRequestMode();
   const VRF::_VRF& r = PlatformRecord();
   if (r.selectedQuoteServer >= 0 && r.selectedQuoteServer < r.quoteServers.GetSize()) {
     const VRF::_quote_server& q = r.quoteServers[r.selectedQuoteServer];

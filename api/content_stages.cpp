@@ -12,6 +12,7 @@
 #include "api/server_lists.h"
 #include "foundation/app_log.h"
 #include "foundation/json_text.h"
+#include "foundation/text_convert.h"
 #include "net/tcp_request.h"
 #include "platform/base/ini.h"
 #include "platform/base/utf.h"
@@ -22,10 +23,6 @@ namespace {
 constexpr const char16_t* kSection = u"Announcement";
 
 CString NotePath() { return HomeFilePath(u"USER\\UPDATE\\User_Instructions.ini"); }
-
-std::string Utf8(const CString& text) {
-  return platform::Utf16ToUtf8(std::u16string_view(text.GetString(), text.GetLength()));
-}
 
 struct Outcome {
   bool replied = false;
@@ -55,7 +52,7 @@ Outcome Send(int api, std::uint16_t version) {
   outcome.code = reply.code;
   outcome.replied = answered && reply.code == kTcpReplyOk;
   outcome.held = reply.code == kTcpNoRetry;
-  outcome.text = Utf8(reply.text);
+  outcome.text = CStringToUtf8(reply.text);
   if (outcome.held) {
     CString line;
     line.Format(u"略過%d階段", api);
@@ -71,7 +68,8 @@ int Finish(const Outcome& outcome, bool accepted, CString* errorText) {
   return kStageTransportFailed;
 }
 
-bool Parse(const std::string& reply, rapidjson::Document& doc) {
+// The reply parsed, and true when it is a JSON object.
+bool ParseReplyObject(const std::string& reply, rapidjson::Document& doc) {
   ParseJsonText(doc, reply);
   return !doc.HasParseError() && doc.IsObject();
 }
@@ -128,7 +126,7 @@ void WriteAnnouncementNote(const CString& id, const CString& key) {
 
 bool ParseAnnouncement1Reply(const std::string& reply, CString& code) {
   rapidjson::Document doc;
-  if (!Parse(reply, doc)) return false;
+  if (!ParseReplyObject(reply, doc)) return false;
   CString text;
   if (JsonGetString(doc, "code", text)) code = text;
   const auto pub = doc.FindMember("pub");
@@ -147,7 +145,7 @@ bool ParseAnnouncement2Reply(const std::string& reply) {
   ReadAnnouncementNote(loginDate, u"LoginDate");
   const CString today = Today();
   rapidjson::Document doc;
-  if (!Parse(reply, doc)) return false;
+  if (!ParseReplyObject(reply, doc)) return false;
   const auto code = doc.FindMember("code");
   if (code != doc.MemberEnd() && code->value.IsString() &&
       std::string(code->value.GetString()) != "00000")
@@ -192,7 +190,7 @@ bool ParseAnnouncement2Reply(const std::string& reply) {
 
 bool ParseTVChannelReply(const std::string& reply, CString& code) {
   rapidjson::Document doc;
-  if (!Parse(reply, doc)) return false;
+  if (!ParseReplyObject(reply, doc)) return false;
   CString text;
   if (JsonGetString(doc, "code", text)) code = text;
   const auto list = doc.FindMember("list");
@@ -214,7 +212,7 @@ bool ParseTVChannelReply(const std::string& reply, CString& code) {
 
 bool ParseWarrantPresetList(const std::string& reply, CString& text) {
   rapidjson::Document doc;
-  if (!Parse(reply, doc)) return false;
+  if (!ParseReplyObject(reply, doc)) return false;
   VRF::_VRF& record = PlatformRecord();
   CString value;
   if (JsonGetString(doc, "ver", value)) record.warrantPresetVersion = value;

@@ -15,9 +15,10 @@
 #include "api/member_testing.h"
 #include "api/reply_cache.h"
 #include "api/request_conventions.h"
-#include "foundation/app_log.h"
+#include "api/shared_helpers.h"
 #include "foundation/base64.h"
 #include "foundation/json_text.h"
+#include "foundation/text_convert.h"
 #include "platform/base/stdio_files.h"
 #include "platform/base/utf.h"
 
@@ -33,26 +34,18 @@ constexpr std::size_t kDerivedBytes = 32;
 
 std::atomic<std::uint32_t> g_iterations{0};
 
-std::string Utf8(const CString& text) {
-  return platform::Utf16ToUtf8(std::u16string_view(text.GetString(), text.GetLength()));
-}
-
 bool Derive(const CString& digest, const std::string& salt, std::uint32_t iterations,
             std::array<unsigned char, kDerivedBytes>& out) {
-  const std::string secret = Utf8(digest);
+  const std::string secret = CStringToUtf8(digest);
   return PKCS5_PBKDF2_HMAC(secret.data(), static_cast<int>(secret.size()),
                            reinterpret_cast<const unsigned char*>(salt.data()),
                            static_cast<int>(salt.size()), static_cast<int>(iterations),
                            EVP_sha256(), static_cast<int>(out.size()), out.data()) == 1;
 }
 
-void LogE(const CString& text) {
-  if (Log_isInitialised()) Log_writeChar(text.GetString(), u'E');
-}
-
 void DeleteOldForm() {
   DeleteFileW(HomeFilePath(CString(u"USER\\SET\\") + kCredentialFile).GetString());
-  LogE(CString(kCredentialFile) + u"不是登入紀錄格式，已刪除");
+  api::LogError(CString(kCredentialFile) + u"不是登入紀錄格式，已刪除");
 }
 
 }  // namespace
@@ -67,7 +60,7 @@ void SaveLoginCredential(const CString& account, const CString& passwordDigest) 
   std::array<unsigned char, kDerivedBytes> derived{};
   if (RAND_bytes(reinterpret_cast<unsigned char*>(salt.data()), static_cast<int>(salt.size())) != 1 ||
       !Derive(passwordDigest, salt, iterations, derived)) {
-    LogE(CString(kCredentialFile) + u"無法產生登入紀錄");
+    api::LogError(CString(kCredentialFile) + u"無法產生登入紀錄");
     return;
   }
   CString count;
@@ -85,7 +78,7 @@ void SaveLoginCredential(const CString& account, const CString& passwordDigest) 
 }
 
 bool LoginCredentialMatches(const CString& account, const CString& passwordDigest) {
-  const std::string text = Utf8(LoadStageCache(kCredentialFile));
+  const std::string text = CStringToUtf8(LoadStageCache(kCredentialFile));
   if (text.empty()) return false;
   rapidjson::Document doc;
   ParseJsonText(doc, text);
@@ -101,8 +94,8 @@ bool LoginCredentialMatches(const CString& account, const CString& passwordDiges
     return false;
   }
   if (storedAccount != account) return false;
-  const std::string salt = Base64Decode(Utf8(salt64));
-  const std::string stored = Base64Decode(Utf8(hash64));
+  const std::string salt = Base64Decode(CStringToUtf8(salt64));
+  const std::string stored = Base64Decode(CStringToUtf8(hash64));
   std::uint64_t n = 0;
   for (int i = 0; i < count.GetLength(); ++i) {
     if (count[i] < u'0' || count[i] > u'9' || n > kMaxIterations) return false;

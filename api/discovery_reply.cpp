@@ -21,12 +21,6 @@ const Value* FindArray(const Value& object, const char* name) {
   return value != nullptr && value->IsArray() ? value : nullptr;
 }
 
-CString Text(const Value& object, const char* name) {
-  CString out;
-  JsonGetString(object, name, out);
-  return out;
-}
-
 CString TextOf(const Value& value) {
   CString out;
   Utf8ToCString(std::string(value.GetString(), value.GetStringLength()), out);
@@ -68,12 +62,12 @@ bool ReadCode(const Value& doc, CString& code) {
 void ReadApp(const Value& doc, VRF::_VRF& r) {
   const Value* app = Find(doc, "app");
   if (app == nullptr || !app->IsObject()) return;
-  r.appVersion = Text(*app, "ver");
-  r.appVersionName = Text(*app, "vn");
-  r.appUrl = Text(*app, "url");
-  const CString enforce = Text(*app, "enforce");
+  r.appVersion = JsonMemberText(*app, "ver");
+  r.appVersionName = JsonMemberText(*app, "vn");
+  r.appUrl = JsonMemberText(*app, "url");
+  const CString enforce = JsonMemberText(*app, "enforce");
   r.updateEnforced = enforce == u"Y" || enforce == u"y" ? 1 : 0;
-  r.appDescription = Text(*app, "desc");
+  r.appDescription = JsonMemberText(*app, "desc");
 }
 
 void ReadServerLocation(const Value& doc, VRF::_VRF& r) {
@@ -85,7 +79,7 @@ bool ReadQuote(const Value& doc, VRF::_VRF& r) {
   const Value* quote = FindArray(doc, "quote");
   if (quote == nullptr) return false;
   ForEachObject(quote, [&](const Value& item, int) {
-    if (Text(item, "name") != u"MOSA") return;
+    if (JsonMemberText(item, "name") != u"MOSA") return;
     ForEachText(FindArray(item, "ip"), [&](const CString& text) {
       VRF::_ip_port server;
       if (HostPort(text, 0, server)) r.quoteServers.Add(VRF::_quote_server{server.host, server.port});
@@ -98,9 +92,9 @@ void ReadTf(const Value* tf, VRF::_VRF& r) {
   if (tf == nullptr) return;
   r.platformHosts.RemoveAll();
   ForEachObject(tf, [&](const Value& item, int) {
-    const CString ip = Text(item, "ip");
+    const CString ip = JsonMemberText(item, "ip");
     if (ip.IsEmpty()) return;
-    const CString sl = Text(item, "sl");
+    const CString sl = JsonMemberText(item, "sl");
     CString entry;
     entry.Format(u"%s;%s", ip.GetString(), sl.GetString());
     const INT_PTR index = r.platformHosts.Add(entry);
@@ -112,8 +106,8 @@ void ReadTf(const Value* tf, VRF::_VRF& r) {
 void ReadHrx(const Value* hrx, int colonFrom, VRF::_VRF& r) {
   ForEachObject(hrx, [&](const Value& item, int position) {
     VRF::_ip_port server;
-    if (!HostPort(Text(item, "ip"), colonFrom, server)) return;
-    server.value1 = DecimalPrefix(Text(item, "sl"));
+    if (!HostPort(JsonMemberText(item, "ip"), colonFrom, server)) return;
+    server.value1 = DecimalPrefix(JsonMemberText(item, "sl"));
     AddServerOnce(r.brokerHosts, server);
     if (server.host == r.chosenPlatformServer.host) r.platformHostInUse = position;
   });
@@ -223,8 +217,8 @@ bool ParseGetInfoReply(const std::string& reply, CString& code) {
     ReadApp(doc, r);
     const Value* disclaimer = Find(doc, "disclaimer");
     if (disclaimer != nullptr && disclaimer->IsObject()) {
-      r.disclaimerId = Text(*disclaimer, "id");
-      r.disclaimerTitle = Text(*disclaimer, "title");
+      r.disclaimerId = JsonMemberText(*disclaimer, "id");
+      r.disclaimerTitle = JsonMemberText(*disclaimer, "title");
       const Value* content = Find(*disclaimer, "content");
       r.disclaimerContent =
           content != nullptr && content->IsString()
@@ -233,19 +227,19 @@ bool ParseGetInfoReply(const std::string& reply, CString& code) {
     }
     ForEachObject(FindArray(doc, "ann"), [&](const Value& item, int) {
       VRF::_announcement ann;
-      const CString type = Text(item, "type");
-      const CString occasion = Text(item, "occasion");
+      const CString type = JsonMemberText(item, "type");
+      const CString occasion = JsonMemberText(item, "occasion");
       ann.type = type.IsEmpty() ? 0 : type[0];
       ann.occasion = occasion.IsEmpty() ? 0 : occasion[0];
-      ann.title = Text(item, "title");
-      ann.url = Text(item, "url");
-      ann.startDate = Text(item, "sd");
-      ann.endDate = Text(item, "ed");
+      ann.title = JsonMemberText(item, "title");
+      ann.url = JsonMemberText(item, "url");
+      ann.startDate = JsonMemberText(item, "sd");
+      ann.endDate = JsonMemberText(item, "ed");
       r.announcements.Add(ann);
     });
     ForEachObject(FindArray(doc, "trade"), [&](const Value& item, int) {
       VRF::_trade_server trade;
-      trade.name = Text(item, "name");
+      trade.name = JsonMemberText(item, "name");
       ReadHostPorts(FindArray(item, "ip"), trade.hosts);
       r.tradeServers.Add(trade);
     });
@@ -283,10 +277,10 @@ bool ParseStage101Reply(const std::string& reply, CString& code) {
       // Every object is one address of a single trade server.
       VRF::_trade_server server;
       ForEachObject(trade, [&](const Value& item, int) {
-        server.name = Text(item, "name");
+        server.name = JsonMemberText(item, "name");
         VRF::_ip_port address;
-        if (!HostPort(Text(item, "ip"), 0, address)) return;
-        address.value1 = DecimalPrefix(Text(item, "ct"));
+        if (!HostPort(JsonMemberText(item, "ip"), 0, address)) return;
+        address.value1 = DecimalPrefix(JsonMemberText(item, "ct"));
         server.hosts.Add(address);
       });
       r.tradeServers.Add(server);
@@ -296,8 +290,9 @@ bool ParseStage101Reply(const std::string& reply, CString& code) {
     ReadTextLists(doc, r);
     r.newsHosts.clear();
     ForEachObject(FindArray(doc, "news"), [&](const Value& item, int) {
-      const CString ip = Text(item, "ip");
-      if (!ip.IsEmpty()) r.newsHosts.push_back(VRF::_ip_port{ip, -1, DecimalPrefix(Text(item, "sl")), 0});
+      const CString ip = JsonMemberText(item, "ip");
+      if (!ip.IsEmpty())
+        r.newsHosts.push_back(VRF::_ip_port{ip, -1, DecimalPrefix(JsonMemberText(item, "sl")), 0});
     });
     return true;
   });

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "api/local_environment.h"
+#include "api/shared_helpers.h"
 #include "foundation/app_log.h"
 #include "foundation/file_replace.h"
 #include "foundation/json_text.h"
@@ -16,10 +17,6 @@
 #include "platform/base/paths.h"
 
 namespace {
-
-std::string LinuxPath(const CString& path) {
-  return platform::ToLinuxPath(std::u16string_view(path.GetString(), path.GetLength()));
-}
 
 void MakeFolderOf(const CString& path) {
   const int slash = path.ReverseFind(u'\\');
@@ -38,7 +35,7 @@ void MakeFolderOf(const CString& path) {
 }  // namespace
 
 bool ReadTextFile(rapidjson::Document& doc, const CString& path) {
-  std::ifstream in(LinuxPath(path), std::ios::binary);
+  std::ifstream in(api::LinuxPath(path), std::ios::binary);
   if (!in) return false;
   const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   if (in.bad()) return false;
@@ -53,7 +50,7 @@ bool WriteTextFile(const rapidjson::Document& doc, const CString& path) {
   if (!doc.Accept(writer)) return false;
   int cause = 0;
   const foundation::ReplaceFileResult result = foundation::ReplaceFileContents(
-      LinuxPath(path), buffer.GetString(), buffer.GetSize(), {}, &cause);
+      api::LinuxPath(path), buffer.GetString(), buffer.GetSize(), {}, &cause);
   if (result == foundation::ReplaceFileResult::kOk) return true;
   if (Log_isInitialised()) {
     CString line;

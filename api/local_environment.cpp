@@ -56,6 +56,11 @@ namespace api {
 void SetRequestSwitches(const SwitchSet* switches) { g_switches = switches; }
 const SwitchSet* RequestSwitches() { return g_switches.load(); }
 
+bool HttpRequestMode() {
+  const SwitchSet* switches = RequestSwitches();
+  return switches != nullptr && IsSwitchOn(*switches, u"http");
+}
+
 void SetLocalTimeSourceForTests(SYSTEMTIME (*source)()) { g_timeSource = source; }
 
 SYSTEMTIME LocalNow() {

@@ -60,6 +60,9 @@ namespace api {
 // The application's enabled-switch set, read for "SelfSelectedPlatformSync".
 void SetRequestSwitches(const SwitchSet* switches);
 const SwitchSet* RequestSwitches();
+// The "http" switch is on: requests go to the platform's HTTPS addresses
+// rather than over its TCP frames.
+bool HttpRequestMode();
 
 // Local time for the request stamps and the update window; empty:
 // GetLocalTime.

@@ -13,9 +13,10 @@
 #include "api/local_environment.h"
 #include "api/reply_cache.h"
 #include "api/request_conventions.h"
-#include "foundation/app_log.h"
+#include "api/shared_helpers.h"
 #include "foundation/base64.h"
 #include "foundation/md5.h"
+#include "foundation/text_convert.h"
 #include "net/tcp_request.h"
 #include "platform/base/codepage.h"
 #include "platform/base/utf.h"
@@ -37,20 +38,12 @@ constexpr Api kVerifySms{142, 2};
 constexpr Api kMemberLogin{140, 2};
 constexpr Api kKeyLogin{141, 2};
 
-std::string Utf8(const CString& text) {
-  return platform::Utf16ToUtf8(std::u16string_view(text.GetString(), text.GetLength()));
-}
-
 std::string Ansi(const CString& text) {
   std::string bytes =
       platform::WideToAnsi(std::u16string_view(text.GetString(), text.GetLength()), CP_THREAD_ACP);
   const std::size_t zero = bytes.find('\0');
   if (zero != std::string::npos) bytes.resize(zero);
   return bytes;
-}
-
-void LogE(const CString& text) {
-  if (Log_isInitialised()) Log_writeChar(text.GetString(), u'E');
 }
 
 // Values are escaped by the writer: a quote typed into an account cannot
@@ -154,7 +147,7 @@ bool LoginWithDigest(const CString& account, const CString& digest, CString& mes
   transportCode = sent.code;
   if (sent.replied) {
     CString code;
-    if (ParseLoginReply(Utf8(sent.text), message, code)) {
+    if (ParseLoginReply(CStringToUtf8(sent.text), message, code)) {
       // Only a live reply accepted with "00000" replaces the caches.
       SaveLoginCredential(account, digest);
       SaveStageCache(sent.text, kLoginReplyFile);
@@ -177,7 +170,7 @@ bool MemberLogin(const CString& type, const CString& uid, CString& message, CStr
   transportCode = sent.code;
   if (sent.replied) {
     CString code;
-    if (ParseMemberLoginReply(Utf8(sent.text), ktime, kid, message, code)) {
+    if (ParseMemberLoginReply(CStringToUtf8(sent.text), ktime, kid, message, code)) {
       SaveStageCache(uid, kMemberUidFile);
       SaveStageCache(sent.text, kMemberReplyFile);
       return true;
@@ -190,10 +183,11 @@ bool MemberLogin(const CString& type, const CString& uid, CString& message, CStr
 }
 
 bool SkipStage140(const CString& uid) {
-  LogE(u"略過140階段");
+  api::LogError(u"略過140階段");
   if (LoadStageCache(kMemberUidFile) != uid) return false;
   CString ktime, kid, message, code;
-  return ParseMemberLoginReply(Utf8(LoadStageCache(kMemberReplyFile)), ktime, kid, message, code);
+  return ParseMemberLoginReply(CStringToUtf8(LoadStageCache(kMemberReplyFile)), ktime, kid, message,
+                               code);
 }
 
 }  // namespace
@@ -232,10 +226,10 @@ bool SkipStage139(const CString& account, const CString& password) {
 }
 
 bool SkipStage139Digest(const CString& account, const CString& passwordDigest) {
-  LogE(u"略過139階段");
+  api::LogError(u"略過139階段");
   if (!LoginCredentialMatches(account, passwordDigest)) return false;
   CString message, code;
-  return ParseLoginReply(Utf8(LoadStageCache(kLoginReplyFile)), message, code);
+  return ParseLoginReply(CStringToUtf8(LoadStageCache(kLoginReplyFile)), message, code);
 }
 
 bool SkipStage140MOB(const CString& uid) { return SkipStage140(uid); }
@@ -244,7 +238,7 @@ bool SkipStage140HW(const CString& uid) { return SkipStage140(uid); }
 bool TCPRequestSmsCode(const CString& mobile, CString& message) {
   const Sent sent =
       Send(kSmsCode, Body(DeviceMembers(), {{"mobile", mobile}, {"platform_os", GetLocalEnvironment().osName}}));
-  if (sent.replied && ParseSmsCodeReply(Utf8(sent.text), message)) return true;
+  if (sent.replied && ParseSmsCodeReply(CStringToUtf8(sent.text), message)) return true;
   SetIfEmpty(message, kConnectFailed);
   return false;
 }
@@ -265,7 +259,7 @@ bool TCPVerifySmsCode(const CString& uid, const CString& otp, CString& message) 
                                            {"ip", ip},
                                            {"mac", env.hardwareId},
                                            {"ua", u""}}));
-  if (sent.replied && ParseVerifySmsReply(Utf8(sent.text), message)) return true;
+  if (sent.replied && ParseVerifySmsReply(CStringToUtf8(sent.text), message)) return true;
   SetIfEmpty(message, kConnectLoginFailed);
   return false;
 }
@@ -294,7 +288,7 @@ bool TCPMemberKeyLogin(CString& message, const CString& kid, const CString& ktim
                                                                                      {"ktime", ktime},
                                                                                      {"kid", kid},
                                                                                      {"ak", MemberKeyLoginAk(kid, ktime)}}));
-  if (sent.replied && ParseMemberKeyLoginReply(Utf8(sent.text), message)) return true;
+  if (sent.replied && ParseMemberKeyLoginReply(CStringToUtf8(sent.text), message)) return true;
   SetIfEmpty(message, kConnectLoginFailed);
   return false;
 }

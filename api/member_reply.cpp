@@ -41,7 +41,8 @@ struct MemberValues {
 
 enum class Defaults { kNone, kMember };
 
-bool Parse(const std::string& reply, rapidjson::Document& doc) {
+// The reply parsed, and true when it is JSON at all (of any type).
+bool ParseReplyJson(const std::string& reply, rapidjson::Document& doc) {
   ParseJsonText(doc, reply);
   return !doc.HasParseError();
 }
@@ -136,7 +137,7 @@ void SetParamTextSource(std::function<std::optional<CString>(std::uint32_t)> sou
 bool ParseLoginReply(const std::string& reply, CString& message, CString& code) {
   message = kLoginFailed;
   rapidjson::Document doc;
-  if (!Parse(reply, doc)) return false;
+  if (!ParseReplyJson(reply, doc)) return false;
   code = ReadCode(doc);
   if (!doc.IsObject()) return false;
   if (code != kReplySuccess) {
@@ -149,7 +150,7 @@ bool ParseLoginReply(const std::string& reply, CString& message, CString& code) 
 bool ParseSmsCodeReply(const std::string& reply, CString& message) {
   message = kSendFailed;
   rapidjson::Document doc;
-  if (!Parse(reply, doc)) return false;
+  if (!ParseReplyJson(reply, doc)) return false;
   if (!doc.IsObject()) return false;
   const auto code = doc.FindMember("code");
   if (code == doc.MemberEnd() || !code->value.IsString()) return true;
@@ -162,7 +163,7 @@ bool ParseSmsCodeReply(const std::string& reply, CString& message) {
 bool ParseMemberLoginReply(const std::string& reply, CString& ktime, CString& kid,
                            CString& message, CString& code) {
   rapidjson::Document doc;
-  if (!Parse(reply, doc)) return false;
+  if (!ParseReplyJson(reply, doc)) return false;
   code = ReadCode(doc);
   if (!doc.IsObject()) return false;
   if (code != kReplySuccess) {
@@ -180,7 +181,7 @@ namespace {
 bool ParseMemberCheck(const std::string& reply, CString& message, bool absentCodeAccepted) {
   message = kLoginFailed;
   rapidjson::Document doc;
-  if (!Parse(reply, doc)) return false;
+  if (!ParseReplyJson(reply, doc)) return false;
   if (!doc.IsObject()) return false;
   const auto member = doc.FindMember("code");
   const bool hasCode = member != doc.MemberEnd() && member->value.IsString();

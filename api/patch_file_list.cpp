@@ -19,6 +19,7 @@
 #include "api/server_lists.h"
 #include "api/update_note.h"
 #include "foundation/json_text.h"
+#include "foundation/text_convert.h"
 #include "net/my_curl.h"
 #include "platform/base/find_files.h"
 #include "platform/base/paths.h"
@@ -33,18 +34,6 @@ constexpr const char16_t* kNoTreeStamp = u"00000000000000";
 
 // The HTTP file list always sends this identifier as "uid".
 constexpr const char16_t* kFileListUid = u"459801043196943";
-
-CString Escaped(const CString& text) { return EscapeJsonText(text); }
-
-std::string Utf8(const CString& text) {
-  return platform::Utf16ToUtf8(std::u16string_view(text.GetString(), text.GetLength()));
-}
-
-CString MemberText(const rapidjson::Value& object, const char* name) {
-  CString text;
-  JsonGetString(object, name, text);
-  return text;
-}
 
 // What both list replies share: the code rule, the required "ver" and
 // "path", and the optional "list" of objects. Nothing is stored here; the
@@ -61,7 +50,7 @@ struct ListReply {
 bool RequiredText(const rapidjson::Value& object, const char* name, std::optional<CString>& out) {
   const auto it = object.FindMember(name);
   if (it == object.MemberEnd()) return false;
-  if (it->value.IsString()) out = MemberText(object, name);
+  if (it->value.IsString()) out = JsonMemberText(object, name);
   return true;
 }
 
@@ -143,8 +132,9 @@ CString FileListHttpBody() {
   body.Format(
       u"{\"pid\":\"%s\",\"app_key\":\"%s\",\"app_ver\":\"%s\",\"file_ver\":\"%s\","
       u"\"platform\" :\"WINDOWS\",\"device\":\"PC\",\"hid\":\"%s\",\"uid\":\"%s\"}",
-      u"VRK", u"com.varkel.tq", Escaped(env.appVersion).GetString(),
-      Escaped(FileListStamp()).GetString(), Escaped(env.hardwareId).GetString(), kFileListUid);
+      u"VRK", u"com.varkel.tq", EscapeJsonText(env.appVersion).GetString(),
+      EscapeJsonText(FileListStamp()).GetString(), EscapeJsonText(env.hardwareId).GetString(),
+      kFileListUid);
   return body;
 }
 
@@ -154,22 +144,23 @@ CString FileListTcpBody() {
   body.Format(
       u"{\"pid\":\"%s\",\"app_key\":\"%s\",\"app_ver\":\"%s\",\"file_ver\":\"%s\","
       u"\"platform\":\"%s\",\"device\":\"%s\",\"hid\":\"%s\",\"t\":\"%s\"}",
-      u"VRK", u"com.varkel.tq", u"48", Escaped(FileListStamp()).GetString(),
-      Escaped(env.platform).GetString(), Escaped(env.device).GetString(),
-      Escaped(env.hardwareId).GetString(), Escaped(GetTimestampMs()).GetString());
+      u"VRK", u"com.varkel.tq", u"48", EscapeJsonText(FileListStamp()).GetString(),
+      EscapeJsonText(env.platform).GetString(), EscapeJsonText(env.device).GetString(),
+      EscapeJsonText(env.hardwareId).GetString(), EscapeJsonText(GetTimestampMs()).GetString());
   return body;
 }
 
 CString TreeTcpBody() {
   const LocalEnvironment& env = GetLocalEnvironment();
-  const CString hid = Escaped(env.hardwareId);
+  const CString hid = EscapeJsonText(env.hardwareId);
   CString body;
   body.Format(
       u"{\"pid\":\"%s\",\"app_key\":\"%s\",\"app_ver\":\"%s\",\"platform\":\"%s\","
       u"\"device\":\"%s\",\"hid\":\"%s\",\"uid\":\"%s\",\"tree_ver\":\"%s\",\"t\":\"%s\"}",
-      u"VRK", u"com.varkel.tq", u"48", Escaped(env.platform).GetString(),
-      Escaped(env.device).GetString(), hid.GetString(), hid.GetString(),
-      Escaped(ReadAATreeTimestamp()).GetString(), Escaped(GetTimestampMs()).GetString());
+      u"VRK", u"com.varkel.tq", u"48", EscapeJsonText(env.platform).GetString(),
+      EscapeJsonText(env.device).GetString(), hid.GetString(), hid.GetString(),
+      EscapeJsonText(ReadAATreeTimestamp()).GetString(),
+      EscapeJsonText(GetTimestampMs()).GetString());
   return body;
 }
 
@@ -207,7 +198,7 @@ bool ParseFileListReply(const std::string& reply, CString& code) {
   VRF::PatchFileList& record = GetPatchFileList();
   CommitHeader(parsed, record);
   for (const rapidjson::Value* entry : parsed.entries)
-    record.list.Add({MemberText(*entry, "name"), MemberText(*entry, "ver")});
+    record.list.Add({JsonMemberText(*entry, "name"), JsonMemberText(*entry, "ver")});
   return true;
 }
 
@@ -220,9 +211,9 @@ bool ParseTreeReply(const std::string& reply, CString& code) {
   VRF::AATreeList& record = GetAATreeList();
   CommitHeader(parsed, record);
   for (const rapidjson::Value* entry : parsed.entries)
-    record.list.Add({MemberText(*entry, "treeID"), MemberText(*entry, "func"),
-                     MemberText(*entry, "type"), MemberText(*entry, "ver"),
-                     MemberText(*entry, "fileName")});
+    record.list.Add({JsonMemberText(*entry, "treeID"), JsonMemberText(*entry, "func"),
+                     JsonMemberText(*entry, "type"), JsonMemberText(*entry, "ver"),
+                     JsonMemberText(*entry, "fileName")});
   return true;
 }
 
@@ -254,7 +245,7 @@ int HTTPGetTree(CString& code) {
                                             {"tree_ver", ReadAATreeTimestamp()}});
   const std::string reply = PostToPlatform(
       u"getTree", u"/v1/getTree", [&](const CString& url, std::string& out, CString& error) {
-        return CMyCurl::PostJSONUtf8(Utf8(url), body, out, error);
+        return CMyCurl::PostJSONUtf8(CStringToUtf8(url), body, out, error);
       });
   return ParseTreeReply(reply, code) ? 1 : 0;
 }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "api/local_environment.h"
+#include "api/shared_helpers.h"
 #include "foundation/app_log.h"
 #include "foundation/base64.h"
 #include "foundation/file_replace.h"
@@ -30,18 +31,10 @@ CString CachePath(const CString& name) {
   return path;
 }
 
-std::string LinuxPath(const CString& path) {
-  return platform::ToLinuxPath(std::u16string_view(path.GetString(), path.GetLength()));
-}
-
-void LogError(const CString& text) {
-  if (Log_isInitialised()) Log_writeChar(text.GetString(), u'E');
-}
-
 void LogOpenFailed(const CString& name, int cause) {
   CString text;
   text.Format(u"打開%s發生錯誤:%d", name.GetString(), cause);
-  LogError(text);
+  api::LogError(text);
 }
 
 }  // namespace
@@ -55,7 +48,7 @@ void SaveStageCache(const CString& reply, const CString& name) {
                        cipher.data(), cipher.size()) != cipher.size()) {
     CString text;
     text.Format(u"加密%s發生錯誤", name.GetString());
-    LogError(text);
+    api::LogError(text);
     return;
   }
   const std::string base64 = Base64Encode(cipher.data(), cipher.size());
@@ -66,13 +59,13 @@ void SaveStageCache(const CString& reply, const CString& name) {
   foundation::ReplaceFileOptions options;
   options.mode = 0600;
   int cause = 0;
-  if (foundation::ReplaceFileContents(LinuxPath(CachePath(name)), base64.data(), base64.size(),
+  if (foundation::ReplaceFileContents(api::LinuxPath(CachePath(name)), base64.data(), base64.size(),
                                       options, &cause) != foundation::ReplaceFileResult::kOk)
     LogOpenFailed(name, cause);
 }
 
 CString LoadStageCache(const CString& name) {
-  const std::string path = LinuxPath(CachePath(name));
+  const std::string path = api::LinuxPath(CachePath(name));
   CString result;
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) {
@@ -106,7 +99,7 @@ CString LoadStageCache(const CString& name) {
     } else {
       CString line;
       line.Format(u"%s檔案內容無效，已略過", name.GetString());
-      LogError(line);
+      api::LogError(line);
     }
   }
   if (Log_wants(4)) {

@@ -5,7 +5,8 @@
 
 #include "api/local_environment.h"
 #include "api/reply_cache.h"
-#include "foundation/app_log.h"
+#include "api/shared_helpers.h"
+#include "foundation/text_convert.h"
 #include "platform/base/ini.h"
 #include "platform/base/utf.h"
 
@@ -29,14 +30,6 @@ void ReadState(CVRFSocketManager* manager, BYTE& connected, SVRFServerEntry& add
   address = manager->GetCurrentServer();
 }
 
-std::string Utf8(const CString& text) {
-  return platform::Utf16ToUtf8(std::u16string_view(text.GetString(), text.GetLength()));
-}
-
-void LogE(const CString& text) {
-  if (Log_isInitialised()) Log_writeChar(text.GetString(), u'E');
-}
-
 }  // namespace
 
 int JsonGetString(const rapidjson::Value& object, const char* name, CString& out) {
@@ -47,6 +40,12 @@ int JsonGetString(const rapidjson::Value& object, const char* name, CString& out
   out = CString(platform::Utf8ToUtf16(
       std::string_view(it->value.GetString(), it->value.GetStringLength())));
   return 1;
+}
+
+CString JsonMemberText(const rapidjson::Value& object, const char* name) {
+  CString text;
+  JsonGetString(object, name, text);
+  return text;
 }
 
 bool IsCacheFallbackCode(const CString& code) {
@@ -86,16 +85,16 @@ namespace {
 bool RunSkipPath(const TcpStage& stage) {
   CString line;
   line.Format(u"略過%d階段", stage.api);
-  LogE(line);
+  api::LogError(line);
   if (stage.skip) return stage.skip();
   if (stage.cacheFile.IsEmpty()) return true;
-  const std::string cached = Utf8(LoadStageCache(stage.cacheFile));
+  const std::string cached = CStringToUtf8(LoadStageCache(stage.cacheFile));
   CString code;
   if (cached.empty() || !stage.parse || !stage.parse(cached, code) || code != kReplySuccess) {
     if (!cached.empty()) {
       CString text;
       text.Format(u"%s快取內容無法使用", stage.cacheFile.GetString());
-      LogE(text);
+      api::LogError(text);
     }
     return false;
   }
@@ -118,7 +117,7 @@ int RunTcpStage(const TcpStage& stage, CString& code, CString& errorText) {
   const bool answered = TCPRequestAndWait(stage.manager, request, reply);
 
   if (answered && reply.code == kTcpReplyOk) {
-    const std::string text = Utf8(reply.text);
+    const std::string text = CStringToUtf8(reply.text);
     const bool parsed = stage.parse && stage.parse(text, code);
     if (parsed && (code == kReplySuccess || (stage.acceptsNothingNew && code == kReplyNothingNew))) {
       if (stage.succeed) stage.succeed(text);

@@ -23,6 +23,8 @@ enum : int { kStageDone = 0, kStageTransportFailed = 1, kStageRefused = 2 };
 // 1 and the member's text (from UTF-8) when `name` is a string member of
 // `object`; otherwise 0 and `out` emptied. Never fails.
 int JsonGetString(const rapidjson::Value& object, const char* name, CString& out);
+// The same member's text, empty when it is absent or not a string.
+CString JsonMemberText(const rapidjson::Value& object, const char* name);
 
 // True when `code` equals an entry of the fallback list ("80001") exactly.
 bool IsCacheFallbackCode(const CString& code);

@@ -17,11 +17,10 @@
 #include "foundation/connect_environment.h"
 #include "foundation/json_text.h"
 #include "foundation/singleton_manager.h"
-#include "foundation/switch_set.h"
+#include "foundation/text_convert.h"
 #include "foundation/text_helpers.h"
 #include "net/my_curl.h"
 #include "platform/base/ini.h"
-#include "platform/base/utf.h"
 
 namespace {
 
@@ -32,25 +31,14 @@ constexpr const char16_t* kStage101Cache = u"101.ini";
 std::mutex g_retryMutex;
 int g_retryCounter = 0;  // position in the URL list of the next HTTP attempt
 
-CString Escaped(const CString& text) { return EscapeJsonText(text); }
-
-std::string Utf8(const CString& text) {
-  return platform::Utf16ToUtf8(std::u16string_view(text.GetString(), text.GetLength()));
-}
-
-bool HttpMode() {
-  const SwitchSet* switches = api::RequestSwitches();
-  return switches != nullptr && IsSwitchOn(*switches, u"http");
-}
-
 CString HttpBody() {
   const LocalEnvironment& env = GetLocalEnvironment();
   CString body;
   body.Format(
       u"{\"pid\":\"%s\",\"app_key\":\"%s\",\"app_ver\":\"%s\",\"platform\" :\"WINDOWS\","
       u"\"device\":\"PC\",\"hid\":\"%s\",\"platform_os\":\"25\",\"conn_type\":\"NET\"}",
-      u"VRK", u"com.varkel.tq", Escaped(env.appVersion).GetString(),
-      Escaped(env.hardwareId).GetString());
+      u"VRK", u"com.varkel.tq", EscapeJsonText(env.appVersion).GetString(),
+      EscapeJsonText(env.hardwareId).GetString());
   return body;
 }
 
@@ -61,9 +49,10 @@ CString Stage101Body() {
       u"{\"pid\":\"%s\",\"app_key\":\"%s\",\"app_ver\":\"%s\",\"platform\":\"%s\","
       u"\"device\":\"%s\",\"hid\":\"%s\",\"platform_os\":\"%s\",\"conn_type\":\"%s\","
       u"\"t\":\"%s\"}",
-      u"VRK", u"com.varkel.tq", u"48", Escaped(env.platform).GetString(),
-      Escaped(env.device).GetString(), Escaped(env.hardwareId).GetString(),
-      Escaped(env.osName).GetString(), u"WIFI", Escaped(GetTimestampMs()).GetString());
+      u"VRK", u"com.varkel.tq", u"48", EscapeJsonText(env.platform).GetString(),
+      EscapeJsonText(env.device).GetString(), EscapeJsonText(env.hardwareId).GetString(),
+      EscapeJsonText(env.osName).GetString(), u"WIFI",
+      EscapeJsonText(GetTimestampMs()).GetString());
   return body;
 }
 
@@ -94,7 +83,7 @@ void LogFailure(const CString& url, const CString& error) {
 }
 
 bool SkipSteps(CString& code) {
-  const std::string cached = Utf8(LoadStageCache(kStage101Cache));
+  const std::string cached = CStringToUtf8(LoadStageCache(kStage101Cache));
   if (cached.empty() || !ParseStage101Reply(cached, code) || code != kReplySuccess) return false;
   GetDefaultNewsHost();
   FormatVRFServerAddress();
@@ -163,7 +152,7 @@ bool SkipStage101(CString& code) {
 
 void FormatVRFServerAddress() {
   CString address;
-  if (HttpMode()) {
+  if (api::HttpRequestMode()) {
     if (!GetCurrentPlatformUrl(address)) return;
   } else {
     CVRFSocketManager* manager = GetVRFTcpManager();

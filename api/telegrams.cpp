@@ -10,8 +10,9 @@
 #include "api/member_login.h"
 #include "api/request_conventions.h"
 #include "api/server_lists.h"
-#include "foundation/app_log.h"
+#include "api/shared_helpers.h"
 #include "foundation/json_text.h"
+#include "foundation/text_convert.h"
 #include "net/tcp_request.h"
 #include "platform/base/utf.h"
 
@@ -21,14 +22,6 @@ namespace {
 std::map<std::int32_t, TelegramFunction>& Registry() {
   static std::map<std::int32_t, TelegramFunction> registry;
   return registry;
-}
-
-void LogE(const CString& text) {
-  if (Log_isInitialised()) Log_writeChar(text.GetString(), u'E');
-}
-
-std::string Utf8(const CString& text) {
-  return platform::Utf16ToUtf8(std::u16string_view(text.GetString(), text.GetLength()));
 }
 
 bool Send(CVRFSocketManager* manager, int api, std::uint16_t version, const CString& body,
@@ -42,7 +35,7 @@ bool Send(CVRFSocketManager* manager, int api, std::uint16_t version, const CStr
   request.text = body;
   SVRFTCPReplyInfo answer;
   if (!TCPRequestAndWait(manager, request, answer) || answer.code != kTcpReplyOk) return false;
-  reply = Utf8(answer.text);
+  reply = CStringToUtf8(answer.text);
   return true;
 }
 
@@ -70,7 +63,7 @@ void LogFailure(const char16_t* function, bool failed, const CString& code) {
   CString line;
   line.Format(failed ? u"%s Failed Error Code:%s" : u"%s Error Code:%s", function,
               code.GetString());
-  LogE(line);
+  api::LogError(line);
 }
 
 }  // namespace
@@ -91,7 +84,7 @@ void CALLBACK DispatchTelegram(UINT, UINT, DWORD_PTR user, DWORD_PTR, DWORD_PTR)
   if (it == Registry().end()) {
     CString line;
     line.Format(u"電文Function未註冊 id = %d", telegram->id);
-    LogE(line);
+    api::LogError(line);
     return;
   }
   const bool result = it->second(telegram->params);

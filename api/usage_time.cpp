@@ -17,12 +17,10 @@ constexpr int kUsageApi = 127;
 constexpr std::uint16_t kUsageVersion = 2;
 constexpr const char16_t* kPostJson = u"PostJson";
 
-CString Escaped(const CString& text) { return EscapeJsonText(text); }
-
 CString HttpBody(const CString& sdt, const CString& edt, const CString& ip) {
   const LocalEnvironment& env = GetLocalEnvironment();
   const VRF::MemberIdentity member = VRF::ReadMemberIdentity(PlatformRecord());
-  const CString hid = Escaped(env.hardwareId);
+  const CString hid = EscapeJsonText(env.hardwareId);
   CString body;
   body.Format(
       u"{\"mem\":\"%s\",\"varkel_token\":\"%s\",\"pid\":\"%s\",\"app_key\":\"%s\","
@@ -30,11 +28,12 @@ CString HttpBody(const CString& sdt, const CString& edt, const CString& ip) {
       u"\"mac\":\"%s\",\"device_mode\":\"%s\",\"app_ver_name\":\"%s\",\"ua\":\"\","
       u"\"conn_type\":\"WIFI\",\"platform_os\":\"%s\",\"ip\":\"%s\",\"sdt\":\"%s\","
       u"\"edt\":\"%s\"}",
-      Escaped(member.memberId).GetString(), Escaped(member.platformToken).GetString(), u"VRK",
-      u"com.varkel.tq", Escaped(env.appVersion).GetString(), hid.GetString(), hid.GetString(),
-      Escaped(env.computerName).GetString(), Escaped(env.appVersionName).GetString(),
-      Escaped(env.osName).GetString(), Escaped(ip).GetString(), Escaped(sdt).GetString(),
-      Escaped(edt).GetString());
+      EscapeJsonText(member.memberId).GetString(), EscapeJsonText(member.platformToken).GetString(),
+      u"VRK", u"com.varkel.tq", EscapeJsonText(env.appVersion).GetString(), hid.GetString(),
+      hid.GetString(), EscapeJsonText(env.computerName).GetString(),
+      EscapeJsonText(env.appVersionName).GetString(), EscapeJsonText(env.osName).GetString(),
+      EscapeJsonText(ip).GetString(), EscapeJsonText(sdt).GetString(),
+      EscapeJsonText(edt).GetString());
   return body;
 }
 
@@ -48,12 +47,14 @@ CString TcpBody(const CString& sdt, const CString& edt, const CString& ip) {
       u"\"platform_os\":\"%s\",\"conn_type\":\"%s\",\"device_mode\":\"%s\","
       u"\"app_ver_name\":\"%s\",\"sdt\":\"%s\",\"edt\":\"%s\",\"ip\":\"%s\",\"mac\":\"%s\","
       u"\"ua\":\"%s\"}",
-      Escaped(member.memberId).GetString(), Escaped(member.platformToken).GetString(), u"VRK",
-      u"com.varkel.tq", Escaped(env.appVersion).GetString(), Escaped(env.platform).GetString(),
-      u"PC", Escaped(env.hardwareId + env.productUuidNoDash).GetString(),
-      Escaped(env.osName).GetString(), u"WIFI", Escaped(env.computerName).GetString(),
-      Escaped(env.appVersionName).GetString(), Escaped(sdt).GetString(), Escaped(edt).GetString(),
-      Escaped(ip).GetString(), Escaped(env.hardwareId).GetString(), u"");
+      EscapeJsonText(member.memberId).GetString(), EscapeJsonText(member.platformToken).GetString(),
+      u"VRK", u"com.varkel.tq", EscapeJsonText(env.appVersion).GetString(),
+      EscapeJsonText(env.platform).GetString(), u"PC",
+      EscapeJsonText(env.hardwareId + env.productUuidNoDash).GetString(),
+      EscapeJsonText(env.osName).GetString(), u"WIFI", EscapeJsonText(env.computerName).GetString(),
+      EscapeJsonText(env.appVersionName).GetString(), EscapeJsonText(sdt).GetString(),
+      EscapeJsonText(edt).GetString(), EscapeJsonText(ip).GetString(),
+      EscapeJsonText(env.hardwareId).GetString(), u"");
   return body;
 }
 

@@ -13,6 +13,10 @@ bool Utf8ToCString(const std::string& text, CString& out) {
   return false;
 }
 
+std::string CStringToUtf8(const CString& text) {
+  return platform::Utf16ToUtf8(std::u16string_view(text.GetString(), text.GetLength()));
+}
+
 bool WideToAnsi(const CString& text, std::string& out) {
   out.clear();
   if (text.IsEmpty()) return true;

@@ -7,8 +7,8 @@
 #include "foundation/user_setting.h"
 #include "foundation/vrf_record.h"
 #include "net/ba_session_texts.h"
+#include "net/program_file.h"
 #include "platform/base/ini.h"
-#include "platform/base/paths.h"
 #include "platform/base/registry.h"
 #include "platform/base/sysinfo.h"
 #include "platform/base/wstring.h"
@@ -19,10 +19,6 @@
 namespace {
 
 constexpr double kBytesPerGigabyte = 1024.0 * 1024.0 * 1024.0;
-
-CString ProgramFile(const char16_t* relative) {
-  return CString(platform::ProgramFolder().c_str()) + u"\\" + relative;
-}
 
 CString IniText(const CString& file, const char16_t* section, const char16_t* key,
                 const char16_t* fallback) {
@@ -90,12 +86,12 @@ JsonValueMap Settings() {
   settings[u"Best5IODiff"] = user->m_nBest5IODiff;
   settings[u"Best5VolDiff"] = user->m_nBest5VolDiff;
   settings[u"TAAppendCount"] =
-      IniNumber(ProgramFile(u"USER\\CHART\\CH_SET.ini"), u"基本參數", u"分析圖數", u"0") - 1;
-  settings[u"TAEven"] =
-      IniNumber(ProgramFile(u"USER\\CHART\\CH_PARAM_SETTING.Ini"), u"EVENT", u"show_event", u"1");
+      IniNumber(net::ProgramFile(u"USER\\CHART\\CH_SET.ini"), u"基本參數", u"分析圖數", u"0") - 1;
+  settings[u"TAEven"] = IniNumber(net::ProgramFile(u"USER\\CHART\\CH_PARAM_SETTING.Ini"), u"EVENT",
+                                  u"show_event", u"1");
   settings[u"TASelfFavorite"] = 0;
   settings[u"OrderTrigger"] =
-      IniNumber(ProgramFile(u"USER\\SET\\OrderSetup.ini"), u"STOCK", u"CLICK", u"1");
+      IniNumber(net::ProgramFile(u"USER\\SET\\OrderSetup.ini"), u"STOCK", u"CLICK", u"1");
   // The user settings do not name their three sound-alert switches yet.
   settings[u"SoundAlert"] = 0;
   return settings;
@@ -148,7 +144,8 @@ JsonValueMap CollectPCSnapshot(int time) {
   metrics[u"_os_verinfo"] = osVersion;
   metrics[u"_res"] = ScreenResolutionText(GetSystemMetrics(SM_CXSCREEN),
                                           GetSystemMetrics(SM_CYSCREEN), dpiX, dpiY);
-  metrics[u"_dpi"] = IniText(ProgramFile(u"USER\\SET\\USER_SET.Ini"), u"SYS", u"DPI_AWARE", u"");
+  metrics[u"_dpi"] =
+      IniText(net::ProgramFile(u"USER\\SET\\USER_SET.Ini"), u"SYS", u"DPI_AWARE", u"");
   metrics[u"_browser"] = DefaultBrowser();
   metrics[u"_cpu"] = cpu;
   metrics[u"_memory_total"] = Gigabytes(memory.ullTotalPhys);

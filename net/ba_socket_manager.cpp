@@ -18,6 +18,7 @@
 #include "net/frame_codec.h"
 #include "net/key_digest.h"
 #include "net/payload_cipher.h"
+#include "net/program_file.h"
 #include "platform/base/files.h"
 #include "platform/base/ini.h"
 #include "platform/base/lasterror.h"
@@ -74,10 +75,6 @@ bool IsPlainFileName(const CString& name) {
   return name.FindOneOf(u"\\/:") < 0;
 }
 
-CString ProgramFile(const char16_t* relative) {
-  return CString(platform::ProgramFolder().c_str()) + u"\\" + relative;
-}
-
 std::mutex g_processMutex;
 std::unique_ptr<CBASocketManager> g_processManager;
 
@@ -95,7 +92,7 @@ CBASocketManager::CBASocketManager(const CString& fileName, BASessionTiming timi
       ticker_(std::make_unique<Ticker>()) {
   // The name becomes part of a path: only a plain file name is taken.
   if (!IsPlainFileName(fileName)) return;
-  const CString folder = ProgramFile(u"LOG");
+  const CString folder = net::ProgramFile(u"LOG");
   CreateDirectoryW(folder.GetString(), nullptr);
   analytics_->OpenEventFile(folder + u"\\" + fileName + u".json");
 }
@@ -226,7 +223,7 @@ void CBASocketManager::SessionThread() {
 }
 
 void CBASocketManager::ReadServerAddress() {
-  const CString path = ProgramFile(u"SYS\\SET\\VRF.ini");
+  const CString path = net::ProgramFile(u"SYS\\SET\\VRF.ini");
   if (!PathFileExistsW(path.GetString())) return;
   std::vector<WCHAR> buffer(kServerValueLength + 1);
   GetPrivateProfileStringW(u"SYS", u"BehaviorAnalysis", u"", buffer.data(), kServerValueLength,

@@ -4,17 +4,13 @@
 #include <mutex>
 #include <string_view>
 
+#include "foundation/text_convert.h"
 #include "platform/base/codepage.h"
-#include "platform/base/utf.h"
 
 namespace {
 
 std::mutex g_sharedMutex;
 std::unique_ptr<CHttpClient> g_sharedClient;
-
-std::string ToUtf8(const CString& text) {
-  return platform::Utf16ToUtf8(std::u16string_view(text.GetString(), text.GetLength()));
-}
 
 CString FailureText(const char* prefix, int result) {
   CString text;
@@ -59,8 +55,8 @@ std::uint16_t PostOnShared(const std::string& url, const std::string& json, std:
 std::uint16_t CMyCurl::RequestJSON(const CString& url, const CString& json, std::string& body,
                                    CString& error) {
   CHttpClient client;
-  client.SetUrl(ToUtf8(url));
-  const bool ok = client.Post(ToUtf8(json));
+  client.SetUrl(CStringToUtf8(url));
+  const bool ok = client.Post(CStringToUtf8(json));
   return Finish(client, ok, "CMyCurl::RequestJSON", body, error);
 }
 
@@ -70,7 +66,7 @@ std::uint16_t CMyCurl::GetFile(const CString& url, std::string& body, long long&
   CHttpClient client;
   client.SetBodyLimit(CHttpClient::kMaxFileBytes);
   if (observer != nullptr) client.SetProgressObserver(observer, observerUser);
-  const std::string escaped = client.EscapeLastPathSegment(ToUtf8(url));
+  const std::string escaped = client.EscapeLastPathSegment(CStringToUtf8(url));
   client.SetUrl(escaped);
   const bool ok = client.Get(escaped, std::string(), std::string());
   if (ok) fileTime = client.FileTime();
@@ -83,7 +79,7 @@ std::uint16_t CMyCurl::PostForm(const std::string& utf8Url, const CString& formB
   CHttpClient client;
   client.SetUrl(utf8Url);
   client.AddHeader("Content-Type", "application/x-www-form-urlencoded; charset=utf-8");
-  const bool ok = client.Post(ToUtf8(formBody));
+  const bool ok = client.Post(CStringToUtf8(formBody));
   return Finish(client, ok, "CMyCurl::RequestJSON", body, error);
 }
 
@@ -94,18 +90,18 @@ std::uint16_t CMyCurl::UploadFile(const std::string& utf8Url, const CString& md5
   CHttpClient client;
   client.SetUrl(utf8Url);
   client.AddHeader("Content-Type", "multipart/form-data");
-  const std::string digest = ToUtf8(md5);
+  const std::string digest = CStringToUtf8(md5);
   client.AddFormField("MD5", digest);
   client.AddFormFile("uploadfile", utf8FilePath, std::string(), std::string());
   client.AddFormField("pl", "PC");
-  client.AddFormField("id", ToUtf8(id));
-  client.AddFormField("pn", ToUtf8(texts.pn));
-  client.AddFormField("vc", ToUtf8(texts.vc));
-  client.AddFormField("vn", ToUtf8(texts.vn));
+  client.AddFormField("id", CStringToUtf8(id));
+  client.AddFormField("pn", CStringToUtf8(texts.pn));
+  client.AddFormField("vc", CStringToUtf8(texts.vc));
+  client.AddFormField("vn", CStringToUtf8(texts.vn));
   client.AddFormField("pm", digest);
-  client.AddFormField("os", ToUtf8(texts.os));
-  client.AddFormField("im", ToUtf8(im));
-  client.AddFormField("st", ToUtf8(st));
+  client.AddFormField("os", CStringToUtf8(texts.os));
+  client.AddFormField("im", CStringToUtf8(im));
+  client.AddFormField("st", CStringToUtf8(st));
   client.AddFormField("dev", "PC");
   const bool ok = client.UploadMultipart();
   return Finish(client, ok, "CMyCurl::RequestJSON", body, error);
@@ -113,7 +109,7 @@ std::uint16_t CMyCurl::UploadFile(const std::string& utf8Url, const CString& md5
 
 std::uint16_t CMyCurl::PostJSON(const CString& url, const CString& json, std::string& body,
                                 CString& error) {
-  return PostOnShared(ToUtf8(url), ToUtf8(json), body, error);
+  return PostOnShared(CStringToUtf8(url), CStringToUtf8(json), body, error);
 }
 
 std::uint16_t CMyCurl::PostJSONUtf8(const std::string& utf8Url, const std::string& utf8Json,

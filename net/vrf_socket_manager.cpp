@@ -15,6 +15,7 @@
 #include "foundation/address_mask.h"
 #include "foundation/app_log.h"
 #include "foundation/json_text.h"
+#include "foundation/text_convert.h"
 #include "net/frame_codec.h"
 #include "net/key_digest.h"
 #include "net/log_mask.h"
@@ -29,13 +30,9 @@ namespace {
 // Socket creation is serialised across every manager of the process.
 std::mutex g_socketCreationMutex;
 
-std::string Utf8(const CString& text) {
-  return platform::Utf16ToUtf8(std::u16string_view(text.GetString(), text.GetLength()));
-}
-
 CString Wide(const std::string& text) { return CString(platform::Utf8ToUtf16(text)); }
 
-std::string JsonText(const CString& text) { return Utf8(EscapeJsonText(text)); }
+std::string JsonText(const CString& text) { return CStringToUtf8(EscapeJsonText(text)); }
 
 }  // namespace
 
@@ -375,7 +372,7 @@ bool CVRFSocketManager::SendMessage(const SVRFTCPRequestInfo& message, SVRFTCPRe
   // Every body after the key step is encrypted, whatever encoding byte the
   // message carries: a body may hold a password, and only the key step is
   // plain. The frame then says so.
-  const std::string body = Utf8(message.text);
+  const std::string body = CStringToUtf8(message.text);
   int result = net::kFrameOk;
   std::string payload;
   const std::string& key = connection->GetSessionKey();
@@ -484,7 +481,8 @@ bool CVRFSocketManager::RequestKeyWithVersion(std::uint16_t version) {
                 now.wSecond % 100u);
   int result = 0;
   std::string key;
-  result = MD5Hex(key, Utf8(pid_), Utf8(app_), Utf8(ver_), Utf8(hid_), times);
+  result = MD5Hex(key, CStringToUtf8(pid_), CStringToUtf8(app_), CStringToUtf8(ver_),
+                  CStringToUtf8(hid_), times);
   std::string answer;
   if (result == 0) {
     connection->SetSessionKey(key);

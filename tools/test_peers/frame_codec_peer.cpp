@@ -4,6 +4,8 @@
 
 #include <memory>
 
+#include "tools/test_peers/peer_support.h"
+
 namespace peers {
 
 namespace {
@@ -41,13 +43,6 @@ bool Run(const EVP_CIPHER* cipher, bool encrypt, const std::string& key, const u
   buf.resize(static_cast<std::size_t>(n + tail));
   out = std::move(buf);
   return true;
-}
-
-std::string Digest(const EVP_MD* md, const std::string& text) {
-  unsigned char d[EVP_MAX_MD_SIZE];
-  unsigned int n = 0;
-  EVP_Digest(text.data(), text.size(), d, &n, md, nullptr);
-  return std::string(reinterpret_cast<const char*>(d), n);
 }
 
 }  // namespace

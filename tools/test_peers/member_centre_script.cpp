@@ -7,16 +7,11 @@
 
 #include <cstdio>
 
+#include "tools/test_peers/peer_support.h"
+
 namespace peers {
 
 namespace {
-
-std::string Text(const rapidjson::Document& doc, const char* name) {
-  if (!doc.IsObject()) return std::string();
-  const auto it = doc.FindMember(name);
-  if (it == doc.MemberEnd() || !it->value.IsString()) return std::string();
-  return std::string(it->value.GetString(), it->value.GetStringLength());
-}
 
 rapidjson::Document Body(const PeerRecord& request) {
   rapidjson::Document doc;
@@ -35,13 +30,6 @@ PeerAction Refuse(const std::string& code, const std::string& message,
                   const std::string& extra = std::string()) {
   return PeerAction::Reply("{\"code\":\"" + code + "\",\"message\":" + Quoted(message) + extra +
                            "}");
-}
-
-std::string Digest(const EVP_MD* md, const std::string& bytes) {
-  unsigned char out[EVP_MAX_MD_SIZE];
-  unsigned int length = 0;
-  EVP_Digest(bytes.data(), bytes.size(), out, &length, md, nullptr);
-  return std::string(reinterpret_cast<char*>(out), length);
 }
 
 }  // namespace
@@ -96,17 +84,17 @@ const MemberEntry* MemberCentreScript::ByMobile(const std::string& mobile) const
 
 PeerAction MemberCentreScript::Login(const PeerRecord& request) {
   const rapidjson::Document doc = Body(request);
-  const std::string account = Text(doc, "acc");
+  const std::string account = StringMember(doc, "acc");
   for (const MemberEntry& member : members_) {
     if (member.account != account) continue;
-    if (Text(doc, "upw") != ExpectedUpw(member.passwordBytes)) break;
+    if (StringMember(doc, "upw") != ExpectedUpw(member.passwordBytes)) break;
     return PeerAction::Reply(AcceptedReply(member));
   }
   return Refuse("10002", "帳號或密碼錯誤");
 }
 
 PeerAction MemberCentreScript::SmsCode(const PeerRecord& request) {
-  const std::string mobile = Text(Body(request), "mobile");
+  const std::string mobile = StringMember(Body(request), "mobile");
   if (ByMobile(mobile) == nullptr) return Refuse("10005", "手機號碼未註冊");
   {
     std::lock_guard lock(mutex_);
@@ -118,11 +106,11 @@ PeerAction MemberCentreScript::SmsCode(const PeerRecord& request) {
 
 PeerAction MemberCentreScript::VerifySms(const PeerRecord& request) {
   const rapidjson::Document doc = Body(request);
-  const std::string uid = Text(doc, "uid");
+  const std::string uid = StringMember(doc, "uid");
   const MemberEntry* member = ByMobile(uid);
   std::lock_guard lock(mutex_);
   const auto issued = issued_.find(uid);
-  if (member == nullptr || issued == issued_.end() || issued->second != Text(doc, "otp"))
+  if (member == nullptr || issued == issued_.end() || issued->second != StringMember(doc, "otp"))
     return Refuse("10006", "驗證碼錯誤");
   issued_.erase(issued);
   return PeerAction::Reply(AcceptedReply(*member));
@@ -130,14 +118,14 @@ PeerAction MemberCentreScript::VerifySms(const PeerRecord& request) {
 
 PeerAction MemberCentreScript::MemberLogin(const PeerRecord& request) {
   const rapidjson::Document doc = Body(request);
-  const std::string type = Text(doc, "type");
+  const std::string type = StringMember(doc, "type");
   if (type == "MOB") {
-    const MemberEntry* member = ByMobile(Text(doc, "uid"));
+    const MemberEntry* member = ByMobile(StringMember(doc, "uid"));
     if (member == nullptr) return Refuse("10007", "會員不存在");
     return PeerAction::Reply(AcceptedReply(*member));
   }
-  if (type == "HW" && Text(doc, "uid") == Text(doc, "hid")) {
-    if (!options_.registeredHid.empty() && Text(doc, "hid") == options_.registeredHid &&
+  if (type == "HW" && StringMember(doc, "uid") == StringMember(doc, "hid")) {
+    if (!options_.registeredHid.empty() && StringMember(doc, "hid") == options_.registeredHid &&
         options_.deviceMember < members_.size())
       return PeerAction::Reply(AcceptedReply(members_[options_.deviceMember]));
     return Refuse("10008", "裝置需重新驗證",
@@ -148,8 +136,8 @@ PeerAction MemberCentreScript::MemberLogin(const PeerRecord& request) {
 
 PeerAction MemberCentreScript::KeyLogin(const PeerRecord& request) {
   const rapidjson::Document doc = Body(request);
-  if (Text(doc, "kid") != options_.kid || Text(doc, "ktime") != options_.ktime ||
-      Text(doc, "ak") != ExpectedAk(options_.kid, options_.ktime) ||
+  if (StringMember(doc, "kid") != options_.kid || StringMember(doc, "ktime") != options_.ktime ||
+      StringMember(doc, "ak") != ExpectedAk(options_.kid, options_.ktime) ||
       options_.deviceMember >= members_.size())
     return Refuse("10010", "金鑰驗證失敗");
   return PeerAction::Reply(AcceptedReply(members_[options_.deviceMember]));

@@ -15,6 +15,7 @@
 
 #include "tools/test_peers/frame_codec_peer.h"
 #include "tools/test_peers/peer_connection.h"
+#include "tools/test_peers/peer_support.h"
 
 namespace peers {
 
@@ -23,28 +24,6 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 constexpr std::uint32_t kLargestRequest = 1u << 20;
-
-int ListenLoopback(int* port) {
-  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  if (fd < 0) return -1;
-  sockaddr_in addr{};
-  addr.sin_family = AF_INET;
-  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t len = sizeof addr;
-  if (::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || ::listen(fd, 8) != 0 ||
-      ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len) != 0) {
-    ::close(fd);
-    return -1;
-  }
-  *port = ntohs(addr.sin_port);
-  return fd;
-}
-
-std::string Member(const rapidjson::Document& doc, const char* name) {
-  const auto it = doc.FindMember(name);
-  if (it == doc.MemberEnd() || !it->value.IsString()) return std::string();
-  return std::string(it->value.GetString(), it->value.GetStringLength());
-}
 
 bool IsDigits(const std::string& s, std::size_t n) {
   if (s.size() != n) return false;
@@ -72,7 +51,7 @@ PlatformPeer::PlatformPeer(Options options) : options_(std::move(options)) {
     }
     serverCtx_ = ctx;
   }
-  listenFd_ = ListenLoopback(&port_);
+  listenFd_ = ListenLoopback(8, &port_);
   if (listenFd_ >= 0) thread_ = std::thread([this] { Serve(); });
 }
 
@@ -253,18 +232,18 @@ void PlatformPeer::RunConnection(Conn& conn) {
       const bool json = !doc.HasParseError() && doc.IsObject();
       std::string pid, app, ver, hid, times;
       if (json) {
-        pid = Member(doc, "pid");
-        app = Member(doc, "app");
-        ver = Member(doc, "ver");
-        hid = Member(doc, "hid");
-        times = Member(doc, "times");
+        pid = StringMember(doc, "pid");
+        app = StringMember(doc, "app");
+        ver = StringMember(doc, "ver");
+        hid = StringMember(doc, "hid");
+        times = StringMember(doc, "times");
       }
       record.keyBodyOk = json && req.api == 1 &&
                          (options_.keyVersion == 0 || req.version == options_.keyVersion) &&
-                         req.sequence == 0 && req.encoding == 0 && !pid.empty() &&
-                         !app.empty() && !ver.empty() && !hid.empty() &&
-                         doc.HasMember("platform") && doc.HasMember("os") &&
-                         Member(doc, "device") == "PC" && IsDigits(times, 14);
+                         req.sequence == 0 && req.encoding == 0 && !pid.empty() && !app.empty() &&
+                         !ver.empty() && !hid.empty() && doc.HasMember("platform") &&
+                         doc.HasMember("os") && StringMember(doc, "device") == "PC" &&
+                         IsDigits(times, 14);
       if (record.keyBodyOk) conn.key = PlatformSessionKey(pid, app, ver, hid, times);
       {
         std::lock_guard lock(mutex_);

@@ -16,6 +16,7 @@
 
 #include "tools/test_peers/frame_codec_peer.h"
 #include "tools/test_peers/peer_connection.h"
+#include "tools/test_peers/peer_support.h"
 
 namespace peers {
 
@@ -27,22 +28,6 @@ constexpr std::size_t kHeaderSize = 43;
 constexpr std::uint32_t kLargestPayload = 1u << 22;
 constexpr std::uint32_t kAuthApi = 1101;
 constexpr std::uint32_t kSessionApi = 1201;
-
-int ListenLoopback(int* port) {
-  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  if (fd < 0) return -1;
-  sockaddr_in addr{};
-  addr.sin_family = AF_INET;
-  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t len = sizeof addr;
-  if (::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || ::listen(fd, 8) != 0 ||
-      ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len) != 0) {
-    ::close(fd);
-    return -1;
-  }
-  *port = ntohs(addr.sin_port);
-  return fd;
-}
 
 std::uint32_t BE32(const char* p) {
   const auto* u = reinterpret_cast<const unsigned char*>(p);
@@ -57,12 +42,6 @@ std::string Escaped(const std::string& text) {
     out.push_back(c);
   }
   return out;
-}
-
-std::string Member(const rapidjson::Value& doc, const char* name) {
-  const auto it = doc.FindMember(name);
-  if (it == doc.MemberEnd() || !it->value.IsString()) return std::string();
-  return std::string(it->value.GetString(), it->value.GetStringLength());
 }
 
 std::string RandomIv() {
@@ -104,7 +83,7 @@ TelemetryAction TelemetryAction::Refuse(const std::string& code, const std::stri
 }
 
 TelemetryPeer::TelemetryPeer(Options options) : options_(std::move(options)) {
-  listenFd_ = ListenLoopback(&port_);
+  listenFd_ = ListenLoopback(8, &port_);
   if (listenFd_ >= 0) thread_ = std::thread([this] { Serve(); });
 }
 
@@ -231,9 +210,9 @@ void TelemetryPeer::ServeConnection(int fd, int index) {
     rapidjson::Document doc;
     doc.Parse(payload.c_str(), payload.size());
     if (!doc.HasParseError() && doc.IsObject()) {
-      const std::string candidate =
-          BehaviourSessionKey(Member(doc, "mem"), Member(doc, "pid"), Member(doc, "app"),
-                              Member(doc, "vc"), Member(doc, "hid"), Member(doc, "times"));
+      const std::string candidate = BehaviourSessionKey(
+          StringMember(doc, "mem"), StringMember(doc, "pid"), StringMember(doc, "app"),
+          StringMember(doc, "vc"), StringMember(doc, "hid"), StringMember(doc, "times"));
       std::string valid;
       const auto it = doc.FindMember("valid");
       if (it != doc.MemberEnd() && it->value.IsArray()) {
@@ -254,7 +233,8 @@ void TelemetryPeer::ServeConnection(int fd, int index) {
       record.text = plain;
       rapidjson::Document doc;
       doc.Parse(plain.c_str(), plain.size());
-      if (!doc.HasParseError() && doc.IsObject()) record.sessionType = Member(doc, "session_type");
+      if (!doc.HasParseError() && doc.IsObject())
+        record.sessionType = StringMember(doc, "session_type");
     }
   }
   Record(record);
