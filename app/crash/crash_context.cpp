@@ -6,7 +6,7 @@
 
 #include "api/server_lists.h"
 #include "app/crash/crash_paths.h"
-#include "platform/base/utf.h"
+#include "foundation/text_convert.h"
 
 namespace {
 
@@ -23,10 +23,6 @@ Buffer g_buffers[2];
 std::atomic<int> g_published{-1};
 std::mutex g_publishMutex;
 CrashContext g_current;  // what was published last, under g_publishMutex
-
-std::string Utf8(const CString& text) {
-  return platform::Utf16ToUtf8(std::u16string_view(text.GetString(), text.GetLength()));
-}
 
 void PublishLocked(const CrashContext& context) {
   const int idle = g_published.load() == 0 ? 1 : 0;
@@ -95,11 +91,11 @@ bool ParseCrashContext(const void* data, std::size_t length, CrashContext& conte
 
 void RefreshCrashContext() {
   const VRF::_VRF& record = PlatformRecord();
-  const std::string loginId = Utf8(record.loginAccount);
-  const std::string hid = Utf8(record.hardwareId);
+  const std::string loginId = CStringToUtf8(record.loginAccount);
+  const std::string hid = CStringToUtf8(record.hardwareId);
   const CString reportServer = CrashReportServerFromRecord();
   SetCrashReportServer(reportServer);
-  const std::string server = Utf8(reportServer);
+  const std::string server = CStringToUtf8(reportServer);
   std::lock_guard lock(g_publishMutex);
   CrashContext context = g_current;
   context.loginId = loginId;

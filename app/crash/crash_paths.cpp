@@ -8,7 +8,7 @@
 
 namespace {
 
-std::mutex g_mutex;
+std::mutex g_pathsMutex;
 CrashPaths g_paths;
 
 }  // namespace
@@ -21,7 +21,7 @@ void InitCrashPaths() {
   paths.listFile = paths.dumpFolder + u"\\dmp.list";
   paths.reportServer = CrashReportServerFromRecord();
   SHCreateDirectoryExW(nullptr, paths.dumpFolder.GetString(), nullptr);
-  std::lock_guard lock(g_mutex);
+  std::lock_guard lock(g_pathsMutex);
   g_paths = paths;
 }
 
@@ -31,12 +31,12 @@ CString CrashReportServerFromRecord() {
 }
 
 void SetCrashReportServer(const CString& server) {
-  std::lock_guard lock(g_mutex);
+  std::lock_guard lock(g_pathsMutex);
   g_paths.reportServer = server.IsEmpty() ? CString(kBuiltInCrashReportServer) : server;
 }
 
 CrashPaths GetCrashPaths() {
-  std::lock_guard lock(g_mutex);
+  std::lock_guard lock(g_pathsMutex);
   return g_paths;
 }
 

@@ -7,15 +7,16 @@
 #include <rapidjson/document.h>
 
 #include "app/crash/crash_paths.h"
+#include "app/crash/crash_text.h"
 #include "foundation/app_log.h"
 #include "foundation/json_text.h"
 #include "foundation/md5.h"
+#include "foundation/text_convert.h"
 #include "net/my_curl.h"
 #include "platform/base/files.h"
 #include "platform/base/handles.h"
 #include "platform/base/module.h"
 #include "platform/base/debug_output.h"
-#include "platform/base/utf.h"
 #include "platform/crash/format_message.h"
 #include "platform/crash/minidump.h"
 #include "platform/user/file_mapping.h"
@@ -24,16 +25,6 @@ namespace {
 
 std::mutex g_moduleMutex;
 CString g_messageModulePath;
-
-CString Wide(const std::string& utf8) {
-  std::u16string text;
-  if (!platform::TryUtf8ToUtf16(utf8, text)) text = platform::Utf8ToUtf16(utf8);
-  return CString(text.c_str());
-}
-
-std::string Utf8(const CString& text) {
-  return platform::Utf16ToUtf8(std::u16string_view(text.GetString(), text.GetLength()));
-}
 
 // The report's exchange goes to the log; the terminal shows it only when the
 // debug switch asks for it.
@@ -44,7 +35,7 @@ void Trace(const char* format, const std::string& text) {
   }
   if (!Log_isInitialised()) return;
   CString line;
-  line.Format(Wide(format).GetString(), Wide(text).GetString());
+  line.Format(CrashWide(format).GetString(), CrashWide(text).GetString());
   line.Trim();
   if (!line.IsEmpty()) Log_writeChar((CString(u"[Crash]") + line).GetString(), u'W');
 }
@@ -109,7 +100,7 @@ void GetBufferMD5(const void* data, std::size_t length, CString& text) {
   Md5Context context;
   Md5Update(context, data, length);
   Md5Final(context);
-  text = Wide(Md5ToHex(context));
+  text = CrashWide(Md5ToHex(context));
 }
 
 CString CrashReportText(const CString& loginId, const CString& reason) {
@@ -139,11 +130,11 @@ void SendCrashException(const CrashUploadRecord& record, CString& formBody) {
                            "&vc=" + FormEncode(record.quoteVersion) + "&vn=" + FormEncode(record.tradingVersion) +
                            "&pm=" + FormEncode(record.md5) + "&os=" + FormEncode(record.os) +
                            "&st=" + FormEncode(record.report) + "&im=" + FormEncode(record.hid) + "&dev=PC";
-  formBody = Wide(form);
+  formBody = CrashWide(form);
   Trace("crash report post exception: %s\n", form);
   std::string body;
   CString error;
-  CMyCurl::PostForm(Utf8(GetCrashPaths().reportServer + u"/exception"), formBody, body, error);
+  CMyCurl::PostForm(CStringToUtf8(GetCrashPaths().reportServer + u"/exception"), formBody, body, error);
   Trace("\ncrash report exception response: %s\n", body);
 }
 
@@ -155,20 +146,20 @@ int UploadDump(const CrashUploadRecord& record) {
     Trace("crash report upload error: %s\n", std::string("the report address is not https; refused"));
     return 1;
   }
-  const std::string url = Utf8(address);
+  const std::string url = CStringToUtf8(address);
   CMyCurl::UploadTexts texts;
-  texts.os = Wide(record.os);
-  texts.unsent1 = Wide(record.processor);
-  texts.unsent2 = Wide(record.memory);
-  texts.unsent3 = Wide(record.screen);
-  texts.pn = Wide(record.programVersion);
-  texts.vc = Wide(record.quoteVersion);
-  texts.vn = Wide(record.tradingVersion);
+  texts.os = CrashWide(record.os);
+  texts.unsent1 = CrashWide(record.processor);
+  texts.unsent2 = CrashWide(record.memory);
+  texts.unsent3 = CrashWide(record.screen);
+  texts.pn = CrashWide(record.programVersion);
+  texts.vc = CrashWide(record.quoteVersion);
+  texts.vn = CrashWide(record.tradingVersion);
   std::string body;
   CString error;
-  if (CMyCurl::UploadFile(url, Wide(record.md5), record.dumpPath, Wide(record.id), Wide(record.hid),
-                          Wide(record.report), texts, body, error) != CMyCurl::kOk) {
-    Trace("crash report upload error: %s\n", Utf8(error));
+  if (CMyCurl::UploadFile(url, CrashWide(record.md5), record.dumpPath, CrashWide(record.id), CrashWide(record.hid),
+                          CrashWide(record.report), texts, body, error) != CMyCurl::kOk) {
+    Trace("crash report upload error: %s\n", CStringToUtf8(error));
     return 1;
   }
   Trace("crash report upload Ack: %s\n", body);

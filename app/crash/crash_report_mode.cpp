@@ -10,10 +10,10 @@
 #include "app/crash/crash_context.h"
 #include "app/crash/crash_paths.h"
 #include "app/crash/crash_report.h"
+#include "app/crash/crash_text.h"
 #include "app/crash/dump_list.h"
 #include "app/session/usage_record.h"
-#include "foundation/app_log.h"
-#include "platform/base/utf.h"
+#include "foundation/text_convert.h"
 #include "platform/crash/minidump.h"
 
 namespace {
@@ -21,15 +21,10 @@ namespace {
 std::mutex g_presenterMutex;
 CrashFeedbackPresenter g_presenter;
 
-CString Wide(const std::string& utf8) { return CString(platform::Utf8ToUtf16(utf8).c_str()); }
-std::string Utf8(const CString& text) {
-  return platform::Utf16ToUtf8(std::u16string_view(text.GetString(), text.GetLength()));
-}
-
 void Note(const std::string& text) {
   std::printf("%s\n", text.c_str());
   std::fflush(stdout);
-  if (Log_isInitialised()) Log_writeChar((CString(u"[Crash]") + Wide(text)).GetString(), u'W');
+  LogCrashLine(CrashWide(text), u'W');
 }
 
 // "YYYYMMDD_hhmmss.dmp", as the filter names dumps.
@@ -68,7 +63,7 @@ int RunCrashReportMode(const std::string& dumpName) {
     return 1;
   }
   InitCrashPaths();
-  const CString name = Wide(dumpName);
+  const CString name = CrashWide(dumpName);
   const CString dumpPath = GetCrashPaths().dumpFolder + u"\\" + name;
   const std::string linuxPath = CrashLinuxPath(dumpPath);
   std::ifstream in(linuxPath, std::ios::binary);
@@ -85,21 +80,21 @@ int RunCrashReportMode(const std::string& dumpName) {
       platform::crash::ReadDumpStream(bytes.data(), bytes.size(), kCrashContextStream, &stream, &size) &&
       ParseCrashContext(stream, size, context);
   if (!haveContext) Note("crash report: the dump carries no crash context; the next start sends it");
-  SetCrashReportServer(Wide(context.reportServer));
+  SetCrashReportServer(CrashWide(context.reportServer));
 
   CString reason;
   ReadCrashReasonOfFile(dumpPath, reason);
   CString md5;
   GetBufferMD5(bytes.data(), bytes.size(), md5);
-  std::printf("MD5: %s\n", Utf8(md5).c_str());
+  std::printf("MD5: %s\n", CStringToUtf8(md5).c_str());
   std::fflush(stdout);
 
   CrashUploadRecord record;
-  record.md5 = Utf8(md5);
+  record.md5 = CStringToUtf8(md5);
   record.dumpPath = linuxPath;
   record.hid = context.hid;
   record.loginId = context.loginId;
-  record.report = Utf8(CrashReportText(Wide(context.loginId), reason));
+  record.report = CStringToUtf8(CrashReportText(CrashWide(context.loginId), reason));
   record.os = context.info.windows;
   record.processor = context.info.processor;
   record.memory = context.info.memory;
@@ -111,7 +106,7 @@ int RunCrashReportMode(const std::string& dumpName) {
   // The entry is saved before anything is sent, so a report cut short
   // still leaves it for the next start's sender.
   LoadDumpList();
-  AddDumpRecord(Wide(dumpName.substr(0, 8)), record, name);
+  AddDumpRecord(CrashWide(dumpName.substr(0, 8)), record, name);
   SaveDumpList();
 
   // Without the crashed process's context the server is not known here;

@@ -16,11 +16,12 @@
 
 #include "app/crash/crash_paths.h"
 #include "app/crash/crash_report.h"
+#include "app/crash/crash_text.h"
 #include "foundation/aes256.h"
-#include "foundation/app_log.h"
 #include "foundation/file_replace.h"
 #include "foundation/json_text.h"
 #include "foundation/program_keys.h"
+#include "foundation/text_convert.h"
 #include "platform/base/utf.h"
 
 namespace {
@@ -33,24 +34,16 @@ struct Step {
   std::string value;  // kAdd: the member's value as JSON text
 };
 
-std::mutex g_mutex;  // guards the document and the steps
+std::mutex g_listMutex;  // guards the document and the steps
 rapidjson::Document g_document;
 std::vector<Step> g_steps;
 bool g_loaded = false;
-
-std::string Utf8(const CString& text) {
-  return platform::Utf16ToUtf8(std::u16string_view(text.GetString(), text.GetLength()));
-}
-
-void LogLine(const CString& text) {
-  if (Log_isInitialised()) Log_writeChar((CString(u"[Crash]") + text).GetString(), u'E');
-}
 
 bool LoadKey(AesContext& context, std::uint8_t iv[16]) {
   foundation::StringCipherKey key{};
   foundation::TableKey vector{};
   if (!foundation::GetDumpListKey(key, vector)) {
-    LogLine(u"dump list key missing in Keys.ini");
+    LogCrashLine(u"dump list key missing in Keys.ini", u'E');
     return false;
   }
   AesSetKey(context, key.data());
@@ -71,7 +64,7 @@ void ReadListFile(const std::string& path, rapidjson::Document& document) {
   if (bytes.empty()) return;
   std::vector<std::uint8_t> plain;
   if (!DecryptDumpList(reinterpret_cast<const std::uint8_t*>(bytes.data()), plain, bytes.size())) {
-    LogLine(u"dmp.list ignored: its length is not a multiple of 16");
+    LogCrashLine(u"dmp.list ignored: its length is not a multiple of 16", u'E');
     return;
   }
   std::size_t end = 0;
@@ -79,7 +72,7 @@ void ReadListFile(const std::string& path, rapidjson::Document& document) {
   rapidjson::Document parsed;
   ParseJsonText(parsed, std::string_view(reinterpret_cast<const char*>(plain.data()), end));
   if (parsed.HasParseError() || !parsed.IsObject()) {
-    LogLine(u"dmp.list ignored: not a JSON object");
+    LogCrashLine(u"dmp.list ignored: not a JSON object", u'E');
     return;
   }
   document.Swap(parsed);
@@ -112,7 +105,7 @@ void ApplyStep(rapidjson::Document& document, const Step& step) {
   }
 }
 
-// Called with g_mutex held.
+// Called with g_listMutex held.
 void Record(Step step) {
   if (!g_loaded) {
     g_document.SetObject();
@@ -194,14 +187,14 @@ void LoadDumpList() {
     ListLock lock(path);
     ReadListFile(path, document);
   }
-  std::lock_guard guard(g_mutex);
+  std::lock_guard guard(g_listMutex);
   g_document.Swap(document);
   g_steps.clear();
   g_loaded = true;
 }
 
 void ClearDumpList() {
-  std::lock_guard guard(g_mutex);
+  std::lock_guard guard(g_listMutex);
   g_document.SetObject();
   g_steps.clear();
   g_loaded = true;
@@ -209,10 +202,10 @@ void ClearDumpList() {
 
 bool SaveDumpList() {
   const std::string path = CrashLinuxPath(GetCrashPaths().listFile);
-  std::lock_guard guard(g_mutex);
+  std::lock_guard guard(g_listMutex);
   ListLock lock(path);
   if (!lock.held()) {
-    LogLine(u"dmp.list not saved: its lock file cannot be opened");
+    LogCrashLine(u"dmp.list not saved: its lock file cannot be opened", u'E');
     return false;
   }
   rapidjson::Document merged;
@@ -230,7 +223,7 @@ bool SaveDumpList() {
       foundation::ReplaceFileResult::kOk) {
     CString line;
     line.Format(u"dmp.list not saved (errno %d)", error);
-    LogLine(line);
+    LogCrashLine(line, u'E');
     return false;
   }
   g_document.Swap(merged);
@@ -248,7 +241,7 @@ void AddDumpRecord(const CString& date, const CrashUploadRecord& record, const C
     entry.AddMember(rapidjson::StringRef(key), rapidjson::Value(text.c_str(), static_cast<rapidjson::SizeType>(text.size()), alloc), alloc);
   };
   entry.AddMember("state", false, alloc);
-  add("date", Utf8(date));
+  add("date", CStringToUtf8(date));
   add("code", record.md5);
   add("loginid", record.loginId);
   add("os", record.os);
@@ -257,24 +250,24 @@ void AddDumpRecord(const CString& date, const CrashUploadRecord& record, const C
   add("quote", record.quoteVersion);
   add("koplex", record.tradingVersion);
   value.PushBack(entry, alloc);
-  std::lock_guard guard(g_mutex);
-  Record(Step{StepKind::kAdd, Utf8(dumpName), CompactText(value)});
+  std::lock_guard guard(g_listMutex);
+  Record(Step{StepKind::kAdd, CStringToUtf8(dumpName), CompactText(value)});
 }
 
 void MarkDumpSent(const CString& dumpName) {
-  std::lock_guard guard(g_mutex);
-  Record(Step{StepKind::kMarkSent, Utf8(dumpName), std::string()});
+  std::lock_guard guard(g_listMutex);
+  Record(Step{StepKind::kMarkSent, CStringToUtf8(dumpName), std::string()});
 }
 
 void RemoveDumpRecord(const CString& dumpName) {
-  std::lock_guard guard(g_mutex);
-  Record(Step{StepKind::kRemove, Utf8(dumpName), std::string()});
+  std::lock_guard guard(g_listMutex);
+  Record(Step{StepKind::kRemove, CStringToUtf8(dumpName), std::string()});
 }
 
 void DeleteDump(const CString& dumpName) {
   RemoveDumpRecord(dumpName);
   if (!IsPlainDumpName(dumpName)) {
-    LogLine(CString(u"dump not deleted, not a plain file name: ") + dumpName);
+    LogCrashLine(CString(u"dump not deleted, not a plain file name: ") + dumpName, u'E');
     return;
   }
   const std::string path = CrashLinuxPath(GetCrashPaths().dumpFolder + u"\\" + dumpName);
@@ -283,15 +276,17 @@ void DeleteDump(const CString& dumpName) {
 
 std::vector<DumpListEntry> DumpListEntries() {
   std::vector<DumpListEntry> entries;
-  std::lock_guard guard(g_mutex);
+  std::lock_guard guard(g_listMutex);
   if (!g_document.IsObject()) return entries;
-  for (const auto& member : g_document.GetObject()) {
+  // Member iterators rather than GetObject(): the platform's GDI header
+  // maps that name to GetObjectW, as Windows does.
+  for (auto member = g_document.MemberBegin(); member != g_document.MemberEnd(); ++member) {
     DumpListEntry entry;
     std::u16string name;
-    if (!platform::TryUtf8ToUtf16(std::string(member.name.GetString(), member.name.GetStringLength()), name))
+    if (!platform::TryUtf8ToUtf16(std::string(member->name.GetString(), member->name.GetStringLength()), name))
       name.assign(1, u'?');
     entry.name = CString(name.c_str());
-    const rapidjson::Value& value = member.value;
+    const rapidjson::Value& value = member->value;
     if (value.IsArray() && !value.Empty() && value[0].IsObject()) {
       entry.isArray = true;
       const rapidjson::Value& e = value[0];

@@ -17,8 +17,9 @@
 #include "app/crash/crash_paths.h"
 #include "app/crash/crash_report.h"
 #include "app/crash/crash_testing.h"
+#include "app/crash/crash_text.h"
 #include "app/crash/dump_list.h"
-#include "foundation/app_log.h"
+#include "foundation/text_convert.h"
 #include "platform/base/threads.h"
 #include "platform/base/debug_output.h"
 #include "platform/base/utf.h"
@@ -31,15 +32,6 @@ constexpr int kDaysKept = 3;
 std::mutex g_todayMutex;
 std::optional<DumpDay> g_todayForTests;
 
-std::string Utf8(const CString& text) {
-  return platform::Utf16ToUtf8(std::u16string_view(text.GetString(), text.GetLength()));
-}
-CString Wide(const std::string& utf8) { return CString(platform::Utf8ToUtf16(utf8).c_str()); }
-
-void LogLine(const CString& text) {
-  if (Log_isInitialised()) Log_writeChar((CString(u"[Crash]") + text).GetString(), u'W');
-}
-
 // The sender's progress goes to the log; the terminal shows it only when the
 // debug switch asks for it.
 void Trace(const std::string& text) {
@@ -50,7 +42,7 @@ void Trace(const std::string& text) {
   std::string line = text;
   while (!line.empty() && (line.front() == '\n' || line.back() == '\n'))
     line.erase(line.front() == '\n' ? line.begin() : line.end() - 1);
-  if (!line.empty()) LogLine(Wide(line));
+  if (!line.empty()) LogCrashLine(CrashWide(line), u'W');
 }
 
 DumpDay Today() {
@@ -127,14 +119,14 @@ bool SendUnsent(const DumpListEntry& entry) {
   CString md5;
   GetBufferMD5(bytes.data(), bytes.size(), md5);
   CString reason;
-  if (!EqualNoCase(Utf8(md5), entry.code) || !ReadCrashReasonOfFile(path, reason)) return false;
+  if (!EqualNoCase(CStringToUtf8(md5), entry.code) || !ReadCrashReasonOfFile(path, reason)) return false;
 
   CrashUploadRecord record;
   record.md5 = entry.code;
   record.dumpPath = CrashLinuxPath(path);
   record.hid = entry.mac;
   record.loginId = entry.loginid;
-  record.report = Utf8(CrashReportText(Wide(entry.loginid), reason));
+  record.report = CStringToUtf8(CrashReportText(CrashWide(entry.loginid), reason));
   record.os = entry.os;
   record.programVersion = entry.tq;
   record.quoteVersion = entry.quote;
@@ -178,7 +170,7 @@ bool CleanDumps(const DumpDay& cutOff) {
   ::closedir(dir);
 
   for (const CString& name : old) {
-    Trace("Delete dmp: " + Utf8(name) + "\n");
+    Trace("Delete dmp: " + CStringToUtf8(name) + "\n");
     DeleteDump(name);
   }
   bool deleted = !old.empty();
@@ -217,7 +209,7 @@ int CheckDmpList(const CrashSystemInfo& info) {
     }
     DumpDay day;
     if (!ParseListDate(entry.date, day)) {
-      LogLine(CString(u"dmp.list entry with an unreadable date removed: ") + entry.name);
+      LogCrashLine(CString(u"dmp.list entry with an unreadable date removed: ") + entry.name, u'W');
       expired.push_back(entry.name);
     } else if (day < cutOff) {
       expired.push_back(entry.name);

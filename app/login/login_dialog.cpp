@@ -7,15 +7,15 @@
 
 namespace {
 
-LoginLinks& Links() {
+LoginLinks& StoredLoginLinks() {
   static auto* links = new LoginLinks;
   return *links;
 }
 
 }  // namespace
 
-void SetLoginLinks(LoginLinks links) { Links() = std::move(links); }
-const LoginLinks& GetLoginLinks() { return Links(); }
+void SetLoginLinks(LoginLinks links) { StoredLoginLinks() = std::move(links); }
+const LoginLinks& GetLoginLinks() { return StoredLoginLinks(); }
 
 CDuiDialogLogin::CDuiDialogLogin(UINT templateId, CWnd* parent, BOOL activate)
     : CDlgBase(templateId, parent, activate) {}

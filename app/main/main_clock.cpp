@@ -21,7 +21,7 @@ std::function<std::int64_t()>& NowSource() {
   return now;
 }
 
-std::int64_t Now() {
+std::int64_t NowSeconds() {
   if (NowSource()) return NowSource()();
   return static_cast<std::int64_t>(std::time(nullptr));
 }
@@ -78,7 +78,7 @@ ClearTimeSetting LoadClearTime() {
   const CString path = HomeFilePath(u"SYS\\SET\\SystemSetting.ini");
   const int raw = static_cast<int>(GetPrivateProfileIntW(u"MOSA", u"ClearTime", 820, path));
   const int randomCt = static_cast<int>(GetPrivateProfileIntW(u"MOSA", u"Random_CT", 180, path));
-  std::mt19937 generator(static_cast<unsigned>(Now()));
+  std::mt19937 generator(static_cast<unsigned>(NowSeconds()));
   const ClearTimeSetting setting = ComputeClearTime(raw, randomCt, generator());
   CString line;
   line.Format(u"參數ClearTime:%d Random_CT:%d", raw, setting.randomSpread);
@@ -138,7 +138,7 @@ bool ApplyServerTimeText(const CString& text) {
 std::int64_t CurrentServerTime() {
   MainProcessState& state = MainState();
   std::lock_guard server(state.serverTimeLock);
-  return state.serverTimeKnown ? state.serverTime : Now();
+  return state.serverTimeKnown ? state.serverTime : NowSeconds();
 }
 
 bool MainWindowTimeForAnalytics(std::int64_t& seconds) {

@@ -10,7 +10,7 @@
 
 namespace {
 
-MainWindowLinks& Links() {
+MainWindowLinks& StoredMainWindowLinks() {
   static MainWindowLinks links;
   return links;
 }
@@ -30,11 +30,11 @@ void MainLog(const CString& text, WCHAR level, bool flag) {
   Log_writeChar(text.GetString(), level);
 }
 
-void SetMainWindowLinks(MainWindowLinks links) { Links() = std::move(links); }
-const MainWindowLinks& GetMainWindowLinks() { return Links(); }
+void SetMainWindowLinks(MainWindowLinks links) { StoredMainWindowLinks() = std::move(links); }
+const MainWindowLinks& GetMainWindowLinks() { return StoredMainWindowLinks(); }
 
 CWnd* AppMainWindow() {
-  if (Links().appMainWindow) return Links().appMainWindow();
+  if (StoredMainWindowLinks().appMainWindow) return StoredMainWindowLinks().appMainWindow();
   return AfxGetMainWnd();
 }
 
@@ -45,12 +45,12 @@ HWND AppMainWindowHandle() {
 
 checkconnect::_checkConnect& MainConnectionRecord() {
   static checkconnect::_checkConnect own;
-  return Links().connectionRecord ? *Links().connectionRecord : own;
+  return StoredMainWindowLinks().connectionRecord ? *StoredMainWindowLinks().connectionRecord : own;
 }
 
 void PassMainConnectionRecord() {
-  if (Links().passConnectionState) {
-    Links().passConnectionState();
+  if (StoredMainWindowLinks().passConnectionState) {
+    StoredMainWindowLinks().passConnectionState();
     return;
   }
   if (const QuoteModuleExports* quote = GetModuleHost().Quote(); quote && quote->SetVRFInfo)

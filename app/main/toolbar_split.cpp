@@ -12,13 +12,13 @@
 #include "dui/advanced/dui_layout.h"
 #include "dui/controls/dui_panel.h"
 #include "dui/core/control_base_font.h"
+#include "dui/core/control_message.h"
 #include "dui/core/dlg_base.h"
 #include "dui/core/dui_message_box.h"
 #include "dui/core/dui_system.h"
 
 namespace {
 
-constexpr UINT kClick = 2;
 constexpr int kCustomPages = 5;
 constexpr UINT kShowValue = 999;
 
@@ -128,7 +128,7 @@ void CToolbarSplit::ShowCustomButton() {
 LRESULT CToolbarSplit::OnDuiMessage(UINT uID, const CString& strName, UINT uMsg, WPARAM wParam, LPARAM lParam) {
   if (const LRESULT handled = CDuiHandler::OnDuiMessage(uID, strName, uMsg, wParam, lParam)) return handled;
   LogHandlerMessage(this, u"CToolbarSplit", uID, strName, uMsg, wParam, lParam);
-  if (uMsg != kClick) return 0;
+  if (uMsg != CTRL_MSG_BUTTON_UP) return 0;
   if (strName == u"toolbar.split.01") {
     CString page = u"layout_split_01";
     if (PlatformRecord().platformId == u"DAZ" && (GetSplitFilePath(page) || GetSplitFilePath(u"layout_split_01_trade")))

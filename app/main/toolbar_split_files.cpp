@@ -33,7 +33,8 @@ CString UserFolder() {
   return folder;
 }
 
-bool FileExists(const CString& path) { return GetFileAttributesW(path.GetString()) != INVALID_FILE_ATTRIBUTES; }
+// A file or folder is there (its attributes can be read).
+bool PathHasAttributes(const CString& path) { return GetFileAttributesW(path.GetString()) != INVALID_FILE_ATTRIBUTES; }
 
 }  // namespace
 
@@ -57,7 +58,7 @@ CString SplitUserFilePath(const CString& suffix) {
   const CString newPath = folder + u"W" + platformId + userId.Right(5) + suffix;
   const CString oldPath = folder + userId + suffix;
   if (!IsRenameFileOn() && platformId == u"VRK") return oldPath;
-  if (FileExists(oldPath)) {
+  if (PathHasAttributes(oldPath)) {
     CopyFileW(oldPath.GetString(), newPath.GetString(), TRUE);
     DeleteFileW(oldPath.GetString());
   }
@@ -67,7 +68,7 @@ CString SplitUserFilePath(const CString& suffix) {
 bool IsReadableJsonFile(const CString& path, const char* needMember) {
   if (path.IsEmpty()) return false;
   rapidjson::Document doc;
-  if (!FileExists(path)) {
+  if (!PathHasAttributes(path)) {
     OutputDebugStringW(u"open file error!\n");
     return false;
   }
@@ -94,7 +95,7 @@ bool LoadToolbarSplitName(CString& name) {
   const CString path = SplitUserFilePath(u"_toolbar_split.json");
   if (path.IsEmpty()) return false;
   rapidjson::Document doc;
-  if (!FileExists(path)) {
+  if (!PathHasAttributes(path)) {
     OutputDebugStringW(u"open file error!\n");
     return false;
   }

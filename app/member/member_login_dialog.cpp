@@ -16,8 +16,8 @@
 
 namespace {
 
-constexpr const char16_t* kCaption = u"訊息通知";
-constexpr const char16_t* kCodeSentHint = u"驗證碼已發送，若未收到\r\n請點選[取得驗證碼]重新接收";
+constexpr const char16_t* kMemberLoginCaption = u"訊息通知";
+constexpr const char16_t* kMemberCodeSentHint = u"驗證碼已發送，若未收到\r\n請點選[取得驗證碼]重新接收";
 
 void FreePayload(UINT msg, WPARAM payload) {
   if (payload == 0) return;
@@ -115,7 +115,7 @@ LRESULT CMemberCenterLoginDlg::DefWindowProc(UINT msg, WPARAM wParam, LPARAM lPa
   switch (msg) {
     case kMsgMemberFailed: {
       std::unique_ptr<CString> text(reinterpret_cast<CString*>(wParam));
-      DuiMessageBox(this, text ? *text : CString(), kCaption, 16);
+      DuiMessageBox(this, text ? *text : CString(), kMemberLoginCaption, 16);
       return 1;
     }
     case kMsgMemberCodeSent:
@@ -150,7 +150,7 @@ CString CDuiHandlerMemberLogin::EditText(const char16_t* name) {
 }
 
 int CDuiHandlerMemberLogin::Box(const CString& text, UINT type) {
-  return DuiMessageBox(m_pDialog.Get(), text, kCaption, type);
+  return DuiMessageBox(m_pDialog.Get(), text, kMemberLoginCaption, type);
 }
 
 void CDuiHandlerMemberLogin::OnInit() {
@@ -239,7 +239,7 @@ void CDuiHandlerMemberLogin::OnCodeSent() {
     m_bCodeRequestAllowed = 1;
     if (dialog) {
       if (auto* count = dynamic_cast<CControlBaseFont*>(dialog->GetControl(u"Login.text.count")))
-        count->SetTitle(kCodeSentHint);
+        count->SetTitle(kMemberCodeSentHint);
     }
     return;
   }
@@ -265,7 +265,7 @@ void CDuiHandlerMemberLogin::OnTimer(UINT uTimerID, const CString& strTimerName)
     edit->SetAttribute(u"small-image", u"skin:IDB_LOGIN_GETSMSPWD", FALSE);
     edit->UpdateControl(TRUE);
   }
-  if (count) count->SetTitle(kCodeSentHint);
+  if (count) count->SetTitle(kMemberCodeSentHint);
 }
 
 void CDuiHandlerMemberLogin::SaveMemberLogin(const CString& account, const CString& secret) {

@@ -7,17 +7,11 @@
 #include "api/server_lists.h"
 #include "api/update_note.h"
 #include "app/update/patch_names.h"
-#include "foundation/switch_set.h"
 #include "net/update_http.h"
 #include "platform/base/paths.h"
 #include "platform/base/stdio_files.h"
 
 namespace {
-
-bool HttpMode() {
-  const SwitchSet* switches = api::RequestSwitches();
-  return switches != nullptr && IsSwitchOn(*switches, u"http");
-}
 
 CString ProgramFolder() { return CString(platform::ProgramFolder().c_str()); }
 
@@ -50,7 +44,7 @@ bool FetchFileList() {
   VRF::PatchFileList& list = GetPatchFileList();
   list.list.RemoveAll();
   CString code;
-  if (HttpMode()) return HTTPGetFileList(code) == 1;
+  if (api::HttpRequestMode()) return HTTPGetFileList(code) == 1;
   CString errorText;
   return TCPGetFileList(code, errorText) == kStageDone;
 }

@@ -10,7 +10,6 @@
 #include "api/update_note.h"
 #include "app/update/patch_names.h"
 #include "foundation/app_log.h"
-#include "foundation/switch_set.h"
 #include "net/update_http.h"
 #include "platform/base/paths.h"
 #include "platform/base/systime.h"
@@ -33,11 +32,6 @@ void WriteLog(const CString& text, WCHAR letter) {
   } else if (Log_isInitialised()) {
     Log_writeChar(text.GetString(), letter == u'M' ? u'I' : letter);
   }
-}
-
-bool HttpMode() {
-  const SwitchSet* switches = api::RequestSwitches();
-  return switches != nullptr && IsSwitchOn(*switches, u"http");
 }
 
 CString TimeStamp() {
@@ -99,7 +93,7 @@ void ReloadProducts(std::unique_ptr<ProductReloadCallback> done) {
   GetAATreeList().list.RemoveAll();
   const ProductReloadHost host = Host();
   const HWND window = host.mainWindow ? host.mainWindow() : nullptr;
-  if (!HttpMode()) {
+  if (!api::HttpRequestMode()) {
     if (window != nullptr && IsWindow(window)) {
       ProductReloadCallback* carried = done.release();
       if (!PostMessageW(window, kMsgReloadProductTreesByTcp, 0, reinterpret_cast<LPARAM>(carried))) {

@@ -17,7 +17,7 @@
 
 namespace {
 
-SessionShutdownLinks& Links() {
+SessionShutdownLinks& StoredShutdownLinks() {
   static auto* links = new SessionShutdownLinks;
   return *links;
 }
@@ -33,12 +33,12 @@ void EndManager(CVRFSocketManager* (*get)(), void (*set)(CVRFSocketManager*)) {
 
 }  // namespace
 
-void SetSessionShutdownLinks(SessionShutdownLinks links) { Links() = std::move(links); }
-const SessionShutdownLinks& GetSessionShutdownLinks() { return Links(); }
+void SetSessionShutdownLinks(SessionShutdownLinks links) { StoredShutdownLinks() = std::move(links); }
+const SessionShutdownLinks& GetSessionShutdownLinks() { return StoredShutdownLinks(); }
 
 void CALLBACK FinishSession(UINT, UINT, DWORD_PTR user, DWORD_PTR, DWORD_PTR) {
   RecordEndTime();
-  if (const auto& finish = Links().finishPendingUpdates) finish();
+  if (const auto& finish = StoredShutdownLinks().finishPendingUpdates) finish();
   StopBehaviorAnalysis();
   KillUsageTimers();
   EndManager(&GetKESTOTcpManager, &SetKESTOTcpManager);
@@ -50,7 +50,7 @@ void CALLBACK FinishSession(UINT, UINT, DWORD_PTR user, DWORD_PTR, DWORD_PTR) {
 }
 
 void ReleaseSessionObjects() {
-  const SessionShutdownLinks& links = Links();
+  const SessionShutdownLinks& links = StoredShutdownLinks();
   if (HANDLE* thread = links.crashListThread; thread && *thread) {
     DWORD code = 0;
     if (WaitForSingleObject(*thread, 0) != WAIT_OBJECT_0 && GetExitCodeThread(*thread, &code) &&

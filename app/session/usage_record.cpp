@@ -9,7 +9,6 @@
 #include "api/usage_time.h"
 #include "app/session/usage_testing.h"
 #include "foundation/app_log.h"
-#include "foundation/switch_set.h"
 
 namespace {
 
@@ -33,7 +32,7 @@ int g_retryCount = 0;
 // start one while the first still runs).
 std::vector<UINT> g_reportTimers;
 
-SYSTEMTIME Now() {
+SYSTEMTIME LocalTimeNow() {
   if (SYSTEMTIME (*clock)() = g_clock.load()) return clock();
   SYSTEMTIME now{};
   GetLocalTime(&now);
@@ -47,13 +46,8 @@ CString Stamp(const SYSTEMTIME& t, bool crashForm) {
   return text;
 }
 
-bool SendByHttp() {
-  const SwitchSet* switches = api::RequestSwitches();
-  return switches && IsSwitchOn(*switches, u"http");
-}
-
 bool Send(const CString& login, const CString& end, const CString& kept) {
-  return (SendByHttp() ? HTTPSendUseTimeLog(login, end, kept) : TCPSendUseTimeLog(login, end, kept)) != 0;
+  return (api::HttpRequestMode() ? HTTPSendUseTimeLog(login, end, kept) : TCPSendUseTimeLog(login, end, kept)) != 0;
 }
 
 void LogLine(const char16_t* text) {
@@ -95,7 +89,7 @@ void PostUseTimeLog() {
   }
   if (failed) StartRetryTimer();
 
-  const SYSTEMTIME now = Now();
+  const SYSTEMTIME now = LocalTimeNow();
   if (now.wHour == 14 || (now.wHour == 13 && now.wMinute > 30)) return;
   if (periodWaits) {
     LogLine(u"Usage record: an unreported period waits; no new period opens");
@@ -126,7 +120,7 @@ void StartUsageReport() {
 
 void CALLBACK RecordLoginTime(UINT, UINT, DWORD_PTR, DWORD_PTR, DWORD_PTR) {
   const CString login = ReadUseTimeNote(kLoginTime);
-  const SYSTEMTIME now = Now();
+  const SYSTEMTIME now = LocalTimeNow();
   if (now.wMinute != 0) return;
   const CString stamp = Stamp(now, false);
   WriteUseTimeNote(stamp, kEndTime);
@@ -199,7 +193,7 @@ void KillUsageTimers() {
 }
 
 void RecordEndTime() {
-  const CString stamp = Stamp(Now(), false);
+  const CString stamp = Stamp(LocalTimeNow(), false);
   const CString login = ReadUseTimeNote(kLoginTime);
   if (login.IsEmpty()) return;
   if (Send(login, stamp, CString())) {
@@ -211,7 +205,7 @@ void RecordEndTime() {
 }
 
 void CALLBACK RecordEndTimeOnCrash(UINT, UINT, DWORD_PTR, DWORD_PTR, DWORD_PTR) {
-  const CString stamp = Stamp(Now(), true);
+  const CString stamp = Stamp(LocalTimeNow(), true);
   const CString login = ReadUseTimeNote(kLoginTime);
   if (!login.IsEmpty() && TCPSendUseTimeLog(login, stamp, CString()) != 0) return;
   WriteUseTimeNote(stamp, kEndTime);

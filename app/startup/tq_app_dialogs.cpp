@@ -21,6 +21,7 @@
 #include "app/update/patch_dialog.h"
 #include "dui/controls/dui_panel.h"
 #include "dui/core/control_base.h"
+#include "dui/core/control_message.h"
 #include "foundation/app_log.h"
 #include "net/ba_session_texts.h"
 #include "net/ba_socket_manager.h"
@@ -31,7 +32,6 @@ namespace {
 constexpr const char16_t* kMainTimers[] = {u"WM_TIMER_SEC", u"WM_TIMER_GET_LAST_NEWS", u"WM_TIMER_CHECK_TIME",
                                            u"WM_TIMER_RESEND_USE_TIME"};
 constexpr const char16_t* kDefaultSplitPage = u"toolbar.split.01";
-constexpr UINT kClick = 2;
 
 CDlgBase* DialogOf(IDuiSystemDialog* dialog) { return dialog ? dialog->GetSystemDlgBase() : nullptr; }
 
@@ -210,14 +210,14 @@ void CTQApp::InitToolbarSplit() {
   if (!LoadToolbarSplitName(page) || !IsSplitPageButton(page)) page = kDefaultSplitPage;
   switch (m_nDialogMode) {
     case 0:
-      if (CControlBase* control = FindDialogControl(dialog, page)) control->SendMessage(kClick, 0, 0);
+      if (CControlBase* control = FindDialogControl(dialog, page)) control->SendMessage(CTRL_MSG_BUTTON_UP, 0, 0);
       break;
     case 1:
       if (CControlBase* button = FindDialogControl(dialog, u"dlg.split.btn")) {
         button->SetAttribute(u"skin", CString(u"IDB_PC_NAVI_ICON_STYLE") + page.Right(2), FALSE);
         button->UpdateControl(TRUE);
       }
-      PassSplitCommand(FindDialogControl(dialog, u"layout_full"), 0, page, kClick, 0, 0);
+      PassSplitCommand(FindDialogControl(dialog, u"layout_full"), 0, page, CTRL_MSG_BUTTON_UP, 0, 0);
       break;
     case 2:
       if (auto* lite = dynamic_cast<CDuiPanel*>(dialog->GetControl(u"layout_lite")))

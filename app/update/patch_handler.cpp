@@ -7,7 +7,6 @@
 #include "dui/core/control_base_font.h"
 #include "dui/core/dlg_base.h"
 #include "dui/core/dui_message_box.h"
-#include "foundation/switch_set.h"
 
 namespace {
 
@@ -33,8 +32,7 @@ void CDuiHandlerPatch::OnInit() {
   AddNote(u"開始更新");
   InitLocalEnvironment();
   AddNote(u"檔案更新伺服器 連線中.....");
-  const SwitchSet* switches = api::RequestSwitches();
-  httpMode_ = switches != nullptr && IsSwitchOn(*switches, u"http");
+  httpMode_ = api::HttpRequestMode();
   stage_ = httpMode_ ? 4 : 1;
   StartStageTimer();
   request_.Reset();
