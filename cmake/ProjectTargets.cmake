@@ -37,14 +37,16 @@ endfunction()
 # A library's files are compiled in batches, each batch one compiler run
 # over one generated file that includes them (a unity build): the files
 # share most of their headers and the inline code those headers expand to,
-# which was three quarters of the libraries' compile time when each file had
-# a run of its own. The price is that names a file keeps to itself
-# (anonymous namespaces, statics, file-scope using-directives) meet the
-# other files of its batch, so they must be distinct within a library;
-# PROJECT_UNITY_BATCH_SIZE=0 puts a whole library in one batch, which shows
-# every such clash at once.
-option(PROJECT_UNITY_BUILD "Compile each library's files in batches" OFF)
-set(PROJECT_UNITY_BATCH_SIZE 8 CACHE STRING "Files per batch of a library (0: the whole library)")
+# so the program and its libraries build in less than half the compile time
+# they took with a compiler run per file. The price is that names a file
+# keeps to itself (anonymous namespaces, statics, file-scope
+# using-directives) meet the other files of its batch, so they must be
+# distinct within a library; PROJECT_UNITY_BATCH_SIZE=0 puts a whole library
+# in one batch, which shows every such clash at once. PROJECT_UNITY_BUILD=OFF
+# compiles each file on its own, which is quicker when one file is edited
+# over and over.
+option(PROJECT_UNITY_BUILD "Compile each library's files in batches" ON)
+set(PROJECT_UNITY_BATCH_SIZE 16 CACHE STRING "Files per batch of a library (0: the whole library)")
 
 # project_library(<name> <SHARED|STATIC> [DEPS libs...])
 # Sources: every .cpp below the current folder.
