@@ -79,10 +79,14 @@ TEST_F(ClientWalkTest, NewUserSignsInToTheMainWindowAndLeaves) {
   ASSERT_TRUE(client->started());
 
   auto window = [&](const std::string& title) { return x.FindWindow(title); };
-  // 1. The update dialog runs first.
+  // 1. The update dialog runs first. Its screenshot waits until the dialog
+  // is drawn, not merely mapped (unless it already gave way to the agreement).
+  auto updateDrawn = [&] {
+    const auto update = window("更新程式");
+    return update && x.Coverage(update->x, update->y, update->width, update->height) > 0.02;
+  };
   ASSERT_TRUE(SeenOrShot(
-      x, [&] { return window("更新程式").has_value() || window("風險預告書").has_value(); }, seconds(60),
-      "1_no_update"))
+      x, [&] { return updateDrawn() || window("風險預告書").has_value(); }, seconds(60), "1_no_update"))
       << run.ClientLog();
   Shot(x, "1_update");
 
