@@ -10,7 +10,7 @@
 
 namespace peers {
 
-int ListenLoopback(int backlog, int* port) {
+int BindLoopback(int* port) {
   const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
   if (fd < 0) return -1;
   sockaddr_in addr{};
@@ -18,12 +18,21 @@ int ListenLoopback(int backlog, int* port) {
   addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
   socklen_t len = sizeof addr;
   if (::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 ||
-      ::listen(fd, backlog) != 0 ||
       ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len) != 0) {
     ::close(fd);
     return -1;
   }
   *port = ntohs(addr.sin_port);
+  return fd;
+}
+
+int ListenLoopback(int backlog, int* port) {
+  const int fd = BindLoopback(port);
+  if (fd < 0) return -1;
+  if (::listen(fd, backlog) != 0) {
+    ::close(fd);
+    return -1;
+  }
   return fd;
 }
 

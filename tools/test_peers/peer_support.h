@@ -9,6 +9,10 @@
 
 namespace peers {
 
+// A TCP socket bound to 127.0.0.1 at a port the system chose (*port), not
+// listening; -1 when it cannot be made. The caller closes it.
+int BindLoopback(int* port);
+
 // A TCP socket listening on 127.0.0.1 at a port the system chose (*port);
 // -1 when it cannot be made. The caller closes it.
 int ListenLoopback(int backlog, int* port);

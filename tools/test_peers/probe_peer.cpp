@@ -1,7 +1,5 @@
 #include "tools/test_peers/probe_peer.h"
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -9,26 +7,11 @@
 #include <cerrno>
 #include <cstring>
 
+#include "tools/test_peers/peer_support.h"
+
 namespace peers {
 
 namespace {
-
-int BindLoopback(int* port, bool listen) {
-  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  if (fd < 0) return -1;
-  sockaddr_in addr{};
-  addr.sin_family = AF_INET;
-  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t len = sizeof addr;
-  if (::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 ||
-      (listen && ::listen(fd, 8) != 0) ||
-      ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len) != 0) {
-    ::close(fd);
-    return -1;
-  }
-  *port = ntohs(addr.sin_port);
-  return fd;
-}
 
 // Waits up to 20 ms for bytes; -1 on error or close, 0 without bytes.
 int ReadSome(int fd, std::string& into) {
@@ -45,7 +28,7 @@ int ReadSome(int fd, std::string& into) {
 }  // namespace
 
 ProbePeer::ProbePeer(Mode mode) : mode_(mode) {
-  listenFd_ = BindLoopback(&port_, true);
+  listenFd_ = ListenLoopback(8, &port_);
   if (listenFd_ >= 0) thread_ = std::thread([this] { Serve(); });
 }
 
@@ -110,7 +93,7 @@ void ProbePeer::ServeOne(int fd) {
 
 int RefusedLoopbackPort() {
   int port = 0;
-  const int fd = BindLoopback(&port, false);
+  const int fd = BindLoopback(&port);
   if (fd < 0) return -1;
   ::close(fd);
   return port;
