@@ -1,25 +1,54 @@
-// GDI costs of a full repaint of a 1280x800 memory DC (background, 200 text
-// labels, 50 alpha-blended pictures) and of blitting the whole surface. The
-// repaint's floor draws the same labels and pictures with Cairo and Pango
-// directly, the libraries under the GDI layer; the blit's floor is a plain
-// fill and copy of the same pixels.
+// The full repaint of a skinned dialog of 1280x800 with 200 text labels
+// and 50 pictures, and GDI's costs of blitting and filling the whole
+// surface.
+//
+// BM_DialogFullRepaint builds the dialog from skin XML ("text" and "img"
+// controls, the labels, places and font below) and times what a repaint
+// costs the user: invalidate the whole client area and let WM_PAINT draw
+// every control through CDlgBase's paint path, the labels from the looks
+// they keep. BM_DialogFullRerender marks every control's look out of date
+// first, as a skin or colour change does, so every label lays out and
+// draws its text again. The floor of both is the same picture drawn by
+// Cairo and Pango directly (BM_CairoPangoFullRepaint): the background, the
+// 200 texts laid out and drawn in the labels' face, size, box, centring and
+// ellipsis with the program's font options (grey antialiasing, slight
+// hinting, hinted metrics, 96 dpi, Traditional Chinese), the 50 pictures
+// decoded once and painted, then the whole picture copied onto a second
+// surface as a repaint copies its back buffer onto the window. The counter
+// "x_cairo_pango" is the dialog's time over the floor's, both taken in turn
+// under the same load; "pictures_loaded" counts the dialog's pictures that
+// found their file (50 unless the setup failed).
 #include <benchmark/benchmark.h>
 #include <cairo.h>
 #include <pango/pangocairo.h>
+#include <stdlib.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstring>
+#include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "dui/advanced/advanced_controls.h"
+#include "dui/controls/basic_controls.h"
+#include "dui/core/control_base_font.h"
+#include "dui/core/dlg_base.h"
+#include "dui/core/dui_system.h"
+#include "platform/base/paths.h"
 #include "platform/base/utf.h"
 #include "platform/gdi/gdi.h"
 
 namespace {
 
 constexpr int kWidth = 1280, kHeight = 800;
+constexpr int kLabels = 200, kPictures = 50, kPictureSize = 48;
+constexpr int kFontPixels = 14;
+constexpr const char* kFace = "微軟正黑體";
+constexpr UINT kTemplateId = 102;
 
 struct Surface {
   Surface(int w, int h) {
@@ -47,127 +76,205 @@ struct Surface {
 // The labels and the picture of both repaints.
 std::vector<std::u16string> Labels() {
   std::vector<std::u16string> labels;
-  for (int i = 0; i < 200; ++i) labels.push_back(u"台積電 " + std::u16string(1, u'0' + i % 10) + u"33.5 +1.2%");
+  for (int i = 0; i < kLabels; ++i) labels.push_back(u"台積電 " + std::u16string(1, u'0' + i % 10) + u"33.5 +1.2%");
   return labels;
 }
 
-void FillPicture(void* bits) {
-  auto* px = static_cast<std::uint32_t*>(bits);
-  for (int i = 0; i < 48 * 48; ++i) px[i] = (i % 48 < 24) ? 0x80400000u : 0xFF00A0FFu;  // premultiplied
+void FillPicture(void* bits, int stride) {
+  for (int y = 0; y < kPictureSize; ++y) {
+    auto* row = reinterpret_cast<std::uint32_t*>(static_cast<unsigned char*>(bits) + y * stride);
+    for (int x = 0; x < kPictureSize; ++x) row[x] = x < kPictureSize / 2 ? 0x80400000u : 0xFF00A0FFu;  // premultiplied
+  }
 }
 
 RECT LabelRect(int i) { return {(i % 8) * 160, (i / 8) * 32, (i % 8) * 160 + 150, (i / 8) * 32 + 30}; }
 POINT PicturePlace(int i) { return {(i % 10) * 120, 400 + (i / 10) * 60}; }
 
-// The repaint through GDI.
-class GdiRepaint {
+// A throw-away program folder holding the picture as a PNG file, which the
+// dialog's pictures load through the skin's file search and the floor
+// decodes once.
+class PictureFolder {
  public:
-  GdiRepaint() : canvas_(kWidth, kHeight), picture_(48, 48), labels_(Labels()) {
-    FillPicture(picture_.bits);
-    font_ = CreateFontW(-14, 0, 0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0, u"微軟正黑體");
-    oldFont_ = SelectObject(canvas_.dc, font_);
-    SetBkMode(canvas_.dc, TRANSPARENT);
-    SetTextColor(canvas_.dc, RGB(230, 230, 230));
-    background_ = CreateSolidBrush(RGB(32, 32, 32));
+  PictureFolder() {
+    char pattern[] = "/tmp/gdi_bench_XXXXXX";
+    if (const char* made = ::mkdtemp(pattern)) folder_ = made;
+    cairo_surface_t* picture = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, kPictureSize, kPictureSize);
+    cairo_surface_flush(picture);
+    FillPicture(cairo_image_surface_get_data(picture), cairo_image_surface_get_stride(picture));
+    cairo_surface_mark_dirty(picture);
+    cairo_surface_write_to_png(picture, PngPath().c_str());
+    cairo_surface_destroy(picture);
   }
-  ~GdiRepaint() {
-    SelectObject(canvas_.dc, oldFont_);
-    DeleteObject(font_);
-    DeleteObject(background_);
+  ~PictureFolder() {
+    std::error_code ignored;
+    if (!folder_.empty()) std::filesystem::remove_all(folder_, ignored);
   }
-  void Draw() {
-    RECT all{0, 0, kWidth, kHeight};
-    FillRect(canvas_.dc, &all, background_);
-    for (int i = 0; i < 200; ++i) {
-      RECT r = LabelRect(i);
-      DrawTextW(canvas_.dc, labels_[i].c_str(), -1, &r, DT_SINGLELINE | DT_VCENTER | DT_END_ELLIPSIS);
-    }
-    const BLENDFUNCTION bf{AC_SRC_OVER, 0, 255, AC_SRC_ALPHA};
-    for (int i = 0; i < 50; ++i) {
-      const POINT at = PicturePlace(i);
-      AlphaBlend(canvas_.dc, at.x, at.y, 48, 48, picture_.dc, 0, 0, 48, 48, bf);
-    }
-  }
+  const std::string& Folder() const { return folder_; }
+  std::string PngPath() const { return folder_ + "/picture.png"; }
 
  private:
-  Surface canvas_, picture_;
-  std::vector<std::u16string> labels_;
-  HFONT font_;
-  HGDIOBJ oldFont_;
-  HBRUSH background_;
+  std::string folder_;
 };
 
-// The same repaint with Cairo and Pango called directly: one layout reused
-// for every label, the face the GDI font name maps to, the same colours,
-// ellipsis and centring.
+PictureFolder& Pictures() {
+  static PictureFolder folder;
+  return folder;
+}
+
+// The dialog's skin: a dark background, the labels (white, single line,
+// vertically centred, cut with an ellipsis) and the pictures at their
+// natural size.
+CString DialogXml() {
+  std::string xml = "<?xml version=\"1.0\" encoding=\"utf-8\"?><dlg name=\"dlg_bench\" width=\"" +
+                    std::to_string(kWidth) + "\" height=\"" + std::to_string(kHeight) + "\" crbk=\"202020\"><body>";
+  const std::vector<std::u16string> labels = Labels();
+  for (int i = 0; i < kLabels; ++i) {
+    const RECT r = LabelRect(i);
+    xml += "<text name=\"label." + std::to_string(i) + "\" pos=\"" + std::to_string(r.left) + "," +
+           std::to_string(r.top) + "," + std::to_string(r.right) + "," + std::to_string(r.bottom) + "\" title=\"" +
+           platform::Utf16ToUtf8(labels[static_cast<size_t>(i)]) + "\" fontname=\"" + kFace + "\" fontwidth=\"" +
+           std::to_string(kFontPixels) + "\" crtext=\"E6E6E6\" valign=\"middle\" single-line=\"1\" ellipsis=\"1\"/>";
+  }
+  for (int i = 0; i < kPictures; ++i) {
+    const POINT at = PicturePlace(i);
+    xml += "<img name=\"picture." + std::to_string(i) + "\" pos=\"" + std::to_string(at.x) + "," +
+           std::to_string(at.y) + "," + std::to_string(at.x + kPictureSize) + "," +
+           std::to_string(at.y + kPictureSize) + "\" image=\"picture.png\" img-count=\"1\"/>";
+  }
+  xml += "</body></dlg>";
+  return CString(platform::Utf8ToUtf16(xml));
+}
+
+// The runtime and the shown dialog, made once for the whole program.
+CDlgBase* Dialog() {
+  static CDlgBase* dialog = [] {
+    ::setenv("PLATFORM_BACKEND", "headless", 0);
+    platform::SetProgramFolderForTests(platform::Utf8ToUtf16(Pictures().Folder()));
+    RegisterBasicControls();
+    RegisterAdvancedControls();
+    RegisterDuiDialogTemplate(kTemplateId);
+    DuiSystem::Instance();
+    auto* made = new CDlgBase(kTemplateId, nullptr, TRUE);
+    made->SetXmlContent(DialogXml());
+    made->Create(kTemplateId, nullptr);
+    ::SetWindowPos(made->m_hWnd, nullptr, 0, 0, kWidth, kHeight, SWP_NOZORDER | SWP_NOACTIVATE);
+    made->ShowWindow(SW_SHOWNORMAL);
+    made->UpdateWindow();
+    return made;
+  }();
+  return dialog;
+}
+
+int PicturesLoaded(CDlgBase& dialog) {
+  int loaded = 0;
+  for (int i = 0; i < kPictures; ++i) {
+    CString name;
+    name.Format(u"picture.%d", i);
+    if (auto* picture = dynamic_cast<CControlBaseFont*>(dialog.GetControl(name)); picture && picture->GetImage())
+      ++loaded;
+  }
+  return loaded;
+}
+
+// The same picture with Cairo and Pango called directly: one layout reused
+// for every label, made on a context with the program's font options.
 class CairoPangoRepaint {
  public:
   CairoPangoRepaint() {
     canvas_ = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, kWidth, kHeight);
-    picture_ = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 48, 48);
-    cairo_surface_flush(picture_);
-    FillPicture(cairo_image_surface_get_data(picture_));
-    cairo_surface_mark_dirty(picture_);
+    window_ = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, kWidth, kHeight);
+    picture_ = cairo_image_surface_create_from_png(Pictures().PngPath().c_str());
     cr_ = cairo_create(canvas_);
+    copy_ = cairo_create(window_);
+    cairo_set_operator(copy_, CAIRO_OPERATOR_SOURCE);
     layout_ = pango_cairo_create_layout(cr_);
+    PangoContext* context = pango_layout_get_context(layout_);
+    cairo_font_options_t* options = cairo_font_options_create();
+    cairo_font_options_set_antialias(options, CAIRO_ANTIALIAS_GRAY);
+    cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_ON);
+    cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_SLIGHT);
+    pango_cairo_context_set_font_options(context, options);
+    cairo_font_options_destroy(options);
+    pango_cairo_context_set_resolution(context, 96);
+    pango_context_set_language(context, pango_language_from_string("zh-tw"));
+    pango_layout_context_changed(layout_);
+    // The family the project's font configuration gives the label's face.
     PangoFontDescription* font = pango_font_description_from_string("Noto Sans CJK TC");
-    pango_font_description_set_absolute_size(font, 14 * PANGO_SCALE);
+    pango_font_description_set_absolute_size(font, kFontPixels * PANGO_SCALE);
     pango_layout_set_font_description(layout_, font);
     pango_font_description_free(font);
-    pango_layout_set_width(layout_, 150 * PANGO_SCALE);
+    pango_layout_set_width(layout_, (LabelRect(0).right - LabelRect(0).left) * PANGO_SCALE);
     pango_layout_set_ellipsize(layout_, PANGO_ELLIPSIZE_END);
     pango_layout_set_single_paragraph_mode(layout_, TRUE);
     for (const std::u16string& label : Labels()) labels_.push_back(platform::Utf16ToUtf8(label));
   }
   ~CairoPangoRepaint() {
     g_object_unref(layout_);
+    cairo_destroy(copy_);
     cairo_destroy(cr_);
     cairo_surface_destroy(picture_);
+    cairo_surface_destroy(window_);
     cairo_surface_destroy(canvas_);
   }
+  CairoPangoRepaint(const CairoPangoRepaint&) = delete;
+  CairoPangoRepaint& operator=(const CairoPangoRepaint&) = delete;
+
   void Draw() {
     cairo_set_source_rgb(cr_, 32 / 255.0, 32 / 255.0, 32 / 255.0);
     cairo_paint(cr_);
     cairo_set_source_rgb(cr_, 230 / 255.0, 230 / 255.0, 230 / 255.0);
-    for (int i = 0; i < 200; ++i) {
+    for (int i = 0; i < kLabels; ++i) {
       const RECT r = LabelRect(i);
-      pango_layout_set_text(layout_, labels_[i].c_str(), static_cast<int>(labels_[i].size()));
+      const std::string& label = labels_[static_cast<size_t>(i)];
+      pango_layout_set_text(layout_, label.c_str(), static_cast<int>(label.size()));
       int width = 0, height = 0;
       pango_layout_get_pixel_size(layout_, &width, &height);
       cairo_move_to(cr_, r.left, r.top + (r.bottom - r.top - height) / 2);
       pango_cairo_show_layout(cr_, layout_);
     }
-    for (int i = 0; i < 50; ++i) {
+    for (int i = 0; i < kPictures; ++i) {
       const POINT at = PicturePlace(i);
       cairo_set_source_surface(cr_, picture_, at.x, at.y);
       cairo_paint(cr_);
     }
     cairo_surface_flush(canvas_);
+    cairo_set_source_surface(copy_, canvas_, 0, 0);
+    cairo_paint(copy_);
+    cairo_surface_flush(window_);
+    benchmark::DoNotOptimize(cairo_image_surface_get_data(window_));
   }
 
  private:
   cairo_surface_t* canvas_;
+  cairo_surface_t* window_;
   cairo_surface_t* picture_;
   cairo_t* cr_;
+  cairo_t* copy_;
   PangoLayout* layout_;
   std::vector<std::string> labels_;
 };
 
 using Clock = std::chrono::steady_clock;
 
-// Each iteration repaints through GDI (timed), then draws the floor with
-// the timer paused; "x_cairo_pango" is GDI time over floor time, both taken
-// in turn under the same load.
-void BM_GdiFullRepaint(benchmark::State& state) {
-  GdiRepaint gdi;
+// Each iteration repaints the dialog (timed), then draws the floor with the
+// timer paused; "x_cairo_pango" is the dialog's time over the floor's.
+template <typename Prepare>
+void MeasureDialog(benchmark::State& state, Prepare prepare) {
+  CDlgBase* dialog = Dialog();
+  if (!dialog || !dialog->m_hWnd) return state.SkipWithError("the dialog was not created");
   CairoPangoRepaint floor;
-  gdi.Draw();
+  auto repaint = [&] {
+    prepare(*dialog);
+    dialog->Invalidate(FALSE);
+    dialog->UpdateWindow();
+  };
+  repaint();
   floor.Draw();
-  Clock::duration gdiTime{}, floorTime{};
+  Clock::duration dialogTime{}, floorTime{};
   for (auto _ : state) {
     const Clock::time_point start = Clock::now();
-    gdi.Draw();
-    gdiTime += Clock::now() - start;
+    repaint();
+    dialogTime += Clock::now() - start;
     state.PauseTiming();
     const Clock::time_point floorStart = Clock::now();
     floor.Draw();
@@ -175,9 +282,19 @@ void BM_GdiFullRepaint(benchmark::State& state) {
     state.ResumeTiming();
   }
   if (floorTime.count() > 0)
-    state.counters["x_cairo_pango"] = static_cast<double>(gdiTime.count()) / static_cast<double>(floorTime.count());
+    state.counters["x_cairo_pango"] = static_cast<double>(dialogTime.count()) / static_cast<double>(floorTime.count());
+  state.counters["pictures_loaded"] = PicturesLoaded(*dialog);
 }
-BENCHMARK(BM_GdiFullRepaint)->Unit(benchmark::kMillisecond);
+
+void BM_DialogFullRepaint(benchmark::State& state) {
+  MeasureDialog(state, [](CDlgBase&) {});
+}
+BENCHMARK(BM_DialogFullRepaint)->Unit(benchmark::kMillisecond);
+
+void BM_DialogFullRerender(benchmark::State& state) {
+  MeasureDialog(state, [](CDlgBase& dialog) { dialog.UpdateAllControls(); });
+}
+BENCHMARK(BM_DialogFullRerender)->Unit(benchmark::kMillisecond);
 
 // The repaint's floor on its own.
 void BM_CairoPangoFullRepaint(benchmark::State& state) {

@@ -159,13 +159,30 @@ LRESULT CDuiText::HandleControlMessage(UINT id, UINT msg, WPARAM wParam, LPARAM 
 }
 
 Gdiplus::SizeF CDuiText::MeasureTitle() {
+  const int width = m_rc.Width() - (m_bScrollImage ? kMeasureScrollReserve : 0);
+  TitleMeasure& kept = m_titleMeasure;
+  if (kept.known && kept.width == width && kept.size == m_nFontWidth && kept.style == m_fontStyle &&
+      kept.align == m_uAlignment && kept.valign == m_uVAlignment && kept.title == m_strTitle && kept.face == m_strFont)
+    return kept.result;
+  kept.result = LayOutTitle(width);
+  kept.title = m_strTitle;
+  kept.face = m_strFont;
+  kept.size = m_nFontWidth;
+  kept.style = m_fontStyle;
+  kept.align = m_uAlignment;
+  kept.valign = m_uVAlignment;
+  kept.width = width;
+  kept.known = true;
+  return kept.result;
+}
+
+Gdiplus::SizeF CDuiText::LayOutTitle(int width) {
   Gdiplus::FontFamily family(m_strFont.GetString());
   Gdiplus::Font font(&family, static_cast<Gdiplus::REAL>(m_nFontWidth), m_fontStyle, Gdiplus::UnitPixel);
   Gdiplus::StringFormat format;
   format.SetAlignment(StringAlignmentOf(m_uAlignment, kDuiAlignCenter, kDuiAlignRight));
   format.SetLineAlignment(StringAlignmentOf(m_uVAlignment, kDuiVAlignMiddle, kDuiVAlignBottom));
   format.SetFormatFlags(kTextFlags);
-  const int width = m_rc.Width() - (m_bScrollImage ? kMeasureScrollReserve : 0);
   Gdiplus::GraphicsPath path;
   path.AddString(m_strTitle.GetString(), m_strTitle.GetLength(), &family, m_fontStyle,
                  static_cast<Gdiplus::REAL>(m_nFontWidth),

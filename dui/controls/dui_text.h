@@ -57,8 +57,10 @@ class CDuiText : public CControlBaseFont {
   int GetDrawOffset() const { return m_nDrawOffset; }
 
  private:
-  // The title's size in the label's font and format for the layout width.
+  // The title's size in the label's font and format for the layout width,
+  // laid out again only when one of those changed.
   Gdiplus::SizeF MeasureTitle();
+  Gdiplus::SizeF LayOutTitle(int width);
   void RenderText(CDC& dc, int width, int height, int drawHeight, int offset);
   void DrawColorRuns(Gdiplus::Graphics& graphics, const Gdiplus::Font& font, const Gdiplus::StringFormat& format,
                      int width, int drawHeight);
@@ -84,4 +86,20 @@ class CDuiText : public CControlBaseFont {
   int m_nDrawHeight = -1;
   // The mouse state the picture shows (the hover colour depends on it).
   int m_nDrawnMouseState = -1;
+
+  // Everything the title's measurement depends on, and its result. A label
+  // measures on every drawing (for its scroll range), and laying the title
+  // out through its glyph outlines costs more than the rest of a repaint.
+  struct TitleMeasure {
+    CString title;
+    CString face;
+    int size = 0;
+    int style = 0;
+    UINT align = 0;
+    UINT valign = 0;
+    int width = 0;
+    Gdiplus::SizeF result;
+    bool known = false;
+  };
+  TitleMeasure m_titleMeasure;
 };

@@ -1,8 +1,11 @@
 // The label: colour runs split from the title, no repaint for the same raw
 // title, scrolling through its bar only with "img-scroll" (one row per
-// wheel notch), the width the member dialog sizes it by, the mask and the
-// shadow on pixels, and bad attribute values.
+// wheel notch), the width the member dialog sizes it by, the kept
+// measurement of its title, the mask and the shadow on pixels, and bad
+// attribute values.
 #include "dui/controls/dui_text.h"
+
+#include <functional>
 
 #include "tests/dui/controls/controls_support.h"
 
@@ -154,6 +157,90 @@ TEST_F(Labels, MemberDialogSizesTheLabelByItsTextWidth) {
   }
   label->SetTitle(u"uid: 7");
   EXPECT_LT(label->CalcTextWidth() + 10, 120);
+}
+
+// The label keeps its title's measurement between drawings; every change
+// of what the measurement depends on must give what a label that never
+// measured before gives.
+TEST(TextMeasurement, FollowsTitleFontStyleFormatAndWidth) {
+  ControlsEnvironment env;
+  using Change = std::function<void(CDuiText&)>;
+  const CString wrapping(u"台積電 1,085.00 +15.00 聯發科 1,320.00 -5.00 鴻海 210.50 +0.50");
+  const struct {
+    const char* what;
+    Change change;
+    bool widthMoves;   // the width must differ from the one before
+    bool heightMoves;  // the height must differ from the one before
+  } steps[] = {
+      {"first title", [&](CDuiText& l) { l.SetControlTitle(wrapping); }, false, false},
+      {"title", [](CDuiText& l) { l.SetControlTitle(u"short"); }, true, true},
+      {"title back", [&](CDuiText& l) { l.SetControlTitle(wrapping); }, true, true},
+      {"font size", [](CDuiText& l) { l.SetFont(l.GetFontFace(), 20, l.GetFontStyleBits()); }, false, true},
+      {"font face", [](CDuiText& l) { l.SetFont(u"Segoe UI", l.GetFontSize(), l.GetFontStyleBits()); }, true, false},
+      {"style", [](CDuiText& l) { l.SetFontStyle(Gdiplus::FontStyleBold); }, true, false},
+      {"format", [](CDuiText& l) { l.SetHAlign(kDuiAlignCenter); }, false, false},
+      {"width", [](CDuiText& l) { l.SetRect(CRect(0, 0, 120, 30)); }, true, true},
+      {"scroll room", [](CDuiText& l) { l.SetAttribute(u"img-scroll", u"scrollv.png", FALSE); }, false, false},
+  };
+  WriteGrid(env.Folder(), "scrollv.png", 4, 3, 8, 6, [](int, int) { return RGB(0x30, 0x30, 0x30); });
+  CDuiText kept(nullptr, nullptr);
+  kept.SetRect(CRect(0, 0, 300, 30));
+  std::vector<const Change*> applied;
+  int width = kept.CalcTextWidth(), height = kept.UpdateScrollRange();
+  for (const auto& step : steps) {
+    step.change(kept);
+    applied.push_back(&step.change);
+    // A label that replays every change so far and measures once.
+    CDuiText fresh(nullptr, nullptr);
+    fresh.SetRect(CRect(0, 0, 300, 30));
+    for (const Change* change : applied) (*change)(fresh);
+    const int freshWidth = fresh.CalcTextWidth(), freshHeight = fresh.UpdateScrollRange();
+    // Twice, so that the second answer is the kept one.
+    for (int round = 0; round < 2; ++round) {
+      EXPECT_EQ(kept.CalcTextWidth(), freshWidth) << step.what;
+      EXPECT_EQ(kept.UpdateScrollRange(), freshHeight) << step.what;
+    }
+    if (step.widthMoves) {
+      EXPECT_NE(freshWidth, width) << step.what;
+    }
+    if (step.heightMoves) {
+      EXPECT_NE(freshHeight, height) << step.what;
+    }
+    width = freshWidth;
+    height = freshHeight;
+  }
+}
+
+// A label drawn again and again from its kept measurement looks exactly
+// like one drawn once.
+TEST(TextMeasurement, KeptMeasurementDrawsTheSamePixels) {
+  ControlsEnvironment env;
+  const std::string attributes = "crtext=\"FFFFFF\"";
+  auto dialog = MakeBodyDialog("<text name=\"often\" pos=\"10,10,190,110\" " + attributes +
+                                   "/><text name=\"once\" pos=\"210,10,390,110\" " + attributes + "/>",
+                               400, 130);
+  CDuiText* often = ControlAs<CDuiText>(*dialog, u"often");
+  CDuiText* once = ControlAs<CDuiText>(*dialog, u"once");
+  ASSERT_TRUE(often && once);
+  const CString title(u"台積電 1,085.00 +15.00 聯發科 1,320.00 -5.00");
+  for (const CString& text : {title, CString(u"other"), title, CString(u"x"), title}) {
+    often->SetTitle(text);
+    t::PumpUntilIdle();
+    dialog->SetControlRect(often, CRect(10, 10, 150, 110));
+    t::PumpUntilIdle();
+    dialog->SetControlRect(often, CRect(10, 10, 190, 110));
+    t::PumpUntilIdle();
+  }
+  once->SetTitle(title);
+  dialog->UpdateAllControls();
+  t::PumpUntilIdle();
+  const t::PixelImage image = Capture(dialog->m_hWnd);
+  ASSERT_GT(InkCount(image, kDialogBack, often->GetRect()), 0);
+  int differing = 0;
+  for (int y = 10; y < 110; ++y)
+    for (int x = 10; x < 190; ++x)
+      if (image.ColorAt(x, y) != image.ColorAt(x + 200, y)) ++differing;
+  EXPECT_EQ(differing, 0);
 }
 
 TEST_F(Labels, MaskAndShadowOffsets) {
