@@ -1,5 +1,7 @@
 // The grid at table sizes the trading modules reach: 1,000, 100,000 and
-// 1,000,000 rows of 20 short numbers.
+// 1,000,000 rows of a quote table's 20 columns (stock codes, names, times,
+// prices and volumes with thousands separators, signed changes and
+// percentages), as a quote module fills them.
 //
 // BM_GridFill/n fills n rows the way a module that does not suspend the
 // layout does (InsertRow, then SetSubItem per cell); "ns_per_row" should
@@ -17,22 +19,27 @@
 // - BM_GridWheelStep/n turns the wheel one step (alternately down and up)
 //   and draws the frame that follows.
 // - BM_GridMouseMove/n moves the mouse between two rows.
-// - BM_GridSortNumbers/n sorts by a numeric column, alternately ascending
-//   and descending; "ratio" is its time per sort over std::sort of the same
-//   numbers, parsed beforehand, in the same alternation. The grid reads each
-//   title's number once and keeps it, so one untimed sort first reads them
-//   all: at a million rows a busy machine may allow a single timed sort,
-//   which would otherwise be that reading.
+// - BM_GridSortAfterChange/n is a live quote table: every text of the
+//   change column takes a new signed change (untimed, as the quote feed
+//   does it), then one timed sort by that column, alternately ascending and
+//   descending. Every timed sort is the first after the change, so it reads
+//   every new title's number. "ratio" is its time per sort over std::sort
+//   of the same numbers (parsed beforehand, untimed) in the same
+//   alternation.
 // Per event, repaint, wheel step and mouse move should not grow with n;
 // the sort should grow as n log n (its ratio stays flat).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
+#include <cstdio>
 #include <functional>
+#include <iterator>
 #include <malloc.h>
 #include <memory>
 #include <random>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -48,26 +55,77 @@ constexpr int kHeight = 600;
 constexpr int kRowHeight = 24;
 constexpr int kHeaderHeight = 30;
 constexpr int kColumnWidth = 80;
-// The column the sort benchmark sorts by: a fresh random number per row.
-constexpr int kSortColumn = 3;
+// The column the sort benchmark sorts by: the signed change.
+constexpr int kSortColumn = 4;
 constexpr int kSizes[] = {1000, 100000, 1000000};
 
-CString Number(double value) {
-  CString text;
-  text.Format(u"%.2f", value);
-  return text;
+// A number with `decimals` decimals and thousands separators, signed with
+// "+" or "-" when `sign` is set (0 unsigned), as quote tables show them.
+CString QuoteNumber(double value, int decimals, bool sign = false) {
+  char plain[64];
+  std::snprintf(plain, sizeof plain, "%.*f", decimals, value < 0 ? -value : value);
+  std::string digits(plain);
+  const size_t point = digits.find('.');
+  const size_t whole = point == std::string::npos ? digits.size() : point;
+  std::string out;
+  for (size_t i = 0; i < digits.size(); ++i) {
+    if (i > 0 && i < whole && (whole - i) % 3 == 0) out += ',';
+    out += digits[i];
+  }
+  if (sign && value != 0) out.insert(out.begin(), value < 0 ? '-' : '+');
+  return CString(std::u16string(out.begin(), out.end()));
 }
 
-// Short numbers the other columns take in turn.
-const std::vector<CString>& SomeNumbers() {
-  static const std::vector<CString> numbers = [] {
+// A new signed change for the sort column.
+CString Change(std::mt19937& random) {
+  std::uniform_real_distribution<double> change(-60, 60);
+  return QuoteNumber(change(random), 2, true);
+}
+
+// Quote rows the table takes in turn: code, name, time, price, change,
+// change %, open, high, low, previous close, bid, ask, volume, value,
+// bid size, ask size, average, turnover %, P/E, market value.
+const std::vector<std::vector<CString>>& QuoteRows() {
+  static const std::vector<std::vector<CString>> rows = [] {
+    static const char16_t* const kNames[] = {u"台積電", u"鴻海", u"聯發科", u"富邦金", u"國泰金", u"中華電",
+                                             u"台達電", u"元大台灣50", u"長榮", u"陽明海運", u"日月光投控",
+                                             u"統一", u"中信金", u"兆豐金", u"大立光", u"華碩"};
     std::mt19937 random(11);
-    std::uniform_real_distribution<double> price(1, 2000);
-    std::vector<CString> out;
-    for (int i = 0; i < 4099; ++i) out.push_back(Number(price(random)));
+    std::uniform_real_distribution<double> price(8, 1100);
+    std::uniform_real_distribution<double> unit(0, 1);
+    std::vector<std::vector<CString>> out;
+    for (int i = 0; i < 4099; ++i) {
+      const double close = price(random);
+      const double change = (unit(random) - 0.5) * close * 0.2;
+      CString code;
+      code.Format(u"%d", 1101 + i * 7 % 8000);
+      CString time;
+      time.Format(u"%02d:%02d:%02d", 9 + i % 5, i * 7 % 60, i * 13 % 60);
+      std::vector<CString> row = {code,
+                                  kNames[i % std::size(kNames)],
+                                  time,
+                                  QuoteNumber(close + change, 2),
+                                  QuoteNumber(change, 2, true),
+                                  QuoteNumber(change / close * 100, 2, true) + u"%",
+                                  QuoteNumber(close * (1 + (unit(random) - 0.5) * 0.02), 2),
+                                  QuoteNumber(close * 1.05, 2),
+                                  QuoteNumber(close * 0.95, 2),
+                                  QuoteNumber(close, 2),
+                                  QuoteNumber(close + change - 0.5, 2),
+                                  QuoteNumber(close + change + 0.5, 2),
+                                  QuoteNumber(std::floor(unit(random) * 90000), 0),
+                                  QuoteNumber(std::floor(unit(random) * 9.0e9), 0),
+                                  QuoteNumber(std::floor(unit(random) * 2000), 0),
+                                  QuoteNumber(std::floor(unit(random) * 2000), 0),
+                                  QuoteNumber(close * 1.01, 2),
+                                  QuoteNumber(unit(random) * 5, 2) + u"%",
+                                  QuoteNumber(unit(random) * 40, 2),
+                                  QuoteNumber(std::floor(close * unit(random) * 3.0e7), 0)};
+      out.push_back(std::move(row));
+    }
     return out;
   }();
-  return numbers;
+  return rows;
 }
 
 // A grid of `columns` columns in the benchmark's geometry, not yet filled.
@@ -84,22 +142,17 @@ std::unique_ptr<CDuiGridCtrl> EmptyGrid(int columns) {
   return grid;
 }
 
-// Row by row; column kSortColumn takes a fresh random number when `random`
-// is given.
+// Row by row, the quote rows in turn; the sort column takes a fresh change
+// per row when `random` is given.
 void FillRows(CDuiGridCtrl& grid, int rows, std::mt19937* random = nullptr) {
-  const std::vector<CString>& numbers = SomeNumbers();
-  std::uniform_real_distribution<double> price(1, 2000);
+  const std::vector<std::vector<CString>>& quotes = QuoteRows();
   size_t next = 0;
   for (int r = 0; r < rows; ++r) {
     const int row = grid.InsertRow(-1, CString());
-    for (int c = 0; c < kColumns; ++c) {
-      if (random && c == kSortColumn) {
-        grid.SetSubItem(row, c, Number(price(*random)));
-        continue;
-      }
-      grid.SetSubItem(row, c, numbers[next]);
-      next = next + 1 == numbers.size() ? 0 : next + 1;
-    }
+    const std::vector<CString>& quote = quotes[next];
+    for (int c = 0; c < kColumns; ++c)
+      grid.SetSubItem(row, c, random && c == kSortColumn ? Change(*random) : quote[static_cast<size_t>(c)]);
+    next = next + 1 == quotes.size() ? 0 : next + 1;
   }
 }
 
@@ -233,29 +286,43 @@ void BM_GridMouseMove(benchmark::State& state) {
   state.counters["bytes_per_row"] = table.bytesPerRow;
 }
 
-void BM_GridSortNumbers(benchmark::State& state) {
-  Table& table = TableOf(static_cast<int>(state.range(0)));
-  CDuiGridCtrl& grid = *table.grid;
+// Every title of the sort column takes a new change; the numbers the sort
+// will read from them, in table order.
+std::vector<double> ChangeSortColumn(Table& table, std::mt19937& random) {
   std::vector<double> keys;
   keys.reserve(static_cast<size_t>(table.rowCount));
-  for (int r = 0; r < table.rowCount; ++r) keys.push_back(_wtof(grid.GetSubItem(r, kSortColumn)->title.Get().GetString()));
-  grid.SortByColumn(kSortColumn, CDuiGridCtrl::kSortDescending);
+  for (int r = 0; r < table.rowCount; ++r) {
+    const CString change = Change(random);
+    table.grid->SetSubItem(r, kSortColumn, change);
+    keys.push_back(_wtof(change.GetString()));
+  }
+  return keys;
+}
+
+void BM_GridSortAfterChange(benchmark::State& state) {
+  Table& table = TableOf(static_cast<int>(state.range(0)));
+  CDuiGridCtrl& grid = *table.grid;
+  std::mt19937 random(5);
   int sortState = CDuiGridCtrl::kSortAscending;
   double sorting = 0;
+  double plain = 0;
   for (auto _ : state) {
+    state.PauseTiming();
+    std::vector<double> keys = ChangeSortColumn(table, random);
+    state.ResumeTiming();
     const auto start = std::chrono::steady_clock::now();
     grid.SortByColumn(kSortColumn, sortState);
     sorting += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    state.PauseTiming();
+    const auto plainStart = std::chrono::steady_clock::now();
+    if (sortState == CDuiGridCtrl::kSortAscending) std::sort(keys.begin(), keys.end());
+    else std::sort(keys.begin(), keys.end(), std::greater<>());
+    plain += std::chrono::duration<double>(std::chrono::steady_clock::now() - plainStart).count();
+    benchmark::DoNotOptimize(keys.data());
+    state.ResumeTiming();
     sortState = CDuiGridCtrl::kSortAscending + CDuiGridCtrl::kSortDescending - sortState;
   }
-  const double perSort = sorting / static_cast<double>(state.iterations());
-  bool up = true;
-  const double plain = SecondsPer(10, [&] {
-    if (up) std::sort(keys.begin(), keys.end());
-    else std::sort(keys.begin(), keys.end(), std::greater<>());
-    up = !up;
-  });
-  state.counters["ratio"] = plain > 0 ? perSort / plain : 0;
+  state.counters["ratio"] = plain > 0 ? sorting / plain : 0;
   state.counters["bytes_per_row"] = table.bytesPerRow;
 }
 
@@ -265,7 +332,7 @@ const bool kTableBenchmarks = [] {
     benchmark::RegisterBenchmark("BM_GridRepaint", BM_GridRepaint)->Arg(rows)->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("BM_GridWheelStep", BM_GridWheelStep)->Arg(rows)->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("BM_GridMouseMove", BM_GridMouseMove)->Arg(rows);
-    benchmark::RegisterBenchmark("BM_GridSortNumbers", BM_GridSortNumbers)->Arg(rows)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("BM_GridSortAfterChange", BM_GridSortAfterChange)->Arg(rows)->Unit(benchmark::kMillisecond);
   }
   return true;
 }();

@@ -193,6 +193,34 @@ std::uint16_t PlainShape(std::u16string_view text) {
   return static_cast<std::uint16_t>(1 | sign << 1 | point << 3 | before << 4 | after << 8);
 }
 
+// The value of a plain number (PlainShape not 0), noise left out, as the
+// C library reads it. Its digits make an integer below 10^15, exact in a
+// double, and the power of ten it is divided by is exact too: the one
+// rounding of the division gives the correctly rounded value, which is what
+// strtod gives. No digits at all read as 0.
+double PlainValue(std::u16string_view text) {
+  std::uint64_t digits = 0;
+  int after = -1;
+  bool any = false;
+  bool negative = false;
+  for (const char16_t c : text) {
+    if (c >= u'0' && c <= u'9') {
+      digits = digits * 10 + static_cast<unsigned>(c - u'0');
+      any = true;
+      if (after >= 0) ++after;
+    } else if (c == u'.') {
+      after = 0;
+    } else if (c == u'-') {
+      negative = true;
+    }
+  }
+  if (!any) return 0;
+  static constexpr double kPowersOfTen[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                            1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+  const double value = static_cast<double>(digits) / kPowersOfTen[after > 0 ? after : 0];
+  return negative ? -value : value;
+}
+
 // The number the sort reads from a title, worked out once per text: the
 // leading number of the title with the noise left out (0 for an empty one).
 GridCellTitle::Number NumberOf(const GridCellTitle& title) {
@@ -203,6 +231,12 @@ GridCellTitle::Number NumberOf(const GridCellTitle& title) {
   number.numeric = makeup.numeric;
   number.noisy = makeup.noisy;
   number.shape = PlainShape(text);
+  if (number.shape) {
+    // A price, a change or a volume: read in place, without the copy.
+    number.value = PlainValue(text);
+    title.SetNumber(number);
+    return number;
+  }
   // The title's units are not terminated where they lie: the number is
   // read from a terminated copy, noise left out.
   std::u16string stripped;

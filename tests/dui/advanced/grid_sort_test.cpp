@@ -192,7 +192,11 @@ TEST_F(GridSort, ManyEqualNumbersWrittenInManyWaysSortAsThePartitionDoes) {
   const std::vector<std::string> titles = {
       "1.5", "1.50", "01.5", "+1.5", "1,5", "15", "1.5%", "-1.5", "-01.50", "2", "2.0", "02", "2:00", "200%",
       "", ".", "-", "0", "-0", "+0", "0.0", "1234567890.12345", "1234567890.123456", "12345678901234567",
-      "12345678901234568", " 2", "2 ", "1.5.0", "1-5", "30", "1 5"};
+      "12345678901234568", " 2", "2 ", "1.5.0", "1-5", "30", "1 5",
+      // Plain numbers of up to 15 digits that differ only far right: each
+      // must read as the C library reads it.
+      "0.1", "0.10000000000001", "0.09999999999999", "123456.789012345", "123,456.789012344",
+      "-999999999999999", "999999999999999", ".000000000000001", "0.000000000000001", "-1,085.00", "+60.00"};
   for (const unsigned seed : {1u, 2u, 3u}) {
     std::mt19937 random(seed);
     std::vector<std::pair<std::string, std::string>> rows;
