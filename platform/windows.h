@@ -41,6 +41,7 @@
 #include "platform/gdi/gdi.h"
 
 #include "platform/shell/process.h"
+#include "platform/shell/commdlg.h"
 #include "platform/shell/shellapi.h"
 
 #include "platform/mfc/afx.h"

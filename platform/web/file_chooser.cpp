@@ -1,0 +1,114 @@
+// GTK's file chooser as the program's open-file dialog. It is shown as a
+// GTK window of its own while the calling thread keeps dispatching its
+// messages (GLib runs inside them, gtk_engine.h), so the program's windows
+// still paint; the caller has disabled the owner.
+#include "platform/web/file_chooser.h"
+
+#include <gtk/gtk.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstring>
+#include <string>
+
+#include "platform/base/threads.h"
+#include "platform/user/message_queue.h"
+#include "platform/user/messages.h"
+#include "platform/web/gtk_engine.h"
+
+namespace {
+
+// GTK matches patterns with case; Windows does not. "*.png" becomes
+// "*.[pP][nN][gG]".
+std::string CaselessPattern(const std::string& pattern) {
+  std::string out;
+  for (const char c : pattern) {
+    const unsigned char u = static_cast<unsigned char>(c);
+    if (std::isalpha(u)) {
+      out += '[';
+      out += static_cast<char>(std::tolower(u));
+      out += static_cast<char>(std::toupper(u));
+      out += ']';
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
+struct ChooserState {
+  bool answered = false;
+  gint response = GTK_RESPONSE_NONE;
+  DWORD thread = 0;
+};
+
+void OnResponse(GtkDialog*, gint response, gpointer data) {
+  auto* state = static_cast<ChooserState*>(data);
+  state->answered = true;
+  state->response = response;
+  // Wakes the message wait below, which GLib's dispatch does not end.
+  ::PostThreadMessageW(state->thread, WM_NULL, 0, 0);
+}
+
+}  // namespace
+
+extern "C" __attribute__((visibility("default"))) int PlatformWeb_ChooseOpenFile(const PlatformOpenFileRequest* request,
+                                                                                 char* path, int pathBytes) {
+  if (!request || !path || pathBytes <= 0) return 0;
+  path[0] = '\0';
+  if (!platform::web::StartEngine()) return -1;
+  const char* title = request->title && *request->title ? request->title : nullptr;
+  GtkWidget* dialog = gtk_file_chooser_dialog_new(title, nullptr, GTK_FILE_CHOOSER_ACTION_OPEN, "_Cancel",
+                                                  GTK_RESPONSE_CANCEL, "_Open", GTK_RESPONSE_ACCEPT, nullptr);
+  GtkFileChooser* chooser = GTK_FILE_CHOOSER(dialog);
+  for (int i = 0; i < request->filterCount; ++i) {
+    GtkFileFilter* filter = gtk_file_filter_new();
+    gtk_file_filter_set_name(filter, request->names[i]);
+    std::string patterns = request->patterns[i] ? request->patterns[i] : "";
+    size_t start = 0;
+    while (start <= patterns.size()) {
+      const size_t end = std::min(patterns.find(';', start), patterns.size());
+      const std::string one = patterns.substr(start, end - start);
+      if (!one.empty()) gtk_file_filter_add_pattern(filter, CaselessPattern(one).c_str());
+      start = end + 1;
+    }
+    gtk_file_chooser_add_filter(chooser, filter);  // the chooser takes the reference
+    if (i == request->startFilter) gtk_file_chooser_set_filter(chooser, filter);
+  }
+  gtk_window_set_modal(GTK_WINDOW(dialog), TRUE);
+  gtk_window_set_keep_above(GTK_WINDOW(dialog), TRUE);
+  gtk_window_set_position(GTK_WINDOW(dialog), GTK_WIN_POS_CENTER);
+
+  ChooserState state;
+  state.thread = ::GetCurrentThreadId();
+  g_signal_connect(dialog, "response", G_CALLBACK(OnResponse), &state);
+  gtk_widget_show(dialog);
+  gtk_window_present(GTK_WINDOW(dialog));
+  MSG msg{};
+  while (!state.answered) {
+    const BOOL got = ::GetMessageW(&msg, nullptr, 0, 0);
+    if (got <= 0) {
+      // The program is ending: the dialog counts as cancelled and the quit
+      // goes on to the caller's loop.
+      ::PostQuitMessage(static_cast<int>(msg.wParam));
+      break;
+    }
+    ::TranslateMessage(&msg);
+    ::DispatchMessageW(&msg);
+  }
+  int result = 0;
+  if (state.answered && state.response == GTK_RESPONSE_ACCEPT) {
+    if (gchar* file = gtk_file_chooser_get_filename(chooser)) {
+      const size_t length = std::strlen(file);
+      if (length < static_cast<size_t>(pathBytes)) {
+        std::memcpy(path, file, length + 1);
+        result = 1;
+      }
+      g_free(file);
+    }
+  }
+  g_signal_handlers_disconnect_by_data(dialog, &state);
+  gtk_widget_destroy(dialog);
+  platform::web::RunPendingEngineWork();
+  return result;
+}
