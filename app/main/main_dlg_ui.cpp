@@ -285,6 +285,31 @@ void CTQMainDlg::SetLayoutMargins(bool withOrderBar) {
   Invalidate(FALSE);
 }
 
+void CTQMainDlg::FitSplitPageToMode() {
+  if (m_nWindowMode != kModeSingleLine) return;
+  // The page's areas lie in the page panel the content panel made for it.
+  CControlBase* panel = FindDialogControl(this, u"layout_full");
+  CControlBase* first = panel ? panel->GetControlByName(u"split.area.1") : nullptr;
+  auto* page = first ? dynamic_cast<CControlBase*>(first->GetParent()) : nullptr;
+  if (!page) return;
+  std::vector<CControlBase*> areas;
+  for (CControlBase* child : page->GetControls())
+    if (child->GetName().Left(11) == u"split.area.") areas.push_back(child);
+  const int count = static_cast<int>(areas.size());
+  if (count < 2) return;
+  // Edges in percent of the panel, so that the row follows its width.
+  auto edge = [count](int i) {
+    CString text;
+    if (i == 0) text = u"0";
+    else if (i == count) text = u"-0";
+    else text.Format(u"%%%.2f", 100.0 * i / count);
+    return text;
+  };
+  for (int i = 0; i < count; ++i) areas[i]->SetPosition(edge(i) + u",0," + edge(i + 1) + u",-0", FALSE);
+  page->OnPositionChange();
+  Invalidate(FALSE);
+}
+
 INT_PTR CTQMainDlg::OpenMemberCentre() {
   DuiSystem* dui = DuiSystem::Instance();
   IDuiSystemDialog* dialog =

@@ -6,6 +6,7 @@
 #include "app/handler_message_log.h"
 #include "app/main/main_controls.h"
 #include "app/main/toolbar_split_files.h"
+#include "app/main/tq_main_dlg.h"
 #include "api/server_lists.h"
 #include "app/module/module_host.h"
 #include "foundation/vrf_record.h"
@@ -184,6 +185,7 @@ bool CToolbarSplit::LoadSplitPage(const CString& button, const CString& page) {
     if (quote && quote->SaveLayoutSetting) quote->SaveLayoutSetting(panel);
     if (panel->LoadXmlFile(page, CString())) {
       if (quote && quote->LoadLayoutSetting) quote->LoadLayoutSetting(panel);
+      if (auto* main = dynamic_cast<CTQMainDlg*>(dialog)) main->FitSplitPageToMode();
       if (CControlBase* toolbar = FindDialogControl(dialog, u"toolbar.split")) {
         for (CControlBase* child : toolbar->GetControls()) SetSelected(child, child->GetName() == button);
         for (CControlBase* child : toolbar->GetControls()) child->UpdateControl(TRUE);

@@ -128,6 +128,10 @@ class CTQMainDlg : public CTQDlg {
   void CloseOrderBar();
   void ShowOrderBar();
   void SetLayoutMargins(bool withOrderBar);
+  // A split page just loaded into "layout_full", fitted to the window's
+  // mode: the single-line window, too short for rows of views, shows the
+  // page's view areas side by side in one row. Other modes keep the page.
+  void FitSplitPageToMode();
   INT_PTR OpenMemberCentre();
   // Price step of 0x57E/0x57F: the edit's price one tick up or down.
   void StepEditPrice(CControlBase* edit, const CString& code, bool up);

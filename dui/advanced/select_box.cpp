@@ -209,3 +209,19 @@ BOOL CSelectBox::OnControlLButtonDown(UINT, CPoint point) {
   UpdateControl();
   return TRUE;
 }
+
+bool CSelectBox::MarkItem(int index) {
+  if (index < 0 || index >= GetItemCount() || m_nXCount <= 0) return false;
+  m_nSelectColumn = index % m_nXCount;
+  m_nSelectRow = index / m_nXCount;
+  if (m_bImage) m_nSelectIndex = index;
+  else m_clrSelected = m_vecColor[static_cast<size_t>(index)];
+  UpdateControl();
+  return true;
+}
+
+int CSelectBox::FindColor(COLORREF rgb) const {
+  for (size_t k = 0; k < m_vecColor.size(); ++k)
+    if ((m_vecColor[k].GetValue() & 0x00FFFFFFu) == (rgb & 0x00FFFFFFu)) return static_cast<int>(k);
+  return -1;
+}

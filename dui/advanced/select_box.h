@@ -43,6 +43,11 @@ class CSelectBox : public CControlBase {
   CPoint GetSelected() const { return CPoint(m_nSelectColumn, m_nSelectRow); }
   int GetSelectedIndex() const { return m_nSelectIndex; }
   DWORD GetSelectedColor() const { return m_clrSelected.GetValue(); }
+  // Shows item `index` as the selected cell without reporting it (the
+  // current choice when the box opens); false when there is no such item.
+  bool MarkItem(int index);
+  // The first colour cell of 0xRRGGBB `rgb` (alpha ignored), or -1.
+  int FindColor(COLORREF rgb) const;
 
  private:
   int Capacity() const;

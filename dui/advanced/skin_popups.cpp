@@ -4,6 +4,7 @@
 #include "dui/controls/dui_button.h"
 #include "dui/core/control_base_font.h"
 #include "dui/core/dlg_base.h"
+#include "dui/core/dui_system.h"
 #include "foundation/singleton_manager.h"
 #include "foundation/user_setting.h"
 
@@ -16,7 +17,43 @@ constexpr int kSkinMarkerStep = 40;
 
 // ---- skin chooser -------------------------------------------------------------------------------
 
-void CDlgSkin::OnWindowCreated(const CRect& client) { CDlgPopup::OnWindowCreated(client); }
+void CDlgSkin::OnWindowCreated(const CRect& client) {
+  CDlgPopup::OnWindowCreated(client);
+  MarkCurrentChoice();
+}
+
+void CDlgSkin::MarkCurrentChoice() {
+  DuiSystem* dui = DuiSystem::Instance();
+  int kind = -1;
+  UINT resource = 0;
+  COLORREF color = 0;
+  CString file;
+  const LRESULT answered = dui->QuerySkinType(kind, reinterpret_cast<LPARAM>(&resource),
+                                               reinterpret_cast<LPARAM>(&color), reinterpret_cast<LPARAM>(&file));
+  if (answered && kind == 1) {
+    // A colour: marked, and its tab is the one shown.
+    auto* colors = dynamic_cast<CSelectBox*>(GetControlByName(u"skin.box.color"));
+    if (colors && colors->MarkItem(colors->FindColor(color)) && m_nCurrentTab == 1)
+      SwitchTab(0, kSkinMarkerStep, u"skin.box.image", u"skin.box.color");
+    return;
+  }
+  auto* pictures = dynamic_cast<CSelectBox*>(GetControlByName(u"skin.box.image"));
+  if (!pictures) return;
+  // Cell i shows the skin entry "SKIN_PIC_<i>"; with no choice stored the
+  // windows show the first. A resource or a file of the user's own is no
+  // cell.
+  int cell = 0;
+  if (answered && kind == 0 && resource != 0) cell = -1;
+  if (answered && kind == 2 && !file.IsEmpty()) {
+    cell = -1;
+    for (int i = 0; i < pictures->GetItemCount() && cell < 0; ++i) {
+      CString entry;
+      entry.Format(u"SKIN_PIC_%d", i);
+      if (dui->GetSkin(entry).CompareNoCase(file) == 0) cell = i;
+    }
+  }
+  pictures->MarkItem(cell);
+}
 
 void CDlgSkin::SwitchTab(int tab, int markerShift, const CString& hide, const CString& show) {
   m_nCurrentTab = tab;

@@ -2,9 +2,10 @@
 //
 // CDlgSkin, the skin chooser the dialog's skin button opens: two tabs
 // (pictures and colours) over two selection boxes and a customise button.
-// A pick is handed to the dialog at once as a DuiSkinChoice (made here,
-// owned by the dialog) with the close message and wParam 1001; customise
-// posts wParam 1002 with lParam 0. It stays open after a pick.
+// It opens with the stored choice marked, on the tab that holds it. A pick
+// is handed to the dialog at once as a DuiSkinChoice (made here, owned by
+// the dialog) with the close message and wParam 1001; customise posts
+// wParam 1002 with lParam 0. It stays open after a pick.
 //
 // CDlgVol, the quick-quantity popup of a button's "dlg_vol:" action:
 // buttons "button.0", "button.1", ... titled with numbers (the given list,
@@ -28,6 +29,8 @@ class CDlgSkin : public CDlgPopup {
 
  private:
   void SwitchTab(int tab, int markerShift, const CString& hide, const CString& show);
+  // Marks the stored window skin in its box; a colour opens the colour tab.
+  void MarkCurrentChoice();
 
   int m_nCurrentTab = 1;
 };

@@ -329,6 +329,14 @@ class CDlgBase : public CDialog,
   LRESULT OnEndCommand(WPARAM command);
   LRESULT OnRelease();
   LRESULT OnSkinChoice(WPARAM kind, LPARAM choice);
+  // The skin chooser's "customise": the open-file dialog, then the chosen
+  // picture as background.
+  void ChooseBackgroundFile();
+  // A picture the user chose or dropped as every dialog's background; one
+  // from outside the program folder is copied below it first. FALSE when
+  // it cannot be used (the background stays).
+  BOOL UseUserPicture(const CString& path);
+  static BOOL IsPictureFileName(const CString& path);
   LRESULT OnTrayIcon(LPARAM mouseMessage);
   void HideToTray();
   // The registered "##DUIFRAME_APPLICATION##" (single_instance.cpp).
@@ -444,7 +452,6 @@ class CDlgBase : public CDialog,
 
   DuiWindowDrag m_windowDrag;
 
-  int m_nNcPaints = 0;
   BYTE m_bLite = 0;
   BYTE m_bMinimizedByButton = 0;
 

@@ -15,13 +15,6 @@
 
 namespace {
 
-bool EndsWithPictureType(const CString& path) {
-  if (path.GetLength() < 3) return false;
-  CString type = path.Right(3);
-  type.MakeLower();
-  return type == u"bmp" || type == u"jpg" || type == u"png";
-}
-
 // The OR of the virtual-key codes of the modifiers held (Shift 0x10, Ctrl
 // 0x11, Alt 0x12), as the controls' key operations expect it.
 UINT ModifierCode() {
@@ -454,12 +447,8 @@ LRESULT CDlgBase::OnDropFiles(HDROP drop) {
     if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) continue;
     CControlBase* mouse = m_pControl;
     if (mode != u"2" && toControl && mouse && mouse->OnDropFile(CPoint(where), path)) continue;
-    if (mode != u"1" && EndsWithPictureType(path)) {
-      if (LoadBackgroundFile(path)) {
-        DuiSystem* dui = DuiSystem::Instance();
-        dui->SetSkinType(2, 0, 0, path);
-        dui->RefreshDialogBackgrounds();
-      }
+    if (mode != u"1" && IsPictureFileName(path)) {
+      UseUserPicture(path);
       break;
     }
   }

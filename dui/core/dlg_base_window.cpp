@@ -9,6 +9,9 @@
 #include "dui/core/dui_handler.h"
 #include "dui/core/dui_message_box.h"
 #include "dui/core/dui_system.h"
+#include "platform/base/files.h"
+#include "platform/base/stdio_files.h"
+#include "platform/shell/commdlg.h"
 #include "platform/user/user.h"
 
 namespace {
@@ -67,7 +70,8 @@ LRESULT CDlgBase::OnNcHitTest(CPoint screen) {
 }
 
 LRESULT CDlgBase::OnNcPaint(WPARAM, LPARAM) {
-  if (m_nNcPaints++ > 0) return 0;
+  // Every time, not only the first: after a resize the frame lies where
+  // client pixels were, and would keep them.
   CRect window, client;
   GetWindowRect(&window);
   GetClientRect(&client);
@@ -626,10 +630,60 @@ LRESULT CDlgBase::OnSkinChoice(WPARAM kind, LPARAM lParam) {
       }
     }
   } else if (kind == kSkinChoiceFile) {
-    // There is no file chooser in this build; the choice is dropped.
-    DuiSystem::LogEvent(2, u"Dialog %s: no picture file chooser is available", m_strXmlFile.GetString());
+    ChooseBackgroundFile();
   }
   return 0;
+}
+
+void CDlgBase::ChooseBackgroundFile() {
+  WCHAR file[MAX_PATH] = {};
+  static const WCHAR kFilter[] = u"Skin picture(*.bmp;*.png;*.jpg)\0*.bmp;*.png;*.jpg\0";
+  OPENFILENAMEW ofn{};
+  ofn.lStructSize = sizeof(ofn);
+  ofn.hwndOwner = m_hWnd;
+  ofn.lpstrFilter = kFilter;
+  ofn.nFilterIndex = 1;
+  ofn.lpstrFile = file;
+  ofn.nMaxFile = MAX_PATH;
+  ofn.lpstrTitle = u"Open";
+  ofn.Flags = OFN_HIDEREADONLY | OFN_FILEMUSTEXIST | OFN_EXPLORER;
+  // The chooser is modal: while it is open this dialog may go away.
+  const DuiWeakRef<CDlgBase> alive(this);
+  if (!::GetOpenFileNameW(&ofn) || !alive) return;
+  const CString path(file);
+  if (!IsPictureFileName(path)) return;
+  UseUserPicture(path);
+}
+
+BOOL CDlgBase::UseUserPicture(const CString& path) {
+  DuiSystem* dui = DuiSystem::Instance();
+  CString stored = path;
+  // Pictures are read only from below the program folder, and the choice
+  // is stored to be read again at the next start: a picture from elsewhere
+  // is copied into the user's folder first.
+  if (dui->SkinFileExists(path) != 1) {
+    CString type = path.Right(3);
+    type.MakeLower();
+    const CString folder = DuiSystem::GetExePath() + u"USER\\SKIN";
+    ::SHCreateDirectoryExW(nullptr, folder, nullptr);
+    stored = CString(u"USER\\SKIN\\custom_background.") + type;
+    if (!::CopyFileW(path, DuiSystem::GetExePath() + stored, FALSE)) {
+      DuiSystem::LogEvent(4, u"Dialog %s: the picture %s cannot be copied for use as background",
+                          m_strXmlFile.GetString(), path.GetString());
+      return FALSE;
+    }
+  }
+  if (!LoadBackgroundFile(stored)) return FALSE;
+  dui->SetSkinType(2, 0, 0, stored);
+  dui->RefreshDialogBackgrounds();
+  return TRUE;
+}
+
+BOOL CDlgBase::IsPictureFileName(const CString& path) {
+  if (path.GetLength() < 3) return FALSE;
+  CString type = path.Right(3);
+  type.MakeLower();
+  return type == u"bmp" || type == u"jpg" || type == u"png";
 }
 
 LRESULT CDlgBase::OnTrayIcon(LPARAM mouseMessage) {

@@ -285,20 +285,23 @@ void ScrollArrows() {
 
 // ---- window backgrounds of the skin chooser -------------------------------------------
 
-// Vertical blends from a dark top to a lighter bottom, stretched over a
-// window.
+// Vertical blends from a dark top to a lighter bottom. A window draws its
+// picture from the top-left corner, unstretched, and fades the picture's
+// lower edge into the picture's average colour below it: a band as wide
+// as a large screen lies under the title bar and the toolbar.
 void SkinBackgrounds() {
   const char* tops[4] = {"14171B", "0F2233", "10261C", "261A10"};
   const char* bottoms[4] = {"2B3139", "1F4A6B", "23503A", "4F3720"};
+  constexpr int kWidth = 2560, kHeight = 160;
   for (int i = 0; i < 4; ++i) {
-    Canvas c(160, 100);
+    Canvas c(kWidth, kHeight);
     const Rgba top = Hex(tops[i]), bottom = Hex(bottoms[i]);
-    for (int y = 0; y < 100; ++y) {
-      const double f = y / 99.0;
+    for (int y = 0; y < kHeight; ++y) {
+      const double f = y / static_cast<double>(kHeight - 1);
       auto mix = [f](std::uint8_t a, std::uint8_t b) {
         return static_cast<std::uint8_t>(a + (b - a) * f + 0.5);
       };
-      c.Fill(Rect(0, y, 160, y + 1), Rgba{mix(top.r, bottom.r), mix(top.g, bottom.g), mix(top.b, bottom.b), 255});
+      c.Fill(Rect(0, y, kWidth, y + 1), Rgba{mix(top.r, bottom.r), mix(top.g, bottom.g), mix(top.b, bottom.b), 255});
     }
     Save(c, "skin_pic_" + std::to_string(i));
   }

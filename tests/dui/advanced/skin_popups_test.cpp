@@ -7,6 +7,7 @@
 #include "dui/controls/dui_button.h"
 #include "foundation/singleton_manager.h"
 #include "foundation/user_setting.h"
+#include "platform/shell/commdlg.h"
 #include "tests/dui/advanced/advanced_support.h"
 
 using namespace advtest;
@@ -73,8 +74,13 @@ TEST_F(SkinChooser, OpensUnderTheButtonAndTogglesItsTabs) {
   ::DestroyWindow(hwnd);
 }
 
-TEST_F(SkinChooser, APickRecoloursTheDialogAndCustomiseReachesTheFileChoice) {
-  duitest::CapturedLog log(env_.Folder());
+TEST_F(SkinChooser, APickRecoloursTheDialogAndCustomiseAsksTheOpenFileDialog) {
+  int asked = 0;
+  platform::SetOpenFileHandler([&](const platform::OpenFileRecord& record) -> std::optional<std::u16string> {
+    EXPECT_EQ(record.owner, dialog_->m_hWnd);
+    ++asked;
+    return std::nullopt;
+  });
   CDlgSkin* skin = Open();
   ASSERT_NE(skin, nullptr);
   HWND hwnd = skin->m_hWnd;
@@ -90,7 +96,10 @@ TEST_F(SkinChooser, APickRecoloursTheDialogAndCustomiseReachesTheFileChoice) {
 
   ClickAt(hwnd, CenterOf(skin->GetControlByName(u"skin.button.customize")));
   t::PumpUntilIdle();
-  EXPECT_NE(log.Text().find("file chooser"), std::string::npos) << log.Text();
+  platform::SetOpenFileHandler(nullptr);
+  EXPECT_EQ(asked, 1);
+  // Cancelled: the colour stays.
+  EXPECT_EQ(dialog_->GetBackgroundColor(), RGB(0, 0xFF, 0));
   ::DestroyWindow(hwnd);
 }
 
