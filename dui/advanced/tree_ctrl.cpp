@@ -153,19 +153,46 @@ int CDuiTreeCtrl::InsertColumn(int index, const CString& title, int width, Gdipl
   else m_vecColumns.insert(m_vecColumns.begin() + index, column);
   LayoutColumns();
   UpdateHorizontalScroll();
-  UpdateControl(TRUE);
+  LayoutNodes();
   return 1;
 }
 
-// Widths come from skins and modules unchecked: sums stay within the
-// control coordinate bound, however large they are.
-void CDuiTreeCtrl::LayoutColumns() {
+namespace {
+
+// Where each column goes in a control `controlWidth` wide, left to right
+// without gaps: `place`(column, left, right) for each, and the total width.
+// A column takes its own width (a negative one, which only a fault in a
+// skin or module gives, takes none); a fill column takes what the control
+// leaves after every other column, or CDuiTreeCtrl::kFillColumnMinimum when
+// nothing is left. Widths come from skins and modules unchecked: sums stay
+// within the control coordinate bound, however large they are.
+template <typename Columns, typename Place>
+int PlaceTreeColumns(Columns& columns, int controlWidth, Place place) {
+  std::int64_t fixed = 0;
+  for (const TreeColumn& column : columns)
+    if (column.width != -1) fixed += std::max(column.width, 0);
+  std::int64_t filled = 0;  // by the fill columns before
   int x = 0;
-  for (TreeColumn& column : m_vecColumns) {
-    const std::int64_t width = column.width == -1 ? static_cast<std::int64_t>(m_rc.Width()) - x : column.width;
-    column.rect = CRect(x, 0, DuiOffsetCoordinate(x, width), m_nHeaderHeight);
-    x = DuiOffsetCoordinate(x, column.width);
+  for (auto& column : columns) {
+    std::int64_t width = std::max(column.width, 0);
+    if (column.width == -1) {
+      const std::int64_t rest = std::int64_t{controlWidth} - fixed - filled;
+      width = rest < 0 ? CDuiTreeCtrl::kFillColumnMinimum : rest;
+      filled += width;
+    }
+    const int right = DuiOffsetCoordinate(x, width);
+    place(column, x, right);
+    x = right;
   }
+  return x;
+}
+
+}  // namespace
+
+void CDuiTreeCtrl::LayoutColumns() {
+  PlaceTreeColumns(m_vecColumns, m_rc.Width(), [this](TreeColumn& column, int left, int right) {
+    column.rect = CRect(left, 0, right, m_nHeaderHeight);
+  });
 }
 
 const TreeColumn* CDuiTreeCtrl::GetColumn(int column) const {
@@ -173,16 +200,7 @@ const TreeColumn* CDuiTreeCtrl::GetColumn(int column) const {
 }
 
 int CDuiTreeCtrl::GetTotalColumnWidth() const {
-  int total = 0;
-  for (const TreeColumn& column : m_vecColumns) {
-    if (column.width != -1) {
-      total = DuiOffsetCoordinate(total, column.width);
-      continue;
-    }
-    const std::int64_t rest = static_cast<std::int64_t>(m_rc.Width()) - total;
-    total = DuiOffsetCoordinate(total, rest < 0 ? kFillColumnMinimum : rest);
-  }
-  return total;
+  return PlaceTreeColumns(m_vecColumns, m_rc.Width(), [](const TreeColumn&, int, int) {});
 }
 
 void CDuiTreeCtrl::UpdateHorizontalScroll() {
@@ -397,7 +415,13 @@ void CDuiTreeCtrl::LayoutNodes() {
       const int offset = RowImageOffset(height, m_sizeCheckFrame.cy, m_uVAlignment);
       node.checkRect = CRect(indent, y + offset, indent + m_sizeCheckFrame.cx, y + offset + m_sizeCheckFrame.cy);
     }
-    for (TreeItem& item : node.items) {
+    for (size_t c = 0; c < node.items.size(); ++c) {
+      TreeItem& item = node.items[c];
+      // Cells follow their columns, which a fill column moves with the width.
+      if (c < m_vecColumns.size()) {
+        item.rect.left = m_vecColumns[c].rect.left;
+        item.rect.right = m_vecColumns[c].rect.right;
+      }
       item.rect.top = y;
       item.rect.bottom = y + height;
     }

@@ -40,7 +40,7 @@ struct TreeColumn {
   CRect rect;  // (x, 0, x + width, header height) after layout
   CString title;
   Gdiplus::ARGB textColor = 0;
-  int width = -1;  // -1 takes the rest of the control's width
+  int width = -1;  // -1 takes what the other columns leave of the control's width
 };
 
 // One cell. The rectangle spans its column horizontally and the node's row
@@ -97,7 +97,7 @@ class CDuiTreeCtrl : public CDuiPanel {
   static constexpr int kDefaultBackTransparency = 30;
   static constexpr int kCollapseFrames = 8;
   static constexpr int kToggleFrames = 6;
-  // Width the total column width takes for a fill column with no room left.
+  // Width a fill column ("-1") takes when the other columns leave no room.
   static constexpr int kFillColumnMinimum = 100;
 
   CDuiTreeCtrl(HWND hWnd, CDuiObject* parent);

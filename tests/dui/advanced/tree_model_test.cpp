@@ -96,21 +96,57 @@ TEST_F(TreeModel, NodesInDisplayOrder) {
 
 TEST_F(TreeModel, ColumnsAndTheFillColumn) {
   ASSERT_EQ(tree_->GetColumnCount(), 3);
-  EXPECT_EQ(tree_->GetColumn(0)->rect, CRect(0, 0, 120, 24));
-  EXPECT_EQ(tree_->GetColumn(1)->rect, CRect(120, 0, 200, 24));
   EXPECT_EQ(tree_->GetColumn(1)->textColor, 0xFFFF0000u);
-  EXPECT_EQ(tree_->GetColumn(2)->rect, CRect(200, 0, 320, 24));  // the rest of 320
-  EXPECT_EQ(tree_->GetTotalColumnWidth(), 320);
-  EXPECT_FALSE(tree_->GetHScrollBar()->GetVisible());
   EXPECT_EQ(tree_->GetColumn(3), nullptr);
 
-  // Wider columns than the control: the fill column counts 100 and the
-  // horizontal bar shows.
-  tree_->InsertColumn(0, u"Wide", 400, 0);
-  EXPECT_EQ(tree_->GetColumn(0)->rect, CRect(0, 0, 400, 24));
-  EXPECT_EQ(tree_->GetTotalColumnWidth(), 400 + 120 + 80 + 100);
-  EXPECT_TRUE(tree_->GetHScrollBar()->GetVisible());
-  EXPECT_EQ(tree_->GetHScrollBar()->GetScrollMaxRange(), 700);
+  // Columns side by side without gaps or overlaps in a tree 320 wide; a
+  // fill column ("-1", here 0) takes what the others leave, 100 when they
+  // leave nothing. The total is where the last column ends.
+  constexpr int F = -1;
+  const struct {
+    std::vector<int> widths;
+    std::vector<int> edges;  // left of each column, then the total
+    bool bar;                // the horizontal bar shows
+  } rows[] = {
+      {{120, 80, F}, {0, 120, 200, 320}, false},
+      {{F, 50}, {0, 270, 320}, false},
+      {{100, F, 100}, {0, 100, 220, 320}, false},
+      {{F, F, 100}, {0, 220, 220, 320}, false},
+      {{-7, 50, F}, {0, 0, 50, 320}, false},
+      {{300, F, 100}, {0, 300, 400, 500}, true},
+      {{400, 120, 80, F}, {0, 400, 520, 600, 700}, true},
+      {{100, 100}, {0, 100, 200}, false},
+  };
+  for (const auto& row : rows) {
+    std::string xml = "<treectrl name='t' pos='10,10,330,260' header-height='24'>";
+    for (int width : row.widths)
+      xml += width == F ? "<column/>" : "<column width='" + std::to_string(width) + "'/>";
+    xml += "<node><item title='a'/><item title='b'/><item title='c'/><item title='d'/></node></treectrl>";
+    auto dialog = MakeBodyDialog(xml, 400, 300);
+    auto* tree = ControlAs<CDuiTreeCtrl>(*dialog, u"t");
+    ASSERT_NE(tree, nullptr);
+    const std::string what = ::testing::PrintToString(row.widths);
+    ASSERT_EQ(tree->GetColumnCount(), static_cast<int>(row.widths.size())) << what;
+    for (size_t i = 0; i < row.widths.size(); ++i) {
+      const CRect expected(row.edges[i], 0, row.edges[i + 1], 24);
+      EXPECT_EQ(tree->GetColumn(static_cast<int>(i))->rect, expected) << what << " column " << i;
+      // Cells lie in their columns.
+      EXPECT_EQ(tree->GetItem(1, static_cast<int>(i))->rect.left, expected.left) << what << " cell " << i;
+      EXPECT_EQ(tree->GetItem(1, static_cast<int>(i))->rect.right, expected.right) << what << " cell " << i;
+    }
+    EXPECT_EQ(tree->GetTotalColumnWidth(), row.edges.back()) << what;
+    EXPECT_EQ(tree->GetHScrollBar()->GetVisible(), row.bar) << what;
+    if (row.bar) {
+      EXPECT_EQ(tree->GetHScrollBar()->GetScrollMaxRange(), row.edges.back()) << what;
+    }
+  }
+
+  // Columns put in later, and a new width: the fill column follows.
+  tree_->InsertColumn(0, u"Wide", 100, 0);
+  EXPECT_EQ(tree_->GetColumn(3)->rect, CRect(300, 0, 320, 24));
+  tree_->SetControlRect(CRect(10, 10, 510, 260));
+  EXPECT_EQ(tree_->GetColumn(3)->rect, CRect(300, 0, 500, 24));
+  EXPECT_EQ(tree_->GetTotalColumnWidth(), 500);
 }
 
 // Widths from a skin or a module near the ends of int: no edge and no sum
@@ -118,20 +154,16 @@ TEST_F(TreeModel, ColumnsAndTheFillColumn) {
 TEST_F(TreeModel, HugeColumnWidthsStayWithinTheCoordinateBound) {
   struct Case {
     const char* what;
-    int width;  // of a column put in front of the three of the skin
-    std::vector<CRect> rects;  // the fill column still ends at the control's width
+    int width;  // of a column put in front of the three of the skin (a negative one takes none)
+    std::vector<CRect> rects;
     int total;
   } cases[] = {
       {"INT_MAX",
        INT_MAX,
        {CRect(0, 0, kDuiMaxCoordinate, 24), CRect(kDuiMaxCoordinate, 0, kDuiMaxCoordinate, 24),
-        CRect(kDuiMaxCoordinate, 0, kDuiMaxCoordinate, 24), CRect(kDuiMaxCoordinate, 0, 320, 24)},
+        CRect(kDuiMaxCoordinate, 0, kDuiMaxCoordinate, 24), CRect(kDuiMaxCoordinate, 0, kDuiMaxCoordinate, 24)},
        kDuiMaxCoordinate},
-      {"INT_MIN",
-       INT_MIN,
-       {CRect(0, 0, -kDuiMaxCoordinate, 24), CRect(-kDuiMaxCoordinate, 0, -kDuiMaxCoordinate + 120, 24),
-        CRect(-kDuiMaxCoordinate + 120, 0, -kDuiMaxCoordinate + 200, 24),
-        CRect(-kDuiMaxCoordinate + 200, 0, 320, 24)},
+      {"INT_MIN", INT_MIN, {CRect(0, 0, 0, 24), CRect(0, 0, 120, 24), CRect(120, 0, 200, 24), CRect(200, 0, 320, 24)},
        320},
   };
   for (const Case& c : cases) {
