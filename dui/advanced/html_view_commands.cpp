@@ -1,6 +1,12 @@
 #include "dui/advanced/html_view_commands.h"
 
+#include <curl/curl.h>
+
+#include <algorithm>
+#include <cstdlib>
 #include <filesystem>
+#include <memory>
+#include <optional>
 #include <string_view>
 
 #include "platform/base/codepage.h"
@@ -148,6 +154,79 @@ bool IsBelowFolder(const std::string& path, const std::string& folder) {
   return fileText.compare(0, baseText.size(), baseText) == 0;
 }
 
+// An address as the web engine reads it, taken apart by libcurl's URL
+// parser: the scheme and host in lower case, the port (the scheme's default
+// when none is written) and, for a local file, the decoded path.
+struct PageAddress {
+  std::string scheme;
+  std::string host;
+  long port = 0;
+  std::string path;
+};
+
+std::string CurlPart(CURLU* url, CURLUPart part, unsigned flags) {
+  char* text = nullptr;
+  if (curl_url_get(url, part, &text, flags) != CURLUE_OK || text == nullptr) return std::string();
+  std::string out(text);
+  curl_free(text);
+  return out;
+}
+
+// Nothing for an address that the parser refuses or that carries a user
+// name or password (which a trusted page never needs, and which is how a
+// host is hidden in front of "@"). The engine reads addresses by the web's
+// URL rules, not by RFC 3986 as libcurl does; where the two differ the
+// text is changed first, so that both find the same host: a "\" before
+// the query separates like "/" (in "https://evil\@trusted/" the host is
+// "evil"), and spaces or control characters, which the engine drops or
+// refuses, refuse the address.
+std::optional<PageAddress> ParsePageAddress(std::u16string_view address) {
+  std::string text = platform::Utf16ToUtf8(address);
+  for (const char c : text) {
+    if (static_cast<unsigned char>(c) <= 0x20 || c == 0x7F) return std::nullopt;
+  }
+  const size_t query = text.find_first_of("?#");
+  for (size_t i = 0; i < std::min(query, text.size()); ++i) {
+    if (text[i] == '\\') text[i] = '/';
+  }
+  const std::unique_ptr<CURLU, decltype(&curl_url_cleanup)> url(curl_url(), curl_url_cleanup);
+  if (!url || curl_url_set(url.get(), CURLUPART_URL, text.c_str(), CURLU_NON_SUPPORT_SCHEME) != CURLUE_OK)
+    return std::nullopt;
+  // Present, even empty ("https://:@host/").
+  auto has = [&url](CURLUPart part) {
+    char* text = nullptr;
+    const bool present = curl_url_get(url.get(), part, &text, 0) == CURLUE_OK;
+    curl_free(text);
+    return present;
+  };
+  if (has(CURLUPART_USER) || has(CURLUPART_PASSWORD)) return std::nullopt;
+  PageAddress out;
+  out.scheme = CurlPart(url.get(), CURLUPART_SCHEME, 0);
+  out.host = CurlPart(url.get(), CURLUPART_HOST, 0);
+  for (char& c : out.host) {
+    // A host the engine shows is ASCII (international names in their
+    // "xn--" form); any other could only pass by looking alike.
+    if (static_cast<unsigned char>(c) >= 0x80) return std::nullopt;
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  for (char& c : out.scheme) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  const std::string port = CurlPart(url.get(), CURLUPART_PORT, CURLU_DEFAULT_PORT);
+  out.port = port.empty() ? 0 : std::strtol(port.c_str(), nullptr, 10);
+  out.path = CurlPart(url.get(), CURLUPART_PATH, CURLU_URLDECODE);
+  return out;
+}
+
+// A listed host ("name" or "name:port") as an https address.
+std::optional<PageAddress> ParseListedHost(const CString& listed) {
+  if (listed.IsEmpty()) return std::nullopt;
+  const std::u16string address = u"https://" + std::u16string(listed.GetString(), listed.GetLength()) + u"/";
+  std::optional<PageAddress> parsed = ParsePageAddress(address);
+  if (!parsed || parsed->path != "/") return std::nullopt;
+  return parsed;
+}
+
 }  // namespace
 
 CString PercentDecodeUtf8(const CString& url) {
@@ -202,27 +281,20 @@ PageCommand ParsePageCommand(const CString& target, CString* refusedReason) {
 }
 
 bool IsTrustedCommandPage(const CString& pageUrl, const PageCommandTrust& trust) {
-  const std::u16string_view url(pageUrl.GetString(), pageUrl.GetLength());
-  if (StartsWithNoCase(url, u"file://")) {
-    std::u16string_view path = url.substr(7);
-    if (StartsWithNoCase(path, u"localhost/")) path.remove_prefix(9);
-    if (path.empty() || path[0] != u'/') return false;
-    const size_t end = path.find_first_of(u"?#");
-    const CString decoded = PercentDecodeUtf8(CString(path.data(), static_cast<int>(std::min(end, path.size()))));
-    const std::string linux = platform::Utf16ToUtf8(std::u16string_view(decoded.GetString(), decoded.GetLength()));
+  const std::optional<PageAddress> page = ParsePageAddress(std::u16string_view(pageUrl.GetString(), pageUrl.GetLength()));
+  if (!page) return false;
+  if (page->scheme == "file") {
+    // libcurl takes only an empty host or "localhost" for a file, and has
+    // resolved "." and ".." segments; the file itself is then resolved.
+    if (page->path.empty() || page->path[0] != '/') return false;
     const std::string folder = platform::ToLinuxPath(std::u16string_view(trust.programFolder.GetString(),
                                                                          trust.programFolder.GetLength()));
-    return !folder.empty() && IsBelowFolder(linux, folder);
+    return !folder.empty() && IsBelowFolder(page->path, folder);
   }
-  if (!StartsWithNoCase(url, u"https://")) return false;
-  std::u16string_view authority = url.substr(8);
-  authority = authority.substr(0, authority.find_first_of(u"/?#"));
-  const size_t user = authority.rfind(u'@');
-  if (user != std::u16string_view::npos) authority.remove_prefix(user + 1);
-  const std::u16string host = Lower(authority.substr(0, authority.find(u':')));
-  if (host.empty()) return false;
+  if (page->scheme != "https" || page->host.empty()) return false;
   for (const CString& listed : trust.hosts) {
-    if (host == std::u16string_view(listed.GetString(), listed.GetLength())) return true;
+    const std::optional<PageAddress> host = ParseListedHost(listed);
+    if (host && host->host == page->host && host->port == page->port) return true;
   }
   return false;
 }

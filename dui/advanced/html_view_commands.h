@@ -10,6 +10,12 @@
 //     [HTMLVIEW]
 //     COMMAND_HOSTS=<host names separated by ",">
 //
+// A listed name may carry a port ("host:8443"); without one it stands for
+// https's own, 443. Addresses are taken apart by a URL parser, read as the
+// engine reads them, and a page is trusted when its scheme, host and port
+// are those of a listed entry; an address with a user name or password is
+// never trusted.
+//
 // A command from any other page is cancelled, logged and not sent. The
 // target is percent-decoded (UTF-8) before the rules run.
 //
@@ -38,7 +44,7 @@ struct PageCommand {
 
 struct PageCommandTrust {
   CString programFolder;         // Windows form, without the trailing "\"
-  std::vector<CString> hosts;    // lower case
+  std::vector<CString> hosts;    // lower case, each "name" or "name:port"
 };
 
 // "%41%E5%8F%B0" -> "A台"; a broken escape or invalid UTF-8 stays as written.

@@ -90,24 +90,66 @@ TEST(PageCommands, OnlyLocalPagesAndListedHttpsHostsAreTrusted) {
   fs::create_directories(folder / "web");
   PageCommandTrust trust;
   trust.programFolder = CString(platform::ToWindowsPath(folder.string()).c_str());
-  trust.hosts = {u"trade.example.tw", u"localhost"};
+  trust.hosts = {u"trade.example.tw", u"localhost", u"sign.example.tw:8443", u"bad host", u"bad.example.tw/path"};
   const std::string base = "file://" + folder.string();
   struct TrustCase {
     std::string page;
     bool trusted;
   };
   const TrustCase cases[] = {
+      // Local pages below the program folder.
       {base + "/web/form.htm", true},
       {base + "/web/%E8%A1%A8.htm", true},
+      {"file://localhost" + folder.string() + "/web/form.htm", true},
+      {base + "/web/form.htm?x=1#top", true},
       {base + "/web/../../outside.htm", false},
+      {base + "/web/%2E%2E/%2E%2E/outside.htm", false},
+      {base + "\\..\\..\\outside.htm", false},
       {"file:///etc/passwd", false},
+      {"file://evil.test" + folder.string() + "/web/form.htm", false},
+      // Listed hosts over https, any case, on the listed port.
       {"https://trade.example.tw/form.htm", true},
-      {"https://TRADE.example.tw:8443/form.htm", true},
-      {"https://user@localhost/x", true},
+      {"HTTPS://TRADE.example.tw/form.htm", true},
+      {"https://trade.example.tw:443/form.htm", true},
+      {"https://trade.example.tw:0443/form.htm", true},
+      {"https://trade.example.tw/$FORM(FUN=W1,)?a=b\\c#d", true},
+      {"https://tr%61de.example.tw/form.htm", true},  // the host the engine reaches
+      {"https://sign.example.tw:8443/form.htm", true},
+      {"https://localhost/x", true},
+      // Another port, scheme or host.
+      {"https://trade.example.tw:8443/form.htm", false},
+      {"https://sign.example.tw/form.htm", false},
       {"http://trade.example.tw/form.htm", false},
+      {"wss://trade.example.tw/form.htm", false},
       {"https://trade.example.tw.evil.test/form.htm", false},
       {"https://evil.test/trade.example.tw/", false},
+      {"https://evil.test/?https://trade.example.tw/", false},
+      {"https://evil.test#@trade.example.tw/", false},
+      {"https://trade.example.tw./form.htm", false},  // another origin to the engine
+      {"https://trade..example.tw/form.htm", false},
+      {"https://trade%2Eexample%2Etw.evil.test/", false},
+      {"https://bad host/", false},
+      {"https://bad.example.tw/path", false},
+      // A host hidden behind user information or a backslash.
+      {"https://evil\\@trade.example.tw/", false},
+      {"https://evil.test\\@trade.example.tw/form.htm", false},
+      {"https://evil.test\\.trade.example.tw/", false},
+      {"https:\\\\evil.test\\@trade.example.tw/", false},
+      {"https://user@localhost/x", false},
+      {"https://trade.example.tw@evil.test/", false},
+      {"https://trade.example.tw:443@evil.test/", false},
+      {"https://trade.example.tw%2F@evil.test/", false},
+      {"https://:@trade.example.tw/", false},
+      // Look-alike and damaged names.
+      {"https://trаde.example.tw/", false},  // Cyrillic a
+      {"https://xn--trde-63d.example.tw/", false},
+      {"https://trade.example.tw%00.evil.test/", false},
+      {"https://trade.example.tw:99999/", false},
+      {" https://trade.example.tw/", false},
+      {"https://trade.exa\tmple.tw/", false},
+      {"https://trade.example.tw\n/", false},
       {"about:blank", false},
+      {"https:", false},
       {"", false},
   };
   for (const TrustCase& c : cases) {

@@ -52,6 +52,9 @@ class HtmlViewHttpsTest : public webtest::HtmlViewPageTest {
     env_->Folder().Write("SYS/SET/SystemSetting.ini", ini);
   }
 
+  // The host as [HTMLVIEW] lists it: with the peer's port, not https's own.
+  std::string Listed(const std::string& host) const { return host + ":" + std::to_string(peer_->Port()); }
+
   std::u16string PageUrl(const std::string& host) const {
     return platform::Utf8ToUtf16("https://" + host + ":" + std::to_string(peer_->Port()) + "/form.htm");
   }
@@ -94,7 +97,7 @@ class HtmlViewHttpsTest : public webtest::HtmlViewPageTest {
 };
 
 TEST_F(HtmlViewHttpsTest, ListedHostsPageCommandReachesTheHandler) {
-  Configure("trade.example.tw, 127.0.0.1", true);
+  Configure("trade.example.tw, " + Listed("127.0.0.1"), true);
   ASSERT_TRUE(Show("127.0.0.1", "Form"));
   ASSERT_TRUE(ClickLinkUntil([&] { return !handler_.commands.empty(); }));
   ASSERT_EQ(handler_.commands.size(), 1u);
@@ -108,12 +111,13 @@ TEST_F(HtmlViewHttpsTest, ListedHostsPageCommandReachesTheHandler) {
 TEST_F(HtmlViewHttpsTest, HostsTheListLeavesOutReachNothing) {
   struct HostCase {
     const char* name;
-    const char* commandHosts;
+    std::string commandHosts;
     const char* host;  // the peer reached as
   };
   const HostCase cases[] = {
-      {"another name of the same server", "127.0.0.1", "localhost"},
+      {"another name of the same server", Listed("127.0.0.1"), "localhost"},
       {"a list without the host", "trade.example.tw", "127.0.0.1"},
+      {"the host listed without the page's port", "127.0.0.1", "127.0.0.1"},
   };
   for (const HostCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -128,7 +132,7 @@ TEST_F(HtmlViewHttpsTest, HostsTheListLeavesOutReachNothing) {
 }
 
 TEST_F(HtmlViewHttpsTest, OnlyFramesOfTrustedSitesSendCommands) {
-  Configure("trade.example.tw, 127.0.0.1", true);
+  Configure("trade.example.tw, " + Listed("127.0.0.1"), true);
   const std::string port = std::to_string(peer_->Port());
   const std::string trusted = "https://127.0.0.1:" + port;
   // The frame's link block lies where PageWithLink's does.
