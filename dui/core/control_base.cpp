@@ -390,6 +390,12 @@ void CControlBase::RevokeTreeRefs() {
     for (CControlBase* child : *list) child->RevokeTreeRefs();
 }
 
+void CControlBase::HideTreeWindows() {
+  SetControlWndVisible(FALSE);
+  for (auto* list : {&m_vecControl, &m_vecArea})
+    for (CControlBase* child : *list) child->HideTreeWindows();
+}
+
 void CControlBase::DeleteLater() {
   if (IsWeakRevoked()) return;  // already going
   if (!DuiMessageTurn::IsRunning()) {
@@ -399,11 +405,20 @@ void CControlBase::DeleteLater() {
   // Detached as the destructor would detach it, so that nothing reaches it
   // while it waits; the parent may go before it is freed, so it forgets it.
   RevokeTreeRefs();
+  IDuiDialogSite* site = GetParentDialogSite(FALSE);
+  const HWND siteWindow = site ? site->GetSiteWindow() : nullptr;
   if (auto* parent = dynamic_cast<CControlBase*>(m_pParent)) parent->DetachChild(this);
-  if (IDuiDialogSite* site = GetParentDialogSite(FALSE)) site->OnControlDestroyed(this);
+  if (site) site->OnControlDestroyed(this);
   ClosePopup();
   m_pParent = nullptr;
   m_bIsVisible = FALSE;
+  // The windows the tree hosts (edits, pickers, web views, ActiveX hosts)
+  // would show and take input until it is freed, and the turn lasts as long
+  // as the handler does, a modal dialog it opens included: they go out of
+  // sight and out of reach now, and the keyboard focus leaves them.
+  HideTreeWindows();
+  const HWND focus = ::GetFocus();
+  if (siteWindow && focus && ::IsChild(siteWindow, focus) && !::IsWindowVisible(focus)) ::SetFocus(siteWindow);
   DuiFreeAfterTurn(this, [this] { delete this; });
 }
 

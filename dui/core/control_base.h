@@ -276,6 +276,8 @@ class CControlBase : public CDuiObject {
   void DetachChild(CControlBase* child);
   // Revokes the weak references to this control and every control inside.
   void RevokeTreeRefs();
+  // Hides the native windows this control and every control inside host.
+  void HideTreeWindows();
   CRect ParentRect();
   CRect ParentLayoutSpan();
   HRESULT SetSizeAttribute(const CString& value, BOOL width, BOOL loading);
