@@ -7,13 +7,13 @@
 #include "dui/core/draw_helpers.h"
 #include "dui/core/dui_attributes.h"
 #include "dui/core/dui_system.h"
-#include "dui/core/image_helpers.h"
 #include "platform/base/wstring.h"
 
 namespace {
 
-// The largest back buffer of all cells, in pixels; past it one cell is
-// kept (a long GIF in a large control would otherwise take gigabytes).
+// The largest back buffer of all a strip's cells, in pixels; past it one
+// cell is kept (a long strip in a large control would otherwise take
+// gigabytes).
 constexpr std::int64_t kMaxCachedPixels = std::int64_t{1} << 24;
 
 // Disposal methods of a GIF frame.
@@ -26,7 +26,68 @@ struct FileBuffer {
   ~FileBuffer() { delete[] data; }
 };
 
+// The part of the frame's rectangle that lies on a picture of `screen`.
+CRect FrameOnScreen(const GifFrameSpan& frame, CSize screen) {
+  CRect rect(frame.left, frame.top, frame.left + frame.width, frame.top + frame.height);
+  rect.IntersectRect(rect, CRect(0, 0, screen.cx, screen.cy));
+  return rect;
+}
+
 }  // namespace
+
+// A top-down 32 bpp DIB section selected into a memory DC: the decoder
+// writes its pixels, AlphaBlend draws it. Starts transparent.
+struct CDuiAnimateImage::Picture {
+  HDC dc = nullptr;
+  HBITMAP bitmap = nullptr;
+  HGDIOBJ old = nullptr;
+  GifCanvas canvas;
+  int composed = -1;        // the frame it shows, -1 none
+  bool composedDrew = false;  // and whether that frame decoded
+  CRect savedRect;          // a "restore previous" frame's area, before it drew
+  std::vector<std::uint32_t> saved;
+  std::vector<BYTE> indexes;  // the decoder's room
+
+  Picture(int width, int height) {
+    BITMAPINFO info = {};
+    info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+    info.bmiHeader.biWidth = width;
+    info.bmiHeader.biHeight = -height;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    info.bmiHeader.biCompression = BI_RGB;
+    void* bits = nullptr;
+    bitmap = ::CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    dc = ::CreateCompatibleDC(nullptr);
+    if (!bitmap || !dc || !bits) return;
+    old = ::SelectObject(dc, bitmap);
+    canvas = GifCanvas{static_cast<std::uint32_t*>(bits), width, height, width};
+  }
+  ~Picture() {
+    if (dc && old) ::SelectObject(dc, old);
+    if (dc) ::DeleteDC(dc);
+    if (bitmap) ::DeleteObject(bitmap);
+  }
+  Picture(const Picture&) = delete;
+  Picture& operator=(const Picture&) = delete;
+
+  bool Ready() const { return canvas.pixels != nullptr; }
+  std::uint32_t* Row(int y, int x) const { return canvas.pixels + static_cast<std::ptrdiff_t>(y) * canvas.stride + x; }
+  void Clear(const CRect& rect) {
+    for (int y = rect.top; y < rect.bottom; ++y) std::fill(Row(y, rect.left), Row(y, rect.right), 0u);
+  }
+  void Save(const CRect& rect) {
+    savedRect = rect;
+    saved.resize(rect.IsRectEmpty() ? 0 : static_cast<size_t>(rect.Width()) * static_cast<size_t>(rect.Height()));
+    auto out = saved.begin();
+    for (int y = rect.top; y < rect.bottom; ++y) out = std::copy(Row(y, rect.left), Row(y, rect.right), out);
+  }
+  void Restore() {
+    auto in = saved.begin();
+    for (int y = savedRect.top; y < savedRect.bottom; ++y, in += savedRect.Width())
+      std::copy(in, in + savedRect.Width(), Row(y, savedRect.left));
+  }
+};
 
 CDuiAnimateImage::CDuiAnimateImage(HWND hWnd, CDuiObject* parent) : CControlBaseFont(hWnd, parent) {
   SetImageCount(10);
@@ -96,8 +157,7 @@ void CDuiAnimateImage::ForgetGif() {
   m_gifData.clear();
   m_gifData.shrink_to_fit();
   m_gifLayout = GifLayout();
-  m_canvas.reset();
-  m_nNextFrame = 0;
+  m_picture.reset();
   m_bGif = FALSE;
   m_nRenderedIndex = -1;
 }
@@ -129,6 +189,26 @@ bool CDuiAnimateImage::LoadGif(const CString& file) {
     DuiSystem::LogEvent(4, u"CDuiAnimateImage::LoadGif %s: no frame", file.GetString());
     return false;
   }
+  if (layout.screenWidth == 0 || layout.screenHeight == 0) {
+    DuiSystem::LogEvent(4, u"CDuiAnimateImage::LoadGif %s: the GIF's screen is empty", file.GetString());
+    return false;
+  }
+  // What the file asks for is bounded before anything is decoded.
+  const std::int64_t screen = std::int64_t{layout.screenWidth} * layout.screenHeight;
+  std::int64_t largest = 0;
+  for (const GifFrameSpan& span : layout.frames)
+    largest = std::max(largest, std::int64_t{span.width} * span.height);
+  const std::int64_t loop = GifLoopPixels(layout);
+  if (screen > kMaxGifScreenPixels || largest > kMaxGifScreenPixels || loop > kMaxGifLoopPixels) {
+    DuiSystem::LogEvent(4,
+                        u"CDuiAnimateImage::LoadGif %s: refused, the GIF asks for too much: a %d x %d screen, "
+                        u"%d frames, %I64d pixels in its largest frame and %I64d in a loop (at most %I64d, %I64d "
+                        u"and %I64d)",
+                        file.GetString(), layout.screenWidth, layout.screenHeight,
+                        static_cast<int>(layout.frames.size()), largest, loop, kMaxGifScreenPixels,
+                        kMaxGifScreenPixels, kMaxGifLoopPixels);
+    return false;
+  }
   if (layout.frames.size() == 1) {
     // A still picture: one frame that never advances.
     if (SetImage(file, FALSE) == E_FAIL) {
@@ -138,10 +218,8 @@ bool CDuiAnimateImage::LoadGif(const CString& file) {
     m_nMaxIndex = 1;
     return true;
   }
-  m_gifData.assign(buffer.data, buffer.data + buffer.size);
-  m_gifLayout = std::move(layout);
-  int decoded = 0;
-  for (const GifFrameSpan& span : m_gifLayout.frames) {
+  int decodable = 0;
+  for (const GifFrameSpan& span : layout.frames) {
     GifFrameInfo frame;
     frame.width = span.width;
     frame.height = span.height;
@@ -149,30 +227,22 @@ bool CDuiAnimateImage::LoadGif(const CString& file) {
     frame.top = span.top;
     frame.delay = span.delay;
     frame.disposal = span.disposal;
+    frame.decoded = GifFrameDecodable(buffer.data, buffer.size, layout, span);
+    if (frame.decoded) ++decodable;
     m_vecFrame.push_back(frame);
-    // Decoded once to know whether it can be; the picture is not kept.
-    m_vecFrame.back().decoded = DecodeFrame(static_cast<int>(m_vecFrame.size()) - 1) != nullptr;
-    if (m_vecFrame.back().decoded) ++decoded;
   }
-  if (decoded == 0) {
+  if (decodable == 0) {
     ForgetGif();
     DuiSystem::LogEvent(4, u"CDuiAnimateImage::LoadGif %s: no frame can be decoded", file.GetString());
     return false;
   }
+  m_gifData.assign(buffer.data, buffer.data + buffer.size);
+  m_gifLayout = std::move(layout);
   m_bGif = TRUE;
   m_nMaxIndex = static_cast<int>(m_vecFrame.size());
   m_nTimerCount = GifDelayToTicks(m_vecFrame.front().delay);
   UpdateControl(TRUE);
   return true;
-}
-
-std::unique_ptr<Gdiplus::Image> CDuiAnimateImage::DecodeFrame(int index) const {
-  if (index < 0 || index >= static_cast<int>(m_gifLayout.frames.size())) return nullptr;
-  const std::vector<BYTE> bytes = ExtractGifFrame(m_gifData.data(), m_gifData.size(), m_gifLayout,
-                                                  m_gifLayout.frames[static_cast<size_t>(index)]);
-  Gdiplus::Image* image = nullptr;
-  if (!bytes.empty()) LoadImageFromMemory(bytes.data(), static_cast<DWORD>(bytes.size()), m_bImageUseECM, image);
-  return std::unique_ptr<Gdiplus::Image>(image);
 }
 
 int CDuiAnimateImage::ShownIndex() const { return m_nIndex >= 0 && m_nIndex < m_nMaxIndex ? m_nIndex : 0; }
@@ -197,76 +267,75 @@ void CDuiAnimateImage::DrawControl(CDC& dc, CRect) {
   const int height = m_rc.Height();
   if (width <= 0 || height <= 0 || m_nMaxIndex <= 0) return;
   const int shown = ShownIndex();
-  const bool all = CachesAllCells(width, height);
+  const bool all = !m_bGif && CachesAllCells(width, height);
   if (!m_bUpdate || (!all && m_nRenderedIndex != shown)) {
     const int cells = all ? m_nMaxIndex : 1;
     UpdateMemDC(dc, width * cells, height);
     if (!m_memDC.m_hDC || !m_pOldBitmap) return;
-    if (all) RenderCells(dc, 0, m_nMaxIndex - 1, width, height);
-    else RenderCells(dc, shown, shown, width, height);
+    if (m_bGif) RenderGifCell(dc, shown, width, height);
+    else if (all) RenderStripCells(dc, 0, m_nMaxIndex - 1, width, height);
+    else RenderStripCells(dc, shown, shown, width, height);
     m_nRenderedIndex = all ? -1 : shown;
   }
   if (!m_memDC.m_hDC || !m_pOldBitmap) return;
   ::BitBlt(dc, m_rc.left, m_rc.top, width, height, m_memDC, all ? shown * width : 0, 0, SRCCOPY);
 }
 
-void CDuiAnimateImage::RenderCells(CDC& dc, int first, int last, int width, int height) {
+void CDuiAnimateImage::RenderStripCells(CDC& dc, int first, int last, int width, int height) {
   for (int i = first; i <= last; ++i)
     ::BitBlt(m_memDC, (i - first) * width, 0, width, height, dc, m_rc.left, m_rc.top, SRCCOPY);
-  const CSize box = m_bGif ? m_sizeScreen : CSize(m_nPicWidth, m_nPicHeight);
-  const CPoint offset = GetAlignOffset(width, height, box.cx, box.cy, GetHAlignFromFlags(m_uAlignment),
+  if (!m_pImage || m_nPicWidth <= 0 || m_nPicHeight <= 0) return;
+  const CPoint offset = GetAlignOffset(width, height, m_nPicWidth, m_nPicHeight, GetHAlignFromFlags(m_uAlignment),
                                        GetVAlignFromFlags(m_uVAlignment));
   Gdiplus::Graphics graphics(m_memDC.m_hDC);
-  if (m_bGif) {
-    for (int i = first; i <= last; ++i) DrawGifFrame(graphics, i, (i - first) * width, width, height, offset);
-    return;
-  }
-  if (!m_pImage || m_nPicWidth <= 0 || m_nPicHeight <= 0) return;
   for (int i = first; i <= last; ++i)
     graphics.DrawImage(m_pImage.get(), Gdiplus::Rect((i - first) * width + offset.x, offset.y, m_nPicWidth, m_nPicHeight),
                        i * m_nPicWidth, 0, m_nPicWidth, m_nPicHeight, Gdiplus::UnitPixel);
 }
 
-void CDuiAnimateImage::DrawGifFrame(Gdiplus::Graphics& graphics, int index, int cellX, int width, int height,
-                                    CPoint offset) {
+void CDuiAnimateImage::RenderGifCell(CDC& dc, int index, int width, int height) {
+  ::BitBlt(m_memDC, 0, 0, width, height, dc, m_rc.left, m_rc.top, SRCCOPY);
   const int pw = m_sizeScreen.cx;
   const int ph = m_sizeScreen.cy;
-  if (pw <= 0 || ph <= 0 || index < 0 || index >= static_cast<int>(m_vecFrame.size())) return;
-  // The picture so far, frame after frame; transparent where no frame drew.
-  if (!m_canvas || index < m_nNextFrame) {
-    m_canvas = std::make_unique<Gdiplus::Bitmap>(pw, ph, Gdiplus::PixelFormat32bppARGB);
-    m_nNextFrame = 0;
+  if (pw <= 0 || ph <= 0) return;
+  if (!m_picture) m_picture = std::make_unique<Picture>(pw, ph);
+  // A frame that does not decode leaves its cell to the background.
+  if (!m_picture->Ready() || !ComposeFrame(index)) return;
+  const CPoint offset = GetAlignOffset(width, height, pw, ph, GetHAlignFromFlags(m_uAlignment),
+                                       GetVAlignFromFlags(m_uVAlignment));
+  const BLENDFUNCTION blend = {AC_SRC_OVER, 0, 255, AC_SRC_ALPHA};
+  if (m_bExtrude) {
+    ::AlphaBlend(m_memDC, offset.x, offset.y, width, height, m_picture->dc, 0, 0, pw, ph, blend);
+    return;
   }
-  Gdiplus::Graphics painter(m_canvas.get());
-  painter.SetCompositingMode(Gdiplus::CompositingModeSourceCopy);
-  for (int i = m_nNextFrame; i <= index; ++i) {
-    const GifFrameInfo& frame = m_vecFrame[static_cast<size_t>(i)];
-    std::unique_ptr<Gdiplus::Image> previous;
-    if (frame.disposal == kRestorePrevious) previous.reset(m_canvas->Clone());
-    const std::unique_ptr<Gdiplus::Image> image = frame.decoded ? DecodeFrame(i) : nullptr;
-    if (image) {
-      // Only the frame's opaque pixels replace what was there.
-      painter.SetCompositingMode(Gdiplus::CompositingModeSourceOver);
-      painter.DrawImage(image.get(), Gdiplus::Rect(frame.left, frame.top, frame.width, frame.height), frame.left,
-                        frame.top, frame.width, frame.height, Gdiplus::UnitPixel);
-      painter.SetCompositingMode(Gdiplus::CompositingModeSourceCopy);
-    }
-    // A frame that did not decode leaves its cell to the background.
-    if (i == index && image) {
-      if (m_bExtrude) {
-        graphics.DrawImage(m_canvas.get(), Gdiplus::Rect(cellX + offset.x, offset.y, width, height), 0, 0, pw, ph,
-                           Gdiplus::UnitPixel);
-      } else {
-        graphics.DrawImage(m_canvas.get(), Gdiplus::Rect(cellX + offset.x, offset.y, pw, ph), 0, 0, pw, ph,
-                           Gdiplus::UnitPixel);
-      }
-    }
-    if (frame.disposal == kRestoreBackground) {
-      Gdiplus::SolidBrush clear(Gdiplus::Color(0, 0, 0, 0));
-      painter.FillRectangle(&clear, frame.left, frame.top, frame.width, frame.height);
-    } else if (frame.disposal == kRestorePrevious && previous) {
-      painter.DrawImage(previous.get(), 0, 0, pw, ph);
-    }
+  // Unscaled: only the part of the picture inside the cell.
+  CRect visible(offset.x, offset.y, offset.x + pw, offset.y + ph);
+  if (!visible.IntersectRect(visible, CRect(0, 0, width, height))) return;
+  ::AlphaBlend(m_memDC, visible.left, visible.top, visible.Width(), visible.Height(), m_picture->dc,
+               visible.left - offset.x, visible.top - offset.y, visible.Width(), visible.Height(), blend);
+}
+
+bool CDuiAnimateImage::ComposeFrame(int index) {
+  Picture& picture = *m_picture;
+  if (index < 0 || index >= static_cast<int>(m_gifLayout.frames.size())) return false;
+  if (index < picture.composed) {
+    // From the start again: the background, then frame 0 on.
+    picture.Clear(CRect(0, 0, m_sizeScreen.cx, m_sizeScreen.cy));
+    picture.composed = -1;
   }
-  m_nNextFrame = index + 1;
+  for (int i = picture.composed + 1; i <= index; ++i) {
+    if (i > 0) {
+      // The frame before goes as its disposal method says.
+      const GifFrameSpan& before = m_gifLayout.frames[static_cast<size_t>(i - 1)];
+      if (before.disposal == kRestoreBackground) picture.Clear(FrameOnScreen(before, m_sizeScreen));
+      else if (before.disposal == kRestorePrevious) picture.Restore();
+    }
+    const GifFrameSpan& span = m_gifLayout.frames[static_cast<size_t>(i)];
+    if (span.disposal == kRestorePrevious) picture.Save(FrameOnScreen(span, m_sizeScreen));
+    picture.composedDrew = m_vecFrame[static_cast<size_t>(i)].decoded &&
+                           DecodeGifFrame(m_gifData.data(), m_gifData.size(), m_gifLayout, span, picture.canvas,
+                                                          picture.indexes);
+    picture.composed = i;
+  }
+  return picture.composedDrew;
 }

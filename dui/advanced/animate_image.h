@@ -1,23 +1,24 @@
 // "animateimg" (CDuiAnimateImage): plays the frames of an animated GIF
-// ("img-gif"), each cut out by the GIF block walker (gif_walker.h) and
-// decoded alone, or the pictures of an ordinary image strip ("image" with
+// ("img-gif"), or the pictures of an ordinary image strip ("image" with
 // "maxindex"), advancing on the dialog's 30 ms control timer while "run"
-// is on. GIF frames are composed in order with their disposal methods
-// (keep, restore to the background, restore to the previous picture), so
-// a frame that patches part of the picture shows over what came before.
+// is on.
 //
-// The back buffer holds one control-wide cell per frame, rendered once;
-// each paint copies the cell of the current frame. When that would be too
-// large, it holds the current frame's cell alone and renders it again when
-// the frame changes. An index outside the frames shows frame 0; a frame
-// that did not decode shows the background; no frames, nothing.
+// A GIF is kept as its file's bytes and the frames' places (gif_walker.h);
+// opening it decodes nothing. A frame is decoded when it is shown, at its
+// own rectangle, onto one picture of the GIF's logical screen size, on
+// which the frames are composed in order with their disposal methods (keep,
+// restore to the background, restore to the previous picture), so a frame
+// that patches part of the picture shows over what came before. Showing
+// the next frame decodes that frame alone; going back (the loop's restart,
+// a new index) composes again from frame 0. A file that asks for more than
+// the reader's bounds (the screen, a frame, a whole loop) is refused with a
+// log line.
 //
-// Frames are not kept decoded: each decodes at the size of the GIF's
-// logical screen, so a small file of many frames would take gigabytes. The
-// control keeps the file's bytes and one canvas of the screen's size, on
-// which the frames are composed in order as they are shown; a frame is
-// decoded while it is drawn and dropped after. Going back (the loop's
-// restart, a new index) composes again from frame 0.
+// The back buffer of a GIF holds the shown frame's cell, rendered again
+// when the frame changes. That of a strip holds one control-wide cell per
+// picture, rendered once, unless that would be too large. An index outside
+// the frames shows frame 0; a frame that cannot be decoded shows the
+// background; no frames, nothing.
 #pragma once
 
 #include <memory>
@@ -27,7 +28,7 @@
 #include "dui/core/control_base_font.h"
 
 struct GifFrameInfo {
-  bool decoded = false;  // the frame, cut out as a one-frame GIF, decodes
+  bool decoded = false;  // the frame has what decoding needs (colour table, code size)
   int width = 0;
   int height = 0;
   int left = 0;
@@ -67,14 +68,14 @@ class CDuiAnimateImage : public CControlBaseFont {
   HRESULT OnAttributeRun(const CString& text);
   int ShownIndex() const;
   bool CachesAllCells(int width, int height) const;
-  // Draws cells first..last (frames first..last) into the back buffer,
-  // side by side from x 0.
-  void RenderCells(CDC& dc, int first, int last, int width, int height);
-  // Frame `index` decoded from the file's bytes; null when it does not.
-  std::unique_ptr<Gdiplus::Image> DecodeFrame(int index) const;
-  // Composes up to frame `index` on the canvas and draws the picture at
-  // cell x `cellX`; the canvas then waits for the frame after it.
-  void DrawGifFrame(Gdiplus::Graphics& graphics, int index, int cellX, int width, int height, CPoint offset);
+  // Draws the strip's pictures first..last into the back buffer, side by
+  // side from x 0.
+  void RenderStripCells(CDC& dc, int first, int last, int width, int height);
+  // Draws frame `index` of the GIF into the back buffer's one cell.
+  void RenderGifCell(CDC& dc, int index, int width, int height);
+  // Brings the picture to frame `index`; false when that frame does not
+  // decode (the picture then holds the frames before it).
+  bool ComposeFrame(int index);
   void ForgetGif();
 
   int m_nIndex = 0;
@@ -84,12 +85,12 @@ class CDuiAnimateImage : public CControlBaseFont {
   BOOL m_bGif = FALSE;
   CSize m_sizeScreen;     // the GIF's logical screen
   std::vector<GifFrameInfo> m_vecFrame;
-  std::vector<BYTE> m_gifData;  // the file, from which frames are cut out
+  std::vector<BYTE> m_gifData;  // the file, from which frames are decoded
   GifLayout m_gifLayout;
-  // The picture composed of the frames before m_nNextFrame (drawn and
-  // disposed of in order); null before the first draw.
-  std::unique_ptr<Gdiplus::Bitmap> m_canvas;
-  int m_nNextFrame = 0;
+  // The frames composed so far, at the logical screen's size; null before
+  // the first draw.
+  struct Picture;
+  std::unique_ptr<Picture> m_picture;
   BOOL m_bExtrude = FALSE;
   BOOL m_bRun = FALSE;
   int m_nRenderedIndex = -1;  // the cell a one-cell buffer holds

@@ -1,5 +1,8 @@
 #include "dui/advanced/gif_walker.h"
 
+#include <algorithm>
+#include <array>
+
 namespace {
 
 constexpr BYTE kExtension = 0x21;
@@ -87,10 +90,12 @@ bool ReadGifLayout(const BYTE* data, size_t size, GifLayout& layout) {
       pending.start = at;
       pending.disposal = (data[at + 3] >> 2) & 7;
       pending.delay = Word(data, at + 4);
+      pending.transparent = (data[at + 3] & 1) ? data[at + 6] : -1;
       haveControl = true;
     } else if (kind == kImageDescriptor) {
       GifFrameSpan frame = haveControl ? pending : GifFrameSpan();
       if (!haveControl) frame.start = at;
+      frame.descriptor = at;
       frame.end = at + static_cast<size_t>(length);
       frame.left = Word(data, at + 1);
       frame.top = Word(data, at + 3);
@@ -104,15 +109,191 @@ bool ReadGifLayout(const BYTE* data, size_t size, GifLayout& layout) {
   return true;
 }
 
-std::vector<BYTE> ExtractGifFrame(const BYTE* data, size_t size, const GifLayout& layout, const GifFrameSpan& frame) {
-  const size_t head = kGifHeaderSize + layout.colorTableSize;
-  if (head > size || frame.start < head || frame.end > size || frame.end <= frame.start) return {};
-  std::vector<BYTE> out;
-  out.reserve(head + (frame.end - frame.start) + 1);
-  out.insert(out.end(), data, data + head);
-  out.insert(out.end(), data + frame.start, data + frame.end);
-  out.push_back(kTrailer);
-  return out;
+std::int64_t GifLoopPixels(const GifLayout& layout) {
+  std::int64_t pixels = 0;
+  for (const GifFrameSpan& frame : layout.frames) pixels += std::int64_t{frame.width} * frame.height;
+  return pixels;
+}
+
+namespace {
+
+constexpr int kMaxCodeBits = 12;
+constexpr int kMaxCodes = 1 << kMaxCodeBits;
+constexpr int kMaxMinimumCodeSize = 8;  // 256 colours
+
+// Where a frame's colour table and LZW data lie.
+struct FrameData {
+  const BYTE* colors = nullptr;  // RGB triples
+  int colorCount = 0;
+  bool interlaced = false;
+  int minimumCodeSize = 0;
+  size_t chain = 0;  // the first sub-block
+};
+
+bool LocateFrameData(const BYTE* data, size_t size, const GifLayout& layout, const GifFrameSpan& frame,
+                     FrameData& out) {
+  const size_t at = frame.descriptor;
+  if (at + 10 > size || frame.end > size || data[at] != kImageDescriptor) return false;
+  const BYTE packed = data[at + 9];
+  size_t codeSize = at + 10;
+  if (packed & 0x80) {
+    out.colorCount = 2 << (packed & 7);
+    out.colors = data + at + 10;
+    codeSize += static_cast<size_t>(out.colorCount) * 3;
+  } else if (layout.colorTableSize > 0) {
+    out.colorCount = static_cast<int>(layout.colorTableSize / 3);
+    out.colors = data + kGifHeaderSize;
+  } else {
+    return false;
+  }
+  if (codeSize >= frame.end) return false;
+  out.interlaced = (packed & 0x40) != 0;
+  out.minimumCodeSize = data[codeSize];
+  out.chain = codeSize + 1;
+  return out.minimumCodeSize >= 1 && out.minimumCodeSize <= kMaxMinimumCodeSize;
+}
+
+// LSB-first codes out of the sub-block chain, never past its end.
+class CodeReader {
+ public:
+  CodeReader(const BYTE* data, size_t end, size_t chain) : data_(data), end_(end), at_(chain) {}
+  // False once the data is used up.
+  bool Read(int bits, int& code) {
+    while (count_ < bits) {
+      if (left_ == 0) {
+        if (at_ >= end_ || data_[at_] == 0) return false;
+        left_ = data_[at_++];
+        if (at_ + left_ > end_) left_ = end_ - at_;
+        if (left_ == 0) return false;
+      }
+      buffer_ |= static_cast<std::uint32_t>(data_[at_++]) << count_;
+      --left_;
+      count_ += 8;
+    }
+    code = static_cast<int>(buffer_ & ((1u << bits) - 1));
+    buffer_ >>= bits;
+    count_ -= bits;
+    return true;
+  }
+
+ private:
+  const BYTE* data_;
+  size_t end_;
+  size_t at_;
+  size_t left_ = 0;  // bytes left in the current sub-block
+  std::uint32_t buffer_ = 0;
+  int count_ = 0;
+};
+
+// Writes the frame's decoded indexes (`count` of them, row after row in the
+// order the file stores them) onto the canvas, in interlaced order when the
+// frame is.
+void WriteFrameRows(const GifFrameSpan& frame, const FrameData& source, const BYTE* indexes, size_t count,
+                    const GifCanvas& canvas) {
+  std::array<std::uint32_t, 256> colors{};  // 0: leaves the pixel (transparent, past the table)
+  for (int i = 0; i < source.colorCount && i < 256; ++i) {
+    if (i == frame.transparent) continue;
+    const BYTE* rgb = source.colors + i * 3;
+    colors[static_cast<size_t>(i)] = 0xFF000000u | (std::uint32_t{rgb[0]} << 16) | (std::uint32_t{rgb[1]} << 8) | rgb[2];
+  }
+  // The columns that lie on the canvas.
+  const int first = std::clamp(-frame.left, 0, frame.width);
+  const int last = std::clamp(canvas.width - frame.left, first, frame.width);
+  if (first >= last) return;
+  auto write = [&](size_t stored, int row) {
+    const int y = frame.top + row;
+    const size_t at = stored * static_cast<size_t>(frame.width);
+    if (y < 0 || y >= canvas.height || at >= count) return;
+    const BYTE* in = indexes + at;
+    const int end = static_cast<int>(std::min<size_t>(static_cast<size_t>(last), count - at));
+    std::uint32_t* out = canvas.pixels + static_cast<std::ptrdiff_t>(y) * canvas.stride + frame.left;
+    for (int x = first; x < end; ++x) {
+      if (const std::uint32_t color = colors[in[x]]) out[x] = color;
+    }
+  };
+  if (!source.interlaced) {
+    for (int row = 0; row < frame.height; ++row) write(static_cast<size_t>(row), row);
+    return;
+  }
+  // Every 8th row from 0, every 8th from 4, every 4th from 2, every 2nd
+  // from 1.
+  size_t stored = 0;
+  for (const auto& [start, step] : {std::pair{0, 8}, std::pair{4, 8}, std::pair{2, 4}, std::pair{1, 2}})
+    for (int row = start; row < frame.height; row += step) write(stored++, row);
+}
+
+}  // namespace
+
+bool GifFrameDecodable(const BYTE* data, size_t size, const GifLayout& layout, const GifFrameSpan& frame) {
+  FrameData source;
+  return LocateFrameData(data, size, layout, frame, source);
+}
+
+bool DecodeGifFrame(const BYTE* data, size_t size, const GifLayout& layout, const GifFrameSpan& frame,
+                    const GifCanvas& canvas, std::vector<BYTE>& indexes) {
+  FrameData source;
+  if (!LocateFrameData(data, size, layout, frame, source)) return false;
+  if (frame.width <= 0 || frame.height <= 0 || !canvas.pixels) return true;
+  CodeReader reader(data, frame.end, source.chain);
+
+  // The frame's indexes, decoded in one buffer: each code's string is
+  // written in place, last index first, by following its prefixes.
+  const size_t area = static_cast<size_t>(frame.width) * static_cast<size_t>(frame.height);
+  if (indexes.size() < area) indexes.resize(area);
+  BYTE* out = indexes.data();
+  BYTE* const end = out + area;
+  std::array<std::uint16_t, kMaxCodes> prefix{};
+  std::array<BYTE, kMaxCodes> suffix{};
+  std::array<BYTE, kMaxCodes> firstIndex{};
+  std::array<std::uint16_t, kMaxCodes> length{};
+  const int clear = 1 << source.minimumCodeSize;
+  const int stop = clear + 1;
+  for (int code = 0; code < clear; ++code) {
+    suffix[static_cast<size_t>(code)] = firstIndex[static_cast<size_t>(code)] = static_cast<BYTE>(code);
+    length[static_cast<size_t>(code)] = 1;
+  }
+  int bits = source.minimumCodeSize + 1;
+  int next = stop + 1;
+  int previous = -1;
+  int code = 0;
+  while (out < end && reader.Read(bits, code)) {
+    if (code == clear) {
+      bits = source.minimumCodeSize + 1;
+      next = stop + 1;
+      previous = -1;
+      continue;
+    }
+    if (code == stop) break;
+    if (previous < 0) {
+      if (code > clear) break;  // only a plain index may start
+      *out++ = static_cast<BYTE>(code);
+      previous = code;
+      continue;
+    }
+    if (code > next || (code == next && next >= kMaxCodes)) break;
+    if (next < kMaxCodes) {
+      // The new string: the previous one and the first index of this one
+      // (of the previous one, when this code is the one being made).
+      const size_t added = static_cast<size_t>(next);
+      prefix[added] = static_cast<std::uint16_t>(previous);
+      firstIndex[added] = firstIndex[static_cast<size_t>(previous)];
+      suffix[added] = firstIndex[static_cast<size_t>(code == next ? previous : code)];
+      length[added] = static_cast<std::uint16_t>(length[static_cast<size_t>(previous)] + 1);
+      ++next;
+      if (next == (1 << bits) && bits < kMaxCodeBits) ++bits;
+    }
+    // A string that runs past the frame's end keeps its first indexes only.
+    const size_t count = length[static_cast<size_t>(code)];
+    const size_t kept = std::min(count, static_cast<size_t>(end - out));
+    int c = code;
+    for (size_t skip = count - kept; skip > 0; --skip) c = prefix[static_cast<size_t>(c)];
+    BYTE* const begin = out;
+    out += kept;
+    for (BYTE* p = out; p > begin; c = prefix[static_cast<size_t>(c)]) *--p = suffix[static_cast<size_t>(c)];
+    previous = code;
+  }
+  WriteFrameRows(frame, source, indexes.data(), static_cast<size_t>(out - indexes.data()), canvas);
+  return true;
 }
 
 int GifDelayToTicks(int delay) {

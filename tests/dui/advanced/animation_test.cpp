@@ -5,9 +5,12 @@
 // bar, and files that are not what they say.
 #include <malloc.h>
 
+#include <random>
+
 #include "dui/advanced/animate_image.h"
 #include "dui/advanced/dui_progress.h"
 #include "dui/advanced/gif_walker.h"
+#include "platform/base/utf.h"
 
 #include "tests/dui/advanced/advanced_support.h"
 #include "tests/dui/advanced/gif_builder.h"
@@ -70,11 +73,17 @@ TEST(GifWalker, FramesDelaysAndTheBytesOfEachFrame) {
   EXPECT_EQ(first.delay, 10);
   EXPECT_EQ(first.disposal, 2);
   EXPECT_EQ(layout.frames[1].delay, -1);
-  const auto* data = reinterpret_cast<const BYTE*>(file.data());
-  const std::vector<BYTE> one = ExtractGifFrame(data, file.size(), layout, first);
-  EXPECT_EQ(std::string(one.begin(), one.end()), head.Bytes() + frame1 + "\x3B");
-  const std::vector<BYTE> two = ExtractGifFrame(data, file.size(), layout, layout.frames[1]);
-  EXPECT_EQ(std::string(two.begin(), two.end()), head.Bytes() + frame2 + "\x3B");
+  // Each frame's bytes: from its control extension (the comment inside),
+  // or its descriptor, through its data.
+  const size_t control = 8, comment = 2 + 1 + 4 + 1;
+  EXPECT_EQ(first.start, head.Bytes().size());
+  EXPECT_EQ(first.descriptor, head.Bytes().size() + control + comment);
+  EXPECT_EQ(first.end, head.Bytes().size() + frame1.size());
+  EXPECT_EQ(layout.frames[1].start, first.end);
+  EXPECT_EQ(layout.frames[1].descriptor, first.end);
+  EXPECT_EQ(layout.frames[1].end, first.end + frame2.size());
+  EXPECT_EQ(first.transparent, -1);
+  EXPECT_EQ(Layout(Gif(4, 4, kPalette).Control(3, 1, 2).Solid(0, 0, 4, 4, 1).End()).frames[0].transparent, 2);
 
   // Cut files: a data chain that runs past the end keeps the frames before
   // it; a header or colour table cut short is no GIF at all.
@@ -86,6 +95,122 @@ TEST(GifWalker, FramesDelaysAndTheBytesOfEachFrame) {
     EXPECT_FALSE(ReadGifLayout(reinterpret_cast<const BYTE*>(whole.data()), size, cut)) << size;
   // An unknown block ends the walk.
   EXPECT_EQ(Layout(Gif(4, 4, kPalette).Solid(0, 0, 4, 4, 1).Raw("\x99").Solid(0, 0, 4, 4, 2).End()).frames.size(), 1u);
+}
+
+// Frames decoded onto a canvas at their own rectangles, against the
+// indexes that were encoded: codes growing to 12 bits, a full table with and
+// without a clear code, runs that use the code being made, local tables,
+// transparency, interlacing, frames partly off the canvas and data cut short.
+TEST(GifWalker, DecodesEachFrameAtItsOwnRectangle) {
+  std::mt19937 random(7);
+  std::vector<BYTE> scratch;
+  std::vector<gifbuild::Rgb> colors;
+  for (int i = 0; i < 256; ++i)
+    colors.push_back({static_cast<std::uint8_t>(i), static_cast<std::uint8_t>(255 - i), static_cast<std::uint8_t>(i * 7)});
+  const std::vector<gifbuild::Rgb> local = {{1, 2, 3}, {40, 50, 60}, {70, 80, 90}, {100, 110, 120}};
+  auto noise = [&](int count, int colorsUsed) {
+    std::vector<int> out(static_cast<size_t>(count));
+    for (int& index : out) index = static_cast<int>(random() % static_cast<unsigned>(colorsUsed));
+    return out;
+  };
+  auto runs = [](int count) {
+    std::vector<int> out(static_cast<size_t>(count));
+    for (int i = 0; i < count; ++i) out[static_cast<size_t>(i)] = (i / 97) % 3;
+    return out;
+  };
+  constexpr std::uint32_t kUnder = 0x12345678;  // what the canvas held
+  struct Case {
+    const char* what;
+    int left, top, width, height;
+    std::vector<int> indexes;  // row by row, in display order
+    int codeSize = 8;
+    bool interlaced = false;
+    bool clearWhenFull = true;
+    bool localTable = false;
+    int transparent = -1;
+  };
+  std::vector<Case> cases = {
+      {"noise, table full, cleared", 3, 2, 150, 120, noise(150 * 120, 256)},
+      {"noise, table full, not cleared", 0, 0, 150, 120, noise(150 * 120, 256), 8, false, false},
+      {"long runs", 10, 5, 100, 80, runs(100 * 80), 2},
+      {"one colour", 0, 0, 64, 64, std::vector<int>(64 * 64, 3), 2},
+      {"interlaced", 1, 1, 37, 29, noise(37 * 29, 256), 8, true},
+      {"local table", 2, 0, 20, 10, noise(20 * 10, 4), 2, false, true, true},
+      {"transparent colour", 0, 0, 40, 30, noise(40 * 30, 4), 2, false, true, false, 2},
+      {"partly off the canvas", 150, 100, 80, 50, noise(80 * 50, 256)},
+      {"one pixel", 199, 149, 1, 1, {5}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    // Interlaced data comes in pass order.
+    std::vector<int> stored;
+    if (c.interlaced) {
+      for (const auto& [start, step] : {std::pair{0, 8}, {4, 8}, {2, 4}, {1, 2}})
+        for (int y = start; y < c.height; y += step)
+          stored.insert(stored.end(), c.indexes.begin() + y * c.width, c.indexes.begin() + (y + 1) * c.width);
+    } else {
+      stored = c.indexes;
+    }
+    Gif gif(200, 150, colors);
+    if (c.transparent >= 0) gif.Control(3, 1, c.transparent);
+    gif.Encoded(c.left, c.top, c.width, c.height, stored, c.codeSize, c.localTable ? local : std::vector<gifbuild::Rgb>{},
+                c.interlaced, c.clearWhenFull);
+    const std::string file = gif.End();
+    const GifLayout layout = Layout(file);
+    ASSERT_EQ(layout.frames.size(), 1u);
+    const auto* data = reinterpret_cast<const BYTE*>(file.data());
+    ASSERT_TRUE(GifFrameDecodable(data, file.size(), layout, layout.frames[0]));
+    std::vector<std::uint32_t> pixels(200 * 150, kUnder);
+    const GifCanvas canvas{pixels.data(), 200, 150, 200};
+    ASSERT_TRUE(DecodeGifFrame(data, file.size(), layout, layout.frames[0], canvas, scratch));
+    int wrong = 0;
+    for (int y = 0; y < 150; ++y) {
+      for (int x = 0; x < 200; ++x) {
+        const int fx = x - c.left, fy = y - c.top;
+        std::uint32_t expected = kUnder;
+        if (fx >= 0 && fy >= 0 && fx < c.width && fy < c.height) {
+          const int index = c.indexes[static_cast<size_t>(fy * c.width + fx)];
+          const gifbuild::Rgb rgb = c.localTable ? local[static_cast<size_t>(index)] : colors[static_cast<size_t>(index)];
+          if (index != c.transparent) expected = 0xFF000000u | (rgb.r << 16) | (rgb.g << 8) | rgb.b;
+        }
+        if (pixels[static_cast<size_t>(y * 200 + x)] != expected && ++wrong < 5)
+          ADD_FAILURE() << "at " << x << "," << y;
+      }
+    }
+    EXPECT_EQ(wrong, 0);
+  }
+
+  // Data that ends before the frame does (an encoder cut short): the rows
+  // it holds are there, the canvas below them is as it was.
+  const std::vector<int> half = noise(100 * 50, 256);
+  const std::string shortFile = Gif(100, 100, colors).Encoded(0, 0, 100, 100, half, 8).End();
+  const GifLayout shortLayout = Layout(shortFile);
+  std::vector<std::uint32_t> pixels(100 * 100, kUnder);
+  ASSERT_TRUE(DecodeGifFrame(reinterpret_cast<const BYTE*>(shortFile.data()), shortFile.size(), shortLayout,
+                             shortLayout.frames[0], GifCanvas{pixels.data(), 100, 100, 100}, scratch));
+  auto color = [&](int index) {
+    const gifbuild::Rgb rgb = colors[static_cast<size_t>(index)];
+    return 0xFF000000u | (rgb.r << 16) | (rgb.g << 8) | rgb.b;
+  };
+  EXPECT_EQ(pixels[0], color(half[0]));
+  EXPECT_EQ(pixels[100 * 50 - 1], color(half.back()));
+  EXPECT_EQ(pixels[100 * 50], kUnder);
+  EXPECT_EQ(pixels.back(), kUnder);
+
+  // No colour table, or a code size no GIF has: nothing is written.
+  const std::string bare = std::string("GIF89a\x04\x00\x04\x00\x00\x00\x00", 13) +
+                           Gif(4, 4, kPalette).Solid(0, 0, 4, 4, 1).Bytes().substr(25) + "\x3B";
+  const std::string wide = Gif(4, 4, kPalette).Image(0, 0, 4, 4, std::vector<int>(16, 1), 9).End();
+  for (const std::string& bad : {bare, wide}) {
+    const GifLayout layout = Layout(bad);
+    ASSERT_EQ(layout.frames.size(), 1u);
+    const auto* data = reinterpret_cast<const BYTE*>(bad.data());
+    std::vector<std::uint32_t> untouched(16, kUnder);
+    EXPECT_FALSE(GifFrameDecodable(data, bad.size(), layout, layout.frames[0]));
+    EXPECT_FALSE(
+        DecodeGifFrame(data, bad.size(), layout, layout.frames[0], GifCanvas{untouched.data(), 4, 4, 4}, scratch));
+    EXPECT_EQ(untouched, std::vector<std::uint32_t>(16, kUnder));
+  }
 }
 
 TEST(GifWalker, DelayToTicks) {
@@ -105,6 +230,15 @@ class Animations : public ::testing::Test {
     // The first frame goes back to the background before the second.
     Write("dispose.gif",
           Gif(4, 4, kPalette).Control(10, 2).Solid(0, 0, 4, 4, 1).Control(10).Solid(2, 2, 2, 2, 2).End());
+    // The second frame is put back ("restore to the previous picture")
+    // before the third.
+    Write("previous.gif", Gif(4, 4, kPalette).Control(10).Solid(0, 0, 4, 4, 1).Control(10, 3).Solid(2, 2, 2, 2, 2)
+                              .Control(10).Solid(0, 0, 1, 1, 3).End());
+    // The second frame's colour 0 is transparent: its top-left quarter.
+    std::vector<int> holes(16, 2);
+    for (int i : {0, 1, 4, 5}) holes[static_cast<size_t>(i)] = 0;
+    Write("holes.gif", Gif(4, 4, kPalette).Control(10).Solid(0, 0, 4, 4, 1).Control(10, 1, 0)
+                           .Image(0, 0, 4, 4, holes).End());
     const std::string three = ThreeFrames(10);
     Write("cut.gif", three.substr(0, three.size() - 4));
     Write("header.gif", three.substr(0, 11));
@@ -193,6 +327,98 @@ TEST_F(Animations, AdvancesOnTheControlTimerAndComposesFrames) {
   EXPECT_EQ(Shown(*dialog, u"dispose", 3, 3), kGreen);
 }
 
+// Frames shown out of order and again: each picture is the frames up to it
+// composed in order, whatever was shown before.
+TEST_F(Animations, FramesComposeByTheirDisposalAndTransparency) {
+  struct Pixel {
+    int x, y;
+    COLORREF color;
+  };
+  struct Step {
+    int index;
+    std::vector<Pixel> pixels;
+  };
+  const struct {
+    const char* file;
+    std::vector<Step> steps;
+  } rows[] = {
+      {"patch.gif", {{1, {{0, 0, kRed}, {3, 3, kGreen}}}, {0, {{3, 3, kRed}}}}},
+      {"dispose.gif", {{1, {{0, 0, kDialogBack}, {3, 3, kGreen}}}, {0, {{0, 0, kRed}, {3, 3, kRed}}}}},
+      {"previous.gif",
+       {{1, {{0, 0, kRed}, {3, 3, kGreen}}},
+        {2, {{0, 0, kBlue}, {3, 3, kRed}, {1, 1, kRed}}},
+        {0, {{0, 0, kRed}, {3, 3, kRed}}},
+        {2, {{0, 0, kBlue}, {3, 3, kRed}}},
+        {1, {{0, 0, kRed}, {3, 3, kGreen}}}}},
+      {"holes.gif", {{1, {{0, 0, kRed}, {1, 1, kRed}, {2, 0, kGreen}, {3, 3, kGreen}}}}},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.file);
+    auto dialog = MakeBodyDialog("<animateimg name=\"a\" pos=\"10,10,14,14\" img-gif=\"" + std::string(row.file) +
+                                 "\"/>");
+    auto* image = ControlAs<CDuiAnimateImage>(*dialog, u"a");
+    ASSERT_NE(image, nullptr);
+    ASSERT_TRUE(image->IsGif());
+    for (const Step& step : row.steps) {
+      SCOPED_TRACE(step.index);
+      CString index;
+      index.Format(u"%d", step.index);
+      image->SetAttribute(u"index", index, FALSE);
+      RepaintAll(*dialog);
+      for (const Pixel& pixel : step.pixels)
+        EXPECT_EQ(Shown(*dialog, u"a", pixel.x, pixel.y), pixel.color) << pixel.x << "," << pixel.y;
+    }
+  }
+}
+
+// What a file asks for is bounded: the screen, each frame, a whole loop.
+// The two files that froze the window (a 4096 x 8192 screen; 300 frames of
+// one pixel on 1000 x 1000) and the files at the bounds.
+TEST_F(Animations, FilesThatAskForTooMuchAreRefusedWithALogLine) {
+  Gif tall(4096, 8192, kPalette);
+  for (int i = 0; i < 10; ++i) tall.Control(3).Solid(i, i, 1, 1, 1 + i % 3);
+  Gif many(1000, 1000, kPalette);
+  for (int i = 0; i < 300; ++i) many.Control(3).Solid(i, i, 1, 1, 1 + i % 3);
+  Gif bigFrame(100, 100, kPalette);
+  bigFrame.Control(3).Solid(0, 0, 1, 1, 1).Control(3).Declared(0, 0, 1449, 1449);
+  Gif longLoop(1448, 1448, kPalette), fullLoop(1448, 1448, kPalette);
+  for (int i = 0; i < 33; ++i) longLoop.Control(3).Declared(0, 0, 1448, 1448);
+  for (int i = 0; i < 32; ++i) fullLoop.Control(3).Declared(0, 0, 1448, 1448);
+  const struct {
+    const char* name;
+    std::string bytes;
+    bool loads;
+  } rows[] = {
+      {"tall.gif", tall.End(), false},        {"many.gif", many.End(), true},
+      {"bigframe.gif", bigFrame.End(), false}, {"longloop.gif", longLoop.End(), false},
+      {"fullloop.gif", fullLoop.End(), true},
+  };
+  auto dialog = MakeBodyDialog("<animateimg name=\"a\" pos=\"10,10,14,14\"/>");
+  auto* image = ControlAs<CDuiAnimateImage>(*dialog, u"a");
+  duitest::CapturedLog log(env_.Folder());
+  auto refusals = [&log] {
+    const std::string text = log.Text();
+    size_t count = 0;
+    for (size_t at = text.find("asks for too much"); at != std::string::npos; at = text.find("asks for too much", at + 1))
+      ++count;
+    return count;
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    Write(row.name, row.bytes);
+    const size_t before = refusals();
+    const CString file(platform::Utf8ToUtf16(row.name).c_str());
+    EXPECT_EQ(image->SetAttribute(u"img-gif", file, TRUE), row.loads ? 1 : E_FAIL);
+    EXPECT_EQ(image->IsGif(), row.loads);
+    EXPECT_EQ(refusals(), before + (row.loads ? 0 : 1));
+    RepaintAll(*dialog);
+  }
+  // What was refused leaves a control that loads the next file.
+  EXPECT_EQ(image->SetAttribute(u"img-gif", u"three.gif", TRUE), 1);
+  RepaintAll(*dialog);
+  EXPECT_EQ(Shown(*dialog, u"a"), kRed);
+}
+
 TEST_F(Animations, ManyFramesOnALargeScreenHoldOneCanvasNotEveryFrame) {
   // A file of about 1 KB: frame i sets the one pixel (i, 0) of an 800 x 800
   // screen, red, green, blue in turn, and keeps what was there. Decoded,
@@ -205,8 +431,7 @@ TEST_F(Animations, ManyFramesOnALargeScreenHoldOneCanvasNotEveryFrame) {
   Write("many.gif", gif.End());
   const COLORREF colors[] = {kRed, kGreen, kBlue};
   t::FrozenClock clock;
-  // The small control keeps a cell of every frame; the large one, whose
-  // cells would pass the back buffer's bound, only the shown frame's.
+  // Both keep the shown frame's cell and one picture of the screen.
   auto dialog = MakeBodyDialog("<animateimg name=\"small\" pos=\"0,0,16,16\"/>"
                                "<animateimg name=\"large\" pos=\"0,20,800,820\"/>",
                                kSide, kSide + 40);
