@@ -4,8 +4,18 @@
 // painted login dialog. BM_BareSdlWindow is the floor: a program that opens
 // a bare SDL window of the login dialog's size and presents one frame.
 // The counter "x_bare" of each client measure is its time over that
-// floor's. The login dialog's time includes the update dialog, whose stages
-// run on a fixed 250 ms tick and which ends on a 1 s timer. "rss_MiB" and
+// floor's. Times run from spawning the client's process.
+//
+// The login dialog's time includes the update dialog, whose stages run on a
+// fixed 250 ms tick and which ends on a 1 s timer: its counter
+// "stage_floor_s" is the time those timers alone take against the local
+// peer, and "over_stage_floor_s" what the start took beyond it (the
+// process start, the update and login dialogs' building and painting). In
+// TCP mode the update dialog runs seven request stages of two ticks each
+// (1, 4, 3, 9, 11, 12, 16) and five stages of one tick (6, 10, 14, 13, 17)
+// when no file is listed; stages 10 and 13 take one tick more for every
+// listed patch file and product tree, downloaded or not. The local peer
+// lists no patch file and one product tree. "rss_MiB" and
 // "peak_rss_MiB" are the client's resident memory (VmRSS, VmHWM) at the
 // login dialog. BM_ClientMainWindowAfterSignIn signs the demo member in on a
 // fresh program folder and times Enter to the painted main window; its
@@ -44,6 +54,14 @@ constexpr int kMainMinWidth = 800;
 // window's modules to draw their first quotes.
 constexpr int kLoginSettleMs = 700;
 constexpr int kMainSettleMs = 1500;
+// The update dialog's timers against the local peer (see above).
+constexpr int kStageTickMs = 250;
+constexpr int kRequestStages = 7;
+constexpr int kOneTickStages = 5;
+constexpr int kPeerListedFiles = 1;
+constexpr int kEndTimerMs = 1000;
+constexpr double kStageFloorSeconds =
+    ((kRequestStages * 2 + kOneTickStages + kPeerListedFiles) * kStageTickMs + kEndTimerMs) / 1000.0;
 
 // The display, the seeded program folder and the peer, made once; a
 // warm-up start of the client gives the login dialog's size.
@@ -189,6 +207,8 @@ void MeasureClient(benchmark::State& state, const char* title) {
   if (title) {
     state.counters["rss_MiB"] = rss;
     state.counters["peak_rss_MiB"] = peak;
+    state.counters["stage_floor_s"] = kStageFloorSeconds;
+    state.counters["over_stage_floor_s"] = total / static_cast<double>(state.iterations()) - kStageFloorSeconds;
     state.SetLabel("includes the update dialog: 250 ms stage ticks and its 1 s end timer");
   }
 }
