@@ -174,6 +174,16 @@ int XSession::CountColor(int x, int y, int width, int height, unsigned long rgb)
   return count;
 }
 
+unsigned long XSession::PixelAt(int x, int y) {
+  if (!display_) return 0;
+  auto* display = reinterpret_cast<Display*>(display_);
+  XImage* image = XGetImage(display, DefaultRootWindow(display), x, y, 1, 1, AllPlanes, ZPixmap);
+  if (!image) return 0;
+  const unsigned long pixel = XGetPixel(image, 0, 0) & 0xFFFFFF;
+  XDestroyImage(image);
+  return pixel;
+}
+
 void XSession::Flush() {
   XFlush(reinterpret_cast<Display*>(display_));
   std::this_thread::sleep_for(std::chrono::milliseconds(30));

@@ -41,6 +41,8 @@ class XSession {
   double Coverage(int x, int y, int width, int height);
   // Pixels of exactly that colour (0xRRGGBB) in a screen rectangle.
   int CountColor(int x, int y, int width, int height, unsigned long rgb);
+  // The colour (0xRRGGBB) of one screen pixel; 0 when it cannot be read.
+  unsigned long PixelAt(int x, int y);
 
   void Click(int x, int y);
   // A left-button drag from (x, y) by (dx, dy), in steps as a hand moves.

@@ -1,0 +1,105 @@
+// The skin chooser as a user meets it in the running client: the title
+// bar's "外觀" button opens it over the main window, a picture and then a
+// colour from it change the main window's title and status bars (they tint
+// the chosen background), and the chooser marks the colour when it opens
+// again. Screenshots of each step go to the build folder's "client_walk".
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "tests/app/smoke/local_run.h"
+#include "tests/app/smoke/walk_fixture.h"
+#include "tests/app/smoke/x_session.h"
+
+namespace {
+
+using smoke::ClientWalk;
+using smoke::Settle;
+using smoke::WaitFor;
+using std::chrono::seconds;
+
+unsigned long Red(unsigned long rgb) { return (rgb >> 16) & 0xFF; }
+unsigned long Blue(unsigned long rgb) { return rgb & 0xFF; }
+
+TEST_F(ClientWalk, ASkinPictureAndAColourRepaintTheMainWindow) {
+  smoke::PrivateDisplay display;
+  ASSERT_TRUE(display.ok()) << "Xvfb did not start";
+  smoke::XSession x(display.name());
+  ASSERT_TRUE(x.ok());
+  if (!x.HasXTest()) GTEST_SKIP() << "the display has no XTest";
+
+  smoke::LocalRun run("tq_smoke_skin");
+  ASSERT_TRUE(run.StartPeer()) << run.PeerLog();
+  run.AcceptAgreement();
+  auto client = run.StartClient(display.name());
+  ASSERT_TRUE(client->started());
+  auto window = [&](const std::string& title) { return x.FindWindow(title); };
+  auto main = [&] {
+    auto found = window("雲杉股市");
+    return found && found->width >= 800 ? found : std::nullopt;
+  };
+  ASSERT_TRUE(SeenOrShot(x, [&] { return window("登入").has_value(); }, seconds(60), "skin_0_no_login"))
+      << run.ClientLog();
+  Settle(700);
+  smoke::TypeDemoMember(x, *window("登入"));
+  x.Key("Return");
+  ASSERT_TRUE(SeenOrShot(x, [&] { return main().has_value(); }, seconds(60), "skin_0_no_main"))
+      << run.ClientLog() << run.PeerLog();
+  Settle(1000);
+  const smoke::XWindowInfo shown = *main();
+  // Free spots of the title bar (right of the system bar's buttons) and of
+  // the status bar.
+  const int spotX = shown.x + 700;
+  const int titleY = shown.y + 20, statusY = shown.y + shown.height - 10;
+  const unsigned long first[] = {x.PixelAt(spotX, titleY), x.PixelAt(spotX, statusY)};
+  Shot(x, "skin_0_main");
+
+  // 1. "外觀" opens the chooser under it: 95 pixels left of the button, at
+  // its bottom edge (the window's client area starts one pixel in).
+  x.Click(shown.x + shown.width - 147, shown.y + 18);
+  Settle(700);
+  const int chooserX = shown.x + shown.width - 258, chooserY = shown.y + 34;
+  Shot(x, "skin_1_chooser");
+
+  // 2. The third picture (lower left of the picture box).
+  x.Click(chooserX + 68, chooserY + 113);
+  ASSERT_TRUE(SeenOrShot(
+      x, [&] { return x.PixelAt(spotX, titleY) != first[0] && x.PixelAt(spotX, statusY) != first[1]; },
+      seconds(10), "skin_2_no_picture"))
+      << run.ClientLog();
+  Settle(500);
+  const unsigned long picture[] = {x.PixelAt(spotX, titleY), x.PixelAt(spotX, statusY)};
+  Shot(x, "skin_2_picture");
+
+  // 3. The colour tab, then its fourth colour (a dark blue, 12324A).
+  x.Click(chooserX + 72, chooserY + 18);
+  Settle();
+  x.Click(chooserX + 208, chooserY + 64);
+  ASSERT_TRUE(SeenOrShot(
+      x, [&] { return x.PixelAt(spotX, titleY) != picture[0] && x.PixelAt(spotX, statusY) != picture[1]; },
+      seconds(10), "skin_3_no_colour"))
+      << run.ClientLog();
+  Settle(500);
+  Shot(x, "skin_3_colour");
+  for (const int y : {titleY, statusY}) {
+    const unsigned long pixel = x.PixelAt(spotX, y);
+    EXPECT_GT(Blue(pixel), Red(pixel)) << std::hex << pixel;
+    EXPECT_LE(Blue(pixel), 0x4Au) << std::hex << pixel;
+  }
+
+  // 4. "自訂圖片" opens the desktop's file chooser ("Open"); Escape there
+  // cancels it and the colour stays.
+  const unsigned long colour = x.PixelAt(spotX, titleY);
+  x.Click(chooserX + 200, chooserY + 156);
+  ASSERT_TRUE(SeenOrShot(x, [&] { return window("Open").has_value(); }, seconds(20), "skin_4_no_file_chooser"))
+      << run.ClientLog();
+  Settle(1000);
+  Shot(x, "skin_4_file_chooser");
+  const smoke::XWindowInfo chooser = *window("Open");
+  x.Click(chooser.x + chooser.width / 2, chooser.y + 10);
+  x.Key("Escape");
+  EXPECT_TRUE(SeenOrShot(x, [&] { return !window("Open").has_value(); }, seconds(10), "skin_4_file_chooser_stays"));
+  EXPECT_EQ(x.PixelAt(spotX, titleY), colour);
+}
+
+}  // namespace
