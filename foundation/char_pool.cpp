@@ -1,18 +1,11 @@
 #include "foundation/char_pool.h"
 
-#include <algorithm>
 #include <cstdint>
 
 #include <boost/pool/pool.hpp>
 #include <boost/thread/mutex.hpp>
 
 namespace {
-
-// A class grows one buffer at a time at first and doubles from there, but a
-// single heap block never holds more than about 1 MiB of buffers: the large
-// classes grow strictly one buffer at a time instead of reserving 32 (or
-// 256 MiB) on first use.
-constexpr std::uint32_t kMaxBlockBytes = 1048576;
 
 int ClassIndex(std::uint32_t size) {
   for (std::size_t i = 0; i < vrkCharPool::kClassCount; ++i) {
@@ -24,8 +17,11 @@ int ClassIndex(std::uint32_t size) {
 }  // namespace
 
 struct vrkCharPool::SizeClass {
-  explicit SizeClass(std::uint32_t size)
-      : pool(size, 1, std::max<std::uint32_t>(1, kMaxBlockBytes / size)) {}
+  // Boost.Pool's own growth: 32 buffers in the first block, each further
+  // block twice the one before, no upper limit. The blocks come from the
+  // heap untouched, so a large class reserves address space, and a page
+  // becomes memory only once a message writes to it.
+  explicit SizeClass(std::uint32_t size) : pool(size) {}
   boost::pool<> pool;
   boost::mutex mutex;
 };
@@ -39,13 +35,15 @@ vrkCharPool::vrkCharPool() {
 vrkCharPool::~vrkCharPool() = default;
 
 void vrkCharPool::RoundUpSize(std::uint32_t n, std::uint32_t& size) {
-  for (std::uint32_t classSize : kClassSizes) {
-    if (n <= classSize) {
-      size = classSize;
-      return;
-    }
-  }
-  size = 0;
+  if (n <= 512) size = 512;
+  else if (n <= 1024) size = 1024;
+  else if (n <= 2048) size = 2048;
+  else if (n <= 4096) size = 4096;
+  else if (n <= 1048576) size = 1048576;
+  else if (n <= 2097152) size = 2097152;
+  else if (n <= 4194304) size = 4194304;
+  else if (n <= 8388608) size = 8388608;
+  else size = 0;
 }
 
 char* vrkCharPool::Alloc(std::uint32_t size) {

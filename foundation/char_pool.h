@@ -12,25 +12,26 @@
 
 class vrkCharPool {
  public:
-  // Powers of two from 512 bytes to 8 MiB: a message never gets a buffer
-  // more than twice its size (a 64 KiB body padded by one block takes the
-  // 128 KiB class, not a 1 MiB one).
-  static constexpr std::size_t kClassCount = 15;
+  // Ten classes. The rounding below never picks 8 KiB or 16 KiB: every
+  // count from 4097 bytes to 1 MiB gets the 1 MiB class. That costs address
+  // space, not memory, because a buffer is never cleared: only the pages a
+  // message writes are ever touched.
+  static constexpr std::size_t kClassCount = 10;
   static constexpr std::uint32_t kClassSizes[kClassCount] = {
-      512,   1024,   2048,   4096,    8192,    16384,   32768,  65536,
-      131072, 262144, 524288, 1048576, 2097152, 4194304, 8388608};
+      512, 1024, 2048, 4096, 8192, 16384, 1048576, 2097152, 4194304, 8388608};
 
   vrkCharPool();
   virtual ~vrkCharPool();
   vrkCharPool(const vrkCharPool&) = delete;
   vrkCharPool& operator=(const vrkCharPool&) = delete;
 
-  // The smallest class size that holds `n` bytes; 0 above 8 MiB (no
-  // buffer).
+  // The class size the connections request for `n` bytes: 512, 1024, 2048,
+  // 4096, then 1, 2, 4 or 8 MiB; 0 above 8 MiB (no buffer).
   static void RoundUpSize(std::uint32_t n, std::uint32_t& size);
 
   // A buffer of exactly `size` bytes, or null when `size` is not a class
-  // size or the heap refuses to grow the class. Its bytes are whatever the
+  // size or the heap refuses to grow the class. A class grows by a block of
+  // 32 buffers first, then by blocks twice as large as the one before. Its bytes are whatever the
   // last user left: callers read only what they wrote.
   char* Alloc(std::uint32_t size);
   // Puts a buffer back into its class. Null, a size that is not a class size

@@ -8,19 +8,18 @@
 
 namespace {
 
-// Every count gets the smallest class that holds it: a 64 KiB body padded
-// by one block takes 128 KiB, not the 1 MiB class that it once took (and
-// that the cipher then cleared in full for every message).
+// Counts to class sizes at every edge of the table: nothing between 4 KiB
+// and 1 MiB, so any count from 4097 up gets the 1 MiB class.
 TEST(CharPool, RoundUpSizeTable) {
   const struct {
     std::uint32_t n, size;
   } cases[] = {
       {0, 512},           {1, 512},           {512, 512},         {513, 1024},
       {1024, 1024},       {1025, 2048},       {2048, 2048},       {2049, 4096},
-      {4096, 4096},       {4097, 8192},       {16384, 16384},     {16385, 32768},
-      {65536, 65536},     {65536 + 16, 131072}, {131073, 262144}, {524289, 1048576},
-      {1048576, 1048576}, {1048577, 2097152}, {2097153, 4194304}, {4194304, 4194304},
-      {4194305, 8388608}, {8388608, 8388608}, {8388609, 0},       {0xFFFFFFFFu, 0},
+      {4096, 4096},       {4097, 1048576},    {8192, 1048576},    {16385, 1048576},
+      {65536 + 16, 1048576}, {1048576, 1048576}, {1048577, 2097152}, {2097152, 2097152},
+      {2097153, 4194304}, {4194304, 4194304}, {4194305, 8388608}, {8388608, 8388608},
+      {8388609, 0},       {0xFFFFFFFFu, 0},
   };
   for (const auto& c : cases) {
     std::uint32_t size = 12345;
@@ -38,7 +37,10 @@ TEST(CharPool, AllocOnlyForClassSizes) {
     std::memset(p, 0xAB, size);
     pool.Free(size, p);
   }
-  const std::uint32_t notClasses[] = {0, 1, 3000, 8191, 100000, 8388609};
+  // 8 KiB and 16 KiB are classes although the rounding never asks for them;
+  // the sizes between the classes are not.
+  EXPECT_EQ(vrkCharPool::kClassCount, 10u);
+  const std::uint32_t notClasses[] = {0, 1, 3000, 8191, 32768, 65536, 131072, 524288, 8388609};
   for (std::uint32_t size : notClasses) EXPECT_EQ(pool.Alloc(size), nullptr) << size;
 }
 
@@ -53,6 +55,27 @@ TEST(CharPool, FreedBufferIsHandedOutAgainFirst) {
   EXPECT_EQ(pool.Alloc(1024), a);
   pool.Free(1024, a);
   pool.Free(1024, b);
+}
+
+// A class takes 32 buffers from the heap at once, then twice as many as
+// the block before: the first 32 lie side by side, the 33rd starts a block.
+TEST(CharPool, AClassGrowsByThirtyTwoThenByDoubling) {
+  vrkCharPool pool;
+  std::vector<char*> taken;
+  for (int i = 0; i < 32 + 64 + 1; ++i) {
+    taken.push_back(pool.Alloc(512));
+    ASSERT_NE(taken.back(), nullptr);
+  }
+  auto sideBySide = [&](int from, int count) {
+    for (int i = from + 1; i < from + count; ++i)
+      if (taken[i] != taken[i - 1] + 512) return false;
+    return true;
+  };
+  EXPECT_TRUE(sideBySide(0, 32));
+  EXPECT_NE(taken[32], taken[31] + 512);
+  EXPECT_TRUE(sideBySide(32, 64));
+  EXPECT_NE(taken[96], taken[95] + 512);
+  for (char* p : taken) pool.Free(512, p);
 }
 
 TEST(CharPool, ForeignBuffersAndWrongSizesAreIgnored) {
