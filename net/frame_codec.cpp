@@ -3,10 +3,10 @@
 #include <sys/socket.h>
 
 #include <climits>
-#include <cstdio>
 #include <cstring>
 #include <optional>
 
+#include "foundation/app_log.h"
 #include "foundation/char_pool.h"
 #include "net/payload_cipher.h"
 #include "platform/base/lasterror.h"
@@ -163,8 +163,11 @@ bool VRFConnection::ReadExact(void* buffer, std::size_t length) {
     const std::size_t want = std::min<std::size_t>(length - got, INT_MAX);
     const int n = socket_->Receive(p + got, static_cast<int>(want));
     if (n < 0) {
-      std::printf("接受數據失敗：%lu\n", static_cast<unsigned long>(GetLastError()));
-      std::fflush(stdout);
+      // The caller reports the failure with this same code, so the code
+      // survives the log call.
+      const DWORD error = GetLastError();
+      Log_format(4, u"接受數據失敗：%lu", static_cast<unsigned long>(error));
+      SetLastError(error);
       return false;
     }
     if (n == 0 || static_cast<std::size_t>(n) > want) return false;

@@ -6,6 +6,8 @@
 
 #include "net/frame_codec.h"
 #include "net/payload_cipher.h"
+#include "platform/base/lasterror.h"
+#include "tests/foundation/support/fixed_date_log.h"
 #include "tests/net/support/net_test_support.h"
 #include "tools/test_peers/frame_peer.h"
 
@@ -130,6 +132,25 @@ TEST(FrameCodec, OverlongPayloadIsRefusedBeforeAllocation) {
   EXPECT_EQ(conn->ReceiveFrame(out), net::kFrameReceiveFailed);
   EXPECT_EQ(out, "unchanged");
   EXPECT_EQ(conn->GetSocket()->m_hSocket, INVALID_SOCKET) << "the connection is closed";
+}
+
+// A reply that never comes is a debug line of the log with the socket's
+// code, and nothing on the terminal; the caller still finds the code.
+TEST(FrameCodec, AReadThatTimesOutGoesToTheLogNotTheTerminal) {
+  testsupport::FixedDateLog& log = testsupport::FixedDateLog::Get();
+  peers::FramePeer peer({}, {peers::Script().ReadUntilClose()});
+  auto conn = ConnectTo(peer.Port());
+  ASSERT_TRUE(conn->connected);
+  const DWORD ms = 50;
+  conn->GetSocket()->SetSockOpt(SO_RCVTIMEO, &ms, sizeof ms);
+  const std::size_t before = log.Text().size();
+  std::string out;
+  testing::internal::CaptureStdout();
+  EXPECT_EQ(conn->ReceiveFrame(out), net::kFrameReceiveFailed);
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(WSAETIMEDOUT));
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+  EXPECT_NE(log.Text().substr(before).find("= D = 接受數據失敗：10060"), std::string::npos);
+  conn->CloseSocket();
 }
 
 TEST(FrameCodec, NoSocket) {
