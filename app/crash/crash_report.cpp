@@ -125,27 +125,30 @@ std::string FormEncode(const std::string& utf8) {
   return out;
 }
 
+bool CrashReportAddressIsSecure(const CString& address, const char* exchange) {
+  if (IsHttpsUrl(address)) return true;
+  Trace("crash report %s error: the report address is not https; refused\n", std::string(exchange));
+  return false;
+}
+
 void SendCrashException(const CrashUploadRecord& record, CString& formBody) {
   const std::string form = "id=" + FormEncode(record.id) + "&pl=PC&pn=" + FormEncode(record.programVersion) +
                            "&vc=" + FormEncode(record.quoteVersion) + "&vn=" + FormEncode(record.tradingVersion) +
                            "&pm=" + FormEncode(record.md5) + "&os=" + FormEncode(record.os) +
                            "&st=" + FormEncode(record.report) + "&im=" + FormEncode(record.hid) + "&dev=PC";
   formBody = CrashWide(form);
+  const CString address = GetCrashPaths().reportServer + u"/exception";
+  if (!CrashReportAddressIsSecure(address, "exception")) return;
   Trace("crash report post exception: %s\n", form);
   std::string body;
   CString error;
-  CMyCurl::PostForm(CStringToUtf8(GetCrashPaths().reportServer + u"/exception"), formBody, body, error);
+  CMyCurl::PostForm(CStringToUtf8(address), formBody, body, error);
   Trace("\ncrash report exception response: %s\n", body);
 }
 
 int UploadDump(const CrashUploadRecord& record) {
-  // A dump holds the process's memory (the signed-in user's data among it):
-  // it travels only over https, whatever the platform record names.
   const CString address = GetCrashPaths().reportServer + u"/upload";
-  if (!IsHttpsUrl(address)) {
-    Trace("crash report upload error: %s\n", std::string("the report address is not https; refused"));
-    return 1;
-  }
+  if (!CrashReportAddressIsSecure(address, "upload")) return 1;
   const std::string url = CStringToUtf8(address);
   CMyCurl::UploadTexts texts;
   texts.os = CrashWide(record.os);

@@ -44,10 +44,19 @@ void GetBufferMD5(const void* data, std::size_t length, CString& text);
 // "LoginID: %s\n\n%s".
 CString CrashReportText(const CString& loginId, const CString& reason);
 
+// Everything the crash report sends is personal: the login and hardware
+// ids and the crash text of the exception report, what the user typed into
+// the feedback, the process's memory in the dump. It travels only over
+// https, whatever address the platform record names. True for an https
+// `address`; otherwise false, with a log line that names the refused
+// `exchange` ("exception", "upload", "feedback").
+bool CrashReportAddressIsSecure(const CString& address, const char* exchange);
+
 // Posts the exception report form
 // "id=%s&pl=PC&pn=%s&vc=%s&vn=%s&pm=%s&os=%s&st=%s&im=%s&dev=PC" (every
 // value URL-encoded) and gives the form back in `formBody`; the answer is
-// only traced.
+// only traced. A report server that is not https gets nothing (the form is
+// still given back).
 void SendCrashException(const CrashUploadRecord& record, CString& formBody);
 
 // Uploads the dump: 0 when the server accepted it (a JSON object whose

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "api/local_environment.h"
+#include "app/crash/crash_report.h"
 #include "app/handler_message_log.h"
 #include "dui/core/control_base_font.h"
 #include "net/http_client.h"
@@ -115,7 +116,8 @@ LRESULT CDuiHandlerCrashFeedback::OnDuiMessage(UINT uID, const CString& strName,
 
 void CDuiHandlerCrashFeedback::SendCrashFeedback() {
   const CString feedback = TextOf(m_pFeedback);
-  if (!feedback.IsEmpty()) {
+  // What the user typed (name, phone, mail, words) goes over https only.
+  if (!feedback.IsEmpty() && CrashReportAddressIsSecure(m_report.serverAddress + u"/feedback", "feedback")) {
     const CString name = TextOf(m_pName), phone = TextOf(m_pPhone), mail = TextOf(m_pMail);
     const CString form =
         BuildFeedbackForm(m_report.dumpDigest, feedback, name, phone, mail, m_report.commonFields);

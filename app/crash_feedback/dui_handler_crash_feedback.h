@@ -4,7 +4,8 @@
 // every key release in the feedback edit), and on "send" posts the
 // description with the user's name, phone and e-mail, the dump's digest and
 // the exception report's common fields as a form to the crash-report
-// server's "/feedback". Sent or not, "send" ends the dialog with 1;
+// server's "/feedback", when that server is https (anything else is refused
+// with a log line). Sent or not, "send" ends the dialog with 1;
 // "cancel" ends it with 2.
 //
 // Every value the user typed is URL-encoded, so that an "&" or "=" cannot

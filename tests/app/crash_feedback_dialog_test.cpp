@@ -1,7 +1,8 @@
 // The crash-feedback dialog on the headless window system: its texts, the
 // live counter under real typing, the form with every typed value
-// URL-encoded, a real send to the project's HTTP peer, and the ways it
-// ends (send with or without a description, cancel, no server).
+// URL-encoded, a real send to the project's HTTPS peer (and none to a plain
+// http one), and the ways it ends (send with or without a description,
+// cancel, no server).
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -12,6 +13,8 @@
 #include "dui/controls/dui_edit.h"
 #include "dui/controls/dui_text.h"
 #include "tests/dui/controls/controls_support.h"
+#include "tests/app/crash_scene.h"
+#include "tests/foundation/support/fixed_date_log.h"
 #include "tools/test_peers/http_peer.h"
 
 namespace {
@@ -61,6 +64,9 @@ class CrashFeedback : public ::testing::Test {
  protected:
   CrashFeedback() {
     api::SetLocalTimeSourceForTests(&FixedClock);
+    // The report server's certificate comes from the test CA.
+    env_.Folder().Write("SYS/SET/SystemSetting.ini",
+                        "[TLS]\r\nEXTRA_CA_FILE=" + crashtest::SceneCerts().CaFile() + "\r\n");
     peers::HttpRoute route;
     route.body = "feedback noted";
     route.contentType = "text/plain";
@@ -115,7 +121,7 @@ class CrashFeedback : public ::testing::Test {
     ClickAt(hwnd_, CenterOf(button));
   }
 
-  peers::HttpPeer peer_;
+  peers::HttpPeer peer_{crashtest::SceneServerFiles()};
   ControlsEnvironment env_;
   CProbeDialog* dialog_ = nullptr;
   CDuiHandlerCrashFeedback* handler_ = nullptr;
@@ -241,6 +247,27 @@ TEST_F(CrashFeedback, SendPostsTheExactFormToTheServer) {
       << out;
   EXPECT_EQ(out.find("ming"), std::string::npos);
   EXPECT_NE(out.find("\ncrash report feedback response: feedback noted\n"), std::string::npos) << out;
+}
+
+// The name, phone, mail and words never go over plain http, whatever the
+// platform record names: the dialog still ends as after a send.
+TEST_F(CrashFeedback, APlainHttpServerGetsNothing) {
+  peers::HttpPeer plain;
+  peers::HttpRoute route;
+  route.body = "feedback noted";
+  plain.SetRoute("POST", "/feedback", route);
+  testsupport::FixedDateLog& log = testsupport::FixedDateLog::Get();
+  const std::size_t before = log.Text().size();
+  Open(FeedbackXml(), CString(platform::Utf8ToUtf16(plain.BaseUrl())));
+  Type(u"crash.feedback.edit.feedback", u"crash");
+  Type(u"crash.feedback.edit.name", u"王小明");
+  Press(u"crash.feedback.button.send");
+  EXPECT_EQ(dialog_->Result(), IDOK);
+  EXPECT_EQ(plain.Connections(), 0);
+  EXPECT_TRUE(plain.Records().empty());
+  EXPECT_NE(log.Text().substr(before).find(
+                "[Crash]crash report feedback error: the report address is not https; refused"),
+            std::string::npos);
 }
 
 TEST_F(CrashFeedback, AnEmptyDescriptionSendsNothingAndStillEndsWithOne) {

@@ -17,6 +17,7 @@
 #include "platform/base/threads.h"
 #include "platform/base/utf.h"
 #include "tests/app/crash_scene.h"
+#include "tests/foundation/support/fixed_date_log.h"
 
 namespace {
 
@@ -239,40 +240,57 @@ TEST_F(CrashList, OnlyTheCodeOfFourZerosIsAnAcceptedUpload) {
   }
 }
 
-// A dump holds the process's memory: it goes only to an https report
-// server, whatever address the platform record gives; any other is refused
+// The exception report (login id, hardware id, crash text) and the dump
+// (the process's memory) go only to an https report server, whatever
+// address the platform record gives; any other is refused, with a log line,
 // before a connection is made.
-TEST_F(CrashList, DumpsGoOnlyToAnHttpsServer) {
+TEST_F(CrashList, ReportsAndDumpsGoOnlyToAnHttpsServer) {
   peers::HttpPeer plain;
   peers::HttpRoute accepted;
   accepted.body = "{\"code\":\"0000\"}";
   plain.SetRoute("POST", "/upload", accepted);
+  plain.SetRoute("POST", "/exception", accepted);
   AnswerUpload(accepted.body);
   scene.WriteDump("one.dmp");
   CrashUploadRecord record = SampleRecord();
   record.dumpPath = scene.DumpPath("one.dmp");
+  record.report = "LoginID: tester\n\nErrorCode: 0xc0000005";
   const std::string plainAt = "127.0.0.1:" + std::to_string(plain.Port());
   const std::string secureAt = "127.0.0.1:" + std::to_string(scene.peer.Port());
   struct Case {
     const char* name;
     std::string server;
-    int result;
+    bool sent;
   };
   const std::vector<Case> cases = {
-      {"plain http", "http://" + plainAt, 1},
-      {"plain http in capitals", "HTTP://" + plainAt, 1},
-      {"no scheme", plainAt, 1},
-      {"scheme cut short", "https:/" + secureAt, 1},
-      {"https", "https://" + secureAt, 0},
-      {"https in capitals", "HTTPS://" + secureAt, 0},
+      {"plain http", "http://" + plainAt, false},
+      {"plain http in capitals", "HTTP://" + plainAt, false},
+      {"no scheme", plainAt, false},
+      {"scheme cut short", "https:/" + secureAt, false},
+      {"https", "https://" + secureAt, true},
+      {"https in capitals", "HTTPS://" + secureAt, true},
   };
+  testsupport::FixedDateLog& log = testsupport::FixedDateLog::Get();
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     SetCrashReportServer(CString(platform::Utf8ToUtf16(c.server).c_str()));
-    EXPECT_EQ(UploadDump(record), c.result);
+    const std::size_t exceptions = scene.peer.RecordsFor("/exception").size();
+    const std::size_t before = log.Text().size();
+    CString form;
+    SendCrashException(record, form);
+    EXPECT_EQ(UploadDump(record), c.sent ? 0 : 1);
+    EXPECT_EQ(scene.peer.RecordsFor("/exception").size(), exceptions + (c.sent ? 1 : 0));
+    EXPECT_NE(form.Find(u"&st=LoginID%3A%20tester"), -1) << "the form is given back either way";
+    const std::string logged = log.Text().substr(before);
+    for (const char* exchange : {"exception", "upload"}) {
+      const std::string refusal =
+          std::string("[Crash]crash report ") + exchange + " error: the report address is not https; refused";
+      EXPECT_EQ(logged.find(refusal) != std::string::npos, !c.sent) << exchange;
+    }
   }
   EXPECT_EQ(plain.Connections(), 0);
   EXPECT_EQ(scene.peer.RecordsFor("/upload").size(), 2u);
+  EXPECT_EQ(scene.peer.RecordsFor("/exception").size(), 2u);
 }
 
 TEST_F(CrashList, CleaningKeepsThirtyYoungDumpsAndNoneOlderThanThreeDays) {
