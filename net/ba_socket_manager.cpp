@@ -491,6 +491,7 @@ bool CBASocketManager::Connect() {
   const DWORD timeout = timing_.socketTimeoutMs;
   connection->GetSocket()->SetSockOpt(SO_SNDTIMEO, &timeout, sizeof timeout);
   connection->GetSocket()->SetSockOpt(SO_RCVTIMEO, &timeout, sizeof timeout);
+  if (timing_.connectDeadline) connection->GetSocket()->SetConnectDeadline(*timing_.connectDeadline);
   {
     std::lock_guard lock(connectionMutex_);
     if (cut_) return false;

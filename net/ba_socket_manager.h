@@ -40,6 +40,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -60,6 +61,9 @@ struct BASessionTiming {
   // Local time of an authentication ("times"); empty: GetLocalTime.
   std::function<SYSTEMTIME()> localTime;
   DWORD socketTimeoutMs = 10000;  // send and receive time-outs of a connection
+  // The most one connect may take, name look-up included. Empty:
+  // net::kConnectDeadline.
+  std::optional<std::chrono::milliseconds> connectDeadline;
   // How long Stop lets queued messages go out before it cuts them short.
   std::chrono::milliseconds stopGrace{3000};
 };

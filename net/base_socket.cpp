@@ -64,7 +64,15 @@ int CBaseSocket::Receive(void* lpBuf, int nBufLen, int nFlags) {
   }
 }
 
+CBaseSocket::Deadline CBaseSocket::ConnectDeadlineFromNow() const {
+  return std::chrono::steady_clock::now() + connectDeadline_;
+}
+
 int CBaseSocket::ConnectAddress(const sockaddr* address, int length) {
+  return ConnectAddressBy(address, length, std::nullopt);
+}
+
+int CBaseSocket::ConnectAddressBy(const sockaddr* address, int length, std::optional<Deadline> by) {
   if (m_hSocket == INVALID_SOCKET) {
     WSASetLastError(WSAENOTSOCK);
     return 0;
@@ -72,10 +80,16 @@ int CBaseSocket::ConnectAddress(const sockaddr* address, int length) {
   if (connect(m_hSocket, address, length) == 0) return 1;
   if (WSAGetLastError() != WSAEWOULDBLOCK) return 0;
 
+  long long waitMs = net::ConnectTimeout();
+  if (by) {
+    const long long left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(*by - std::chrono::steady_clock::now()).count();
+    waitMs = std::clamp<long long>(left, 0, waitMs);
+  }
   pollfd p{static_cast<int>(m_hSocket), POLLOUT, 0};
   int rc;
   do {
-    rc = ::poll(&p, 1, static_cast<int>(net::ConnectTimeout()));
+    rc = ::poll(&p, 1, static_cast<int>(waitMs));
   } while (rc < 0 && errno == EINTR);
   if (rc == 0) {
     WSASetLastError(WSAETIMEDOUT);
@@ -98,6 +112,10 @@ int CBaseSocket::ConnectAddress(const sockaddr* address, int length) {
 }
 
 int CBaseSocket::ConnectHost(LPCWSTR host, int port) {
+  return ConnectHostBy(host, port, ConnectDeadlineFromNow());
+}
+
+int CBaseSocket::ConnectHostBy(LPCWSTR host, int port, Deadline by) {
   if (host == nullptr) {
     WSASetLastError(WSAHOST_NOT_FOUND);
     return 0;
@@ -110,7 +128,7 @@ int CBaseSocket::ConnectHost(LPCWSTR host, int port) {
   hints.ai_protocol = IPPROTO_TCP;
   ADDRINFOW* list = nullptr;
   if (GetAddrInfoW(host, service.GetString(), &hints, &list) != 0 || list == nullptr) return 0;
-  const int result = ConnectAddress(list->ai_addr, static_cast<int>(list->ai_addrlen));
+  const int result = ConnectAddressBy(list->ai_addr, static_cast<int>(list->ai_addrlen), by);
   const DWORD error = GetLastError();
   FreeAddrInfoW(list);
   SetLastError(error);

@@ -8,6 +8,18 @@
 #include "platform/mfc/cstring.h"
 #include "platform/net/afxsock.h"
 
+namespace net {
+
+// How long ConnectHost may take as a whole: the name look-up, the connect
+// and, under TLS, the handshake. Each single wait has its own time-out
+// (the connect's 3 s, every read's socket time-out), but a peer that
+// answers a byte at a time never lets one of those run out: an 846-byte
+// handshake dripped at a byte a second would hold the attempt for 14
+// minutes, and the next server of the list would never be tried.
+inline constexpr std::chrono::milliseconds kConnectDeadline{10000};
+
+}  // namespace net
+
 class CBaseSocket : public CSocket {
  public:
   static constexpr DWORD kConnectTimeoutMs = 3000;
@@ -24,8 +36,12 @@ class CBaseSocket : public CSocket {
   // time-out; the pending socket error then decides (a refused connect is
   // not taken as connected). The last error tells why it failed.
   virtual int ConnectAddress(const sockaddr* address, int length);
-  // Resolves the host as IPv4 only and connects to the first address.
+  // Resolves the host as IPv4 only and connects to the first address, all
+  // within the connect deadline; one that runs out fails with WSAETIMEDOUT.
   virtual int ConnectHost(LPCWSTR host, int port);
+  // The whole time of each later ConnectHost (net::kConnectDeadline unless
+  // set).
+  void SetConnectDeadline(std::chrono::milliseconds limit) { connectDeadline_ = limit; }
 
   int GetOption() const { return option_; }
 
@@ -39,9 +55,17 @@ class CBaseSocket : public CSocket {
   void SetReceiveDeadline(std::optional<Deadline> deadline) { receiveDeadline_ = deadline; }
   int Receive(void* lpBuf, int nBufLen, int nFlags = 0) override;
 
+ protected:
+  // ConnectHost's steps with the moment the whole connect must be done by.
+  Deadline ConnectDeadlineFromNow() const;
+  int ConnectHostBy(LPCWSTR host, int port, Deadline by);
+  int ConnectAddressBy(const sockaddr* address, int length, std::optional<Deadline> by);
+  std::optional<Deadline> GetReceiveDeadline() const { return receiveDeadline_; }
+
  private:
   int option_ = 0;
   std::optional<Deadline> receiveDeadline_;
+  std::chrono::milliseconds connectDeadline_ = net::kConnectDeadline;
 };
 
 namespace net {

@@ -196,11 +196,18 @@ BOOL CSslSocket::CreateSocket(UINT nSocketPort, int nSocketType, LPCWSTR lpszSoc
 }
 
 int CSslSocket::ConnectHost(LPCWSTR host, int port) {
-  if (!CBaseSocket::ConnectHost(host, port)) {
+  const Deadline by = ConnectDeadlineFromNow();
+  if (!ConnectHostBy(host, port, by)) {
     Record(GetLastError());
     return 0;
   }
+  // The handshake's reads end by the connect's own deadline: a server that
+  // drips its handshake fails the attempt (WSAETIMEDOUT) however slowly
+  // each byte comes.
+  const std::optional<Deadline> readDeadline = GetReceiveDeadline();
+  SetReceiveDeadline(by);
   state_->established = Handshake(CString(host)) == 1;
+  SetReceiveDeadline(readDeadline);
   return state_->established ? 1 : 0;
 }
 

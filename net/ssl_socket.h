@@ -6,7 +6,9 @@
 // Every failure leaves its code (a Winsock, Schannel or CryptoAPI number,
 // see net/tls_errors.h) as the socket's last error and the thread's.
 //  * ConnectHost: 1 connected and verified, else 0; a server that closes
-//    during the handshake fails it with ERROR_VC_DISCONNECTED (240).
+//    during the handshake fails it with ERROR_VC_DISCONNECTED (240), one
+//    whose handshake is not done by the connect deadline (CBaseSocket)
+//    with WSAETIMEDOUT.
 //  * Receive: bytes decrypted; what does not fit the caller's buffer is
 //    served by the next calls without a network read. 0 once the server's
 //    close notify or the end of the connection has arrived. -1 on a

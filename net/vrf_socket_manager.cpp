@@ -330,6 +330,7 @@ bool CVRFSocketManager::Connect() {
   const DWORD timeout = timing_.socketTimeoutMs;
   connection->GetSocket()->SetSockOpt(SO_SNDTIMEO, &timeout, sizeof timeout);
   connection->GetSocket()->SetSockOpt(SO_RCVTIMEO, &timeout, sizeof timeout);
+  if (timing_.connectDeadline) connection->GetSocket()->SetConnectDeadline(*timing_.connectDeadline);
   if (timing_.frameDeadline) connection->SetFrameDeadline(*timing_.frameDeadline);
   std::lock_guard lock(connectionMutex_);
   connection_ = std::move(connection);

@@ -63,6 +63,10 @@ struct SVRFManagerTiming {
   std::function<void()> replyPoll;
   std::chrono::milliseconds heartbeatPeriod{10000};
   DWORD socketTimeoutMs = 10000;  // send and receive time-outs of a connection
+  // The most a connect may take, name look-up and TLS handshake included;
+  // a server that misses it is left for the next one of the list, as after
+  // a refused connect. Empty: net::kConnectDeadline.
+  std::optional<std::chrono::milliseconds> connectDeadline;
   // The most one reply frame (key step included) may take; a connection
   // that misses it is closed and the next server is tried as after any
   // broken connection. Empty: net::kFrameDeadline.

@@ -4,6 +4,7 @@
 #include "net/ssl_socket.h"
 #include "platform/base/lasterror.h"
 #include "tests/net/support/net_test_support.h"
+#include "tools/test_peers/drip_proxy.h"
 #include "tools/test_peers/frame_peer.h"
 
 namespace {
@@ -231,6 +232,45 @@ TEST_F(SslSocketTest, ConnectIsBoundedAgainstAListenerThatNeverAccepts) {
   EXPECT_EQ(s.ConnectHost(u"127.0.0.1", stalled.Port()), 0);
   EXPECT_EQ(s.GetSocketLastError(), static_cast<DWORD>(WSAETIMEDOUT));
   net::SetConnectTimeoutForTests(0);
+}
+
+// The connect deadline bounds the connect and the handshake together: a
+// handshake that comes a byte at a time, each well within the read
+// time-out, fails by the deadline; a listener that never accepts fails by
+// it when it is shorter than the connect's own time-out. Each later
+// receive has no deadline left over from the connect.
+TEST_F(SslSocketTest, TheConnectDeadlineBoundsConnectAndHandshake) {
+  peers::FramePeer behind(TlsWith(Certs().valid), {peers::Script().ReadUntilClose()});
+  peers::DripProxy dripping(behind.Port(), 20);
+  peers::StalledListener stalled;
+  ASSERT_TRUE(dripping.ok() && stalled.ok());
+  struct Case {
+    const char* name;
+    int port;
+  } cases[] = {{"dripped handshake", dripping.Port()}, {"never accepted", stalled.Port()}};
+  for (const Case& c : cases) {
+    CSslSocket s;
+    ASSERT_TRUE(s.LoadSecurityInterface()) << c.name;
+    SetReceiveTimeout(s, 600000);
+    s.SetConnectDeadline(std::chrono::milliseconds(250));
+    EXPECT_EQ(s.ConnectHost(u"127.0.0.1", c.port), 0) << c.name;
+    EXPECT_EQ(s.GetSocketLastError(), static_cast<DWORD>(WSAETIMEDOUT)) << c.name;
+    EXPECT_FALSE(s.IsEstablished()) << c.name;
+    s.Close();
+  }
+  EXPECT_GT(dripping.BytesDripped(), 0u) << "the handshake had begun";
+
+  // A healthy server well within the deadline; the stream after it reads
+  // past the deadline's moment.
+  peers::FramePeer healthy(TlsWith(Certs().valid), {peers::Script().Delay(300).Write("late").ReadUntilClose()});
+  CSslSocket s;
+  ASSERT_TRUE(s.LoadSecurityInterface());
+  s.SetConnectDeadline(std::chrono::milliseconds(250));
+  ASSERT_EQ(s.ConnectHost(u"127.0.0.1", healthy.Port()), 1);
+  SetReceiveTimeout(s, 5000);
+  char buf[8] = {};
+  EXPECT_EQ(s.Receive(buf, sizeof buf), 4);
+  EXPECT_STREQ(buf, "late");
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "net/frame_codec.h"
 #include "tests/net/support/net_test_support.h"
 #include "tests/net/tcp_manager_test_support.h"
+#include "tools/test_peers/drip_proxy.h"
 #include "tools/test_peers/frame_peer.h"
 
 using namespace tcptest;
@@ -206,6 +207,45 @@ INSTANTIATE_TEST_SUITE_P(Rotation, DripTable,
                                            DripRow{"key_step_plain", false, true},
                                            DripRow{"key_step_tls", true, true}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// A TLS server whose handshake arrives a byte at a time, each byte far
+// within the read time-out, holds the attempt no longer than the connect
+// deadline; the next server of the list then takes the request.
+TEST(Rotation, ADrippedHandshakeIsLeftForTheNextServer) {
+  nettest::TrustedFolder folder;
+  ASSERT_TRUE(folder.ok());
+  peers::PlatformPeer::Options options;
+  options.tls = true;
+  options.certFile = folder.Certs().valid.cert;
+  options.keyFile = folder.Certs().valid.key;
+  peers::PlatformPeer behind(options);
+  peers::PlatformPeer healthy(options);
+  ASSERT_TRUE(behind.ok() && healthy.ok());
+  // Some kilobyte of server handshake at 20 ms a byte: tens of seconds.
+  peers::DripProxy dripping(behind.Port(), 20);
+  ASSERT_TRUE(dripping.ok());
+  const std::size_t logStart = LogFile::Get().Text().size();
+  Waits waits;
+  CVRFTcpManager manager(Config({dripping.Port(), healthy.Port()}, true, u"localhost"));
+  SVRFManagerTiming timing = Timing(waits);
+  timing.connectDeadline = std::chrono::milliseconds(300);
+  manager.SetTiming(timing);
+  manager.Start();
+
+  ASSERT_TRUE(WaitFor([&] { return manager.IsConnected(); }, 10000));
+  EXPECT_EQ(manager.GetCurrentServer().port, healthy.Port());
+  SVRFTCPReplyInfo reply;
+  ASSERT_TRUE(TCPRequestAndWait(&manager, Request(500, 1, u"{\"n\":1}"), reply));
+  EXPECT_EQ(reply.code, kTcpReplyOk);
+  EXPECT_EQ(healthy.Requests(500).size(), 1u);
+  EXPECT_EQ(dripping.Connections(), 1);
+  EXPECT_GT(dripping.BytesDripped(), 0u) << "the handshake had begun";
+  EXPECT_TRUE(behind.Records().empty()) << "no key step through the drip";
+  EXPECT_EQ(waits.Seen(), (std::vector<int>{1}));
+  manager.Stop();
+  EXPECT_NE(LogFile::Get().Text().substr(logStart).find("Connect failed.(last error:10060)"),
+            std::string::npos);
+}
 
 // The release lands while the hold is busy with other messages, so that the
 // hold may end on its own at the same moment. Whatever the order, nothing
