@@ -46,7 +46,9 @@ void ApplyTlsVerifyRule(void* sslContext, bool crlConfigured);
 // free of OpenSSL) for a client: TLS 1.2, peer verification with the anchors
 // and CRLs above, and the verification rule. Returns 0 or the Windows
 // error code of the failure. (libcurl loads the files itself and takes only
-// the rule, net/http_tls.h.)
+// the rule, net/http_tls.h.) Every context shares one certificate store:
+// the system's CA file is parsed once per process, and the store is built
+// again only when the settings or the files they name change.
 DWORD ApplyTlsTrust(void* sslContext);
 
 }  // namespace net

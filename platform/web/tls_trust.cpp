@@ -1,6 +1,7 @@
 #include "platform/web/tls_trust.h"
 
 #include <gio/gio.h>
+#include <glib/gstdio.h>
 #include <openssl/x509.h>
 #include <webkit2/webkit2.h>
 #include <openssl/x509_vfy.h>
@@ -79,7 +80,7 @@ int ForgiveMissingCrl(int ok, X509_STORE_CTX* store) {
   return 1;
 }
 
-std::unique_ptr<X509_STORE, StoreFree> TrustStore(const std::string& caFile, const std::string& crlFile) {
+std::unique_ptr<X509_STORE, StoreFree> BuildPageTrustStore(const std::string& caFile, const std::string& crlFile) {
   std::unique_ptr<X509_STORE, StoreFree> store(X509_STORE_new());
   if (!store || X509_STORE_set_default_paths(store.get()) != 1) return nullptr;
   if (X509_STORE_load_file(store.get(), caFile.c_str()) != 1) {
@@ -94,6 +95,33 @@ std::unique_ptr<X509_STORE, StoreFree> TrustStore(const std::string& caFile, con
   }
   X509_STORE_set_flags(store.get(), X509_V_FLAG_CRL_CHECK | X509_V_FLAG_CRL_CHECK_ALL);
   return store;
+}
+
+// A trust file as it is now (path, size, modification time, file number):
+// a file rewritten on disk gives another identity.
+std::string TrustFileIdentity(const std::string& path) {
+  if (path.empty()) return std::string();
+  GStatBuf info{};
+  if (g_stat(path.c_str(), &info) != 0) return path + "\n-";
+  return path + "\n" + std::to_string(info.st_size) + "\n" + std::to_string(info.st_mtim.tv_sec) + "." +
+         std::to_string(info.st_mtim.tv_nsec) + "\n" + std::to_string(info.st_ino);
+}
+
+// The store for the files as they are now. Parsing the system's CA file
+// costs more than the whole check of a server, so the store is kept (UI
+// thread only) and built again only when a file or its setting changes.
+// Null when the files cannot be read (logged when it was built).
+X509_STORE* TrustStore(const std::string& caFile, const std::string& crlFile) {
+  static std::string key;
+  static std::unique_ptr<X509_STORE, StoreFree> store;
+  static bool built = false;
+  const std::string now = TrustFileIdentity(caFile) + "\n\n" + TrustFileIdentity(crlFile);
+  if (!built || now != key) {
+    store = BuildPageTrustStore(caFile, crlFile);
+    key = now;
+    built = true;
+  }
+  return store.get();
 }
 
 void LogRefused(const char* host, const char* reason) {
@@ -240,8 +268,8 @@ bool VerifiesWithProgramTrust(const char* uri, GTlsCertificate* certificate) {
     LogRefused(host, "no extra CA is configured");
     return false;
   }
-  auto store = TrustStore(caFile, TrustFileSetting(u"CRL_FILE"));
-  if (!store) {
+  X509_STORE* store = TrustStore(caFile, TrustFileSetting(u"CRL_FILE"));
+  if (store == nullptr) {
     LogRefused(host, "the trust files cannot be read");
     return false;
   }
@@ -253,7 +281,7 @@ bool VerifiesWithProgramTrust(const char* uri, GTlsCertificate* certificate) {
     if (X509* x509 = ToX509(issuer)) sk_X509_push(sent.get(), x509);
   }
   std::unique_ptr<X509_STORE_CTX, StoreContextFree> context(X509_STORE_CTX_new());
-  if (!context || X509_STORE_CTX_init(context.get(), store.get(), leaf.get(), sent.get()) != 1) return false;
+  if (!context || X509_STORE_CTX_init(context.get(), store, leaf.get(), sent.get()) != 1) return false;
   X509_STORE_CTX_set_purpose(context.get(), X509_PURPOSE_SSL_SERVER);
   X509_STORE_CTX_set_verify_cb(context.get(), ForgiveMissingCrl);
   X509_VERIFY_PARAM* param = X509_STORE_CTX_get0_param(context.get());

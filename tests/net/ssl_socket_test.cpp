@@ -1,7 +1,12 @@
 // The TLS socket against TLS peers with generated certificates.
 #include <gtest/gtest.h>
 
+#include <openssl/ssl.h>
+
+#include <filesystem>
+
 #include "net/ssl_socket.h"
+#include "net/tls_trust.h"
 #include "platform/base/lasterror.h"
 #include "tests/net/support/net_test_support.h"
 #include "tools/test_peers/drip_proxy.h"
@@ -85,6 +90,43 @@ TEST_F(SslSocketTest, TrustComesOnlyFromTheStoreAndTheConfiguredFiles) {
   CSslSocket s;
   EXPECT_FALSE(s.LoadSecurityInterface());
   EXPECT_EQ(s.GetSocketLastError(), CRYPT_E_REVOCATION_OFFLINE);
+}
+
+// The system's CA file is not parsed for every connection: contexts share
+// one store while the settings and the files they name stay as they are.
+// A changed setting, or a trust file rewritten in place, applies to the
+// next connection.
+TEST_F(SslSocketTest, ContextsShareOneTrustStoreUntilTheTrustChanges) {
+  auto connectsToRevoked = [&] {
+    peers::FramePeer peer(TlsWith(Certs().revoked), {peers::Script().ReadUntilClose()});
+    CSslSocket s;
+    return s.LoadSecurityInterface() && s.ConnectHost(u"127.0.0.1", peer.Port()) == 1;
+  };
+  struct ContextFree {
+    void operator()(SSL_CTX* ctx) const { SSL_CTX_free(ctx); }
+  };
+  auto storeNow = [](std::unique_ptr<SSL_CTX, ContextFree>& holder) {
+    holder.reset(SSL_CTX_new(TLS_client_method()));
+    EXPECT_EQ(net::ApplyTlsTrust(holder.get()), 0u);
+    return SSL_CTX_get_cert_store(holder.get());
+  };
+  std::unique_ptr<SSL_CTX, ContextFree> a, b, c, d;
+  const std::string crl = folder_.Folder() + "/crl.pem";
+  std::filesystem::copy_file(Certs().EmptyCrlFile(), crl);
+  folder_.SetTrust(Certs().CaFile(), crl);
+  X509_STORE* first = storeNow(a);
+  EXPECT_EQ(storeNow(b), first);
+  EXPECT_TRUE(connectsToRevoked()) << "the CRL revokes nothing yet";
+
+  // The same path, now with the CRL that revokes the server.
+  std::filesystem::copy_file(Certs().CrlFile(), crl, std::filesystem::copy_options::overwrite_existing);
+  X509_STORE* rewritten = storeNow(c);
+  EXPECT_NE(rewritten, first);
+  EXPECT_FALSE(connectsToRevoked());
+
+  folder_.SetTrust(Certs().CaFile(), "");
+  EXPECT_NE(storeNow(d), rewritten);
+  EXPECT_TRUE(connectsToRevoked()) << "no CRL: revocation is not checked";
 }
 
 TEST_F(SslSocketTest, ChainWithoutACrlProceedsAndLeavesNoVerifyError) {
