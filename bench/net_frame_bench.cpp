@@ -10,6 +10,7 @@
 #include <openssl/err.h>
 #include <openssl/ssl.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <ctime>
@@ -19,9 +20,8 @@
 #include <thread>
 #include <vector>
 
-#include "net/frame_codec.h"
-#include "net/payload_cipher.h"
-#include "net/ssl_socket.h"
+#include "net/tcp_request.h"
+#include "net/vrf_tcp_manager.h"
 #include "platform/base/ini.h"
 #include "platform/base/paths.h"
 #include "platform/base/utf.h"
@@ -32,9 +32,9 @@ namespace {
 
 const std::string kKey = "00112233445566778899aabbccddeeff";
 
-// A TLS server on 127.0.0.1 that answers every request frame with a reply
-// frame carrying the same payload bytes: the same work for the client's
-// frame path and for the raw TLS baseline.
+// A TLS server on 127.0.0.1 that accepts the key step and answers every
+// other request frame with a reply frame carrying the same payload bytes:
+// the same work for the client's request and for the raw TLS floor.
 class FrameEchoServer {
  public:
   FrameEchoServer() {
@@ -104,7 +104,10 @@ class FrameEchoServer {
         if (!ReadExact(ssl, payload, length)) break;
         request = head + payload;
         if (!peers::DecodeRequest(request, req, used)) break;
-        const std::string reply = peers::EncodeReply(req.sequence, req.encoding, req.payload);
+        // The key step is answered as the platform does; every other frame
+        // gets its own payload back, still under the client's session key.
+        const std::string reply = req.api == 1 ? peers::EncodeReply(req.sequence, 0, "{\"code\":\"00000\"}")
+                                               : peers::EncodeReply(req.sequence, req.encoding, req.payload);
         if (SSL_write(ssl, reply.data(), static_cast<int>(reply.size())) <= 0) break;
       }
     }
@@ -122,10 +125,19 @@ class FrameEchoServer {
   std::vector<std::thread> workers_;
 };
 
-double ThreadCpuSeconds() {
+// The manager's work runs on its send thread, so CPU time is counted for
+// the whole process (the server's threads included, the same for both).
+double ProcessCpuSeconds() {
   timespec ts{};
-  ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+  ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
   return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
+}
+
+double Median(std::vector<double> samples) {
+  if (samples.empty()) return 0;
+  const auto middle = samples.begin() + static_cast<std::ptrdiff_t>(samples.size() / 2);
+  std::nth_element(samples.begin(), middle, samples.end());
+  return *middle;
 }
 
 FrameEchoServer& Server() {
@@ -167,55 +179,72 @@ struct RawClient {
   }
 };
 
-// One iteration = one platform frame through the client (JSON body
-// encrypted, framed, sent over CSslSocket, reply read, decrypted and
-// trimmed) and the same bytes written and read with raw OpenSSL calls.
-// Counters: frames per second of each, and client_over_raw, the ratio of
-// their times (1 = no cost above TLS itself); client_cpu_over_raw, the same
-// ratio of this thread's CPU time.
-void BM_PlatformFrameOverTls(benchmark::State& state) {
+// One iteration = one platform request as a caller makes it: the JSON body
+// (a CString) handed to TCPRequestAndWait on a CVRFTcpManager connected
+// over TLS, which converts it to UTF-8, encrypts it, frames it and sends it
+// on its send thread, reads, decrypts and trims the reply and hands it back
+// as a CString to the waiting caller. The floor is raw OpenSSL on a
+// blocking socket writing the same request frame bytes and reading the same
+// reply bytes; it leaves out the payload cipher (AES-256-ECB both ways),
+// which the platform's protocol asks for and plain TLS does not have.
+// Counters: requests per second of each (from the mean times);
+// manager_speed_over_raw (the goal: at least 0.8), the raw floor's median
+// time over the manager's, and the same from the means; manager_cpu_over_raw
+// compares the CPU time of the whole process.
+void BM_PlatformRequestOverTls(benchmark::State& state) {
   FrameEchoServer& server = Server();
   const std::size_t size = static_cast<std::size_t>(state.range(0));
-  std::string body = "{\"d\":\"" + std::string(size > 8 ? size - 8 : 0, 'a') + "\"}";
+  const std::string body = "{\"d\":\"" + std::string(size > 8 ? size - 8 : 0, 'a') + "\"}";
 
-  auto* socket = new CSslSocket;
-  VRFConnection conn(socket);
-  if (!socket->LoadSecurityInterface() || socket->ConnectHost(u"127.0.0.1", server.Port()) != 1) {
-    state.SkipWithError("TLS connect failed");
+  SVRFManagerConfig config;
+  config.servers.push_back({u"127.0.0.1", server.Port(), 1});
+  config.tls = true;
+  config.pid = u"VRK";
+  config.app = u"com.varkel.tq";
+  config.ver = u"48";
+  config.platform = u"WINDOWS";
+  config.hid = u"00155D0A0B0C";
+  config.os = u"Debian 12";
+  CVRFTcpManager manager(config);
+  manager.Start();
+  const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (!manager.IsConnected() && std::chrono::steady_clock::now() < giveUp)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  if (!manager.IsConnected()) {
+    state.SkipWithError("the manager did not connect");
     return;
   }
-  conn.SetSessionKey(kKey);
   RawClient raw;
   if (!raw.Open(server.Port(), server.CaFile())) {
     state.SkipWithError("raw TLS connect failed");
     return;
   }
-  std::string frameBytes = peers::EncodeRequest(1, 3, 139, 1, peers::EcbEncrypt(kKey, body));
+  SVRFTCPRequestInfo request;
+  request.api = 139;
+  request.version = 1;
+  request.text = CString(platform::Utf8ToUtf16(body));
+  // Frame bytes of the manager's size: the body under a session key.
+  const std::string frameBytes = peers::EncodeRequest(1, 3, 139, 1, peers::EcbEncrypt(kKey, body));
   const std::size_t replySize = frameBytes.size() - 6;
   std::string rawReply(replySize, '\0');
 
   using Clock = std::chrono::steady_clock;
-  Clock::duration clientTime{}, rawTime{};
-  // CPU time of this thread alone: what each side costs the client, without
-  // the server's share or the scheduling noise of a busy machine.
-  double clientCpu = 0, rawCpu = 0;
-  std::uint32_t sequence = 0;
+  Clock::duration managerTime{}, rawTime{};
+  double managerCpu = 0, rawCpu = 0;
+  // Every request's time, for medians: on a shared machine a preempted
+  // request would otherwise weigh on one side's mean by chance.
+  std::vector<double> managerSamples, rawSamples;
   for (auto _ : state) {
-    const double c0 = ThreadCpuSeconds();
+    const double c0 = ProcessCpuSeconds();
     const auto t0 = Clock::now();
-    std::string cipher;
-    AES256ECBEncrypt(cipher, kKey.data(), kKey.size(), body.data(), body.size());
-    std::uint8_t header[16];
-    net::EncodeRequestHeader(header, ++sequence, 0, net::kEncodingEcb, 139, 1);
-    std::string reply;
-    if (conn.SendFrame(header, htonl(static_cast<std::uint32_t>(cipher.size())), cipher.data(),
-                       cipher.size()) != 0 ||
-        conn.ReceiveFrame(reply) != 0 || reply.size() != body.size()) {
-      state.SkipWithError("frame round trip failed");
+    SVRFTCPReplyInfo reply;
+    if (!TCPRequestAndWait(&manager, request, reply) || reply.code != kTcpReplyOk ||
+        static_cast<std::size_t>(reply.text.GetLength()) != body.size()) {
+      state.SkipWithError("request through the manager failed");
       break;
     }
     const auto t1 = Clock::now();
-    const double c1 = ThreadCpuSeconds();
+    const double c1 = ProcessCpuSeconds();
     SSL_write(raw.ssl, frameBytes.data(), static_cast<int>(frameBytes.size()));
     std::size_t got = 0;
     while (got < replySize) {
@@ -224,27 +253,30 @@ void BM_PlatformFrameOverTls(benchmark::State& state) {
       got += static_cast<std::size_t>(r);
     }
     const auto t2 = Clock::now();
-    const double c2 = ThreadCpuSeconds();
-    clientTime += t1 - t0;
+    const double c2 = ProcessCpuSeconds();
+    managerTime += t1 - t0;
     rawTime += t2 - t1;
-    clientCpu += c1 - c0;
+    managerSamples.push_back(std::chrono::duration<double>(t1 - t0).count());
+    rawSamples.push_back(std::chrono::duration<double>(t2 - t1).count());
+    managerCpu += c1 - c0;
     rawCpu += c2 - c1;
-    benchmark::DoNotOptimize(reply.data());
+    benchmark::DoNotOptimize(reply.text.GetString());
   }
-  const double clientSeconds = std::chrono::duration<double>(clientTime).count();
+  manager.Stop();
+  const double managerSeconds = std::chrono::duration<double>(managerTime).count();
   const double rawSeconds = std::chrono::duration<double>(rawTime).count();
   const double n = static_cast<double>(state.iterations());
-  if (clientSeconds > 0 && rawSeconds > 0) {
-    state.counters["client_frames_per_s"] = n / clientSeconds;
-    state.counters["raw_frames_per_s"] = n / rawSeconds;
-    state.counters["client_over_raw"] = clientSeconds / rawSeconds;
+  if (managerSeconds > 0 && rawSeconds > 0) {
+    state.counters["manager_requests_per_s"] = n / managerSeconds;
+    state.counters["raw_requests_per_s"] = n / rawSeconds;
+    state.counters["manager_speed_over_raw"] = Median(rawSamples) / Median(managerSamples);
+    state.counters["manager_mean_speed_over_raw"] = rawSeconds / managerSeconds;
   }
-  if (clientCpu > 0 && rawCpu > 0) state.counters["client_cpu_over_raw"] = clientCpu / rawCpu;
+  if (managerCpu > 0 && rawCpu > 0) state.counters["manager_cpu_over_raw"] = managerCpu / rawCpu;
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
                           static_cast<std::int64_t>(2 * body.size()));
-  socket->Close();
 }
 
-BENCHMARK(BM_PlatformFrameOverTls)->Arg(200)->Arg(64 * 1024)->UseRealTime();
+BENCHMARK(BM_PlatformRequestOverTls)->Arg(200)->Arg(64 * 1024)->UseRealTime();
 
 }  // namespace

@@ -158,21 +158,28 @@ std::int32_t CVRFSocketManager::PostMessage(const SVRFTCPRequestInfo& message) {
     std::lock_guard lock(queueMutex_);
     number = sequence_ < kSequenceLimit ? sequence_ + 1 : 1;
     sequence_ = number;
-    queue_.push_back(message);
-    queue_.back().sequence = number;
+    queue_.push_back(QueuedMessage{message});
+    queue_.back().message.sequence = number;
   }
   queueReady_.notify_one();
   return number;
 }
 
-void CVRFSocketManager::TakeMessage(SVRFTCPRequestInfo& out) {
+void CVRFSocketManager::TakeQueued(QueuedMessage& out) {
   std::unique_lock lock(queueMutex_);
   queueReady_.wait(lock, [this] { return !queue_.empty(); });
   out = std::move(queue_.front());
   queue_.pop_front();
 }
 
-bool CVRFSocketManager::TakeHeldMessage(SVRFTCPRequestInfo& out) {
+void CVRFSocketManager::TakeMessage(SVRFTCPRequestInfo& out) {
+  QueuedMessage queued;
+  TakeQueued(queued);
+  out = std::move(queued.message);
+  if (queued.encoded) out.text = Wide(queued.utf8Body);
+}
+
+bool CVRFSocketManager::TakeHeldMessage(QueuedMessage& out) {
   std::unique_lock lock(queueMutex_);
   queueReady_.wait(lock, [this] { return !queue_.empty() || noRetryReleased_.load(); });
   if (noRetryReleased_.load()) return false;
@@ -181,12 +188,12 @@ bool CVRFSocketManager::TakeHeldMessage(SVRFTCPRequestInfo& out) {
   return true;
 }
 
-void CVRFSocketManager::StoreReply(const SVRFTCPReplyInfo& reply) {
+void CVRFSocketManager::StoreReply(SVRFTCPReplyInfo reply) {
   {
     std::lock_guard lock(replyMutex_);
     auto it = replies_.find(reply.sequence);
     if (it == replies_.end() || it->second) return;
-    it->second = reply;
+    it->second = std::move(reply);
   }
   replyArrived_.notify_all();
 }
@@ -198,6 +205,14 @@ bool CVRFSocketManager::RequestAndWait(const SVRFTCPRequestInfo& request,
     reply.code = kTcpConnectError;
     return false;
   }
+  QueuedMessage queued;
+  queued.message.type = request.type;
+  queued.message.reserved = request.reserved;
+  queued.message.encoding = request.encoding;
+  queued.message.api = request.api;
+  queued.message.version = request.version;
+  queued.encoded = true;
+  queued.utf8Body = CStringToUtf8(request.text);
   std::int32_t number;
   {
     // The waiting slot exists before the send thread can see the message,
@@ -209,8 +224,8 @@ bool CVRFSocketManager::RequestAndWait(const SVRFTCPRequestInfo& request,
       std::lock_guard replyLock(replyMutex_);
       replies_[number].reset();
     }
-    queue_.push_back(request);
-    queue_.back().sequence = number;
+    queued.message.sequence = number;
+    queue_.push_back(std::move(queued));
   }
   queueReady_.notify_one();
 
@@ -220,7 +235,7 @@ bool CVRFSocketManager::RequestAndWait(const SVRFTCPRequestInfo& request,
     if (it != replies_.end() && it->second) {
       reply.code = it->second->code;
       reply.sequence = it->second->sequence;
-      reply.text = it->second->text;
+      reply.text = std::move(it->second->text);
       replies_.erase(it);
       return true;
     }
@@ -346,17 +361,19 @@ void CVRFSocketManager::CloseConnection() {
 
 void CVRFSocketManager::MessageLoop() {
   for (;;) {
-    SVRFTCPRequestInfo message;
-    TakeMessage(message);
+    QueuedMessage queued;
+    TakeQueued(queued);
+    const SVRFTCPRequestInfo& message = queued.message;
     if (message.type == kTcpMessageClose) break;
     SVRFTCPReplyInfo reply;
-    const bool ok = SendMessage(message, reply);
-    if (message.type == kTcpMessageRequest) StoreReply(reply);
+    const bool ok = SendMessage(queued, reply);
+    if (message.type == kTcpMessageRequest) StoreReply(std::move(reply));
     if (!ok || !running_.load()) break;
   }
 }
 
-bool CVRFSocketManager::SendMessage(const SVRFTCPRequestInfo& message, SVRFTCPReplyInfo& reply) {
+bool CVRFSocketManager::SendMessage(const QueuedMessage& queued, SVRFTCPReplyInfo& reply) {
+  const SVRFTCPRequestInfo& message = queued.message;
   reply.sequence = message.sequence;
   reply.text.Empty();
   VRFConnection* connection = connection_.get();
@@ -367,13 +384,14 @@ bool CVRFSocketManager::SendMessage(const SVRFTCPRequestInfo& message, SVRFTCPRe
   if (Log_wants(4)) {
     CString text;
     text.Format(u"Send api:%d ver:%d data:%s", message.api, static_cast<int>(message.version),
-                MaskSecretsForLog(message.text).GetString());
+                MaskSecretsForLog(queued.encoded ? Wide(queued.utf8Body) : message.text).GetString());
     LogDebug(text);
   }
   // Every body after the key step is encrypted, whatever encoding byte the
   // message carries: a body may hold a password, and only the key step is
   // plain. The frame then says so.
-  const std::string body = CStringToUtf8(message.text);
+  const std::string converted = queued.encoded ? std::string() : CStringToUtf8(message.text);
+  const std::string& body = queued.encoded ? queued.utf8Body : converted;
   int result = net::kFrameOk;
   std::string payload;
   const std::string& key = connection->GetSessionKey();
@@ -410,12 +428,13 @@ bool CVRFSocketManager::SendMessage(const SVRFTCPRequestInfo& message, SVRFTCPRe
 }
 
 void CVRFSocketManager::ReplyConnectError() {
-  std::deque<SVRFTCPRequestInfo> taken;
+  std::deque<QueuedMessage> taken;
   {
     std::lock_guard lock(queueMutex_);
     taken.swap(queue_);
   }
-  for (const SVRFTCPRequestInfo& message : taken) {
+  for (const QueuedMessage& queued : taken) {
+    const SVRFTCPRequestInfo& message = queued.message;
     if (message.type != kTcpMessageRequest) continue;
     CString text;
     text.Format(u"Reply to message with connect error. (api:%d ver:%d)", message.api,
@@ -432,8 +451,9 @@ void CVRFSocketManager::RetryLoop() {
   noRetryActive_ = true;
   Log(u'E', u"No retry start.");
   while (running_.load()) {
-    SVRFTCPRequestInfo message;
-    if (!TakeHeldMessage(message)) break;  // released
+    QueuedMessage queued;
+    if (!TakeHeldMessage(queued)) break;  // released
+    const SVRFTCPRequestInfo& message = queued.message;
     if (message.type == kTcpMessageClose) break;
     if (message.type != kTcpMessageRequest) continue;
     CString text;

@@ -101,8 +101,9 @@ class CVRFSocketManager {
   void TakeMessage(SVRFTCPRequestInfo& out);
   // Hands a reply to the caller that waits for its sequence number. A reply
   // nobody waits for (the caller gave up) is dropped; a second reply for
-  // the same number does not replace the first.
-  void StoreReply(const SVRFTCPReplyInfo& reply);
+  // the same number does not replace the first. Taken by value: the send
+  // thread hands its reply over without copying the text.
+  void StoreReply(SVRFTCPReplyInfo reply);
 
   // The body of TCPRequestAndWait.
   bool RequestAndWait(const SVRFTCPRequestInfo& request, SVRFTCPReplyInfo& reply);
@@ -139,12 +140,22 @@ class CVRFSocketManager {
   bool SelectNextServer();
   bool Connect();
   void CloseConnection();
+  // A message in the queue. RequestAndWait queues its request with the body
+  // already in UTF-8 (`utf8Body`, the text left empty): the caller's thread
+  // converts it while it would only wait, and the text is not copied into
+  // the queue first. Other messages keep their text.
+  struct QueuedMessage {
+    SVRFTCPRequestInfo message;
+    bool encoded = false;
+    std::string utf8Body;
+  };
+  void TakeQueued(QueuedMessage& out);
   void MessageLoop();
-  bool SendMessage(const SVRFTCPRequestInfo& message, SVRFTCPReplyInfo& reply);
+  bool SendMessage(const QueuedMessage& queued, SVRFTCPReplyInfo& reply);
   void ReplyConnectError();
   void RetryLoop();
-  // TakeMessage for the hold: false, taking nothing, once it is released.
-  bool TakeHeldMessage(SVRFTCPRequestInfo& out);
+  // TakeQueued for the hold: false, taking nothing, once it is released.
+  bool TakeHeldMessage(QueuedMessage& out);
   void WaitBeforeNextAttempt();
   void ArmHeartbeatTimer();
   void Log(WCHAR letter, const CString& text) const;
@@ -177,7 +188,7 @@ class CVRFSocketManager {
 
   std::mutex queueMutex_;
   std::condition_variable queueReady_;
-  std::deque<SVRFTCPRequestInfo> queue_;
+  std::deque<QueuedMessage> queue_;
   std::int32_t sequence_ = 0;
 
   // Sequence -> the reply once it came; an entry exists only while its
