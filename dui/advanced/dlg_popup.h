@@ -2,6 +2,7 @@
 // tool window that holds skinned controls loaded from a "popup" document,
 // draws them into one 32-bit bitmap pushed with UpdateLayeredWindow, tracks
 // the mouse over them, closes itself when it loses activation (autoclose)
+// or on an Escape that none of its controls takes,
 // and reports to the window and control that opened it. Menus, the skin
 // chooser, the quantity popup, the combo box's list and the grid's page
 // picker derive from it.

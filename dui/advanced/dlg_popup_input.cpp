@@ -285,7 +285,15 @@ BOOL CDlgPopup::OnKey(bool down, UINT key, UINT repeat, UINT flags) {
     if (control && offer(control)) return TRUE;
     if (!alive) return TRUE;
   }
-  return down ? OnPopupKeyDown(key, repeat, flags) : OnPopupKeyUp(key, repeat, flags);
+  if (!down) return OnPopupKeyUp(key, repeat, flags);
+  if (OnPopupKeyDown(key, repeat, flags) || !alive) return TRUE;
+  // Escape that nothing took closes the popup, as a click elsewhere does.
+  if (key == VK_ESCAPE) {
+    SetAutoClose(FALSE);
+    CloseWindow();
+    return TRUE;
+  }
+  return FALSE;
 }
 
 bool CDlgPopup::PressHotControl(UINT flags, CPoint point, BOOL& buttonDown, ControlClick press) {

@@ -337,6 +337,10 @@ void CDuiMenu::DrawPopupBackground(CDC& dc, const CRect& client) {
 }
 
 LRESULT CDuiMenu::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
+  // A click on a menu whose sub-menu is open (on the item that opened it,
+  // say) leaves the activation with the sub-menu, which would otherwise
+  // close on losing it.
+  if (msg == WM_MOUSEACTIVATE && HasOpenSubMenu()) return MA_NOACTIVATE;
   if (msg == WM_MOUSEWHEEL && m_pScroll->GetVisible()) {
     const short delta = static_cast<short>(HIWORD(wParam));
     const int range = m_pScroll->GetScrollMaxRange();
@@ -355,6 +359,15 @@ BOOL CDuiMenu::HasHoveredItem() {
     if (!IsMenuItem(control)) continue;
     const int state = static_cast<CMenuItem*>(control)->GetState();
     if (state == CMenuItem::kHover || state == CMenuItem::kCheckedHover) return TRUE;
+  }
+  return FALSE;
+}
+
+BOOL CDuiMenu::HasOpenSubMenu() {
+  for (CControlBase* control : m_vecControl) {
+    if (!IsMenuItem(control)) continue;
+    const HWND sub = static_cast<CMenuItem*>(control)->GetSubMenuWindow();
+    if (sub && ::IsWindow(sub)) return TRUE;
   }
   return FALSE;
 }
@@ -378,6 +391,14 @@ LRESULT CDuiMenu::OnMessage(UINT id, UINT msg, WPARAM wParam, LPARAM lParam) {
   const DuiWeakRef<CDuiMenu> alive(this);
   const auto* item = dynamic_cast<CMenuItem*>(control);
   const bool opensSubMenu = item && item->HasSubMenu();
+  // A choice ends the whole cascade, so the menus it came through are taken
+  // now: the handler may close or delete this menu before it returns.
+  std::vector<HWND> cascade;
+  if (msg == CTRL_MSG_BUTTON_UP && !opensSubMenu)
+    for (CDuiMenu* parent = GetParentMenu(); parent; parent = parent->GetParentMenu()) {
+      if (std::find(cascade.begin(), cascade.end(), parent->m_hWnd) != cascade.end()) break;
+      cascade.push_back(parent->m_hWnd);
+    }
   if (!control->GetAction().IsEmpty()) {
     CDlgBase* dialog = control->GetParentDialog(TRUE);
     DuiSystem::Instance()->AddDuiActionTask(id, msg, wParam, lParam, control->GetName(), control->GetAction(),
@@ -385,15 +406,33 @@ LRESULT CDuiMenu::OnMessage(UINT id, UINT msg, WPARAM wParam, LPARAM lParam) {
   } else {
     CDlgPopup::OnMessage(id, msg, wParam, lParam);
   }
-  if (!alive || msg != CTRL_MSG_BUTTON_UP || opensSubMenu) return 0;
-  if (CDuiMenu* parent = GetParentMenu(); parent && !parent->GetAutoClose()) {
-    // Re-armed: the parent closes on its next deactivation. It is only
-    // activated; nothing is pressed in the dialog that owns it.
+  if (msg != CTRL_MSG_BUTTON_UP || opensSubMenu) return 0;
+  if (alive) CloseWindow();
+  // Innermost first, as each closes the sub-menu of the next.
+  for (HWND hwnd : cascade) {
+    if (auto* menu = dynamic_cast<CDuiMenu*>(CDlgPopup::FromHandle(hwnd))) {
+      menu->SetAutoClose(FALSE);
+      menu->CloseWindow();
+    }
+  }
+  return 0;
+}
+
+BOOL CDuiMenu::OnPopupKeyDown(UINT key, UINT repeat, UINT flags) {
+  if (key != VK_ESCAPE) return CDlgPopup::OnPopupKeyDown(key, repeat, flags);
+  // Escape steps back one level: a sub-menu closes and the menu it came
+  // from takes the keys again (and closes on its next deactivation); a
+  // menu of its own closes.
+  CDuiMenu* parent = GetParentMenu();
+  SetAutoClose(FALSE);
+  if (auto* item = dynamic_cast<CMenuItem*>(GetOwnerControl())) item->ForgetSubMenu();
+  DetachOwner();
+  CloseWindow();
+  if (parent && parent->m_hWnd) {
     parent->SetAutoClose(TRUE);
     ::SetForegroundWindow(parent->m_hWnd);
   }
-  if (alive) CloseWindow();
-  return 0;
+  return TRUE;
 }
 
 BOOL CDuiMenu::AutoClose() {

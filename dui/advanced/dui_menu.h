@@ -39,6 +39,7 @@ class CDuiMenu : public CDlgPopup {
   void DrawPopupBackground(CDC& dc, const CRect& client) override;
   LRESULT OnMessage(UINT id, UINT msg, WPARAM wParam, LPARAM lParam) override;
   BOOL AutoClose() override;
+  BOOL OnPopupKeyDown(UINT key, UINT repeat, UINT flags) override;
 
   // ---- CDuiObject ----
   BOOL MatchClassName(LPCWSTR name) override;
@@ -78,6 +79,8 @@ class CDuiMenu : public CDlgPopup {
   int GetScrollWidth() const { return m_nScrollWidth; }
   // True while one of the menu's items shows its hover look.
   BOOL HasHoveredItem();
+  // True while a sub-menu of one of the menu's items is open.
+  BOOL HasOpenSubMenu();
 
  protected:
   int LoadRoot(const DuiXmlNode& root, const CString& itemName);

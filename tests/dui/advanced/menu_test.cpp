@@ -307,13 +307,17 @@ TEST_F(Menus, SubMenuOpensOnHoverAndASiblingClosesIt) {
   EXPECT_EQ(subRect.top, menuRect.top + more->GetRect().top);
   ASSERT_TRUE(t::WriteScreenPng(PngPath("menu_with_submenu.png")));
 
-  // A click on the item with the sub-menu does not close the menu.
+  // A click on the item with the sub-menu closes neither the menu nor the
+  // sub-menu (which keeps the activation).
+  HWND subWnd = more->GetSubMenuWindow();
+  ASSERT_EQ(::GetActiveWindow(), subWnd);
   t::Click(menu->m_hWnd, CenterOf(more));
   t::PumpUntilIdle();
   EXPECT_TRUE(::IsWindow(menu->m_hWnd));
+  EXPECT_TRUE(::IsWindow(subWnd));
+  EXPECT_EQ(more->GetSubMenuWindow(), subWnd);
 
   // Moving onto a sibling closes the sub-menu.
-  HWND subWnd = more->GetSubMenuWindow();
   t::MouseMove(menu->m_hWnd, CenterOf(Item(menu, u"top")));
   t::PumpUntilIdle();
   EXPECT_FALSE(::IsWindow(subWnd));
@@ -361,26 +365,22 @@ TEST_F(Menus, LifetimeCases) {
     EXPECT_FALSE(::IsWindow(menuWnd));
     EXPECT_FALSE(::IsWindow(subWnd));
   }
-  {  // The sub-menu is closed by a choice, then its item is destroyed.
+  {  // A choice in the sub-menu closes it and the menu it came from.
     CDuiMenu* menu = nullptr;
     HWND subWnd = nullptr;
     openWithSub(menu, subWnd);
+    const HWND menuWnd = menu->m_hWnd;
     auto* sub = dynamic_cast<CDuiMenu*>(CDlgPopup::FromHandle(subWnd));
     ASSERT_NE(sub, nullptr);
     Messages().clear();
     ClickAt(subWnd, CenterOf(sub->GetControlByName(u"inner")));
     t::PumpUntilIdle();
     EXPECT_FALSE(::IsWindow(subWnd));
-    EXPECT_EQ(Item(menu, u"more")->GetSubMenuWindow(), nullptr);
+    EXPECT_FALSE(::IsWindow(menuWnd));
     EXPECT_EQ(MessagesOf(u"inner"), (std::vector<UINT>{2}));
-    // The parent is re-armed and active, and nothing in the dialog was
-    // pressed or captured on its behalf.
-    EXPECT_TRUE(menu->GetAutoClose());
-    EXPECT_EQ(::GetActiveWindow(), menu->m_hWnd);
+    // Nothing in the dialog was pressed or captured on its behalf.
     EXPECT_TRUE(MessagesOf(u"corner").empty());
     EXPECT_EQ(::GetCapture(), nullptr);
-    ::DestroyWindow(menu->m_hWnd);
-    t::PumpUntilIdle();
   }
   {  // A menu whose document is missing never gets a window and is freed.
     CDuiMenu* menu = new CDuiMenu;
@@ -397,6 +397,103 @@ TEST_F(Menus, LifetimeCases) {
 }  // namespace
 
 namespace {
+
+// Runs `act` when the item `name` reports a click, in the middle of the
+// menu's message.
+class CActOnChoice : public CDuiHandler {
+ public:
+  CActOnChoice(CString name, std::function<void()> act) : name_(std::move(name)), act_(std::move(act)) {}
+  LRESULT OnDuiMessage(UINT, const CString& name, UINT msg, WPARAM, LPARAM) override {
+    if (name == name_ && msg == CTRL_MSG_BUTTON_UP && act_) act_();
+    return 0;
+  }
+
+ private:
+  CString name_;
+  std::function<void()> act_;
+};
+
+class CascadeChoice : public Menus {
+ protected:
+  // The three levels of "cascade3.xml", each opened by hovering its item.
+  struct Cascade {
+    CDuiMenu* menu = nullptr;
+    HWND windows[3] = {};
+  };
+  Cascade OpenCascade() {
+    WriteMenu("cascade3.xml",
+              "<menu width=\"120\" item-height=\"24\"><menuitem name=\"top\" title=\"Top\"/>"
+              "<menuitem name=\"more\" title=\"More\"><menuitem name=\"deep\" title=\"Deep\">"
+              "<menuitem name=\"inner\" title=\"Inner\"/></menuitem><menuitem name=\"mid\" title=\"Mid\"/>"
+              "</menuitem></menu>");
+    Cascade cascade;
+    cascade.menu = ClickOpener(OpenDialog("cascade3.xml"));
+    if (!cascade.menu) return cascade;
+    cascade.windows[0] = cascade.menu->m_hWnd;
+    CDuiMenu* level = cascade.menu;
+    for (int i = 1; i < 3 && level; ++i) {
+      CMenuItem* item = Item(level, i == 1 ? u"more" : u"deep");
+      if (!item) return cascade;
+      t::MouseMove(level->m_hWnd, CenterOf(item));
+      t::PumpUntilIdle();
+      level = item->GetSubMenu();
+      cascade.windows[i] = level ? level->m_hWnd : nullptr;
+    }
+    return cascade;
+  }
+};
+
+// A choice two levels down closes all three menus, whatever the handler
+// does to the menus or their dialog while it hears the choice.
+TEST_F(CascadeChoice, ClosesEveryLevelWhateverTheHandlerDoes) {
+  struct Case {
+    const char* what;
+    std::function<void(std::unique_ptr<CDlgBase>& dialog, const HWND (&)[3])> act;
+  };
+  const Case cases[] = {
+      {"nothing", [](std::unique_ptr<CDlgBase>&, const HWND (&)[3]) {}},
+      {"destroys the chosen menu", [](std::unique_ptr<CDlgBase>&, const HWND (&w)[3]) { ::DestroyWindow(w[2]); }},
+      {"destroys the middle menu", [](std::unique_ptr<CDlgBase>&, const HWND (&w)[3]) { ::DestroyWindow(w[1]); }},
+      {"destroys the top menu", [](std::unique_ptr<CDlgBase>&, const HWND (&w)[3]) { ::DestroyWindow(w[0]); }},
+      {"deletes the dialog", [](std::unique_ptr<CDlgBase>& dialog, const HWND (&)[3]) { dialog.reset(); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Cascade cascade = OpenCascade();
+    ASSERT_NE(cascade.windows[2], nullptr);
+    HWND windows[3] = {cascade.windows[0], cascade.windows[1], cascade.windows[2]};
+    auto* acting = new CActOnChoice(u"inner", [this, &c, &windows] { c.act(dialog_, windows); });
+    ASSERT_GE(DuiSystem::Instance()->AddDuiHandler(acting), 0);
+    auto* chosen = dynamic_cast<CDuiMenu*>(CDlgPopup::FromHandle(windows[2]));
+    ASSERT_NE(chosen, nullptr);
+    Messages().clear();
+    ClickAt(windows[2], CenterOf(chosen->GetControlByName(u"inner")));
+    t::PumpUntilIdle();
+    EXPECT_EQ(MessagesOf(u"inner"), (std::vector<UINT>{2}));
+    for (HWND hwnd : windows) EXPECT_FALSE(::IsWindow(hwnd));
+    EXPECT_EQ(::GetCapture(), nullptr);
+    DuiSystem::Instance()->RemoveDuiHandler(acting);
+    dialog_.reset();
+    t::PumpUntilIdle();
+  }
+}
+
+// Escape steps back one level at a time: the innermost menu closes and the
+// one it came from takes the keys, until the last one closes.
+TEST_F(CascadeChoice, EscapeClosesOneLevelAtATime) {
+  Cascade cascade = OpenCascade();
+  ASSERT_NE(cascade.windows[2], nullptr);
+  for (int level = 2; level >= 0; --level) {
+    SCOPED_TRACE(level);
+    EXPECT_EQ(::GetActiveWindow(), cascade.windows[level]);
+    t::KeyPress(VK_ESCAPE);
+    t::PumpUntilIdle();
+    EXPECT_FALSE(::IsWindow(cascade.windows[level]));
+    for (int open = 0; open < level; ++open) EXPECT_TRUE(::IsWindow(cascade.windows[open]));
+  }
+  // The parent menus were re-armed on the way: none was left open.
+  EXPECT_TRUE(MessagesOf(u"inner").empty());
+}
 
 TEST_F(Menus, TrayMenuOpensAboveTheCursorAndStaysOnScreen) {
   WriteMenu("menu_tray.xml", "<menu width=\"100\" item-height=\"20\"><menuitem name=\"a\" title=\"A\"/></menu>");

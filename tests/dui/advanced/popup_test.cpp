@@ -228,6 +228,38 @@ TEST_F(Popups, CloseButtonAndDeactivationEachSendOneCloseMessage) {
   EXPECT_EQ(CTestPopup::Alive(), 0);
 }
 
+// Escape closes the active popup as a click elsewhere does (one close
+// message), also one that stays open on deactivation; a control of the
+// popup that takes Escape keeps it open.
+TEST_F(Popups, EscapeClosesThePopupUnlessAControlTakesIt) {
+  struct Case {
+    const char* what;
+    std::string xml;
+    bool closes;
+  } cases[] = {
+      {"plain", "<popup width=\"100\" height=\"60\"/>", true},
+      {"autoclose off", "<popup width=\"100\" height=\"60\" autoclose=\"0\"/>", true},
+      {"a control takes Escape",
+       "<popup width=\"100\" height=\"60\"><button name=\"b\" pos=\"0,0,100,60\" shortcut=\"ESC\"/></popup>",
+       false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    CloseLog::Seen().clear();
+    CTestPopup* popup = Open(c.xml, CRect(500, 400, 600, 460));
+    const HWND hwnd = popup->m_hWnd;
+    ::SetActiveWindow(hwnd);
+    t::PumpUntilIdle();
+    t::KeyPress(VK_ESCAPE);
+    t::PumpUntilIdle();
+    EXPECT_EQ(::IsWindow(hwnd) == FALSE, c.closes);
+    EXPECT_EQ(CloseLog::Seen().size(), c.closes ? 1u : 0u);
+    if (::IsWindow(hwnd)) ::DestroyWindow(hwnd);
+    t::PumpUntilIdle();
+    EXPECT_EQ(CTestPopup::Alive(), 0);
+  }
+}
+
 TEST_F(Popups, HoverGoesToTheLaterResponsiveControl) {
   CTestPopup* popup = Open(
       "<popup width=\"100\" height=\"60\">"

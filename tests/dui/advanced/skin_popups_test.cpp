@@ -74,6 +74,19 @@ TEST_F(SkinChooser, OpensUnderTheButtonAndTogglesItsTabs) {
   ::DestroyWindow(hwnd);
 }
 
+// Escape closes the skin chooser, and the dialog lets go of it.
+TEST_F(SkinChooser, EscapeClosesIt) {
+  CDlgSkin* skin = Open();
+  ASSERT_NE(skin, nullptr);
+  const HWND hwnd = skin->m_hWnd;
+  ::SetActiveWindow(hwnd);
+  t::PumpUntilIdle();
+  t::KeyPress(VK_ESCAPE);
+  t::PumpUntilIdle();
+  EXPECT_FALSE(::IsWindow(hwnd));
+  EXPECT_EQ(dialog_->GetPopup(), nullptr);
+}
+
 TEST_F(SkinChooser, APickRecoloursTheDialogAndCustomiseAsksTheOpenFileDialog) {
   int asked = 0;
   platform::SetOpenFileHandler([&](const platform::OpenFileRecord& record) -> std::optional<std::u16string> {
