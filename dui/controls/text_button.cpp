@@ -105,19 +105,16 @@ BOOL CTextButton::OnControlLButtonDown(UINT, CPoint point) {
 BOOL CTextButton::OnControlLButtonUp(UINT, CPoint point) {
   if (m_bIsDisable) return FALSE;
   const int old = m_nState;
-  if (m_rc.PtInRect(point)) {
-    if (old == Pressed) {
-      const DuiWeakRef<CTextButton> alive(this);
-      SendMessage(CTRL_MSG_BUTTON_UP, 0, 0);
-      if (!alive) return TRUE;
-    }
-    m_nState = Hover;
-  } else {
-    m_nState = Normal;
-  }
-  if (old == m_nState) return FALSE;
-  UpdateControl();
-  return TRUE;
+  const bool inside = m_rc.PtInRect(point) != FALSE;
+  // Released before the handler hears the click: the dialog or menu it
+  // opens takes the mouse, and its activation drops the hover look; a
+  // button still pressed would keep its pushed colour through it.
+  m_nState = inside ? Hover : Normal;
+  const bool changed = old != m_nState;
+  if (changed) UpdateControl();
+  // The handler may delete the button: nothing of it is read afterwards.
+  if (inside && old == Pressed) SendMessage(CTRL_MSG_BUTTON_UP, 0, 0);
+  return changed;
 }
 
 void CTextButton::ResolveStateColors(DWORD colors[kFrames]) {
@@ -137,7 +134,8 @@ bool CTextButton::PrepareFrames(CDC& dc, int width, int height) {
 
 void CTextButton::BlitState(CDC& dc, int width, int height) {
   if (!m_memDC.m_hDC || !m_pOldBitmap) return;
-  const int frame = std::clamp(m_nState, 0, kFrames - 1);
+  // A disabled button shows its own frame, whatever the mouse did before.
+  const int frame = m_bIsDisable ? kDisabledFrame : std::clamp(m_nState, 0, kFrames - 1);
   ::BitBlt(dc, m_rc.left, m_rc.top, width, height, m_memDC, frame * width, 0, SRCCOPY);
 }
 

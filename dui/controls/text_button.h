@@ -36,6 +36,7 @@ class CTextButton : public CControlBaseFont {
 
  protected:
   static constexpr int kFrames = 4;
+  static constexpr int kDisabledFrame = 3;  // drawn in the "crdisable" colour
   // The four state colours, resolved (frame 0 text, 1 hover, 2 push, 3
   // disable).
   void ResolveStateColors(DWORD colors[kFrames]);

@@ -2,6 +2,8 @@
 // the disabled button that keeps its last frame, "hover-bold", the rounded
 // button's corner radii, the tag's padded size, and a picture of every
 // button kind in every state.
+#include <type_traits>
+
 #include "dui/controls/dui_button.h"
 #include "dui/controls/function_button.h"
 #include "dui/controls/text_button.h"
@@ -15,6 +17,7 @@ using namespace ctltest;
 constexpr COLORREF kText = RGB(0xFF, 0x40, 0x40);
 constexpr COLORREF kHoverText = RGB(0x40, 0xFF, 0x40);
 constexpr COLORREF kPushText = RGB(0x40, 0x40, 0xFF);
+constexpr COLORREF kDisableText = RGB(0x80, 0x80, 0x80);  // the default "crdisable"
 
 class TextButtons : public ::testing::Test {
  protected:
@@ -92,7 +95,10 @@ TEST_F(TextButtons, StateTable) {
     EXPECT_EQ(MessagesOf(u"text"), step.messages) << "step " << index;
     ++index;
   }
-  // Disabled, it keeps its last frame and ignores the mouse.
+  // Disabled, it shows its disable colour whatever the mouse did last (a
+  // disabled button must not look like one that answers), and ignores the
+  // mouse; enabled again, it shows its state (at rest, the mouse being
+  // outside).
   dialog_->SetControlDisable(Button(u"text"), TRUE);
   t::PumpUntilIdle();
   Messages().clear();
@@ -100,8 +106,51 @@ TEST_F(TextButtons, StateTable) {
   Release(outside);
   Move(outside);
   EXPECT_EQ(Button(u"text")->GetState(), 1);
-  EXPECT_TRUE(Shows(u"text", kHoverText));
+  EXPECT_TRUE(Shows(u"text", kDisableText));
+  EXPECT_FALSE(Shows(u"text", kHoverText));
   EXPECT_TRUE(MessagesOf(u"text").empty());
+  dialog_->SetControlDisable(Button(u"text"), FALSE);
+  t::PumpUntilIdle();
+  EXPECT_TRUE(Shows(u"text", kText));
+  EXPECT_FALSE(Shows(u"text", kDisableText));
+}
+
+// The click is heard with the button released: a dialog the handler runs
+// meanwhile (here its activation is taken away) finds it in its released
+// look, never in its pushed colour, and leaves it at rest.
+TEST_F(TextButtons, TheClickIsHeardWithTheButtonReleased) {
+  struct Seen {
+    int state = -1;
+    bool pushColour = true;
+  } seen;
+  using Self = std::remove_pointer_t<decltype(this)>;
+  class CLooking : public CDuiHandler {
+   public:
+    CLooking(Self* test, Seen* seen) : test_(test), seen_(seen) {}
+    LRESULT OnDuiMessage(UINT, const CString& name, UINT msg, WPARAM, LPARAM) override {
+      if (name != u"text" || msg != CTRL_MSG_BUTTON_UP) return 0;
+      // The dialog loses the activation, as to a modal dialog.
+      ::SendMessageW(test_->hwnd_, WM_NCACTIVATE, FALSE, 0);
+      t::PumpUntilIdle();
+      seen_->state = test_->Button(u"text")->GetState();
+      seen_->pushColour = test_->Shows(u"text", kPushText);
+      ::SendMessageW(test_->hwnd_, WM_NCACTIVATE, TRUE, 0);
+      return 0;
+    }
+
+   private:
+    Self* test_;
+    Seen* seen_;
+  };
+  auto* looking = new CLooking(this, &seen);
+  ASSERT_GE(env_.Dui().AddDuiHandler(looking), 0);
+  const CPoint inside = CenterOf(Button(u"text"));
+  Press(inside);
+  Release(inside);
+  EXPECT_EQ(seen.state, CTextButton::Normal);
+  EXPECT_FALSE(seen.pushColour);
+  EXPECT_FALSE(Shows(u"text", kPushText));
+  env_.Dui().RemoveDuiHandler(looking);
 }
 
 TEST_F(TextButtons, HoverBoldDrawsHoverAndPressWithTheNextStyle) {
