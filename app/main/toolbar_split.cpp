@@ -64,6 +64,21 @@ CDuiPanel* LayoutPanel(CDlgBase* dialog) {
 
 }  // namespace
 
+void ShowChosenPage(CDlgBase* dialog, const CString& button) {
+  if (!dialog) return;
+  if (CControlBase* toolbar = FindDialogControl(dialog, u"toolbar.split")) {
+    for (CControlBase* child : toolbar->GetControls()) SetSelected(child, child->GetName() == button);
+    for (CControlBase* child : toolbar->GetControls()) child->UpdateControl(TRUE);
+  }
+  const int page = ShownSplitPage(dialog);
+  CControlBase* icon = FindDialogControl(dialog, u"dlg.split.btn");
+  if (!page || !icon) return;
+  CString picture;
+  picture.Format(u"IDB_PC_NAVI_ICON_STYLE%02d", page);
+  icon->SetAttribute(u"skin", picture, FALSE);
+  icon->UpdateControl(TRUE);
+}
+
 bool IsSplitPageButton(const CString& name) {
   for (int n = 1; n <= 10; ++n) {
     CString button;
@@ -171,7 +186,11 @@ LRESULT CToolbarSplit::OnDuiMessage(UINT uID, const CString& strName, UINT uMsg,
     return 1;
   }
   if (strName == u"toolbar.split.custom") {
-    DuiSystem::Instance()->ShowDuiDialog(u"dlg_loadCustomView", dialog, CString(), TRUE, 0, {}, kShowValue);
+    const DuiWeakRef<CDlgBase> owner(dialog);
+    const INT_PTR chosen =
+        DuiSystem::Instance()->ShowDuiDialog(u"dlg_loadCustomView", dialog, CString(), TRUE, 0, {}, kShowValue);
+    // The list loaded a custom page: it is the chosen one now.
+    if (chosen == IDOK && owner) ShowChosenPage(owner, u"toolbar.split.custom");
     return 1;
   }
   return 0;
@@ -186,12 +205,7 @@ bool CToolbarSplit::LoadSplitPage(const CString& button, const CString& page) {
     if (panel->LoadXmlFile(page, CString())) {
       if (quote && quote->LoadLayoutSetting) quote->LoadLayoutSetting(panel);
       if (auto* main = dynamic_cast<CTQMainDlg*>(dialog)) main->FitSplitPageToMode();
-      if (CControlBase* toolbar = FindDialogControl(dialog, u"toolbar.split")) {
-        for (CControlBase* child : toolbar->GetControls()) SetSelected(child, child->GetName() == button);
-        for (CControlBase* child : toolbar->GetControls()) child->UpdateControl(TRUE);
-      }
-      if (CControlBase* custom = FindDialogControl(dialog, u"toolbar.split.custom"))
-        custom->SetAttribute(u"skin", u"IDB_SPLIT_CUSTOM", FALSE);
+      ShowChosenPage(dialog, button);
       return true;
     }
   }

@@ -3,8 +3,9 @@
 // page the content panel "layout_full" shows (through the quote module) and
 // loads the chosen page; "toolbar.split.reset" restores the default
 // division sizes, "toolbar.split.save" and "toolbar.split.custom" open the
-// quote module's custom-view dialogs. Which button was chosen is kept per
-// user (toolbar_split_files.h).
+// quote module's custom-view dialogs; a custom page loaded from the list
+// makes "toolbar.split.custom" the chosen button. Which button was chosen is
+// kept per user (toolbar_split_files.h).
 //
 // The handler keeps no state of its own: a temporary one may be set on
 // "layout_full" to pass a single command (the main handler's menu, the
@@ -30,7 +31,7 @@ class CToolbarSplit : public CDuiHandler {
   LRESULT OnDuiMessage(UINT uID, const CString& strName, UINT uMsg, WPARAM wParam, LPARAM lParam) override;
 
   // Saves the shown page, loads `page` into "layout_full" and selects
-  // `button`; false (with a message box) when the dialog or the panel is
+  // `button` (ShowChosenPage); false (with a message box) when the dialog or the panel is
   // missing or the page does not load.
   bool LoadSplitPage(const CString& button, const CString& page);
   // The stored-page file of `page` opens and parses as JSON.
@@ -44,6 +45,12 @@ class CToolbarSplit : public CDuiHandler {
   CDlgBase* Dialog();
   void ShowCustomButton();
 };
+
+// Marks `button` the chosen one of the toolbar of `dialog` (its picture
+// of the chosen page where the skin has one) and shows the picture of the
+// page the content panel shows on the title bar's page button
+// "dlg.split.btn".
+void ShowChosenPage(CDlgBase* dialog, const CString& button);
 
 // Whether a toolbar button is the selected one.
 bool IsSplitButtonSelected(const CControlBase* button);

@@ -268,13 +268,9 @@ void CTQMainHandler::SwitchMode(const CString& item) {
 LRESULT CTQMainHandler::RunSplitCommand(const CString& item, UINT uMsg, WPARAM wParam, LPARAM lParam) {
   CTQMainDlg* owner = m_pOwner;
   if (!owner) return 0;
-  static const char16_t* const kImages[] = {
-      u"IDB_PC_NAVI_ICON_STYLE01", u"IDB_PC_NAVI_ICON_STYLE02", u"IDB_PC_NAVI_ICON_STYLE03",
-      u"IDB_PC_NAVI_ICON_STYLE04", u"IDB_PC_NAVI_ICON_STYLE05", u"IDB_PC_NAVI_ICON_STYLE06",
-      u"IDB_PC_NAVI_ICON_STYLE07", u"IDB_PC_NAVI_ICON_STYLE08", u"IDB_PC_NAVI_ICON_STYLE09",
-      u"IDB_PC_NAVI_ICON_STYLE10"};
+  // The title bar's page button shows the page once it loaded
+  // (ShowChosenPage).
   CString command;
-  const char16_t* image = nullptr;
   bool passButtonId = false;
   const CString tail = item.Mid(15);
   if (tail == u"custom" || tail == u"save") {
@@ -288,13 +284,8 @@ LRESULT CTQMainHandler::RunSplitCommand(const CString& item, UINT uMsg, WPARAM w
     digits.Format(u"%d", n);
     if (n < 1 || n > 10 || digits != tail) return 0;
     command.Format(u"toolbar.split.%02d", n);
-    image = kImages[n - 1];
   }
   CControlBase* splitButton = FindDialogControl(owner, u"dlg.split.btn");
-  if (image && splitButton) {
-    splitButton->SetAttribute(u"skin", image, FALSE);
-    splitButton->UpdateControl(TRUE);
-  }
   const UINT id = passButtonId && splitButton ? splitButton->GetID() : 0;
   PassSplitCommand(FindDialogControl(owner, u"layout_full"), id, command, uMsg, wParam, lParam);
   return 1;

@@ -25,6 +25,18 @@ UINT ModifierCode() {
   return code;
 }
 
+// Whether a control takes a press at `point`: a shown, responsive control
+// there that is not only a panel of others (a panel's own ground on the
+// title bar is title bar).
+bool TakesTitleBarPress(CControlBase* control, CPoint point) {
+  if (!control || !control->GetVisible() || !control->GetResponse() || !control->GetRect().PtInRect(point))
+    return false;
+  if (!control->MatchClassName(u"div")) return true;
+  for (CControlBase* child : control->GetControls())
+    if (TakesTitleBarPress(child, point)) return true;
+  return false;
+}
+
 }  // namespace
 
 void CDlgBase::CallDialogHandlers(UINT msg) {
@@ -229,6 +241,12 @@ LRESULT CDlgBase::OnLButtonUp(UINT flags, CPoint point) {
 
 LRESULT CDlgBase::OnLButtonDblClk(UINT flags, CPoint point) {
   m_bIsLButtonDblClk = TRUE;
+  // A button on the title bar takes its double click as two clicks; only
+  // the bar's ground maximises. The control is looked up by the point: the
+  // first click may have opened a window that took the hover away.
+  bool onControl = false;
+  for (const std::vector<CControlBase*>* list : {&m_vecBaseControl, &m_vecControl})
+    for (CControlBase* control : *list) onControl = onControl || TakesTitleBarPress(control, point);
   if (CControlBase* control = m_pControl) {
     if (control->GetVisible() && control->GetResponse()) {
       // The second press of a double click is a press like the first: the
@@ -247,7 +265,7 @@ LRESULT CDlgBase::OnLButtonDblClk(UINT flags, CPoint point) {
   }
   CControlBase* caption = GetBaseControl(u"win.caption");
   if (!caption) caption = FindBaseControlById(DUI_ID_CAPTION);
-  if (caption && caption->GetRect().PtInRect(point)) {
+  if (caption && caption->GetRect().PtInRect(point) && !onControl) {
     CPoint screen = point;
     ::ClientToScreen(m_hWnd, &screen);
     ::PostMessageW(m_hWnd, WM_NCLBUTTONDBLCLK, HTCAPTION, MAKELPARAM(screen.x, screen.y));

@@ -3,6 +3,7 @@
 #include "modules/common/module_call.h"
 #include "modules/quote/quote_custom_views.h"
 #include "modules/quote/quote_log.h"
+#include "modules/quote/quote_system_bar.h"
 #include "modules/quote/quote_views.h"
 #include "platform/base/systime.h"
 #include "platform/mfc/wnd.h"
@@ -91,8 +92,11 @@ CWnd* TQDlg_GetView(CWnd* parent, LPCWSTR type, LPCWSTR param) {
 CDuiHandler* TQDlg_GetPanelHandler(CControlBase* panel, LPCWSTR handlerName) {
   if (CDuiHandler* forced = nullptr; ForcedCall(kModuleName, "TQDlg_GetPanelHandler", forced, panel, handlerName))
     return forced;
-  // The custom pages' dialogs; the shell owns what is handed out.
-  return NewCustomViewHandler(CString(handlerName ? handlerName : u""));
+  // The custom pages' dialogs and the main window's system bar; the shell
+  // owns what is handed out.
+  const CString name(handlerName ? handlerName : u"");
+  if (CDuiHandler* bar = NewSystemBarHandler(name)) return bar;
+  return NewCustomViewHandler(name);
 }
 
 int TQDlg_DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) {

@@ -2,7 +2,11 @@
 
 #include <mutex>
 #include <set>
+#include <vector>
 
+#include "api/server_lists.h"
+#include "foundation/vrf_record.h"
+#include "modules/quote/quote_system_bar.h"
 #include "platform/gdi/gdi.h"
 
 namespace quote_module {
@@ -41,6 +45,9 @@ constexpr COLORREF kHeader = RGB(0x24, 0x2A, 0x36);
 constexpr COLORREF kRise = RGB(0xFF, 0x40, 0x40);  // Taiwan: rising prices in red
 constexpr COLORREF kFall = RGB(0x20, 0xC0, 0x60);
 constexpr int kRowHeight = 24;
+// The least height of an order ticket drawn as a window (fields stacked);
+// a lower one is drawn as a bar.
+constexpr int kTicketTallHeight = 170;
 
 struct SeededQuote {
   const char16_t* code;
@@ -85,6 +92,8 @@ bool ViewKindOf(LPCWSTR type, ViewKind& kind) {
     kind = ViewKind::OrderTicket;
   } else if (text == u"chart") {
     kind = ViewKind::Chart;
+  } else if (text == u"news") {
+    kind = ViewKind::News;
   } else {
     return false;
   }
@@ -119,6 +128,12 @@ LRESULT QuoteView::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
       return 0;
     }
     case WM_ERASEBKGND: return 1;
+    case kNewsTopicMessage:
+      if (m_kind == ViewKind::News && wParam <= kTopicChannels) {
+        m_nTopic = static_cast<int>(wParam);
+        ::InvalidateRect(m_hWnd, nullptr, FALSE);
+      }
+      return 0;
     case WM_CLOSE:
       // Only the shell closes a view, when it lets go of it.
       m_bDeleteOnDestroy = true;
@@ -141,6 +156,7 @@ void QuoteView::Paint(HDC dc, const RECT& client) {
     case ViewKind::QuoteList: PaintQuoteList(dc, client); break;
     case ViewKind::OrderTicket: PaintOrderTicket(dc, client); break;
     case ViewKind::Chart: PaintChart(dc, client); break;
+    case ViewKind::News: PaintNews(dc, client); break;
   }
   SelectObject(dc, oldFont);
   DeleteObject(font);
@@ -173,25 +189,45 @@ void QuoteView::PaintQuoteList(HDC dc, const RECT& client) {
 
 void QuoteView::PaintOrderTicket(HDC dc, const RECT& client) {
   const int width = client.right - client.left;
+  const int height = client.bottom - client.top;
   const char16_t* labels[] = {u"商品", u"買賣", u"價格", u"數量"};
   const char16_t* values[] = {u"2330 台積電", u"買進", u"1085.00", u"1"};
-  int y = 8;
   HPEN pen = CreatePen(PS_SOLID, 1, kGrid);
   HGDIOBJ oldPen = SelectObject(dc, pen);
   HGDIOBJ oldBrush = SelectObject(dc, GetStockObject(NULL_BRUSH));
-  for (int i = 0; i < 4; ++i) {
-    Text(dc, labels[i], RECT{8, y, 60, y + kRowHeight}, kText, DT_LEFT);
-    Rectangle(dc, 64, y, width - 8, y + kRowHeight);
-    Text(dc, values[i], RECT{70, y, width - 14, y + kRowHeight}, kText, DT_LEFT);
-    y += kRowHeight + 8;
+  RECT buy{};
+  RECT sell{};
+  if (height >= kTicketTallHeight) {
+    // A window: the fields one under the other, the buttons below them.
+    int y = 8;
+    for (int i = 0; i < 4; ++i) {
+      Text(dc, labels[i], RECT{8, y, 60, y + kRowHeight}, kText, DT_LEFT);
+      Rectangle(dc, 64, y, width - 8, y + kRowHeight);
+      Text(dc, values[i], RECT{70, y, width - 14, y + kRowHeight}, kText, DT_LEFT);
+      y += kRowHeight + 8;
+    }
+    buy = RECT{8, y, width / 2 - 4, y + kRowHeight + 4};
+    sell = RECT{width / 2 + 4, y, width - 8, y + kRowHeight + 4};
+  } else {
+    // A bar: the fields side by side, labels above them, and the buttons
+    // after them.
+    const int cell = (width - 16) / 6;
+    for (int i = 0; i < 4; ++i) {
+      const int x = 8 + i * cell;
+      Text(dc, labels[i], RECT{x, 8, x + cell - 8, 8 + kRowHeight}, kText, DT_LEFT);
+      Rectangle(dc, x, 12 + kRowHeight, x + cell - 8, 12 + 2 * kRowHeight);
+      Text(dc, values[i], RECT{x + 6, 12 + kRowHeight, x + cell - 14, 12 + 2 * kRowHeight}, kText, DT_LEFT);
+    }
+    buy = RECT{8 + 4 * cell, 8, 8 + 5 * cell - 8, 12 + 2 * kRowHeight};
+    sell = RECT{8 + 5 * cell, 8, 8 + 6 * cell - 8, 12 + 2 * kRowHeight};
   }
   SelectObject(dc, oldBrush);
   SelectObject(dc, oldPen);
   DeleteObject(pen);
-  FillColor(dc, RECT{8, y, width / 2 - 4, y + kRowHeight + 4}, kRise);
-  Text(dc, u"買進", RECT{8, y, width / 2 - 4, y + kRowHeight + 4}, kText, DT_CENTER);
-  FillColor(dc, RECT{width / 2 + 4, y, width - 8, y + kRowHeight + 4}, kFall);
-  Text(dc, u"賣出", RECT{width / 2 + 4, y, width - 8, y + kRowHeight + 4}, kText, DT_CENTER);
+  FillColor(dc, buy, kRise);
+  Text(dc, u"買進", buy, kText, DT_CENTER);
+  FillColor(dc, sell, kFall);
+  Text(dc, u"賣出", sell, kText, DT_CENTER);
 }
 
 void QuoteView::PaintChart(HDC dc, const RECT& client) {
@@ -215,6 +251,36 @@ void QuoteView::PaintChart(HDC dc, const RECT& client) {
   DeleteObject(price);
   DeleteObject(grid);
   Text(dc, m_strParam.IsEmpty() ? u"2330" : m_strParam.GetString(), RECT{6, 4, width - 6, 24}, kText, DT_LEFT);
+}
+
+void QuoteView::PaintNews(HDC dc, const RECT& client) {
+  const int width = client.right - client.left;
+  if (width <= 0) return;
+  static const char16_t* const kHeadlines[] = {
+      u"台股早盤震盪，電子權值股撐盤", u"外資連三買，加權指數站穩季線", u"央行理監事會議今登場，市場靜待利率決策",
+      u"半導體族群走強，成交量放大", u"美股四大指數收紅，科技股領漲"};
+  const char16_t* heading = u"新聞";
+  std::vector<CString> lines;
+  const VRF::_VRF& record = PlatformRecord();
+  if (m_nTopic == kTopicAnnouncements) {
+    heading = u"公告";
+    for (const VRF::AnnouncementItem& item : record.announcementList) lines.push_back(item.t);
+    if (lines.empty()) lines.emplace_back(u"目前沒有公告");
+  } else if (m_nTopic == kTopicChannels) {
+    heading = u"影音頻道";
+    for (const VRF::TVChannelItem& channel : record.tvChannelList) lines.push_back(channel.n);
+    if (lines.empty()) lines.emplace_back(u"目前沒有頻道");
+  } else {
+    for (const char16_t* headline : kHeadlines) lines.emplace_back(headline);
+  }
+  FillColor(dc, RECT{0, 0, width, kRowHeight}, kHeader);
+  Text(dc, heading, RECT{8, 0, width - 8, kRowHeight}, kText, DT_LEFT);
+  int y = kRowHeight;
+  for (const CString& line : lines) {
+    if (y >= client.bottom) break;
+    Text(dc, line.GetString(), RECT{8, y, width - 8, y + kRowHeight}, kText, DT_LEFT);
+    y += kRowHeight;
+  }
 }
 
 QuoteView* FindView(HWND hwnd) {

@@ -4,6 +4,9 @@
 //   "quote_list"    a quote list with a header and seeded rows
 //   "order_ticket"  an order ticket with its fields
 //   "chart"         a chart placeholder (frame, grid and a price line)
+//   "news"          the news window's body: news headlines, the platform's
+//                   announcements or its TV channels, by the topic that
+//                   message 0x4A0 (wParam) chooses (quote_system_bar.h)
 // Any other type is not this module's (GetView gives null).
 //
 // Ownership follows the "myview" control's "user_delete" attribute: without
@@ -17,7 +20,10 @@
 
 namespace quote_module {
 
-enum class ViewKind { QuoteList, OrderTicket, Chart };
+enum class ViewKind { QuoteList, OrderTicket, Chart, News };
+
+// Sent on by the shell to the news view when the news window is asked for.
+inline constexpr UINT kNewsTopicMessage = 0x4A0;
 
 // The kind of a view type text; false for a type that is not this module's.
 bool ViewKindOf(LPCWSTR type, ViewKind& kind);
@@ -41,9 +47,11 @@ class QuoteView : public CWnd {
   void PaintQuoteList(HDC dc, const RECT& client);
   void PaintOrderTicket(HDC dc, const RECT& client);
   void PaintChart(HDC dc, const RECT& client);
+  void PaintNews(HDC dc, const RECT& client);
 
   ViewKind m_kind;
   CString m_strParam;
+  int m_nTopic = 0;  // the news view's NewsTopic
   // Set when the shell asked the view to close: nobody else holds it then.
   bool m_bDeleteOnDestroy = false;
 };

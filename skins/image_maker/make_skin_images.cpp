@@ -235,6 +235,11 @@ void ChosenSplitGlyph(Canvas& c, double x, Rgba colour, Rgba back) {
   SplitGlyph(c, x, colour, back);
 }
 
+void ChosenCustomGlyph(Canvas& c, double x, Rgba colour, Rgba back) {
+  c.Fill(RoundRect(x + 0.5, 0.5, x + 23.5, 23.5, 3), back);
+  CustomGlyph(c, x, colour, back);
+}
+
 void SplitIcons() {
   const Rgba tile = Hex("0C8BCF80");
   for (g_splitPage = 1; g_splitPage <= 10; ++g_splitPage) {
@@ -245,6 +250,7 @@ void SplitIcons() {
     Strip(name, 24, 24, ChosenSplitGlyph, kWhite, kWhite, kWhite, tile, tile);
   }
   Strip("split_custom", 24, 24, CustomGlyph, kGrey, kWhite, kAccent);
+  Strip("split_custom_selected", 24, 24, ChosenCustomGlyph, kWhite, kWhite, kWhite, tile, tile);
 }
 
 // ---- status bar order button (24 x 24 cells) ---------------------------------------------
