@@ -21,6 +21,10 @@ constexpr UINT kKeyEnter = 13;
 // A skin may caption the get-code picture with a button of this name; it
 // belongs to the SMS tab.
 constexpr const char16_t* kGetCodeCaption = u"Login.btn.getCode";
+// The password tab's show-password switch: its label and the colour mark
+// beside it (which reports its releases when the skin subscribes it).
+constexpr const char16_t* kPasswordSwitch = u"Login.btn.PwdsSeeSwitch";
+constexpr const char16_t* kPasswordMark = u"Login.rect.PwdsSee";
 
 // Edit messages of the right-hand (small) image: wParam 1 is the image,
 // lParam 1 a press, 2 a release or the pointer leaving it.
@@ -150,9 +154,10 @@ LRESULT CDuiHandlerLogin::OnDuiMessage(UINT uID, const CString& strName, UINT uM
     UpdatePasswordVisibility();
     return 1;
   }
-  if (strName == u"Login.btn.PwdsSeeSwitch" && click) {
-    // The label is the switch beside the eye: a click shows or hides the
-    // password until the next click (or a press on the eye).
+  if ((strName == kPasswordSwitch && click) || (strName == kPasswordMark && uMsg == MSG_MOUSE_LUP)) {
+    // The label and its colour mark are the switch beside the eye: a click
+    // shows or hides the password until the next click (or a press on the
+    // eye).
     m_bPasswordHidden = m_bPasswordHidden ? 0 : 1;
     UpdatePasswordVisibility();
     return 1;
@@ -238,6 +243,8 @@ void CDuiHandlerLogin::ShowPasswordTab() {
   SetVisibleByName(u"Login.btn.normalTry", TRUE);
   SetVisibleByName(u"Login.btn.normalReg", TRUE);
   SetTooltipByName(u"Login.btn.normalReg", u"未註冊雲杉股市會員或尚未設定登入密碼，請點選[會員註冊]");
+  SetVisibleByName(kPasswordMark, TRUE);
+  SetVisibleByName(kPasswordSwitch, TRUE);
   for (const char16_t* name :
        {u"Login.edit.otpAcc", u"Login.text.OtpPwd", u"Login.edit.OtpPwd", u"Login.btn.otpTry", u"Login.text.count",
         kGetCodeCaption})
@@ -250,7 +257,8 @@ void CDuiHandlerLogin::ShowSmsTab() {
   if (CControlBase* tab = Control(u"Login.btn.Pwd")) tab->SetAttribute(u"image", u"skin:IDB_LOGIN_TAB_GENERAL", FALSE);
   if (CControlBase* tab = Control(u"Login.btn.Otp")) tab->SetAttribute(u"image", u"skin:IDB_LOGIN_TAB_SMS_CLICK", FALSE);
   for (const char16_t* name : {u"Login.edit.normalAcc", u"Login.text.normalPwd", u"Login.edit.normalPwd",
-                               u"Login.btn.forget", u"Login.btn.normalTry", u"Login.btn.normalReg"})
+                               u"Login.btn.forget", u"Login.btn.normalTry", u"Login.btn.normalReg", kPasswordMark,
+                               kPasswordSwitch})
     SetVisibleByName(name, FALSE);
   SetVisibleByName(u"Login.edit.otpAcc", TRUE);
   SetTooltipByName(u"Login.edit.otpAcc", u"輸入手機號碼");
@@ -339,9 +347,9 @@ void CDuiHandlerLogin::UpdatePasswordVisibility() {
     }
     edit->UpdateControl(TRUE);
   }
-  if (auto* label = dynamic_cast<CControlBaseFont*>(Control(u"Login.btn.PwdsSeeSwitch")))
+  if (auto* label = dynamic_cast<CControlBaseFont*>(Control(kPasswordSwitch)))
     label->SetTitle(m_bPasswordHidden ? u"顯示密碼" : u"隱藏密碼");
-  if (CControlBase* rect = Control(u"Login.rect.PwdsSee")) {
+  if (CControlBase* rect = Control(kPasswordMark)) {
     rect->SetAttribute(u"color", m_bPasswordHidden ? u"0C8BCF" : u"A3AEB2", FALSE);
     rect->UpdateControl(TRUE);
   }

@@ -152,37 +152,59 @@ TEST_F(LoginDialogTest, TheProjectSkinsGetCodeCaptionAsksForACode) {
   EXPECT_TRUE(caption->GetVisible());
 }
 
-// On the project's own login skin the "顯示密碼" label is a switch: a click on
-// it shows the password and turns it into "隱藏密碼", a second click hides it.
+// On the project's own login skin the "顯示密碼" label and its colour mark
+// are one switch of the password tab: a click on either shows the password
+// and turns the label into "隱藏密碼", the next click hides it; the SMS tab
+// shows neither.
 TEST_F(LoginDialogTest, TheProjectSkinsShowPasswordLabelIsASwitch) {
   UseProjectSkin();
   Open();
   Show();
+  auto* label = Control(u"Login.btn.PwdsSeeSwitch");
+  auto* mark = Control<CControlBase>(u"Login.rect.PwdsSee");
+  ASSERT_NE(label, nullptr);
+  ASSERT_NE(mark, nullptr);
+  // The dialog opens on the SMS tab.
+  EXPECT_FALSE(label->GetVisible());
+  EXPECT_FALSE(mark->GetVisible());
   Click(u"Login.btn.Pwd");
   t::PumpUntilIdle();
+  EXPECT_TRUE(label->GetVisible());
+  EXPECT_TRUE(mark->GetVisible());
   auto* edit = Control<CDuiEdit>(u"Login.edit.normalPwd");
   ASSERT_NE(edit, nullptr);
   ClickIntoText(edit);
   t::TypeText(u"s3cret");
   t::PumpUntilIdle();
   ASSERT_NE(edit->GetNativeEdit(), nullptr);
-  auto* label = Control(u"Login.btn.PwdsSeeSwitch");
-  ASSERT_NE(label, nullptr);
-  const CRect rc = label->GetRect();
-  const CPoint on(rc.left + 10, (rc.top + rc.bottom) / 2);
+  const CRect labelRect = label->GetRect();
+  const CPoint onLabel(labelRect.left + 10, (labelRect.top + labelRect.bottom) / 2);
+  const CPoint onMark = mark->GetRect().CenterPoint();
   struct Row {
+    const char* where;
+    CPoint point;
     int hidden;
     const char16_t* label;
     char16_t passwordChar;
-  } rows[] = {{0, u"隱藏密碼", 0}, {1, u"顯示密碼", u'*'}, {0, u"隱藏密碼", 0}};
+  } rows[] = {{"label", onLabel, 0, u"隱藏密碼", 0},
+              {"label", onLabel, 1, u"顯示密碼", u'*'},
+              {"mark", onMark, 0, u"隱藏密碼", 0},
+              {"mark", onMark, 1, u"顯示密碼", u'*'}};
   for (const Row& row : rows) {
-    SCOPED_TRACE(row.hidden);
-    ClickAt(on);
+    SCOPED_TRACE(row.where);
+    ClickAt(row.point);
     EXPECT_EQ(handler_->GetPasswordHidden(), row.hidden);
     EXPECT_EQ(label->GetTitle(), CString(row.label));
     EXPECT_EQ(edit->GetNativeEdit()->GetPasswordChar(), row.passwordChar);
+    // The mark's colour follows: accent while hidden, grey while shown.
+    t::PumpUntilIdle();
+    EXPECT_EQ(t::SurfacePixel(dialog_->m_hWnd, onMark.x, onMark.y) & 0xFFFFFFu, row.hidden ? 0x0C8BCFu : 0xA3AEB2u);
   }
   EXPECT_EQ(edit->GetTitle(), CString(u"s3cret"));
+  Click(u"Login.btn.Otp");
+  t::PumpUntilIdle();
+  EXPECT_FALSE(label->GetVisible());
+  EXPECT_FALSE(mark->GetVisible());
 }
 
 // On the project's own login skin Escape takes the way of the close button,
