@@ -1,0 +1,147 @@
+// The main window's controls that open something, walked by a user under a
+// small window manager with real input through XTest: the status bar's ▲
+// opens the order bar and the bar's ✕ closes it; a page chosen in the main
+// menu's "分割版面" sub-menu closes both menus; "會員中心" on the title bar
+// opens the member centre, and its ✕ closes it. A PNG of every step goes to
+// the build folder's "client_walk". Skips when Xvfb or XTest is missing.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "tests/app/smoke/local_run.h"
+#include "tests/app/smoke/walk_fixture.h"
+#include "tests/app/smoke/x_session.h"
+
+namespace {
+
+using smoke::ClientWalk;
+using smoke::Settle;
+using smoke::XWindowInfo;
+using std::chrono::seconds;
+
+// The stand-in quote module's colour of rising prices, which its order
+// ticket's "買進" is filled with.
+constexpr unsigned long kQuoteRise = 0xFF4040;
+
+// The untitled windows shown: the popup menus (and nothing else while the
+// main window runs).
+std::vector<XWindowInfo> Menus(smoke::XSession& x) {
+  std::vector<XWindowInfo> menus;
+  for (const XWindowInfo& w : x.Windows())
+    if (w.title.empty() && w.width > 0 && w.height > 0) menus.push_back(w);
+  return menus;
+}
+
+TEST_F(ClientWalk, OrderBarSubMenuChoiceAndMemberCentre) {
+  smoke::PrivateDisplay display;
+  ASSERT_TRUE(display.ok()) << "Xvfb did not start";
+  smoke::WindowManager manager(display.name());
+  ASSERT_TRUE(manager.ok());
+  smoke::XSession x(display.name());
+  ASSERT_TRUE(x.ok());
+  if (!x.HasXTest()) GTEST_SKIP() << "the display has no XTest";
+
+  smoke::LocalRun run("tq_smoke_controls");
+  ASSERT_TRUE(run.StartPeer()) << run.PeerLog();
+  run.AcceptAgreement();
+  auto client = run.StartClient(display.name());
+  ASSERT_TRUE(client->started());
+  auto window = [&](const std::string& title) { return x.FindWindow(title); };
+  auto main = [&]() -> std::optional<XWindowInfo> {
+    auto found = window("雲杉股市");
+    return found && found->title == "雲杉股市" && found->width >= 800 ? found : std::nullopt;
+  };
+  ASSERT_TRUE(SeenOrShot(x, [&] { return window("登入").has_value(); }, seconds(60), "controls_0_no_login"))
+      << run.ClientLog();
+  Settle(700);
+  smoke::TypeDemoMember(x, *window("登入"));
+  x.Key("Return");
+  ASSERT_TRUE(SeenOrShot(x, [&] { return main().has_value(); }, seconds(60), "controls_0_no_main"))
+      << run.ClientLog() << run.PeerLog();
+  Settle(1000);
+  XWindowInfo shown = *main();
+  // Its normal size, so that the main menu and its sub-menu fit the screen.
+  if (shown.x <= 0 && shown.y <= 0) {
+    x.Click(shown.x + shown.width - 51, shown.y + 18);
+    ASSERT_TRUE(SeenOrShot(
+        x, [&] { return main() && main()->width != shown.width; }, seconds(10), "controls_0_not_normal_size"))
+        << run.ClientLog();
+    Settle(700);
+    shown = *main();
+  }
+
+  // 1. The status bar's ▲ opens the order bar with the module's ticket in
+  // it; the bar's ✕ (its upper right corner) closes it again.
+  // The bar lies between 176 and 28 pixels above the window's bottom.
+  const int barTop = shown.y + shown.height - 176;
+  const int barHeight = 176 - 28;
+  auto ticketInk = [&] { return x.CountColor(shown.x, barTop, shown.width, barHeight, kQuoteRise); };
+  const int closedInk = ticketInk();
+  x.Click(shown.x + 20, shown.y + shown.height - 15);
+  ASSERT_TRUE(SeenOrShot(x, [&] { return ticketInk() > closedInk + 200; }, seconds(10), "controls_1_no_order_bar"))
+      << run.ClientLog();
+  Settle(500);
+  Shot(x, "controls_1_order_bar_open");
+  x.Click(shown.x + shown.width - 17, barTop + 15);
+  ASSERT_TRUE(SeenOrShot(x, [&] { return ticketInk() <= closedInk; }, seconds(10), "controls_1_order_bar_stays"))
+      << run.ClientLog();
+  Settle(500);
+  Shot(x, "controls_1_order_bar_closed");
+
+  // 2. The main menu ("button.menu"), its "分割版面" opens the pages, and
+  // "版面02" there closes the sub-menu and the menu.
+  ASSERT_TRUE(Menus(x).empty());
+  x.Click(shown.x + shown.width - 115, shown.y + 18);
+  ASSERT_TRUE(SeenOrShot(x, [&] { return Menus(x).size() == 1; }, seconds(10), "controls_2_no_menu"))
+      << run.ClientLog();
+  Settle(500);
+  const XWindowInfo menu = Menus(x).front();
+  // Items of 28 pixels under a 2-pixel top: "分割版面" is the second.
+  x.Click(menu.x + menu.width / 2, menu.y + 2 + 28 + 14);
+  ASSERT_TRUE(SeenOrShot(x, [&] { return Menus(x).size() == 2; }, seconds(10), "controls_2_no_sub_menu"))
+      << run.ClientLog();
+  Settle(500);
+  Shot(x, "controls_2_sub_menu");
+  XWindowInfo sub{};
+  for (const XWindowInfo& w : Menus(x))
+    if (w.id != menu.id) sub = w;
+  x.Click(sub.x + sub.width / 2, sub.y + 2 + 28 + 14);
+  ASSERT_TRUE(SeenOrShot(x, [&] { return Menus(x).empty(); }, seconds(10), "controls_2_menu_stays"))
+      << run.ClientLog();
+  Settle(700);
+  Shot(x, "controls_2_page_02");
+  ASSERT_TRUE(main().has_value());
+
+  // 3. "會員中心" on the title bar opens the member centre; its ✕ closes it
+  // and the main window stays.
+  x.Click(shown.x + 180 + 268, shown.y + 18);
+  ASSERT_TRUE(SeenOrShot(x, [&] { return window("會員中心").has_value(); }, seconds(10), "controls_3_no_member"))
+      << run.ClientLog();
+  Settle(700);
+  Shot(x, "controls_3_member_centre");
+  const XWindowInfo centre = *window("會員中心");
+  x.Click(centre.x + centre.width - 21, centre.y + 20);
+  ASSERT_TRUE(SeenOrShot(x, [&] { return !window("會員中心").has_value(); }, seconds(10), "controls_3_member_stays"))
+      << run.ClientLog();
+  Settle(500);
+  Shot(x, "controls_3_member_closed");
+  EXPECT_TRUE(main().has_value());
+  EXPECT_TRUE(client->Running());
+
+  // Leaving: the close button and "確定"; the program ends with 0.
+  shown = *main();
+  x.Click(shown.x + shown.width - 19, shown.y + 18);
+  ASSERT_TRUE(SeenOrShot(x, [&] { return window("訊息通知").has_value(); }, seconds(10), "controls_4_no_question"))
+      << run.ClientLog();
+  Settle(500);
+  const XWindowInfo question = *window("訊息通知");
+  x.Click(question.x + question.width - 165, question.y + question.height - 31);
+  EXPECT_EQ(client->WaitExit(seconds(30)), 0) << run.ClientLog();
+  EXPECT_EQ(run.StopPeer(seconds(20)), 0);
+}
+
+}  // namespace
