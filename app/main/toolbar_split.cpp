@@ -189,8 +189,12 @@ LRESULT CToolbarSplit::OnDuiMessage(UINT uID, const CString& strName, UINT uMsg,
     const DuiWeakRef<CDlgBase> owner(dialog);
     const INT_PTR chosen =
         DuiSystem::Instance()->ShowDuiDialog(u"dlg_loadCustomView", dialog, CString(), TRUE, 0, {}, kShowValue);
-    // The list loaded a custom page: it is the chosen one now.
-    if (chosen == IDOK && owner) ShowChosenPage(owner, u"toolbar.split.custom");
+    // The list loaded a custom page: it is the chosen one now, fitted to
+    // the window as a page of the toolbar is.
+    if (chosen == IDOK && owner) {
+      if (auto* main = dynamic_cast<CTQMainDlg*>(owner.Get())) main->FitSplitPageToMode();
+      ShowChosenPage(owner, u"toolbar.split.custom");
+    }
     return 1;
   }
   return 0;

@@ -357,6 +357,8 @@ TEST(CustomPages, ASavedPageNeedsANameAndIsOfferedAndLoadedFromTheCustomList) {
   apptest::PumpMain();
   CString listed;
   bool secondDisabled = false;
+  int secondTextInk = 0;
+  int secondDisableInk = 0;
   user.steps.push_back([&] {
     CDlgBase* list = ShownDialog(u"dlg_loadCustomView");
     if (!list) return false;
@@ -366,6 +368,18 @@ TEST(CustomPages, ASavedPageNeedsANameAndIsOfferedAndLoadedFromTheCustomList) {
     }
     CControlBase* second = FindDialogControl(list, u"customview.2");
     secondDisabled = second && second->GetDisable();
+    // An empty slot is drawn in the list's disable colour, a saved one in
+    // its text colour.
+    if (second) {
+      ::UpdateWindow(list->m_hWnd);
+      const CRect rect = second->GetRect();
+      for (int y = rect.top; y < rect.bottom; ++y)
+        for (int x = rect.left; x < rect.right; ++x) {
+          const std::uint32_t pixel = t::SurfacePixel(list->m_hWnd, x, y) & 0xFFFFFFu;
+          if (pixel == 0xE6E8EAu) ++secondTextInk;
+          if (pixel == 0x5A6368u) ++secondDisableInk;
+        }
+    }
     Press(list, u"customview.1");
     return true;
   });
@@ -374,8 +388,16 @@ TEST(CustomPages, ASavedPageNeedsANameAndIsOfferedAndLoadedFromTheCustomList) {
   g_user = nullptr;
   EXPECT_EQ(listed, CString(u"我的版面"));
   EXPECT_TRUE(secondDisabled);
+  EXPECT_EQ(secondTextInk, 0);
+  EXPECT_GT(secondDisableInk, 0);
   EXPECT_EQ(content->GetXmlFileName(), CString(u"layout_split_03"));
   EXPECT_EQ(ShownDialog(u"dlg_loadCustomView"), nullptr);
+  // The custom page is the one marked, and the title bar shows its page.
+  EXPECT_TRUE(IsSplitButtonSelected(custom));
+  EXPECT_FALSE(IsSplitButtonSelected(FindDialogControl(main, u"toolbar.split.01")));
+  auto* pageButton = dynamic_cast<CControlBaseFont*>(FindDialogControl(main, u"dlg.split.btn"));
+  ASSERT_NE(pageButton, nullptr);
+  EXPECT_EQ(pageButton->GetImageName(), CString(u"IDB_PC_NAVI_ICON_STYLE03"));
 }
 
 }  // namespace
