@@ -236,25 +236,24 @@ bool DecodeGifFrame(const BYTE* data, size_t size, const GifLayout& layout, cons
   if (frame.width <= 0 || frame.height <= 0 || !canvas.pixels) return true;
   CodeReader reader(data, frame.end, source.chain);
 
-  // The frame's indexes, decoded in one buffer: each code's string is
-  // written in place, last index first, by following its prefixes.
+  // The frame's indexes, decoded in one buffer. A code's string has been
+  // written before: a new code is the previous code's string and the index
+  // that follows it, so it is kept as where that string starts and its
+  // length, and copied from there.
   const size_t area = static_cast<size_t>(frame.width) * static_cast<size_t>(frame.height);
   if (indexes.size() < area) indexes.resize(area);
-  BYTE* out = indexes.data();
-  BYTE* const end = out + area;
-  std::array<std::uint16_t, kMaxCodes> prefix{};
-  std::array<BYTE, kMaxCodes> suffix{};
-  std::array<BYTE, kMaxCodes> firstIndex{};
+  BYTE* const base = indexes.data();
+  BYTE* out = base;
+  BYTE* const end = base + area;
+  std::array<std::uint32_t, kMaxCodes> start{};
   std::array<std::uint16_t, kMaxCodes> length{};
   const int clear = 1 << source.minimumCodeSize;
   const int stop = clear + 1;
-  for (int code = 0; code < clear; ++code) {
-    suffix[static_cast<size_t>(code)] = firstIndex[static_cast<size_t>(code)] = static_cast<BYTE>(code);
-    length[static_cast<size_t>(code)] = 1;
-  }
   int bits = source.minimumCodeSize + 1;
   int next = stop + 1;
   int previous = -1;
+  size_t previousStart = 0;
+  size_t previousLength = 0;
   int code = 0;
   while (out < end && reader.Read(bits, code)) {
     if (code == clear) {
@@ -264,32 +263,30 @@ bool DecodeGifFrame(const BYTE* data, size_t size, const GifLayout& layout, cons
       continue;
     }
     if (code == stop) break;
-    if (previous < 0) {
-      if (code > clear) break;  // only a plain index may start
+    if (previous < 0 && code > clear) break;  // only a plain index may start
+    if (previous >= 0) {
+      if (code > next || (code == next && next >= kMaxCodes)) break;
+      if (next < kMaxCodes) {
+        start[static_cast<size_t>(next)] = static_cast<std::uint32_t>(previousStart);
+        length[static_cast<size_t>(next)] = static_cast<std::uint16_t>(previousLength + 1);
+        ++next;
+        if (next == (1 << bits) && bits < kMaxCodeBits) ++bits;
+      }
+    }
+    previousStart = static_cast<size_t>(out - base);
+    if (code < clear) {
       *out++ = static_cast<BYTE>(code);
-      previous = code;
-      continue;
+      previousLength = 1;
+    } else {
+      // A string that runs past the frame's end keeps its first indexes.
+      // The code being made overlaps itself by its last index, which its
+      // first one, copied first, supplies: so the copy goes front to back.
+      previousLength = length[static_cast<size_t>(code)];
+      const size_t kept = std::min(previousLength, static_cast<size_t>(end - out));
+      const BYTE* from = base + start[static_cast<size_t>(code)];
+      for (size_t i = 0; i < kept; ++i) out[i] = from[i];
+      out += kept;
     }
-    if (code > next || (code == next && next >= kMaxCodes)) break;
-    if (next < kMaxCodes) {
-      // The new string: the previous one and the first index of this one
-      // (of the previous one, when this code is the one being made).
-      const size_t added = static_cast<size_t>(next);
-      prefix[added] = static_cast<std::uint16_t>(previous);
-      firstIndex[added] = firstIndex[static_cast<size_t>(previous)];
-      suffix[added] = firstIndex[static_cast<size_t>(code == next ? previous : code)];
-      length[added] = static_cast<std::uint16_t>(length[static_cast<size_t>(previous)] + 1);
-      ++next;
-      if (next == (1 << bits) && bits < kMaxCodeBits) ++bits;
-    }
-    // A string that runs past the frame's end keeps its first indexes only.
-    const size_t count = length[static_cast<size_t>(code)];
-    const size_t kept = std::min(count, static_cast<size_t>(end - out));
-    int c = code;
-    for (size_t skip = count - kept; skip > 0; --skip) c = prefix[static_cast<size_t>(c)];
-    BYTE* const begin = out;
-    out += kept;
-    for (BYTE* p = out; p > begin; c = prefix[static_cast<size_t>(c)]) *--p = suffix[static_cast<size_t>(c)];
     previous = code;
   }
   WriteFrameRows(frame, source, indexes.data(), static_cast<size_t>(out - indexes.data()), canvas);
