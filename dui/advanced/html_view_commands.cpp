@@ -194,9 +194,9 @@ std::optional<PageAddress> ParsePageAddress(std::u16string_view address) {
     return std::nullopt;
   // Present, even empty ("https://:@host/").
   auto has = [&url](CURLUPart part) {
-    char* text = nullptr;
-    const bool present = curl_url_get(url.get(), part, &text, 0) == CURLUE_OK;
-    curl_free(text);
+    char* value = nullptr;
+    const bool present = curl_url_get(url.get(), part, &value, 0) == CURLUE_OK;
+    curl_free(value);
     return present;
   };
   if (has(CURLUPART_USER) || has(CURLUPART_PASSWORD)) return std::nullopt;
