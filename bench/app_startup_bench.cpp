@@ -1,10 +1,13 @@
 // Start-up of the program as a user sees it, under a private Xvfb with the
 // local platform peer: from spawning the client (a seeded program folder,
 // the agreement already accepted) to its first painted window, and to the
-// painted login dialog. BM_BareSdlWindow is the floor: a program that opens
-// a bare SDL window of the login dialog's size and presents one frame.
-// The counter "x_bare" of each client measure is its time over that
-// floor's. Times run from spawning the client's process.
+// painted login dialog. BM_BareSdlWindow is the floor: a program that sets
+// SDL up as the client's SDL back end does (its hints: without the
+// framebuffer hint SDL goes through GL, several times slower on an X server),
+// opens a bare SDL window of the size of the first window the client paints
+// and presents one frame. The counter "x_bare" of each client measure is its
+// time over the floor of its window's size (the first window's, the login
+// dialog's). Times run from spawning the client's process.
 //
 // The login dialog's time includes the update dialog, whose stages run on a
 // fixed 250 ms tick and which ends on a 1 s timer: its counter
@@ -70,6 +73,7 @@ struct Scene {
   std::optional<smoke::XSession> x;
   std::unique_ptr<smoke::LocalRun> run;
   std::string error;
+  int firstWidth = 0, firstHeight = 0;
   int loginWidth = 0, loginHeight = 0;
 };
 
@@ -136,7 +140,13 @@ Scene& GetScene() {
     }
     s->run->AcceptAgreement();
     auto client = s->run->StartClient(s->display.name());
-    smoke::XWindowInfo login;
+    smoke::XWindowInfo first, login;
+    if (!WaitPainted(*s->x, *client, nullptr, Clock::now(), &first)) {
+      s->error = "the client painted no window: " + s->run->ClientLog();
+      return s;
+    }
+    s->firstWidth = first.width;
+    s->firstHeight = first.height;
     if (!WaitPainted(*s->x, *client, kLoginTitle, Clock::now(), &login)) {
       s->error = "the client showed no login dialog: " + s->run->ClientLog();
       return s;
@@ -149,37 +159,43 @@ Scene& GetScene() {
   return *scene;
 }
 
-std::optional<double> BareWindowSeconds(Scene& scene) {
+std::optional<double> BareWindowSeconds(Scene& scene, int width, int height) {
   const Clock::time_point start = Clock::now();
-  smoke::ChildProcess bare({(smoke::BinFolder() / "app_startup_bare_window").string(),
-                            std::to_string(scene.loginWidth), std::to_string(scene.loginHeight)},
+  smoke::ChildProcess bare({(smoke::BinFolder() / "app_startup_bare_window").string(), std::to_string(width),
+                            std::to_string(height)},
                            {"DISPLAY=" + scene.display.name()}, std::string());
   const std::optional<double> elapsed = WaitPainted(*scene.x, bare, kBareTitle, start);
   End(*scene.x, bare);
   return elapsed;
 }
 
-// The floor's time, measured once for the ratios: the median of five.
-double FloorSeconds(Scene& scene) {
-  static const double floor = [&] {
+// The floor's time for a window of the size of the client's first one
+// (`login`: of the login dialog's), measured once for the ratios: the
+// median of five.
+double FloorSeconds(Scene& scene, bool login) {
+  auto measure = [&](int width, int height) {
     std::vector<double> times;
     for (int i = 0; i < 5; ++i)
-      if (auto t = BareWindowSeconds(scene)) times.push_back(*t);
+      if (auto t = BareWindowSeconds(scene, width, height)) times.push_back(*t);
     if (times.empty()) return 0.0;
     std::sort(times.begin(), times.end());
     return times[times.size() / 2];
-  }();
-  return floor;
+  };
+  static const double first = measure(scene.firstWidth, scene.firstHeight);
+  static const double loginFloor = measure(scene.loginWidth, scene.loginHeight);
+  return login ? loginFloor : first;
 }
 
 void BM_BareSdlWindow(benchmark::State& state) {
   Scene& scene = GetScene();
   if (!scene.error.empty()) return state.SkipWithError(scene.error.c_str());
   for (auto _ : state) {
-    const std::optional<double> elapsed = BareWindowSeconds(scene);
+    const std::optional<double> elapsed = BareWindowSeconds(scene, scene.firstWidth, scene.firstHeight);
     if (!elapsed) return state.SkipWithError("the bare window was not painted");
     state.SetIterationTime(*elapsed);
   }
+  state.SetLabel(std::to_string(scene.firstWidth) + "x" + std::to_string(scene.firstHeight) +
+                 ", the client's first window");
 }
 BENCHMARK(BM_BareSdlWindow)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
 
@@ -187,7 +203,7 @@ BENCHMARK(BM_BareSdlWindow)->Iterations(5)->UseManualTime()->Unit(benchmark::kMi
 void MeasureClient(benchmark::State& state, const char* title) {
   Scene& scene = GetScene();
   if (!scene.error.empty()) return state.SkipWithError(scene.error.c_str());
-  const double floor = FloorSeconds(scene);
+  const double floor = FloorSeconds(scene, title != nullptr);
   double total = 0, rss = 0, peak = 0;
   for (auto _ : state) {
     const Clock::time_point start = Clock::now();
