@@ -4,6 +4,7 @@
 
 #include "platform/gdi/gdi.h"
 #include "platform/user/messages.h"
+#include "platform/user/window_surface.h"
 
 namespace platform {
 
@@ -31,6 +32,39 @@ void RegionSpans(const std::vector<RECT>& region, LONG y, std::vector<Span>& out
     if (y >= r.top && y < r.bottom && r.left < r.right) out.push_back({r.left, r.right});
 }
 
+// A window whose every pixel shows as it is: no constant alpha below 255,
+// no colour key, no per-pixel alpha (a normal window's pixels count as
+// opaque whatever alpha they carry).
+bool Opaque(const TopLevelSnapshot& w) {
+  if (!w.layered) return true;
+  const bool constAlpha = (w.layeredFlags & LWA_ALPHA) && w.layeredAlpha != 255;
+  return !constAlpha && !(w.layeredFlags & LWA_COLORKEY) && !(w.layeredAlphaFormat & AC_SRC_ALPHA);
+}
+
+// Whether the window hides all of `a`: opaque, no window region, its
+// surface over the whole area.
+bool Covers(const TopLevelSnapshot& w, const RECT& a) {
+  return w.OnScreen() && Opaque(w) && !w.hasRegion && w.Pixels() && w.rect.left <= a.left && w.rect.top <= a.top &&
+         w.rect.right >= a.right && w.rect.bottom >= a.bottom && w.rect.left + w.surfaceWidth >= a.right &&
+         w.rect.top + w.surfaceHeight >= a.bottom;
+}
+
+// Changed parts kept apart on a picture; more go as their bounding box.
+constexpr size_t kMaxChangedParts = 8;
+
+void AddPart(std::vector<RECT>& parts, const RECT& r) {
+  if (r.left >= r.right || r.top >= r.bottom) return;
+  for (const RECT& d : parts)
+    if (r.left >= d.left && r.top >= d.top && r.right <= d.right && r.bottom <= d.bottom) return;
+  parts.push_back(r);
+  if (parts.size() <= kMaxChangedParts) return;
+  RECT all = parts.front();
+  for (const RECT& d : parts)
+    all = RECT{std::min(all.left, d.left), std::min(all.top, d.top), std::max(all.right, d.right),
+               std::max(all.bottom, d.bottom)};
+  parts.assign(1, all);
+}
+
 // Blends one window onto the picture.
 void ComposeOne(const TopLevelSnapshot& w, const RECT& a, const ComposeTarget& img) {
   // Visible part of the surface on the picture, in screen coordinates.
@@ -49,6 +83,7 @@ void ComposeOne(const TopLevelSnapshot& w, const RECT& a, const ComposeTarget& i
   if (constAlpha == 0) return;
   // COLORREF is 0x00BBGGRR; the surface holds 0x..RRGGBB.
   const std::uint32_t keyRgb = ((w.layeredKey & 0xFF) << 16) | (w.layeredKey & 0xFF00) | ((w.layeredKey >> 16) & 0xFF);
+  const bool opaque = Opaque(w);
 
   std::vector<Span> spans;
   for (LONG sy = top; sy < bottom; ++sy) {
@@ -63,14 +98,17 @@ void ComposeOne(const TopLevelSnapshot& w, const RECT& a, const ComposeTarget& i
     for (const Span& span : spans) {
       const LONG x0 = std::max<LONG>(span.x0 + w.rect.left, left);
       const LONG x1 = std::min<LONG>(span.x1 + w.rect.left, right);
+      if (opaque) {
+        // Copied by rows; only the alpha is set, so the picture stays
+        // opaque whatever the window's pixels carry.
+        const std::uint32_t* from = src + (x0 - w.rect.left);
+        std::uint32_t* to = dst + (x0 - a.left);
+        for (LONG n = 0; n < x1 - x0; ++n) to[n] = 0xFF000000u | from[n];
+        continue;
+      }
       for (LONG sx = x0; sx < x1; ++sx) {
         const std::uint32_t p = src[sx - w.rect.left];
         std::uint32_t& d = dst[sx - a.left];
-        if (!layered) {
-          // A normal window is opaque whatever alpha its pixels carry.
-          d = 0xFF000000u | (p & 0xFFFFFF);
-          continue;
-        }
         if (useKey && (p & 0xFFFFFF) == keyRgb) continue;
         // Without per-pixel alpha the picture counts as opaque, as a normal
         // window's does.
@@ -102,13 +140,35 @@ void ComposeOne(const TopLevelSnapshot& w, const RECT& a, const ComposeTarget& i
 void ComposeWindowsInto(const std::vector<TopLevelSnapshot>& windows, const RECT& area, std::uint32_t background,
                         size_t skipAbove, const ComposeTarget& target) {
   if (!target.pixels || target.width != area.right - area.left || target.height != area.bottom - area.top) return;
-  const std::uint32_t fill = 0xFF000000u | (background & 0xFFFFFF);
-  for (int y = 0; y < target.height; ++y) std::fill_n(Row(target, y), target.width, fill);
+  // What lies under the topmost window that hides the whole area does not
+  // show: composing starts at that window, without the background.
+  size_t bottom = windows.size();
+  for (size_t i = skipAbove; i < windows.size(); ++i) {
+    if (Covers(windows[i], area)) {
+      bottom = i + 1;
+      break;
+    }
+  }
+  if (bottom == windows.size()) {
+    const std::uint32_t fill = 0xFF000000u | (background & 0xFFFFFF);
+    for (int y = 0; y < target.height; ++y) std::fill_n(Row(target, y), target.width, fill);
+  }
   // Bottom-most first, so what is higher in z-order ends on top.
-  for (size_t i = windows.size(); i > skipAbove; --i) {
+  for (size_t i = bottom; i > skipAbove; --i) {
     const TopLevelSnapshot& w = windows[i - 1];
     if (w.OnScreen()) ComposeOne(w, area, target);
   }
+}
+
+void ComposeWindowsPart(const std::vector<TopLevelSnapshot>& windows, const RECT& area, std::uint32_t background,
+                        size_t skipAbove, const ComposeTarget& target, const RECT& part) {
+  if (!target.pixels || target.width != area.right - area.left || target.height != area.bottom - area.top) return;
+  const RECT p{std::max(part.left, area.left), std::max(part.top, area.top), std::min(part.right, area.right),
+               std::min(part.bottom, area.bottom)};
+  if (p.left >= p.right || p.top >= p.bottom) return;
+  const ComposeTarget sub{Row(target, p.top - area.top) + (p.left - area.left), p.right - p.left, p.bottom - p.top,
+                          target.stride};
+  ComposeWindowsInto(windows, p, background, skipAbove, sub);
 }
 
 ComposedImage ComposeWindows(const std::vector<TopLevelSnapshot>& windows, const RECT& area,
@@ -127,6 +187,34 @@ ComposedImage ComposeWindows(const std::vector<TopLevelSnapshot>& windows, const
   ComposeWindowsInto(windows, area, background, skipAbove,
                      ComposeTarget{img.pixels.data(), img.width, img.height, img.width * 4});
   return img;
+}
+
+std::vector<std::vector<RECT>> TakeDrawnRects(const std::vector<TopLevelSnapshot>& windows) {
+  std::vector<std::vector<RECT>> drawn(windows.size());
+  for (size_t i = 0; i < windows.size(); ++i) {
+    const RECT& at = windows[i].rect;
+    for (const RECT& r : TakeWindowSurfaceDamage(windows[i].hwnd))
+      drawn[i].push_back(RECT{r.left + at.left, r.top + at.top, r.right + at.left, r.bottom + at.top});
+  }
+  return drawn;
+}
+
+std::vector<RECT> ChangedParts(const std::vector<TopLevelSnapshot>& windows, size_t index,
+                               const std::vector<std::vector<RECT>>& drawn) {
+  std::vector<RECT> parts;
+  if (index >= windows.size() || drawn.size() != windows.size()) return parts;
+  const RECT& area = windows[index].rect;
+  // Windows above it are not in its picture; an opaque window without a
+  // region hides everything under it.
+  const TopLevelSnapshot& w = windows[index];
+  const size_t end = Opaque(w) && !w.hasRegion ? index + 1 : windows.size();
+  for (size_t j = index; j < end; ++j) {
+    if (j != index && !windows[j].OnScreen()) continue;
+    for (const RECT& r : drawn[j])
+      AddPart(parts, RECT{std::max(r.left, area.left), std::max(r.top, area.top), std::min(r.right, area.right),
+                          std::min(r.bottom, area.bottom)});
+  }
+  return parts;
 }
 
 ComposedImage ComposeScreen(const RECT& area, std::uint32_t background) {

@@ -46,6 +46,22 @@ ComposedImage ComposeWindows(const std::vector<TopLevelSnapshot>& windows, const
 // from the windows' surfaces into a back end's.
 void ComposeWindowsInto(const std::vector<TopLevelSnapshot>& windows, const RECT& area, std::uint32_t background,
                         size_t skipAbove, const ComposeTarget& target);
+// Composes only `part` (screen coordinates, cut to `area`) of the area's
+// picture in `target`, which holds the whole area: the rest of the target
+// is left as it is. Composing the parts that changed gives the picture a
+// whole compose would.
+void ComposeWindowsPart(const std::vector<TopLevelSnapshot>& windows, const RECT& area, std::uint32_t background,
+                        size_t skipAbove, const ComposeTarget& target, const RECT& part);
+
+// What was drawn on each of `windows` since the last call (see
+// TakeWindowSurfaceDamage), in screen coordinates: one list per window.
+std::vector<std::vector<RECT>> TakeDrawnRects(const std::vector<TopLevelSnapshot>& windows);
+// The parts of the picture of windows[index] (its rectangle, composed with
+// skipAbove = index) that the drawing in `drawn` changed: what was drawn on
+// it, or on a window under it where that one shows through. A few
+// rectangles at most, in screen coordinates; none when nothing changed.
+std::vector<RECT> ChangedParts(const std::vector<TopLevelSnapshot>& windows, size_t index,
+                               const std::vector<std::vector<RECT>>& drawn);
 
 // Snapshot of every top-level window, composed for `area`.
 ComposedImage ComposeScreen(const RECT& area, std::uint32_t background);

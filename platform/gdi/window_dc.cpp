@@ -7,6 +7,8 @@
 // drawn, so a back end composing on its own thread sees every call whole.
 #include <cairo.h>
 
+#include <algorithm>
+
 #include "platform/base/lasterror.h"
 #include "platform/gdi/draw_internal.h"
 #include "platform/user/window_surface.h"
@@ -48,9 +50,29 @@ void RefreshWindowSurface(DeviceContext* dc) {
   dc->excluded.swap(target.excluded);
 }
 
+// Everything a window DC may have drawn, in surface pixels: its visible
+// area cut to its clip region's extents. The back end composes again only
+// what drawing calls marked.
+RECT DrawableBounds(const DeviceContext* dc) {
+  RECT r = dc->visible;
+  if (dc->state.clip) {
+    cairo_rectangle_int_t e;
+    cairo_region_get_extents(dc->state.clip, &e);
+    const LONG x = e.x + dc->surfaceOrigin.x, y = e.y + dc->surfaceOrigin.y;
+    r = RECT{std::max<LONG>(r.left, x), std::max<LONG>(r.top, y), std::min<LONG>(r.right, x + e.width),
+             std::min<LONG>(r.bottom, y + e.height)};
+  }
+  return r;
+}
+
+void MarkDrawn(const DeviceContext* dc) {
+  const RECT bounds = DrawableBounds(dc);
+  if (bounds.left < bounds.right && bounds.top < bounds.bottom) MarkWindowSurfaceChanged(dc->hwnd, &bounds);
+}
+
 void FinishDC(DeviceContext* dc) {
   if (dc->surface) cairo_surface_flush(dc->surface);
-  if (dc->kind == DeviceContext::Kind::Window && dc->hwnd) MarkWindowSurfaceChanged(dc->hwnd);
+  if (dc->kind == DeviceContext::Kind::Window && dc->hwnd) MarkDrawn(dc);
 }
 
 namespace {
@@ -109,7 +131,7 @@ HDC CreateDCW(LPCWSTR driver, LPCWSTR, LPCWSTR, const void*) {
 int ReleaseDC(HWND, HDC hdc) {
   gdi::DeviceContext* dc = gdi::LookupDC(hdc);
   if (!dc || dc->kind == gdi::DeviceContext::Kind::Memory) return 0;
-  if (dc->kind == gdi::DeviceContext::Kind::Window && dc->hwnd) platform::MarkWindowSurfaceChanged(dc->hwnd);
+  if (dc->kind == gdi::DeviceContext::Kind::Window && dc->hwnd) gdi::MarkDrawn(dc);
   gdi::DestroyObject(dc);
   return 1;
 }

@@ -54,6 +54,7 @@ void Activate(HWND hwnd, WORD how) {
       ApplyZOrderLocked(*w, HWND_TOP, true);
     }
   }
+  if (hwnd) NotifyTopLevelChanged(hwnd);
   if (old && IsWindow(old)) {
     Send(old, WM_NCACTIVATE, FALSE, 0);
     Send(old, WM_ACTIVATE, MAKEWPARAM(WA_INACTIVE, IsIconic(old) ? 1 : 0), reinterpret_cast<LPARAM>(hwnd));

@@ -31,6 +31,9 @@ class WindowBackend {
   virtual void TopLevelMoved(HWND, const RECT& /*screenRect*/) {}
   // Something was drawn into the window's surface.
   virtual void Present(HWND) {}
+  // Its title, styles, layering, window region or place in the z-order
+  // changed.
+  virtual void TopLevelChanged(HWND) {}
   virtual void CursorChanged(HCURSOR) {}
   // The focus window (null: none) asks for typed characters (WM_GETDLGCODE
   // answers DLGC_WANTCHARS) or not; `caret` is its caret in screen

@@ -15,6 +15,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/eventfd.h>
 #include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -141,6 +142,13 @@ class Listener {
       return;
     }
     ::chmod(path_.c_str(), 0600);
+    stopFd_ = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    if (stopFd_ < 0) {
+      ::close(fd_);
+      fd_ = -1;
+      ::unlink(path_.c_str());
+      return;
+    }
     thread_ = std::thread([this] { Run(); });
   }
 
@@ -150,18 +158,24 @@ class Listener {
       if (!thread_.joinable()) return;
       stop_ = true;
     }
+    const std::uint64_t one = 1;
+    [[maybe_unused]] const ssize_t written = ::write(stopFd_, &one, sizeof one);
     thread_.join();
     ::close(fd_);
     fd_ = -1;
+    ::close(stopFd_);
+    stopFd_ = -1;
     ::unlink(path_.c_str());
   }
 
  private:
+  // Sleeps until a peer connects or Stop wakes it through stopFd_: an idle
+  // program has nothing to look at.
   void Run() {
     while (!stop_) {
-      pollfd pfd{fd_, POLLIN, 0};
-      const int r = ::poll(&pfd, 1, 100);
-      if (r <= 0) continue;
+      pollfd pfd[2] = {{fd_, POLLIN, 0}, {stopFd_, POLLIN, 0}};
+      const int r = ::poll(pfd, 2, -1);
+      if (r <= 0 || !(pfd[0].revents & POLLIN)) continue;
       const int conn = ::accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC);
       if (conn < 0) continue;
       Serve(conn);
@@ -199,6 +213,7 @@ class Listener {
   bool started_ = false;
   std::atomic<bool> stop_{false};
   int fd_ = -1;
+  int stopFd_ = -1;  // eventfd written by Stop
   std::string path_;
   std::thread thread_;
 };

@@ -77,8 +77,11 @@ LRESULT DefWindowProcW(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_WINDOWPOSCHANGING: return DefWindowPosChanging(hwnd, reinterpret_cast<WINDOWPOS*>(lParam));
     case WM_WINDOWPOSCHANGED: return DefWindowPosChanged(hwnd, reinterpret_cast<const WINDOWPOS*>(lParam));
     case WM_SETTEXT: {
-      std::lock_guard lock(S().mu);
-      w->text = CopyText(reinterpret_cast<LPCWSTR>(lParam));
+      {
+        std::lock_guard lock(S().mu);
+        w->text = CopyText(reinterpret_cast<LPCWSTR>(lParam));
+      }
+      NotifyTopLevelChanged(hwnd);
       return TRUE;
     }
     case WM_GETTEXT: {

@@ -36,6 +36,26 @@ bool SearchPaintLocked(const Window& w, DWORD threadId, HWND filter, bool underF
 }
 
 std::atomic<DrawingSlotCleanup> g_slotCleanup{nullptr};
+
+// Damage rectangles kept per surface before they are merged into one.
+constexpr size_t kMaxDamageRects = 8;
+
+// Adds `r` (surface pixels) to the surface's damage.
+void AddDamageLocked(Window& w, RECT r) {
+  r = Intersect(r, RECT{0, 0, w.surfaceWidth, w.surfaceHeight});
+  if (RectEmpty(r)) return;
+  auto inside = [](const RECT& a, const RECT& b) {
+    return a.left >= b.left && a.top >= b.top && a.right <= b.right && a.bottom <= b.bottom;
+  };
+  for (const RECT& d : w.damage)
+    if (inside(r, d)) return;
+  std::erase_if(w.damage, [&](const RECT& d) { return inside(d, r); });
+  w.damage.push_back(r);
+  if (w.damage.size() <= kMaxDamageRects) return;
+  RECT all = w.damage.front();
+  for (const RECT& d : w.damage) all = Union(all, d);
+  w.damage.assign(1, all);
+}
 }  // namespace
 
 void InvalidateLocked(Window& w, const RECT* clientRect, bool erase, bool children) {
@@ -73,7 +93,8 @@ void ResizeSurfaceLocked(Window& w) {
   const int width = std::clamp<int>(w.rect.right - w.rect.left, 0, kMaxSurfaceSide);
   const int height = std::clamp<int>(w.rect.bottom - w.rect.top, 0, kMaxSurfaceSide);
   if (width == w.surfaceWidth && height == w.surfaceHeight) return;
-  std::vector<std::uint32_t> pixels(static_cast<size_t>(width) * static_cast<size_t>(height), 0);
+  // Zero without a fill (see window_surface_pixels.h).
+  SurfacePixels pixels(static_cast<size_t>(width) * static_cast<size_t>(height));
   const int keepW = std::min(width, w.surfaceWidth), keepH = std::min(height, w.surfaceHeight);
   for (int y = 0; y < keepH; ++y)
     std::memcpy(&pixels[static_cast<size_t>(y) * width], &w.pixels[static_cast<size_t>(y) * w.surfaceWidth],
@@ -82,6 +103,7 @@ void ResizeSurfaceLocked(Window& w) {
   w.surfaceWidth = width;
   w.surfaceHeight = height;
   ++w.changeCounter;
+  w.damage.assign(1, RECT{0, 0, width, height});
 }
 
 void RunDrawingSlotCleanup(HWND hwnd, void* slot) {
@@ -156,7 +178,7 @@ bool GetWindowPaintTarget(HWND hwnd, bool clientArea, WindowPaintTarget& out) {
   return true;
 }
 
-void MarkWindowSurfaceChanged(HWND hwnd) {
+void MarkWindowSurfaceChanged(HWND hwnd, const RECT* surfaceRect) {
   HWND top;
   {
     std::lock_guard lock(S().mu);
@@ -164,8 +186,16 @@ void MarkWindowSurfaceChanged(HWND hwnd) {
     auto t = FindLocked(top);
     if (!t) return;
     ++t->changeCounter;
+    AddDamageLocked(*t, surfaceRect ? *surfaceRect : RECT{0, 0, t->surfaceWidth, t->surfaceHeight});
   }
   NotifyPresent(top);
+}
+
+std::vector<RECT> TakeWindowSurfaceDamage(HWND topLevel) {
+  std::vector<RECT> out;
+  std::lock_guard lock(S().mu);
+  if (auto t = FindLocked(topLevel)) out.swap(t->damage);
+  return out;
 }
 
 void SetDrawingSlotCleanup(DrawingSlotCleanup cleanup) { g_slotCleanup = cleanup; }
@@ -405,7 +435,14 @@ BOOL EndPaint(HWND hwnd, const PAINTSTRUCT* paint) {
   if (!paint) return FALSE;
   if (paint->hdc) ReleaseDC(hwnd, paint->hdc);
   CaretWindowPainted(hwnd, paint->rcPaint);
-  platform::MarkWindowSurfaceChanged(hwnd);
+  // What the paint may have drawn: its rectangle, on the surface.
+  platform::WindowPaintTarget target;
+  if (platform::GetWindowPaintTarget(hwnd, true, target)) {
+    const RECT& rc = paint->rcPaint;
+    const RECT drawn = Intersect(target.clip, RECT{rc.left + target.origin.x, rc.top + target.origin.y,
+                                                   rc.right + target.origin.x, rc.bottom + target.origin.y});
+    if (!RectEmpty(drawn)) platform::MarkWindowSurfaceChanged(hwnd, &drawn);
+  }
   return TRUE;
 }
 
@@ -433,25 +470,29 @@ int SetWindowRgn(HWND hwnd, HRGN region, BOOL redraw) {
   }
   // The window owns the region it was given: the previous one is ours to free.
   if (old && old != region) DeleteObject(old);
+  NotifyTopLevelChanged(hwnd);
   return 1;
 }
 
 BOOL SetLayeredWindowAttributes(HWND hwnd, COLORREF key, BYTE alpha, DWORD flags) {
-  std::lock_guard lock(S().mu);
-  auto w = FindLocked(hwnd);
-  if (!w) {
-    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-    return FALSE;
+  {
+    std::lock_guard lock(S().mu);
+    auto w = FindLocked(hwnd);
+    if (!w) {
+      SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+      return FALSE;
+    }
+    if (!(w->exStyle & WS_EX_LAYERED)) {
+      SetLastError(ERROR_INVALID_PARAMETER);
+      return FALSE;
+    }
+    w->layeredKey = key;
+    w->layeredAlpha = alpha;
+    w->layeredFlags = flags;
+    w->layeredAlphaFormat = 0;
+    ++w->changeCounter;
   }
-  if (!(w->exStyle & WS_EX_LAYERED)) {
-    SetLastError(ERROR_INVALID_PARAMETER);
-    return FALSE;
-  }
-  w->layeredKey = key;
-  w->layeredAlpha = alpha;
-  w->layeredFlags = flags;
-  w->layeredAlphaFormat = 0;
-  ++w->changeCounter;
+  NotifyTopLevelChanged(hwnd);
   return TRUE;
 }
 

@@ -24,6 +24,7 @@
 #include "platform/base/kernel_object.h"
 #include "platform/base/wintypes.h"
 #include "platform/user/messages.h"
+#include "platform/user/window_surface_pixels.h"
 
 namespace platform::user {
 
@@ -142,10 +143,13 @@ struct Window {
   // (AC_SRC_ALPHA: blend by the pixels' own alpha); 0 otherwise.
   BYTE layeredAlphaFormat = 0;
   // Surface of a top-level window.
-  std::vector<std::uint32_t> pixels;
+  SurfacePixels pixels;
   int surfaceWidth = 0;
   int surfaceHeight = 0;
   std::uint64_t changeCounter = 0;
+  // Surface rectangles drawn since a back end last took them (see
+  // TakeWindowSurfaceDamage); a few, merged into one when there are more.
+  std::vector<RECT> damage;
   void* drawingSlot = nullptr;
   // Input method.
   HIMC imc = nullptr;
@@ -380,5 +384,6 @@ void NotifyTopLevelDestroyed(HWND hwnd);
 void NotifyTopLevelShown(HWND hwnd, bool visible);
 void NotifyTopLevelMoved(HWND hwnd, const RECT& rect);
 void NotifyPresent(HWND hwnd);
+void NotifyTopLevelChanged(HWND hwnd);
 
 }  // namespace platform::user

@@ -58,7 +58,7 @@ void FillLocked(const Window& w, bool withPixels, TopLevelSnapshot& out) {
   if (withPixels && out.OnScreen()) {
     out.surfaceWidth = w.surfaceWidth;
     out.surfaceHeight = w.surfaceHeight;
-    out.pixels = w.pixels;
+    out.pixels.assign(w.pixels.begin(), w.pixels.end());
   }
 }
 

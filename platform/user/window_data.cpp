@@ -57,6 +57,7 @@ LONG_PTR SetWindowLongPtrW(HWND hwnd, int index, LONG_PTR value) {
       else
         w->exStyle = ss.styleNew;
     }
+    NotifyTopLevelChanged(hwnd);
     Send(hwnd, WM_STYLECHANGED, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(&ss));
     SetLastError(0);
     return static_cast<LONG>(ss.styleOld);

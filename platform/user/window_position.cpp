@@ -212,6 +212,7 @@ LRESULT DoSetWindowPos(HWND hwnd, HWND after, int x, int y, int cx, int cy, UINT
   if (!isChild) {
     if (showing || hiding) NotifyTopLevelShown(hwnd, showing);
     if (moved || sizeChanged) NotifyTopLevelMoved(hwnd, screenRect);
+    if (!(wp.flags & SWP_NOZORDER) || (wp.flags & SWP_FRAMECHANGED)) NotifyTopLevelChanged(hwnd);
   }
   if (!(wp.flags & (SWP_NOACTIVATE | SWP_HIDEWINDOW)) && visibleNow) {
     if (isChild) {

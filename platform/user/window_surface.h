@@ -68,9 +68,17 @@ class WindowSurfacesLock {
 };
 
 // The drawing layer calls this when it has drawn into the window's surface
-// (ReleaseDC, or a flush); it bumps the top-level window's change counter and
-// tells the back end.
-void MarkWindowSurfaceChanged(HWND hwnd);
+// (ReleaseDC, or a flush); it bumps the top-level window's change counter,
+// adds `surfaceRect` (what may have changed, in the top-level window's
+// surface pixels; null: the whole surface) to its damage and tells the back
+// end.
+void MarkWindowSurfaceChanged(HWND hwnd, const RECT* surfaceRect = nullptr);
+
+// For the back end that shows the surfaces: the rectangles of the top-level
+// window's surface drawn since the last call (surface pixels), and none left
+// behind. A resize counts as drawing all of it. The list is short: more
+// rectangles than a few come as their bounding box.
+std::vector<RECT> TakeWindowSurfaceDamage(HWND topLevel);
 
 // Called with a window's drawing slot value when the window is destroyed, so
 // the drawing layer can free what it keeps there. One hook per process; set it

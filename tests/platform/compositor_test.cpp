@@ -2,6 +2,7 @@
 // windows, window regions, and the three kinds of layering, checked on pixels.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <functional>
@@ -466,6 +467,114 @@ TEST_F(Compositor, ComposedFromTheLiveSurfacesIntoAPictureWithWiderRows) {
     for (int x = 160; x < kPitch; ++x) ASSERT_EQ(picture[static_cast<size_t>(y) * kPitch + x], kUntouched);
   }
   for (const platform::TopLevelSnapshot& t : tops) EXPECT_EQ(t.Pixels(), nullptr);
+}
+
+// Paints what it is asked to repaint in the colour kept in its user data.
+LRESULT PaintingProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  if (msg == WM_ERASEBKGND) return 1;
+  if (msg == WM_PAINT) {
+    PAINTSTRUCT ps;
+    HDC dc = BeginPaint(hwnd, &ps);
+    const auto rgb = static_cast<std::uint32_t>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
+    HBRUSH brush = CreateSolidBrush(RGB((rgb >> 16) & 0xFF, (rgb >> 8) & 0xFF, rgb & 0xFF));
+    FillRect(dc, &ps.rcPaint, brush);
+    DeleteObject(brush);
+    EndPaint(hwnd, &ps);
+    return 0;
+  }
+  return DefWindowProcW(hwnd, msg, wParam, lParam);
+}
+
+// A drawing kept to `r` by its clip, as a paint keeps to what it repaints.
+void FillClipped(HWND w, RECT r, std::uint32_t rgb) {
+  HDC dc = GetWindowDC(w);
+  IntersectClipRect(dc, r.left, r.top, r.right, r.bottom);
+  HBRUSH brush = CreateSolidBrush(RGB((rgb >> 16) & 0xFF, (rgb >> 8) & 0xFF, rgb & 0xFF));
+  FillRect(dc, &r, brush);
+  DeleteObject(brush);
+  ReleaseDC(w, dc);
+}
+
+bool Inside(const RECT& in, const RECT& out) {
+  return in.left >= out.left && in.top >= out.top && in.right <= out.right && in.bottom <= out.bottom;
+}
+
+// A present composes again only what was drawn (on a window, or under a
+// window that shows it), and that gives the picture a whole compose gives:
+// a child window's repaint, a repaint under a half-transparent layered
+// window, a drawing on the layered window itself, an opaque window above.
+TEST_F(Compositor, ComposingOnlyWhatWasDrawnGivesTheWholePicture) {
+  WNDCLASSEXW wc{};
+  wc.cbSize = sizeof wc;
+  wc.lpfnWndProc = PaintingProc;
+  wc.lpszClassName = u"CompositorPaintingWindow";
+  RegisterClassExW(&wc);
+  HWND bottom = Make(RECT{0, 0, 160, 160}, 0x0000C8);
+  HWND child = CreateWindowExW(0, u"CompositorPaintingWindow", u"", WS_CHILD | WS_VISIBLE, 20, 20, 40, 40, bottom,
+                               nullptr, nullptr, nullptr);
+  ASSERT_NE(child, nullptr);
+  SetWindowLongPtrW(child, GWLP_USERDATA, 0x00B400);
+  HWND layered = Make(RECT{100, 100, 180, 180}, 0xC80000, WS_EX_LAYERED);
+  ASSERT_TRUE(SetLayeredWindowAttributes(layered, 0, 128, LWA_ALPHA));
+  HWND above = Make(RECT{120, 0, 200, 60}, 0x808080);
+  platform::testing::PumpUntilIdle();
+
+  // The pictures as the back end shows them, composed whole; what was drawn
+  // so far is in them.
+  std::vector<platform::TopLevelSnapshot> tops = platform::SnapshotTopLevels(true);
+  platform::TakeDrawnRects(tops);
+  std::vector<ComposedImage> shown;
+  for (size_t i = 0; i < tops.size(); ++i)
+    shown.push_back(platform::ComposeWindows(tops, tops[i].rect, kBackground, i));
+
+  // A part of the child repainted; a part of the bottom window under the
+  // layered one drawn; a drawing on the layered window.
+  SetWindowLongPtrW(child, GWLP_USERDATA, 0xE0E000);
+  const RECT childPart{5, 5, 15, 15};
+  InvalidateRect(child, &childPart, FALSE);
+  UpdateWindow(child);
+  FillClipped(bottom, RECT{110, 110, 130, 130}, 0x00FFFF);
+  FillClipped(layered, RECT{50, 50, 70, 70}, 0xFF00FF);
+
+  tops = platform::SnapshotTopLevels(true);
+  const std::vector<std::vector<RECT>> drawn = platform::TakeDrawnRects(tops);
+  ASSERT_EQ(drawn.size(), tops.size());
+  for (size_t i = 0; i < tops.size(); ++i) {
+    const ComposedImage whole = platform::ComposeWindows(tops, tops[i].rect, kBackground, i);
+    const std::vector<RECT> parts = platform::ChangedParts(tops, i, drawn);
+    if (tops[i].hwnd == above) {
+      EXPECT_TRUE(parts.empty());
+    }
+    if (tops[i].hwnd == bottom) {
+      // The child's repaint counts as its repainted part, not the window.
+      const RECT repainted{25, 25, 35, 35};
+      EXPECT_TRUE(std::any_of(parts.begin(), parts.end(), [&](const RECT& r) { return Inside(repainted, r); }));
+      for (const RECT& r : parts) EXPECT_LE((r.right - r.left) * (r.bottom - r.top), 20 * 20);
+    }
+    if (tops[i].hwnd == layered) {
+      // What was drawn under it shows through it.
+      const RECT under{110, 110, 130, 130};
+      EXPECT_TRUE(std::any_of(parts.begin(), parts.end(), [&](const RECT& r) { return Inside(under, r); }));
+    }
+    ComposedImage updated = shown[i];
+    const platform::ComposeTarget target{updated.pixels.data(), updated.width, updated.height, updated.width * 4};
+    for (const RECT& part : parts)
+      platform::ComposeWindowsPart(tops, tops[i].rect, kBackground, i, target, part);
+    ASSERT_EQ(updated.pixels.size(), whole.pixels.size());
+    const RECT& area = tops[i].rect;
+    for (int y = area.top; y < area.bottom; ++y) {
+      for (int x = area.left; x < area.right; ++x) {
+        const bool inPart =
+            std::any_of(parts.begin(), parts.end(), [&](const RECT& r) { return Inside(RECT{x, y, x + 1, y + 1}, r); });
+        // Nothing outside the changed parts is written.
+        if (!inPart) {
+          ASSERT_EQ(At(updated, x, y), At(shown[i], x, y)) << i << ": " << x << "," << y;
+        }
+        ASSERT_EQ(At(updated, x, y), At(whole, x, y)) << i << ": " << x << "," << y;
+      }
+    }
+  }
+  EXPECT_EQ(At(platform::ComposeWindows(tops, RECT{0, 0, 200, 200}, kBackground), 30, 30), 0xE0E000u);
 }
 
 TEST_F(Compositor, MonitorPictureAndPng) {

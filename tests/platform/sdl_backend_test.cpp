@@ -29,6 +29,7 @@
 // clobber their names.
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <SDL2/SDL_syswm.h>
 
 // SDL talks to D-Bus (input methods, screen saver); libdbus keeps a block for
 // the life of the process that the leak checker would otherwise report.
@@ -50,6 +51,10 @@ class XScreen {
     root_ = reinterpret_cast<decltype(root_)>(dlsym(lib_, "XDefaultRootWindow"));
     get_ = reinterpret_cast<decltype(get_)>(dlsym(lib_, "XGetImage"));
     flush_ = reinterpret_cast<decltype(flush_)>(dlsym(lib_, "XFlush"));
+    attributes_ = reinterpret_cast<decltype(attributes_)>(dlsym(lib_, "XGetWindowAttributes"));
+    queryColor_ = reinterpret_cast<decltype(queryColor_)>(dlsym(lib_, "XQueryColor"));
+    sync_ = reinterpret_cast<decltype(sync_)>(dlsym(lib_, "XSync"));
+    setErrorHandler_ = reinterpret_cast<decltype(setErrorHandler_)>(dlsym(lib_, "XSetErrorHandler"));
     if (open_ && close_ && root_ && get_) display_ = open_(g_display.c_str());
     test_ = dlopen("libXtst.so.6", RTLD_NOW | RTLD_LOCAL);
     if (test_) {
@@ -71,6 +76,38 @@ class XScreen {
     button_(display_, 1, False, 0);
     flush_(display_);
   }
+  // The left button by XTest, and pointer moves with it held.
+  void Button(bool down) {
+    button_(display_, 1, down ? True : False, 0);
+    flush_(display_);
+  }
+  void MoveTo(int x, int y) {
+    motion_(display_, -1, x, y, 0);
+    flush_(display_);
+  }
+  // The colormap of an X window (0 when it cannot be read).
+  unsigned long ColormapOf(unsigned long window) {
+    if (!attributes_) return 0;
+    XWindowAttributes a{};
+    return attributes_(display_, window, &a) ? a.colormap : 0;
+  }
+  // Whether the display still knows the colormap: a query of it meets no
+  // BadColor.
+  bool ColormapExists(unsigned long colormap) {
+    if (!queryColor_ || !sync_ || !setErrorHandler_) return true;
+    sync_(display_, False);
+    g_badColor = false;
+    auto previous = setErrorHandler_(+[](Display*, XErrorEvent* e) {
+      if (e->error_code == BadColor) g_badColor = true;
+      return 0;
+    });
+    XColor c{};
+    c.pixel = 0;
+    queryColor_(display_, colormap, &c);
+    sync_(display_, False);
+    setErrorHandler_(previous);
+    return !g_badColor;
+  }
   // 0xRRGGBB of a screen pixel.
   std::uint32_t Pixel(int x, int y) {
     XImage* img = get_(display_, root_(display_), x, y, 1, 1, AllPlanes, ZPixmap);
@@ -87,6 +124,11 @@ class XScreen {
   Window (*root_)(Display*) = nullptr;
   XImage* (*get_)(Display*, Drawable, int, int, unsigned, unsigned, unsigned long, int) = nullptr;
   int (*flush_)(Display*) = nullptr;
+  Status (*attributes_)(Display*, Window, XWindowAttributes*) = nullptr;
+  int (*queryColor_)(Display*, Colormap, XColor*) = nullptr;
+  int (*sync_)(Display*, Bool) = nullptr;
+  XErrorHandler (*setErrorHandler_)(XErrorHandler) = nullptr;
+  static inline bool g_badColor = false;
   void* test_ = nullptr;
   int (*motion_)(Display*, int, int, int, unsigned long) = nullptr;
   int (*button_)(Display*, unsigned, Bool, unsigned long) = nullptr;
@@ -421,4 +463,126 @@ TEST_F(SdlBackend, ClicksMadeWhileTheProgramIsBusyKeepTheirOwnTimes) {
   EXPECT_EQ(seen, (std::vector<UINT>{WM_LBUTTONDOWN, WM_LBUTTONUP, WM_LBUTTONDOWN, WM_LBUTTONUP}));
 }
 
+// The X window that shows a program window (0 when there is none), read
+// from the back end's SDL.
+unsigned long XWindowOf(HWND hwnd) {
+  static auto fromId = reinterpret_cast<SDL_Window* (*)(Uint32)>(dlsym(RTLD_DEFAULT, "SDL_GetWindowFromID"));
+  static auto wmInfo = reinterpret_cast<SDL_bool (*)(SDL_Window*, SDL_SysWMinfo*)>(dlsym(RTLD_DEFAULT, "SDL_GetWindowWMInfo"));
+  if (!fromId || !wmInfo) return 0;
+  const Uint32 id = platform::sdl::WindowIdOf(hwnd);
+  SDL_Window* window = id ? fromId(id) : nullptr;
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (!window || !wmInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return 0;
+  return info.info.x11.window;
+}
+
+// SDL makes a colormap for every X window it makes and leaves it on the
+// display when the window goes: a window made and ended takes its colormap
+// with it, however many come and go.
+TEST_F(SdlBackend, AnEndedWindowLeavesNoColormapBehind) {
+  XScreen screen;
+  ASSERT_TRUE(screen.Ok());
+  for (int i = 0; i < 5; ++i) {
+    HWND w = Make(RECT{100 + 10 * i, 100, 200 + 10 * i, 200}, 0x204060);
+    Settle();
+    const unsigned long window = XWindowOf(w);
+    ASSERT_NE(window, 0u);
+    const unsigned long colormap = screen.ColormapOf(window);
+    ASSERT_NE(colormap, 0u);
+    ASSERT_TRUE(screen.ColormapExists(colormap));
+    DestroyWindow(w);
+    Settle();
+    EXPECT_FALSE(screen.ColormapExists(colormap)) << i;
+  }
+}
+
+// Follows the pointer as a caption drag does: moves the window by what the
+// pointer moved since the button went down, at each WM_MOUSEMOVE.
+POINT g_dragStart, g_windowStart;
+bool g_released = false;
+LRESULT DraggedProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  switch (msg) {
+    case WM_ERASEBKGND: return 1;
+    case WM_PAINT: ValidateRect(hwnd, nullptr); return 0;
+    case WM_LBUTTONDOWN: {
+      SetCapture(hwnd);
+      const DWORD at = GetMessagePos();
+      g_dragStart = POINT{GET_X_LPARAM(at), GET_Y_LPARAM(at)};
+      RECT r;
+      GetWindowRect(hwnd, &r);
+      g_windowStart = POINT{r.left, r.top};
+      return 0;
+    }
+    case WM_MOUSEMOVE: {
+      if (!(wParam & MK_LBUTTON) || GetCapture() != hwnd) return 0;
+      const DWORD at = GetMessagePos();
+      SetWindowPos(hwnd, nullptr, g_windowStart.x + GET_X_LPARAM(at) - g_dragStart.x,
+                   g_windowStart.y + GET_Y_LPARAM(at) - g_dragStart.y, 0, 0,
+                   SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+      return 0;
+    }
+    case WM_LBUTTONUP:
+      ReleaseCapture();
+      g_released = true;
+      return 0;
+    default: return DefWindowProcW(hwnd, msg, wParam, lParam);
+  }
+}
+
+// A drag whose pointer moves come through XTest (as remote desktops and test
+// tools send them) moves the window by every move, while the window moves
+// under the pointer, also where the pointer leaves the window on the way (an
+// edge resize drags outside it).
+TEST_F(SdlBackend, AWindowDraggedByXTestMovesFollowsEveryMove) {
+  XScreen screen;
+  ASSERT_TRUE(screen.Ok());
+  if (!screen.CanClick()) GTEST_SKIP() << "the display has no XTest";
+  WNDCLASSEXW wc{};
+  wc.cbSize = sizeof wc;
+  wc.lpfnWndProc = DraggedProc;
+  wc.lpszClassName = u"SdlTestDragged";
+  RegisterClassExW(&wc);
+  HWND w = CreateWindowExW(0, u"SdlTestDragged", u"SDL test", WS_POPUP | WS_VISIBLE, 300, 300, 200, 150, nullptr,
+                           nullptr, nullptr, nullptr);
+  ASSERT_NE(w, nullptr);
+  windows_.push_back(w);
+  Settle();
+  // Waits (bounded) for the window to take in what the display sent.
+  auto waitFor = [&](const std::function<bool()>& done) {
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!done() && std::chrono::steady_clock::now() < limit) Settle();
+    return done();
+  };
+  const POINT press{350, 320};
+  screen.MoveTo(press.x, press.y);
+  screen.Button(true);
+  ASSERT_TRUE(waitFor([&] { return GetCapture() == w; }));
+  struct Step {
+    const char* what;
+    POINT to;
+  };
+  const Step steps[] = {
+      {"a small step", {355, 322}},
+      {"another", {362, 330}},
+      {"a larger one", {390, 352}},
+      {"far past the window's edge", {700, 600}},
+      {"on outside it", {720, 640}},
+      {"back", {400, 340}},
+  };
+  for (const Step& s : steps) {
+    screen.MoveTo(s.to.x, s.to.y);
+    const POINT want{300 + s.to.x - press.x, 300 + s.to.y - press.y};
+    EXPECT_TRUE(waitFor([&] {
+      RECT r;
+      GetWindowRect(w, &r);
+      return r.left == want.x && r.top == want.y;
+    })) << s.what;
+  }
+  g_released = false;
+  screen.Button(false);
+  EXPECT_TRUE(waitFor([&] { return g_released; }));
+}
+
 }  // namespace
+

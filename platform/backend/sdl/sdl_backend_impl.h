@@ -61,6 +61,37 @@ struct SdlWindow {
   bool toolWindow = false;  // made with SDL_WINDOW_SKIP_TASKBAR
   std::u16string title;
   std::uint64_t counter = ~std::uint64_t{0};
+  // The SDL surface last composed into, whole; another one (SDL made it
+  // anew) or none is composed whole on the next present.
+  SDL_Surface* composed = nullptr;
+  unsigned long colormap = 0;  // the display's colormap SDL made for it (0: none of its own)
+};
+
+// What decides how the windows cover each other, from one present to the
+// next: when it changes every picture is composed whole, otherwise only
+// what was drawn.
+struct Placement {
+  HWND hwnd = nullptr;
+  RECT rect{0, 0, 0, 0};
+  bool onScreen = false;
+  bool hasRegion = false;
+  std::vector<RECT> region;
+  bool layered = false;
+  COLORREF layeredKey = 0;
+  BYTE layeredAlpha = 255;
+  DWORD layeredFlags = 0;
+  BYTE layeredAlphaFormat = 0;
+  bool operator==(const Placement&) const;
+};
+
+// The screen position the display gave with a pointer event, kept for the
+// SDL event made from it (SDL's own position is relative to a window that
+// may have moved since, and is cut to the window's size).
+struct PointerRoot {
+  Uint32 type = 0;
+  Uint32 timestamp = 0;
+  Sint32 x = 0, y = 0;  // the SDL event's position in its window
+  POINT screen{0, 0};
 };
 
 class SdlBackend final : public WindowBackend, public ClipboardBridge {
@@ -80,6 +111,7 @@ class SdlBackend final : public WindowBackend, public ClipboardBridge {
   void TopLevelShown(HWND, bool) override { Wake(); }
   void TopLevelMoved(HWND, const RECT&) override { Wake(); }
   void Present(HWND) override { Wake(); }
+  void TopLevelChanged(HWND) override { Wake(); }
   void TextInputChanged(HWND focus, bool wanted, const RECT& caret) override;
   bool TextInputActive();
   void CursorChanged(HCURSOR cursor) override;
@@ -106,6 +138,7 @@ class SdlBackend final : public WindowBackend, public ClipboardBridge {
   void FindDisplayFd(SDL_Window* window);
   HWND HwndOf(Uint32 id) const;
   POINT ToScreen(Uint32 id, int x, int y) const;
+  POINT PointerScreen(Uint32 type, Uint32 timestamp, Uint32 id, int x, int y);
   static POINT GlobalMouse();
   void Handle(const SDL_Event& e);
   void ApplyTextInput();
@@ -117,6 +150,7 @@ class SdlBackend final : public WindowBackend, public ClipboardBridge {
   void ExpectFocusEcho(HWND hwnd);
   bool TakeFocusEcho(HWND hwnd);
   bool Make(const TopLevelSnapshot& t, SdlWindow& out);
+  void Destroy(const SdlWindow& w);
   void PresentAll();
   void ApplyCursor(HCURSOR cursor, const ColorCursor* color);
   static bool SameRect(const RECT& a, const RECT& b);
@@ -150,6 +184,10 @@ class SdlBackend final : public WindowBackend, public ClipboardBridge {
   std::uint32_t inputServerMs_ = 0;  // its time on the display's clock
   bool clockKnown_ = false;
   Uint32 clockOffset_ = 0;  // SDL ticks minus the display's time
+  bool pointerRootKnown_ = false;  // the last system event was a pointer event
+  POINT pointerRoot_{0, 0};  // its screen position
+  std::optional<POINT> lastPointer_;  // the latest screen position the display gave
+  std::deque<PointerRoot> pointerRoots_;  // for the pointer events not handled yet, in order
   std::map<HWND, SdlWindow> windows_;
   std::vector<HWND> stacking_;
   std::deque<HWND> focusEchoes_;
@@ -157,6 +195,7 @@ class SdlBackend final : public WindowBackend, public ClipboardBridge {
   SDL_Cursor* colorCursor_ = nullptr;  // the colour cursor shown, freed when another replaces it
   TypedInput typed_;
   std::vector<std::uint32_t> converted_;  // the picture for a display that is not 32-bit RGB
+  std::vector<Placement> placements_;  // as of the last present, topmost first
 };
 
 }  // namespace platform::sdl

@@ -19,9 +19,24 @@ int DisplayConnectionFd(SDL_Window* window);
 // SDL thread.
 bool WindowManagerRuns(SDL_Window* window);
 
+// The colormap SDL made for `window` (SDL's X11 windows get one of their
+// own, for their visual); 0 when the window uses the screen's default one
+// or the desktop is not X11. Call on the SDL thread.
+unsigned long WindowColormap(SDL_Window* window);
+
+// Destroys `window`, and with `freeColormap` its colormap (WindowColormap)
+// too: SDL leaves it on the display server, so a program that makes and
+// ends windows all day would pile them up there. Call on the SDL thread.
+void DestroyWindow(SDL_Window* window, bool freeColormap);
+
 // The display's own time (milliseconds on the display server's clock) of the
 // pointer or key event that an SDL system event carries; false for any other
 // event. Valid only while SDL hands the system event to its event filter.
 bool DisplayInputTime(const SDL_Event& event, std::uint32_t& serverMs);
+
+// The pointer's screen position as the display gave it with a pointer
+// motion, button or crossing event that an SDL system event carries; false
+// for any other event. Valid only while SDL hands the system event to its filter.
+bool DisplayPointerRoot(const SDL_Event& event, int& x, int& y);
 
 }  // namespace platform::sdl

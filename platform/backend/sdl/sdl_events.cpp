@@ -17,6 +17,9 @@ namespace {
 // Input older than this is taken as this old: a clock that jumped is no
 // reason to date an event further back.
 constexpr Uint32 kMaxInputAgeMs = 60000;
+// Positions kept for pointer events not handled yet; more are pointer
+// events SDL dropped.
+constexpr size_t kMaxPointerRoots = 256;
 
 }  // namespace
 
@@ -24,10 +27,15 @@ constexpr Uint32 kMaxInputAgeMs = 60000;
 // thread the display's time of each pointer and key event comes in a
 // system event just before SDL's own event for it; a button event gets that
 // time (as SDL ticks) in place of the moment SDL read it, which is late when
-// this thread was held up by a busy window.
+// this thread was held up by a busy window. Pointer events keep the screen
+// position the display gave them (see PointerScreen).
 int SdlBackend::Filter(SDL_Event& e) {
   if (std::this_thread::get_id() != sdlThread_) return 1;
   if (e.type == SDL_SYSWMEVENT) {
+    int rootX = 0, rootY = 0;
+    pointerRootKnown_ = DisplayPointerRoot(e, rootX, rootY);
+    pointerRoot_ = POINT{rootX, rootY};
+    if (pointerRootKnown_) lastPointer_ = pointerRoot_;
     std::uint32_t server = 0;
     inputTimeKnown_ = DisplayInputTime(e, server);
     if (inputTimeKnown_) {
@@ -43,6 +51,14 @@ int SdlBackend::Filter(SDL_Event& e) {
   if ((e.type == SDL_MOUSEBUTTONDOWN || e.type == SDL_MOUSEBUTTONUP) && inputTimeKnown_) {
     e.button.timestamp = inputServerMs_ + clockOffset_;
     inputTimeKnown_ = false;
+  }
+  if ((e.type == SDL_MOUSEMOTION || e.type == SDL_MOUSEBUTTONDOWN || e.type == SDL_MOUSEBUTTONUP) &&
+      pointerRootKnown_) {
+    pointerRootKnown_ = false;
+    const bool motion = e.type == SDL_MOUSEMOTION;
+    if (pointerRoots_.size() >= kMaxPointerRoots) pointerRoots_.pop_front();
+    pointerRoots_.push_back(PointerRoot{e.type, e.common.timestamp, motion ? e.motion.x : e.button.x,
+                                        motion ? e.motion.y : e.button.y, pointerRoot_});
   }
   return 1;
 }
@@ -78,6 +94,25 @@ POINT SdlBackend::ToScreen(Uint32 id, int x, int y) const {
   return POINT{gx, gy};
 }
 
+// Screen point of a pointer event: where the display said the pointer was
+// when it made the event. A window position plus the event's position would
+// be wrong while the window moves under the pointer (a drag by its caption:
+// the window was moved after the event was made), and SDL cuts the event's
+// position to the window (an edge resize drags outside it). SDL's global
+// pointer state is no help either: without the display's raw motion events
+// (input injected through XTEST, as remote desktops and test tools do) it
+// keeps the first position of a drag.
+POINT SdlBackend::PointerScreen(Uint32 type, Uint32 timestamp, Uint32 id, int x, int y) {
+  auto it = std::find_if(pointerRoots_.begin(), pointerRoots_.end(), [&](const PointerRoot& r) {
+    return r.type == type && r.timestamp == timestamp && r.x == x && r.y == y;
+  });
+  if (it == pointerRoots_.end()) return ToScreen(id, x, y);
+  const POINT screen = it->screen;
+  // Earlier entries belong to events SDL dropped.
+  pointerRoots_.erase(pointerRoots_.begin(), it + 1);
+  return screen;
+}
+
 POINT SdlBackend::GlobalMouse() {
   int gx = 0, gy = 0;
   SDL_GetGlobalMouseState(&gx, &gy);
@@ -86,14 +121,9 @@ POINT SdlBackend::GlobalMouse() {
 
 void SdlBackend::Handle(const SDL_Event& e) {
   switch (e.type) {
-    case SDL_MOUSEMOTION: {
-      // While a button is held the window may be moving under the pointer
-      // (a drag by its caption): the pointer's own screen position is the
-      // one that stays right.
-      const POINT p = e.motion.state ? GlobalMouse() : ToScreen(e.motion.windowID, e.motion.x, e.motion.y);
-      InjectMouseMove(p);
+    case SDL_MOUSEMOTION:
+      InjectMouseMove(PointerScreen(e.type, e.motion.timestamp, e.motion.windowID, e.motion.x, e.motion.y));
       break;
-    }
     case SDL_MOUSEBUTTONDOWN:
     case SDL_MOUSEBUTTONUP: {
       MouseButton button;
@@ -103,7 +133,8 @@ void SdlBackend::Handle(const SDL_Event& e) {
         case SDL_BUTTON_MIDDLE: button = MouseButton::Middle; break;
         default: return;
       }
-      InjectMouseButton(button, e.type == SDL_MOUSEBUTTONDOWN, ToScreen(e.button.windowID, e.button.x, e.button.y),
+      InjectMouseButton(button, e.type == SDL_MOUSEBUTTONDOWN,
+                        PointerScreen(e.type, e.button.timestamp, e.button.windowID, e.button.x, e.button.y),
                         AgeOf(e.button.timestamp));
       break;
     }
@@ -166,7 +197,7 @@ void SdlBackend::HandleWindowEvent(const SDL_WindowEvent& e) {
     case SDL_WINDOWEVENT_LEAVE:
       // The pointer went to another program's window or the desktop: a
       // move there lets the window system send WM_MOUSELEAVE.
-      InjectMouseMove(GlobalMouse());
+      InjectMouseMove(lastPointer_ ? *lastPointer_ : GlobalMouse());
       break;
     case SDL_WINDOWEVENT_FOCUS_GAINED:
       // Focus that follows our own showing or raising is no request to
@@ -213,6 +244,12 @@ void SdlBackend::HandleWindowEvent(const SDL_WindowEvent& e) {
       const int cx = r.right - r.left, cy = r.bottom - r.top;
       r = RECT{e.data1, e.data2, e.data1 + cx, e.data2 + cy};
       SetWindowPos(hwnd, nullptr, e.data1, e.data2, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+      break;
+    }
+    case SDL_WINDOWEVENT_SIZE_CHANGED: {
+      // SDL makes the window's surface anew: its picture is composed whole.
+      auto it = windows_.find(hwnd);
+      if (it != windows_.end()) it->second.composed = nullptr;
       break;
     }
     case SDL_WINDOWEVENT_EXPOSED: {

@@ -1,6 +1,7 @@
 // The SDL thread: its loop, how other threads wake it and wait for it, and
 // the calls it runs for them.
 #include <poll.h>
+#include <pthread.h>
 #include <sys/eventfd.h>
 #include <unistd.h>
 
@@ -14,10 +15,11 @@ namespace platform::sdl {
 
 namespace {
 
-// How often the back end looks at the window system when nobody woke it, so
-// changes that come without a notification (layering, regions, titles,
-// z-order) still show.
-constexpr int kPollMs = 50;
+// After input or a change the SDL thread pumps SDL once more this much
+// later, for what SDL itself does some time after an event (focus changes it
+// delays). Idle, it sleeps until woken: every change of the windows it shows
+// comes with a notification.
+constexpr int kSettleMs = 250;
 // While text input is on (an input method may answer over its own channel)
 // or without the display connection to wait on (a desktop other than X11),
 // the SDL thread looks for input this often.
@@ -145,19 +147,22 @@ void SdlBackend::Wake(bool force) {
   [[maybe_unused]] const ssize_t written = ::write(wakeFd_, &one, sizeof one);
 }
 
-// SDL thread: waits until a wake, input from the display or `limitMs`.
+// SDL thread: waits until a wake, input from the display or `limitMs`
+// (-1: no limit).
 void SdlBackend::WaitForWork(int limitMs) {
   SDL_PumpEvents();
   if (SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT)) return;
   pollfd fds[2] = {{wakeFd_, POLLIN, 0}, {displayFd_, POLLIN, 0}};
   const bool display = displayFd_ >= 0;
-  if (!display || SDL_IsTextInputActive()) limitMs = std::min(limitMs, kInputPollMs);
+  if (!display || SDL_IsTextInputActive()) limitMs = limitMs < 0 ? kInputPollMs : std::min(limitMs, kInputPollMs);
   ::poll(fds, display ? 2 : 1, limitMs);
   std::uint64_t count = 0;
   if (::read(wakeFd_, &count, sizeof count) > 0) wakePending_ = false;
 }
 
 void SdlBackend::Run(std::promise<bool>& ready) {
+  // Named for profiles and the session benchmark.
+  pthread_setname_np(pthread_self(), "sdl");
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
   SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
@@ -188,7 +193,11 @@ void SdlBackend::Run(std::promise<bool>& ready) {
       serving = requested_;
     }
     SDL_Event e;
-    while (SDL_PollEvent(&e)) Handle(e);
+    bool busy = false;
+    while (SDL_PollEvent(&e)) {
+      Handle(e);
+      busy = true;
+    }
     RunTasks();
     Sync();
     ApplyTextInput();
@@ -204,12 +213,14 @@ void SdlBackend::Run(std::promise<bool>& ready) {
       std::lock_guard lock(mu_);
       again = requested_ > done_;
     }
-    if (!stop && !again) WaitForWork(kPollMs);
+    if (!stop && !again) WaitForWork(busy ? kSettleMs : -1);
   }
   running_ = false;
   SDL_SetEventFilter(nullptr, nullptr);
-  for (auto& [hwnd, w] : windows_) SDL_DestroyWindow(w.window);
-  windows_.clear();
+  while (!windows_.empty()) {
+    Destroy(windows_.begin()->second);
+    windows_.erase(windows_.begin());
+  }
   for (auto& [id, c] : cursors_) SDL_FreeCursor(c);
   cursors_.clear();
   if (colorCursor_) SDL_FreeCursor(colorCursor_);

@@ -35,7 +35,7 @@ void SdlBackend::Sync() {
       ++it;
       continue;
     }
-    SDL_DestroyWindow(it->second.window);
+    Destroy(it->second);
     std::erase(focusEchoes_, it->first);
     it = windows_.erase(it);
     changed = true;
@@ -56,7 +56,7 @@ void SdlBackend::Sync() {
       // is made anew.
       SdlWindow made;
       if (Make(t, made)) {
-        SDL_DestroyWindow(it->second.window);
+        Destroy(it->second);
         std::erase(focusEchoes_, t.hwnd);
         it->second = made;
         changed = true;
@@ -71,7 +71,10 @@ void SdlBackend::Sync() {
     if (want != Shown::Iconic && !SameRect(w.rect, t.rect)) {
       const int cx = std::max<LONG>(1, t.rect.right - t.rect.left);
       const int cy = std::max<LONG>(1, t.rect.bottom - t.rect.top);
-      if (w.rect.right - w.rect.left != cx || w.rect.bottom - w.rect.top != cy) SDL_SetWindowSize(w.window, cx, cy);
+      if (w.rect.right - w.rect.left != cx || w.rect.bottom - w.rect.top != cy) {
+        SDL_SetWindowSize(w.window, cx, cy);
+        w.composed = nullptr;
+      }
       SDL_SetWindowPosition(w.window, t.rect.left, t.rect.top);
       w.rect = t.rect;
       changed = true;
@@ -182,6 +185,7 @@ bool SdlBackend::Make(const TopLevelSnapshot& t, SdlWindow& out) {
   }
   FindDisplayFd(window);
   out.window = window;
+  out.colormap = WindowColormap(window);
   out.id = SDL_GetWindowID(window);
   out.rect = t.rect;
   out.title = t.title;
@@ -190,27 +194,83 @@ bool SdlBackend::Make(const TopLevelSnapshot& t, SdlWindow& out) {
   return true;
 }
 
+namespace {
+
+bool Same(const RECT& a, const RECT& b) {
+  return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
+}
+
+Placement PlacementOf(const TopLevelSnapshot& t) {
+  return Placement{t.hwnd,        t.rect,         t.OnScreen(),   t.hasRegion,   t.region,
+                   t.layered,     t.layeredKey,   t.layeredAlpha, t.layeredFlags, t.layeredAlphaFormat};
+}
+
+}  // namespace
+
+bool Placement::operator==(const Placement& o) const {
+  return hwnd == o.hwnd && Same(rect, o.rect) && onScreen == o.onScreen && hasRegion == o.hasRegion &&
+         layered == o.layered && layeredKey == o.layeredKey && layeredAlpha == o.layeredAlpha &&
+         layeredFlags == o.layeredFlags && layeredAlphaFormat == o.layeredAlphaFormat &&
+         std::equal(region.begin(), region.end(), o.region.begin(), o.region.end(), Same);
+}
+
+// Its colormap goes with it unless another window shares it.
+void SdlBackend::Destroy(const SdlWindow& w) {
+  const bool shared = std::any_of(windows_.begin(), windows_.end(), [&](const auto& other) {
+    return other.second.window != w.window && other.second.colormap == w.colormap;
+  });
+  DestroyWindow(w.window, w.colormap != 0 && !shared);
+}
+
 // Every shown window gets the picture of its rectangle: itself over the
 // program's windows under it, over the desktop colour. It is composed
 // straight from the windows' surfaces into the SDL surface (a window-sized
 // copy of every window and a picture per present otherwise); only a
 // display whose pixels are not 32-bit RGB takes a picture to convert.
+// A present costs what changed: while the windows keep their places, a
+// picture is composed again only where its window or one under it was
+// drawn, and only those rectangles go to the display. A window moved,
+// shown, hidden, reshaped or relayered composes every picture whole.
 void SdlBackend::PresentAll() {
   std::vector<TopLevelSnapshot> tops = SnapshotTopLevels(false);
+  std::vector<Placement> placements;
+  placements.reserve(tops.size());
+  for (const TopLevelSnapshot& t : tops) placements.push_back(PlacementOf(t));
+  const bool replaced = placements != placements_;
+  placements_ = std::move(placements);
+  const std::vector<std::vector<RECT>> drawn = TakeDrawnRects(tops);
+
+  std::vector<RECT> parts;
+  std::vector<SDL_Rect> updates;
   for (size_t i = 0; i < tops.size(); ++i) {
     auto it = windows_.find(tops[i].hwnd);
-    if (it == windows_.end() || it->second.shown != Shown::Normal || !tops[i].OnScreen()) continue;
+    if (it == windows_.end()) continue;
+    SdlWindow& w = it->second;
+    if (w.shown != Shown::Normal || !tops[i].OnScreen()) {
+      // What is drawn meanwhile is not kept for it.
+      w.composed = nullptr;
+      continue;
+    }
     const RECT& area = tops[i].rect;
     const int width = area.right - area.left, height = area.bottom - area.top;
     if (width <= 0 || height <= 0) continue;
-    SDL_Surface* surface = SDL_GetWindowSurface(it->second.window);
+    SDL_Surface* surface = SDL_GetWindowSurface(w.window);
     if (!surface) continue;
-    if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) continue;
     const Uint32 format = surface->format->format;
-    if ((format == SDL_PIXELFORMAT_ARGB8888 || format == SDL_PIXELFORMAT_RGB888) && surface->w == width &&
-        surface->h == height) {
+    const bool direct = (format == SDL_PIXELFORMAT_ARGB8888 || format == SDL_PIXELFORMAT_RGB888) &&
+                        surface->w == width && surface->h == height;
+    if (replaced || !direct || surface != w.composed) {
+      parts.assign(1, area);
+    } else {
+      parts = ChangedParts(tops, i, drawn);
+      if (parts.empty()) continue;
+    }
+    if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) continue;
+    if (direct) {
       const ComposeTarget target{static_cast<std::uint32_t*>(surface->pixels), width, height, surface->pitch};
-      WithLiveSurfaces(tops, [&] { ComposeWindowsInto(tops, area, kDesktopBackground, i, target); });
+      WithLiveSurfaces(tops, [&] {
+        for (const RECT& part : parts) ComposeWindowsPart(tops, area, kDesktopBackground, i, target, part);
+      });
     } else {
       converted_.resize(static_cast<size_t>(width) * static_cast<size_t>(height));
       const ComposeTarget target{converted_.data(), width, height, width * 4};
@@ -220,7 +280,12 @@ void SdlBackend::PresentAll() {
                         surface->pitch);
     }
     if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
-    SDL_UpdateWindowSurface(it->second.window);
+    updates.clear();
+    for (const RECT& part : parts)
+      updates.push_back(SDL_Rect{part.left - area.left, part.top - area.top, part.right - part.left,
+                                 part.bottom - part.top});
+    SDL_UpdateWindowSurfaceRects(w.window, updates.data(), static_cast<int>(updates.size()));
+    w.composed = direct ? surface : nullptr;
   }
 }
 

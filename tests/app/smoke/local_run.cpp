@@ -66,7 +66,7 @@ bool WaitFor(const std::function<bool()>& condition, std::chrono::milliseconds l
 
 // ---- display -----------------------------------------------------------------
 
-PrivateDisplay::PrivateDisplay() {
+PrivateDisplay::PrivateDisplay(const std::vector<std::string>& options) {
   std::string program;
   std::stringstream path(std::getenv("PATH") ? std::getenv("PATH") : "");
   for (std::string folder; std::getline(path, folder, ':');)
@@ -78,10 +78,10 @@ PrivateDisplay::PrivateDisplay() {
   // Xvfb picks a free display number and writes it to the pipe.
   int fds[2];
   if (::pipe2(fds, O_CLOEXEC) != 0) return;
-  server_ = std::make_unique<ChildProcess>(
-      std::vector<std::string>{program, "-displayfd", std::to_string(fds[1]), "-screen", "0", "1920x1080x24",
-                               "-nolisten", "tcp"},
-      std::vector<std::string>{}, std::string(), fds[1]);
+  std::vector<std::string> args{program, "-displayfd", std::to_string(fds[1]), "-screen", "0", "1920x1080x24",
+                                "-nolisten", "tcp"};
+  args.insert(args.end(), options.begin(), options.end());
+  server_ = std::make_unique<ChildProcess>(args, std::vector<std::string>{}, std::string(), fds[1]);
   ::close(fds[1]);
   std::string number;
   ::fcntl(fds[0], F_SETFL, O_NONBLOCK);

@@ -31,10 +31,11 @@ void Settle(int ms = 400);
 // password typed into the edits (Enter is left to the caller).
 void TypeDemoMember(XSession& x, const XWindowInfo& login);
 
-// Xvfb on a display number of its own choosing, 1920 x 1080 x 24.
+// Xvfb on a display number of its own choosing, 1920 x 1080 x 24;
+// `options` go to Xvfb after its own.
 class PrivateDisplay {
  public:
-  PrivateDisplay();
+  explicit PrivateDisplay(const std::vector<std::string>& options = {});
   bool ok() const { return !name_.empty(); }
   // ":N"
   const std::string& name() const { return name_; }
