@@ -1,0 +1,239 @@
+// The signed-in client under a private Xvfb (with the small window manager)
+// and the local platform peer, as a user leaves it and uses it:
+//
+// BM_ClientIdleAtMainWindow: the main window left alone, measured for ten
+// seconds per iteration. "wakeups_per_s" counts the context switches of all
+// the client's threads (/proc/<pid>/task/*/status: each wake-up of a thread
+// that sleeps is one); "cpu_percent" is its CPU time over the wall time (per
+// cent of one core). The floor is what the program is specified to do when
+// idle: its dialogs' 30 ms tick, 33.3 wake-ups a second ("tick_per_s"), and
+// the timers its windows run.
+//
+// BM_ClientSessionPresentShare: page switches on the main window's toolbar
+// and the save-layout dialog opened and closed, as a user works. "sdl_share"
+// is the CPU time of the SDL back end's thread (which composes the windows
+// and hands the pictures to the X server) over the client's whole CPU time
+// in the session; "cpu_s" is the client's CPU time.
+//
+// Min, median and max of each figure over the iterations are reported.
+#include <benchmark/benchmark.h>
+#include <dirent.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <fstream>
+#include <memory>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tests/app/smoke/local_run.h"
+#include "tests/app/smoke/x_session.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using std::chrono::seconds;
+
+constexpr const char* kMainTitle = "雲杉股市";
+constexpr int kMainMinWidth = 800;
+constexpr auto kIdleSpan = seconds(10);
+// The settling time after sign-in: the modules' first quotes, the login's
+// own timers.
+constexpr int kAfterSignInMs = 5000;
+constexpr double kSpecifiedTickPerSecond = 1000.0 / 30.0;
+constexpr int kPageSwitches = 30;
+constexpr int kDialogCycles = 10;
+
+// The client signed in, its main window painted.
+struct Session {
+  smoke::PrivateDisplay display;
+  std::unique_ptr<smoke::WindowManager> manager;
+  std::optional<smoke::XSession> x;
+  std::unique_ptr<smoke::LocalRun> run;
+  std::unique_ptr<smoke::ChildProcess> client;
+  smoke::XWindowInfo main;
+  std::string error;
+};
+
+std::optional<smoke::XWindowInfo> MainWindow(smoke::XSession& x) {
+  auto found = x.FindWindow(kMainTitle);
+  if (found && found->title == kMainTitle && found->width >= kMainMinWidth) return found;
+  return std::nullopt;
+}
+
+std::unique_ptr<Session> SignIn() {
+  auto s = std::make_unique<Session>();
+  if (!smoke::FindOnPath("Xvfb") || !s->display.ok()) {
+    s->error = "Xvfb is missing or did not start";
+    return s;
+  }
+  s->manager = std::make_unique<smoke::WindowManager>(s->display.name());
+  s->x.emplace(s->display.name());
+  if (!s->x->ok() || !s->x->HasXTest()) {
+    s->error = "cannot open the display or it has no XTest";
+    return s;
+  }
+  s->run = std::make_unique<smoke::LocalRun>("tq_session_bench");
+  if (!s->run->StartPeer()) {
+    s->error = "the local platform peer did not start";
+    return s;
+  }
+  s->run->AcceptAgreement();
+  s->client = s->run->StartClient(s->display.name());
+  if (!smoke::WaitFor([&] { return s->x->FindWindow("登入").has_value(); }, seconds(60))) {
+    s->error = "no login dialog: " + s->run->ClientLog();
+    return s;
+  }
+  smoke::Settle(700);
+  smoke::TypeDemoMember(*s->x, *s->x->FindWindow("登入"));
+  s->x->Key("Return");
+  if (!smoke::WaitFor([&] { return MainWindow(*s->x).has_value(); }, seconds(60))) {
+    s->error = "no main window: " + s->run->ClientLog();
+    return s;
+  }
+  smoke::Settle(kAfterSignInMs);
+  s->main = *MainWindow(*s->x);
+  return s;
+}
+
+std::string ReadText(const std::string& path) {
+  std::ifstream in(path);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// The client's threads: their ids under /proc/<pid>/task.
+std::vector<std::string> Threads(pid_t pid) {
+  std::vector<std::string> out;
+  const std::string dir = "/proc/" + std::to_string(pid) + "/task";
+  if (DIR* d = opendir(dir.c_str())) {
+    while (dirent* e = readdir(d))
+      if (e->d_name[0] != '.') out.emplace_back(e->d_name);
+    closedir(d);
+  }
+  return out;
+}
+
+long long StatusField(const std::string& status, const std::string& key) {
+  const size_t at = status.find(key + ":");
+  return at == std::string::npos ? 0 : std::stoll(status.substr(at + key.size() + 1));
+}
+
+// Context switches of all the process's threads.
+long long Switches(pid_t pid) {
+  long long total = 0;
+  for (const std::string& tid : Threads(pid)) {
+    const std::string status = ReadText("/proc/" + std::to_string(pid) + "/task/" + tid + "/status");
+    total += StatusField(status, "voluntary_ctxt_switches") + StatusField(status, "nonvoluntary_ctxt_switches");
+  }
+  return total;
+}
+
+// utime + stime in clock ticks of a /proc/.../stat line.
+double CpuSeconds(const std::string& stat) {
+  const size_t close = stat.rfind(')');
+  if (close == std::string::npos) return 0;
+  std::istringstream fields(stat.substr(close + 2));
+  std::string field;
+  long long utime = 0, stime = 0;
+  for (int i = 3; fields >> field; ++i) {
+    if (i == 14) utime = std::stoll(field);
+    if (i == 15) {
+      stime = std::stoll(field);
+      break;
+    }
+  }
+  return static_cast<double>(utime + stime) / static_cast<double>(sysconf(_SC_CLK_TCK));
+}
+
+double ProcessCpu(pid_t pid) { return CpuSeconds(ReadText("/proc/" + std::to_string(pid) + "/stat")); }
+
+// CPU time of the client's threads named `name` (the SDL back end names
+// its thread "sdl").
+double ThreadCpu(pid_t pid, const std::string& name) {
+  double total = 0;
+  for (const std::string& tid : Threads(pid)) {
+    const std::string base = "/proc/" + std::to_string(pid) + "/task/" + tid;
+    std::string comm = ReadText(base + "/comm");
+    while (!comm.empty() && comm.back() == '\n') comm.pop_back();
+    if (comm == name) total += CpuSeconds(ReadText(base + "/stat"));
+  }
+  return total;
+}
+
+struct Spread {
+  std::vector<double> values;
+  void Add(double v) { values.push_back(v); }
+  void Report(benchmark::State& state, const std::string& name) {
+    if (values.empty()) return;
+    std::sort(values.begin(), values.end());
+    state.counters[name + "_min"] = values.front();
+    state.counters[name + "_med"] = values[values.size() / 2];
+    state.counters[name + "_max"] = values.back();
+  }
+};
+
+void BM_ClientIdleAtMainWindow(benchmark::State& state) {
+  const std::unique_ptr<Session> s = SignIn();
+  if (!s->error.empty()) return state.SkipWithError(s->error.c_str());
+  const pid_t pid = s->client->pid();
+  // The pointer away from the program's windows: hover is no idle state.
+  s->x->Click(s->main.x + s->main.width / 2, s->main.y + s->main.height + 20);
+  smoke::Settle(1000);
+  Spread wakeups, cpu;
+  for (auto _ : state) {
+    const long long switches = Switches(pid);
+    const double cpuStart = ProcessCpu(pid);
+    const Clock::time_point start = Clock::now();
+    std::this_thread::sleep_for(kIdleSpan);
+    const double wall = std::chrono::duration<double>(Clock::now() - start).count();
+    wakeups.Add(static_cast<double>(Switches(pid) - switches) / wall);
+    cpu.Add((ProcessCpu(pid) - cpuStart) / wall * 100.0);
+    state.SetIterationTime(wall);
+  }
+  wakeups.Report(state, "wakeups_per_s");
+  cpu.Report(state, "cpu_percent");
+  state.counters["tick_per_s"] = kSpecifiedTickPerSecond;
+}
+BENCHMARK(BM_ClientIdleAtMainWindow)->Iterations(3)->UseManualTime()->Unit(benchmark::kSecond);
+
+void BM_ClientSessionPresentShare(benchmark::State& state) {
+  const std::unique_ptr<Session> s = SignIn();
+  if (!s->error.empty()) return state.SkipWithError(s->error.c_str());
+  const pid_t pid = s->client->pid();
+  smoke::XSession& x = *s->x;
+  const smoke::XWindowInfo& main = s->main;
+  Spread share, cpu;
+  for (auto _ : state) {
+    const double cpuStart = ProcessCpu(pid), sdlStart = ThreadCpu(pid, "sdl");
+    const Clock::time_point start = Clock::now();
+    // The ten page buttons of the toolbar, in turn.
+    for (int i = 0; i < kPageSwitches; ++i) {
+      x.Click(main.x + 20 + 30 * (i % 10), main.y + 50);
+      smoke::Settle(300);
+    }
+    // "儲存版面" opens its dialog; Escape closes it.
+    for (int i = 0; i < kDialogCycles; ++i) {
+      x.Click(main.x + 392, main.y + 50);
+      smoke::WaitFor([&] { return x.FindWindow("儲存版面").has_value(); }, seconds(10));
+      smoke::Settle(300);
+      x.Key("Escape");
+      smoke::WaitFor([&] { return !x.FindWindow("儲存版面").has_value(); }, seconds(10));
+      smoke::Settle(300);
+    }
+    const double used = ProcessCpu(pid) - cpuStart;
+    share.Add(used > 0 ? (ThreadCpu(pid, "sdl") - sdlStart) / used : 0);
+    cpu.Add(used);
+    state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
+  }
+  share.Report(state, "sdl_share");
+  cpu.Report(state, "cpu_s");
+}
+BENCHMARK(BM_ClientSessionPresentShare)->Iterations(3)->UseManualTime()->Unit(benchmark::kSecond);
+
+}  // namespace
