@@ -128,14 +128,14 @@ DWORD WaitForWaitables(std::span<const std::shared_ptr<Waitable>> objects, bool 
   std::unique_lock lock(WaitLock());
   // Declared after the lock, so it ends while the lock is still held.
   struct UnboundedWaitNote {
-    explicit UnboundedWaitNote(bool on) : on(on) {
-      if (on) NoteUnboundedWaitLocked(true);
+    UnboundedWaitNote(bool on, std::span<const std::shared_ptr<Waitable>> objects, bool waitAll) : on(on) {
+      if (on) NoteUnboundedWaitLocked(objects, waitAll);
     }
     ~UnboundedWaitNote() {
-      if (on) NoteUnboundedWaitLocked(false);
+      if (on) NoteUnboundedWaitLocked({}, false);
     }
     const bool on;
-  } note(forever);
+  } note(forever, objects, waitAll);
   for (;;) {
     if (waitAll) {
       const bool all = std::all_of(objects.begin(), objects.end(),

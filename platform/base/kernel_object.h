@@ -58,9 +58,13 @@ DWORD WaitForWaitables(std::span<const std::shared_ptr<Waitable>> objects, bool 
                        DWORD milliseconds);
 
 // Told by WaitForWaitables, under WaitLock(), when the calling thread starts
-// (true) and ends (false) a wait without a time limit. Such a thread cannot
-// notice a stop request, so the process exit does not wait for it to end.
-void NoteUnboundedWaitLocked(bool waiting);
+// a wait without a time limit (the objects it waits for, and whether it
+// waits for all of them; the span lives until the wait ends) and when that
+// wait ends (an empty span). While the wait cannot be satisfied the thread
+// is parked: it cannot notice a stop request, so the process exit does not
+// wait for it. Once its objects are signalled it has work handed to it, even
+// before it wakes, and the exit waits for it like for any running thread.
+void NoteUnboundedWaitLocked(std::span<const std::shared_ptr<Waitable>> objects, bool waitAll);
 
 // Thread ids of this layer: small numbers, never reused within a process, so
 // ownership of a mutex never passes to a later thread by accident.

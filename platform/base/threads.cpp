@@ -7,6 +7,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <span>
 #include <thread>
 #include <vector>
 
@@ -27,8 +28,11 @@ class ThreadObject final : public Waitable {
 
   bool IsSignaledLocked(DWORD) const override { return finished_; }
   // Finished, or parked in a wait without a time limit.
-  bool SettledLocked() const { return finished_ || unboundedWait_; }
-  void SetUnboundedWaitLocked(bool waiting) { unboundedWait_ = waiting; }
+  bool SettledLocked() const { return finished_ || ParkedLocked(); }
+  void SetUnboundedWaitLocked(std::span<const std::shared_ptr<Waitable>> objects, bool waitAll) {
+    waitObjects_ = objects;
+    waitAll_ = waitAll;
+  }
 
   DWORD id() const { return id_; }
   bool stopRequested() const { return stop_.load(std::memory_order_acquire); }
@@ -87,6 +91,19 @@ class ThreadObject final : public Waitable {
   }
 
  private:
+  // In a wait without a time limit that nothing can satisfy yet. A thread
+  // whose event was set is not parked, though it may not have woken: it was
+  // handed work that it has yet to do.
+  bool ParkedLocked() const {
+    if (waitObjects_.empty()) return false;
+    const auto ready = [this](const std::shared_ptr<Waitable>& o) { return o->IsSignaledLocked(id_); };
+    if (!waitAll_) return std::none_of(waitObjects_.begin(), waitObjects_.end(), ready);
+    if (std::all_of(waitObjects_.begin(), waitObjects_.end(), ready)) return false;
+    // As the waiting thread does: give back what the look reserved.
+    for (const auto& o : waitObjects_) o->NotTakenLocked();
+    return true;
+  }
+
   void Finish(DWORD code) {
     {
       std::lock_guard lock(WaitLock());
@@ -112,7 +129,9 @@ class ThreadObject final : public Waitable {
   bool cancelled_ = false;
 
   bool finished_ = false;
-  bool unboundedWait_ = false;
+  // The objects of the wait without a time limit the thread is in, if any.
+  std::span<const std::shared_ptr<Waitable>> waitObjects_;
+  bool waitAll_ = false;
   DWORD exitCode_ = STILL_ACTIVE;
   bool terminated_ = false;
   DWORD terminateCode_ = 0;
@@ -131,8 +150,10 @@ LiveThreads& Live() {
   return *live;
 }
 
-// Set once the process exit has begun: from then on a thread that parks in
-// a wait without a time limit wakes the exit, which may be waiting for it.
+// Set once the process exit has begun: from then on a thread that enters or
+// leaves a wait without a time limit wakes the exit, which may be waiting
+// for it (or, when it took an object another thread waits for, for that
+// one).
 std::atomic<bool> g_exiting{false};
 
 // What the exit waits for: the thread's end, or its parking in a wait
@@ -150,6 +171,8 @@ class ThreadSettled final : public Waitable {
 // bounded time to do so; static objects are destroyed after that. A thread
 // parked in a wait without a time limit (a worker waiting for its next task)
 // is not waited for: waiting would only delay the exit by the whole bound.
+// One whose wait was satisfied but that has not woken yet is waited for:
+// it has a task to do.
 struct ExitReaper {
   ~ExitReaper() {
     std::vector<std::shared_ptr<ThreadObject>> threads;
@@ -194,10 +217,10 @@ std::shared_ptr<ThreadObject> LookupThread(HANDLE handle) {
 
 bool StopRequested() { return t_currentThread && t_currentThread->stopRequested(); }
 
-void NoteUnboundedWaitLocked(bool waiting) {
+void NoteUnboundedWaitLocked(std::span<const std::shared_ptr<Waitable>> objects, bool waitAll) {
   if (!t_currentThread) return;
-  t_currentThread->SetUnboundedWaitLocked(waiting);
-  if (waiting && g_exiting.load()) NotifyWaiters();
+  t_currentThread->SetUnboundedWaitLocked(objects, waitAll);
+  if (g_exiting.load()) NotifyWaiters();
 }
 
 }  // namespace platform

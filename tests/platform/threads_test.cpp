@@ -182,21 +182,39 @@ TEST(Threads, AfxBeginThreadAutoDeleteFreesTheObjectAndClosesTheHandle) {
   CloseHandle(done);
 }
 
+// Runs a second process of the exit tests to its end: its standard output
+// and exit code (-1 when it did not end normally).
+struct ChildRun {
+  std::string output;
+  int exitCode = -1;
+};
+ChildRun RunChild(const std::string& program) {
+  ChildRun run;
+  pid_t pid = -1;
+  int out = -1;
+  if (!platform::testing::SpawnWithPipedOutput(program, {}, pid, out)) return run;
+  char buf[256];
+  for (ssize_t n; (n = ::read(out, buf, sizeof buf)) > 0;) run.output.append(buf, static_cast<size_t>(n));
+  ::close(out);
+  int status = 0;
+  if (::waitpid(pid, &status, 0) == pid && WIFEXITED(status)) run.exitCode = WEXITSTATUS(status);
+  return run;
+}
+
 TEST(Threads, ProcessExitStillWaitsForAWorkingThreadWhileAnotherIsParked) {
   // The exit passes over the thread parked in a wait without a time limit
   // but still gives the working one its stop request and time to end.
-  pid_t pid = -1;
-  int out = -1;
-  ASSERT_TRUE(platform::testing::SpawnWithPipedOutput("platform_child_exit_with_threads", {}, pid, out));
-  std::string text;
-  char buf[256];
-  for (ssize_t n; (n = ::read(out, buf, sizeof buf)) > 0;) text.append(buf, static_cast<size_t>(n));
-  ::close(out);
-  int status = 0;
-  ASSERT_EQ(::waitpid(pid, &status, 0), pid);
-  ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 0);
-  EXPECT_EQ(text, "main returns\nstopped\n");
+  const ChildRun run = RunChild("platform_child_exit_with_threads");
+  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_EQ(run.output, "main returns\nstopped\n");
+}
+
+TEST(Threads, ProcessExitWaitsForAThreadHandedWorkBeforeItWoke) {
+  // Main sets the parked worker's event and returns before the worker can
+  // wake: the worker is no longer parked, and its task is done.
+  const ChildRun run = RunChild("platform_child_exit_after_handing_work");
+  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_EQ(run.output, "main returns\ntask done\n");
 }
 
 }  // namespace
