@@ -15,6 +15,7 @@
 #include "platform/base/lasterror.h"
 #include "platform/base/paths.h"
 #include "platform/base/systime.h"
+#include "platform/base/threads.h"
 #include "platform/base/utf.h"
 
 namespace foundation {
@@ -314,14 +315,21 @@ void CLog_File::WriterLoop() {
   idle_.notify_all();
 }
 
-void CLog_File::Shutdown() {
+bool CLog_File::Shutdown(DWORD timeoutMs) {
+  std::lock_guard shutdownLock(shutdownMutex_);
   bool drainHere = false;
   {
-    std::lock_guard lock(mutex_);
+    std::unique_lock lock(mutex_);
     stop_ = true;
     // The writer never started: write what waits on this thread instead.
     drainHere = initialised_ && !writerRunning_ && !writer_.joinable() && !queue_.empty();
     wake_.notify_all();
+    const auto ended = [this] { return !writerRunning_; };
+    if (writer_.joinable() && timeoutMs != INFINITE &&
+        !idle_.wait_for(lock, std::chrono::milliseconds(timeoutMs), ended)) {
+      writer_.detach();
+      return false;
+    }
   }
   if (writer_.joinable()) writer_.join();
   if (drainHere) {
@@ -333,6 +341,7 @@ void CLog_File::Shutdown() {
   }
   std::lock_guard lock(mutex_);
   queue_.clear();
+  return true;
 }
 
 bool CLog_File::Flush(DWORD timeoutMs) {
@@ -365,14 +374,31 @@ std::uint64_t CLog_File::DroppedCount() const {
 // The process log is the registry's CLog_File; the pointer is published by
 // Log_init so that logging never goes through the registry's lock.
 namespace {
+
 std::atomic<CLog_File*> g_processLog{nullptr};
+
+// How long the process exit waits for the writer to write what is queued
+// (at most a full queue); a disk that hangs longer does not hold the
+// process.
+constexpr DWORD kExitWriteLimitMs = 5000;
+
+// The registry is never destroyed, so without this the writer would die
+// with the process, and with it the lines of the last moments.
+void ShutdownProcessLogAtExit() {
+  if (CLog_File* log = g_processLog.load(std::memory_order_acquire)) log->Shutdown(kExitWriteLimitMs);
 }
+
+}  // namespace
 
 int Log_init(LPCWSTR programFolder, LPCWSTR logFolder) {
   CSingletonManager* manager = GetSingletonManager();
   std::shared_ptr<CLog_File> log = manager->m_pLog ? manager->m_pLog : GetService<CLog_File>();
   const int result = log->Init(programFolder, logFolder);
-  if (result) g_processLog.store(log.get(), std::memory_order_release);
+  if (result) {
+    static std::once_flag atExit;
+    std::call_once(atExit, [] { platform::RunAfterThreadsAtExit(&ShutdownProcessLogAtExit); });
+    g_processLog.store(log.get(), std::memory_order_release);
+  }
   return result;
 }
 

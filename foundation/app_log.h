@@ -4,7 +4,8 @@
 // E, F, W, e and w to "<log folder>\YYYYMMDD_err.LOG". Both files are
 // UTF-16LE with a byte-order mark; each line reads
 //   "YYYY/MM/DD hh:mm:ss mmm = L = text\r\n".
-// Shutdown writes every line queued before it and joins the writer. The
+// Shutdown writes every line queued before it and joins the writer; the
+// process log does so by itself when the process ends normally. The
 // files are owner-only; a line the disk cut short is ended before the next
 // and followed by a note of the bytes lost (log_day_file.h). The writer
 // keeps the day's files open between lines; it opens them again on the next
@@ -55,8 +56,10 @@ class CLog_File {
   void Write(LPCWSTR text, WORD level);
   void WriteChar(LPCWSTR text, WCHAR letter);
   // Stops taking lines, writes every queued line, closes the files and joins
-  // the writer. Safe to call more than once.
-  void Shutdown();
+  // the writer. Safe to call more than once. A writer still writing after
+  // `timeoutMs` (a disk that hangs) is left to run on detached, and the
+  // call answers false; only an object that is never destroyed may do that.
+  bool Shutdown(DWORD timeoutMs = INFINITE);
   // Waits until every line queued so far is in the files (or the writer is
   // gone). False when `timeoutMs` passed first.
   bool Flush(DWORD timeoutMs = 5000);
@@ -79,6 +82,8 @@ class CLog_File {
   // Held for a whole Init: a second caller waits and then finds the writer
   // started instead of starting one of its own.
   std::mutex initMutex_;
+  // Held for a whole Shutdown: the writer is joined once.
+  std::mutex shutdownMutex_;
   mutable std::mutex mutex_;
   std::condition_variable wake_;
   std::condition_variable idle_;
@@ -123,6 +128,8 @@ int Log_init(LPCWSTR programFolder, LPCWSTR logFolder);
 void Log_write(LPCWSTR text, WORD level);
 void Log_writeChar(LPCWSTR text, WCHAR letter);
 // Writes what is queued and stops the writer; lines after it are ignored.
+// Log_init arranges for it to run when the process ends normally (a return
+// from main, exit()), once the exit has waited for the program's threads.
 void Log_shutdown();
 bool Log_isInitialised();
 

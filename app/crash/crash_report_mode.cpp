@@ -14,6 +14,7 @@
 #include "app/crash/dump_list.h"
 #include "app/session/usage_record.h"
 #include "foundation/text_convert.h"
+#include "platform/base/paths.h"
 #include "platform/crash/minidump.h"
 
 namespace {
@@ -58,6 +59,10 @@ void SetCrashFeedbackPresenter(CrashFeedbackPresenter presenter) {
 }
 
 int RunCrashReportMode(const std::string& dumpName) {
+  // The report's lines go to the program's log, as the client's do; the
+  // log writes them out when the report returns.
+  const CString programFolder(platform::ProgramFolder().c_str());
+  Log_init(programFolder, programFolder + u"\\Log");
   if (!IsDumpName(dumpName)) {
     Note("crash report: not a dump name: " + dumpName);
     return 1;

@@ -175,6 +175,16 @@ class ThreadSettled final : public Waitable {
 // it has a task to do.
 struct ExitReaper {
   ~ExitReaper() {
+    ReapThreads();
+    std::vector<void (*)()> callbacks;
+    {
+      std::lock_guard guard(lock);
+      callbacks.swap(afterThreads);
+    }
+    for (auto it = callbacks.rbegin(); it != callbacks.rend(); ++it) (*it)();
+  }
+
+  void ReapThreads() {
     std::vector<std::shared_ptr<ThreadObject>> threads;
     {
       std::lock_guard guard(Live().lock);
@@ -193,7 +203,17 @@ struct ExitReaper {
                        static_cast<DWORD>(std::max<std::int64_t>(0, left.count())));
     }
   }
+
+  std::mutex lock;
+  std::vector<void (*)()> afterThreads;  // RunAfterThreadsAtExit's callbacks
 };
+
+// Made by the first thread or the first exit callback, so that it is
+// destroyed after everything made later.
+ExitReaper& Reaper() {
+  static ExitReaper reaper;
+  return reaper;
+}
 
 void* ThreadEntry(void* argument) {
   std::shared_ptr<ThreadObject> self(std::move(*static_cast<std::shared_ptr<ThreadObject>*>(argument)));
@@ -217,6 +237,13 @@ std::shared_ptr<ThreadObject> LookupThread(HANDLE handle) {
 
 bool StopRequested() { return t_currentThread && t_currentThread->stopRequested(); }
 
+void RunAfterThreadsAtExit(void (*callback)()) {
+  if (!callback) return;
+  ExitReaper& reaper = Reaper();
+  std::lock_guard guard(reaper.lock);
+  reaper.afterThreads.push_back(callback);
+}
+
 void NoteUnboundedWaitLocked(std::span<const std::shared_ptr<Waitable>> objects, bool waitAll) {
   if (!t_currentThread) return;
   t_currentThread->SetUnboundedWaitLocked(objects, waitAll);
@@ -233,7 +260,7 @@ HANDLE CreateThread(LPSECURITY_ATTRIBUTES, SIZE_T stackSize, LPTHREAD_START_ROUT
     SetLastError(ERROR_INVALID_PARAMETER);
     return nullptr;
   }
-  static platform::ExitReaper reaper;
+  platform::Reaper();
 
   const DWORD id = platform::AllocateThreadId();
   auto thread = std::make_shared<ThreadObject>(startAddress, parameter, id,

@@ -55,4 +55,12 @@ inline constexpr DWORD kTerminateJoinMilliseconds = 2000;
 // loops check it; Sleep returns early when it becomes set.
 bool StopRequested();
 
+// Runs `callback` when the process ends normally (a return from main,
+// exit()), after the exit has asked the threads started here to stop and
+// waited for them as above, so that what they hand over on their way out (a
+// log line) is still done. Callbacks run in the reverse order of their
+// registration, while the static objects made before the first thread or
+// registration still exist.
+void RunAfterThreadsAtExit(void (*callback)());
+
 }  // namespace platform

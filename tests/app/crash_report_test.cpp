@@ -133,6 +133,13 @@ TEST(CrashReport, AReportModeWithABadNameDoesNothing) {
   EXPECT_NE(scene.ListJson().find("20240305_101112.dmp"), std::string::npos);
   EXPECT_NE(scene.ListJson().find("\"state\":false"), std::string::npos);
   EXPECT_TRUE(scene.peer.Records().empty());
+  // What the report said is in the program's log once it has ended.
+  std::string log;
+  for (const std::string& name : scene.folder.List("Log"))
+    if (name.find("_msg.LOG") != std::string::npos)
+      log += testsupport::ReadUtf16File(scene.folder.LinuxPath() + "/Log/" + name);
+  EXPECT_NE(log.find("= W = [Crash]crash report: not a dump name: notadump\r\n"), std::string::npos) << log;
+  EXPECT_NE(log.find("= W = [Crash]crash report: the dump carries no crash context"), std::string::npos) << log;
 }
 
 // A damaged or made-up dump may put its exception stream at any offset;

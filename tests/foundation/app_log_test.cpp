@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <csignal>
@@ -18,6 +20,7 @@
 #include "platform/base/utf.h"
 #include "tests/foundation/support/test_folder.h"
 #include "tests/foundation/support/thread_probe.h"
+#include "tests/platform/support/child_process.h"
 
 namespace {
 
@@ -459,6 +462,43 @@ TEST_F(LogTest, ALineTheDiskCutsIsEndedAndTheLossNoted) {
     EXPECT_EQ(std::filesystem::status(folder_.LinuxPath() + "/Log/" + name).permissions(),
               std::filesystem::perms::owner_read | std::filesystem::perms::owner_write)
         << name;
+}
+
+// The process log of a second process that ends normally right after its
+// lines, with a writer slower than the exit: every line is in the file, also
+// one that a thread writes as the exit stops it.
+TEST(LogAtExit, EveryLineQueuedIsInTheFileWhenTheProcessEnds) {
+  const struct {
+    const char* way;
+    int lines;
+  } rows[] = {{"return", 1}, {"return", 200}, {"exit", 200}, {"thread", 20}};
+  for (const auto& row : rows) {
+    SCOPED_TRACE(std::string(row.way) + " after " + std::to_string(row.lines) + " lines");
+    std::string folder = (std::filesystem::temp_directory_path() / "log_exit_XXXXXX").string();
+    ASSERT_NE(::mkdtemp(folder.data()), nullptr);
+    pid_t pid = -1;
+    int out = -1;
+    ASSERT_TRUE(platform::testing::SpawnWithPipedOutput(
+        "foundation_child_log_exit", {folder, std::to_string(row.lines), row.way}, pid, out));
+    char buf[256];
+    while (::read(out, buf, sizeof buf) > 0) {
+    }
+    ::close(out);
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    const std::string text = ReadUtf16File(folder + "/Log/20240305_msg.LOG");
+    int missing = 0;
+    for (int i = 1; i <= row.lines; ++i) {
+      const std::string line = "= I = line " + std::to_string(i) + " of " + std::to_string(row.lines) + "\r\n";
+      if (text.find(line) == std::string::npos) ++missing;
+    }
+    EXPECT_EQ(missing, 0);
+    if (std::string(row.way) == "thread") {
+      EXPECT_NE(text.find("= I = the thread's line on its way out\r\n"), std::string::npos);
+    }
+    std::filesystem::remove_all(folder);
+  }
 }
 
 }  // namespace
