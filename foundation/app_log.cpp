@@ -111,10 +111,17 @@ CString FormatLine(const SYSTEMTIME& st, WCHAR letter, LPCWSTR text) {
 }
 
 // A loss the disk caused, reported in the file as a line of its own.
-CString LossNote(std::uint64_t lostBytes) {
+CString LossNote(const LogDayFile::Loss& loss) {
+  const auto bytes = static_cast<unsigned long long>(loss.bytes);
   CString text;
-  text.Format(u"log: %I64u bytes lost, the disk refused them",
-              static_cast<unsigned long long>(lostBytes));
+  if (!loss.earlierCut)
+    text.Format(u"log: %I64u bytes lost, the disk refused them", bytes);
+  else if (bytes == 0)
+    text = u"log: the line above was cut short before the file was opened; its end is lost";
+  else
+    text.Format(u"log: the line above was cut short before the file was opened; its end is lost, "
+                u"and %I64u bytes since, the disk refused them",
+                bytes);
   return FormatLine(foundation::Now(), u'E', text);
 }
 

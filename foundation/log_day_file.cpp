@@ -1,8 +1,10 @@
 #include "foundation/log_day_file.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <bit>
 #include <cstring>
 #include <string_view>
@@ -13,6 +15,7 @@
 namespace {
 
 const std::string kLineEnd("\r\0\n\0", 4);
+const std::string kByteOrderMark("\xFF\xFE", 2);
 
 // Appends the text's UTF-16LE bytes: on a little-endian machine those are
 // the string's own bytes.
@@ -44,22 +47,62 @@ std::uint64_t TextLost(const std::string& line, std::size_t landed) {
   return landed < text ? text - landed : 0;
 }
 
+// What ends the last line of a file of `size` bytes (more than the mark)
+// whose last bytes are `tail`: nothing when it ends in CR LF; else a zero
+// byte when it ends in half a character, then the rest of CR LF. `textCut`
+// tells whether the line's text itself was cut (more than its CR LF is
+// missing).
+std::string EndOfLastLine(const std::string& tail, std::size_t size, bool& textCut) {
+  std::string end;
+  std::string units = tail;
+  if (size % 2) {
+    end += '\0';
+    units += '\0';
+  }
+  const auto unitAt = [&units](std::size_t fromEnd) -> char16_t {
+    if (units.size() < 2 * fromEnd) return 0;
+    const std::size_t at = units.size() - 2 * fromEnd;
+    return static_cast<char16_t>(static_cast<unsigned char>(units[at]) |
+                                 static_cast<unsigned char>(units[at + 1]) << 8);
+  };
+  textCut = false;
+  if (unitAt(1) == u'\n' && unitAt(2) == u'\r') return end;
+  if (unitAt(1) == u'\r') return end + kLineEnd.substr(2);
+  textCut = true;
+  return end + kLineEnd;
+}
+
 }  // namespace
 
 bool LogDayFile::Open(const CString& name) {
   Close();
   const std::string path = platform::ToLinuxPath(name.View());
-  struct stat st {};
-  const bool existed = ::stat(path.c_str(), &st) == 0;
   fd_ = foundation::OpenOwnerOnlyForAppend(path);
   if (fd_ < 0) return false;
+  struct stat st {};
+  const std::size_t size = ::fstat(fd_, &st) == 0 ? static_cast<std::size_t>(st.st_size) : 0;
   // Only the same file still holds the line that was cut.
   if (name != name_) owed_.clear();
   name_ = name;
-  if (!existed) {
-    static const std::string kBom("\xFF\xFE", 2);
-    foundation::WriteAll(fd_, kBom.data(), kBom.size());
+  if (size < kByteOrderMark.size()) {
+    // New, or the disk refused (part of) its mark.
+    foundation::WriteAll(fd_, kByteOrderMark.data() + size, kByteOrderMark.size() - size);
+    return true;
   }
+  // A line this run cut is ended by what it owes; any other cut line was
+  // left by an earlier writer of the file.
+  if (!owed_.empty() || size == kByteOrderMark.size()) return true;
+  // The last two characters, or one and a half (the descriptor only
+  // writes).
+  std::string tail(std::min<std::size_t>(size - kByteOrderMark.size(), size % 2 ? 3 : 4), '\0');
+  const int reader = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+  if (reader < 0) return true;
+  const ssize_t read = ::pread(reader, tail.data(), tail.size(), static_cast<off_t>(size - tail.size()));
+  ::close(reader);
+  if (read != static_cast<ssize_t>(tail.size())) return true;
+  bool textCut = false;
+  owed_ = EndOfLastLine(tail, size, textCut);
+  earlierCut_ = earlierCut_ || textCut;
   return true;
 }
 
@@ -85,9 +128,9 @@ bool LogDayFile::Append(const std::vector<const CString*>& lines, const LossNote
     buffer = owed_;
     ends.push_back(buffer.size());
   }
-  const bool notes = lost_ > 0 && note;
+  const bool notes = (lost_ > 0 || earlierCut_) && note;
   if (notes) {
-    AppendUtf16Le(buffer, note(lost_));
+    AppendUtf16Le(buffer, note(Loss{lost_, earlierCut_}));
     ends.push_back(buffer.size());
   }
   for (const CString* line : lines) {
@@ -98,10 +141,12 @@ bool LogDayFile::Append(const std::vector<const CString*>& lines, const LossNote
   if (landed == buffer.size()) {
     owed_.clear();
     lost_ = 0;
+    earlierCut_ = false;
     return true;
   }
   std::string owed;
   std::uint64_t lost = lost_;
+  bool earlierCut = earlierCut_;
   std::size_t start = 0;
   for (std::size_t i = 0; i < ends.size(); ++i) {
     const std::size_t end = ends[i];
@@ -109,7 +154,10 @@ bool LogDayFile::Append(const std::vector<const CString*>& lines, const LossNote
     const bool isOwed = owes && i == 0;
     const bool isNote = notes && i == (owes ? 1u : 0u);
     if (landed >= end) {
-      if (isNote) lost -= lost_;  // reported
+      if (isNote) {  // reported
+        lost -= lost_;
+        earlierCut = false;
+      }
     } else if (landed <= start) {
       if (isOwed) owed = piece;
       else if (!isNote) lost += piece.size();
@@ -123,5 +171,6 @@ bool LogDayFile::Append(const std::vector<const CString*>& lines, const LossNote
   }
   owed_ = std::move(owed);
   lost_ = lost;
+  earlierCut_ = earlierCut;
   return false;
 }

@@ -2,7 +2,9 @@
 // UTF-16LE. The disk may take only part of a write (a full disk, a file
 // size limit): the line it cut is ended before anything else goes into the
 // file, and a note then says how many bytes never reached it, so that no
-// line runs unmarked into the next and no loss goes unsaid.
+// line runs unmarked into the next and no loss goes unsaid. A file whose
+// last line was cut before it was opened (the disk was full when an earlier
+// run ended) gets the same: the line is ended and the loss noted.
 #pragma once
 
 #include <cstdint>
@@ -14,8 +16,15 @@
 
 class LogDayFile {
  public:
-  // The line (CR LF included) that reports a loss of that many bytes.
-  using LossNote = std::function<CString(std::uint64_t lostBytes)>;
+  // A loss not yet reported in the file: the bytes the disk refused since
+  // it was opened, and whether it was opened on a line cut short before
+  // (how much of that line is lost is not known).
+  struct Loss {
+    std::uint64_t bytes = 0;
+    bool earlierCut = false;
+  };
+  // The line (CR LF included) that reports a loss.
+  using LossNote = std::function<CString(const Loss& loss)>;
 
   LogDayFile() = default;
   ~LogDayFile() { Close(); }
@@ -23,9 +32,11 @@ class LogDayFile {
   LogDayFile& operator=(const LogDayFile&) = delete;
 
   // Opens `name` (a Windows path) for appending, owner-only: the log holds
-  // what users do. A new file starts with the byte-order mark FF FE. A
-  // line cut in another file is not ended in this one; a loss not yet
-  // reported is reported here. False when the file cannot be opened.
+  // what users do. A new file starts with the byte-order mark FF FE (so
+  // does an empty one: the disk refused the mark). A file whose last line
+  // has no line end gets one before the next line, and a loss note. A line
+  // cut in another file is not ended in this one; a loss not yet reported is
+  // reported here. False when the file cannot be opened.
   bool Open(const CString& name);
   void Close();
   bool IsOpen() const { return fd_ >= 0; }
@@ -42,4 +53,5 @@ class LogDayFile {
   CString name_;
   std::string owed_;        // the bytes that end a line a write cut short
   std::uint64_t lost_ = 0;  // bytes that never landed, not yet reported
+  bool earlierCut_ = false;  // opened on a cut line, not yet reported
 };

@@ -464,6 +464,48 @@ TEST_F(LogTest, ALineTheDiskCutsIsEndedAndTheLossNoted) {
         << name;
 }
 
+// A day file that an earlier run left with its last line cut (the disk was
+// full as it ended): the next line starts on a line of its own, after a
+// note of the loss when text of the cut line is missing. A file the disk
+// left without (all of) its mark gets it.
+TEST_F(LogTest, ALineCutBeforeTheFileWasOpenedIsEndedAndTheLossNoted) {
+  const std::string bom("\xFF\xFE", 2);
+  const std::string old = Utf16Le(u"2024/01/31 09:00:00 000 = I = old");
+  const std::string end = Utf16Le(u"\r\n");
+  const std::string note =
+      Utf16Le(u"2024/01/31 09:05:07 042 = E = log: the line above was cut short before the file was opened; "
+              u"its end is lost\r\n");
+  const std::string line = Utf16Le(u"2024/01/31 09:05:07 042 = I = new\r\n");
+  const struct {
+    const char* name;
+    std::string before;
+    std::string after;
+  } rows[] = {
+      {"whole line", bom + old + end, bom + old + end + line},
+      {"cut in its text", bom + old.substr(0, 20), bom + old.substr(0, 20) + end + note + line},
+      {"cut in a character", bom + old.substr(0, 21),
+       bom + old.substr(0, 21) + std::string(1, '\0') + end + note + line},
+      {"only LF missing", bom + old + end.substr(0, 2), bom + old + end + line},
+      {"half of LF missing", bom + old + end.substr(0, 3), bom + old + end + line},
+      {"empty", "", bom + line},
+      {"half a mark", bom.substr(0, 1), bom + line},
+      {"only the mark", bom, bom + line},
+  };
+  const std::string path = folder_.LinuxPath() + "/Log/20240131_msg.LOG";
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    folder_.WriteFile("Log/20240131_msg.LOG", row.before);
+    {
+      CLog_File log;
+      ASSERT_EQ(Init(log), 1);
+      log.Write(u"new", 3);
+      log.Shutdown();
+    }
+    std::ifstream in(path, std::ios::binary);
+    EXPECT_EQ(std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()), row.after);
+  }
+}
+
 // The process log of a second process that ends normally right after its
 // lines, with a writer slower than the exit: every line is in the file, also
 // one that a thread writes as the exit stops it.
