@@ -37,7 +37,7 @@ TEST_F(LoginDialogTest, ATrialLoginSignsInByItselfOnTheNextStart) {
 
   Open();
   EXPECT_EQ(handler_->GetStage(), CDuiHandlerLogin::kMemberDevice);
-  ASSERT_TRUE(PumpUntil([&] { return handler_->GetFinal() == 1 || !Boxes::Texts().empty(); }));
+  ASSERT_TRUE(Await([&] { return handler_->GetFinal() == 1 || !Boxes::Texts().empty(); }));
   EXPECT_TRUE(Boxes::Texts().empty()) << platform::Utf16ToUtf8(Boxes::Texts().front().View());
   EXPECT_EQ(handler_->GetFinal(), 1);
   EXPECT_EQ(scene_->Peer().Requests(141).size(), 2u);
@@ -72,7 +72,7 @@ TEST_F(LoginDialogTest, ASavedDeviceLoginTurnedDownWaitsForTheUser) {
     ASSERT_TRUE(SaveLoginSettings(kLoginWayDevice, saved, saved, false));
     Open();
     EXPECT_EQ(handler_->GetStage(), CDuiHandlerLogin::kMemberDevice);
-    ASSERT_TRUE(PumpUntil([] { return !Boxes::Texts().empty(); }));
+    ASSERT_TRUE(Await([] { return !Boxes::Texts().empty(); }));
     EXPECT_EQ(Boxes::Texts()[0], CString(row.box));
     EXPECT_EQ(handler_->GetStage(), CDuiHandlerLogin::kIdle);
     EXPECT_EQ(handler_->GetLoginWay(), kLoginWayPassword);

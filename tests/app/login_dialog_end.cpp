@@ -119,7 +119,7 @@ TEST_F(LoginDialogTest, PostsToTheApplicationOnce) {
     }
     ::DestroyWindow(main);
   });
-  ASSERT_TRUE(PumpUntil([&] { return threadId != 0; }, 10));
+  ASSERT_TRUE(Await([&] { return threadId != 0; }, 10));
   LoginLinks links;
   links.mainWindow = [&] { return main.load(); };
   links.mainThreadId = threadId;
@@ -127,11 +127,11 @@ TEST_F(LoginDialogTest, PostsToTheApplicationOnce) {
   ASSERT_TRUE(SaveLoginSettings(kLoginWayPassword, kMobile, u"s3cret", false));
   Open();
   for (WPARAM bits : {4, 1, 1, 2, 4}) scene_->Dui().CallDuiHandler(0, u"SetPatchProcess", 0, bits, 0);
-  ASSERT_TRUE(PumpUntil([&] { return handler_->GetFinal() == 1; }, 50));
+  ASSERT_TRUE(Await([&] { return handler_->GetFinal() == 1; }, 50));
   // A second success (after a cancel) posts no second build.
   Click(u"Login.cancel");
   SignInByPassword(kMobile, u"s3cret");
-  ASSERT_TRUE(PumpUntil([&] { return handler_->GetFinal() == 1; }, 50));
+  ASSERT_TRUE(Await([&] { return handler_->GetFinal() == 1; }, 50));
   ::PostThreadMessageW(threadId, WM_QUIT, 0, 0);
   application.join();
   EXPECT_EQ(progress, 1);

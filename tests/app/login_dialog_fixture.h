@@ -7,9 +7,12 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 
 #include "app/login/login_dialog.h"
 #include "app/login/login_handler.h"
@@ -72,11 +75,34 @@ class LoginDialogTest : public ::testing::Test {
   bool OpenSignedIn() {
     if (!SaveLoginSettings(kLoginWayPassword, kMobile, u"s3cret", false)) return false;
     Open();
-    return handler_ && PumpUntil([&] { return handler_->GetFinal() == 1; });
+    return handler_ && SignedIn();
   }
   bool SignedIn() {
-    return PumpUntil([&] { return handler_->GetFinal() == 1; });
+    return Await([&] { return handler_->GetFinal() == 1; });
   }
+
+  // Moves the window system's clock `stepMs` at a time until `condition`
+  // holds; false once the clock has moved kAwaitClockLimitMs. The
+  // handler's requests run in real time on the multimedia-timer thread:
+  // while one runs (and `condition` does not hold yet) the clock stands
+  // still and the wait is for the request, however long a loaded machine
+  // takes; the request's own time-outs bound it. So the dialog goes
+  // through the same steps, in the same clock time, on any machine.
+  bool Await(const std::function<bool()>& condition, DWORD stepMs = 250) {
+    const DuiWeakRef<CDuiHandlerLogin> handler(handler_);
+    const auto requestRunning = [&] {
+      return handler && handler->GetStageCall().Read().result == kStageRunning;
+    };
+    for (DWORD moved = 0;; moved += stepMs) {
+      while (!condition() && requestRunning()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      if (condition()) return true;
+      if (moved >= kAwaitClockLimitMs) return false;
+      t::AdvanceTimeAndPump(stepMs);
+      // Other threads (the peer, a manager's reader) get their turn.
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+  }
+  static constexpr DWORD kAwaitClockLimitMs = 120000;
 
   // ---- the framework's messages to the handler
 

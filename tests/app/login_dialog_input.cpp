@@ -53,7 +53,7 @@ TEST_F(LoginDialogTest, RetypingAfterAWrongPasswordReplacesIt) {
   t::TypeText(u"wrong");
   t::KeyPress(VK_RETURN);
   t::PumpUntilIdle();
-  ASSERT_TRUE(PumpUntil([] { return !Boxes::Texts().empty(); }));
+  ASSERT_TRUE(Await([] { return !Boxes::Texts().empty(); }));
   ASSERT_EQ(handler_->GetStage(), CDuiHandlerLogin::kIdle);
   ClickOn(u"Login.edit.normalPwd");
   t::TypeText(u"s3cret");
@@ -104,7 +104,7 @@ TEST_F(LoginDialogTest, TheProjectSkinsEditPicturesAreButtons) {
   MoveTo(getCode);
   Press(getCode);
   Release(getCode);
-  ASSERT_TRUE(PumpUntil([&] { return handler_->GetCodeRequestAllowed() == 0; }, 50));
+  ASSERT_TRUE(Await([&] { return handler_->GetCodeRequestAllowed() == 0; }, 50));
   EXPECT_EQ(scene_->Peer().Requests(102).size(), 1u);
 
   Click(u"Login.btn.Pwd");
@@ -143,7 +143,7 @@ TEST_F(LoginDialogTest, TheProjectSkinsGetCodeCaptionAsksForACode) {
 
   SetText(u"Login.edit.otpAcc", kMobile);
   ClickAt(CPoint(rc.right - 10, (rc.top + rc.bottom) / 2));
-  ASSERT_TRUE(PumpUntil([&] { return handler_->GetCodeRequestAllowed() == 0; }, 50));
+  ASSERT_TRUE(Await([&] { return handler_->GetCodeRequestAllowed() == 0; }, 50));
   EXPECT_EQ(scene_->Peer().Requests(102).size(), 1u);
 
   Click(u"Login.btn.Pwd");
@@ -245,7 +245,7 @@ TEST_F(LoginDialogTest, SkinWithoutTheNamedControlsDoesNotCrash) {
                          "<?xml version='1.0' encoding='utf-8'?><dlg width='200' height='100'><body/></dlg>");
   ASSERT_TRUE(SaveLoginSettings(kLoginWayPassword, kMobile, u"wrong", false));
   Open();
-  ASSERT_TRUE(PumpUntil([] { return !Boxes::Texts().empty(); }));
+  ASSERT_TRUE(Await([] { return !Boxes::Texts().empty(); }));
   AskForCode();
   Click(u"Login.btn.Login");
   Click(u"Login.btn.normalTry");

@@ -70,7 +70,7 @@ TEST_F(LoginDialogTest, FailuresShowTheirMessage) {
     for (const char16_t* edit : {u"Login.edit.normalAcc", u"Login.edit.normalPwd", u"Login.edit.otpAcc", u"Login.edit.OtpPwd"})
       SetText(edit, CString());
     row.start(*this);
-    ASSERT_TRUE(PumpUntil([] { return !Boxes::Texts().empty(); }));
+    ASSERT_TRUE(Await([] { return !Boxes::Texts().empty(); }));
     // The request's own message (with the reply code) or the input check's.
     EXPECT_NE(Boxes::Texts().front().Find(row.box), -1);
     EXPECT_EQ(handler_->GetStage(), CDuiHandlerLogin::kIdle);
@@ -128,10 +128,10 @@ TEST_F(LoginDialogTest, ACancelledLoginsLateAnswerIsNotTheNextOnes) {
     });
     Open();
     SignInByPassword(kMobile, u"s3cret");
-    ASSERT_TRUE(PumpUntil([&] { return scene_->Peer().Requests(139).size() == 1; }, 50));
+    ASSERT_TRUE(Await([&] { return scene_->Peer().Requests(139).size() == 1; }, 50));
     Click(u"Login.cancel");
     row.next(*this);
-    ASSERT_TRUE(PumpUntil([&] { return row.done(*this); }, 50));
+    ASSERT_TRUE(Await([&] { return row.done(*this); }, 50));
     // The peer answers in order: the late answer came before this one.
     t::AdvanceTimeAndPump(500);
     row.check(*this);
@@ -145,13 +145,13 @@ TEST_F(LoginDialogTest, GarbageRepliesEndInTheFailureBox) {
                            [](const peers::PeerRecord&) { return peers::PeerAction::Reply("}{\x01not json"); });
   Open();
   SignInByPassword(kMobile, u"s3cret");
-  ASSERT_TRUE(PumpUntil([] { return Boxes::Texts().size() == 1; }));
+  ASSERT_TRUE(Await([] { return Boxes::Texts().size() == 1; }));
   EXPECT_NE(Boxes::Texts()[0].Find(u"登入失敗"), -1);
   SetText(u"Login.edit.otpAcc", kMobile);
   SetText(u"Login.edit.OtpPwd", u"135790");
   Click(u"Login.btn.Otp");
   Click(u"Login.btn.Login");
-  ASSERT_TRUE(PumpUntil([] { return Boxes::Texts().size() == 2; }));
+  ASSERT_TRUE(Await([] { return Boxes::Texts().size() == 2; }));
   EXPECT_NE(Boxes::Texts()[1].Find(u"登入失敗"), -1);
   EXPECT_EQ(handler_->GetFinal(), 0);
   EXPECT_TRUE(scene_->SavedLoginText().empty());
@@ -163,7 +163,7 @@ TEST_F(LoginDialogTest, SmsCodeCountDownThenLogin) {
   SetText(u"Login.edit.otpAcc", kMobile);
   AskForCode();
   EXPECT_EQ(handler_->GetStage(), CDuiHandlerLogin::kRequestSms);
-  ASSERT_TRUE(PumpUntil([&] { return handler_->GetCodeRequestAllowed() == 0; }, 50));
+  ASSERT_TRUE(Await([&] { return handler_->GetCodeRequestAllowed() == 0; }, 50));
   EXPECT_EQ(handler_->GetStage(), CDuiHandlerLogin::kIdle);
   // The text shows the seconds left before this second's tick (the count
   // timer may already have ticked while the request ran).
@@ -197,7 +197,7 @@ TEST_F(LoginDialogTest, SmsCodeCountDownThenLogin) {
   EXPECT_EQ(Control(u"Login.text.count")->GetTitle(),
             CString(u"驗證碼已發送，若未收到\r\n請點選[取得驗證碼]重新接收"));
   // The remembered release sends the second request now.
-  ASSERT_TRUE(PumpUntil([&] { return handler_->GetCodeRequestAllowed() == 0; }, 50));
+  ASSERT_TRUE(Await([&] { return handler_->GetCodeRequestAllowed() == 0; }, 50));
   EXPECT_EQ(scene_->Peer().Requests(102).size(), 2u);
 
   SetText(u"Login.edit.OtpPwd", u"135790");
@@ -213,10 +213,10 @@ TEST_F(LoginDialogTest, CountDownOfZeroLeavesTheCodeImageUsable) {
   Open();  // no VERIFY_TIMER
   SetText(u"Login.edit.otpAcc", kMobile);
   AskForCode();
-  ASSERT_TRUE(PumpUntil([&] { return scene_->Peer().Requests(102).size() == 1 && handler_->GetStage() == 0; }));
+  ASSERT_TRUE(Await([&] { return scene_->Peer().Requests(102).size() == 1 && handler_->GetStage() == 0; }));
   EXPECT_EQ(handler_->GetCodeRequestAllowed(), 1);
   AskForCode();
-  ASSERT_TRUE(PumpUntil([&] { return scene_->Peer().Requests(102).size() == 2 && handler_->GetStage() == 0; }));
+  ASSERT_TRUE(Await([&] { return scene_->Peer().Requests(102).size() == 2 && handler_->GetStage() == 0; }));
 }
 
 // ---------------------------------------------------------------- connection
@@ -225,7 +225,7 @@ TEST_F(LoginDialogTest, FailureWhileDisconnectedDisablesLogin) {
   ASSERT_TRUE(scene_->HoldManager());
   Open();
   SignInByPassword(kMobile, u"s3cret");
-  ASSERT_TRUE(PumpUntil([] { return !Boxes::Texts().empty(); }));
+  ASSERT_TRUE(Await([] { return !Boxes::Texts().empty(); }));
   EXPECT_EQ(Boxes::Texts().back(), CString(u"連線登入失敗，請稍後再試。"));
   EXPECT_TRUE(Control(u"Login.btn.Login")->GetDisable());
   EXPECT_EQ(handler_->GetStage(), CDuiHandlerLogin::kIdle);
