@@ -1,10 +1,11 @@
 // The application log under eight writing threads, next to its floor: the
 // same lines (local time stamp, level letter, text, CRLF, UTF-16LE) written
-// by eight threads with one unsynchronised fwrite each into one file.
-// "x_fwrite" is the log's time per line over the floor's, both measured in
-// the same run for the same number of lines; "dropped_share" the lines the
-// log's bounded queue refused. A second benchmark times one line on its own
-// against fwrite + fflush.
+// by eight threads with one unsynchronised fwrite each into one file. Both
+// run in each iteration, side by side, and both count lines that reached
+// the file: "written_x_fwrite" is the log's written lines per second over
+// the floor's, "dropped" the lines the log's bounded queue refused in the
+// iteration (not written, so not counted). A second benchmark times one
+// line on its own against fwrite + fflush.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -99,31 +100,40 @@ double FloorSeconds(std::int64_t linesPerThread) {
   return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
+// One iteration: 20000 lines from each of eight threads through the log,
+// until every line it took is in the file; then the floor with as many.
 void BM_LogLinesFromThreads(benchmark::State& state) {
+  constexpr std::int64_t kLinesPerThread = 20000;
   CLog_File& log = *Shared().log;
-  // Read before the threads meet at the loop's start, so before any line.
-  const std::uint64_t droppedBefore = state.thread_index() == 0 ? log.DroppedCount() : 0;
-  const Clock::time_point start = Clock::now();
-  int n = 0;
+  double logSeconds = 0, floorSeconds = 0;
+  std::uint64_t written = 0, dropped = 0, floorLines = 0;
   for (auto _ : state) {
-    log.Write(LineText(n), 3);
-    ++n;
+    const std::uint64_t droppedBefore = log.DroppedCount();
+    const Clock::time_point start = Clock::now();
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+      threads.emplace_back([&log] {
+        for (std::int64_t n = 0; n < kLinesPerThread; ++n) log.Write(LineText(static_cast<int>(n)), 3);
+      });
+    }
+    for (std::thread& thread : threads) thread.join();
+    log.Flush(60000);
+    const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    state.SetIterationTime(seconds);
+    logSeconds += seconds;
+    const std::uint64_t refused = log.DroppedCount() - droppedBefore;
+    dropped += refused;
+    written += kThreads * kLinesPerThread - refused;
+    floorSeconds += FloorSeconds(kLinesPerThread);
+    floorLines += kThreads * kLinesPerThread;
   }
-  state.SetItemsProcessed(state.iterations());
-  if (state.thread_index() != 0) return;
-  // Every thread ran as many iterations; the lines count once they are
-  // in the file.
-  log.Flush(60000);
-  const double logSeconds = std::chrono::duration<double>(Clock::now() - start).count();
-  const double floorSeconds = FloorSeconds(state.iterations());
-  if (floorSeconds > 0) state.counters["x_fwrite"] = logSeconds / floorSeconds;
-  // Lines the bounded queue refused (it holds CLog_File::kMaxQueuedLines),
-  // as a share of all lines written in this run.
-  const std::uint64_t dropped = log.DroppedCount() - droppedBefore;
-  state.counters["dropped_share"] =
-      static_cast<double>(dropped) / (static_cast<double>(state.iterations()) * kThreads);
+  state.SetItemsProcessed(static_cast<std::int64_t>(written));
+  state.counters["dropped"] = benchmark::Counter(static_cast<double>(dropped), benchmark::Counter::kAvgIterations);
+  if (logSeconds > 0 && floorSeconds > 0 && floorLines > 0)
+    state.counters["written_x_fwrite"] = (static_cast<double>(written) / logSeconds) /
+                                         (static_cast<double>(floorLines) / floorSeconds);
 }
-BENCHMARK(BM_LogLinesFromThreads)->Threads(kThreads)->UseRealTime();
+BENCHMARK(BM_LogLinesFromThreads)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 // One line on its own, written and waited for, as a caller that logs now
 // and then meets it: the writer wakes, writes both files and goes back to

@@ -7,7 +7,6 @@
 #include <string>
 #include <system_error>
 #include <utility>
-#include <vector>
 
 #include "foundation/log_day_file.h"
 #include "foundation/singleton_manager.h"
@@ -127,12 +126,16 @@ CString LossNote(const LogDayFile::Loss& loss) {
 
 // Lines refused while the queue was full, reported after the lines that
 // were queued before them.
-STRUCT_LOG_Q DropNote(std::uint64_t droppedLines) {
+CString DropNote(std::uint64_t droppedLines) {
   CString text;
   text.Format(u"log: %I64u lines dropped, the queue was full",
               static_cast<unsigned long long>(droppedLines));
-  return STRUCT_LOG_Q{u'E', FormatLine(foundation::Now(), u'E', text)};
+  return FormatLine(foundation::Now(), u'E', text);
 }
+
+// Storage a queue keeps once it is written and nothing waits (about 400
+// lines): a burst's storage is reused while the burst lasts, then given back.
+constexpr std::size_t kKeptQueueUnits = 32 * 1024;
 
 // The two files of one day. They stay open from one batch of lines to the
 // next and are opened again on the next day, after a write that failed and
@@ -154,6 +157,18 @@ struct DayFiles {
 };
 
 }  // namespace
+
+void CLog_File::Lines::Add(WCHAR letter, std::u16string_view line) {
+  all += line;
+  if (IsErrorLetter(letter)) errors += line;
+  ++count;
+}
+
+void CLog_File::Lines::Clear() {
+  all.clear();
+  errors.clear();
+  count = 0;
+}
 
 CLog_File::CLog_File() = default;
 
@@ -224,20 +239,25 @@ void CLog_File::StartWriter() {
 
 void CLog_File::AddLog(LPCWSTR text, WCHAR letter) {
   if (!text) text = u"";
-  {
-    std::lock_guard lock(mutex_);
+  if (stop_.load(std::memory_order_relaxed)) return;
+  const CString line = FormatLine(foundation::Now(), letter, text);
+  std::unique_lock lock(mutex_);
+  if (stop_) return;
+  if (queue_.count >= kMaxQueuedLines && writerRunning_ && !writerHeld_) {
+    const std::uint64_t taken = batchesTaken_;
+    if (!taken_.wait_for(lock, std::chrono::milliseconds(kFullQueueWaitMs),
+                         [&] { return stop_ || batchesTaken_ != taken || !writerRunning_; }))
+      writerHeld_ = true;
     if (stop_) return;
   }
-  STRUCT_LOG_Q item{letter, FormatLine(foundation::Now(), letter, text)};
-  std::lock_guard lock(mutex_);
-  if (stop_) return;
-  if (queue_.size() >= kMaxQueuedLines) {
+  if (queue_.count >= kMaxQueuedLines) {
     ++dropped_;
     ++droppedTotal_;
     return;
   }
-  queue_.push_back(std::move(item));
-  wake_.notify_one();
+  queue_.Add(letter, line.View());
+  // A writer waits only for an empty queue.
+  if (queue_.count == 1) wake_.notify_one();
 }
 
 void CLog_File::Write(LPCWSTR text, WORD level) {
@@ -252,19 +272,28 @@ void CLog_File::WriteChar(LPCWSTR text, WCHAR letter) {
 
 void CLog_File::WriterLoop() {
   DayFiles files;
-  std::deque<STRUCT_LOG_Q> batch;
+  Lines batch;
   std::unique_lock lock(mutex_);
   for (;;) {
+    if (queue_.empty() && !stop_) {
+      // Going idle: a burst's storage goes back.
+      if (batch.all.capacity() > kKeptQueueUnits) batch = Lines();
+      if (queue_.all.capacity() > kKeptQueueUnits) queue_ = Lines();
+    }
     wake_.wait(lock, [this] { return stop_ || !queue_.empty(); });
     if (queue_.empty()) break;  // stopping, and everything is written
-    // Take the whole queue: producers go on appending to an empty one.
-    batch.swap(queue_);
+    // Take the whole queue: producers go on appending to the batch written
+    // last, emptied.
+    std::swap(batch, queue_);
+    ++batchesTaken_;
+    writerHeld_ = false;
+    taken_.notify_all();
     const std::uint64_t dropped = std::exchange(dropped_, 0);
     writing_ = true;
     const CString folder = logFolder_;
     lock.unlock();
 
-    if (dropped > 0) batch.push_back(DropNote(dropped));
+    if (dropped > 0) batch.Add(u'E', DropNote(dropped).View());
     const SYSTEMTIME today = foundation::Now();
     if (!files.Fit(today)) {
       files.Close();
@@ -279,37 +308,33 @@ void CLog_File::WriterLoop() {
         text.Format(u"無法開檔案 %s", (msgOpen ? errName : msgName).GetString());
         foundation::Fatal(text);
         // A handler that returns keeps the process: the writer is gone, so
-        // the lines wait in the bounded queue from here on.
+        // the lines wait in the bounded queue from here on, the batch
+        // before the lines queued since, when both fit.
         lock.lock();
-        for (auto& item : batch) {
-          if (queue_.size() >= kMaxQueuedLines) {
-            ++dropped_;
-            ++droppedTotal_;
-            continue;
-          }
-          queue_.push_back(std::move(item));
+        if (batch.count + queue_.count <= kMaxQueuedLines) {
+          batch.all += queue_.all;
+          batch.errors += queue_.errors;
+          batch.count += queue_.count;
+          std::swap(batch, queue_);
+        } else {
+          dropped_ += batch.count;
+          droppedTotal_ += batch.count;
         }
-        batch.clear();
         writing_ = false;
         writerRunning_ = false;
         idle_.notify_all();
+        taken_.notify_all();
         return;
       }
       files.year = today.wYear;
       files.month = today.wMonth;
       files.day = today.wDay;
     }
-    std::vector<const CString*> all, errors;
-    all.reserve(batch.size());
-    for (const auto& item : batch) {
-      all.push_back(&item.line);
-      if (IsErrorLetter(item.letter)) errors.push_back(&item.line);
-    }
-    bool written = files.msg.Append(all, &LossNote);
-    if (!errors.empty()) written = files.err.Append(errors, &LossNote) && written;
+    bool written = files.msg.Append(batch.all, &LossNote);
+    if (!batch.errors.empty()) written = files.err.Append(batch.errors, &LossNote) && written;
     // A file that refused bytes is opened again for the next batch.
     if (!written) files.Close();
-    batch.clear();
+    batch.Clear();
 
     lock.lock();
     writing_ = false;
@@ -320,6 +345,7 @@ void CLog_File::WriterLoop() {
   lock.lock();
   writerRunning_ = false;
   idle_.notify_all();
+  taken_.notify_all();
 }
 
 bool CLog_File::Shutdown(DWORD timeoutMs) {
@@ -331,6 +357,7 @@ bool CLog_File::Shutdown(DWORD timeoutMs) {
     // The writer never started: write what waits on this thread instead.
     drainHere = initialised_ && !writerRunning_ && !writer_.joinable() && !queue_.empty();
     wake_.notify_all();
+    taken_.notify_all();
     const auto ended = [this] { return !writerRunning_; };
     if (writer_.joinable() && timeoutMs != INFINITE &&
         !idle_.wait_for(lock, std::chrono::milliseconds(timeoutMs), ended)) {
@@ -347,7 +374,7 @@ bool CLog_File::Shutdown(DWORD timeoutMs) {
     WriterLoop();
   }
   std::lock_guard lock(mutex_);
-  queue_.clear();
+  queue_ = Lines();
   return true;
 }
 
@@ -370,7 +397,7 @@ CString CLog_File::GetLogFolder() const {
 
 std::size_t CLog_File::QueuedCount() const {
   std::lock_guard lock(mutex_);
-  return queue_.size();
+  return queue_.count;
 }
 
 std::uint64_t CLog_File::DroppedCount() const {

@@ -11,34 +11,42 @@
 // keeps the day's files open between lines; it opens them again on the next
 // day, after a failed write and when one was deleted.
 //
-// The queue holds at most kMaxQueuedLines. A line that finds it full is
-// dropped, not waited for (no thread, the UI's least, stalls on a slow
-// disk); the writer then notes "log: N lines dropped, the queue was full"
-// (letter E) after the lines queued before them.
+// The queue holds at most kMaxQueuedLines. A line that finds it full waits
+// for the writer to take the queue, which it does as soon as it has
+// written the batch before, but at most kFullQueueWaitMs: a writer held
+// longer (a disk slower than the callers, or one that hangs) has the line
+// dropped, and every line after it at once until the writer takes the
+// queue again, so no thread, the UI's least, stalls on a slow disk. The
+// writer then notes "log: N lines dropped, the queue was full" (letter E)
+// after the lines queued before them.
+//
+// The queue is kept in the files' own form, so that the writer has no work
+// per line: a caller formats its line and, under the lock, appends it to
+// the message file's text (and an error line to the error file's). The
+// writer takes the whole queue at once, leaving an empty one of the same
+// capacity in its place, and writes each file's text with one call.
 #pragma once
 
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
-#include <deque>
 #include <functional>
 #include <mutex>
+#include <string>
+#include <string_view>
 #include <thread>
 
 #include "platform/base/wformat.h"
 #include "platform/base/wintypes.h"
 #include "platform/mfc/cstring.h"
 
-struct STRUCT_LOG_Q {
-  WCHAR letter;
-  CString line;  // finished line, "\r\n" included
-};
-
 class CLog_File {
  public:
   // At most this many lines wait in memory (about 3 MiB of lines of a
   // hundred characters), with the writer running or not.
   static constexpr std::size_t kMaxQueuedLines = 10000;
+  // How long a line waits for the writer to take a full queue.
+  static constexpr DWORD kFullQueueWaitMs = 50;
 
   CLog_File();
   virtual ~CLog_File();
@@ -76,6 +84,18 @@ class CLog_File {
   static WCHAR LevelLetter(WORD level);
 
  private:
+  // Queued lines, finished ("\r\n" included), oldest first: the text of
+  // the message file and that of the error file.
+  struct Lines {
+    std::u16string all;
+    std::u16string errors;
+    std::size_t count = 0;
+    bool empty() const { return count == 0; }
+    void Add(WCHAR letter, std::u16string_view line);
+    // Empty, keeping the storage.
+    void Clear();
+  };
+
   void WriterLoop();
   void StartWriter();
 
@@ -87,10 +107,15 @@ class CLog_File {
   mutable std::mutex mutex_;
   std::condition_variable wake_;
   std::condition_variable idle_;
-  std::deque<STRUCT_LOG_Q> queue_;
+  std::condition_variable taken_;  // the writer took the queue
+  std::uint64_t batchesTaken_ = 0;
+  bool writerHeld_ = false;  // a full queue outwaited it; cleared when it takes the queue
+  Lines queue_;
   std::uint64_t dropped_ = 0;       // since the writer last took the queue
   std::uint64_t droppedTotal_ = 0;  // since the start
-  bool stop_ = false;
+  // Written under mutex_; read without it only to skip formatting a line
+  // that would be ignored.
+  std::atomic<bool> stop_{false};
   std::atomic<bool> initialised_{false};
   bool writerRunning_ = false;
   bool writing_ = false;

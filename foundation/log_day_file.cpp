@@ -19,12 +19,9 @@ const std::string kByteOrderMark("\xFF\xFE", 2);
 
 // Appends the text's UTF-16LE bytes: on a little-endian machine those are
 // the string's own bytes.
-void AppendUtf16Le(std::string& bytes, const CString& text) {
-  const std::u16string_view units = text.View();
+void AppendUtf16Le(std::string& bytes, std::u16string_view units) {
   if constexpr (std::endian::native == std::endian::little) {
-    const std::size_t at = bytes.size();
-    bytes.resize(at + units.size() * 2);
-    std::memcpy(bytes.data() + at, units.data(), units.size() * 2);
+    bytes.append(reinterpret_cast<const char*>(units.data()), units.size() * 2);
   } else {
     for (char16_t c : units) {
       bytes += static_cast<char>(c & 0xFF);
@@ -33,18 +30,33 @@ void AppendUtf16Le(std::string& bytes, const CString& text) {
   }
 }
 
-// What ends `line` after only `landed` of its bytes reached the file: the
-// rest of its own CR LF when only that was missing, else a zero byte when
-// half a character landed (so later characters stay whole) and CR LF.
-std::string EndOfCutLine(const std::string& line, std::size_t landed) {
-  if (landed + kLineEnd.size() >= line.size()) return line.substr(landed);
-  return (landed % 2 ? std::string(1, '\0') : std::string()) + kLineEnd;
-}
-
-// The bytes of the line's text that never reached the file.
-std::uint64_t TextLost(const std::string& line, std::size_t landed) {
-  const std::size_t text = line.size() - kLineEnd.size();
-  return landed < text ? text - landed : 0;
+// After a write of whole lines (each ending in CR LF) of which only `at`
+// bytes landed: puts in `owed` what ends the line the disk cut (the rest of
+// its own CR LF when only that was missing, else a zero byte when half a
+// character landed, so that later characters stay whole, and CR LF), and
+// returns how many bytes of the lines' text never landed.
+std::uint64_t CutLines(std::string_view bytes, std::size_t at, std::string& owed) {
+  owed.clear();
+  if (at >= bytes.size()) return 0;
+  if (at == 0 || (at % 2 == 0 && at >= kLineEnd.size() && bytes.substr(at - kLineEnd.size(), kLineEnd.size()) == kLineEnd))
+    return bytes.size() - at;  // cut between two lines
+  // The CR LF that ends the cut line: the first, at a character's offset,
+  // that ends after `at`.
+  std::size_t end = at >= 3 ? at - 3 : 0;
+  end += end % 2;
+  while (end + kLineEnd.size() <= bytes.size() && bytes.substr(end, kLineEnd.size()) != kLineEnd) end += 2;
+  const std::string pad = at % 2 ? std::string(1, '\0') : std::string();
+  if (end + kLineEnd.size() > bytes.size()) {
+    owed = pad + kLineEnd;
+    return bytes.size() - at;
+  }
+  const std::size_t next = end + kLineEnd.size();
+  if (at >= end) {
+    owed = std::string(bytes.substr(at, next - at));
+    return bytes.size() - next;
+  }
+  owed = pad + kLineEnd;
+  return (end - at) + (bytes.size() - next);
 }
 
 // What ends the last line of a file of `size` bytes (more than the mark)
@@ -116,61 +128,50 @@ bool LogDayFile::Unlinked() const {
   return fd_ >= 0 && ::fstat(fd_, &st) == 0 && st.st_nlink == 0;
 }
 
-bool LogDayFile::Append(const std::vector<const CString*>& lines, const LossNote& note) {
+bool LogDayFile::Append(std::u16string_view lines, const LossNote& note) {
   if (fd_ < 0) return false;
-  // One buffer: the end owed to a cut line, the loss note, then the lines;
-  // `ends` marks where each of these pieces ends in it.
-  std::string buffer;
-  std::vector<std::size_t> ends;
-  ends.reserve(lines.size() + 2);
-  const bool owes = !owed_.empty();
-  if (owes) {
-    buffer = owed_;
-    ends.push_back(buffer.size());
-  }
+  // Before the lines: the end owed to a cut line, then the note of a loss
+  // not yet reported. Usually neither, and the lines go out as they are.
+  std::string front = owed_;
+  const std::size_t owedSize = front.size();
   const bool notes = (lost_ > 0 || earlierCut_) && note;
-  if (notes) {
-    AppendUtf16Le(buffer, note(Loss{lost_, earlierCut_}));
-    ends.push_back(buffer.size());
+  if (notes) AppendUtf16Le(front, note(Loss{lost_, earlierCut_}).View());
+  std::string converted;
+  std::string_view body;
+  if constexpr (std::endian::native == std::endian::little) {
+    body = std::string_view(reinterpret_cast<const char*>(lines.data()), lines.size() * 2);
+  } else {
+    AppendUtf16Le(converted, lines);
+    body = converted;
   }
-  for (const CString* line : lines) {
-    AppendUtf16Le(buffer, *line);
-    ends.push_back(buffer.size());
+  std::size_t landed = 0;
+  if (front.empty()) {
+    landed = foundation::WriteAll(fd_, body.data(), body.size());
+  } else {
+    // Still one write, so that no other writer of the file comes between.
+    const std::string whole = front + std::string(body);
+    landed = foundation::WriteAll(fd_, whole.data(), whole.size());
   }
-  const std::size_t landed = foundation::WriteAll(fd_, buffer.data(), buffer.size());
-  if (landed == buffer.size()) {
+  if (landed == front.size() + body.size()) {
     owed_.clear();
     lost_ = 0;
     earlierCut_ = false;
     return true;
   }
-  std::string owed;
-  std::uint64_t lost = lost_;
-  bool earlierCut = earlierCut_;
-  std::size_t start = 0;
-  for (std::size_t i = 0; i < ends.size(); ++i) {
-    const std::size_t end = ends[i];
-    const std::string piece = buffer.substr(start, end - start);
-    const bool isOwed = owes && i == 0;
-    const bool isNote = notes && i == (owes ? 1u : 0u);
-    if (landed >= end) {
-      if (isNote) {  // reported
-        lost -= lost_;
-        earlierCut = false;
-      }
-    } else if (landed <= start) {
-      if (isOwed) owed = piece;
-      else if (!isNote) lost += piece.size();
-    } else if (isOwed) {
-      owed = piece.substr(landed - start);
-    } else {
-      owed = EndOfCutLine(piece, landed - start);
-      if (!isNote) lost += TextLost(piece, landed - start);
+  if (landed < owedSize) {
+    owed_ = owed_.substr(landed);
+    lost_ += body.size();
+  } else if (landed < front.size()) {
+    // The note was cut: it is ended, and the loss is reported again.
+    CutLines(std::string_view(front).substr(owedSize), landed - owedSize, owed_);
+    lost_ += body.size();
+  } else {
+    // The note, if there was one, is in.
+    if (notes) {
+      lost_ = 0;
+      earlierCut_ = false;
     }
-    start = end;
+    lost_ += CutLines(body, landed - front.size(), owed_);
   }
-  owed_ = std::move(owed);
-  lost_ = lost;
-  earlierCut_ = earlierCut;
   return false;
 }

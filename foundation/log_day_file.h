@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
-#include <vector>
+#include <string_view>
 
 #include "platform/mfc/cstring.h"
 
@@ -41,9 +41,9 @@ class LogDayFile {
   void Close();
   bool IsOpen() const { return fd_ >= 0; }
 
-  // Appends whole lines, each ending in CR LF. False when the file did not
-  // take them all (or is not open).
-  bool Append(const std::vector<const CString*>& lines, const LossNote& note);
+  // Appends whole lines, each ending in CR LF, with one write. False when
+  // the file did not take them all (or is not open).
+  bool Append(std::u16string_view lines, const LossNote& note);
   // True when the open file no longer has a name (it was deleted): what is
   // appended to it then is lost.
   bool Unlinked() const;
