@@ -167,6 +167,14 @@ void CTQMainDlg::OnTimer(UINT id) {
   CTQDlg::OnTimer(id);
 }
 
+void CTQMainDlg::DoCloseWindow() {
+  if (MainState().restartRequested) {
+    DoClose();
+    return;
+  }
+  CTQDlg::DoCloseWindow();
+}
+
 BOOL CTQMainDlg::PreTranslateMessage(MSG* msg) {
   if (!msg) return FALSE;
   if (msg->hwnd && msg->hwnd != m_hWnd) {

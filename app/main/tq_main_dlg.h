@@ -94,6 +94,10 @@ class CTQMainDlg : public CTQDlg {
   LRESULT DefWindowProc(UINT msg, WPARAM wParam, LPARAM lParam) override;
   void OnTimer(UINT id, const CString& name) override;
   void OnTimer(UINT id) override;
+  // A close request: the program's own (a re-login asks for the restart,
+  // 0x4FE, before it asks for the close) closes at once; the user's
+  // (Alt+F4, the desktop's close) asks as the close button does.
+  void DoCloseWindow() override;
 
   // The second stage of the dispatcher (the view messages); 1 handled.
   LRESULT HandleViewMessage(UINT msg, WPARAM wParam, LPARAM lParam);

@@ -1,6 +1,7 @@
 #include "app/session/close_dlg.h"
 
 #include <cstring>
+#include <string_view>
 
 #include "app/session/finish_session.h"
 #include "platform/base/mmtimer.h"
@@ -30,9 +31,18 @@ CloseDlg::CloseDlg() {
   header.cx = 150;
   header.cy = 100;
   std::memcpy(m_template.data(), &header, sizeof header);
-  // Menu, class and title: all empty (the zero words that follow).
+  // No menu, the default class (the zero words that follow the header),
+  // then the title: what a taskbar or a window list shows for the window.
+  const size_t title = sizeof header / sizeof(WORD) + 2;
+  std::u16string_view text(kCaption);
+  for (size_t i = 0; i < text.size(); ++i) m_template[title + i] = static_cast<WORD>(text[i]);
   InitModalIndirect(reinterpret_cast<LPCDLGTEMPLATE>(m_template.data()));
 }
+
+// The dialog ends itself once the finishing step is done; Enter, Escape or
+// a close request before that would skip the step.
+void CloseDlg::OnOK() {}
+void CloseDlg::OnCancel() {}
 
 CloseDlg::~CloseDlg() = default;
 
@@ -97,7 +107,7 @@ void CloseDlg::OnPaint() {
   dc.FillSolidRect(&band, kBandColor);
   dc.SetBkMode(TRANSPARENT);
   dc.SetTextColor(kTitleColor);
-  dc.DrawText(CString(u"程式關閉"), &band, DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
+  dc.DrawText(CString(kCaption), &band, DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
 
   CRect body = client;
   body.top = band.bottom;

@@ -1,5 +1,6 @@
-// CloseDlg: the shutdown dialog. A small captionless window built from an
-// in-memory template that shows "程式關閉" over "儲存程式資料中\n請稍候"
+// CloseDlg: the shutdown dialog. A small window without a caption bar (its
+// title "程式關閉" is what a taskbar shows) built from an in-memory template
+// that shows "程式關閉" over "儲存程式資料中\n請稍候"
 // with 0 to 16 waiting dots (one more every 500 ms) for at least two
 // seconds, then starts the finishing step (finish_session.h) on the
 // multimedia-timer thread. Message 0x51F from it releases what the run
@@ -14,6 +15,7 @@ class CloseDlg : public CDialog {
  public:
   static constexpr UINT kFinishTimer = 1282;  // 2000 ms, once
   static constexpr UINT kDotsTimer = 1156;    // 500 ms
+  static constexpr const char16_t* kCaption = u"程式關閉";
 
   CloseDlg();
   ~CloseDlg() override;
@@ -21,6 +23,9 @@ class CloseDlg : public CDialog {
   BOOL OnInitDialog() override;
   LRESULT WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) override;
   LRESULT DefWindowProc(UINT msg, WPARAM wParam, LPARAM lParam) override;
+  // Keys and close requests do not end it.
+  void OnOK() override;
+  void OnCancel() override;
 
   int GetDotCount() const { return m_nDots; }
   // "儲存程式資料中\n請稍候" with (count modulo 17) dots.

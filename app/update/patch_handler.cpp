@@ -213,6 +213,7 @@ int CDuiHandlerPatch::ShowBox(const CString& text, UINT type, int width, const C
 }
 
 void CDuiHandlerPatch::EndWith(int result) {
+  if (result == kResultOk) endingOk_ = true;
   CDlgBase* dialog = dialog_;
   if (dialog != nullptr && dialog->GetSafeHwnd() != nullptr)
     ::PostMessageW(dialog->GetSafeHwnd(), WM_DUI_END, static_cast<WPARAM>(result), 0);

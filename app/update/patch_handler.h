@@ -63,6 +63,9 @@ class CDuiHandlerPatch : public CDuiHandler {
   void OnInit() override;
   LRESULT OnDuiMessage(UINT uID, const CString& strName, UINT uMsg, WPARAM wParam, LPARAM lParam) override;
   void OnTimer(UINT uTimerID, const CString& strTimerName) override;
+  // The dialog ends with OK only when the stages end it so: Enter alone
+  // never skips the update.
+  UINT OnOKCheck() override { return endingOk_ ? 1 : 0; }
 
   // Set by the creator before the dialog runs.
   void SetOwnVersion(const CString& version) { ownVersion_ = version; }
@@ -146,6 +149,8 @@ class CDuiHandlerPatch : public CDuiHandler {
   int hostIndex_ = 0;
   // Chosen in OnInit.
   bool httpMode_ = false;
+  // The stages asked for the OK end.
+  bool endingOk_ = false;
   // The file download under way, from its first tick to the tick that
   // reads its outcome.
   std::unique_ptr<PatchDownload> download_;

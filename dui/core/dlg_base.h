@@ -312,6 +312,13 @@ class CDlgBase : public CDialog,
   void LoseFocusUnlessMouseControl();
   BOOL MouseControlAccepts(CPoint point);
   CControlBase* FindTabControl(bool forward);
+  // How the user leaves the dialog: the title bar's close button ("button.close"
+  // or id 902, shown and enabled), a control whose shortcut is Escape (a
+  // leave button that asks first), and whether the close button asks before
+  // it closes ("close-check-window"). Null / FALSE when there is none.
+  CControlBase* GetCloseButton();
+  CControlBase* GetEscapeControl();
+  BOOL LeavingAsks();
   void CallDialogHandlers(UINT msg);
 
   // ---- window management (dlg_base_window.cpp) ----

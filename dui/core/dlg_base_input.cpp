@@ -412,7 +412,30 @@ CControlBase* FindEscapeShortcut(const std::vector<CControlBase*>& controls) {
   return nullptr;
 }
 
+// Whether the window a key is for (a native window the dialog hosts) asks
+// for every key itself, as a multi-line edit asks for Enter.
+bool WindowClaimsKey(HWND dialog, const MSG& msg) {
+  if (msg.hwnd == dialog) return false;
+  return (::SendMessageW(msg.hwnd, WM_GETDLGCODE, msg.wParam, reinterpret_cast<LPARAM>(&msg)) & DLGC_WANTALLKEYS) != 0;
+}
+
 }  // namespace
+
+CControlBase* CDlgBase::GetCloseButton() {
+  CControlBase* close = GetBaseControl(u"button.close");
+  if (!close) close = FindBaseControlById(DUI_ID_BUTTON_CLOSE);
+  return close && close->GetVisible() && !close->GetDisable() ? close : nullptr;
+}
+
+CControlBase* CDlgBase::GetEscapeControl() {
+  CControlBase* leave = FindEscapeShortcut(m_vecBaseControl);
+  return leave ? leave : FindEscapeShortcut(m_vecControl);
+}
+
+BOOL CDlgBase::LeavingAsks() {
+  CControlBase* close = GetCloseButton();
+  return close && close->GetAction() == u"close-check-window";
+}
 
 BOOL CDlgBase::PreTranslateMessage(MSG* msg) {
   if (!msg || !m_hWnd) return FALSE;
@@ -420,17 +443,25 @@ BOOL CDlgBase::PreTranslateMessage(MSG* msg) {
   // parent up to the top-level one: the dialog sees what goes to itself and
   // to the native windows it hosts (edits, pickers, views) alike.
   if (msg->hwnd != m_hWnd && !::IsChild(m_hWnd, msg->hwnd)) return CDialog::PreTranslateMessage(msg);
-  // A control that names Escape as its shortcut (a leave button that asks
-  // first) takes the key before it becomes the dialog's cancel, which would
-  // end the dialog without a word.
+  // Escape leaves the way the dialog's own leave button does, never through
+  // the dialog manager's cancel, which would end the dialog without the
+  // question that button asks: a control that names Escape as its shortcut
+  // takes it, else the title bar's close button (unless the native window
+  // the key is for wants it).
   if (msg->message == WM_KEYDOWN && msg->wParam == VK_ESCAPE && ModifierCode() == 0) {
-    CControlBase* leave = FindEscapeShortcut(m_vecBaseControl);
-    if (!leave) leave = FindEscapeShortcut(m_vecControl);
-    if (leave) {
+    if (CControlBase* leave = GetEscapeControl()) {
       leave->OnKeyDown(VK_ESCAPE, 1, 0);
       return TRUE;
     }
+    if (CControlBase* close = WindowClaimsKey(m_hWnd, *msg) ? nullptr : GetCloseButton()) {
+      close->SendMessage(CTRL_MSG_BUTTON_UP, 0, 0);
+      return TRUE;
+    }
   }
+  // Nor does Enter end a dialog whose leaving asks first (the dialog
+  // manager's OK): the key goes to the window and the controls, and does
+  // nothing when none takes it.
+  if (msg->message == WM_KEYDOWN && msg->wParam == VK_RETURN && LeavingAsks()) return FALSE;
   if (msg->message == WM_MOUSEMOVE || msg->message == WM_LBUTTONDOWN || msg->message == WM_LBUTTONUP)
     m_tooltip.RelayEvent(*msg);
   if (msg->message == WM_LBUTTONDOWN || msg->message == WM_RBUTTONDOWN) {

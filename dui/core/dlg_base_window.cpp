@@ -249,10 +249,18 @@ void CDlgBase::DoClose() { PostMessage(WM_DUI_END, IDCANCEL); }
 void CDlgBase::DoYes() { PostMessage(WM_DUI_END, IDYES); }
 void CDlgBase::DoNo() { PostMessage(WM_DUI_END, IDNO); }
 
+// A close request from outside (Alt+F4, the desktop's close) does what the
+// dialog's own close does: a close button that asks asks, a leave button
+// that names Escape (and asks in its handler) is pressed.
 void CDlgBase::DoCloseWindow() {
   if (CControlBase* close = GetBaseControl(u"button.close")) {
     if (close->GetAction() == u"hide-window") HideToTray();
+    else if (close->GetAction() == u"close-check-window") close->SendMessage(CTRL_MSG_BUTTON_UP, 0, 0);
     else DoClose();
+    return;
+  }
+  if (CControlBase* leave = GetEscapeControl()) {
+    leave->SendMessage(CTRL_MSG_BUTTON_UP, 0, 0);
     return;
   }
   if (CControlBase* quotes = GetBaseControl(u"compositequotes.close")) quotes->SendMessage(CTRL_MSG_BUTTON_UP, 0, 0);

@@ -123,12 +123,25 @@ BOOL CDialog::Create(UINT templateId, CWnd* parent) {
   return CreateFromTemplate(templateId, m_pParentWnd ? m_pParentWnd->GetSafeHwnd() : nullptr);
 }
 
+namespace {
+// The window a modal dialog asked for without an owner belongs to: the
+// dialog the user is working in (the thread's active window), so that it
+// takes no input until the question is answered. A transient popup there (a
+// menu, a list) is passed for the dialog that owns it: it closes when the
+// question takes the activation, and an owner takes its owned windows with
+// it. Without an active dialog, the program's main window; during start-up
+// there may be none.
+HWND DefaultModalOwner() {
+  for (HWND h = ::GetActiveWindow(); h; h = ::GetWindow(h, GW_OWNER))
+    if (dynamic_cast<CDialog*>(CWnd::FromHandlePermanent(h))) return h;
+  CWnd* main = AfxGetMainWnd();
+  return main ? main->GetSafeHwnd() : nullptr;
+}
+}  // namespace
+
 INT_PTR CDialog::DoModal() {
   HWND owner = m_pParentWnd ? m_pParentWnd->GetSafeHwnd() : nullptr;
-  if (!owner) {
-    CWnd* main = AfxGetMainWnd();
-    owner = main ? main->GetSafeHwnd() : nullptr;
-  }
+  if (!owner) owner = DefaultModalOwner();
   if (owner) owner = ::GetAncestor(owner, GA_ROOT);
   const bool disableOwner = owner && ::IsWindowEnabled(owner);
   if (disableOwner) ::EnableWindow(owner, FALSE);
@@ -164,9 +177,14 @@ INT_PTR CDialog::DoModal() {
     }
   }
   m_modal = FALSE;
-  // The owner comes back before the dialog goes, so activation returns to it.
+  // The owner comes back before the dialog goes, so activation returns to it:
+  // also when hiding the ended dialog left no window active (the owner was
+  // still disabled then), or the keyboard would reach no window.
   if (disableOwner) ::EnableWindow(owner, TRUE);
-  if (owner && ::IsWindow(self) && ::GetActiveWindow() == self) ::SetActiveWindow(owner);
+  if (owner && ::IsWindow(owner)) {
+    const HWND active = ::GetActiveWindow();
+    if (active == self || (!active && ::IsWindowVisible(owner))) ::SetActiveWindow(owner);
+  }
   if (::IsWindow(self)) ::DestroyWindow(self);
   if (quit) ::PostQuitMessage(quitCode);
   return m_nModalResult;

@@ -183,4 +183,43 @@ TEST(Shutdown, AStartUpThatFailedEarlyFindsNothingToStop) {
   EXPECT_TRUE(ReadUseTimeNote(u"EndTime").IsEmpty());
 }
 
+// What the user may do to the shutdown dialog before its finishing step
+// has run, sent as the loop and the desktop would; then the dialog ends
+// itself as the finished step would.
+class PressedCloseDlg : public CloseDlg {
+ public:
+  static constexpr UINT kPress = WM_APP + 1;
+  BOOL OnInitDialog() override {
+    const BOOL result = CloseDlg::OnInitDialog();
+    PostMessage(kPress, 0, 0);
+    return result;
+  }
+  LRESULT WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) override {
+    if (msg != kPress) return CloseDlg::WindowProc(msg, wParam, lParam);
+    WCHAR text[32] = {};
+    ::GetWindowTextW(m_hWnd, text, 32);
+    title = text;
+    for (const UINT key : {VK_ESCAPE, VK_RETURN}) {
+      MSG press{m_hWnd, WM_KEYDOWN, key, 0, 0, {}};
+      if (!PreTranslateMessage(&press)) ::DispatchMessageW(&press);
+    }
+    SendMessage(WM_SYSKEYDOWN, VK_F4, 0x20000000);
+    SendMessage(WM_CLOSE, 0, 0);
+    survived = !m_endModal && ::IsWindowVisible(m_hWnd);
+    EndDialog(IDCANCEL);
+    return 0;
+  }
+  CString title;
+  bool survived = false;
+};
+
+TEST(Shutdown, ItHasItsTitleAndKeysOrACloseRequestDoNotEndIt) {
+  apptest::ModuleFolder modules;
+  t::FrozenClock clock;
+  PressedCloseDlg dialog;
+  EXPECT_EQ(dialog.DoModal(), IDCANCEL);
+  EXPECT_EQ(dialog.title, CString(u"程式關閉"));
+  EXPECT_TRUE(dialog.survived);
+}
+
 }  // namespace

@@ -69,6 +69,18 @@ CString LongDisclaimer() {
   return text;
 }
 
+// The framework message box that is shown now, or null.
+CDlgBase* ShownMessageBox() {
+  DuiSystem* dui = DuiSystem::GetInstancePtr();
+  for (int i = dui ? dui->GetDuiDialogCount() - 1 : -1; i >= 0; --i) {
+    CDlgBase* box = dui->GetDuiDialogAt(i);
+    if (box && box->GetXmlFile().Find(u"dlg_msgbox") >= 0 && box->IsInitialized() && box->m_hWnd &&
+        ::IsWindowVisible(box->m_hWnd))
+      return box;
+  }
+  return nullptr;
+}
+
 // While it lives, a framework message box that opens is answered with
 // `code` and its text kept.
 class BoxAnswer {
@@ -92,17 +104,11 @@ class BoxAnswer {
     return code;
   }
   static void CALLBACK Tick(HWND, UINT, UINT_PTR, DWORD) {
-    DuiSystem* dui = DuiSystem::GetInstancePtr();
-    for (int i = dui ? dui->GetDuiDialogCount() - 1 : -1; i >= 0; --i) {
-      CDlgBase* box = dui->GetDuiDialogAt(i);
-      if (!box || box->GetXmlFile().Find(u"dlg_msgbox") < 0 || !box->IsInitialized() || !box->m_hWnd ||
-          !::IsWindowVisible(box->m_hWnd))
-        continue;
-      auto* text = dynamic_cast<CControlBaseFont*>(box->GetControl(u"msgbox.text"));
-      Texts().push_back(text ? text->GetTitle() : CString());
-      box->EndDialog(Code());
-      return;
-    }
+    CDlgBase* box = ShownMessageBox();
+    if (!box) return;
+    auto* text = dynamic_cast<CControlBaseFont*>(box->GetControl(u"msgbox.text"));
+    Texts().push_back(text ? text->GetTitle() : CString());
+    box->EndDialog(Code());
   }
   UINT_PTR timer_ = 0;
 };
@@ -320,6 +326,89 @@ TEST_F(LicenseDialog, EscapeOnTheProjectSkinAsksAsTheExitButtonDoes) {
   }
   EXPECT_EQ(dialog_->Result(), IDNO);
   EXPECT_FALSE(env_.Folder().Exists("USER/UPDATE/UpdateNote.ini"));
+}
+
+// The desktop's close and Alt+F4 on the project's agreement skin ask as
+// "不同意" does; only OK leaves.
+TEST_F(LicenseDialog, ACloseRequestOnTheProjectSkinAsksAsTheExitButtonDoes) {
+  std::ifstream in(std::string(APP_SKIN_STAGE) + "/tq/xml/dlg_license.xml", std::ios::binary);
+  const std::string xml((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  ASSERT_FALSE(xml.empty());
+  Open(xml);
+  {
+    BoxAnswer answer(IDCANCEL);
+    ::SendMessageW(hwnd_, WM_CLOSE, 0, 0);
+    t::PumpUntilIdle();
+    ASSERT_EQ(BoxAnswer::Texts(), std::vector<CString>({u"確認是否要離開程式"}));
+  }
+  EXPECT_EQ(dialog_->Result(), -1);
+  EXPECT_TRUE(::IsWindowVisible(hwnd_));
+  {
+    BoxAnswer answer(IDOK);
+    ::SetFocus(hwnd_);
+    t::KeyDown(VK_MENU);
+    t::KeyPress(VK_F4);
+    t::KeyUp(VK_MENU);
+    t::PumpUntilIdle();
+    ASSERT_EQ(BoxAnswer::Texts().size(), 1u);
+  }
+  EXPECT_EQ(dialog_->Result(), IDNO);
+  EXPECT_FALSE(env_.Folder().Exists("USER/UPDATE/UpdateNote.ini"));
+}
+
+// The user of the agreement while its leave question is open, played on a
+// thread timer inside the question's loop: a real click on "同意" beside the
+// box, then "取消" on the box.
+struct QuestionUser {
+  HWND agreement = nullptr;
+  CPoint accept;
+  int step = 0;
+  bool agreementEnabled = true;  // while the question was open
+};
+QuestionUser* g_questionUser = nullptr;
+
+void CALLBACK PlayQuestionUser(HWND, UINT, UINT_PTR, DWORD) {
+  if (!g_questionUser) return;
+  QuestionUser& user = *g_questionUser;
+  CDlgBase* box = ShownMessageBox();
+  if (!box) return;
+  if (user.step == 0) {
+    user.agreementEnabled = ::IsWindowEnabled(user.agreement) != FALSE;
+    t::AdvanceTime(1000);
+    t::MouseMove(user.agreement, user.accept);
+    t::Click(user.agreement, user.accept);
+    user.step = 1;
+  } else if (user.step == 1) {
+    box->EndDialog(IDCANCEL);
+    user.step = 2;
+  }
+}
+
+// The question holds the agreement: "同意" clicked while it is open neither
+// accepts nor records anything, and "取消" leaves the agreement as it was.
+TEST_F(LicenseDialog, AcceptIsIgnoredWhileTheLeaveQuestionIsOpen) {
+  PlatformRecord().disclaimerContent = u"投資有風險。";
+  Open(LicenseXml(""));
+  Tick();
+  ASSERT_FALSE(Ok()->GetDisable());
+  QuestionUser user;
+  user.agreement = hwnd_;
+  user.accept = CenterOf(Ok());
+  g_questionUser = &user;
+  const UINT_PTR timer = ::SetTimer(nullptr, 0, 1, &PlayQuestionUser);
+  ClickControl(u"license.exit");
+  ::KillTimer(nullptr, timer);
+  g_questionUser = nullptr;
+
+  EXPECT_EQ(user.step, 2);
+  EXPECT_FALSE(user.agreementEnabled);
+  EXPECT_EQ(dialog_->Result(), -1);
+  EXPECT_TRUE(::IsWindowVisible(hwnd_));
+  EXPECT_TRUE(::IsWindowEnabled(hwnd_));
+  EXPECT_FALSE(env_.Folder().Exists("USER/UPDATE/UpdateNote.ini"));
+  // With the question answered, the button accepts.
+  ClickControl(u"license.ok");
+  EXPECT_EQ(dialog_->Result(), IDOK);
 }
 
 TEST_F(LicenseDialog, ASkinWithoutTheNamedControlsIsLeftAsItIs) {

@@ -4,6 +4,9 @@
 // stalled server that leaves the dialog painting and closable.
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <string>
+
 #include "app/update/patch_download_testing.h"
 #include "dui/advanced/dui_progress.h"
 #include "dui/core/control_base_font.h"
@@ -153,5 +156,57 @@ TEST(ProjectSkin, ItsCloseButtonAsksAndEndsTheStart) {
   ASSERT_EQ(run.boxes.size(), 1u);
   EXPECT_EQ(run.boxes[0].text, CString(u"確認是否要離開程式"));
 }
+
+// Keys and the desktop's close on the dialog: Enter does not end it (the
+// start would go on without the update), Escape, Alt+F4 and a close request
+// ask as its close button does, and only OK ends the start.
+struct UpdateKeysCase {
+  const char* label;
+  std::function<void(CDlgBase* patch)> press;
+  const char16_t* answer;  // null: no question expected
+  INT_PTR result;
+};
+
+class ProjectSkinKeys : public ::testing::TestWithParam<UpdateKeysCase> {};
+
+TEST_P(ProjectSkinKeys, OnlyTheQuestionEndsTheStart) {
+  const UpdateKeysCase& c = GetParam();
+  UpdateScene scene(false, true, true);
+  ServeNormal(scene);
+  PeerAction slow = PeerAction::Reply(R"({"code":"00000","ver":"1","path":"/files/","list":[]})");
+  slow.delayMs = 300;
+  scene.Platform().On(203, 2, {slow});
+  scene.AtStage(9, c.press);
+  if (c.answer) scene.PlanAnswers({c.answer});
+  const PatchRun run = scene.Run();
+  EXPECT_EQ(run.result, c.result);
+  ASSERT_EQ(run.boxes.size(), c.answer ? 1u : 0u);
+  if (c.answer) {
+    EXPECT_EQ(run.boxes[0].text, CString(u"確認是否要離開程式"));
+  }
+  // Kept, the update ran all its stages.
+  if (c.result == 1) {
+    EXPECT_EQ(run.stages.back(), 18);
+  }
+}
+
+void PressKey(UINT key) { platform::testing::KeyPress(key); }
+
+INSTANTIATE_TEST_SUITE_P(
+    Keys, ProjectSkinKeys,
+    ::testing::Values(UpdateKeysCase{"enter", [](CDlgBase*) { PressKey(VK_RETURN); }, nullptr, 1},
+                      UpdateKeysCase{"escape_kept", [](CDlgBase*) { PressKey(VK_ESCAPE); }, u"button.cancel", 1},
+                      UpdateKeysCase{"escape_left", [](CDlgBase*) { PressKey(VK_ESCAPE); }, u"button.ok", 7},
+                      UpdateKeysCase{"alt_f4",
+                                     [](CDlgBase*) {
+                                       platform::testing::KeyDown(VK_MENU);
+                                       PressKey(VK_F4);
+                                       platform::testing::KeyUp(VK_MENU);
+                                     },
+                                     u"button.ok", 7},
+                      UpdateKeysCase{"close_request",
+                                     [](CDlgBase* patch) { patch->PostMessage(WM_CLOSE, 0, 0); },
+                                     u"button.cancel", 1}),
+    [](const auto& info) { return std::string(info.param.label); });
 
 }  // namespace

@@ -172,6 +172,43 @@ TEST_F(MfcWindow, ModalLoopDisablesOwnerAndReturnsAnyCode) {
   EXPECT_TRUE(IsWindowEnabled(owner.m_hWnd));
 }
 
+// A dialog asked for without an owner (and with no main window, as during
+// start-up) holds the dialog the user works in: the active window, or the
+// dialog that owns the active popup (a menu), which lives on.
+TEST_F(MfcWindow, AModalDialogWithoutAnOwnerHoldsTheActiveDialog) {
+  struct Probe : CDialog {
+    explicit Probe(HWND watched) : CDialog(102), watched_(watched) {}
+    BOOL OnInitDialog() override {
+      PostMessage(WM_USER + 1);
+      return TRUE;
+    }
+    LRESULT WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) override {
+      if (msg != WM_USER + 1) return CDialog::WindowProc(msg, wParam, lParam);
+      watchedEnabled = ::IsWindowEnabled(watched_) != FALSE;
+      EndDialog(IDOK);
+      return 0;
+    }
+    HWND watched_;
+    bool watchedEnabled = true;
+  };
+  ASSERT_EQ(AfxGetMainWnd(), nullptr);
+  CDialog working(102);
+  ASSERT_TRUE(working.Create(102));
+  Recorder menu;
+  ASSERT_TRUE(menu.CreateEx(WS_EX_TOOLWINDOW, u"MfcPlain", u"", WS_POPUP | WS_VISIBLE, 10, 10, 50, 50,
+                            working.m_hWnd, nullptr));
+  for (const bool fromMenu : {false, true}) {
+    SCOPED_TRACE(fromMenu ? "the menu is active" : "the dialog is active");
+    ::SetActiveWindow(fromMenu ? menu.m_hWnd : working.m_hWnd);
+    Probe question(working.m_hWnd);
+    EXPECT_EQ(question.DoModal(), IDOK);
+    EXPECT_FALSE(question.watchedEnabled);
+    EXPECT_TRUE(::IsWindowEnabled(working.m_hWnd));
+    EXPECT_TRUE(::IsWindow(menu.m_hWnd));
+  }
+  menu.DestroyWindow();
+}
+
 TEST_F(MfcWindow, EscapeCancelsAndQuitEndsTheModalLoop) {
   struct KeyDialog : CDialog {
     KeyDialog() : CDialog(102) {}

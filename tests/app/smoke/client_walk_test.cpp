@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "tests/app/smoke/local_run.h"
+#include "tests/app/smoke/walk_fixture.h"
 #include "tests/app/smoke/x_session.h"
 
 namespace {
@@ -38,33 +39,9 @@ constexpr unsigned long kQuoteFall = 0x20C060;
 using smoke::Settle;
 using smoke::TypeDemoMember;
 
-// The shutdown dialog ("程式關閉", drawn in its client area) is the one
-// window without a title.
-bool ShutdownDialogShown(smoke::XSession& x) {
-  const std::vector<smoke::XWindowInfo> windows = x.Windows();
-  return std::any_of(windows.begin(), windows.end(), [](const smoke::XWindowInfo& w) { return w.title.empty(); });
-}
+bool ShutdownDialogShown(smoke::XSession& x) { return x.FindWindow("程式關閉").has_value(); }
 
-class ClientWalkTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    if (!smoke::FindOnPath("Xvfb")) GTEST_SKIP() << "Xvfb is not installed";
-    shots_ = smoke::BinFolder() / "client_walk";
-    fs::create_directories(shots_);
-  }
-
-  void Shot(smoke::XSession& x, const std::string& name) { x.SaveScreen((shots_ / (name + ".png")).string()); }
-  // Waits for a state the user would see; when it does not come, the screen
-  // at that moment goes to `name`.png.
-  bool SeenOrShot(smoke::XSession& x, const std::function<bool()>& condition, std::chrono::milliseconds limit,
-                  const std::string& name) {
-    if (WaitFor(condition, limit)) return true;
-    Shot(x, name);
-    return false;
-  }
-
-  fs::path shots_;
-};
+using ClientWalkTest = smoke::ClientWalk;
 
 TEST_F(ClientWalkTest, NewUserSignsInToTheMainWindowAndLeaves) {
   smoke::PrivateDisplay display;

@@ -72,7 +72,10 @@ void CALLBACK Play(HWND, UINT, UINT_PTR, DWORD) {
   }
   if (!user.pressesClose || user.asking || user.answers.empty() || !user.main || !::IsWindow(user.main->m_hWnd))
     return;
-  if (CControlBase* close = user.main->GetBaseControl(u"button.close")) {
+  if (user.leaves) {
+    user.asking = true;
+    user.leaves();
+  } else if (CControlBase* close = user.main->GetBaseControl(u"button.close")) {
     user.asking = true;
     QueueClick(user.main, close);
   }

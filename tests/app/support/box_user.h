@@ -5,6 +5,7 @@
 // answers are left. UI thread only.
 #pragma once
 
+#include <functional>
 #include <vector>
 
 #include "dui/core/dlg_base.h"
@@ -21,6 +22,9 @@ struct SeenBox {
 struct BoxUser {
   const char16_t* box = u"dlg_CloseWindow";  // template of the boxes to answer
   bool pressesClose = false;
+  // How the user asks to leave when pressesClose is set: the close button
+  // when empty, else this (a key, a close request).
+  std::function<void()> leaves;
   CDlgBase* main = nullptr;
   std::vector<const char16_t*> answers;
   std::vector<SeenBox> seen;
