@@ -23,9 +23,9 @@
 //   change column takes a new signed change (untimed, as the quote feed
 //   does it), then one timed sort by that column, alternately ascending and
 //   descending. Every timed sort is the first after the change, so it reads
-//   every new title's number. "ratio" is its time per sort over std::sort
-//   of the same numbers (parsed beforehand, untimed) in the same
-//   alternation.
+//   every new title's number. "ratio" is the median, over the changes, of
+//   the sort's time over std::sort of the same numbers (parsed beforehand,
+//   untimed) in the same direction, run right after it.
 // Per event, repaint, wheel step and mouse move should not grow with n;
 // the sort should grow as n log n (its ratio stays flat).
 #include <benchmark/benchmark.h>
@@ -304,25 +304,28 @@ void BM_GridSortAfterChange(benchmark::State& state) {
   CDuiGridCtrl& grid = *table.grid;
   std::mt19937 random(5);
   int sortState = CDuiGridCtrl::kSortAscending;
-  double sorting = 0;
-  double plain = 0;
+  // One ratio per change: the grid's sort over std::sort right after it,
+  // so that a pause of the machine spoils one pair, not the whole figure.
+  std::vector<double> ratios;
   for (auto _ : state) {
     state.PauseTiming();
     std::vector<double> keys = ChangeSortColumn(table, random);
     state.ResumeTiming();
     const auto start = std::chrono::steady_clock::now();
     grid.SortByColumn(kSortColumn, sortState);
-    sorting += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const double sorting = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     state.PauseTiming();
     const auto plainStart = std::chrono::steady_clock::now();
     if (sortState == CDuiGridCtrl::kSortAscending) std::sort(keys.begin(), keys.end());
     else std::sort(keys.begin(), keys.end(), std::greater<>());
-    plain += std::chrono::duration<double>(std::chrono::steady_clock::now() - plainStart).count();
+    const double plain = std::chrono::duration<double>(std::chrono::steady_clock::now() - plainStart).count();
     benchmark::DoNotOptimize(keys.data());
+    if (plain > 0) ratios.push_back(sorting / plain);
     state.ResumeTiming();
     sortState = CDuiGridCtrl::kSortAscending + CDuiGridCtrl::kSortDescending - sortState;
   }
-  state.counters["ratio"] = plain > 0 ? sorting / plain : 0;
+  std::sort(ratios.begin(), ratios.end());
+  state.counters["ratio"] = ratios.empty() ? 0 : ratios[ratios.size() / 2];
   state.counters["bytes_per_row"] = table.bytesPerRow;
 }
 
@@ -332,7 +335,10 @@ const bool kTableBenchmarks = [] {
     benchmark::RegisterBenchmark("BM_GridRepaint", BM_GridRepaint)->Arg(rows)->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("BM_GridWheelStep", BM_GridWheelStep)->Arg(rows)->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("BM_GridMouseMove", BM_GridMouseMove)->Arg(rows);
-    benchmark::RegisterBenchmark("BM_GridSortAfterChange", BM_GridSortAfterChange)->Arg(rows)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("BM_GridSortAfterChange", BM_GridSortAfterChange)
+        ->Arg(rows)
+        ->MinTime(2)
+        ->Unit(benchmark::kMillisecond);
   }
   return true;
 }();
