@@ -239,6 +239,32 @@ void XSession::Key(const std::string& keysym) {
   Flush();
 }
 
+void XSession::KeyWith(const std::string& modifier, const std::string& keysym) {
+  if (!xtest_) return;
+  auto* display = reinterpret_cast<Display*>(display_);
+  const KeyCode held = XKeysymToKeycode(display, XStringToKeysym(modifier.c_str()));
+  if (!held) return;
+  XTestFakeKeyEvent(display, held, True, CurrentTime);
+  Flush();
+  Key(keysym);
+  XTestFakeKeyEvent(display, held, False, CurrentTime);
+  Flush();
+}
+
+void XSession::RequestClose(unsigned long id) {
+  if (!display_) return;
+  auto* display = reinterpret_cast<Display*>(display_);
+  XEvent event{};
+  event.xclient.type = ClientMessage;
+  event.xclient.window = id;
+  event.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
+  event.xclient.format = 32;
+  event.xclient.data.l[0] = static_cast<long>(XInternAtom(display, "WM_DELETE_WINDOW", False));
+  event.xclient.data.l[1] = CurrentTime;
+  XSendEvent(display, id, False, NoEventMask, &event);
+  Flush();
+}
+
 void XSession::Type(const std::string& ascii) {
   for (char c : ascii) {
     if (c >= '0' && c <= '9') Key(std::string(1, c));
@@ -381,6 +407,16 @@ void WindowManager::Serve() {
       case DestroyNotify: {
         std::lock_guard lock(s.mu);
         std::erase(s.iconified, e.xdestroywindow.window);
+      }
+        [[fallthrough]];
+      case UnmapNotify: {
+        // A window that had the focus went (a question answered): the focus
+        // goes back to the windows under the pointer, as a desktop gives it
+        // back, instead of staying with no window.
+        Window focus = None;
+        int revert = 0;
+        XGetInputFocus(s.display, &focus, &revert);
+        if (focus == None) XSetInputFocus(s.display, PointerRoot, RevertToPointerRoot, CurrentTime);
         break;
       }
       default: break;

@@ -49,6 +49,11 @@ class XSession {
   void Drag(int x, int y, int dx, int dy);
   void Wheel(int x, int y, bool down, int notches);
   void Key(const std::string& keysym);
+  // `keysym` pressed while `modifier` is held ("Alt_L", "F4").
+  void KeyWith(const std::string& modifier, const std::string& keysym);
+  // Asks the window `id` to close as a window manager's close button does
+  // (WM_PROTOCOLS / WM_DELETE_WINDOW).
+  void RequestClose(unsigned long id);
   void Type(const std::string& ascii);
 
  private:
@@ -59,7 +64,8 @@ class XSession {
 
 // A window manager of the least kind on the display, as a desktop has one:
 // it maps, places and stacks what the programs ask for (no frames, no focus
-// policy), iconifies a window that asks to be (the ICCCM WM_CHANGE_STATE
+// policy but one: when the focused window goes, the keyboard follows the
+// pointer again), iconifies a window that asks to be (the ICCCM WM_CHANGE_STATE
 // message), and gives an iconified window back as a taskbar click does. It
 // serves on a thread of its own, with its own connection, until destroyed.
 class WindowManager {
