@@ -369,8 +369,13 @@ TEST(SkinArchives, TheSkinButtonOpensTheChooser) {
   // A picture of the chooser as opened, to look at.
   t::WriteWindowPng(chooser->m_hWnd, std::string(SKINS_PNG_DIR) + "/dlg_skin.png");
 
-  // A picked picture becomes the window's background.
-  EXPECT_FALSE(main->HasBackground());
+  // A picked picture becomes the window's background. The window starts on
+  // the stored (default) choice, so the second picture must change it.
+  auto backgroundPixel = [&main] {
+    CDC* dc = main->GetBackgroundDC();
+    return dc ? dc->GetPixel(40, 10) : CLR_INVALID;
+  };
+  const COLORREF before = backgroundPixel();
   CSize cell;
   CPoint offset;
   ASSERT_TRUE(pictures->GetGeometry(cell, offset));
@@ -381,6 +386,7 @@ TEST(SkinArchives, TheSkinButtonOpensTheChooser) {
   t::PumpUntilIdle();
   EXPECT_EQ(pictures->GetSelectedIndex(), 1);
   EXPECT_TRUE(main->HasBackground());
+  EXPECT_NE(backgroundPixel(), before);
   main->CloseDlgPopup();
   t::PumpUntilIdle();
 }
