@@ -3,6 +3,7 @@
 #include "app/views/dialog_price.h"
 #include "app/views/dui_my_view.h"
 #include "app/views/view_registry.h"
+#include "dui/core/dui_delete_later.h"
 #include "dui/core/dui_system.h"
 #include "platform/base/utf.h"
 #include "platform/testing/pixels.h"
@@ -186,6 +187,34 @@ TEST(ViewsTest, AViewWindowItsModuleDestroyedIsNeverPostedTo) {
   EXPECT_EQ(view->GetNativeWnd(), nullptr);
   dialog.reset();
   EXPECT_EQ(GetViewRegistry().Count(), 0);
+}
+
+// A handler removes the panel around a module's view and goes on (a modal
+// dialog it opens keeps its turn running): until the panel is freed after
+// the turn, the view's window is out of sight, whoever owns it.
+TEST(ViewsTest, AViewInAPanelRemovedMidTurnIsHiddenAtOnce) {
+  for (const char* userDelete : {"1", "0"}) {
+    SCOPED_TRACE(userDelete);
+    AppDialogEnvironment env;
+    env.LoadModules("RIDuzaz");
+    auto dialog = MakeTQDialog(DialogXml(std::string("<div name='panel' pos='0,0,300,200'>"
+                                                     "<myview name='v' type='quote_list' pos='0,0,200,100' "
+                                                     "user_delete='") +
+                                         userDelete + "'/></div>"));
+    dialog->ShowWindow(SW_SHOW);
+    t::PumpUntilIdle();
+    const HWND hwnd = GetViewRegistry().HandleAt(0);
+    ASSERT_TRUE(::IsWindowVisible(hwnd));
+    {
+      DuiMessageTurn turn;
+      dialog->GetControl(u"panel")->DeleteLater();
+      EXPECT_TRUE(::IsWindow(hwnd));
+      EXPECT_FALSE(::IsWindowVisible(hwnd));
+    }
+    t::PumpUntilIdle();
+    EXPECT_FALSE(::IsWindow(hwnd));
+    EXPECT_EQ(GetViewRegistry().Count(), 0);
+  }
 }
 
 // ---- the stand-in quote module's views on the screen ---------------------------
