@@ -5,14 +5,17 @@
 // the file: "written_x_fwrite" is the log's written lines per second over
 // the floor's, "dropped" the lines the log's bounded queue refused in the
 // iteration (not written, so not counted). A second benchmark times one
-// line on its own against fwrite + fflush.
+// line on its own against fwrite + fflush, and against the same handed to
+// a thread and waited for.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -135,15 +138,74 @@ void BM_LogLinesFromThreads(benchmark::State& state) {
 }
 BENCHMARK(BM_LogLinesFromThreads)->UseManualTime()->Unit(benchmark::kMillisecond);
 
+// The floor of a writer thread: the caller hands the formatted line to a
+// thread waiting on a condition variable, which writes it with fwrite and
+// fflush and signals back, the caller waiting on a second condition
+// variable. Two thread hand-offs, as the log's writer thread costs.
+class HandOffFloor {
+ public:
+  explicit HandOffFloor(const FloorFile& floor) : floor_(floor), thread_([this] { Run(); }) {}
+  ~HandOffFloor() {
+    {
+      std::lock_guard lock(mutex_);
+      stop_ = true;
+    }
+    wake_.notify_one();
+    thread_.join();
+  }
+  // Writes the line on the thread and waits until it is flushed.
+  void Write(const CString& text, char16_t level) {
+    std::unique_lock lock(mutex_);
+    text_ = &text;
+    level_ = level;
+    ++asked_;
+    lock.unlock();
+    wake_.notify_one();
+    lock.lock();
+    done_.wait(lock, [this] { return written_ == asked_; });
+  }
+
+ private:
+  void Run() {
+    std::unique_lock lock(mutex_);
+    for (;;) {
+      wake_.wait(lock, [this] { return stop_ || written_ != asked_; });
+      if (stop_) return;
+      const CString* text = text_;
+      const char16_t level = level_;
+      lock.unlock();
+      floor_.Write(*text, level);
+      std::fflush(floor_.file);
+      lock.lock();
+      ++written_;
+      lock.unlock();
+      done_.notify_one();
+      lock.lock();
+    }
+  }
+
+  const FloorFile& floor_;
+  std::mutex mutex_;
+  std::condition_variable wake_, done_;
+  const CString* text_ = nullptr;
+  char16_t level_ = 0;
+  std::uint64_t asked_ = 0, written_ = 0;
+  bool stop_ = false;
+  std::thread thread_;
+};
+
 // One line on its own, written and waited for, as a caller that logs now
 // and then meets it: the writer wakes, writes both files and goes back to
-// sleep. The floor formats the same line and writes it with fwrite and
-// fflush into a file kept open. "x_fwrite_fflush" is the ratio of their
-// times per line.
+// sleep. Two floors run beside it: the same line formatted and written with
+// fwrite and fflush into a file kept open ("x_fwrite_fflush" is the log's
+// time per line over it), and the same done on a thread woken by a
+// condition variable that signals back ("x_handoff": the floor a writer
+// thread sets, which the log's design keeps).
 void BM_LogLoneLine(benchmark::State& state) {
   CLog_File& log = *Shared().log;
   const FloorFile floor;
-  Clock::duration logTime{}, floorTime{};
+  HandOffFloor handOff(floor);
+  Clock::duration logTime{}, floorTime{}, handOffTime{};
   int n = 0;
   for (auto _ : state) {
     const CString text = LineText(n++);
@@ -155,14 +217,19 @@ void BM_LogLoneLine(benchmark::State& state) {
     floor.Write(text, u'W');
     std::fflush(floor.file);
     const Clock::time_point t2 = Clock::now();
+    handOff.Write(text, u'W');
+    const Clock::time_point t3 = Clock::now();
     logTime += t1 - t0;
     floorTime += t2 - t1;
+    handOffTime += t3 - t2;
   }
   const double iterations = static_cast<double>(state.iterations());
   const auto us = [](Clock::duration d) { return std::chrono::duration<double, std::micro>(d).count(); };
   state.counters["log_us"] = us(logTime) / iterations;
   state.counters["fwrite_fflush_us"] = us(floorTime) / iterations;
+  state.counters["handoff_us"] = us(handOffTime) / iterations;
   if (floorTime.count() > 0) state.counters["x_fwrite_fflush"] = us(logTime) / us(floorTime);
+  if (handOffTime.count() > 0) state.counters["x_handoff"] = us(logTime) / us(handOffTime);
 }
 BENCHMARK(BM_LogLoneLine)->UseRealTime();
 

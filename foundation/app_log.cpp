@@ -139,18 +139,26 @@ constexpr std::size_t kKeptQueueUnits = 32 * 1024;
 
 // The two files of one day. They stay open from one batch of lines to the
 // next and are opened again on the next day, after a write that failed and
-// when one of them was deleted.
+// when one of them was deleted. A batch asks the files whether they were
+// deleted only when the watch saw a change of their links.
 struct DayFiles {
   LogDayFile msg;
   LogDayFile err;
+  LogFileWatch watch;
   WORD year = 0, month = 0, day = 0;
 
   bool IsOpen() const { return msg.IsOpen() && err.IsOpen(); }
-  bool Fit(const SYSTEMTIME& today) const {
+  bool Fit(const SYSTEMTIME& today) {
     return IsOpen() && today.wYear == year && today.wMonth == month && today.wDay == day &&
-           !msg.Unlinked() && !err.Unlinked();
+           (!watch.Changed() || (!msg.Unlinked() && !err.Unlinked()));
+  }
+  void Watch() {
+    watch.Stop();
+    watch.Add(msg);
+    watch.Add(err);
   }
   void Close() {
+    watch.Stop();
     msg.Close();
     err.Close();
   }
@@ -245,8 +253,8 @@ void CLog_File::AddLog(LPCWSTR text, WCHAR letter) {
   if (stop_) return;
   if (queue_.count >= kMaxQueuedLines && writerRunning_ && !writerHeld_) {
     const std::uint64_t taken = batchesTaken_;
-    if (!taken_.wait_for(lock, std::chrono::milliseconds(kFullQueueWaitMs),
-                         [&] { return stop_ || batchesTaken_ != taken || !writerRunning_; }))
+    if (!taken_.WaitFor(lock, std::chrono::milliseconds(kFullQueueWaitMs),
+                        [&] { return stop_ || batchesTaken_ != taken || !writerRunning_; }))
       writerHeld_ = true;
     if (stop_) return;
   }
@@ -256,8 +264,11 @@ void CLog_File::AddLog(LPCWSTR text, WCHAR letter) {
     return;
   }
   queue_.Add(letter, line.View());
-  // A writer waits only for an empty queue.
-  if (queue_.count == 1) wake_.notify_one();
+  // A writer waits only for an empty queue. It is woken after the lock is
+  // let go, so that it does not wake only to wait for the lock.
+  const bool wake = queue_.count == 1;
+  lock.unlock();
+  if (wake) wake_.NotifyAll();
 }
 
 void CLog_File::Write(LPCWSTR text, WORD level) {
@@ -280,14 +291,14 @@ void CLog_File::WriterLoop() {
       if (batch.all.capacity() > kKeptQueueUnits) batch = Lines();
       if (queue_.all.capacity() > kKeptQueueUnits) queue_ = Lines();
     }
-    wake_.wait(lock, [this] { return stop_ || !queue_.empty(); });
+    wake_.Wait(lock, [this] { return stop_ || !queue_.empty(); });
     if (queue_.empty()) break;  // stopping, and everything is written
     // Take the whole queue: producers go on appending to the batch written
     // last, emptied.
     std::swap(batch, queue_);
     ++batchesTaken_;
     writerHeld_ = false;
-    taken_.notify_all();
+    taken_.NotifyAll();
     const std::uint64_t dropped = std::exchange(dropped_, 0);
     writing_ = true;
     const CString folder = logFolder_;
@@ -322,10 +333,11 @@ void CLog_File::WriterLoop() {
         }
         writing_ = false;
         writerRunning_ = false;
-        idle_.notify_all();
-        taken_.notify_all();
+        idle_.NotifyAll();
+        taken_.NotifyAll();
         return;
       }
+      files.Watch();
       files.year = today.wYear;
       files.month = today.wMonth;
       files.day = today.wDay;
@@ -338,14 +350,18 @@ void CLog_File::WriterLoop() {
 
     lock.lock();
     writing_ = false;
-    idle_.notify_all();
+    // Those waiting in Flush are woken with the lock let go, so that they
+    // find it free.
+    lock.unlock();
+    idle_.NotifyAll();
+    lock.lock();
   }
   lock.unlock();
   files.Close();
   lock.lock();
   writerRunning_ = false;
-  idle_.notify_all();
-  taken_.notify_all();
+  idle_.NotifyAll();
+  taken_.NotifyAll();
 }
 
 bool CLog_File::Shutdown(DWORD timeoutMs) {
@@ -356,11 +372,11 @@ bool CLog_File::Shutdown(DWORD timeoutMs) {
     stop_ = true;
     // The writer never started: write what waits on this thread instead.
     drainHere = initialised_ && !writerRunning_ && !writer_.joinable() && !queue_.empty();
-    wake_.notify_all();
-    taken_.notify_all();
+    wake_.NotifyAll();
+    taken_.NotifyAll();
     const auto ended = [this] { return !writerRunning_; };
     if (writer_.joinable() && timeoutMs != INFINITE &&
-        !idle_.wait_for(lock, std::chrono::milliseconds(timeoutMs), ended)) {
+        !idle_.WaitFor(lock, std::chrono::milliseconds(timeoutMs), ended)) {
       writer_.detach();
       return false;
     }
@@ -380,8 +396,8 @@ bool CLog_File::Shutdown(DWORD timeoutMs) {
 
 bool CLog_File::Flush(DWORD timeoutMs) {
   std::unique_lock lock(mutex_);
-  return idle_.wait_for(lock, std::chrono::milliseconds(timeoutMs),
-                        [this] { return !writerRunning_ || (queue_.empty() && !writing_); });
+  return idle_.WaitFor(lock, std::chrono::milliseconds(timeoutMs),
+                       [this] { return !writerRunning_ || (queue_.empty() && !writing_); });
 }
 
 bool CLog_File::IsInitialised() const { return initialised_; }

@@ -25,10 +25,17 @@
 // the message file's text (and an error line to the error file's). The
 // writer takes the whole queue at once, leaving an empty one of the same
 // capacity in its place, and writes each file's text with one call.
+//
+// A lone line costs two thread hand-offs besides its two writes: the
+// writer sleeps without a time limit while the queue is empty and is woken
+// once, by the first line queued; a thread in Flush is woken as soon as the
+// batch holding its lines is written. Neither finds the lock taken on
+// waking (log_signal.h), and the writer learns that a day file was deleted
+// from the kernel rather than by asking each file per batch
+// (log_day_file.h).
 #pragma once
 
 #include <atomic>
-#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <mutex>
@@ -36,6 +43,7 @@
 #include <string_view>
 #include <thread>
 
+#include "foundation/log_signal.h"
 #include "platform/base/wformat.h"
 #include "platform/base/wintypes.h"
 #include "platform/mfc/cstring.h"
@@ -105,9 +113,9 @@ class CLog_File {
   // Held for a whole Shutdown: the writer is joined once.
   std::mutex shutdownMutex_;
   mutable std::mutex mutex_;
-  std::condition_variable wake_;
-  std::condition_variable idle_;
-  std::condition_variable taken_;  // the writer took the queue
+  LogSignal wake_;
+  LogSignal idle_;
+  LogSignal taken_;  // the writer took the queue
   std::uint64_t batchesTaken_ = 0;
   bool writerHeld_ = false;  // a full queue outwaited it; cleared when it takes the queue
   Lines queue_;

@@ -1,13 +1,17 @@
 #include "foundation/log_day_file.h"
 
 #include <fcntl.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <bit>
+#include <cerrno>
 #include <cstring>
+#include <string>
 #include <string_view>
+#include <utility>
 
 #include "foundation/file_replace.h"
 #include "platform/base/paths.h"
@@ -174,4 +178,38 @@ bool LogDayFile::Append(std::u16string_view lines, const LossNote& note) {
     lost_ += CutLines(body, landed - front.size(), owed_);
   }
   return false;
+}
+
+void LogFileWatch::Add(const LogDayFile& file) {
+  maybe_ = true;
+  if (fd_ < 0 && !blind_) fd_ = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+  // The descriptor's own link names the open file even after a rename.
+  const std::string path = "/proc/self/fd/" + std::to_string(file.Descriptor());
+  if (fd_ < 0 || file.Descriptor() < 0 || ::inotify_add_watch(fd_, path.c_str(), IN_ATTRIB) < 0)
+    blind_ = true;
+}
+
+void LogFileWatch::Stop() {
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = -1;
+  maybe_ = true;
+  blind_ = false;
+}
+
+bool LogFileWatch::Changed() {
+  bool changed = std::exchange(maybe_, false) || blind_ || fd_ < 0;
+  if (fd_ < 0) return changed;
+  // Link counts, permissions and times all come as IN_ATTRIB; any note
+  // sends the writer to ask the files. Read until none is left.
+  alignas(inotify_event) char notes[4096];
+  for (;;) {
+    const ssize_t got = ::read(fd_, notes, sizeof notes);
+    if (got > 0) {
+      changed = true;
+      continue;
+    }
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0 && errno != EAGAIN) changed = true;
+    return changed;
+  }
 }

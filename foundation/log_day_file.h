@@ -47,6 +47,7 @@ class LogDayFile {
   // True when the open file no longer has a name (it was deleted): what is
   // appended to it then is lost.
   bool Unlinked() const;
+  int Descriptor() const { return fd_; }
 
  private:
   int fd_ = -1;
@@ -54,4 +55,30 @@ class LogDayFile {
   std::string owed_;        // the bytes that end a line a write cut short
   std::uint64_t lost_ = 0;  // bytes that never landed, not yet reported
   bool earlierCut_ = false;  // opened on a cut line, not yet reported
+};
+
+// Tells the writer whether one of its open day files may have lost its
+// name, without asking each file on every batch of lines: the kernel notes
+// every change of a watched file's link count, and one read finds no note.
+// A file that cannot be watched (no inotify, no /proc) makes every answer
+// "maybe", so the writer asks the files as before.
+class LogFileWatch {
+ public:
+  LogFileWatch() = default;
+  ~LogFileWatch() { Stop(); }
+  LogFileWatch(const LogFileWatch&) = delete;
+  LogFileWatch& operator=(const LogFileWatch&) = delete;
+
+  // Watches the file open as `file`, whatever its name. The next Changed
+  // answers "maybe": the file may have lost its name before the watch began.
+  void Add(const LogDayFile& file);
+  // Forgets every file watched.
+  void Stop();
+  // False only when no watched file's links changed since the last call.
+  bool Changed();
+
+ private:
+  int fd_ = -1;
+  bool maybe_ = true;  // answered by the next Changed
+  bool blind_ = false;  // a file could not be watched
 };

@@ -240,19 +240,54 @@ TEST_F(LogTest, TheDayFilesAreOpenedOncePerDay) {
                                                  3 * std::string("lone line\r\n").size());
 }
 
-// A day file deleted while the log holds it open is made again for the next
-// line, mark included, instead of taking lines into a file that is gone.
-TEST_F(LogTest, ADeletedDayFileIsMadeAgain) {
-  CLog_File log;
-  ASSERT_EQ(Init(log), 1);
-  log.Write(u"before", 3);
-  ASSERT_TRUE(log.Flush());
-  std::filesystem::remove(folder_.LinuxPath() + "/Log/20240131_msg.LOG");
-  log.Write(u"after", 3);
-  log.Shutdown();
-  bool bom = false;
-  EXPECT_EQ(Read("20240131_msg.LOG", &bom), "2024/01/31 09:05:07 042 = I = after\r\n");
-  EXPECT_TRUE(bom);
+// A day file deleted, or replaced by another file renamed over it, while
+// the log holds it open: the next line goes into the file that now has the
+// name (made again, mark included, when deleted) instead of into one that
+// is gone. The file is taken away after a few batches, when the writer no
+// longer asks the files themselves but waits for the kernel to say their
+// links changed.
+TEST_F(LogTest, ADayFileTakenAwayIsFollowedByTheNextLine) {
+  const std::string before = "2024/01/31 09:05:07 042 = W = before\r\n";
+  const std::string after = "2024/01/31 09:05:07 042 = W = after\r\n";
+  enum class Away { kDeleted, kReplaced };
+  struct Case {
+    const char* name;
+    const char* file;   // taken away
+    const char* other;  // left alone
+    Away away;
+  };
+  const Case cases[] = {
+      {"message file deleted", "20240131_msg.LOG", "20240131_err.LOG", Away::kDeleted},
+      {"error file deleted", "20240131_err.LOG", "20240131_msg.LOG", Away::kDeleted},
+      {"message file replaced", "20240131_msg.LOG", "20240131_err.LOG", Away::kReplaced},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove_all(folder_.LinuxPath() + "/Log");
+    CLog_File log;
+    ASSERT_EQ(Init(log), 1);
+    for (int batch = 0; batch < 3; ++batch) {
+      log.Write(u"before", 2);
+      ASSERT_TRUE(log.Flush());
+    }
+    const std::string path = folder_.LinuxPath() + "/Log/" + c.file;
+    std::string expected = after;
+    if (c.away == Away::kDeleted) {
+      std::filesystem::remove(path);
+    } else {
+      // A copy renamed over the file: the copy holds the lines so far.
+      const std::string copy = path + ".copy";
+      std::filesystem::copy_file(path, copy);
+      std::filesystem::rename(copy, path);
+      expected = before + before + before + after;
+    }
+    log.Write(u"after", 2);
+    log.Shutdown();
+    bool bom = false;
+    EXPECT_EQ(Read(c.file, &bom), expected);
+    EXPECT_TRUE(bom);
+    EXPECT_EQ(Read(c.other), before + before + before + after);
+  }
 }
 
 // Producers faster than the disk: the queue stops at its bound, further
