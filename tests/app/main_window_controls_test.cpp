@@ -21,21 +21,13 @@
 #include "platform/testing/pixels.h"
 #include "platform/testing/ui_test_support.h"
 #include "tests/app/support/box_user.h"
-#include "tests/app/support/main_window_scene.h"
+#include "tests/app/main_window_clicks.h"
 
 namespace {
 
 namespace t = platform::testing;
+using apptest::ClickCentre;
 using apptest::MainWindowScene;
-
-void ClickCentre(HWND window, CControlBase* control) {
-  const CRect rect = control->GetRect();
-  const CPoint centre((rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2);
-  t::MouseMove(window, centre);
-  t::PumpUntilIdle();
-  t::Click(window, centre);
-  t::PumpUntilIdle();
-}
 
 CString TitleOf(CControlBase* control) {
   auto* font = dynamic_cast<CControlBaseFont*>(control);
@@ -45,12 +37,7 @@ CString TitleOf(CControlBase* control) {
 // The normal main window on the stand-in modules, shown.
 class MainWindowControls : public ::testing::Test {
  protected:
-  void SetUp() override {
-    main_ = scene_.Build(CTQMainDlg::kModeNormal);
-    ASSERT_NE(main_, nullptr);
-    scene_.Show(main_);
-    t::PumpUntilIdle();
-  }
+  void SetUp() override { ASSERT_NE(main_, nullptr); }
   CControlBase* Control(const char16_t* name) { return FindDialogControl(main_, name); }
   void Click(const char16_t* name) {
     CControlBase* control = Control(name);
@@ -58,8 +45,9 @@ class MainWindowControls : public ::testing::Test {
     ClickCentre(main_->m_hWnd, control);
   }
 
-  MainWindowScene scene_;
-  CTQMainDlg* main_ = nullptr;
+  apptest::ShownMainWindow shown_{CTQMainDlg::kModeNormal};
+  MainWindowScene& scene_ = shown_.scene;
+  CTQMainDlg* main_ = shown_.main;
 };
 
 // The ▲ of the status bar opens the order bar and, pressed again, closes

@@ -16,22 +16,13 @@
 #include "platform/base/utf.h"
 #include "platform/testing/ui_test_support.h"
 #include "platform/user/input_injection.h"
-#include "tests/app/support/main_window_scene.h"
+#include "tests/app/main_window_clicks.h"
 #include "platform/testing/test_names.h"
 
 namespace {
 
 namespace t = platform::testing;
-using apptest::MainWindowScene;
-
-void ClickCentre(HWND window, CControlBase* control) {
-  const CRect rect = control->GetRect();
-  const CPoint centre((rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2);
-  t::MouseMove(window, centre);
-  t::PumpUntilIdle();
-  t::Click(window, centre);
-  t::PumpUntilIdle();
-}
+using apptest::ClickCentre;
 
 // Clicks the title-bar button `name` of the shown window; the menu that
 // opened (null when none).
@@ -89,14 +80,8 @@ CDuiMenu* HoverSubMenu(CDuiMenu* menu, const char16_t* name) {
 
 // The main window of `mode` with the quote probe, built and shown as the
 // start-up chain shows it (`main` is null when it could not be built).
-struct ShownMainWindow {
-  explicit ShownMainWindow(int mode) : main(scene.Build(mode)) {
-    if (!main) return;
-    scene.Show(main);
-    t::PumpUntilIdle();
-  }
-  MainWindowScene scene{{"probe_quote", ""}};
-  CTQMainDlg* main;
+struct ShownMainWindow : apptest::ShownMainWindow {
+  explicit ShownMainWindow(int mode) : apptest::ShownMainWindow(mode, {"probe_quote", ""}) {}
 };
 
 // Clicks the item `name` of an open menu; false when the menu has none.

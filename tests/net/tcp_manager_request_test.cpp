@@ -173,10 +173,7 @@ TEST(Request, BodiesAreEncryptedWhateverTheirEncodingByte) {
 TEST(Request, TlsConnectionCarriesRequests) {
   nettest::TrustedFolder folder;
   ASSERT_TRUE(folder.ok());
-  peers::PlatformPeer::Options options;
-  options.tls = true;
-  options.certFile = folder.Certs().valid.cert;
-  options.keyFile = folder.Certs().valid.key;
+  peers::PlatformPeer::Options options = TlsPeerOptions(folder.Certs().valid);
   options.keyVersion = 1;
   peers::PlatformPeer peer(options);
   ASSERT_TRUE(peer.ok());
@@ -197,11 +194,7 @@ TEST(Request, TlsConnectionCarriesRequests) {
 TEST(Request, UntrustedServerNeverGetsARequest) {
   nettest::TrustedFolder folder;
   ASSERT_TRUE(folder.ok());
-  peers::PlatformPeer::Options options;
-  options.tls = true;
-  options.certFile = folder.Certs().untrusted.cert;
-  options.keyFile = folder.Certs().untrusted.key;
-  peers::PlatformPeer peer(options);
+  peers::PlatformPeer peer(TlsPeerOptions(folder.Certs().untrusted));
   ASSERT_TRUE(peer.ok());
   Waits waits(0);
   CVRFTcpManager manager(Config({peer.Port()}, true));

@@ -214,10 +214,7 @@ INSTANTIATE_TEST_SUITE_P(Rotation, DripTable,
 TEST(Rotation, ADrippedHandshakeIsLeftForTheNextServer) {
   nettest::TrustedFolder folder;
   ASSERT_TRUE(folder.ok());
-  peers::PlatformPeer::Options options;
-  options.tls = true;
-  options.certFile = folder.Certs().valid.cert;
-  options.keyFile = folder.Certs().valid.key;
+  const peers::PlatformPeer::Options options = TlsPeerOptions(folder.Certs().valid);
   peers::PlatformPeer behind(options);
   peers::PlatformPeer healthy(options);
   ASSERT_TRUE(behind.ok() && healthy.ok());

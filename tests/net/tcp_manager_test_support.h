@@ -120,6 +120,16 @@ inline SVRFTCPRequestInfo Request(int api, int version, const CString& text) {
   return request;
 }
 
+// The start of a scripted peer that speaks TLS with `files`, a certificate
+// and key of the test CA's fixture.
+inline peers::PlatformPeer::Options TlsPeerOptions(const peers::CertFiles& files) {
+  peers::PlatformPeer::Options options;
+  options.tls = true;
+  options.certFile = files.cert;
+  options.keyFile = files.key;
+  return options;
+}
+
 // The process log, in a folder of the test's own at level 4.
 using LogFile = testsupport::FixedDateLog;
 

@@ -8,7 +8,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -37,42 +36,15 @@ std::vector<XWindowInfo> Menus(smoke::XSession& x) {
 }
 
 TEST_F(ClientWalk, OrderBarSubMenuChoiceAndMemberCentre) {
-  smoke::PrivateDisplay display;
-  ASSERT_TRUE(display.ok()) << "Xvfb did not start";
-  smoke::WindowManager manager(display.name());
-  ASSERT_TRUE(manager.ok());
-  smoke::XSession x(display.name());
-  ASSERT_TRUE(x.ok());
-  if (!x.HasXTest()) GTEST_SKIP() << "the display has no XTest";
-
-  smoke::LocalRun run("tq_smoke_controls");
-  ASSERT_TRUE(run.StartPeer()) << run.PeerLog();
-  run.AcceptAgreement();
-  auto client = run.StartClient(display.name());
-  ASSERT_TRUE(client->started());
+  if (!StartWalk("tq_smoke_controls", {.windowManager = true})) return;
+  smoke::XSession& x = X();
+  smoke::LocalRun& run = Run();
   auto window = [&](const std::string& title) { return x.FindWindow(title); };
-  auto main = [&]() -> std::optional<XWindowInfo> {
-    auto found = window("雲杉股市");
-    return found && found->title == "雲杉股市" && found->width >= 800 ? found : std::nullopt;
-  };
-  ASSERT_TRUE(SeenOrShot(x, [&] { return window("登入").has_value(); }, seconds(60), "controls_0_no_login"))
-      << run.ClientLog();
-  Settle(700);
-  smoke::TypeDemoMember(x, *window("登入"));
-  x.Key("Return");
-  ASSERT_TRUE(SeenOrShot(x, [&] { return main().has_value(); }, seconds(60), "controls_0_no_main"))
-      << run.ClientLog() << run.PeerLog();
-  Settle(1000);
+  auto main = [&] { return MainWindow(); };
+  ASSERT_NO_FATAL_FAILURE(SignInToMain("controls"));
   XWindowInfo shown = *main();
   // Its normal size, so that the main menu and its sub-menu fit the screen.
-  if (shown.x <= 0 && shown.y <= 0) {
-    x.Click(shown.x + shown.width - 51, shown.y + 18);
-    ASSERT_TRUE(SeenOrShot(
-        x, [&] { return main() && main()->width != shown.width; }, seconds(10), "controls_0_not_normal_size"))
-        << run.ClientLog();
-    Settle(700);
-    shown = *main();
-  }
+  ASSERT_NO_FATAL_FAILURE(NormalSizeMain(shown, "controls_0_not_normal_size"));
 
   // 1. The status bar's ▲ opens the order bar with the module's ticket in
   // it; the bar's ✕ (its upper right corner) closes it again.
@@ -130,7 +102,7 @@ TEST_F(ClientWalk, OrderBarSubMenuChoiceAndMemberCentre) {
   Settle(500);
   Shot(x, "controls_3_member_closed");
   EXPECT_TRUE(main().has_value());
-  EXPECT_TRUE(client->Running());
+  EXPECT_TRUE(Client().Running());
 
   // Leaving: the close button and "確定"; the program ends with 0.
   shown = *main();
@@ -140,7 +112,7 @@ TEST_F(ClientWalk, OrderBarSubMenuChoiceAndMemberCentre) {
   Settle(500);
   const XWindowInfo question = *window("訊息通知");
   x.Click(question.x + question.width - 165, question.y + question.height - 31);
-  EXPECT_EQ(client->WaitExit(seconds(30)), 0) << run.ClientLog();
+  EXPECT_EQ(Client().WaitExit(seconds(30)), 0) << run.ClientLog();
   EXPECT_EQ(run.StopPeer(seconds(20)), 0);
 }
 

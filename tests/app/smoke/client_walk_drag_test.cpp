@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <optional>
 
 #include "tests/app/smoke/local_run.h"
 #include "tests/app/smoke/walk_fixture.h"
@@ -16,51 +15,21 @@ namespace {
 
 using smoke::ClientWalk;
 using smoke::Settle;
-using smoke::WaitFor;
 using std::chrono::seconds;
-
-constexpr const char* kMainTitle = "雲杉股市";
-constexpr int kMainMinWidth = 800;
 
 TEST_F(ClientWalk, TitleBarDragAndCornerResizeFollowEveryXTestMove) {
   // An X server without the XInput extension sends no raw motion, as
   // remote-desktop servers that inject the pointer through XTest do not.
-  smoke::PrivateDisplay display({"-extension", "XInputExtension"});
-  ASSERT_TRUE(display.ok()) << "Xvfb did not start";
-  smoke::WindowManager manager(display.name());
-  ASSERT_TRUE(manager.ok());
-  smoke::XSession x(display.name());
-  ASSERT_TRUE(x.ok());
-  if (!x.HasXTest()) GTEST_SKIP() << "the display has no XTest";
-
-  smoke::LocalRun run("tq_smoke_drag");
-  ASSERT_TRUE(run.StartPeer()) << run.PeerLog();
-  run.AcceptAgreement();
-  auto client = run.StartClient(display.name());
-  ASSERT_TRUE(client->started());
-  auto main = [&]() -> std::optional<smoke::XWindowInfo> {
-    auto found = x.FindWindow(kMainTitle);
-    return found && found->title == kMainTitle && found->width >= kMainMinWidth ? found : std::nullopt;
-  };
-  ASSERT_TRUE(SeenOrShot(x, [&] { return x.FindWindow("登入").has_value(); }, seconds(60), "drag_0_no_login"))
-      << run.ClientLog();
-  Settle(700);
-  smoke::TypeDemoMember(x, *x.FindWindow("登入"));
-  x.Key("Return");
-  ASSERT_TRUE(SeenOrShot(x, [&] { return main().has_value(); }, seconds(60), "drag_0_no_main"))
-      << run.ClientLog() << run.PeerLog();
-  Settle(1000);
+  if (!StartWalk("tq_smoke_drag", {.displayOptions = {"-extension", "XInputExtension"}, .windowManager = true}))
+    return;
+  smoke::XSession& x = X();
+  smoke::LocalRun& run = Run();
+  auto main = [&] { return MainWindow(); };
+  ASSERT_NO_FATAL_FAILURE(SignInToMain("drag"));
   smoke::XWindowInfo shown = *main();
   // A maximised window neither moves nor resizes: its maximise button
   // gives it its normal size first.
-  if (shown.x <= 0 && shown.y <= 0) {
-    x.Click(shown.x + shown.width - 51, shown.y + 18);
-    ASSERT_TRUE(SeenOrShot(
-        x, [&] { return main() && main()->width != shown.width; }, seconds(10), "drag_0_not_restored_size"))
-        << run.ClientLog();
-    Settle(700);
-    shown = *main();
-  }
+  ASSERT_NO_FATAL_FAILURE(NormalSizeMain(shown, "drag_0_not_restored_size"));
   Shot(x, "drag_1_before");
 
   // 1. Dragged up and right by the title bar in ten moves (room below for
@@ -98,7 +67,7 @@ TEST_F(ClientWalk, TitleBarDragAndCornerResizeFollowEveryXTestMove) {
   EXPECT_GT(x.Coverage(grown.x + shown.width, grown.y, kGrowX, grown.height), 0.02);
   EXPECT_GT(x.Coverage(grown.x, grown.y + shown.height, grown.width, kGrowY), 0.02);
 
-  client->Kill();
+  Client().Kill();
   EXPECT_EQ(run.StopPeer(seconds(20)), 0);
 }
 

@@ -26,18 +26,9 @@ constexpr const char* kQuestion = "訊息通知";
 using ClientWalkKeysTest = smoke::ClientWalk;
 
 TEST_F(ClientWalkKeysTest, KeysAndCloseRequestsAskBeforeAnythingEnds) {
-  smoke::PrivateDisplay display;
-  ASSERT_TRUE(display.ok()) << "Xvfb did not start";
-  smoke::WindowManager manager(display.name());
-  ASSERT_TRUE(manager.ok());
-  smoke::XSession x(display.name());
-  ASSERT_TRUE(x.ok());
-  if (!x.HasXTest()) GTEST_SKIP() << "the display has no XTest";
-
-  smoke::LocalRun run("tq_smoke_keys");
-  ASSERT_TRUE(run.StartPeer()) << run.PeerLog();
-  auto client = run.StartClient(display.name());
-  ASSERT_TRUE(client->started());
+  if (!StartWalk("tq_smoke_keys", {.windowManager = true, .agreementAccepted = false})) return;
+  smoke::XSession& x = X();
+  smoke::LocalRun& run = Run();
   auto window = [&](const std::string& title) { return x.FindWindow(title); };
   auto question = [&] { return window(kQuestion); };
   // Answers the open question with "取消" (the message box's right button)
@@ -110,10 +101,7 @@ TEST_F(ClientWalkKeysTest, KeysAndCloseRequestsAskBeforeAnythingEnds) {
 
   // 4. The main window: Enter does nothing; Escape, Alt+F4 and the
   // desktop's close ask; "確定" on the last leaves.
-  auto main = [&] {
-    auto found = window("雲杉股市");
-    return found && found->title == "雲杉股市" && found->width >= 800 ? found : std::nullopt;
-  };
+  auto main = [&] { return MainWindow(); };
   ASSERT_TRUE(SeenOrShot(x, [&] { return main().has_value(); }, seconds(60), "keys_4_no_main"))
       << run.ClientLog() << run.PeerLog();
   Settle(1000);
@@ -127,7 +115,7 @@ TEST_F(ClientWalkKeysTest, KeysAndCloseRequestsAskBeforeAnythingEnds) {
   Shot(x, "keys_4_main_enter");
   EXPECT_TRUE(main().has_value()) << run.ClientLog();
   EXPECT_FALSE(question().has_value());
-  EXPECT_TRUE(client->Running());
+  EXPECT_TRUE(Client().Running());
 
   escapeOn(shown, titleX, titleY, "keys_4_main_escape");
   cancelQuestion("keys_4_escape");
@@ -155,7 +143,7 @@ TEST_F(ClientWalkKeysTest, KeysAndCloseRequestsAskBeforeAnythingEnds) {
       x, [&] { return !main().has_value() && window("程式關閉").has_value(); }, seconds(20), "keys_5_no_shutdown"))
       << run.ClientLog();
   Shot(x, "keys_5_shutdown");
-  EXPECT_EQ(client->WaitExit(seconds(30)), 0) << run.ClientLog();
+  EXPECT_EQ(Client().WaitExit(seconds(30)), 0) << run.ClientLog();
   EXPECT_EQ(run.StopPeer(seconds(20)), 0);
 }
 

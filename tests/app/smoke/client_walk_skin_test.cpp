@@ -22,30 +22,12 @@ unsigned long Red(unsigned long rgb) { return (rgb >> 16) & 0xFF; }
 unsigned long Blue(unsigned long rgb) { return rgb & 0xFF; }
 
 TEST_F(ClientWalk, ASkinPictureAndAColourRepaintTheMainWindow) {
-  smoke::PrivateDisplay display;
-  ASSERT_TRUE(display.ok()) << "Xvfb did not start";
-  smoke::XSession x(display.name());
-  ASSERT_TRUE(x.ok());
-  if (!x.HasXTest()) GTEST_SKIP() << "the display has no XTest";
-
-  smoke::LocalRun run("tq_smoke_skin");
-  ASSERT_TRUE(run.StartPeer()) << run.PeerLog();
-  run.AcceptAgreement();
-  auto client = run.StartClient(display.name());
-  ASSERT_TRUE(client->started());
+  if (!StartWalk("tq_smoke_skin")) return;
+  smoke::XSession& x = X();
+  smoke::LocalRun& run = Run();
   auto window = [&](const std::string& title) { return x.FindWindow(title); };
-  auto main = [&] {
-    auto found = window("雲杉股市");
-    return found && found->width >= 800 ? found : std::nullopt;
-  };
-  ASSERT_TRUE(SeenOrShot(x, [&] { return window("登入").has_value(); }, seconds(60), "skin_0_no_login"))
-      << run.ClientLog();
-  Settle(700);
-  smoke::TypeDemoMember(x, *window("登入"));
-  x.Key("Return");
-  ASSERT_TRUE(SeenOrShot(x, [&] { return main().has_value(); }, seconds(60), "skin_0_no_main"))
-      << run.ClientLog() << run.PeerLog();
-  Settle(1000);
+  auto main = [&] { return MainWindow(); };
+  ASSERT_NO_FATAL_FAILURE(SignInToMain("skin"));
   const smoke::XWindowInfo shown = *main();
   // Free spots of the title bar (right of the system bar's buttons) and of
   // the status bar.

@@ -44,16 +44,9 @@ bool ShutdownDialogShown(smoke::XSession& x) { return x.FindWindow("程式關閉
 using ClientWalkTest = smoke::ClientWalk;
 
 TEST_F(ClientWalkTest, NewUserSignsInToTheMainWindowAndLeaves) {
-  smoke::PrivateDisplay display;
-  ASSERT_TRUE(display.ok()) << "Xvfb did not start";
-  smoke::XSession x(display.name());
-  ASSERT_TRUE(x.ok());
-  if (!x.HasXTest()) GTEST_SKIP() << "the display has no XTest";
-
-  smoke::LocalRun run("tq_smoke");
-  ASSERT_TRUE(run.StartPeer()) << run.PeerLog();
-  auto client = run.StartClient(display.name());
-  ASSERT_TRUE(client->started());
+  if (!StartWalk("tq_smoke", {.agreementAccepted = false})) return;
+  smoke::XSession& x = X();
+  smoke::LocalRun& run = Run();
 
   auto window = [&](const std::string& title) { return x.FindWindow(title); };
   // 1. The update dialog runs first. Its screenshot waits until the dialog
@@ -86,13 +79,7 @@ TEST_F(ClientWalkTest, NewUserSignsInToTheMainWindowAndLeaves) {
 
   // 4. The main window. When it does not come, the screen at that moment
   // and both logs tell a lost keystroke from a refused sign-in.
-  const bool mainShown = SeenOrShot(
-      x,
-      [&] {
-        auto main = window("雲杉股市");
-        return main && main->title == "雲杉股市" && main->width >= 800;
-      },
-      seconds(60), "4_no_main");
+  const bool mainShown = SeenOrShot(x, [&] { return MainWindow().has_value(); }, seconds(60), "4_no_main");
   ASSERT_TRUE(mainShown) << "client log:\n" << run.ClientLog() << "\npeer log:\n" << run.PeerLog();
   Settle(1000);
   Shot(x, "4_main");
@@ -117,7 +104,7 @@ TEST_F(ClientWalkTest, NewUserSignsInToTheMainWindowAndLeaves) {
       x, [&] { return !window("雲杉股市").has_value() && ShutdownDialogShown(x); }, seconds(20), "5_no_shutdown"))
       << run.ClientLog();
   Shot(x, "5_shutdown");
-  EXPECT_EQ(client->WaitExit(seconds(30)), 0) << run.ClientLog();
+  EXPECT_EQ(Client().WaitExit(seconds(30)), 0) << run.ClientLog();
 
   EXPECT_EQ(run.StopPeer(seconds(20)), 0);
   const std::string records = run.PeerLog();
@@ -150,17 +137,9 @@ TEST_F(ClientWalkTest, NewUserSignsInToTheMainWindowAndLeaves) {
 // an error box within the bounded attempts, the dialog stays usable, and
 // leaving it still runs the shutdown dialog and ends with 0.
 TEST_F(ClientWalkTest, PeerGoneAtTheLoginIsToldAndLeavingStillEndsCleanly) {
-  smoke::PrivateDisplay display;
-  ASSERT_TRUE(display.ok()) << "Xvfb did not start";
-  smoke::XSession x(display.name());
-  ASSERT_TRUE(x.ok());
-  if (!x.HasXTest()) GTEST_SKIP() << "the display has no XTest";
-
-  smoke::LocalRun run("tq_smoke_gone");
-  ASSERT_TRUE(run.StartPeer()) << run.PeerLog();
-  run.AcceptAgreement();
-  auto client = run.StartClient(display.name());
-  ASSERT_TRUE(client->started());
+  if (!StartWalk("tq_smoke_gone")) return;
+  smoke::XSession& x = X();
+  smoke::LocalRun& run = Run();
   auto window = [&](const std::string& title) { return x.FindWindow(title); };
   ASSERT_TRUE(SeenOrShot(x, [&] { return window("登入").has_value(); }, seconds(60), "gone_0_no_login"))
       << run.ClientLog();
@@ -177,7 +156,7 @@ TEST_F(ClientWalkTest, PeerGoneAtTheLoginIsToldAndLeavingStillEndsCleanly) {
       << run.ClientLog();
   Settle(500);
   Shot(x, "gone_1_error");
-  EXPECT_TRUE(client->Running());
+  EXPECT_TRUE(Client().Running());
   auto box = *window("訊息通知");
   x.Click(box.x + box.width - 65, box.y + box.height - 31);
   ASSERT_TRUE(WaitFor([&] { return !window("訊息通知").has_value(); }, seconds(10)));
@@ -192,7 +171,7 @@ TEST_F(ClientWalkTest, PeerGoneAtTheLoginIsToldAndLeavingStillEndsCleanly) {
       x, [&] { return !window("登入").has_value() && ShutdownDialogShown(x); }, seconds(20), "gone_2_no_shutdown"))
       << run.ClientLog();
   Shot(x, "gone_2_shutdown");
-  EXPECT_EQ(client->WaitExit(seconds(30)), 0) << run.ClientLog();
+  EXPECT_EQ(Client().WaitExit(seconds(30)), 0) << run.ClientLog();
 }
 
 // Whether a process runs the program at `path` (its executable).
@@ -214,33 +193,13 @@ bool ProgramRuns(const fs::path& path) {
 // left while "儲存版面" is open; a layout is saved; the program ends with 0 and
 // leaves no process behind.
 TEST_F(ClientWalkTest, MinimiseRestoreMoveSaveAndLeaveWithADialogOpen) {
-  smoke::PrivateDisplay display;
-  ASSERT_TRUE(display.ok()) << "Xvfb did not start";
-  smoke::WindowManager manager(display.name());
-  ASSERT_TRUE(manager.ok());
-  smoke::XSession x(display.name());
-  ASSERT_TRUE(x.ok());
-  if (!x.HasXTest()) GTEST_SKIP() << "the display has no XTest";
-
-  smoke::LocalRun run("tq_smoke_second");
-  ASSERT_TRUE(run.StartPeer()) << run.PeerLog();
-  run.AcceptAgreement();
-  auto client = run.StartClient(display.name());
-  ASSERT_TRUE(client->started());
+  if (!StartWalk("tq_smoke_second", {.windowManager = true})) return;
+  smoke::XSession& x = X();
+  smoke::WindowManager& manager = Manager();
+  smoke::LocalRun& run = Run();
   auto window = [&](const std::string& title) { return x.FindWindow(title); };
-  auto isMain = [](const smoke::XWindowInfo& w) { return w.title == "雲杉股市" && w.width >= 800; };
-  auto main = [&] {
-    auto found = window("雲杉股市");
-    return found && isMain(*found) ? found : std::nullopt;
-  };
-  ASSERT_TRUE(SeenOrShot(x, [&] { return window("登入").has_value(); }, seconds(60), "second_0_no_login"))
-      << run.ClientLog();
-  Settle(700);
-  TypeDemoMember(x, *window("登入"));
-  x.Key("Return");
-  ASSERT_TRUE(SeenOrShot(x, [&] { return main().has_value(); }, seconds(60), "second_0_no_main"))
-      << run.ClientLog() << run.PeerLog();
-  Settle(1000);
+  auto main = [&] { return MainWindow(); };
+  ASSERT_NO_FATAL_FAILURE(SignInToMain("second"));
 
   // 1. The title bar's minimise button: the window goes to the taskbar.
   auto shown = *main();
@@ -274,7 +233,7 @@ TEST_F(ClientWalkTest, MinimiseRestoreMoveSaveAndLeaveWithADialogOpen) {
   x.Click(shown.x + shown.width - 83, shown.y + 18);
   ASSERT_TRUE(SeenOrShot(x, iconified, seconds(10), "second_2_not_iconified_again")) << run.ClientLog();
   {
-    auto second = run.StartClient(display.name());
+    auto second = run.StartClient(DisplayName());
     ASSERT_TRUE(second->started());
     EXPECT_GE(second->WaitExit(seconds(60)), 0);
   }
@@ -292,15 +251,7 @@ TEST_F(ClientWalkTest, MinimiseRestoreMoveSaveAndLeaveWithADialogOpen) {
 
   // 3. Moved by its title: from maximised to its normal size first (the
   // maximise button), then dragged by the title.
-  if (shown.x <= 0 && shown.y <= 0) {
-    x.Click(shown.x + shown.width - 51, shown.y + 18);
-    ASSERT_TRUE(SeenOrShot(
-        x, [&] { return main() && (main()->x != shown.x || main()->width != shown.width); }, seconds(10),
-        "second_3_not_restored_size"))
-        << run.ClientLog();
-    Settle(700);
-    shown = *main();
-  }
+  ASSERT_NO_FATAL_FAILURE(NormalSizeMain(shown, "second_3_not_restored_size"));
   x.Drag(shown.x + 100, shown.y + 18, 150, 90);
   ASSERT_TRUE(SeenOrShot(
       x, [&] { return main() && main()->x == shown.x + 150 && main()->y == shown.y + 90; }, seconds(10),
@@ -353,7 +304,7 @@ TEST_F(ClientWalkTest, MinimiseRestoreMoveSaveAndLeaveWithADialogOpen) {
   Settle(500);
   const smoke::XWindowInfo question = *window("訊息通知");
   x.Click(question.x + question.width - 165, question.y + question.height - 31);
-  EXPECT_EQ(client->WaitExit(seconds(30)), 0) << run.ClientLog();
+  EXPECT_EQ(Client().WaitExit(seconds(30)), 0) << run.ClientLog();
   EXPECT_FALSE(ProgramRuns(run.Program() / "TQ"));
   EXPECT_EQ(run.StopPeer(seconds(20)), 0);
 }

@@ -1,4 +1,7 @@
-// The fixture every client walk shares: skips without Xvfb, and writes the
+// The fixture every client walk shares: skips without Xvfb, starts the
+// walk's desktop and client (a private display, the small window manager
+// when asked, the X session with XTest, the local platform peer and the
+// client), signs the demo member in to the main window, and writes the
 // screen of a step to <bin>/client_walk/<name>.png, also when a state the
 // walk waits for does not come.
 #pragma once
@@ -8,12 +11,28 @@
 #include <chrono>
 #include <filesystem>
 #include <functional>
+#include <memory>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "tests/app/smoke/local_run.h"
 #include "tests/app/smoke/x_session.h"
 
 namespace smoke {
+
+// The main window's title, and the least width that tells it from the
+// login and the dialogs over it.
+inline constexpr const char* kMainTitle = "雲杉股市";
+inline constexpr int kMainMinWidth = 800;
+
+struct WalkSetup {
+  std::vector<std::string> displayOptions;  // for Xvfb, after its own
+  bool windowManager = false;
+  // Written before the start, so that the client goes from the update
+  // dialog straight to the login.
+  bool agreementAccepted = true;
+};
 
 class ClientWalk : public ::testing::Test {
  protected:
@@ -21,6 +40,57 @@ class ClientWalk : public ::testing::Test {
     if (!FindOnPath("Xvfb")) GTEST_SKIP() << "Xvfb is not installed";
     shots_ = BinFolder() / "client_walk";
     std::filesystem::create_directories(shots_);
+  }
+
+  // Starts the display, the window manager when asked, the X session, the
+  // peer on a program folder named by `runPrefix` and the client. False
+  // when the walk cannot go on: a failure, or a skip when the display has
+  // no XTest.
+  bool StartWalk(const std::string& runPrefix, const WalkSetup& setup = {}) {
+    Start(runPrefix, setup);
+    return !HasFatalFailure() && !IsSkipped();
+  }
+
+  XSession& X() { return *x_; }
+  WindowManager& Manager() { return *manager_; }
+  LocalRun& Run() { return *run_; }
+  ChildProcess& Client() { return *client_; }
+  const std::string& DisplayName() const { return display_->name(); }
+
+  // The main window when it is shown.
+  std::optional<XWindowInfo> MainWindow() {
+    auto found = x_->FindWindow(kMainTitle);
+    return found && found->title == kMainTitle && found->width >= kMainMinWidth ? found : std::nullopt;
+  }
+
+  // At the login: the demo member typed in and Enter; then the main window,
+  // settled. A missing window is a fatal failure with the screen in
+  // `<step>_0_no_login` or `<step>_0_no_main`.
+  void SignInToMain(const std::string& step) {
+    ASSERT_TRUE(SeenOrShot(*x_, [&] { return x_->FindWindow("登入").has_value(); }, std::chrono::seconds(60),
+                           step + "_0_no_login"))
+        << run_->ClientLog();
+    Settle(700);
+    TypeDemoMember(*x_, *x_->FindWindow("登入"));
+    x_->Key("Return");
+    ASSERT_TRUE(SeenOrShot(*x_, [&] { return MainWindow().has_value(); }, std::chrono::seconds(60),
+                           step + "_0_no_main"))
+        << run_->ClientLog() << run_->PeerLog();
+    Settle(1000);
+  }
+
+  // A maximised main window (at the screen's corner) given its normal size
+  // by its maximise button, so that it can move and its menus fit the
+  // screen; `shown` is the window as shown after that. When its width does
+  // not change, a fatal failure with the screen in `shot`.
+  void NormalSizeMain(XWindowInfo& shown, const std::string& shot) {
+    if (shown.x > 0 || shown.y > 0) return;
+    x_->Click(shown.x + shown.width - 51, shown.y + 18);
+    ASSERT_TRUE(SeenOrShot(
+        *x_, [&] { return MainWindow() && MainWindow()->width != shown.width; }, std::chrono::seconds(10), shot))
+        << run_->ClientLog();
+    Settle(700);
+    shown = *MainWindow();
   }
 
   void Shot(XSession& x, const std::string& name) { x.SaveScreen((shots_ / (name + ".png")).string()); }
@@ -34,6 +104,32 @@ class ClientWalk : public ::testing::Test {
   }
 
   std::filesystem::path shots_;
+
+ private:
+  void Start(const std::string& runPrefix, const WalkSetup& setup) {
+    display_ = std::make_unique<PrivateDisplay>(setup.displayOptions);
+    ASSERT_TRUE(display_->ok()) << "Xvfb did not start";
+    if (setup.windowManager) {
+      manager_ = std::make_unique<WindowManager>(display_->name());
+      ASSERT_TRUE(manager_->ok());
+    }
+    x_ = std::make_unique<XSession>(display_->name());
+    ASSERT_TRUE(x_->ok());
+    if (!x_->HasXTest()) GTEST_SKIP() << "the display has no XTest";
+    run_ = std::make_unique<LocalRun>(runPrefix);
+    ASSERT_TRUE(run_->StartPeer()) << run_->PeerLog();
+    if (setup.agreementAccepted) run_->AcceptAgreement();
+    client_ = run_->StartClient(display_->name());
+    ASSERT_TRUE(client_->started());
+  }
+
+  // Declared in the order of the start, so that they end in reverse: the
+  // client first, the display last.
+  std::unique_ptr<PrivateDisplay> display_;
+  std::unique_ptr<WindowManager> manager_;
+  std::unique_ptr<XSession> x_;
+  std::unique_ptr<LocalRun> run_;
+  std::unique_ptr<ChildProcess> client_;
 };
 
 }  // namespace smoke
