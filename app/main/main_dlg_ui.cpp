@@ -14,6 +14,7 @@
 #include "app/member/member_centre_handler.h"
 #include "app/module/module_host.h"
 #include "app/views/dialog_price.h"
+#include "dui/advanced/dui_layout.h"
 #include "dui/controls/dui_panel.h"
 #include "dui/core/control_base_font.h"
 #include "dui/core/dui_system.h"
@@ -287,26 +288,23 @@ void CTQMainDlg::SetLayoutMargins(bool withOrderBar) {
 
 void CTQMainDlg::FitSplitPageToMode() {
   if (m_nWindowMode != kModeSingleLine) return;
-  // The page's areas lie in the page panel the content panel made for it.
   CControlBase* panel = FindDialogControl(this, u"layout_full");
-  CControlBase* first = panel ? panel->GetControlByName(u"split.area.1") : nullptr;
-  auto* page = first ? dynamic_cast<CControlBase*>(first->GetParent()) : nullptr;
-  if (!page) return;
-  std::vector<CControlBase*> areas;
-  for (CControlBase* child : page->GetControls())
-    if (child->GetName().Left(11) == u"split.area.") areas.push_back(child);
-  const int count = static_cast<int>(areas.size());
-  if (count < 2) return;
-  // Edges in percent of the panel, so that the row follows its width.
-  auto edge = [count](int i) {
-    CString text;
-    if (i == 0) text = u"0";
-    else if (i == count) text = u"-0";
-    else text.Format(u"%%%.2f", 100.0 * i / count);
-    return text;
-  };
-  for (int i = 0; i < count; ++i) areas[i]->SetPosition(edge(i) + u",0," + edge(i + 1) + u",-0", FALSE);
-  page->OnPositionChange();
+  if (!panel) return;
+  // The page's rows of views are layouts of panes stacked top to bottom;
+  // laid side by side instead, every view of the page stands in one row,
+  // each pane keeping its share and its divider.
+  std::vector<CDuiLayout*> stacked;
+  std::vector<CControlBase*> pending{panel};
+  while (!pending.empty()) {
+    CControlBase* control = pending.back();
+    pending.pop_back();
+    if (auto* layout = dynamic_cast<CDuiLayout*>(control); layout && layout->GetLayoutType() != CDuiLayout::Vertical)
+      stacked.push_back(layout);
+    for (CControlBase* child : control->GetControls()) pending.push_back(child);
+  }
+  if (stacked.empty()) return;
+  for (CDuiLayout* layout : stacked) layout->SetAttribute(u"layout-type", u"vertical", FALSE);
+  panel->OnPositionChange();
   Invalidate(FALSE);
 }
 

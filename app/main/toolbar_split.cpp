@@ -52,10 +52,17 @@ void SetSelected(CControlBase* button, bool selected) {
   ShowChosen(button, selected);
 }
 
+// Every layout at or below `control` back to the division sizes of its
+// skin. A layout laid out again tells the handlers of its panes their new
+// size, and a handler may rebuild or drop controls: the walk holds each
+// list by weak references.
 void ResetLayouts(CControlBase* control) {
   if (!control) return;
+  const DuiWeakRef<CControlBase> self(control);
   if (auto* layout = dynamic_cast<CDuiLayout*>(control)) layout->ResetPosition();
-  for (CControlBase* child : control->GetControls()) ResetLayouts(child);
+  if (!self) return;
+  for (CControlBase* child : DuiWeakSnapshot(control->GetControls()))
+    if (child) ResetLayouts(child);
 }
 
 CDuiPanel* LayoutPanel(CDlgBase* dialog) {
@@ -163,8 +170,11 @@ LRESULT CToolbarSplit::OnDuiMessage(UINT uID, const CString& strName, UINT uMsg,
   }
   CDlgBase* dialog = Dialog();
   if (strName == u"toolbar.split.reset") {
-    if (DuiMessageBox(nullptr, u"還原預設視窗大小", u"訊息通知", MB_OKCANCEL) == IDOK)
-      if (CDuiPanel* panel = LayoutPanel(dialog)) ResetLayouts(panel);
+    // While the question is open the window may change its page or close;
+    // the answer applies to the page shown then, in a window still there.
+    const DuiWeakRef<CDlgBase> owner(dialog);
+    if (DuiMessageBox(nullptr, u"還原預設視窗大小", u"訊息通知", MB_OKCANCEL) == IDOK && owner)
+      if (CDuiPanel* panel = LayoutPanel(owner)) ResetLayouts(panel);
     return 1;
   }
   if (strName == u"toolbar.split.save") {

@@ -13,6 +13,7 @@
 #include "app/main/main_controls.h"
 #include "app/main/toolbar_split.h"
 #include "app/main/tq_main_dlg.h"
+#include "dui/advanced/dui_layout.h"
 #include "dui/advanced/select_box.h"
 #include "dui/advanced/skin_popups.h"
 #include "dui/core/control_message.h"
@@ -269,11 +270,15 @@ TEST(MainWindowModes, TheSingleLineWindowShowsAPagesViewsInOneRow) {
       continue;
     }
     const CRect whole = panel->GetRect();
+    auto* layout = dynamic_cast<CDuiLayout*>(FindDialogControl(main, u"split.layout"));
+    ASSERT_NE(layout, nullptr);
     for (size_t i = 0; i < areas.size(); ++i) {
       EXPECT_EQ(areas[i].top, whole.top) << i;
       EXPECT_EQ(areas[i].bottom, whole.bottom) << i;
       if (i > 0) {
-        EXPECT_EQ(areas[i].left, areas[i - 1].right) << i;
+        // Side by side, a divider between each two.
+        EXPECT_GT(areas[i].left, areas[i - 1].right) << i;
+        EXPECT_LE(areas[i].left - areas[i - 1].right, layout->GetSplitWidth() + 1) << i;
       }
     }
     EXPECT_EQ(areas.front().left, whole.left);

@@ -249,13 +249,33 @@ TEST(SkinArchives, AgreementStartsRefusableAndLoginShowsThePasswordTab) {
 TEST(SkinArchives, SplitPagesAndMenuLoad) {
   SkinEnvironment env(u".\\SYS\\SET\\TQ.ui");
   DuiSystem& dui = env.Dui();
-  // Each page is a "div" of view areas; the main window opens on page 01.
-  for (const CString& page : Numbered(u"layout_split_%02d", 1, 10)) {
+  // Each page is a "div" holding the layout "split.layout"; its panes, or
+  // the panes of the row layouts in them, are the view areas
+  // "split.area.N" in order, each with its view. Every pane names the size
+  // 還原版面 gives back. The main window opens on page 01.
+  const size_t kAreas[] = {1, 2, 3, 4, 6, 8, 3, 6, 9, 12};
+  const std::vector<CString> pages = Numbered(u"layout_split_%02d", 1, 10);
+  for (size_t i = 0; i < pages.size(); ++i) {
+    const CString& page = pages[i];
     DuiXmlDocument document;
     ASSERT_TRUE(dui.LoadXmlFile(document, page)) << Narrow(page);
     const DuiXmlNode root = document.Child(u"div");
     ASSERT_TRUE(root.IsValid()) << Narrow(page);
-    EXPECT_TRUE(root.Child(u"div").Child(u"myview").IsValid()) << Narrow(page);
+    const DuiXmlNode layout = root.Child(u"layout");
+    ASSERT_TRUE(layout.IsValid()) << Narrow(page);
+    EXPECT_EQ(layout.Attribute(u"name").GetValue(), CString(u"split.layout")) << Narrow(page);
+    std::vector<CString> areas;
+    int withoutReset = 0;
+    std::function<void(const DuiXmlNode&)> panes = [&](const DuiXmlNode& node) {
+      for (DuiXmlNode pane = node.Child(u"layout-div"); pane.IsValid(); pane = pane.NextSibling(u"layout-div")) {
+        if (pane.Attribute(u"reset_pos").GetValue().IsEmpty()) ++withoutReset;
+        if (pane.Child(u"myview").IsValid()) areas.push_back(pane.Attribute(u"name").GetValue());
+        else panes(pane.Child(u"layout"));
+      }
+    };
+    panes(layout);
+    EXPECT_EQ(areas, Numbered(u"split.area.%d", 1, static_cast<int>(kAreas[i]))) << Narrow(page);
+    EXPECT_EQ(withoutReset, 0) << Narrow(page);
   }
   DuiXmlDocument lite;
   ASSERT_TRUE(dui.LoadXmlFile(lite, u"view_stkgroup_vertical_lite_mode"));

@@ -26,25 +26,6 @@ int SavedLayouts() {
   return static_cast<int>(std::count(calls.begin(), calls.end(), "TQDlg_SaveLayoutSetting"));
 }
 
-CDlgBase* ShownBox(const char16_t* xml) {
-  CDlgBase* box = DuiSystem::Instance()->FindDuiDialog(xml);
-  return box && box->m_hWnd && box->IsInitialized() && ::IsWindowVisible(box->m_hWnd) ? box : nullptr;
-}
-
-// The shown button `name` of a box: in its shown button group (the message
-// boxes carry one per type), in its body or in its title bar.
-CControlBase* VisibleButton(CDlgBase* box, const char16_t* name) {
-  for (int i = 0; i <= 9; ++i) {
-    CString group;
-    group.Format(u"msgbox.type.%d", i);
-    if (CControlBase* shown = box->GetControl(group); shown && shown->IsControlVisible())
-      if (CControlBase* button = shown->GetControlByName(name)) return button;
-  }
-  CControlBase* button = box->GetControl(name);
-  if (!button) button = box->GetBaseControl(name);
-  return button && button->IsControlVisible() ? button : nullptr;
-}
-
 void CALLBACK Play(HWND, UINT, UINT_PTR, DWORD) {
   if (!g_user) return;
   BoxUser& user = *g_user;
@@ -82,6 +63,23 @@ void CALLBACK Play(HWND, UINT, UINT_PTR, DWORD) {
 }
 
 }  // namespace
+
+CDlgBase* ShownBox(const char16_t* xml) {
+  CDlgBase* box = DuiSystem::Instance()->FindDuiDialog(xml);
+  return box && box->m_hWnd && box->IsInitialized() && ::IsWindowVisible(box->m_hWnd) ? box : nullptr;
+}
+
+CControlBase* VisibleButton(CDlgBase* box, const char16_t* name) {
+  for (int i = 0; i <= 9; ++i) {
+    CString group;
+    group.Format(u"msgbox.type.%d", i);
+    if (CControlBase* shown = box->GetControl(group); shown && shown->IsControlVisible())
+      if (CControlBase* button = shown->GetControlByName(name)) return button;
+  }
+  CControlBase* button = box->GetControl(name);
+  if (!button) button = box->GetBaseControl(name);
+  return button && button->IsControlVisible() ? button : nullptr;
+}
 
 void QueueClick(CDlgBase* dialog, CControlBase* control) {
   const CRect rect = control->GetRect();

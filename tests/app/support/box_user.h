@@ -44,6 +44,12 @@ class PlayingUser {
   UINT_PTR timer_ = 0;
 };
 
+// The box of template `xml` while it is shown, else null.
+CDlgBase* ShownBox(const char16_t* xml);
+// The shown button `name` of a box: in its shown button group (the message
+// boxes carry one per type), in its body or in its title bar; else null.
+CControlBase* VisibleButton(CDlgBase* box, const char16_t* name);
+
 // Real mouse input on a control of a dialog; the running loop delivers it.
 void QueueClick(CDlgBase* dialog, CControlBase* control);
 
