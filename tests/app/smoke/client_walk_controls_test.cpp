@@ -1,12 +1,15 @@
 // The main window's controls that open something, walked by a user under a
 // small window manager with real input through XTest: the status bar's ▲
 // opens the order bar and the bar's ✕ closes it; a page chosen in the main
-// menu's "分割版面" sub-menu closes both menus; "會員中心" on the title bar
-// opens the member centre, and its ✕ closes it. A PNG of every step goes to
-// the build folder's "client_walk". Skips when Xvfb or XTest is missing.
+// menu's "分割版面" sub-menu closes both menus, and on that page the divider
+// between its views follows a drag and "還原版面" with "確定" puts it back;
+// "會員中心" on the title bar opens the member centre, and its ✕ closes it.
+// A PNG of every step goes to the build folder's "client_walk". Skips when
+// Xvfb or XTest is missing.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <chrono>
 #include <string>
 #include <vector>
@@ -25,6 +28,8 @@ using std::chrono::seconds;
 // The stand-in quote module's colour of rising prices, which its order
 // ticket's "買進" is filled with.
 constexpr unsigned long kQuoteRise = 0xFF4040;
+// The thickness of the split pages' dividers ("split-width").
+constexpr int kDividerWidth = 4;
 
 // The untitled windows shown: the popup menus (and nothing else while the
 // main window runs).
@@ -87,6 +92,46 @@ TEST_F(ClientWalk, OrderBarSubMenuChoiceAndMemberCentre) {
   Settle(700);
   Shot(x, "controls_2_page_02");
   ASSERT_TRUE(main().has_value());
+
+  // The divider between page 02's two views follows a drag to the right;
+  // "還原版面" on the toolbar asks, and "確定" puts it back in the middle.
+  // The divider is the first run of the window's ground (as beside the
+  // page, at the window's left edge) across the middle of the page.
+  const int rowY = shown.y + shown.height / 2;
+  const unsigned long ground = x.PixelAt(shown.x + 2, rowY);
+  auto divider = [&] {
+    for (int px = shown.x + shown.width / 4; px < shown.x + shown.width * 3 / 4; ++px) {
+      bool run = true;
+      for (int k = 0; k < kDividerWidth && run; ++k) run = x.PixelAt(px + k, rowY) == ground;
+      if (run) return px;
+    }
+    return -1;
+  };
+  const int middle = divider();
+  ASSERT_GT(middle, 0) << "no divider on page 02";
+  constexpr int kDrag = 150;
+  // The run begins two pixels before the bar (the edges of the panes
+  // beside their frames); the press goes on the bar.
+  x.Drag(middle + 3, rowY, kDrag, 0);
+  ASSERT_TRUE(SeenOrShot(
+      x, [&] { return std::abs(divider() - (middle + kDrag)) <= 2; }, seconds(10), "controls_2_divider_stays"))
+      << "divider at " << divider() << ", wanted " << middle + kDrag << "\n"
+      << run.ClientLog();
+  Settle(500);
+  Shot(x, "controls_2_divider_dragged");
+  x.Click(shown.x + 476, shown.y + 50);
+  ASSERT_TRUE(SeenOrShot(x, [&] { return window("訊息通知").has_value(); }, seconds(10), "controls_2_no_reset_question"))
+      << run.ClientLog();
+  Settle(500);
+  const XWindowInfo resetQuestion = *window("訊息通知");
+  x.Click(resetQuestion.x + resetQuestion.width - 165, resetQuestion.y + resetQuestion.height - 31);
+  ASSERT_TRUE(SeenOrShot(
+      x, [&] { return !window("訊息通知").has_value() && divider() == middle; }, seconds(10),
+      "controls_2_divider_not_reset"))
+      << "divider at " << divider() << ", wanted " << middle << "\n"
+      << run.ClientLog();
+  Settle(500);
+  Shot(x, "controls_2_divider_reset");
 
   // 3. "會員中心" on the title bar opens the member centre; its ✕ closes it
   // and the main window stays.
