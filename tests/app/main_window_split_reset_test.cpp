@@ -2,10 +2,13 @@
 // with the stand-in quote module: a divider dragged with the mouse moves
 // the views beside it (their frames read back from the window's pixels),
 // 還原版面 answered with 確定 puts every division of the page back to the
-// skin's sizes and 取消 leaves them; the reset asked while a divider is
+// skin's sizes and 取消 leaves them; the page's saved layout keeps the
+// dragged divisions; the reset asked while a divider is
 // being dragged, or answered after the page changed or the window went
 // under the question, leaves a window that still works.
 #include <gtest/gtest.h>
+
+#include <rapidjson/document.h>
 
 #include <functional>
 #include <string>
@@ -200,6 +203,36 @@ INSTANTIATE_TEST_SUITE_P(Answers, SplitPageReset,
                          ::testing::Values(ResetCase{"ok", u"button.ok", true},
                                            ResetCase{"cancel", u"button.cancel", false}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// The content panel's layout, as the quote module keeps a page, holds the
+// dragged divisions of the rows and of the views in them, and brings them
+// back over a reset.
+TEST_F(SplitPageDividers, ThePagesSavedLayoutKeepsTheDraggedDivisions) {
+  auto* panel = dynamic_cast<CDuiPanel*>(FindDialogControl(main_, u"layout_full"));
+  ASSERT_NE(panel, nullptr);
+  const std::vector<CRect> before = Frames();
+  const CPoint columns = Divider(u"split.row.1.layout");
+  Drag(columns, columns + CPoint(120, 0));
+  const CPoint rows = Divider(u"split.layout");
+  Drag(rows, rows + CPoint(0, 80));
+  const std::vector<CRect> dragged = Frames();
+  ASSERT_NE(dragged, before);
+  rapidjson::Document saved(rapidjson::kObjectType);
+  panel->SaveToJson(saved, saved.GetAllocator());
+  PressReset(u"button.ok");
+  ASSERT_EQ(Frames(), before);
+  panel->LoadFromJson(saved);
+  // A share is kept to six decimals and turned back into whole pixels: an
+  // edge may come back one pixel short.
+  const std::vector<CRect> restored = Frames();
+  for (size_t i = 0; i < restored.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_NEAR(restored[i].left, dragged[i].left, 1);
+    EXPECT_NEAR(restored[i].top, dragged[i].top, 1);
+    EXPECT_NEAR(restored[i].right, dragged[i].right, 1);
+    EXPECT_NEAR(restored[i].bottom, dragged[i].bottom, 1);
+  }
+}
 
 // The reset asked from the main menu while the mouse still holds a divider:
 // the divisions go back and stay back (the question took the mouse), and
