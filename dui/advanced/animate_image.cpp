@@ -46,7 +46,7 @@ struct CDuiAnimateImage::Picture {
   bool composedDrew = false;  // and whether that frame decoded
   CRect savedRect;          // a "restore previous" frame's area, before it drew
   std::vector<std::uint32_t> saved;
-  std::vector<BYTE> indexes;  // the decoder's room
+  std::vector<BYTE> room;  // the decoder's working memory
 
   Picture(int width, int height) {
     BITMAPINFO info = {};
@@ -75,6 +75,15 @@ struct CDuiAnimateImage::Picture {
   std::uint32_t* Row(int y, int x) const { return canvas.pixels + static_cast<std::ptrdiff_t>(y) * canvas.stride + x; }
   void Clear(const CRect& rect) {
     for (int y = rect.top; y < rect.bottom; ++y) std::fill(Row(y, rect.left), Row(y, rect.right), 0u);
+  }
+  // Clears the picture but `keep` (a rectangle inside it).
+  void ClearAround(const CRect& keep) {
+    const int width = canvas.width, height = canvas.height;
+    if (keep.IsRectEmpty()) return Clear(CRect(0, 0, width, height));
+    Clear(CRect(0, 0, width, keep.top));
+    Clear(CRect(0, keep.bottom, width, height));
+    Clear(CRect(0, keep.top, keep.left, keep.bottom));
+    Clear(CRect(keep.right, keep.top, width, keep.bottom));
   }
   void Save(const CRect& rect) {
     savedRect = rect;
@@ -318,23 +327,29 @@ void CDuiAnimateImage::RenderGifCell(CDC& dc, int index, int width, int height) 
 bool CDuiAnimateImage::ComposeFrame(int index) {
   Picture& picture = *m_picture;
   if (index < 0 || index >= static_cast<int>(m_gifLayout.frames.size())) return false;
-  if (index < picture.composed) {
-    // From the start again: the background, then frame 0 on.
-    picture.Clear(CRect(0, 0, m_sizeScreen.cx, m_sizeScreen.cy));
-    picture.composed = -1;
-  }
+  // From the start again: the background, then frame 0 on. Where frame 0
+  // lies, the decoder clears as it draws, so that the largest frames are
+  // not written twice.
+  const bool restart = index < picture.composed;
+  if (restart) picture.composed = -1;
   for (int i = picture.composed + 1; i <= index; ++i) {
+    const GifFrameSpan& span = m_gifLayout.frames[static_cast<size_t>(i)];
+    const bool decodes = m_vecFrame[static_cast<size_t>(i)].decoded;
+    bool clearFirst = false;
+    if (i == 0 && restart) {
+      clearFirst = decodes && span.disposal != kRestorePrevious;
+      if (clearFirst) picture.ClearAround(FrameOnScreen(span, m_sizeScreen));
+      else picture.Clear(CRect(0, 0, m_sizeScreen.cx, m_sizeScreen.cy));
+    }
     if (i > 0) {
       // The frame before goes as its disposal method says.
       const GifFrameSpan& before = m_gifLayout.frames[static_cast<size_t>(i - 1)];
       if (before.disposal == kRestoreBackground) picture.Clear(FrameOnScreen(before, m_sizeScreen));
       else if (before.disposal == kRestorePrevious) picture.Restore();
     }
-    const GifFrameSpan& span = m_gifLayout.frames[static_cast<size_t>(i)];
     if (span.disposal == kRestorePrevious) picture.Save(FrameOnScreen(span, m_sizeScreen));
-    picture.composedDrew = m_vecFrame[static_cast<size_t>(i)].decoded &&
-                           DecodeGifFrame(m_gifData.data(), m_gifData.size(), m_gifLayout, span, picture.canvas,
-                                                          picture.indexes);
+    picture.composedDrew = decodes && DecodeGifFrame(m_gifData.data(), m_gifData.size(), m_gifLayout, span,
+                                                     picture.canvas, picture.room, clearFirst);
     picture.composed = i;
   }
   return picture.composedDrew;

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
+#include <cstring>
 
 namespace {
 
@@ -153,63 +155,86 @@ bool LocateFrameData(const BYTE* data, size_t size, const GifLayout& layout, con
   return out.minimumCodeSize >= 1 && out.minimumCodeSize <= kMaxMinimumCodeSize;
 }
 
-// LSB-first codes out of the sub-block chain, never past its end.
-class CodeReader {
- public:
-  CodeReader(const BYTE* data, size_t end, size_t chain) : data_(data), end_(end), at_(chain) {}
-  // False once the data is used up.
-  bool Read(int bits, int& code) {
-    while (count_ < bits) {
-      if (left_ == 0) {
-        if (at_ >= end_ || data_[at_] == 0) return false;
-        left_ = data_[at_++];
-        if (at_ + left_ > end_) left_ = end_ - at_;
-        if (left_ == 0) return false;
-      }
-      buffer_ |= static_cast<std::uint32_t>(data_[at_++]) << count_;
-      --left_;
-      count_ += 8;
-    }
-    code = static_cast<int>(buffer_ & ((1u << bits) - 1));
-    buffer_ >>= bits;
-    count_ -= bits;
-    return true;
+// The room DecodeGifFrame keeps in the caller's vector, in one piece: the
+// frame's indexes, slack that a string copied in whole words may run into,
+// and the frame's code bytes taken out of their sub-blocks, with zero bytes
+// after them for the last word read.
+constexpr size_t kCopyWord = 8;
+constexpr size_t kSlack = 2 * kCopyWord;
+// Codes are read, and a string's first indexes kept, in words whose first
+// byte is the lowest.
+static_assert(std::endian::native == std::endian::little);
+
+// Copies the frame's LZW bytes out of their sub-blocks to `out`, never past
+// the frame's end; answers how many there are.
+size_t GatherCodeBytes(const BYTE* data, size_t end, size_t chain, BYTE* out) {
+  size_t at = chain;
+  BYTE* const first = out;
+  while (at < end && data[at] != 0) {
+    const size_t length = std::min<size_t>(data[at], end - at - 1);
+    std::memcpy(out, data + at + 1, length);
+    out += length;
+    at += size_t{data[at]} + 1;
   }
+  return static_cast<size_t>(out - first);
+}
 
- private:
-  const BYTE* data_;
-  size_t end_;
-  size_t at_;
-  size_t left_ = 0;  // bytes left in the current sub-block
-  std::uint32_t buffer_ = 0;
-  int count_ = 0;
-};
+// Bytes of the frame's code data at most: the chain from `chain` to `end`.
+size_t CodeBytesBound(size_t chain, size_t end) { return end > chain ? end - chain : 0; }
 
-// Writes the frame's decoded indexes (`count` of them, row after row in the
-// order the file stores them) onto the canvas, in interlaced order when the
-// frame is.
+std::uint64_t LoadWord(const BYTE* at) {
+  std::uint64_t word;
+  std::memcpy(&word, at, sizeof word);
+  return word;
+}
+
+void CopyWord(BYTE* to, const BYTE* from) {
+  const std::uint64_t word = LoadWord(from);
+  std::memcpy(to, &word, sizeof word);
+}
+
+// Turns the frame's indexes into pixels of the canvas, row by row, in
+// interlaced order when the frame is: each pixel inside the canvas takes
+// its colour, except the transparent colour and indexes past the colour
+// table, which leave it as it is, or, with `clearFirst`, make it 0; so do,
+// then, the pixels past the `count` indexes decoded.
 void WriteFrameRows(const GifFrameSpan& frame, const FrameData& source, const BYTE* indexes, size_t count,
-                    const GifCanvas& canvas) {
+                    const GifCanvas& canvas, bool clearFirst) {
   std::array<std::uint32_t, 256> colors{};  // 0: leaves the pixel (transparent, past the table)
   for (int i = 0; i < source.colorCount && i < 256; ++i) {
     if (i == frame.transparent) continue;
     const BYTE* rgb = source.colors + i * 3;
-    colors[static_cast<size_t>(i)] = 0xFF000000u | (std::uint32_t{rgb[0]} << 16) | (std::uint32_t{rgb[1]} << 8) | rgb[2];
+    colors[static_cast<size_t>(i)] =
+        0xFF000000u | (std::uint32_t{rgb[0]} << 16) | (std::uint32_t{rgb[1]} << 8) | rgb[2];
   }
+  // Every index a frame of this code size can hold has an opaque colour, or
+  // the pixels it leaves are cleared: the rows are written without a test
+  // per pixel.
+  const int indexCount = 1 << source.minimumCodeSize;
+  bool whole = source.colorCount >= indexCount;
+  for (int i = 0; whole && i < indexCount; ++i) whole = colors[static_cast<size_t>(i)] != 0;
+  whole = whole || clearFirst;
   // The columns that lie on the canvas.
   const int first = std::clamp(-frame.left, 0, frame.width);
   const int last = std::clamp(canvas.width - frame.left, first, frame.width);
   if (first >= last) return;
+  const std::uint32_t* const table = colors.data();
   auto write = [&](size_t stored, int row) {
     const int y = frame.top + row;
-    const size_t at = stored * static_cast<size_t>(frame.width);
-    if (y < 0 || y >= canvas.height || at >= count) return;
-    const BYTE* in = indexes + at;
-    const int end = static_cast<int>(std::min<size_t>(static_cast<size_t>(last), count - at));
+    if (y < 0 || y >= canvas.height) return;
     std::uint32_t* out = canvas.pixels + static_cast<std::ptrdiff_t>(y) * canvas.stride + frame.left;
-    for (int x = first; x < end; ++x) {
-      if (const std::uint32_t color = colors[in[x]]) out[x] = color;
+    const size_t at = stored * static_cast<size_t>(frame.width);
+    const BYTE* in = indexes + at;
+    const int end = at < count ? static_cast<int>(std::min<size_t>(static_cast<size_t>(last), count - at)) : first;
+    if (whole) {
+      for (int x = first; x < end; ++x) out[x] = table[in[x]];
+    } else {
+      for (int x = first; x < end; ++x) {
+        const std::uint32_t color = table[in[x]];
+        out[x] = color ? color : out[x];
+      }
     }
+    if (clearFirst && end < last) std::fill(out + std::max(end, first), out + last, 0u);
   };
   if (!source.interlaced) {
     for (int row = 0; row < frame.height; ++row) write(static_cast<size_t>(row), row);
@@ -230,32 +255,52 @@ bool GifFrameDecodable(const BYTE* data, size_t size, const GifLayout& layout, c
 }
 
 bool DecodeGifFrame(const BYTE* data, size_t size, const GifLayout& layout, const GifFrameSpan& frame,
-                    const GifCanvas& canvas, std::vector<BYTE>& indexes) {
+                    const GifCanvas& canvas, std::vector<BYTE>& room, bool clearFirst) {
   FrameData source;
   if (!LocateFrameData(data, size, layout, frame, source)) return false;
   if (frame.width <= 0 || frame.height <= 0 || !canvas.pixels) return true;
-  CodeReader reader(data, frame.end, source.chain);
 
-  // The frame's indexes, decoded in one buffer. A code's string has been
-  // written before: a new code is the previous code's string and the index
-  // that follows it, so it is kept as where that string starts and its
-  // length, and copied from there.
   const size_t area = static_cast<size_t>(frame.width) * static_cast<size_t>(frame.height);
-  if (indexes.size() < area) indexes.resize(area);
-  BYTE* const base = indexes.data();
+  if (area > static_cast<size_t>(kMaxGifScreenPixels)) return true;
+  const size_t codesAt = area + kSlack;
+  const size_t needed = codesAt + CodeBytesBound(source.chain, frame.end) + kCopyWord;
+  if (room.size() < needed) room.resize(needed);
+  BYTE* const base = room.data();
+  const BYTE* const codes = base + codesAt;
+  const size_t codeBytes = GatherCodeBytes(data, frame.end, source.chain, base + codesAt);
+  std::memset(base + codesAt + codeBytes, 0, kCopyWord);
+  const size_t codeBits = codeBytes * 8;
+
+  // Every code, a one-index root or a string made since the last clear
+  // code, is kept as its first eight indexes (one word, stored whole), its
+  // length, and where it was written before, from which a longer one's
+  // other indexes are copied. A new string is the previous code's string
+  // and the first index of the code that follows it. Most strings are
+  // short, and go out as one word, without a read of what was written just
+  // before (which the processor would have to wait for).
   BYTE* out = base;
   BYTE* const end = base + area;
-  std::array<std::uint32_t, kMaxCodes> start{};
-  std::array<std::uint16_t, kMaxCodes> length{};
+  std::array<std::uint64_t, kMaxCodes> head;
+  std::array<std::uint32_t, kMaxCodes> start;
+  std::array<std::uint16_t, kMaxCodes> length;
   const int clear = 1 << source.minimumCodeSize;
   const int stop = clear + 1;
+  for (int i = 0; i < clear; ++i) {
+    head[static_cast<size_t>(i)] = static_cast<std::uint64_t>(i);
+    start[static_cast<size_t>(i)] = 0;  // never read: a root is one index
+    length[static_cast<size_t>(i)] = 1;
+  }
   int bits = source.minimumCodeSize + 1;
   int next = stop + 1;
   int previous = -1;
-  size_t previousStart = 0;
-  size_t previousLength = 0;
-  int code = 0;
-  while (out < end && reader.Read(bits, code)) {
+  std::uint64_t previousHead = 0;
+  std::uint32_t previousStart = 0;
+  std::uint32_t previousLength = 0;
+  size_t bit = 0;
+  while (out < end && bit + static_cast<size_t>(bits) <= codeBits) {
+    // Codes are LSB first; one unaligned word holds any code whole.
+    const int code = static_cast<int>((LoadWord(codes + bit / 8) >> (bit % 8)) & ((1u << bits) - 1));
+    bit += static_cast<size_t>(bits);
     if (code == clear) {
       bits = source.minimumCodeSize + 1;
       next = stop + 1;
@@ -263,33 +308,47 @@ bool DecodeGifFrame(const BYTE* data, size_t size, const GifLayout& layout, cons
       continue;
     }
     if (code == stop) break;
-    if (previous < 0 && code > clear) break;  // only a plain index may start
-    if (previous >= 0) {
+    if (previous < 0) {
+      if (code > clear) break;  // only a root may start
+    } else {
       if (code > next || (code == next && next >= kMaxCodes)) break;
       if (next < kMaxCodes) {
-        start[static_cast<size_t>(next)] = static_cast<std::uint32_t>(previousStart);
+        // The code that names the string being made starts as the
+        // previous one does.
+        const std::uint64_t first = code < next ? head[static_cast<size_t>(code)] & 0xFF : previousHead & 0xFF;
+        head[static_cast<size_t>(next)] =
+            previousLength < kCopyWord ? previousHead | first << (8 * previousLength) : previousHead;
+        start[static_cast<size_t>(next)] = previousStart;
         length[static_cast<size_t>(next)] = static_cast<std::uint16_t>(previousLength + 1);
         ++next;
         if (next == (1 << bits) && bits < kMaxCodeBits) ++bits;
       }
     }
-    previousStart = static_cast<size_t>(out - base);
-    if (code < clear) {
-      *out++ = static_cast<BYTE>(code);
-      previousLength = 1;
+    const std::uint64_t first8 = head[static_cast<size_t>(code)];
+    const std::uint32_t count = length[static_cast<size_t>(code)];
+    const std::uint32_t at = static_cast<std::uint32_t>(out - base);
+    const BYTE* from = base + start[static_cast<size_t>(code)];
+    const size_t left = static_cast<size_t>(end - out);
+    if (count <= left) {
+      // Whole words: what lands past the string is written over by the
+      // next one, or falls in the slack. A string being made (a code that
+      // names itself) ends with its own first index: its first word is
+      // written before the word that reads that index back.
+      std::memcpy(out, &first8, sizeof first8);
+      for (size_t i = kCopyWord; i < count; i += kCopyWord) CopyWord(out + i, from + i);
+      out += count;
     } else {
-      // A string that runs past the frame's end keeps its first indexes.
-      // The code being made overlaps itself by its last index, which its
-      // first one, copied first, supplies: so the copy goes front to back.
-      previousLength = length[static_cast<size_t>(code)];
-      const size_t kept = std::min(previousLength, static_cast<size_t>(end - out));
-      const BYTE* from = base + start[static_cast<size_t>(code)];
-      for (size_t i = 0; i < kept; ++i) out[i] = from[i];
-      out += kept;
+      // A string that runs past the frame's end keeps its first indexes;
+      // front to back, so that a string being made supplies its own last.
+      for (size_t i = 0; i < left; ++i) out[i] = i < kCopyWord ? static_cast<BYTE>(first8 >> (8 * i)) : from[i];
+      out = end;
     }
     previous = code;
+    previousHead = first8;
+    previousStart = at;
+    previousLength = count;
   }
-  WriteFrameRows(frame, source, indexes.data(), static_cast<size_t>(out - indexes.data()), canvas);
+  WriteFrameRows(frame, source, base, static_cast<size_t>(out - base), canvas, clearFirst);
   return true;
 }
 

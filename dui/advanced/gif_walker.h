@@ -87,10 +87,14 @@ struct GifCanvas {
 // pixel as it is. Interlaced rows go where they belong. False, with the
 // canvas untouched, when GifFrameDecodable says no; data cut short or a
 // code that cannot be ends the frame there, with the pixels decoded so far.
-// `indexes` is room for the frame's colour indexes, grown as needed: kept
-// by the caller from frame to frame, it is allocated once.
+// A frame larger than kMaxGifScreenPixels is left undrawn. `clearFirst`
+// draws the frame as if its part of the canvas had been cleared to 0 first
+// (the pixels it leaves, and those past data cut short, become 0), in the
+// same pass. `room` is the decoder's working memory (the frame's colour
+// indexes and code bytes), grown as needed: kept by the caller from frame
+// to frame, it is allocated once.
 bool DecodeGifFrame(const BYTE* data, size_t size, const GifLayout& layout, const GifFrameSpan& frame,
-                    const GifCanvas& canvas, std::vector<BYTE>& indexes);
+                    const GifCanvas& canvas, std::vector<BYTE>& room, bool clearFirst = false);
 // Timer ticks per frame for a delay in hundredths of a second, on the
 // dialog's 30 ms control timer: (d - 1) / 3 + 1 above 1, else d / 3 + 1.
 int GifDelayToTicks(int delay);

@@ -5,11 +5,13 @@
 // bar, and files that are not what they say.
 #include <malloc.h>
 
+#include <memory>
 #include <random>
 
 #include "dui/advanced/animate_image.h"
 #include "dui/advanced/dui_progress.h"
 #include "dui/advanced/gif_walker.h"
+#include "dui/core/image_helpers.h"
 #include "platform/base/utf.h"
 
 #include "tests/dui/advanced/advanced_support.h"
@@ -99,8 +101,11 @@ TEST(GifWalker, FramesDelaysAndTheBytesOfEachFrame) {
 
 // Frames decoded onto a canvas at their own rectangles, against the
 // indexes that were encoded: codes growing to 12 bits, a full table with and
-// without a clear code, runs that use the code being made, local tables,
-// transparency, interlacing, frames partly off the canvas and data cut short.
+// without a clear code, runs that use the code being made, strings longer
+// than the word they are copied in, local tables, indexes past the table,
+// transparency, interlacing, frames partly off the canvas and data cut
+// short; each drawn over what the canvas held and, cleared first, over
+// nothing.
 TEST(GifWalker, DecodesEachFrameAtItsOwnRectangle) {
   std::mt19937 random(7);
   std::vector<BYTE> scratch;
@@ -135,7 +140,9 @@ TEST(GifWalker, DecodesEachFrameAtItsOwnRectangle) {
       {"long runs", 10, 5, 100, 80, runs(100 * 80), 2},
       {"one colour", 0, 0, 64, 64, std::vector<int>(64 * 64, 3), 2},
       {"interlaced", 1, 1, 37, 29, noise(37 * 29, 256), 8, true},
+      {"two colours, long strings", 0, 0, 120, 90, noise(120 * 90, 2), 2},
       {"local table", 2, 0, 20, 10, noise(20 * 10, 4), 2, false, true, true},
+      {"indexes past the local table", 5, 5, 30, 20, noise(30 * 20, 8), 3, false, true, true},
       {"transparent colour", 0, 0, 40, 30, noise(40 * 30, 4), 2, false, true, false, 2},
       {"partly off the canvas", 150, 100, 80, 50, noise(80 * 50, 256)},
       {"one pixel", 199, 149, 1, 1, {5}},
@@ -160,24 +167,32 @@ TEST(GifWalker, DecodesEachFrameAtItsOwnRectangle) {
     ASSERT_EQ(layout.frames.size(), 1u);
     const auto* data = reinterpret_cast<const BYTE*>(file.data());
     ASSERT_TRUE(GifFrameDecodable(data, file.size(), layout, layout.frames[0]));
-    std::vector<std::uint32_t> pixels(200 * 150, kUnder);
-    const GifCanvas canvas{pixels.data(), 200, 150, 200};
-    ASSERT_TRUE(DecodeGifFrame(data, file.size(), layout, layout.frames[0], canvas, scratch));
-    int wrong = 0;
-    for (int y = 0; y < 150; ++y) {
-      for (int x = 0; x < 200; ++x) {
-        const int fx = x - c.left, fy = y - c.top;
-        std::uint32_t expected = kUnder;
-        if (fx >= 0 && fy >= 0 && fx < c.width && fy < c.height) {
-          const int index = c.indexes[static_cast<size_t>(fy * c.width + fx)];
-          const gifbuild::Rgb rgb = c.localTable ? local[static_cast<size_t>(index)] : colors[static_cast<size_t>(index)];
-          if (index != c.transparent) expected = 0xFF000000u | (rgb.r << 16) | (rgb.g << 8) | rgb.b;
+    const std::vector<gifbuild::Rgb>& table = c.localTable ? local : colors;
+    for (const bool clearFirst : {false, true}) {
+      SCOPED_TRACE(clearFirst ? "cleared first" : "over the canvas");
+      std::vector<std::uint32_t> pixels(200 * 150, kUnder);
+      const GifCanvas canvas{pixels.data(), 200, 150, 200};
+      ASSERT_TRUE(DecodeGifFrame(data, file.size(), layout, layout.frames[0], canvas, scratch, clearFirst));
+      int wrong = 0;
+      for (int y = 0; y < 150; ++y) {
+        for (int x = 0; x < 200; ++x) {
+          const int fx = x - c.left, fy = y - c.top;
+          std::uint32_t expected = kUnder;
+          if (fx >= 0 && fy >= 0 && fx < c.width && fy < c.height) {
+            const int index = c.indexes[static_cast<size_t>(fy * c.width + fx)];
+            if (index != c.transparent && index < static_cast<int>(table.size())) {
+              const gifbuild::Rgb rgb = table[static_cast<size_t>(index)];
+              expected = 0xFF000000u | (rgb.r << 16) | (rgb.g << 8) | rgb.b;
+            } else if (clearFirst) {
+              expected = 0;
+            }
+          }
+          if (pixels[static_cast<size_t>(y * 200 + x)] != expected && ++wrong < 5)
+            ADD_FAILURE() << "at " << x << "," << y;
         }
-        if (pixels[static_cast<size_t>(y * 200 + x)] != expected && ++wrong < 5)
-          ADD_FAILURE() << "at " << x << "," << y;
       }
+      EXPECT_EQ(wrong, 0);
     }
-    EXPECT_EQ(wrong, 0);
   }
 
   // Data that ends before the frame does (an encoder cut short): the rows
@@ -196,6 +211,12 @@ TEST(GifWalker, DecodesEachFrameAtItsOwnRectangle) {
   EXPECT_EQ(pixels[100 * 50 - 1], color(half.back()));
   EXPECT_EQ(pixels[100 * 50], kUnder);
   EXPECT_EQ(pixels.back(), kUnder);
+  // Cleared first, the rows it does not hold are cleared.
+  ASSERT_TRUE(DecodeGifFrame(reinterpret_cast<const BYTE*>(shortFile.data()), shortFile.size(), shortLayout,
+                             shortLayout.frames[0], GifCanvas{pixels.data(), 100, 100, 100}, scratch, true));
+  EXPECT_EQ(pixels[100 * 50 - 1], color(half.back()));
+  EXPECT_EQ(pixels[100 * 50], 0u);
+  EXPECT_EQ(pixels.back(), 0u);
 
   // No colour table, or a code size no GIF has: nothing is written.
   const std::string bare = std::string("GIF89a\x04\x00\x04\x00\x00\x00\x00", 13) +
@@ -210,6 +231,120 @@ TEST(GifWalker, DecodesEachFrameAtItsOwnRectangle) {
     EXPECT_FALSE(
         DecodeGifFrame(data, bad.size(), layout, layout.frames[0], GifCanvas{untouched.data(), 4, 4, 4}, scratch));
     EXPECT_EQ(untouched, std::vector<std::uint32_t>(16, kUnder));
+  }
+}
+
+// Code streams made by hand, each code at the width a decoder must read it
+// at (minimum code size 2: clear 4, end 5, the first string 6, and codes
+// of 3 bits until the string 7 is made): a string that names itself, a
+// stream without a clear code first, a clear code before the table is full,
+// codes that cannot be (which end the frame with the indexes so far), a
+// string that runs past the frame's end, the widths growing at the string
+// that needs them.
+TEST(GifWalker, DecodesHandMadeCodeStreams) {
+  using gifbuild::Code;
+  constexpr std::uint32_t kUnder = 0x12345678;
+  const struct {
+    const char* what;
+    int width, height;
+    std::vector<Code> codes;
+    std::vector<int> indexes;  // decoded; the rest of the frame is left
+  } cases[] = {
+      {"a string that names itself", 4, 1, {{4, 3}, {1, 3}, {6, 3}, {5, 3}}, {1, 1, 1}},
+      {"no clear code first", 4, 1, {{2, 3}, {3, 3}, {6, 3}, {5, 4}}, {2, 3, 2, 3}},
+      {"a clear code before the table is full", 6, 1,
+       {{4, 3}, {1, 3}, {2, 3}, {4, 3}, {3, 3}, {6, 3}, {5, 3}}, {1, 2, 3, 3, 3}},
+      {"a code not made yet", 4, 1, {{4, 3}, {1, 3}, {7, 3}, {2, 3}}, {1}},
+      {"a string first after a clear code", 4, 1, {{4, 3}, {1, 3}, {4, 3}, {6, 3}, {2, 3}}, {1}},
+      {"the end code", 4, 1, {{4, 3}, {1, 3}, {5, 3}, {2, 3}}, {1}},
+      {"a string past the frame's end", 2, 1, {{4, 3}, {1, 3}, {6, 3}, {5, 3}}, {1, 1}},
+      // Strings of 1 to 10 indexes, then one of 11 cut to 9.
+      {"long strings that name themselves, cut at the end", 64, 1,
+       {{4, 3}, {3, 3}, {6, 3}, {7, 3}, {8, 4}, {9, 4}, {10, 4}, {11, 4}, {12, 4}, {13, 4}, {14, 4}, {15, 4}},
+       std::vector<int>(64, 3)},
+      // Strings 6 and 7 are read at 3 bits, 8 to 15 at 4, 16 at 5.
+      {"widths growing", 20, 1,
+       {{4, 3}, {0, 3}, {1, 3}, {2, 3}, {3, 4}, {0, 4}, {6, 4}, {8, 4}, {7, 4}, {9, 4}, {10, 4}, {11, 4}, {3, 5},
+        {5, 5}},
+       {0, 1, 2, 3, 0, 0, 1, 2, 3, 1, 2, 3, 0, 0, 0, 0, 1, 2, 3}},
+  };
+  std::vector<BYTE> room;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string file =
+        Gif(c.width, c.height, kPalette).Coded(0, 0, c.width, c.height, 2, gifbuild::Codes(c.codes)).End();
+    const GifLayout layout = Layout(file);
+    ASSERT_EQ(layout.frames.size(), 1u);
+    std::vector<std::uint32_t> pixels(static_cast<size_t>(c.width * c.height), kUnder);
+    ASSERT_TRUE(DecodeGifFrame(reinterpret_cast<const BYTE*>(file.data()), file.size(), layout, layout.frames[0],
+                               GifCanvas{pixels.data(), c.width, c.height, c.width}, room));
+    std::vector<std::uint32_t> expected(pixels.size(), kUnder);
+    for (size_t i = 0; i < c.indexes.size(); ++i) {
+      const gifbuild::Rgb rgb = kPalette[static_cast<size_t>(c.indexes[i])];
+      expected[i] = 0xFF000000u | (rgb.r << 16) | (rgb.g << 8) | rgb.b;
+    }
+    EXPECT_EQ(pixels, expected);
+  }
+}
+
+// The same frames through the platform's own GIF decoder (gdk-pixbuf, as
+// every other picture of the program is decoded): both must read what
+// encoders write alike, whatever the test's own encoder gets wrong in the
+// same way as the reader.
+TEST(GifWalker, DecodesAsThePlatformDecoderDoes) {
+  std::mt19937 random(11);
+  std::vector<gifbuild::Rgb> colors;
+  for (int i = 0; i < 256; ++i)
+    colors.push_back({static_cast<std::uint8_t>(i * 5), static_cast<std::uint8_t>(255 - i), static_cast<std::uint8_t>(i)});
+  auto noise = [&](int count, int colorsUsed) {
+    std::vector<int> out(static_cast<size_t>(count));
+    for (int& index : out) index = static_cast<int>(random() % static_cast<unsigned>(colorsUsed));
+    return out;
+  };
+  constexpr int kWidth = 160, kHeight = 120;
+  const struct {
+    const char* what;
+    std::vector<int> stored;
+    int codeSize;
+    bool clearWhenFull;
+  } cases[] = {
+      {"256 colours, cleared when full", noise(kWidth * kHeight, 256), 8, true},
+      {"256 colours, not cleared when full", noise(kWidth * kHeight, 256), 8, false},
+      {"two colours, long strings", noise(kWidth * kHeight, 2), 2, true},
+      {"one colour", std::vector<int>(kWidth * kHeight, 1), 2, true},
+      {"eight colours", noise(kWidth * kHeight, 8), 3, false},
+  };
+  std::vector<BYTE> room;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string file =
+        Gif(kWidth, kHeight, colors).Encoded(0, 0, kWidth, kHeight, c.stored, c.codeSize, {}, false, c.clearWhenFull).End();
+    const auto* data = reinterpret_cast<const BYTE*>(file.data());
+    const GifLayout layout = Layout(file);
+    ASSERT_EQ(layout.frames.size(), 1u);
+    std::vector<std::uint32_t> ours(kWidth * kHeight);
+    ASSERT_TRUE(DecodeGifFrame(data, file.size(), layout, layout.frames[0], GifCanvas{ours.data(), kWidth, kHeight, kWidth},
+                               room));
+
+    Gdiplus::Image* image = nullptr;
+    ASSERT_TRUE(LoadImageFromMemory(data, static_cast<DWORD>(file.size()), FALSE, image));
+    std::unique_ptr<Gdiplus::Image> owned(image);
+    Gdiplus::Bitmap platform(kWidth, kHeight, Gdiplus::PixelFormat32bppARGB);
+    {
+      Gdiplus::Graphics graphics(&platform);
+      graphics.DrawImage(image, Gdiplus::Rect(0, 0, kWidth, kHeight), 0, 0, kWidth, kHeight, Gdiplus::UnitPixel);
+    }
+    int wrong = 0;
+    for (int y = 0; y < kHeight; ++y) {
+      for (int x = 0; x < kWidth; ++x) {
+        Gdiplus::Color color;
+        platform.GetPixel(x, y, &color);
+        if (color.GetValue() != ours[static_cast<size_t>(y * kWidth + x)] && ++wrong < 5)
+          ADD_FAILURE() << "at " << x << "," << y << ": " << std::hex << color.GetValue() << " against "
+                        << ours[static_cast<size_t>(y * kWidth + x)];
+      }
+    }
+    EXPECT_EQ(wrong, 0);
   }
 }
 
@@ -239,6 +374,10 @@ class Animations : public ::testing::Test {
     for (int i : {0, 1, 4, 5}) holes[static_cast<size_t>(i)] = 0;
     Write("holes.gif", Gif(4, 4, kPalette).Control(10).Solid(0, 0, 4, 4, 1).Control(10, 1, 0)
                            .Image(0, 0, 4, 4, holes).End());
+    // The first frame covers the middle only, with a hole at its top-left
+    // pixel (colour 0 is transparent); the second covers everything.
+    Write("middle.gif", Gif(4, 4, kPalette).Control(10, 1, 0).Image(1, 1, 2, 2, {0, 2, 2, 2}).Control(10)
+                            .Solid(0, 0, 4, 4, 1).End());
     const std::string three = ThreeFrames(10);
     Write("cut.gif", three.substr(0, three.size() - 4));
     Write("header.gif", three.substr(0, 11));
@@ -351,6 +490,11 @@ TEST_F(Animations, FramesComposeByTheirDisposalAndTransparency) {
         {2, {{0, 0, kBlue}, {3, 3, kRed}}},
         {1, {{0, 0, kRed}, {3, 3, kGreen}}}}},
       {"holes.gif", {{1, {{0, 0, kRed}, {1, 1, kRed}, {2, 0, kGreen}, {3, 3, kGreen}}}}},
+      // Back to the first frame: the second is gone around it and under
+      // its hole.
+      {"middle.gif",
+       {{1, {{0, 0, kRed}, {1, 1, kRed}, {2, 2, kRed}}},
+        {0, {{0, 0, kDialogBack}, {1, 1, kDialogBack}, {2, 1, kGreen}, {2, 2, kGreen}, {3, 3, kDialogBack}}}}},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.file);

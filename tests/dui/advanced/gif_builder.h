@@ -2,7 +2,8 @@
 // it likes or cut the file anywhere: a 4-colour global table and image
 // data compressed with a clear code after every two pixels, which keeps
 // every code 3 bits wide; or, with Encoded, any table and data compressed
-// as encoders do (codes growing to 12 bits, the table full).
+// as encoders do (codes growing to 12 bits, the table full); or, with
+// Coded, code bytes made by hand.
 #pragma once
 
 #include <algorithm>
@@ -106,6 +107,29 @@ inline std::string LzwEncoded(const std::vector<int>& indices, int codeSize, boo
   return out;
 }
 
+// Codes written as they are given, LSB first, each at its own width (in
+// bits): a stream any decoder must read the same way, valid or not.
+struct Code {
+  int value;
+  int width;
+};
+inline std::string Codes(const std::vector<Code>& codes) {
+  std::string out;
+  std::uint32_t buffer = 0;
+  int bits = 0;
+  for (const Code& code : codes) {
+    buffer |= static_cast<std::uint32_t>(code.value) << bits;
+    bits += code.width;
+    while (bits >= 8) {
+      out.push_back(static_cast<char>(buffer & 0xFF));
+      buffer >>= 8;
+      bits -= 8;
+    }
+  }
+  if (bits > 0) out.push_back(static_cast<char>(buffer & 0xFF));
+  return out;
+}
+
 struct Rgb {
   std::uint8_t r, g, b;
 };
@@ -146,6 +170,10 @@ class Gif {
   }
   // An image descriptor with its data: width x height indices, row by row.
   Gif& Image(int left, int top, int width, int height, const std::vector<int>& indices, int codeSize = 2) {
+    return Coded(left, top, width, height, codeSize, Lzw(indices));
+  }
+  // An image descriptor whose data is the given code bytes (see Codes).
+  Gif& Coded(int left, int top, int width, int height, int codeSize, const std::string& data) {
     bytes_.push_back('\x2C');
     Word(bytes_, left);
     Word(bytes_, top);
@@ -153,7 +181,7 @@ class Gif {
     Word(bytes_, height);
     bytes_.push_back('\0');
     bytes_.push_back(static_cast<char>(codeSize));
-    bytes_ += SubBlocks(Lzw(indices));
+    bytes_ += SubBlocks(data);
     return *this;
   }
   // One colour over the whole frame.
