@@ -14,6 +14,8 @@
 
 namespace platform::testing {
 
+static_assert(kTimerLatenessMs == platform::user::kTimerShareWindowMs);
+
 namespace {
 
 int Pump(int limit, bool preTranslate) {

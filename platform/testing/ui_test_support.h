@@ -39,6 +39,9 @@ bool PumpUntil(const std::function<bool()>& done, DWORD timeoutMs);
 void AdvanceTime(DWORD milliseconds);
 // AdvanceTime, then PumpUntilIdle on the calling thread.
 int AdvanceTimeAndPump(DWORD milliseconds);
+// The most a timer's tick comes after its period: it may wait that long to
+// share a wake-up with a timer of the same period on its thread.
+inline constexpr DWORD kTimerLatenessMs = 16;
 
 // While one lives, the window system's clock stands still except for
 // AdvanceTime, so timer, hover and double-click checks do not depend on how

@@ -1,6 +1,13 @@
 // Window and windowless timers. A timer belongs to the thread that set it;
 // WM_TIMER is generated from the timer list when that thread's queue has
 // nothing else to give, at most once per period, never queued up.
+//
+// A timer keeps its phase: the next expiry is a period after the one just
+// delivered, unless the thread fell a whole period behind, when the next
+// comes a full period after the delivery. Timers of one thread with the same
+// period share their expiries where that costs little (see SharedDueLocked):
+// every skinned dialog runs its own short tick, and a thread woken once for
+// all of them instead of once for each stays idle in between.
 #include "platform/user/timers.h"
 
 #include "platform/base/lasterror.h"
@@ -9,6 +16,23 @@
 namespace platform::user {
 
 namespace {
+
+// The expiry for `self` at `due` or, when timers of the queue with the same
+// period expire within the share window after `due`, the latest of those
+// expiries: from then on they fall due together. Taking the latest, not the
+// nearest, lets groups of timers that already share their expiries merge.
+std::uint64_t SharedDueLocked(const Queue& q, const Timer* self, UINT period, std::uint64_t due) {
+  if (period == 0) return due;
+  std::uint64_t wait = 0;
+  for (const Timer& t : q.timers) {
+    if (&t == self || t.period != period) continue;
+    // The other timer's first expiry at or after `due`: t.due plus or minus
+    // whole periods.
+    const std::uint64_t until = t.due >= due ? (t.due - due) % period : (period - (due - t.due) % period) % period;
+    if (until <= kTimerShareWindowMs) wait = std::max(wait, until);
+  }
+  return due + wait;
+}
 
 // Whether a GetMessage/PeekMessage window filter lets the timer's WM_TIMER through.
 bool PassesFilterLocked(const Timer& t, HWND filter) {
@@ -31,7 +55,11 @@ bool NextDueTimerLocked(Queue& q, HWND filter, std::uint64_t now, MSG& out, bool
   if (!best) return false;
   out = MSG{best->hwnd, WM_TIMER, best->id, reinterpret_cast<LPARAM>(best->proc), static_cast<DWORD>(now),
             {0, 0}};
-  if (remove) best->due = now + best->period;
+  if (remove) {
+    std::uint64_t next = best->due + best->period;
+    if (next <= now) next = now + best->period;
+    best->due = SharedDueLocked(q, best, best->period, next);
+  }
   return true;
 }
 
@@ -78,17 +106,17 @@ UINT_PTR SetTimer(HWND hwnd, UINT_PTR id, UINT elapseMs, TIMERPROC proc) {
   }
   if (elapseMs < USER_TIMER_MINIMUM) elapseMs = USER_TIMER_MINIMUM;
   if (elapseMs > USER_TIMER_MAXIMUM) elapseMs = USER_TIMER_MAXIMUM;
-  const std::uint64_t due = NowMs() + elapseMs;
+  const std::uint64_t now = NowMs();
   if (hwnd) {
     for (auto& t : q->timers) {
       if (t.hwnd == hwnd && t.id == id) {
         t.period = elapseMs;
         t.proc = proc;
-        t.due = due;
+        t.due = SharedDueLocked(*q, &t, elapseMs, now + elapseMs);
         return id ? id : 1;
       }
     }
-    q->timers.push_back(Timer{hwnd, id, elapseMs, proc, due});
+    q->timers.push_back(Timer{hwnd, id, elapseMs, proc, SharedDueLocked(*q, nullptr, elapseMs, now + elapseMs)});
     return id ? id : 1;
   }
   if (id) {
@@ -96,7 +124,7 @@ UINT_PTR SetTimer(HWND hwnd, UINT_PTR id, UINT elapseMs, TIMERPROC proc) {
       if (!t.hwnd && t.id == id) {
         t.period = elapseMs;
         t.proc = proc;
-        t.due = due;
+        t.due = SharedDueLocked(*q, &t, elapseMs, now + elapseMs);
         return id;
       }
     }
@@ -112,7 +140,7 @@ UINT_PTR SetTimer(HWND hwnd, UINT_PTR id, UINT elapseMs, TIMERPROC proc) {
         if (!t.hwnd && t.id == newId) used = true;
     if (!used) break;
   }
-  q->timers.push_back(Timer{nullptr, newId, elapseMs, proc, due});
+  q->timers.push_back(Timer{nullptr, newId, elapseMs, proc, SharedDueLocked(*q, nullptr, elapseMs, now + elapseMs)});
   return newId;
 }
 

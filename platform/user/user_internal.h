@@ -330,6 +330,10 @@ void ResizeSurfaceLocked(Window& w);
 void RunDrawingSlotCleanup(HWND hwnd, void* slot);
 
 // Timers (timers.cpp).
+// How much later than its period an expiry may come to fall on an expiry of
+// another timer of the same thread and period. Windows fires timers on its
+// clock tick, 15.6 ms apart, so a timer there is up to that late anyway.
+inline constexpr std::uint64_t kTimerShareWindowMs = 16;
 bool NextDueTimerLocked(Queue& q, HWND filter, std::uint64_t now, MSG& out, bool remove);
 std::uint64_t EarliestTimerLocked(const Queue& q);
 // The same among the timers a GetMessage window filter lets through.

@@ -12,6 +12,8 @@
 #include <chrono>
 #include <filesystem>
 #include <future>
+#include <map>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -426,6 +428,57 @@ TEST_F(UserQueue, TimersFireOncePerDueTimeAndTickOnTheirThread) {
   other.join();
   EXPECT_EQ(otherTicks.load(), 1);
   EXPECT_EQ(platform::testing::PumpUntilIdle(), 0);
+}
+
+// Timers of one period set at different moments (every dialog starts its own
+// tick) come to share their expiries, so that the thread wakes once for all
+// of them; each still ticks once a period, and a lone timer keeps its time.
+std::vector<std::pair<UINT_PTR, DWORD>> g_tickTimes;
+void TimedTickProc(HWND, UINT, UINT_PTR id, DWORD time) { g_tickTimes.emplace_back(id, time); }
+
+TEST_F(UserQueue, TimersOfOnePeriodComeToShareTheirTicks) {
+  struct Case {
+    const char* what;
+    std::vector<DWORD> startOffsets;  // ms after the first timer
+    DWORD period;
+    bool shared;
+  };
+  const Case cases[] = {
+      {"four dialog ticks", {0, 5, 12, 20}, 30, true},
+      {"two ticks half a period apart", {0, 15}, 30, true},
+      {"two ticks a millisecond apart", {0, 1}, 30, true},
+      {"two seconds 10 ms apart", {0, 10}, 1000, true},
+      {"two seconds far apart", {0, 500}, 1000, false},
+  };
+  for (const Case& c : cases) {
+    g_tickTimes.clear();
+    std::vector<UINT_PTR> ids;
+    DWORD at = 0;
+    for (DWORD offset : c.startOffsets) {
+      platform::testing::AdvanceTimeAndPump(offset - at);
+      at = offset;
+      ids.push_back(SetTimer(nullptr, 0, c.period, TimedTickProc));
+    }
+    const DWORD span = 20 * c.period;
+    for (DWORD ms = 0; ms < span; ++ms) platform::testing::AdvanceTimeAndPump(1);
+    for (UINT_PTR id : ids) KillTimer(nullptr, id);
+
+    std::map<UINT_PTR, std::vector<DWORD>> byTimer;
+    std::set<DWORD> lateTimes;  // the moments ticks came in the second half
+    for (const auto& [id, time] : g_tickTimes) {
+      byTimer[id].push_back(time);
+      if (time >= g_tickTimes.front().second + span / 2) lateTimes.insert(time);
+    }
+    for (UINT_PTR id : ids) {
+      const std::vector<DWORD>& times = byTimer[id];
+      ASSERT_GE(times.size(), 2u) << c.what;
+      for (size_t i = 1; i < times.size(); ++i) {
+        EXPECT_GE(times[i] - times[i - 1], c.period / 2) << c.what << ": never two ticks within half a period";
+        EXPECT_LE(times[i] - times[i - 1], c.period + platform::testing::kTimerLatenessMs) << c.what;
+      }
+    }
+    EXPECT_EQ(lateTimes.size(), c.shared ? 10u : 10u * ids.size()) << c.what;
+  }
 }
 
 TEST_F(UserQueue, ForgedTimerMessageCallsNothing) {

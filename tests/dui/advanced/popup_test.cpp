@@ -306,7 +306,7 @@ TEST_F(Popups, TimerReachesControlsOnlyWhileTheWindowExists) {
   CTestPopup* popup = Open("<popup width=\"100\" height=\"60\"/>", CRect(500, 400, 600, 460));
   auto* probe = static_cast<CWheelProbe*>(popup->Adopt(new CWheelProbe(popup->m_hWnd, popup)));
   EXPECT_EQ(popup->GetDuiTimers().size(), 1u);
-  for (int i = 0; i < 3; ++i) t::AdvanceTimeAndPump(kPopupTimerMs + 5);
+  for (int i = 0; i < 3; ++i) t::AdvanceTimeAndPump(kPopupTimerMs + t::kTimerLatenessMs);
   EXPECT_GE(probe->ticks, 3);
   const DuiWeakRef<CDlgPopup> weak(popup);
   ::DestroyWindow(popup->m_hWnd);
