@@ -4,10 +4,15 @@
 // BM_ClientIdleAtMainWindow: the main window left alone, measured for ten
 // seconds per iteration. "wakeups_per_s" counts the context switches of all
 // the client's threads (/proc/<pid>/task/*/status: each wake-up of a thread
-// that sleeps is one); "cpu_percent" is its CPU time over the wall time (per
-// cent of one core). The floor is what the program is specified to do when
-// idle: its dialogs' 30 ms tick, 33.3 wake-ups a second ("tick_per_s"), and
-// the timers its windows run.
+// that sleeps is one), "wakeups_ui_per_s" those of its UI thread alone;
+// "cpu_percent" is its CPU time over the wall time (per cent of one core,
+// from the threads' scheduler statistics). The floor is what the program is
+// specified to do when idle: its dialogs' 30 ms tick, 33.3 wake-ups a second
+// ("tick_per_s"), and the timers its windows run. "floor_cpu_percent" is
+// the CPU time, measured in the same ten seconds, of a bare thread of this
+// process that sleeps on a condition variable until each 30 ms tick, as the
+// UI thread waits for its timers: what the tick's wake-ups alone cost on
+// this machine, before any work is done in them.
 //
 // BM_ClientSessionPresentShare: page switches on the main window's toolbar
 // and the save-layout dialog opened and closed, as a user works. "sdl_share"
@@ -21,9 +26,13 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <fstream>
+#include <future>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -124,15 +133,67 @@ long long StatusField(const std::string& status, const std::string& key) {
   return at == std::string::npos ? 0 : std::stoll(status.substr(at + key.size() + 1));
 }
 
+// Context switches of a thread.
+long long ThreadSwitches(pid_t pid, const std::string& tid) {
+  const std::string status = ReadText("/proc/" + std::to_string(pid) + "/task/" + tid + "/status");
+  return StatusField(status, "voluntary_ctxt_switches") + StatusField(status, "nonvoluntary_ctxt_switches");
+}
+
 // Context switches of all the process's threads.
 long long Switches(pid_t pid) {
   long long total = 0;
-  for (const std::string& tid : Threads(pid)) {
-    const std::string status = ReadText("/proc/" + std::to_string(pid) + "/task/" + tid + "/status");
-    total += StatusField(status, "voluntary_ctxt_switches") + StatusField(status, "nonvoluntary_ctxt_switches");
-  }
+  for (const std::string& tid : Threads(pid)) total += ThreadSwitches(pid, tid);
   return total;
 }
+
+// Nanoseconds a thread ran (the first field of its schedstat): exact, where
+// /proc/<pid>/stat counts clock ticks.
+double ThreadRunSeconds(pid_t pid, const std::string& tid) {
+  const std::string text = ReadText("/proc/" + std::to_string(pid) + "/task/" + tid + "/schedstat");
+  return text.empty() ? 0 : static_cast<double>(std::stoll(text)) / 1e9;
+}
+
+double ProcessRunSeconds(pid_t pid) {
+  double total = 0;
+  for (const std::string& tid : Threads(pid)) total += ThreadRunSeconds(pid, tid);
+  return total;
+}
+
+// The floor of the idle figures: a thread that sleeps on a condition
+// variable until every 30 ms tick and does nothing when woken.
+class BareTick {
+ public:
+  BareTick() {
+    std::promise<pid_t> started;
+    auto tid = started.get_future();
+    thread_ = std::thread([this, &started] {
+      started.set_value(static_cast<pid_t>(gettid()));
+      std::unique_lock lock(mu_);
+      auto next = Clock::now();
+      while (!stop_) {
+        next += std::chrono::milliseconds(30);
+        cv_.wait_until(lock, next, [&] { return stop_; });
+      }
+    });
+    tid_ = std::to_string(tid.get());
+  }
+  ~BareTick() {
+    {
+      std::lock_guard lock(mu_);
+      stop_ = true;
+    }
+    cv_.notify_all();
+    thread_.join();
+  }
+  double RunSeconds() const { return ThreadRunSeconds(getpid(), tid_); }
+
+ private:
+  std::mutex mu_;
+  std::condition_variable cv_;
+  bool stop_ = false;
+  std::string tid_;
+  std::thread thread_;
+};
 
 // utime + stime in clock ticks of a /proc/.../stat line.
 double CpuSeconds(const std::string& stat) {
@@ -185,19 +246,25 @@ void BM_ClientIdleAtMainWindow(benchmark::State& state) {
   // The pointer away from the program's windows: hover is no idle state.
   s->x->Click(s->main.x + s->main.width / 2, s->main.y + s->main.height + 20);
   smoke::Settle(1000);
-  Spread wakeups, cpu;
+  const std::string ui = std::to_string(pid);  // the main thread runs the UI
+  Spread wakeups, uiWakeups, cpu, floorCpu;
   for (auto _ : state) {
-    const long long switches = Switches(pid);
-    const double cpuStart = ProcessCpu(pid);
+    const BareTick bare;
+    const long long switches = Switches(pid), uiSwitches = ThreadSwitches(pid, ui);
+    const double cpuStart = ProcessRunSeconds(pid), floorStart = bare.RunSeconds();
     const Clock::time_point start = Clock::now();
     std::this_thread::sleep_for(kIdleSpan);
     const double wall = std::chrono::duration<double>(Clock::now() - start).count();
     wakeups.Add(static_cast<double>(Switches(pid) - switches) / wall);
-    cpu.Add((ProcessCpu(pid) - cpuStart) / wall * 100.0);
+    uiWakeups.Add(static_cast<double>(ThreadSwitches(pid, ui) - uiSwitches) / wall);
+    cpu.Add((ProcessRunSeconds(pid) - cpuStart) / wall * 100.0);
+    floorCpu.Add((bare.RunSeconds() - floorStart) / wall * 100.0);
     state.SetIterationTime(wall);
   }
   wakeups.Report(state, "wakeups_per_s");
+  uiWakeups.Report(state, "wakeups_ui_per_s");
   cpu.Report(state, "cpu_percent");
+  floorCpu.Report(state, "floor_cpu_percent");
   state.counters["tick_per_s"] = kSpecifiedTickPerSecond;
 }
 BENCHMARK(BM_ClientIdleAtMainWindow)->Iterations(3)->UseManualTime()->Unit(benchmark::kSecond);
