@@ -24,6 +24,7 @@
 #include "platform/base/lasterror.h"
 #include "platform/base/paths.h"
 #include "platform/base/systime.h"
+#include "platform/base/threads.h"
 #include "platform/base/wstring.h"
 
 namespace {
@@ -141,9 +142,15 @@ void CBASocketManager::AppendToEventFile(const std::string& ansi) {
 void CBASocketManager::StartBehaviorAnalysis() {
   if (started_.exchange(true) || stopped_.load()) return;
   sessionRunning_ = true;
-  sessionThread_ = std::thread([this] { SessionThread(); });
+  sessionThread_ = std::thread([this] {
+    SetThreadDescription(GetCurrentThread(), u"telemetry");
+    SessionThread();
+  });
   ArmTimer();
-  ioThread_ = std::thread([this] { ticker_->io.run(); });
+  ioThread_ = std::thread([this] {
+    SetThreadDescription(GetCurrentThread(), u"telemetry tick");
+    ticker_->io.run();
+  });
 }
 
 void CBASocketManager::Stop() {

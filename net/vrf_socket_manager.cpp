@@ -23,6 +23,7 @@
 #include "net/ssl_socket.h"
 #include "platform/base/lasterror.h"
 #include "platform/base/systime.h"
+#include "platform/base/threads.h"
 #include "platform/base/utf.h"
 
 namespace {
@@ -103,9 +104,15 @@ void CVRFSocketManager::LogDebug(const CString& text) const {
 
 void CVRFSocketManager::Start() {
   if (started_.exchange(true)) return;
-  sendThread_ = std::thread([this] { SendThread(); });
+  sendThread_ = std::thread([this] {
+    SetThreadDescription(GetCurrentThread(), GetName().GetString());
+    SendThread();
+  });
   ArmHeartbeatTimer();
-  ioThread_ = std::thread([this] { heartbeat_->io.run(); });
+  ioThread_ = std::thread([this] {
+    SetThreadDescription(GetCurrentThread(), u"heartbeat");
+    heartbeat_->io.run();
+  });
 }
 
 void CVRFSocketManager::Stop() {

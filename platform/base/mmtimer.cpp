@@ -11,7 +11,7 @@ constexpr UINT kMinDelay = 1;
 constexpr UINT kMaxDelay = 1000000;
 
 platform::TimerScheduler& Scheduler() {
-  static auto* scheduler = new platform::TimerScheduler;
+  static auto* scheduler = new platform::TimerScheduler("mm timer");
   return *scheduler;
 }
 

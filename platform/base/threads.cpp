@@ -14,6 +14,7 @@
 #include "platform/base/kernel_object.h"
 #include "platform/base/lasterror.h"
 #include "platform/base/sync.h"
+#include "platform/base/utf.h"
 
 namespace platform {
 
@@ -390,6 +391,20 @@ DWORD GetThreadId(HANDLE handle) {
 DWORD GetCurrentThreadId() { return platform::CurrentThreadId(); }
 
 HANDLE GetCurrentThread() { return platform::kCurrentThreadPseudo; }
+
+HRESULT SetThreadDescription(HANDLE thread, LPCWSTR description) {
+  if (!description) return E_INVALIDARG;
+  if (thread != platform::kCurrentThreadPseudo) return E_NOTIMPL;
+  // The kernel keeps 15 bytes and a terminator: the name is cut there, at
+  // the start of a character.
+  std::string name = platform::Utf16ToUtf8(description);
+  if (name.size() > 15) {
+    size_t keep = 15;
+    while (keep > 0 && (static_cast<unsigned char>(name[keep]) & 0xC0) == 0x80) --keep;
+    name.resize(keep);
+  }
+  return pthread_setname_np(pthread_self(), name.c_str()) == 0 ? S_OK : E_FAIL;
+}
 
 void Sleep(DWORD milliseconds) {
   if (milliseconds == 0) {

@@ -43,6 +43,10 @@ DWORD GetCurrentThreadId();
 HANDLE GetCurrentThread();
 void Sleep(DWORD milliseconds);
 BOOL SwitchToThread();
+// Names the thread for debuggers, profiles and /proc/<pid>/task/<tid>/comm
+// (Linux keeps its first 15 bytes). Only the calling thread
+// (GetCurrentThread) can be named; another handle gives E_NOTIMPL.
+HRESULT SetThreadDescription(HANDLE thread, LPCWSTR description);
 
 namespace platform {
 

@@ -14,7 +14,7 @@ namespace {
 
 class TimerQueueObject final : public KernelObject {
  public:
-  TimerScheduler scheduler;
+  TimerScheduler scheduler{"timer queue"};
   std::mutex lock;
   std::vector<HANDLE> timers;  // handles of the timers still to be deleted
 };

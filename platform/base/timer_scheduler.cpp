@@ -1,5 +1,7 @@
 #include "platform/base/timer_scheduler.h"
 
+#include <pthread.h>
+
 #include <algorithm>
 #include <condition_variable>
 #include <map>
@@ -29,6 +31,7 @@ struct TimerScheduler::State {
   bool quit = false;
   bool exited = false;
   std::thread::id threadId;
+  const char* threadName = "";
 
   void Loop();
   void StartLocked(const std::shared_ptr<State>& self);
@@ -61,7 +64,10 @@ void TimerScheduler::State::StartLocked(const std::shared_ptr<State>& self) {
   started = true;
   // The thread holds the state, so a thread that outlives its scheduler
   // (a callback that would not return) touches nothing freed.
-  std::thread thread([self] { self->Loop(); });
+  std::thread thread([self] {
+    pthread_setname_np(pthread_self(), self->threadName);
+    self->Loop();
+  });
   threadId = thread.get_id();
   thread.detach();
 }
@@ -118,7 +124,8 @@ void TimerScheduler::State::Stop(Clock::time_point deadline) {
   changed.wait_until(guard, deadline, [this] { return exited; });
 }
 
-TimerScheduler::TimerScheduler() : state_(std::make_shared<State>()) {
+TimerScheduler::TimerScheduler(const char* threadName) : state_(std::make_shared<State>()) {
+  state_->threadName = threadName;
   static ExitStopper stopper;
   auto& registry = Schedulers();
   std::lock_guard guard(registry.lock);

@@ -13,7 +13,8 @@ class TimerScheduler {
  public:
   using Callback = std::function<void()>;
 
-  TimerScheduler();
+  // `threadName`: the name its thread shows in profiles (15 bytes).
+  explicit TimerScheduler(const char* threadName);
   // Stops the thread without waiting for a running callback.
   ~TimerScheduler();
   TimerScheduler(const TimerScheduler&) = delete;

@@ -14,6 +14,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
+#include <pthread.h>
 #include <signal.h>
 #include <sys/eventfd.h>
 #include <sys/file.h>
@@ -149,7 +150,10 @@ class Listener {
       ::unlink(path_.c_str());
       return;
     }
-    thread_ = std::thread([this] { Run(); });
+    thread_ = std::thread([this] {
+      pthread_setname_np(pthread_self(), "broadcasts");
+      Run();
+    });
   }
 
   void Stop() {

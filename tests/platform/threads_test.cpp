@@ -6,7 +6,9 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <fstream>
 #include <string>
+#include <thread>
 
 #include "platform/base/handles.h"
 #include "platform/base/lasterror.h"
@@ -27,6 +29,33 @@ DWORD WINAPI Record(LPVOID parameter) {
   probe->seenId = GetCurrentThreadId();
   ++probe->runs;
   return probe->result;
+}
+
+// A thread's name shows where profiles and /proc look for it; the kernel
+// keeps 15 bytes, so a longer name is cut at the start of a character.
+TEST(Threads, DescriptionNamesTheCallingThread) {
+  struct Case {
+    const char16_t* given;
+    const char* shown;
+  };
+  const Case cases[] = {
+      {u"timer queue", "timer queue"},
+      {u"a name longer than fifteen", "a name longer t"},
+      {u"fourteen bytes\u96f2", "fourteen bytes"},  // the last character would need 3 more bytes
+  };
+  for (const Case& c : cases) {
+    std::string shown;
+    HRESULT result = E_FAIL;
+    std::thread named([&] {
+      result = SetThreadDescription(GetCurrentThread(), c.given);
+      std::ifstream comm("/proc/self/task/" + std::to_string(gettid()) + "/comm");
+      std::getline(comm, shown);
+    });
+    named.join();
+    EXPECT_EQ(result, S_OK) << c.shown;
+    EXPECT_EQ(shown, c.shown);
+  }
+  EXPECT_EQ(SetThreadDescription(reinterpret_cast<HANDLE>(0x1234), u"other"), E_NOTIMPL);
 }
 
 TEST(Threads, SuspendedStartRunsOnlyAfterResumeAndReportsItsExitCode) {
