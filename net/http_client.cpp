@@ -1,6 +1,5 @@
 #include "net/http_client.h"
 
-#include <curl/curl.h>
 #include <sys/socket.h>
 
 #include <algorithm>
@@ -10,6 +9,7 @@
 #include <mutex>
 
 #include "foundation/app_log.h"
+#include "foundation/curl_library.h"
 #include "net/http_tls.h"
 #include "platform/base/ini.h"
 #include "platform/mfc/cstring.h"
@@ -22,14 +22,6 @@ std::atomic<long> g_defaultTimeoutMs{CHttpClient::kDefaultTimeoutMs};
 
 // libcurl reads 0 as "no time-out": a transfer could then hang for good.
 long BoundedTimeout(long ms) { return ms > 0 ? ms : CHttpClient::kDefaultTimeoutMs; }
-
-void GlobalInitOnce() {
-  static std::once_flag once;
-  std::call_once(once, [] {
-    curl_global_init(CURL_GLOBAL_ALL);
-    std::atexit([] { curl_global_cleanup(); });
-  });
-}
 
 bool StartsWithNoCase(const std::string& text, const char* prefix) {
   const size_t n = std::strlen(prefix);
@@ -102,53 +94,55 @@ long CHttpClient::LoadTimeoutSetting(const char16_t* systemSettingIni, long* rea
 }
 
 CHttpClient::CHttpClient() {
-  GlobalInitOnce();
-  handle_ = curl_easy_init();
+  // Without libcurl there is no handle, and every transfer fails.
+  const CurlLibrary* curl = Curl();
+  if (curl == nullptr) return;
+  handle_ = curl->easy_init();
   if (handle_ == nullptr) return;
   // An empty cookie file switches on the in-memory cookie engine: cookies
   // live as long as this handle.
-  curl_easy_setopt(handle_, CURLOPT_COOKIEFILE, "");
-  curl_easy_setopt(handle_, CURLOPT_WRITEFUNCTION, &CHttpClient::WriteCallback);
-  curl_easy_setopt(handle_, CURLOPT_WRITEDATA, &bodyContext_);
-  curl_easy_setopt(handle_, CURLOPT_HEADERFUNCTION, &CHttpClient::WriteCallback);
-  curl_easy_setopt(handle_, CURLOPT_HEADERDATA, &headerContext_);
-  curl_easy_setopt(handle_, CURLOPT_ERRORBUFFER, errorBuffer_);
-  curl_easy_setopt(handle_, CURLOPT_XFERINFOFUNCTION, &CHttpClient::ProgressCallback);
-  curl_easy_setopt(handle_, CURLOPT_XFERINFODATA, this);
-  curl_easy_setopt(handle_, CURLOPT_NOPROGRESS, 0L);
-  curl_easy_setopt(handle_, CURLOPT_FOLLOWLOCATION, 1L);
-  curl_easy_setopt(handle_, CURLOPT_PROTOCOLS_STR, "http,https");
-  curl_easy_setopt(handle_, CURLOPT_ACCEPT_ENCODING, "");
-  curl_easy_setopt(handle_, CURLOPT_SOCKOPTFUNCTION, &CHttpClient::SockOptCallback);
-  curl_easy_setopt(handle_, CURLOPT_SOCKOPTDATA, this);
+  Curl()->easy_setopt(handle_, CURLOPT_COOKIEFILE, "");
+  Curl()->easy_setopt(handle_, CURLOPT_WRITEFUNCTION, &CHttpClient::WriteCallback);
+  Curl()->easy_setopt(handle_, CURLOPT_WRITEDATA, &bodyContext_);
+  Curl()->easy_setopt(handle_, CURLOPT_HEADERFUNCTION, &CHttpClient::WriteCallback);
+  Curl()->easy_setopt(handle_, CURLOPT_HEADERDATA, &headerContext_);
+  Curl()->easy_setopt(handle_, CURLOPT_ERRORBUFFER, errorBuffer_);
+  Curl()->easy_setopt(handle_, CURLOPT_XFERINFOFUNCTION, &CHttpClient::ProgressCallback);
+  Curl()->easy_setopt(handle_, CURLOPT_XFERINFODATA, this);
+  Curl()->easy_setopt(handle_, CURLOPT_NOPROGRESS, 0L);
+  Curl()->easy_setopt(handle_, CURLOPT_FOLLOWLOCATION, 1L);
+  Curl()->easy_setopt(handle_, CURLOPT_PROTOCOLS_STR, "http,https");
+  Curl()->easy_setopt(handle_, CURLOPT_ACCEPT_ENCODING, "");
+  Curl()->easy_setopt(handle_, CURLOPT_SOCKOPTFUNCTION, &CHttpClient::SockOptCallback);
+  Curl()->easy_setopt(handle_, CURLOPT_SOCKOPTDATA, this);
   nethttp::ApplyHttpTls(handle_);
-  curl_easy_setopt(handle_, CURLOPT_AUTOREFERER, 1L);
-  curl_easy_setopt(handle_, CURLOPT_BUFFERSIZE, 32768L);
-  curl_easy_setopt(handle_, CURLOPT_VERBOSE, 0L);
+  Curl()->easy_setopt(handle_, CURLOPT_AUTOREFERER, 1L);
+  Curl()->easy_setopt(handle_, CURLOPT_BUFFERSIZE, 32768L);
+  Curl()->easy_setopt(handle_, CURLOPT_VERBOSE, 0L);
   // Time-outs must not raise signals in a program with several threads.
-  curl_easy_setopt(handle_, CURLOPT_NOSIGNAL, 1L);
-  curl_easy_setopt(handle_, CURLOPT_CONNECTTIMEOUT, 20L);
+  Curl()->easy_setopt(handle_, CURLOPT_NOSIGNAL, 1L);
+  Curl()->easy_setopt(handle_, CURLOPT_CONNECTTIMEOUT, 20L);
   SetTimeoutMs(g_defaultTimeoutMs.load());
 }
 
 CHttpClient::~CHttpClient() {
   CloseTargetFile();
   if (handle_ != nullptr) {
-    curl_easy_setopt(handle_, CURLOPT_XFERINFOFUNCTION, nullptr);
-    curl_easy_setopt(handle_, CURLOPT_HTTPHEADER, nullptr);
-    curl_easy_cleanup(handle_);
+    Curl()->easy_setopt(handle_, CURLOPT_XFERINFOFUNCTION, nullptr);
+    Curl()->easy_setopt(handle_, CURLOPT_HTTPHEADER, nullptr);
+    Curl()->easy_cleanup(handle_);
   }
-  curl_slist_free_all(headerList_);
+  if (headerList_ != nullptr) Curl()->slist_free_all(headerList_);
 }
 
 void CHttpClient::SetTimeoutMs(long ms) {
   timeoutMs_ = BoundedTimeout(ms);
-  if (handle_ != nullptr) curl_easy_setopt(handle_, CURLOPT_TIMEOUT_MS, timeoutMs_);
+  if (handle_ != nullptr) Curl()->easy_setopt(handle_, CURLOPT_TIMEOUT_MS, timeoutMs_);
 }
 
 void CHttpClient::SetUrl(const std::string& url) {
   url_ = url;
-  if (handle_ != nullptr) curl_easy_setopt(handle_, CURLOPT_URL, url_.c_str());
+  if (handle_ != nullptr) Curl()->easy_setopt(handle_, CURLOPT_URL, url_.c_str());
 }
 
 void CHttpClient::AddHeader(const std::string& name, const std::string& value) {
@@ -171,19 +165,20 @@ void CHttpClient::SetProgressObserver(ProgressObserver observer, void* user) {
 
 void CHttpClient::EnableTcpKeepAlive(long idleSeconds, long intervalSeconds) {
   if (handle_ == nullptr) return;
-  curl_easy_setopt(handle_, CURLOPT_TCP_KEEPALIVE, 1L);
-  curl_easy_setopt(handle_, CURLOPT_TCP_KEEPIDLE, idleSeconds);
-  curl_easy_setopt(handle_, CURLOPT_TCP_KEEPINTVL, intervalSeconds);
+  Curl()->easy_setopt(handle_, CURLOPT_TCP_KEEPALIVE, 1L);
+  Curl()->easy_setopt(handle_, CURLOPT_TCP_KEEPIDLE, idleSeconds);
+  Curl()->easy_setopt(handle_, CURLOPT_TCP_KEEPINTVL, intervalSeconds);
 }
 
 long CHttpClient::ResponseCode() const {
   long code = 0;
-  if (handle_ != nullptr) curl_easy_getinfo(handle_, CURLINFO_RESPONSE_CODE, &code);
+  if (handle_ != nullptr) Curl()->easy_getinfo(handle_, CURLINFO_RESPONSE_CODE, &code);
   return code;
 }
 
 const char* CHttpClient::ResultText(int code) {
-  return curl_easy_strerror(static_cast<CURLcode>(code));
+  const CurlLibrary* curl = Curl();
+  return curl ? curl->easy_strerror(static_cast<CURLcode>(code)) : "libcurl cannot be loaded";
 }
 
 size_t CHttpClient::WriteCallback(char* data, size_t size, size_t count, void* context) {
@@ -245,39 +240,39 @@ void CHttpClient::HandleExpectHeader() {
 
 void CHttpClient::ApplyRedirectRule() {
   // Redirects never leave https once a request started on it.
-  curl_easy_setopt(handle_, CURLOPT_REDIR_PROTOCOLS_STR,
+  Curl()->easy_setopt(handle_, CURLOPT_REDIR_PROTOCOLS_STR,
                    StartsWithNoCase(url_, "https:") ? "https" : "http,https");
 }
 
 void CHttpClient::ApplyHeaders() {
   HandleExpectHeader();
   ApplyRedirectRule();
-  curl_easy_setopt(handle_, CURLOPT_USERAGENT, userAgent_.c_str());
-  curl_easy_setopt(handle_, CURLOPT_HTTPHEADER, nullptr);
-  curl_slist_free_all(headerList_);
+  Curl()->easy_setopt(handle_, CURLOPT_USERAGENT, userAgent_.c_str());
+  Curl()->easy_setopt(handle_, CURLOPT_HTTPHEADER, nullptr);
+  Curl()->slist_free_all(headerList_);
   headerList_ = nullptr;
   for (const Header& h : requestHeaders_) {
     // "name;" sends the header with an empty value; "name: " with nothing
     // after it tells libcurl to leave the header out.
     const std::string line = h.second == "\n" ? h.first + ";" : h.first + ": " + h.second;
-    curl_slist* grown = curl_slist_append(headerList_, line.c_str());
+    curl_slist* grown = Curl()->slist_append(headerList_, line.c_str());
     if (grown != nullptr) headerList_ = grown;
   }
-  curl_easy_setopt(handle_, CURLOPT_HTTPHEADER, headerList_);
+  Curl()->easy_setopt(handle_, CURLOPT_HTTPHEADER, headerList_);
 }
 
 bool CHttpClient::SetMethod() {
-  curl_easy_setopt(handle_, CURLOPT_CUSTOMREQUEST, nullptr);
-  curl_easy_setopt(handle_, CURLOPT_UPLOAD, 0L);
+  Curl()->easy_setopt(handle_, CURLOPT_CUSTOMREQUEST, nullptr);
+  Curl()->easy_setopt(handle_, CURLOPT_UPLOAD, 0L);
   if (method_.empty()) return false;
   if (method_ == "POST") {
-    curl_easy_setopt(handle_, CURLOPT_POST, 1L);
+    Curl()->easy_setopt(handle_, CURLOPT_POST, 1L);
   } else if (method_ == "GET") {
-    curl_easy_setopt(handle_, CURLOPT_HTTPGET, 1L);
+    Curl()->easy_setopt(handle_, CURLOPT_HTTPGET, 1L);
   } else if (method_ == "PUT") {
-    curl_easy_setopt(handle_, CURLOPT_UPLOAD, 1L);
+    Curl()->easy_setopt(handle_, CURLOPT_UPLOAD, 1L);
   } else {
-    curl_easy_setopt(handle_, CURLOPT_CUSTOMREQUEST, method_.c_str());
+    Curl()->easy_setopt(handle_, CURLOPT_CUSTOMREQUEST, method_.c_str());
   }
   return true;
 }
@@ -309,26 +304,26 @@ bool CHttpClient::Get(const std::string& url, const std::string& user,
   if (handle_ == nullptr) return false;
   if (!url.empty()) SetUrl(url);
   ApplyHeaders();
-  if (!SetMethod()) curl_easy_setopt(handle_, CURLOPT_HTTPGET, 1L);
+  if (!SetMethod()) Curl()->easy_setopt(handle_, CURLOPT_HTTPGET, 1L);
   if (!user.empty()) {
-    curl_easy_setopt(handle_, CURLOPT_USERNAME, user.c_str());
-    curl_easy_setopt(handle_, CURLOPT_PASSWORD, password.c_str());
+    Curl()->easy_setopt(handle_, CURLOPT_USERNAME, user.c_str());
+    Curl()->easy_setopt(handle_, CURLOPT_PASSWORD, password.c_str());
   }
-  curl_easy_setopt(handle_, CURLOPT_FILETIME, 1L);
+  Curl()->easy_setopt(handle_, CURLOPT_FILETIME, 1L);
   mode_ = kGet;
   for (int attempt = 0; attempt < 3; ++attempt) {
     HandleExpectHeader();
     errorBuffer_[0] = 0;
-    lastResult_ = curl_easy_perform(handle_);
+    lastResult_ = Curl()->easy_perform(handle_);
     // An oversized answer would only be as large the next time.
     if (lastResult_ == CURLE_OK || bodyOverLimit_) break;
   }
   curl_off_t fileTime = -1;
-  if (curl_easy_getinfo(handle_, CURLINFO_FILETIME_T, &fileTime) != CURLE_OK) fileTime = -1;
+  if (Curl()->easy_getinfo(handle_, CURLINFO_FILETIME_T, &fileTime) != CURLE_OK) fileTime = -1;
   fileTime_ = fileTime;
   if (!user.empty()) {
-    curl_easy_setopt(handle_, CURLOPT_USERNAME, nullptr);
-    curl_easy_setopt(handle_, CURLOPT_PASSWORD, nullptr);
+    Curl()->easy_setopt(handle_, CURLOPT_USERNAME, nullptr);
+    Curl()->easy_setopt(handle_, CURLOPT_PASSWORD, nullptr);
   }
   return FinishRequest();
 }
@@ -336,7 +331,7 @@ bool CHttpClient::Get(const std::string& url, const std::string& user,
 bool CHttpClient::Post(const std::string& body) {
   if (handle_ == nullptr) return false;
   ApplyHeaders();
-  if (!SetMethod()) curl_easy_setopt(handle_, CURLOPT_POST, 1L);
+  if (!SetMethod()) Curl()->easy_setopt(handle_, CURLOPT_POST, 1L);
   if (!body.empty()) {
     postBody_ = body;
   } else {
@@ -347,14 +342,14 @@ bool CHttpClient::Post(const std::string& body) {
     }
   }
   // The size goes with the text, so a body holding a zero byte is sent whole.
-  curl_easy_setopt(handle_, CURLOPT_POSTFIELDSIZE_LARGE,
+  Curl()->easy_setopt(handle_, CURLOPT_POSTFIELDSIZE_LARGE,
                    static_cast<curl_off_t>(postBody_.size()));
-  curl_easy_setopt(handle_, CURLOPT_POSTFIELDS, postBody_.c_str());
+  Curl()->easy_setopt(handle_, CURLOPT_POSTFIELDS, postBody_.c_str());
   mode_ = kPost;
   errorBuffer_[0] = 0;
-  lastResult_ = curl_easy_perform(handle_);
-  curl_easy_setopt(handle_, CURLOPT_POSTFIELDS, nullptr);
-  curl_easy_setopt(handle_, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(-1));
+  lastResult_ = Curl()->easy_perform(handle_);
+  Curl()->easy_setopt(handle_, CURLOPT_POSTFIELDS, nullptr);
+  Curl()->easy_setopt(handle_, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(-1));
   return FinishRequest();
 }
 
@@ -382,27 +377,27 @@ bool CHttpClient::UploadMultipart() {
     files.push_back(f);
   }
   ApplyHeaders();
-  curl_mime* mime = curl_mime_init(handle_);
+  curl_mime* mime = Curl()->mime_init(handle_);
   size_t fileIndex = 0;
   for (const FormRecord& r : formRecords_) {
-    curl_mimepart* part = curl_mime_addpart(mime);
-    curl_mime_name(part, r.name.c_str());
+    curl_mimepart* part = Curl()->mime_addpart(mime);
+    Curl()->mime_name(part, r.name.c_str());
     if (r.isFile) {
       FILE* f = files[fileIndex++];
-      curl_mime_data_cb(part, FileSize(f), &ReadFilePart, &SeekFilePart, nullptr, f);
-      curl_mime_filename(part, BaseName(r.value).c_str());
-      if (!r.contentType.empty()) curl_mime_type(part, r.contentType.c_str());
+      Curl()->mime_data_cb(part, FileSize(f), &ReadFilePart, &SeekFilePart, nullptr, f);
+      Curl()->mime_filename(part, BaseName(r.value).c_str());
+      if (!r.contentType.empty()) Curl()->mime_type(part, r.contentType.c_str());
     } else {
-      curl_mime_data(part, r.value.data(), r.value.size());
+      Curl()->mime_data(part, r.value.data(), r.value.size());
     }
   }
-  curl_easy_setopt(handle_, CURLOPT_MIMEPOST, mime);
+  Curl()->easy_setopt(handle_, CURLOPT_MIMEPOST, mime);
   mode_ = kUpload;
   errorBuffer_[0] = 0;
-  lastResult_ = curl_easy_perform(handle_);
-  curl_easy_setopt(handle_, CURLOPT_MIMEPOST, nullptr);
+  lastResult_ = Curl()->easy_perform(handle_);
+  Curl()->easy_setopt(handle_, CURLOPT_MIMEPOST, nullptr);
   closeFiles();
-  curl_mime_free(mime);
+  Curl()->mime_free(mime);
   return FinishRequest();
 }
 
@@ -413,9 +408,9 @@ bool CHttpClient::FinishRequest() {
   CloseTargetFile();
   targetPath_.clear();
   method_.clear();
-  curl_easy_setopt(handle_, CURLOPT_INFILESIZE_LARGE, static_cast<curl_off_t>(-1));
-  curl_easy_setopt(handle_, CURLOPT_HTTPHEADER, nullptr);
-  curl_slist_free_all(headerList_);
+  Curl()->easy_setopt(handle_, CURLOPT_INFILESIZE_LARGE, static_cast<curl_off_t>(-1));
+  Curl()->easy_setopt(handle_, CURLOPT_HTTPHEADER, nullptr);
+  Curl()->slist_free_all(headerList_);
   headerList_ = nullptr;
   ParseResponseHeaders();
   return lastResult_ == CURLE_OK;
@@ -438,10 +433,10 @@ void CHttpClient::ParseResponseHeaders() {
 
 std::string CHttpClient::Escape(const std::string& text) const {
   if (handle_ == nullptr) return std::string();
-  char* escaped = curl_easy_escape(handle_, text.data(), static_cast<int>(text.size()));
+  char* escaped = Curl()->easy_escape(handle_, text.data(), static_cast<int>(text.size()));
   if (escaped == nullptr) return std::string();
   std::string result(escaped);
-  curl_free(escaped);
+  Curl()->free(escaped);
   return result;
 }
 

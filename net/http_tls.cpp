@@ -1,7 +1,6 @@
 #include "net/http_tls.h"
 
-#include <curl/curl.h>
-
+#include "foundation/curl_library.h"
 #include "net/tls_trust.h"
 
 namespace nethttp {
@@ -24,17 +23,17 @@ HttpTrustFiles CurrentHttpTrustFiles() {
 void ApplyHttpTls(void* curlHandle) {
   CURL* handle = static_cast<CURL*>(curlHandle);
   if (handle == nullptr) return;
-  curl_easy_setopt(handle, CURLOPT_SSL_VERIFYPEER, 1L);
-  curl_easy_setopt(handle, CURLOPT_SSL_VERIFYHOST, 2L);
+  Curl()->easy_setopt(handle, CURLOPT_SSL_VERIFYPEER, 1L);
+  Curl()->easy_setopt(handle, CURLOPT_SSL_VERIFYHOST, 2L);
   const HttpTrustFiles files = CurrentHttpTrustFiles();
   // The extra CA file joins the system store: libcurl keeps its CA folder
   // (/etc/ssl/certs) beside the file given here.
-  if (!files.caFile.empty()) curl_easy_setopt(handle, CURLOPT_CAINFO, files.caFile.c_str());
-  if (!files.crlFile.empty()) curl_easy_setopt(handle, CURLOPT_CRLFILE, files.crlFile.c_str());
+  if (!files.caFile.empty()) Curl()->easy_setopt(handle, CURLOPT_CAINFO, files.caFile.c_str());
+  if (!files.crlFile.empty()) Curl()->easy_setopt(handle, CURLOPT_CRLFILE, files.crlFile.c_str());
   // Any non-null pointer says "a CRL file is configured".
   static char crlConfigured;
-  curl_easy_setopt(handle, CURLOPT_SSL_CTX_DATA, files.crlFile.empty() ? nullptr : &crlConfigured);
-  curl_easy_setopt(handle, CURLOPT_SSL_CTX_FUNCTION, &SslContextHook);
+  Curl()->easy_setopt(handle, CURLOPT_SSL_CTX_DATA, files.crlFile.empty() ? nullptr : &crlConfigured);
+  Curl()->easy_setopt(handle, CURLOPT_SSL_CTX_FUNCTION, &SslContextHook);
 }
 
 }  // namespace nethttp

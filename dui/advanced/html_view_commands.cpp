@@ -1,7 +1,5 @@
 #include "dui/advanced/html_view_commands.h"
 
-#include <curl/curl.h>
-
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
@@ -9,6 +7,7 @@
 #include <optional>
 #include <string_view>
 
+#include "foundation/curl_library.h"
 #include "platform/base/codepage.h"
 #include "platform/base/ini.h"
 #include "platform/base/paths.h"
@@ -164,11 +163,11 @@ struct PageAddress {
   std::string path;
 };
 
-std::string CurlPart(CURLU* url, CURLUPart part, unsigned flags) {
+std::string CurlPart(const CurlLibrary& curl, CURLU* url, CURLUPart part, unsigned flags) {
   char* text = nullptr;
-  if (curl_url_get(url, part, &text, flags) != CURLUE_OK || text == nullptr) return std::string();
+  if (curl.url_get(url, part, &text, flags) != CURLUE_OK || text == nullptr) return std::string();
   std::string out(text);
-  curl_free(text);
+  curl.free(text);
   return out;
 }
 
@@ -189,20 +188,23 @@ std::optional<PageAddress> ParsePageAddress(std::u16string_view address) {
   for (size_t i = 0; i < std::min(query, text.size()); ++i) {
     if (text[i] == '\\') text[i] = '/';
   }
-  const std::unique_ptr<CURLU, decltype(&curl_url_cleanup)> url(curl_url(), curl_url_cleanup);
-  if (!url || curl_url_set(url.get(), CURLUPART_URL, text.c_str(), CURLU_NON_SUPPORT_SCHEME) != CURLUE_OK)
+  // Without libcurl no address can be taken apart, and none is trusted.
+  const CurlLibrary* curl = Curl();
+  if (curl == nullptr) return std::nullopt;
+  const std::unique_ptr<CURLU, decltype(&curl_url_cleanup)> url(curl->url(), curl->url_cleanup);
+  if (!url || curl->url_set(url.get(), CURLUPART_URL, text.c_str(), CURLU_NON_SUPPORT_SCHEME) != CURLUE_OK)
     return std::nullopt;
   // Present, even empty ("https://:@host/").
-  auto has = [&url](CURLUPart part) {
+  auto has = [&](CURLUPart part) {
     char* value = nullptr;
-    const bool present = curl_url_get(url.get(), part, &value, 0) == CURLUE_OK;
-    curl_free(value);
+    const bool present = curl->url_get(url.get(), part, &value, 0) == CURLUE_OK;
+    curl->free(value);
     return present;
   };
   if (has(CURLUPART_USER) || has(CURLUPART_PASSWORD)) return std::nullopt;
   PageAddress out;
-  out.scheme = CurlPart(url.get(), CURLUPART_SCHEME, 0);
-  out.host = CurlPart(url.get(), CURLUPART_HOST, 0);
+  out.scheme = CurlPart(*curl, url.get(), CURLUPART_SCHEME, 0);
+  out.host = CurlPart(*curl, url.get(), CURLUPART_HOST, 0);
   for (char& c : out.host) {
     // A host the engine shows is ASCII (international names in their
     // "xn--" form); any other could only pass by looking alike.
@@ -212,9 +214,9 @@ std::optional<PageAddress> ParsePageAddress(std::u16string_view address) {
   for (char& c : out.scheme) {
     if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
   }
-  const std::string port = CurlPart(url.get(), CURLUPART_PORT, CURLU_DEFAULT_PORT);
+  const std::string port = CurlPart(*curl, url.get(), CURLUPART_PORT, CURLU_DEFAULT_PORT);
   out.port = port.empty() ? 0 : std::strtol(port.c_str(), nullptr, 10);
-  out.path = CurlPart(url.get(), CURLUPART_PATH, CURLU_URLDECODE);
+  out.path = CurlPart(*curl, url.get(), CURLUPART_PATH, CURLU_URLDECODE);
   return out;
 }
 
