@@ -24,8 +24,19 @@
 // fresh program folder and times Enter to the painted main window; its
 // counters are the resident memory at the login dialog just before and at
 // the main window once its modules have drawn.
-// A window counts as painted once it is not all black.
+// A window counts as painted once it is not all black. The screen is read
+// through shared memory (MIT-SHM): a plain XGetImage of a 520 x 300 window
+// moves 600 kB through the X socket, 4 to 12 ms of the X server's and this
+// program's time on the two cores the measured program runs on, spent on
+// every poll while a window shows unpainted. A client's window does that
+// while its first paint runs and the bare window does not, so the plain read
+// slowed the client's side only.
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XShm.h>
 #include <benchmark/benchmark.h>
+#include <sys/ipc.h>
+#include <sys/shm.h>
 
 #include <algorithm>
 #include <chrono>
@@ -66,34 +77,116 @@ constexpr int kEndTimerMs = 1000;
 constexpr double kStageFloorSeconds =
     ((kRequestStages * 2 + kOneTickStages + kPeerListedFiles) * kStageTickMs + kEndTimerMs) / 1000.0;
 
+// Reads screen rectangles into one shared-memory image, grown as needed;
+// falls back to the session's plain read where the display has no MIT-SHM.
+class ScreenReader {
+ public:
+  ScreenReader(smoke::XSession& x, const std::string& display) : x_(x), display_(XOpenDisplay(display.c_str())) {
+    shm_ = display_ && XShmQueryExtension(display_);
+  }
+  ~ScreenReader() {
+    Release();
+    if (display_) XCloseDisplay(display_);
+  }
+  ScreenReader(const ScreenReader&) = delete;
+  ScreenReader& operator=(const ScreenReader&) = delete;
+
+  // The mean brightness of the rectangle over black, as XSession::Coverage.
+  double Coverage(int x, int y, int width, int height) {
+    if (!shm_ || !Reserve(width, height)) return x_.Coverage(x, y, width, height);
+    image_->width = width;
+    image_->height = height;
+    image_->bytes_per_line = width * 4;
+    if (!XShmGetImage(display_, DefaultRootWindow(display_), image_, x, y, AllPlanes))
+      return x_.Coverage(x, y, width, height);
+    double sum = 0;
+    for (int j = 0; j < height; ++j) {
+      const auto* row = reinterpret_cast<const std::uint32_t*>(image_->data + static_cast<std::size_t>(j) * width * 4);
+      for (int i = 0; i < width; ++i) sum += ((row[i] >> 16) & 0xFF) + ((row[i] >> 8) & 0xFF) + (row[i] & 0xFF);
+    }
+    return sum / (3.0 * 255.0 * width * height);
+  }
+
+ private:
+  // A 32-bit image of at least width x height pixels.
+  bool Reserve(int width, int height) {
+    if (image_ && capacity_ >= static_cast<std::size_t>(width) * height) return true;
+    Release();
+    const int screen = DefaultScreen(display_);
+    if (DefaultDepth(display_, screen) != 24) return false;
+    image_ = XShmCreateImage(display_, DefaultVisual(display_, screen), 24, ZPixmap, nullptr, &segment_, width, height);
+    if (!image_ || image_->bits_per_pixel != 32) return ReleaseFalse();
+    capacity_ = static_cast<std::size_t>(width) * height;
+    segment_.shmid = shmget(IPC_PRIVATE, capacity_ * 4, IPC_CREAT | 0600);
+    if (segment_.shmid < 0) return ReleaseFalse();
+    segment_.shmaddr = image_->data = static_cast<char*>(shmat(segment_.shmid, nullptr, 0));
+    // Removed now, freed once both sides have let go of it.
+    shmctl(segment_.shmid, IPC_RMID, nullptr);
+    if (segment_.shmaddr == reinterpret_cast<char*>(-1)) {
+      segment_.shmaddr = image_->data = nullptr;
+      return ReleaseFalse();
+    }
+    segment_.readOnly = False;
+    if (!XShmAttach(display_, &segment_)) return ReleaseFalse();
+    XSync(display_, False);
+    attached_ = true;
+    return true;
+  }
+  bool ReleaseFalse() {
+    Release();
+    return false;
+  }
+  void Release() {
+    if (attached_) XShmDetach(display_, &segment_);
+    attached_ = false;
+    if (segment_.shmaddr) shmdt(segment_.shmaddr);
+    segment_.shmaddr = nullptr;
+    if (image_) {
+      image_->data = nullptr;
+      XDestroyImage(image_);
+    }
+    image_ = nullptr;
+    capacity_ = 0;
+  }
+
+  smoke::XSession& x_;
+  Display* display_;
+  bool shm_ = false;
+  XShmSegmentInfo segment_{};
+  XImage* image_ = nullptr;
+  std::size_t capacity_ = 0;
+  bool attached_ = false;
+};
+
 // The display, the seeded program folder and the peer, made once; a
 // warm-up start of the client gives the login dialog's size.
 struct Scene {
   smoke::PrivateDisplay display;
   std::optional<smoke::XSession> x;
+  std::optional<ScreenReader> screen;
   std::unique_ptr<smoke::LocalRun> run;
   std::string error;
   int firstWidth = 0, firstHeight = 0;
   int loginWidth = 0, loginHeight = 0;
 };
 
-bool Painted(smoke::XSession& x, const smoke::XWindowInfo& w) {
+bool Painted(ScreenReader& screen, const smoke::XWindowInfo& w) {
   return w.width >= kSmallestWindow && w.height >= kSmallestWindow &&
-         x.Coverage(w.x, w.y, w.width, w.height) > kPaintedCoverage;
+         screen.Coverage(w.x, w.y, w.width, w.height) > kPaintedCoverage;
 }
 
-std::optional<smoke::XWindowInfo> PaintedWindow(smoke::XSession& x, const char* title) {
-  for (const smoke::XWindowInfo& w : x.Windows())
-    if ((!title || w.title.find(title) != std::string::npos) && Painted(x, w)) return w;
+std::optional<smoke::XWindowInfo> PaintedWindow(Scene& scene, const char* title) {
+  for (const smoke::XWindowInfo& w : scene.x->Windows())
+    if ((!title || w.title.find(title) != std::string::npos) && Painted(*scene.screen, w)) return w;
   return std::nullopt;
 }
 
 // Seconds from `start` until a painted window (with `title` when given)
 // shows; nullopt when none shows within the limit or the process ends.
-std::optional<double> WaitPainted(smoke::XSession& x, smoke::ChildProcess& child, const char* title,
+std::optional<double> WaitPainted(Scene& scene, smoke::ChildProcess& child, const char* title,
                                   Clock::time_point start, smoke::XWindowInfo* found = nullptr) {
   while (Clock::now() - start < kStartLimit) {
-    if (auto w = PaintedWindow(x, title)) {
+    if (auto w = PaintedWindow(scene, title)) {
       const double elapsed = std::chrono::duration<double>(Clock::now() - start).count();
       if (found) *found = *w;
       return elapsed;
@@ -133,6 +226,7 @@ Scene& GetScene() {
       s->error = "cannot open the display";
       return s;
     }
+    s->screen.emplace(*s->x, s->display.name());
     s->run = std::make_unique<smoke::LocalRun>("tq_startup_bench");
     if (!s->run->StartPeer()) {
       s->error = "the local platform peer did not start";
@@ -141,13 +235,13 @@ Scene& GetScene() {
     s->run->AcceptAgreement();
     auto client = s->run->StartClient(s->display.name());
     smoke::XWindowInfo first, login;
-    if (!WaitPainted(*s->x, *client, nullptr, Clock::now(), &first)) {
+    if (!WaitPainted(*s, *client, nullptr, Clock::now(), &first)) {
       s->error = "the client painted no window: " + s->run->ClientLog();
       return s;
     }
     s->firstWidth = first.width;
     s->firstHeight = first.height;
-    if (!WaitPainted(*s->x, *client, kLoginTitle, Clock::now(), &login)) {
+    if (!WaitPainted(*s, *client, kLoginTitle, Clock::now(), &login)) {
       s->error = "the client showed no login dialog: " + s->run->ClientLog();
       return s;
     }
@@ -164,7 +258,7 @@ std::optional<double> BareWindowSeconds(Scene& scene, int width, int height) {
   smoke::ChildProcess bare({(smoke::BinFolder() / "app_startup_bare_window").string(), std::to_string(width),
                             std::to_string(height)},
                            {"DISPLAY=" + scene.display.name()}, std::string());
-  const std::optional<double> elapsed = WaitPainted(*scene.x, bare, kBareTitle, start);
+  const std::optional<double> elapsed = WaitPainted(scene, bare, kBareTitle, start);
   End(*scene.x, bare);
   return elapsed;
 }
@@ -208,7 +302,7 @@ void MeasureClient(benchmark::State& state, const char* title) {
   for (auto _ : state) {
     const Clock::time_point start = Clock::now();
     auto client = scene.run->StartClient(scene.display.name());
-    const std::optional<double> elapsed = WaitPainted(*scene.x, *client, title, start);
+    const std::optional<double> elapsed = WaitPainted(scene, *client, title, start);
     if (!elapsed) {
       End(*scene.x, *client);
       return state.SkipWithError("the client painted no such window");
@@ -231,10 +325,10 @@ void MeasureClient(benchmark::State& state, const char* title) {
 
 // The main window: exactly its title, at its size (the login dialog and the
 // message boxes are smaller).
-std::optional<double> WaitMainWindow(smoke::XSession& x, smoke::ChildProcess& child, Clock::time_point start) {
+std::optional<double> WaitMainWindow(Scene& scene, smoke::ChildProcess& child, Clock::time_point start) {
   while (Clock::now() - start < kStartLimit) {
-    for (const smoke::XWindowInfo& w : x.Windows())
-      if (w.title == kMainTitle && w.width >= kMainMinWidth && Painted(x, w))
+    for (const smoke::XWindowInfo& w : scene.x->Windows())
+      if (w.title == kMainTitle && w.width >= kMainMinWidth && Painted(*scene.screen, w))
         return std::chrono::duration<double>(Clock::now() - start).count();
     if (!child.Running()) return std::nullopt;
     std::this_thread::sleep_for(kPoll);
@@ -255,7 +349,7 @@ void BM_ClientMainWindowAfterSignIn(benchmark::State& state) {
     run.AcceptAgreement();
     auto client = run.StartClient(scene.display.name());
     smoke::XWindowInfo login;
-    if (!WaitPainted(*scene.x, *client, kLoginTitle, Clock::now(), &login)) {
+    if (!WaitPainted(scene, *client, kLoginTitle, Clock::now(), &login)) {
       End(*scene.x, *client);
       return state.SkipWithError("the client showed no login dialog");
     }
@@ -264,7 +358,7 @@ void BM_ClientMainWindowAfterSignIn(benchmark::State& state) {
     smoke::TypeDemoMember(*scene.x, login);
     const Clock::time_point start = Clock::now();
     scene.x->Key("Return");
-    const std::optional<double> elapsed = WaitMainWindow(*scene.x, *client, start);
+    const std::optional<double> elapsed = WaitMainWindow(scene, *client, start);
     if (!elapsed) {
       End(*scene.x, *client);
       return state.SkipWithError("the main window was not painted after signing in");
