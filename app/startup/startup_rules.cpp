@@ -8,6 +8,8 @@
 
 namespace startup {
 
+bool DpiSettingDecides(const CString& setting) { return setting == u"unaware" || setting == u"aware"; }
+
 DpiChoice DecideDpi(const CString& setting, DWORD displayWidth, int screenWidth) {
   if (setting == u"unaware") return DpiChoice::kLeave;
   if (setting == u"aware") return DpiChoice::kAware;

@@ -21,6 +21,8 @@ enum class DpiChoice {
 // screen width in pixels. The scale is displayWidth / screenWidth * 100 as
 // a float truncated; a screen width of 0 counts as unscaled.
 DpiChoice DecideDpi(const CString& setting, DWORD displayWidth, int screenWidth);
+// Whether the stored setting decides alone, without the screen's widths.
+bool DpiSettingDecides(const CString& setting);
 inline constexpr DWORD kDpiAwareBelowWidth = 1920;
 
 // The log line for the HTTP time-out the start-up stored from [SYS]

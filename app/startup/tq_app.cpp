@@ -27,14 +27,19 @@
 #include "net/ba_session_texts.h"
 #include "net/http_client.h"
 #include "platform/comctl/commctrl.h"
+#include "platform/gdi/font_preload.h"
 #include "platform/mfc/app_support.h"
 #include "platform/net/afxsock.h"
+#include "platform/user/backend.h"
 #include "platform/user/display_settings.h"
 #include "platform/windows.h"
 
 namespace {
 
 CTQApp* g_app = nullptr;
+
+// The face the skins' fonts name (regular and bold, at their sizes).
+constexpr const char16_t* kSkinFace = u"微軟正黑體";
 
 // The application's type library, unregistered by the "unregister" command.
 constexpr GUID kTypeLibrary = {0x7B179406, 0x92BA, 0x4242, {0x91, 0x7C, 0x81, 0x70, 0x3F, 0x95, 0x45, 0x9F}};
@@ -89,6 +94,13 @@ BOOL CTQApp::InitInstance() {
       return FALSE;
     }
   }
+
+  // The display opens, and the first window's face loads, on workers while
+  // the steps before the first window run: with the SDL back end the
+  // display's set-up takes tens of milliseconds, which the first window (or
+  // a screen query) waits for. Joined when the run ends.
+  std::jthread display([] { platform::Backend(); });
+  std::jthread fonts = platform::PreloadFonts({kSkinFace});
 
   // Steps 5 and 6.
   GetSingletonManager()->CreateServices();
@@ -225,11 +237,16 @@ void CTQApp::PassConnectionState() {
 void CTQApp::ChooseDpiMode() {
   CString settings;
   settings.Format(u"%s\\USER\\SET\\USER_SET.Ini", m_strProgramFolder.GetString());
+  const CString stored = Ini(settings, u"SYS", u"DPI_AWARE");
+  // A stored choice needs no screen: the display may still be opening.
   DEVMODEW mode{};
   mode.dmSize = sizeof mode;
-  ::EnumDisplaySettingsW(nullptr, ENUM_CURRENT_SETTINGS, &mode);
-  const startup::DpiChoice choice =
-      startup::DecideDpi(Ini(settings, u"SYS", u"DPI_AWARE"), mode.dmPelsWidth, ::GetSystemMetrics(SM_CXSCREEN));
+  int screenWidth = 0;
+  if (!startup::DpiSettingDecides(stored)) {
+    ::EnumDisplaySettingsW(nullptr, ENUM_CURRENT_SETTINGS, &mode);
+    screenWidth = ::GetSystemMetrics(SM_CXSCREEN);
+  }
+  const startup::DpiChoice choice = startup::DecideDpi(stored, mode.dmPelsWidth, screenWidth);
   bool aware = false;
   switch (choice) {
     case startup::DpiChoice::kLeave:
