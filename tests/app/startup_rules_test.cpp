@@ -50,6 +50,23 @@ TEST(StartupRules, DpiChoice) {
         << static_cast<LPSTR>(CW2A(c.setting)) << " " << c.displayWidth << "/" << c.screenWidth;
 }
 
+// The start-up asks for the screen only when the stored setting does not
+// decide: with it, the display may still be opening. A setting that decides
+// gives the same choice whatever the widths.
+TEST(StartupRules, OnlyAStoredChoiceDecidesWithoutTheScreen) {
+  const struct {
+    const char16_t* setting;
+    bool decides;
+  } rows[] = {{u"aware", true}, {u"unaware", true}, {u"", false}, {u"other", false}, {u"AWARE", false}};
+  for (const auto& row : rows) {
+    EXPECT_EQ(startup::DpiSettingDecides(row.setting), row.decides) << static_cast<LPSTR>(CW2A(row.setting));
+    if (row.decides) {
+      EXPECT_EQ(startup::DecideDpi(row.setting, 0, 0), startup::DecideDpi(row.setting, 2560, 1707))
+          << static_cast<LPSTR>(CW2A(row.setting));
+    }
+  }
+}
+
 // The start-up reads the setting through the HTTP client's own reader (the
 // one that takes "-5" as below the range) and logs what it did.
 TEST(StartupRules, HttpTimeoutSettingAndLogLine) {
