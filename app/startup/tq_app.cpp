@@ -99,7 +99,10 @@ BOOL CTQApp::InitInstance() {
   // the steps before the first window run: with the SDL back end the
   // display's set-up takes tens of milliseconds, which the first window (or
   // a screen query) waits for. Joined when the run ends.
-  std::jthread display([] { platform::Backend(); });
+  std::jthread display([] {
+    ::SetThreadDescription(::GetCurrentThread(), u"display open");
+    platform::Backend();
+  });
   std::jthread fonts = platform::PreloadFonts({kSkinFace});
 
   // Steps 5 and 6.

@@ -9,6 +9,7 @@
 #include <fontconfig/fontconfig.h>
 #include <pango/pangocairo.h>
 #include <pango/pangofc-fontmap.h>
+#include <pthread.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -328,6 +329,7 @@ TextLayoutResult Place(const BuiltLayout& built, const TextLayoutOptions& o, dou
 
 std::jthread PreloadFonts(std::vector<std::u16string> faces) {
   return std::jthread([faces = std::move(faces)] {
+    pthread_setname_np(pthread_self(), "font preload");
     // A few characters of the kinds the windows show, drawn and outlined at
     // the size of the skins' body text: the face's file, its glyph outlines
     // and the renderer's glyph cache are then loaded; other sizes of the
