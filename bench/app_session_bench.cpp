@@ -2,9 +2,12 @@
 // and the local platform peer, as a user leaves it and uses it:
 //
 // BM_ClientIdleAtMainWindow: the main window left alone, measured for ten
-// seconds per iteration. "wakeups_per_s" counts the context switches of all
-// the client's threads (/proc/<pid>/task/*/status: each wake-up of a thread
-// that sleeps is one), "wakeups_ui_per_s" those of its UI thread alone;
+// seconds per iteration. "wakeups_per_s" counts the times the client's
+// threads went to sleep, their voluntary context switches
+// (/proc/<pid>/task/*/status: each sleep ends in one wake-up),
+// "wakeups_ui_per_s" those of its UI thread alone; "preemptions_per_s"
+// counts their involuntary switches apart, the times a running thread gave
+// its core to another process, which the load on the machine decides;
 // "cpu_percent" is its CPU time over the wall time (per cent of one core,
 // from the threads' scheduler statistics). The floor is what the program is
 // specified to do when idle: its dialogs' 30 ms tick, 33.3 wake-ups a second
@@ -133,16 +136,25 @@ long long StatusField(const std::string& status, const std::string& key) {
   return at == std::string::npos ? 0 : std::stoll(status.substr(at + key.size() + 1));
 }
 
-// Context switches of a thread.
-long long ThreadSwitches(pid_t pid, const std::string& tid) {
+// Context switches of a thread or a process: the voluntary ones (it went to
+// sleep) and the others (it was preempted).
+struct Switches {
+  long long slept = 0;
+  long long preempted = 0;
+};
+
+Switches ThreadSwitches(pid_t pid, const std::string& tid) {
   const std::string status = ReadText("/proc/" + std::to_string(pid) + "/task/" + tid + "/status");
-  return StatusField(status, "voluntary_ctxt_switches") + StatusField(status, "nonvoluntary_ctxt_switches");
+  return {StatusField(status, "voluntary_ctxt_switches"), StatusField(status, "nonvoluntary_ctxt_switches")};
 }
 
-// Context switches of all the process's threads.
-long long Switches(pid_t pid) {
-  long long total = 0;
-  for (const std::string& tid : Threads(pid)) total += ThreadSwitches(pid, tid);
+Switches ProcessSwitches(pid_t pid) {
+  Switches total;
+  for (const std::string& tid : Threads(pid)) {
+    const Switches thread = ThreadSwitches(pid, tid);
+    total.slept += thread.slept;
+    total.preempted += thread.preempted;
+  }
   return total;
 }
 
@@ -247,22 +259,25 @@ void BM_ClientIdleAtMainWindow(benchmark::State& state) {
   s->x->Click(s->main.x + s->main.width / 2, s->main.y + s->main.height + 20);
   smoke::Settle(1000);
   const std::string ui = std::to_string(pid);  // the main thread runs the UI
-  Spread wakeups, uiWakeups, cpu, floorCpu;
+  Spread wakeups, uiWakeups, preemptions, cpu, floorCpu;
   for (auto _ : state) {
     const BareTick bare;
-    const long long switches = Switches(pid), uiSwitches = ThreadSwitches(pid, ui);
+    const Switches switches = ProcessSwitches(pid), uiSwitches = ThreadSwitches(pid, ui);
     const double cpuStart = ProcessRunSeconds(pid), floorStart = bare.RunSeconds();
     const Clock::time_point start = Clock::now();
     std::this_thread::sleep_for(kIdleSpan);
     const double wall = std::chrono::duration<double>(Clock::now() - start).count();
-    wakeups.Add(static_cast<double>(Switches(pid) - switches) / wall);
-    uiWakeups.Add(static_cast<double>(ThreadSwitches(pid, ui) - uiSwitches) / wall);
+    const Switches switchesEnd = ProcessSwitches(pid);
+    wakeups.Add(static_cast<double>(switchesEnd.slept - switches.slept) / wall);
+    preemptions.Add(static_cast<double>(switchesEnd.preempted - switches.preempted) / wall);
+    uiWakeups.Add(static_cast<double>(ThreadSwitches(pid, ui).slept - uiSwitches.slept) / wall);
     cpu.Add((ProcessRunSeconds(pid) - cpuStart) / wall * 100.0);
     floorCpu.Add((bare.RunSeconds() - floorStart) / wall * 100.0);
     state.SetIterationTime(wall);
   }
   wakeups.Report(state, "wakeups_per_s");
   uiWakeups.Report(state, "wakeups_ui_per_s");
+  preemptions.Report(state, "preemptions_per_s");
   cpu.Report(state, "cpu_percent");
   floorCpu.Report(state, "floor_cpu_percent");
   state.counters["tick_per_s"] = kSpecifiedTickPerSecond;
