@@ -474,18 +474,30 @@ int SetWindowRgn(HWND hwnd, HRGN region, BOOL redraw) {
   return 1;
 }
 
+namespace {
+
+// A layered window under the lock, or null with the error a caller of the
+// layered-window calls expects.
+std::shared_ptr<Window> FindLayeredLocked(HWND hwnd) {
+  auto w = FindLocked(hwnd);
+  if (!w) {
+    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+    return nullptr;
+  }
+  if (!(w->exStyle & WS_EX_LAYERED)) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return nullptr;
+  }
+  return w;
+}
+
+}  // namespace
+
 BOOL SetLayeredWindowAttributes(HWND hwnd, COLORREF key, BYTE alpha, DWORD flags) {
   {
     std::lock_guard lock(S().mu);
-    auto w = FindLocked(hwnd);
-    if (!w) {
-      SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-      return FALSE;
-    }
-    if (!(w->exStyle & WS_EX_LAYERED)) {
-      SetLastError(ERROR_INVALID_PARAMETER);
-      return FALSE;
-    }
+    auto w = FindLayeredLocked(hwnd);
+    if (!w) return FALSE;
     w->layeredKey = key;
     w->layeredAlpha = alpha;
     w->layeredFlags = flags;
@@ -513,15 +525,8 @@ BOOL UpdateLayeredWindow(HWND hwnd, HDC, POINT* dstPoint, SIZE* size, HDC src, P
                          BLENDFUNCTION* blend, DWORD flags) {
   {
     std::lock_guard lock(S().mu);
-    auto w = FindLocked(hwnd);
-    if (!w) {
-      SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-      return FALSE;
-    }
-    if (!(w->exStyle & WS_EX_LAYERED)) {
-      SetLastError(ERROR_INVALID_PARAMETER);
-      return FALSE;
-    }
+    auto w = FindLayeredLocked(hwnd);
+    if (!w) return FALSE;
     w->layeredKey = key;
     if (blend) w->layeredAlpha = blend->SourceConstantAlpha;
     w->layeredFlags = (flags & ULW_COLORKEY ? LWA_COLORKEY : 0) | (flags & ULW_ALPHA ? LWA_ALPHA : 0);
