@@ -1,5 +1,5 @@
 // The start-up benchmark's floor: a program that sets SDL up as the SDL back
-// end does (platform/backend/sdl/sdl_thread.cpp: the same hints, window
+// end does (the same hints, from platform/backend/sdl/sdl_hints.h; window
 // surfaces straight through the X server rather than through GL, system
 // events on, text input off), opens one borderless window of the given size
 // as the back end makes its windows, fills it, presents that one frame and
@@ -10,16 +10,13 @@
 
 #include <cstdlib>
 
+#include "platform/backend/sdl/sdl_hints.h"
+
 int main(int argc, char** argv) {
   if (argc != 3) return 2;
   const int width = std::atoi(argv[1]), height = std::atoi(argv[2]);
   if (width <= 0 || height <= 0) return 2;
-  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-  SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
-  SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
-  SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
-  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-  SDL_SetHint(SDL_HINT_IME_SUPPORT_EXTENDED_TEXT, "1");
+  platform::sdl::SetProgramHints();
   if (SDL_Init(SDL_INIT_VIDEO) != 0) return 1;
   SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
   SDL_StopTextInput();

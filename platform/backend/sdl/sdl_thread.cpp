@@ -9,6 +9,7 @@
 #include <cstdio>
 
 #include "platform/backend/sdl/sdl_backend_impl.h"
+#include "platform/backend/sdl/sdl_hints.h"
 #include "platform/user/user.h"
 
 namespace platform::sdl {
@@ -163,14 +164,7 @@ void SdlBackend::WaitForWork(int limitMs) {
 void SdlBackend::Run(std::promise<bool>& ready) {
   // Named for profiles and the session benchmark.
   pthread_setname_np(pthread_self(), "sdl");
-  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-  SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
-  SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
-  SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
-  // Window surfaces straight through the X server, not through GL.
-  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-  // Compositions longer than SDL_TEXTEDITING's 32 bytes come whole.
-  SDL_SetHint(SDL_HINT_IME_SUPPORT_EXTENDED_TEXT, "1");
+  SetProgramHints();
   if (SDL_Init(SDL_INIT_VIDEO) != 0) {
     std::fprintf(stderr, "sdl back end: %s\n", SDL_GetError());
     ready.set_value(false);
