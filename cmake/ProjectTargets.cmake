@@ -66,9 +66,19 @@ function(project_library name kind)
   # within a library bind to its own functions at link time; data (vtables,
   # type information, static members) keeps one shared copy across the
   # program, its libraries and the plug-in modules.
+  #
+  # The loader also writes every address in a library that needs the load
+  # address added (vtables, tables of pointers), and each page it writes is
+  # copied for the process: page faults, not the loader's own work, are most
+  # of what the libraries cost at each start. The link drops the sections
+  # nothing reaches, most of what the Crypto++ objects linked into the
+  # foundation library bring along (a third of the framework's relocations).
+  # (Packed relocations, -z pack-relative-relocs, would halve the tables the
+  # loader reads, but mold 1.10 writes them without the version glibc
+  # requires, and the libraries would not load.)
   if(kind STREQUAL "SHARED")
     target_compile_options(${name} PRIVATE -fvisibility-inlines-hidden -fno-semantic-interposition)
-    target_link_options(${name} PRIVATE -Wl,-Bsymbolic-functions)
+    target_link_options(${name} PRIVATE -Wl,-Bsymbolic-functions -Wl,--gc-sections)
   endif()
   if(ARG_DEPS)
     target_link_libraries(${name} ${ARG_DEPS})
