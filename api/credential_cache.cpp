@@ -1,9 +1,5 @@
 #include "api/credential_cache.h"
 
-#include <openssl/crypto.h>
-#include <openssl/evp.h>
-#include <openssl/rand.h>
-
 #include <array>
 #include <atomic>
 #include <string>
@@ -19,6 +15,7 @@
 #include "foundation/base64.h"
 #include "foundation/json_text.h"
 #include "foundation/text_convert.h"
+#include "net/openssl_library.h"
 #include "platform/base/stdio_files.h"
 #include "platform/base/utf.h"
 
@@ -36,11 +33,13 @@ std::atomic<std::uint32_t> g_iterations{0};
 
 bool Derive(const CString& digest, const std::string& salt, std::uint32_t iterations,
             std::array<unsigned char, kDerivedBytes>& out) {
+  const OpenSslLibrary* ssl = OpenSsl();
+  if (ssl == nullptr) return false;
   const std::string secret = CStringToUtf8(digest);
-  return PKCS5_PBKDF2_HMAC(secret.data(), static_cast<int>(secret.size()),
-                           reinterpret_cast<const unsigned char*>(salt.data()),
-                           static_cast<int>(salt.size()), static_cast<int>(iterations),
-                           EVP_sha256(), static_cast<int>(out.size()), out.data()) == 1;
+  return ssl->PKCS5_PBKDF2_HMAC(secret.data(), static_cast<int>(secret.size()),
+                                reinterpret_cast<const unsigned char*>(salt.data()), static_cast<int>(salt.size()),
+                                static_cast<int>(iterations), ssl->EVP_sha256(), static_cast<int>(out.size()),
+                                out.data()) == 1;
 }
 
 void DeleteOldForm() {
@@ -58,7 +57,9 @@ void SaveLoginCredential(const CString& account, const CString& passwordDigest) 
   const std::uint32_t iterations = g_iterations != 0 ? g_iterations.load() : kDefaultIterations;
   std::string salt(kSaltBytes, '\0');
   std::array<unsigned char, kDerivedBytes> derived{};
-  if (RAND_bytes(reinterpret_cast<unsigned char*>(salt.data()), static_cast<int>(salt.size())) != 1 ||
+  const OpenSslLibrary* ssl = OpenSsl();
+  if (ssl == nullptr ||
+      ssl->RAND_bytes(reinterpret_cast<unsigned char*>(salt.data()), static_cast<int>(salt.size())) != 1 ||
       !Derive(passwordDigest, salt, iterations, derived)) {
     api::LogError(CString(kCredentialFile) + u"無法產生登入紀錄");
     return;
@@ -73,7 +74,7 @@ void SaveLoginCredential(const CString& account, const CString& passwordDigest) 
       {"pwd_salt", CString(platform::Utf8ToUtf16(Base64Encode(salt.data(), salt.size())))},
       {"pwd_hash", CString(platform::Utf8ToUtf16(Base64Encode(derived.data(), derived.size())))},
   });
-  OPENSSL_cleanse(derived.data(), derived.size());
+  ssl->OPENSSL_cleanse(derived.data(), derived.size());
   SaveStageCache(CString(platform::Utf8ToUtf16(record)), kCredentialFile);
 }
 
@@ -105,7 +106,8 @@ bool LoginCredentialMatches(const CString& account, const CString& passwordDiges
     return false;
   std::array<unsigned char, kDerivedBytes> derived{};
   if (!Derive(passwordDigest, salt, static_cast<std::uint32_t>(n), derived)) return false;
-  const bool same = CRYPTO_memcmp(derived.data(), stored.data(), kDerivedBytes) == 0;
-  OPENSSL_cleanse(derived.data(), derived.size());
+  const OpenSslLibrary& ssl = *OpenSsl();  // loaded: Derive used it
+  const bool same = ssl.CRYPTO_memcmp(derived.data(), stored.data(), kDerivedBytes) == 0;
+  ssl.OPENSSL_cleanse(derived.data(), derived.size());
   return same;
 }

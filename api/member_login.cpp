@@ -1,7 +1,5 @@
 #include "api/member_login.h"
 
-#include <openssl/evp.h>
-
 #include <array>
 #include <functional>
 #include <initializer_list>
@@ -17,6 +15,7 @@
 #include "foundation/base64.h"
 #include "foundation/md5.h"
 #include "foundation/text_convert.h"
+#include "net/openssl_library.h"
 #include "net/tcp_request.h"
 #include "platform/base/codepage.h"
 #include "platform/base/utf.h"
@@ -196,7 +195,9 @@ CString HashPassword(const CString& password) {
   const std::string bytes = Ansi(password);
   std::array<unsigned char, EVP_MAX_MD_SIZE> digest{};
   unsigned int length = 0;
-  if (EVP_Digest(bytes.data(), bytes.size(), digest.data(), &length, EVP_sha512(), nullptr) != 1)
+  const OpenSslLibrary* ssl = OpenSsl();
+  if (ssl == nullptr ||
+      ssl->EVP_Digest(bytes.data(), bytes.size(), digest.data(), &length, ssl->EVP_sha512(), nullptr) != 1)
     return CString();
   return CString(platform::Utf8ToUtf16(Base64Encode(digest.data(), length)));
 }

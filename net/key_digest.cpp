@@ -1,8 +1,7 @@
 #include "net/key_digest.h"
 
-#include <openssl/evp.h>
-
 #include "foundation/md5.h"
+#include "net/openssl_library.h"
 
 namespace {
 
@@ -12,8 +11,9 @@ int Number(const std::string& s, std::size_t at, std::size_t n) {
   return v;
 }
 
-bool Digest(const EVP_MD* md, const std::string& text, unsigned char* out, unsigned int* len) {
-  return EVP_Digest(text.data(), text.size(), out, len, md, nullptr) == 1;
+bool Sha256(const std::string& text, unsigned char* out, unsigned int* len) {
+  const OpenSslLibrary* ssl = OpenSsl();
+  return ssl != nullptr && ssl->EVP_Digest(text.data(), text.size(), out, len, ssl->EVP_sha256(), nullptr) == 1;
 }
 
 }  // namespace
@@ -49,7 +49,7 @@ int SHA256Text(std::vector<std::uint8_t>& out, const std::string& mem, const std
   const std::string text = mem + "|" + pid + "|" + app + "|" + vc + "|" + hid + "|" + times;
   unsigned char digest[EVP_MAX_MD_SIZE];
   unsigned int len = 0;
-  if (!Digest(EVP_sha256(), text, digest, &len) || len != 32) return 0;
+  if (!Sha256(text, digest, &len) || len != 32) return 0;
   out.assign(digest, digest + len);
   return 0;
 }

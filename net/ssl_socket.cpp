@@ -1,13 +1,10 @@
 #include "net/ssl_socket.h"
 
-#include <openssl/err.h>
-#include <openssl/ssl.h>
-#include <openssl/x509v3.h>
-
 #include <algorithm>
 #include <climits>
 #include <vector>
 
+#include "net/openssl_library.h"
 #include "net/tls_trust.h"
 #include "platform/base/lasterror.h"
 #include "platform/base/utf.h"
@@ -63,8 +60,8 @@ bool IsAddressLiteral(const std::string& host) {
 struct CSslSocket::State {
   explicit State(CSslSocket& socket) : owner(socket) {}
   ~State() {
-    if (ssl != nullptr) SSL_free(ssl);
-    if (ctx != nullptr) SSL_CTX_free(ctx);
+    if (ssl != nullptr) OpenSsl()->SSL_free(ssl);
+    if (ctx != nullptr) OpenSsl()->SSL_CTX_free(ctx);
   }
 
   CSslSocket& owner;
@@ -79,11 +76,15 @@ struct CSslSocket::State {
   int readResult = 1;  // of the last network read: > 0 bytes, 0 closed, < 0 failed
 };
 
+// The engine's calls into the transport run inside OpenSSL, which is loaded.
 struct CSslSocket::Transport {
-  static State* Of(BIO* bio) { return static_cast<State*>(BIO_get_data(bio)); }
+  static State* Of(BIO* bio) { return static_cast<State*>(OpenSsl()->BIO_get_data(bio)); }
+  // BIO_clear_retry_flags and BIO_set_retry_read of OpenSSL's headers.
+  static void ClearRetry(BIO* bio) { OpenSsl()->BIO_clear_flags(bio, BIO_FLAGS_RWS | BIO_FLAGS_SHOULD_RETRY); }
+  static void RetryRead(BIO* bio) { OpenSsl()->BIO_set_flags(bio, BIO_FLAGS_READ | BIO_FLAGS_SHOULD_RETRY); }
 
   static int Write(BIO* bio, const char* data, size_t length, size_t* written) {
-    BIO_clear_retry_flags(bio);
+    ClearRetry(bio);
     std::vector<char>& out = Of(bio)->out;
     out.insert(out.end(), data, data + length);
     *written = length;
@@ -92,8 +93,8 @@ struct CSslSocket::Transport {
 
   static int Read(BIO* bio, char* buffer, size_t length, size_t* readBytes) {
     State* s = Of(bio);
-    BIO_clear_retry_flags(bio);
-    BIO_set_retry_read(bio);
+    ClearRetry(bio);
+    RetryRead(bio);
     if (!s->mayRead) return 0;
     s->mayRead = false;
     // What the engine wrote must reach the peer before its answer is awaited.
@@ -109,7 +110,7 @@ struct CSslSocket::Transport {
       return 0;
     }
     if (n == 0) return 0;
-    BIO_clear_retry_flags(bio);
+    ClearRetry(bio);
     *readBytes = static_cast<size_t>(n);
     return 1;
   }
@@ -126,20 +127,21 @@ struct CSslSocket::Transport {
   }
 
   static BIO* New(State& state) {
-    static BIO_METHOD* const method = [] {
-      BIO_METHOD* m = BIO_meth_new(BIO_get_new_index() | BIO_TYPE_SOURCE_SINK, "CSslSocket");
+    const OpenSslLibrary& ssl = *OpenSsl();
+    static BIO_METHOD* const method = [&ssl] {
+      BIO_METHOD* m = ssl.BIO_meth_new(ssl.BIO_get_new_index() | BIO_TYPE_SOURCE_SINK, "CSslSocket");
       if (m != nullptr) {
-        BIO_meth_set_write_ex(m, &Write);
-        BIO_meth_set_read_ex(m, &Read);
-        BIO_meth_set_ctrl(m, &Ctrl);
+        ssl.BIO_meth_set_write_ex(m, &Write);
+        ssl.BIO_meth_set_read_ex(m, &Read);
+        ssl.BIO_meth_set_ctrl(m, &Ctrl);
       }
       return m;
     }();
     if (method == nullptr) return nullptr;
-    BIO* bio = BIO_new(method);
+    BIO* bio = ssl.BIO_new(method);
     if (bio == nullptr) return nullptr;
-    BIO_set_data(bio, &state);
-    BIO_set_init(bio, 1);
+    ssl.BIO_set_data(bio, &state);
+    ssl.BIO_set_init(bio, 1);
     return bio;
   }
 };
@@ -159,7 +161,7 @@ void CSslSocket::Record(DWORD code) {
 
 void CSslSocket::Release() {
   if (state_->ssl != nullptr) {
-    SSL_free(state_->ssl);
+    OpenSsl()->SSL_free(state_->ssl);
     state_->ssl = nullptr;
   }
   state_->out.clear();
@@ -172,18 +174,24 @@ BOOL CSslSocket::LoadSecurityInterface(UINT nSocketPort, int nSocketType,
     Record(static_cast<DWORD>(WSAGetLastError()));
     return FALSE;
   }
+  const OpenSslLibrary* ssl = OpenSsl();
+  if (ssl == nullptr) {
+    // Reported on standard error by the load; the socket cannot speak TLS.
+    Record(SEC_E_INTERNAL_ERROR);
+    return FALSE;
+  }
   if (state_->ctx != nullptr) {
-    SSL_CTX_free(state_->ctx);
+    ssl->SSL_CTX_free(state_->ctx);
     state_->ctx = nullptr;
   }
-  SSL_CTX* ctx = SSL_CTX_new(TLS_client_method());
+  SSL_CTX* ctx = ssl->SSL_CTX_new(ssl->TLS_client_method());
   if (ctx == nullptr) {
     Record(SEC_E_INTERNAL_ERROR);
     return FALSE;
   }
   const DWORD error = net::ApplyTlsTrust(ctx);
   if (error != 0) {
-    SSL_CTX_free(ctx);
+    ssl->SSL_CTX_free(ctx);
     Record(error);
     return FALSE;
   }
@@ -235,24 +243,28 @@ int CSslSocket::Handshake(const CString& hostText) {
     Record(SEC_E_WRONG_PRINCIPAL);
     return 0;
   }
-  s.ssl = SSL_new(s.ctx);
+  const OpenSslLibrary& ssl = *OpenSsl();  // loaded: the context exists
+  s.ssl = ssl.SSL_new(s.ctx);
   BIO* transport = s.ssl != nullptr ? Transport::New(s) : nullptr;
   if (transport == nullptr) {
     Release();
     Record(SEC_E_INTERNAL_ERROR);
     return 0;
   }
-  SSL_set_bio(s.ssl, transport, transport);
+  ssl.SSL_set_bio(s.ssl, transport, transport);
   // One network read takes as much as the record buffer holds, not a
   // record header and then its body.
-  SSL_set_read_ahead(s.ssl, 1);
-  SSL_set_connect_state(s.ssl);
+  ssl.SSL_set_read_ahead(s.ssl, 1);
+  ssl.SSL_set_connect_state(s.ssl);
   bool named;
   if (IsAddressLiteral(host)) {
-    named = X509_VERIFY_PARAM_set1_ip_asc(SSL_get0_param(s.ssl), host.c_str()) == 1;
+    named = ssl.X509_VERIFY_PARAM_set1_ip_asc(ssl.SSL_get0_param(s.ssl), host.c_str()) == 1;
   } else {
-    SSL_set_hostflags(s.ssl, X509_CHECK_FLAG_NO_PARTIAL_WILDCARDS);
-    named = SSL_set_tlsext_host_name(s.ssl, host.c_str()) == 1 && SSL_set1_host(s.ssl, host.c_str()) == 1;
+    ssl.SSL_set_hostflags(s.ssl, X509_CHECK_FLAG_NO_PARTIAL_WILDCARDS);
+    // SSL_set_tlsext_host_name of OpenSSL's headers.
+    named = ssl.SSL_ctrl(s.ssl, SSL_CTRL_SET_TLSEXT_HOSTNAME, TLSEXT_NAMETYPE_host_name,
+                         const_cast<char*>(host.c_str())) == 1 &&
+            ssl.SSL_set1_host(s.ssl, host.c_str()) == 1;
   }
   if (!named) {
     Release();
@@ -263,12 +275,12 @@ int CSslSocket::Handshake(const CString& hostText) {
   s.raw = true;
   int result = 0;
   for (;;) {
-    ERR_clear_error();
+    ssl.ERR_clear_error();
     s.mayRead = true;
     s.readResult = 1;
-    const int rc = SSL_do_handshake(s.ssl);
+    const int rc = ssl.SSL_do_handshake(s.ssl);
     s.mayRead = false;
-    const int error = rc == 1 ? SSL_ERROR_NONE : SSL_get_error(s.ssl, rc);
+    const int error = rc == 1 ? SSL_ERROR_NONE : ssl.SSL_get_error(s.ssl, rc);
     if (!FlushOut()) break;
     if (rc == 1) {
       result = 1;
@@ -282,12 +294,12 @@ int CSslSocket::Handshake(const CString& hostText) {
       }
       continue;
     }
-    const long verify = SSL_get_verify_result(s.ssl);
+    const long verify = ssl.SSL_get_verify_result(s.ssl);
     Record(verify != X509_V_OK ? MapVerifyResult(verify) : SEC_E_ILLEGAL_MESSAGE);
     break;
   }
   s.raw = false;
-  ERR_clear_error();
+  ssl.ERR_clear_error();
   if (result != 1) Release();
   // Bytes that came behind the last handshake message stay in the TLS
   // engine's input and are read by the first Receive.
@@ -311,15 +323,16 @@ int CSslSocket::Receive(void* lpBuf, int nBufLen, int nFlags) {
   if (nBufLen == 0) return 0;
   auto* out = static_cast<char*>(lpBuf);
   int total = 0;
+  const OpenSslLibrary& ssl = *OpenSsl();  // loaded: the connection is established
   for (;;) {
-    ERR_clear_error();
+    ssl.ERR_clear_error();
     // Only a call that has nothing for its caller yet waits for the network;
     // bytes already buffered are handed out at once.
     s.mayRead = total == 0;
     s.readResult = 1;
-    const int n = SSL_read(s.ssl, out + total, nBufLen - total);
+    const int n = ssl.SSL_read(s.ssl, out + total, nBufLen - total);
     s.mayRead = false;
-    const int error = n > 0 ? SSL_ERROR_NONE : SSL_get_error(s.ssl, n);
+    const int error = n > 0 ? SSL_ERROR_NONE : ssl.SSL_get_error(s.ssl, n);
     FlushOut();
     if (n > 0) {
       total += n;
@@ -337,7 +350,7 @@ int CSslSocket::Receive(void* lpBuf, int nBufLen, int nFlags) {
     // trusted, so the connection is finished.
     s.finished = true;
     Record(SEC_E_DECRYPT_FAILURE);
-    ERR_clear_error();
+    ssl.ERR_clear_error();
     ShutDown(SD_BOTH);
     if (total > 0) return total;
     return SOCKET_ERROR;
@@ -359,10 +372,11 @@ int CSslSocket::Send(const void* lpBuf, int nBufLen, int nFlags) {
     return SOCKET_ERROR;
   }
   if (nBufLen == 0) return 0;
-  ERR_clear_error();
-  const int n = SSL_write(s.ssl, lpBuf, nBufLen);
+  const OpenSslLibrary& ssl = *OpenSsl();  // loaded: the connection is established
+  ssl.ERR_clear_error();
+  const int n = ssl.SSL_write(s.ssl, lpBuf, nBufLen);
   if (n <= 0) {
-    ERR_clear_error();
+    ssl.ERR_clear_error();
     Record(SEC_E_INTERNAL_ERROR);
     return 0;
   }
@@ -375,11 +389,12 @@ void CSslSocket::Close() {
   if (s.established && !s.finished && s.ssl != nullptr) {
     s.established = false;
     s.raw = true;
-    ERR_clear_error();
-    if (SSL_shutdown(s.ssl) < 0) Record(SEC_E_INTERNAL_ERROR);
+    const OpenSslLibrary& ssl = *OpenSsl();  // loaded: the connection exists
+    ssl.ERR_clear_error();
+    if (ssl.SSL_shutdown(s.ssl) < 0) Record(SEC_E_INTERNAL_ERROR);
     FlushOut();
     s.raw = false;
-    ERR_clear_error();
+    ssl.ERR_clear_error();
   }
   Release();
   s.finished = false;

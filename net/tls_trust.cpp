@@ -1,10 +1,5 @@
 #include "net/tls_trust.h"
 
-#include <openssl/err.h>
-#include <openssl/ssl.h>
-#include <openssl/x509.h>
-#include <openssl/x509_vfy.h>
-
 #include <sys/stat.h>
 
 #include <atomic>
@@ -13,6 +8,7 @@
 #include <string>
 
 #include "foundation/app_log.h"
+#include "net/openssl_library.h"
 #include "net/tls_errors.h"
 #include "platform/base/ini.h"
 #include "platform/base/paths.h"
@@ -44,19 +40,28 @@ std::string ReadPathSetting(const std::u16string& iniPath, const char16_t* key) 
 // verification result although the chain was accepted.
 int VerifyCallback(int ok, X509_STORE_CTX* store) {
   if (ok) return 1;
-  if (X509_STORE_CTX_get_error(store) != X509_V_ERR_UNABLE_TO_GET_CRL) return 0;
+  if (OpenSsl()->X509_STORE_CTX_get_error(store) != X509_V_ERR_UNABLE_TO_GET_CRL) return 0;
   WarnNoCrlOnce();
-  X509_STORE_CTX_set_error(store, X509_V_OK);
+  OpenSsl()->X509_STORE_CTX_set_error(store, X509_V_OK);
   return 1;
 }
 
 struct StoreFree {
-  void operator()(X509_STORE* store) const { X509_STORE_free(store); }
+  void operator()(X509_STORE* store) const { OpenSsl()->X509_STORE_free(store); }
 };
 using StorePtr = std::unique_ptr<X509_STORE, StoreFree>;
 
+// The typed stack functions of OpenSSL's headers, over the library's
+// untyped ones.
+const OPENSSL_STACK* Untyped(const STACK_OF(X509)* certificates) {
+  return reinterpret_cast<const OPENSSL_STACK*>(certificates);
+}
+
 struct CertificatesFree {
-  void operator()(STACK_OF(X509)* certificates) const { sk_X509_pop_free(certificates, X509_free); }
+  void operator()(STACK_OF(X509)* certificates) const {
+    OpenSsl()->OPENSSL_sk_pop_free(reinterpret_cast<OPENSSL_STACK*>(certificates),
+                                   reinterpret_cast<OPENSSL_sk_freefunc>(OpenSsl()->X509_free));
+  }
 };
 
 // The certificates of the system's CA file (SSL_CERT_FILE or OpenSSL's
@@ -64,13 +69,14 @@ struct CertificatesFree {
 // the rest of a connection's set-up.
 const STACK_OF(X509)* SystemCertificates() {
   static const std::unique_ptr<STACK_OF(X509), CertificatesFree> certificates([] {
-    StorePtr store(X509_STORE_new());
-    X509_LOOKUP* lookup = store ? X509_STORE_add_lookup(store.get(), X509_LOOKUP_file()) : nullptr;
+    const OpenSslLibrary& ssl = *OpenSsl();
+    StorePtr store(ssl.X509_STORE_new());
+    X509_LOOKUP* lookup = store ? ssl.X509_STORE_add_lookup(store.get(), ssl.X509_LOOKUP_file()) : nullptr;
     // A system without the file trusts what its CA folder holds, as before.
-    if (lookup != nullptr) X509_LOOKUP_load_file(lookup, nullptr, X509_FILETYPE_DEFAULT);
-    ERR_clear_error();
-    STACK_OF(X509)* all = store ? X509_STORE_get1_all_certs(store.get()) : nullptr;
-    return all != nullptr ? all : sk_X509_new_null();
+    if (lookup != nullptr) ssl.X509_LOOKUP_ctrl(lookup, X509_L_FILE_LOAD, nullptr, X509_FILETYPE_DEFAULT, nullptr);
+    ssl.ERR_clear_error();
+    STACK_OF(X509)* all = store ? ssl.X509_STORE_get1_all_certs(store.get()) : nullptr;
+    return all != nullptr ? all : reinterpret_cast<STACK_OF(X509)*>(ssl.OPENSSL_sk_new_null());
   }());
   return certificates.get();
 }
@@ -90,31 +96,34 @@ std::string FileIdentity(const std::string& path) {
 // that refuses every connection (a CRL file that cannot be read), else 0.
 StorePtr BuildTrustStore(const net::TlsTrustSettings& settings, DWORD& error) {
   error = 0;
-  StorePtr store(X509_STORE_new());
+  const OpenSslLibrary& ssl = *OpenSsl();
+  StorePtr store(ssl.X509_STORE_new());
   if (!store) {
     error = SEC_E_INTERNAL_ERROR;
     return nullptr;
   }
   const STACK_OF(X509)* system = SystemCertificates();
-  for (int i = 0; i < sk_X509_num(system); ++i) X509_STORE_add_cert(store.get(), sk_X509_value(system, i));
-  X509_LOOKUP* folder = X509_STORE_add_lookup(store.get(), X509_LOOKUP_hash_dir());
-  if (folder == nullptr || X509_LOOKUP_add_dir(folder, nullptr, X509_FILETYPE_DEFAULT) != 1) {
+  for (int i = 0; i < ssl.OPENSSL_sk_num(Untyped(system)); ++i)
+    ssl.X509_STORE_add_cert(store.get(), static_cast<X509*>(ssl.OPENSSL_sk_value(Untyped(system), i)));
+  X509_LOOKUP* folder = ssl.X509_STORE_add_lookup(store.get(), ssl.X509_LOOKUP_hash_dir());
+  if (folder == nullptr ||
+      ssl.X509_LOOKUP_ctrl(folder, X509_L_ADD_DIR, nullptr, X509_FILETYPE_DEFAULT, nullptr) != 1) {
     error = SEC_E_INTERNAL_ERROR;
     return nullptr;
   }
-  if (!settings.extraCaFile.empty() && X509_STORE_load_file(store.get(), settings.extraCaFile.c_str()) != 1) {
+  if (!settings.extraCaFile.empty() && ssl.X509_STORE_load_file(store.get(), settings.extraCaFile.c_str()) != 1) {
     Log_write(u"TLS: the extra CA file cannot be read; only the system store is trusted", 1);
   }
-  ERR_clear_error();
+  ssl.ERR_clear_error();
   if (settings.crlFile.empty()) return store;
-  X509_LOOKUP* lookup = X509_STORE_add_lookup(store.get(), X509_LOOKUP_file());
-  if (lookup == nullptr || X509_load_crl_file(lookup, settings.crlFile.c_str(), X509_FILETYPE_PEM) <= 0) {
+  X509_LOOKUP* lookup = ssl.X509_STORE_add_lookup(store.get(), ssl.X509_LOOKUP_file());
+  if (lookup == nullptr || ssl.X509_load_crl_file(lookup, settings.crlFile.c_str(), X509_FILETYPE_PEM) <= 0) {
     Log_write(u"TLS: the CRL file cannot be read; TLS connections are refused", 1);
-    ERR_clear_error();
+    ssl.ERR_clear_error();
     error = CRYPT_E_REVOCATION_OFFLINE;
     return nullptr;
   }
-  X509_STORE_set_flags(store.get(), X509_V_FLAG_CRL_CHECK | X509_V_FLAG_CRL_CHECK_ALL);
+  ssl.X509_STORE_set_flags(store.get(), X509_V_FLAG_CRL_CHECK | X509_V_FLAG_CRL_CHECK_ALL);
   return store;
 }
 
@@ -137,7 +146,7 @@ X509_STORE* SharedTrustStore(const net::TlsTrustSettings& settings, DWORD& error
   }
   error = storeError;
   if (!store) return nullptr;
-  X509_STORE_up_ref(store.get());
+  OpenSsl()->X509_STORE_up_ref(store.get());
   return store.get();
 }
 
@@ -153,26 +162,29 @@ TlsTrustSettings ReadTlsTrustSettings() {
   return settings;
 }
 
+// A context exists, so the library is loaded (by this program or by
+// libcurl, which shares it).
 void ApplyTlsVerifyRule(void* sslContext, bool crlConfigured) {
   if (sslContext == nullptr) return;
-  SSL_CTX_set_verify(static_cast<SSL_CTX*>(sslContext), SSL_VERIFY_PEER, VerifyCallback);
+  OpenSsl()->SSL_CTX_set_verify(static_cast<SSL_CTX*>(sslContext), SSL_VERIFY_PEER, VerifyCallback);
   if (!crlConfigured) WarnNoCrlOnce();
 }
 
 DWORD ApplyTlsTrust(void* sslContext) {
   auto* ctx = static_cast<SSL_CTX*>(sslContext);
   if (ctx == nullptr) return SEC_E_INTERNAL_ERROR;
-  if (SSL_CTX_set_min_proto_version(ctx, TLS1_2_VERSION) != 1 ||
-      SSL_CTX_set_max_proto_version(ctx, TLS1_2_VERSION) != 1)
+  const OpenSslLibrary& ssl = *OpenSsl();
+  if (ssl.SSL_CTX_ctrl(ctx, SSL_CTRL_SET_MIN_PROTO_VERSION, TLS1_2_VERSION, nullptr) != 1 ||
+      ssl.SSL_CTX_ctrl(ctx, SSL_CTRL_SET_MAX_PROTO_VERSION, TLS1_2_VERSION, nullptr) != 1)
     return SEC_E_INTERNAL_ERROR;
-  SSL_CTX_set_options(ctx, SSL_OP_NO_RENEGOTIATION);
+  ssl.SSL_CTX_set_options(ctx, SSL_OP_NO_RENEGOTIATION);
 
   const TlsTrustSettings settings = ReadTlsTrustSettings();
   DWORD error = 0;
   X509_STORE* store = SharedTrustStore(settings, error);
   if (store == nullptr) return error != 0 ? error : SEC_E_INTERNAL_ERROR;
   // The context takes the reference SharedTrustStore gave.
-  SSL_CTX_set_cert_store(ctx, store);
+  ssl.SSL_CTX_set_cert_store(ctx, store);
   ApplyTlsVerifyRule(ctx, !settings.crlFile.empty());
   return 0;
 }
