@@ -1,6 +1,6 @@
 #include "foundation/text_helpers.h"
 
-#include <boost/filesystem/operations.hpp>
+#include <filesystem>
 
 #include "platform/base/paths.h"
 
@@ -12,9 +12,7 @@ CString FormatInt(LPCWSTR format, int value) {
 
 bool PathExists(const CString& path) {
   if (path.IsEmpty()) return false;
-  boost::system::error_code error;
-  const auto status = boost::filesystem::status(platform::ToLinuxPath(path.View()), error);
-  if (error) return false;
-  return status.type() != boost::filesystem::file_not_found &&
-         status.type() != boost::filesystem::status_error;
+  std::error_code error;
+  const auto status = std::filesystem::status(platform::ToLinuxPath(path.View()), error);
+  return !error && std::filesystem::exists(status);
 }

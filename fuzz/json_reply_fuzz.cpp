@@ -1,14 +1,12 @@
 // JSON replies of the platform and the reply caches that keep them. The
 // input's first byte picks the path:
-//   reply  the reply text, read as the stages read it (RapidJSON and
-//          JsonGetString for every member), as the key step reads it
-//          (Boost.JSON) and through the trace masking;
+//   reply  the reply text, read as the stages and the key step read it
+//          (RapidJSON and JsonGetString for every member) and through the
+//          trace masking;
 //   cache  the bytes of a cache file in USER\SET, loaded as a stage's skip
 //          path loads it;
 //   round  the reply saved as a cache and loaded again, which must give
 //          it back.
-#include <boost/json/parse.hpp>
-#include <boost/json/value.hpp>
 #include <rapidjson/document.h>
 
 #include <cstdint>
@@ -35,9 +33,6 @@ void ReadReply(const std::string& text) {
       if (member.value.IsObject()) JsonGetString(member.value, "code", value);
     }
   }
-  boost::system::error_code ec;
-  const boost::json::value parsed = boost::json::parse(text, ec);
-  if (!ec && parsed.is_object()) parsed.as_object().if_contains("code");
   MaskSecretsForLog(CString(platform::Utf8ToUtf16(text).c_str()));
 }
 

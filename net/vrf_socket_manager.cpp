@@ -6,11 +6,11 @@
 #include <algorithm>
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/steady_timer.hpp>
-#include <boost/json/parse.hpp>
-#include <boost/json/value.hpp>
 #include <cstdio>
 #include <cstring>
 #include <new>
+#include <rapidjson/document.h>
+#include <string_view>
 
 #include "foundation/address_mask.h"
 #include "foundation/app_log.h"
@@ -534,11 +534,12 @@ bool CVRFSocketManager::RequestKeyWithVersion(std::uint16_t version) {
                   MaskSecretsForLog(Wide(answer)).GetString());
       LogDebug(text);
     }
-    boost::system::error_code ec;
-    const boost::json::value reply = boost::json::parse(answer, ec);
-    if (!ec && reply.is_object()) {
-      const boost::json::value* code = reply.as_object().if_contains("code");
-      if (code != nullptr && code->is_string() && code->as_string() == "00000") return true;
+    rapidjson::Document reply;
+    if (ParseJsonText(reply, answer) && reply.IsObject()) {
+      const auto code = reply.FindMember("code");
+      if (code != reply.MemberEnd() && code->value.IsString() &&
+          std::string_view(code->value.GetString(), code->value.GetStringLength()) == "00000")
+        return true;
     }
   }
   CString text;
