@@ -38,8 +38,14 @@ namespace {
 
 CTQApp* g_app = nullptr;
 
-// The face the skins' fonts name (regular and bold, at their sizes).
-constexpr const char16_t* kSkinFace = u"微軟正黑體";
+// The fonts of the first window, the update dialog, as the skins define
+// them (common_resource.xml): its notes ("default"), its subtitle ("big-16")
+// and its title ("headline"), in the order it first uses them.
+const std::vector<platform::PreloadFont>& FirstWindowFonts() {
+  static const std::vector<platform::PreloadFont> fonts = {
+      {u"微軟正黑體", 14, false}, {u"微軟正黑體", 16, false}, {u"微軟正黑體", 22, true}};
+  return fonts;
+}
 
 // The application's type library, unregistered by the "unregister" command.
 constexpr GUID kTypeLibrary = {0x7B179406, 0x92BA, 0x4242, {0x91, 0x7C, 0x81, 0x70, 0x3F, 0x95, 0x45, 0x9F}};
@@ -103,7 +109,7 @@ BOOL CTQApp::InitInstance() {
     ::SetThreadDescription(::GetCurrentThread(), u"display open");
     platform::Backend();
   });
-  std::jthread fonts = platform::PreloadFonts({kSkinFace});
+  std::jthread fonts = platform::PreloadFonts(FirstWindowFonts());
 
   // Steps 5 and 6.
   GetSingletonManager()->CreateServices();

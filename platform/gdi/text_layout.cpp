@@ -327,26 +327,25 @@ TextLayoutResult Place(const BuiltLayout& built, const TextLayoutOptions& o, dou
 
 }  // namespace
 
-std::jthread PreloadFonts(std::vector<std::u16string> faces) {
-  return std::jthread([faces = std::move(faces)] {
+std::jthread PreloadFonts(std::vector<PreloadFont> fonts) {
+  return std::jthread([fonts = std::move(fonts)] {
     pthread_setname_np(pthread_self(), "font preload");
-    // A few characters of the kinds the windows show, drawn and outlined at
-    // the size of the skins' body text: the face's file, its glyph outlines
-    // and the renderer's glyph cache are then loaded; other sizes of the
-    // same face share the file.
-    constexpr double kBodyPixels = 14;
-    constexpr std::u16string_view kSample = u"Aa1國";
+    // A few characters of the kinds the windows show (Latin letters, the
+    // digits and separators of times and dates, a Han character), drawn and
+    // outlined at each size: the face's file, the size's font set, its glyph
+    // outlines and the renderer's glyph cache are then loaded.
+    constexpr std::u16string_view kSample = u"Aa0123456789/:國";
+    constexpr int kRegular = 400, kBold = 700;
     cairo_surface_t* scratch = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 32, 32);
     cairo_t* cr = cairo_create(scratch);
-    for (const std::u16string& face : faces)
-      for (const int weight : {400, 700}) {
-        const FontSpec font{face, kBodyPixels, weight};
-        FontMetricsPx metrics;
-        GetFontMetrics(font, metrics);
-        DrawTextLayout(cr, 0, 0, font, kSample, TextLayoutOptions{});
-        AppendTextLayoutPath(cr, 0, 0, font, kSample, TextLayoutOptions{});
-        cairo_new_path(cr);
-      }
+    for (const PreloadFont& f : fonts) {
+      const FontSpec font{f.face, f.pixels, f.bold ? kBold : kRegular};
+      FontMetricsPx metrics;
+      GetFontMetrics(font, metrics);
+      DrawTextLayout(cr, 0, 0, font, kSample, TextLayoutOptions{});
+      AppendTextLayoutPath(cr, 0, 0, font, kSample, TextLayoutOptions{});
+      cairo_new_path(cr);
+    }
     cairo_destroy(cr);
     cairo_surface_destroy(scratch);
   });
