@@ -131,7 +131,10 @@ HDC CreateDCW(LPCWSTR driver, LPCWSTR, LPCWSTR, const void*) {
 int ReleaseDC(HWND, HDC hdc) {
   gdi::DeviceContext* dc = gdi::LookupDC(hdc);
   if (!dc || dc->kind == gdi::DeviceContext::Kind::Memory) return 0;
-  if (dc->kind == gdi::DeviceContext::Kind::Window && dc->hwnd) gdi::MarkDrawn(dc);
+  // Nothing to mark: each drawing call marked what it may have drawn. A DC
+  // taken and given back without drawing (an erase that draws nothing) leaves
+  // the window as it was, so a back end waiting for its first paint goes on
+  // waiting.
   gdi::DestroyObject(dc);
   return 1;
 }

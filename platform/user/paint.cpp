@@ -103,6 +103,7 @@ void ResizeSurfaceLocked(Window& w) {
   w.surfaceWidth = width;
   w.surfaceHeight = height;
   ++w.changeCounter;
+  w.paintedSinceSized = false;
   w.damage.assign(1, RECT{0, 0, width, height});
 }
 
@@ -186,6 +187,7 @@ void MarkWindowSurfaceChanged(HWND hwnd, const RECT* surfaceRect) {
     auto t = FindLocked(top);
     if (!t) return;
     ++t->changeCounter;
+    t->paintedSinceSized = true;
     AddDamageLocked(*t, surfaceRect ? *surfaceRect : RECT{0, 0, t->surfaceWidth, t->surfaceHeight});
   }
   NotifyPresent(top);
@@ -305,7 +307,7 @@ BOOL InvalidateRgn(HWND hwnd, HRGN region, BOOL erase) {
 }
 
 BOOL ValidateRect(HWND hwnd, const RECT* rect) {
-  std::lock_guard lock(S().mu);
+  std::unique_lock lock(S().mu);
   if (!hwnd) {
     for (HWND h : S().topLevels) {
       auto w = FindLocked(h);
@@ -320,6 +322,11 @@ BOOL ValidateRect(HWND hwnd, const RECT* rect) {
   }
   ValidateLocked(*w, rect, !(w->style & WS_CLIPCHILDREN));
   w->internalPaint = false;
+  const bool firstPicture = TopLevelOfLocked(hwnd) == hwnd && !w->paintedSinceSized;
+  if (firstPicture) w->paintedSinceSized = true;
+  lock.unlock();
+  // A back end may be waiting for it to map the window.
+  if (firstPicture) NotifyPresent(hwnd);
   return TRUE;
 }
 
@@ -443,6 +450,15 @@ BOOL EndPaint(HWND hwnd, const PAINTSTRUCT* paint) {
                                                    rc.right + target.origin.x, rc.bottom + target.origin.y});
     if (!RectEmpty(drawn)) platform::MarkWindowSurfaceChanged(hwnd, &drawn);
   }
+  bool firstPicture = false;
+  {
+    std::lock_guard lock(S().mu);
+    auto w = FindLocked(hwnd);
+    firstPicture = w && TopLevelOfLocked(hwnd) == hwnd && !w->paintedSinceSized;
+    if (firstPicture) w->paintedSinceSized = true;
+  }
+  // A back end may be waiting for it to map the window.
+  if (firstPicture) NotifyPresent(hwnd);
   return TRUE;
 }
 

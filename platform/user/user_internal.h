@@ -147,6 +147,10 @@ struct Window {
   int surfaceWidth = 0;
   int surfaceHeight = 0;
   std::uint64_t changeCounter = 0;
+  // The surface holds a picture made since it took its size: something was
+  // drawn into it, or a paint of the window ended (EndPaint, or its update
+  // region validated without one).
+  bool paintedSinceSized = false;
   // Surface rectangles drawn since a back end last took them (see
   // TakeWindowSurfaceDamage); a few, merged into one when there are more.
   std::vector<RECT> damage;

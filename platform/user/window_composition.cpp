@@ -52,6 +52,7 @@ void FillLocked(const Window& w, bool withPixels, TopLevelSnapshot& out) {
   out.layeredFlags = w.layeredFlags;
   out.layeredAlphaFormat = w.layeredAlphaFormat;
   out.changeCounter = w.changeCounter;
+  out.paintedSinceSized = w.paintedSinceSized;
   ReadRegion(w.region, out);
   out.surfaceWidth = out.surfaceHeight = 0;
   out.pixels.clear();

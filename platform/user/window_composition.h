@@ -33,6 +33,9 @@ struct TopLevelSnapshot {
   DWORD layeredFlags = 0;  // LWA_ bits
   BYTE layeredAlphaFormat = 0;  // AC_SRC_ALPHA: per-pixel alpha
   std::uint64_t changeCounter = 0;
+  // The surface holds a picture made since it took its size (something was
+  // drawn into it, or a paint of the window ended); until then it is blank.
+  bool paintedSinceSized = false;
   // Copy of the surface when asked for: premultiplied 0xAARRGGBB, row by row,
   // surfaceWidth * surfaceHeight values (may be smaller than the rectangle
   // while a resize is pending).

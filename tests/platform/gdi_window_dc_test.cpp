@@ -7,6 +7,8 @@
 #include "platform/testing/pixels.h"
 #include "platform/testing/ui_test_support.h"
 #include "platform/user/user.h"
+#include "platform/user/window_composition.h"
+#include "platform/user/window_surface.h"
 
 namespace {
 
@@ -129,6 +131,52 @@ TEST_F(GdiWindowDc, PaintingThroughBeginPaintIsClippedToTheUpdateRectangle) {
   EXPECT_EQ(img.CountColor(kGreen, RECT{0, 0, img.width, img.height}), 50);
   EXPECT_EQ(img.ColorAt(10, 10), kGreen);
   EXPECT_EQ(img.ColorAt(19, 14), kGreen);
+}
+
+// What a back end shows again is what drawing marked: a DC taken and given
+// back without a drawing call (an erase that draws nothing) marks nothing,
+// and a window's surface holds a picture only from its first drawing or
+// ended paint after it took its size, so a back end that maps a new window
+// once its first paint is in does not map it blank.
+TEST_F(GdiWindowDc, OnlyDrawingMarksTheWindowDrawn) {
+  auto paintedSinceSized = [](HWND hwnd) {
+    platform::TopLevelSnapshot snapshot;
+    EXPECT_TRUE(platform::SnapshotTopLevel(hwnd, false, snapshot));
+    return snapshot.paintedSinceSized;
+  };
+  auto fill = [](HWND hwnd) {
+    HDC dc = GetDC(hwnd);
+    RECT r{0, 0, 4, 4};
+    FillRect(dc, &r, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
+    ReleaseDC(hwnd, dc);
+  };
+  platform::TakeWindowSurfaceDamage(top);
+  const std::uint64_t before = platform::GetWindowSurfaceChangeCounter(top);
+  ReleaseDC(top, GetDC(top));
+  EXPECT_TRUE(platform::TakeWindowSurfaceDamage(top).empty());
+  EXPECT_EQ(platform::GetWindowSurfaceChangeCounter(top), before);
+  fill(top);
+  EXPECT_FALSE(platform::TakeWindowSurfaceDamage(top).empty());
+  EXPECT_NE(platform::GetWindowSurfaceChangeCounter(top), before);
+
+  HWND fresh = CreateWindowExW(0, u"GdiTestWindow", u"", WS_POPUP, 0, 0, 60, 40, nullptr, nullptr, nullptr, nullptr);
+  ASSERT_NE(fresh, nullptr);
+  EXPECT_FALSE(paintedSinceSized(fresh));
+  ReleaseDC(fresh, GetDC(fresh));
+  EXPECT_FALSE(paintedSinceSized(fresh));
+  ShowWindow(fresh, SW_SHOWNOACTIVATE);
+  EXPECT_FALSE(paintedSinceSized(fresh)) << "shown, not painted yet";
+  UpdateWindow(fresh);
+  EXPECT_TRUE(paintedSinceSized(fresh)) << "painted";
+  const UINT resize = SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOREDRAW;
+  ASSERT_TRUE(SetWindowPos(fresh, nullptr, 0, 0, 90, 50, resize));
+  EXPECT_FALSE(paintedSinceSized(fresh)) << "resized";
+  fill(fresh);
+  EXPECT_TRUE(paintedSinceSized(fresh)) << "drawn after the resize";
+  ASSERT_TRUE(SetWindowPos(fresh, nullptr, 0, 0, 70, 50, resize));
+  ValidateRect(fresh, nullptr);
+  EXPECT_TRUE(paintedSinceSized(fresh)) << "a paint that draws nothing ends it too";
+  DestroyWindow(fresh);
 }
 
 TEST_F(GdiWindowDc, DcOfADestroyedWindowDrawsNothingAndNewOnesFail) {

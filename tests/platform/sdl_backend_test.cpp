@@ -207,8 +207,12 @@ class SdlBackend : public ::testing::Test {
     DeleteObject(brush);
     ReleaseDC(w, dc);
   }
-  // Lets the back end catch up, then delivers what it fed in.
+  // Lets the back end catch up, then delivers what it fed in. A window
+  // shown meanwhile is mapped once its first paint, taken in here, is in: the
+  // back end catches up once more.
   static void Settle() {
+    ASSERT_TRUE(platform::sdl::Flush());
+    platform::testing::PumpUntilIdle();
     ASSERT_TRUE(platform::sdl::Flush());
     platform::testing::PumpUntilIdle();
   }
@@ -582,6 +586,73 @@ TEST_F(SdlBackend, AWindowDraggedByXTestMovesFollowsEveryMove) {
   g_released = false;
   screen.Button(false);
   EXPECT_TRUE(waitFor([&] { return g_released; }));
+}
+
+// Paints itself in one colour.
+constexpr std::uint32_t kPaintedColour = 0x2080C0;
+LRESULT PaintedProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  switch (msg) {
+    case WM_ERASEBKGND: return 1;
+    case WM_PAINT: {
+      PAINTSTRUCT ps;
+      HDC dc = BeginPaint(hwnd, &ps);
+      HBRUSH brush = CreateSolidBrush(RGB(0x20, 0x80, 0xC0));
+      FillRect(dc, &ps.rcPaint, brush);
+      DeleteObject(brush);
+      EndPaint(hwnd, &ps);
+      return 0;
+    }
+    default: return DefWindowProcW(hwnd, msg, wParam, lParam);
+  }
+}
+
+// Whether SDL shows the window of that id, read from the back end's SDL.
+bool SdlShows(Uint32 id) {
+  static auto fromId = reinterpret_cast<SDL_Window* (*)(Uint32)>(dlsym(RTLD_DEFAULT, "SDL_GetWindowFromID"));
+  static auto flags = reinterpret_cast<Uint32 (*)(SDL_Window*)>(dlsym(RTLD_DEFAULT, "SDL_GetWindowFlags"));
+  SDL_Window* window = fromId && id ? fromId(id) : nullptr;
+  return window && flags && (flags(window) & SDL_WINDOW_SHOWN) != 0;
+}
+
+// A hidden window has no X window; a window shown for the first time is
+// mapped once its first paint is in its surface, never blank before it; and
+// one whose thread does not paint it is still shown after a short wait.
+TEST_F(SdlBackend, NewWindowsAreMappedWithTheirFirstPaint) {
+  XScreen screen;
+  ASSERT_TRUE(screen.Ok());
+  WNDCLASSEXW wc{};
+  wc.cbSize = sizeof wc;
+  wc.lpfnWndProc = PaintedProc;
+  wc.lpszClassName = u"SdlTestPainted";
+  RegisterClassExW(&wc);
+  auto make = [&](int x) {
+    HWND w = CreateWindowExW(0, u"SdlTestPainted", u"SDL test", WS_POPUP, x, 200, 120, 90, nullptr, nullptr, nullptr,
+                             nullptr);
+    windows_.push_back(w);
+    return w;
+  };
+
+  HWND painted = make(200);
+  Settle();
+  EXPECT_EQ(platform::sdl::WindowIdOf(painted), 0u) << "hidden";
+  ShowWindow(painted, SW_SHOWNOACTIVATE);
+  // No message is taken here: the paint is still to come.
+  const Uint32 id = platform::sdl::WindowIdOf(painted);
+  ASSERT_NE(id, 0u);
+  EXPECT_FALSE(SdlShows(id));
+  platform::testing::PumpUntilIdle();
+  ASSERT_TRUE(platform::sdl::Flush());
+  EXPECT_TRUE(SdlShows(id));
+  EXPECT_EQ(screen.Pixel(210, 210), kPaintedColour);
+
+  HWND unpainted = make(500);
+  ShowWindow(unpainted, SW_SHOWNOACTIVATE);
+  bool shown = false;
+  for (const auto start = std::chrono::steady_clock::now();
+       !shown && std::chrono::steady_clock::now() - start < std::chrono::seconds(5);
+       std::this_thread::sleep_for(std::chrono::milliseconds(10)))
+    shown = SdlShows(platform::sdl::WindowIdOf(unpainted));
+  EXPECT_TRUE(shown);
 }
 
 }  // namespace

@@ -61,6 +61,12 @@ struct SdlWindow {
   bool toolWindow = false;  // made with SDL_WINDOW_SKIP_TASKBAR
   std::u16string title;
   std::uint64_t counter = ~std::uint64_t{0};
+  // Until the window is first shown (see FirstPaintPending): when the
+  // program first asked to show it, and whether its SDL surface was made
+  // ready meanwhile.
+  bool everShown = false;
+  std::optional<std::chrono::steady_clock::time_point> showAsked;
+  bool surfacePrepared = false;
   // The SDL surface last composed into, whole; another one (SDL made it
   // anew) or none is composed whole on the next present.
   SDL_Surface* composed = nullptr;
@@ -147,6 +153,7 @@ class SdlBackend final : public WindowBackend, public ClipboardBridge {
   // sdl_windows.cpp
   void Sync();
   void Show(HWND hwnd, SdlWindow& w, Shown want);
+  bool FirstPaintPending(const TopLevelSnapshot& t, SdlWindow& w);
   void ExpectFocusEcho(HWND hwnd);
   bool TakeFocusEcho(HWND hwnd);
   bool Make(const TopLevelSnapshot& t, SdlWindow& out);
@@ -190,6 +197,9 @@ class SdlBackend final : public WindowBackend, public ClipboardBridge {
   std::deque<PointerRoot> pointerRoots_;  // for the pointer events not handled yet, in order
   std::map<HWND, SdlWindow> windows_;
   std::vector<HWND> stacking_;
+  // Milliseconds until the first show that waits longest for its paint
+  // gives up waiting; -1 when none waits.
+  int firstPaintWaitMs_ = -1;
   std::deque<HWND> focusEchoes_;
   std::map<SDL_SystemCursor, SDL_Cursor*> cursors_;
   SDL_Cursor* colorCursor_ = nullptr;  // the colour cursor shown, freed when another replaces it

@@ -207,7 +207,11 @@ void SdlBackend::Run(std::promise<bool>& ready) {
       std::lock_guard lock(mu_);
       again = requested_ > done_;
     }
-    if (!stop && !again) WaitForWork(busy ? kSettleMs : -1);
+    if (!stop && !again) {
+      int limit = busy ? kSettleMs : -1;
+      if (firstPaintWaitMs_ >= 0) limit = limit < 0 ? firstPaintWaitMs_ : std::min(limit, firstPaintWaitMs_);
+      WaitForWork(limit);
+    }
   }
   running_ = false;
   SDL_SetEventFilter(nullptr, nullptr);

@@ -11,6 +11,14 @@
 
 namespace platform::sdl {
 
+namespace {
+
+// How long a window's first show waits for its first paint (see
+// FirstPaintPending) before it is shown as its surface is.
+constexpr auto kFirstPaintWait = std::chrono::milliseconds(100);
+
+}  // namespace
+
 // Brings the SDL windows in line with the window system and shows what
 // changed.
 void SdlBackend::Sync() {
@@ -27,6 +35,7 @@ void SdlBackend::Sync() {
 
   std::vector<TopLevelSnapshot> tops = SnapshotTopLevels(false);
   bool changed = false;
+  firstPaintWaitMs_ = -1;
 
   // Windows that are gone.
   for (auto it = windows_.begin(); it != windows_.end();) {
@@ -45,6 +54,10 @@ void SdlBackend::Sync() {
   for (const TopLevelSnapshot& t : tops) {
     auto it = windows_.find(t.hwnd);
     if (it == windows_.end()) {
+      // A window gets its SDL window once it is shown: the hidden ones a
+      // program makes ahead (tool tips, popups, a dialog being built) cost the
+      // display nothing until then.
+      if (!t.visible) continue;
       SdlWindow made;
       if (!Make(t, made)) continue;
       it = windows_.emplace(t.hwnd, made).first;
@@ -56,6 +69,8 @@ void SdlBackend::Sync() {
       // is made anew.
       SdlWindow made;
       if (Make(t, made)) {
+        // Its picture is in the window's surface already.
+        made.everShown = it->second.everShown;
         Destroy(it->second);
         std::erase(focusEchoes_, t.hwnd);
         it->second = made;
@@ -90,7 +105,9 @@ void SdlBackend::Sync() {
       w.topmost = topmost;
     }
     if (w.awaiting && *w.awaiting == want) w.awaiting.reset();
-    if (!w.awaiting && want != w.shown) {
+    if (want != Shown::Normal) w.showAsked.reset();
+    const bool waitsForPaint = !w.awaiting && want == Shown::Normal && FirstPaintPending(t, w);
+    if (!w.awaiting && want != w.shown && !waitsForPaint) {
       Show(t.hwnd, w, want);
       changed = true;
     }
@@ -98,7 +115,7 @@ void SdlBackend::Sync() {
       w.counter = t.changeCounter;
       changed = true;
     }
-    if (onScreen) order.push_back(t.hwnd);
+    if (onScreen && !waitsForPaint) order.push_back(t.hwnd);
   }
 
   if (order != stacking_) {
@@ -150,6 +167,38 @@ void SdlBackend::Show(HWND hwnd, SdlWindow& w, Shown want) {
       }
       return;
   }
+}
+
+// A window shown for the first time is mapped once its first paint is in its
+// surface: until then the surface holds nothing (black), and the window
+// would show that frame before its picture. It waits while it has a paint
+// to come (an update region) or its surface holds no picture made since it
+// took its size (a paint under way has taken its update region already), and
+// at most kFirstPaintWait from the first show asked for: a window whose
+// thread is busy still appears. Later shows find the last picture.
+bool SdlBackend::FirstPaintPending(const TopLevelSnapshot& t, SdlWindow& w) {
+  if (w.everShown || w.shown == Shown::Normal) {
+    w.everShown = true;
+    return false;
+  }
+  const auto now = std::chrono::steady_clock::now();
+  if (!w.showAsked) w.showAsked = now;
+  const bool painted = t.paintedSinceSized && !GetUpdateRect(t.hwnd, nullptr, FALSE);
+  const auto waited = now - *w.showAsked;
+  if (painted || waited >= kFirstPaintWait) {
+    w.everShown = true;
+    return false;
+  }
+  // Meanwhile SDL makes the picture's memory ready (the display's shared
+  // image, the pages under it), so the show after the paint costs only the
+  // composition and its transfer.
+  if (!w.surfacePrepared) {
+    w.surfacePrepared = true;
+    if (SDL_Surface* surface = SDL_GetWindowSurface(w.window)) SDL_FillRect(surface, nullptr, 0);
+  }
+  const int left = static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(kFirstPaintWait - waited).count());
+  firstPaintWaitMs_ = firstPaintWaitMs_ < 0 ? left : std::min(firstPaintWaitMs_, left);
+  return true;
 }
 
 // Focus changes our own calls may cause arrive later, in the order of the
