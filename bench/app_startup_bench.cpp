@@ -4,8 +4,8 @@
 // painted login dialog. BM_BareSdlWindow is the floor: a program that sets
 // SDL up as the client's SDL back end does (its hints: without the
 // framebuffer hint SDL goes through GL, several times slower on an X server),
-// opens a bare SDL window of the size of the first window the client paints
-// and presents one frame. The counter "x_bare" of each client measure is its
+// opens a bare SDL window of the size of the first window the client paints,
+// centred in the work area as the client places it, and presents one frame. The counter "x_bare" of each client measure is its
 // time over the floor of its window's size (the first window's, the login
 // dialog's). Times run from spawning the client's process.
 //

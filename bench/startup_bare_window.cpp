@@ -1,8 +1,9 @@
 // The start-up benchmark's floor: a program that sets SDL up as the SDL back
 // end does (the same hints, from platform/backend/sdl/sdl_hints.h; window
 // surfaces straight through the X server rather than through GL, system
-// events on, text input off), opens one borderless window of the given size
-// as the back end makes its windows, fills it, presents that one frame and
+// events on, text input off), reads the primary monitor's work area, opens
+// one borderless window of the given size centred in it as the back end
+// makes the program's first window, fills it, presents that one frame and
 // waits until it is ended.
 //
 //   app_startup_bare_window <width> <height>
@@ -20,8 +21,12 @@ int main(int argc, char** argv) {
   if (SDL_Init(SDL_INIT_VIDEO) != 0) return 1;
   SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
   SDL_StopTextInput();
-  SDL_Window* window = SDL_CreateWindow("bare window", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height,
-                                        SDL_WINDOW_BORDERLESS | SDL_WINDOW_HIDDEN);
+  // Placed as the program places its first window: centred in the primary
+  // monitor's work area, which the program cannot place it without.
+  SDL_Rect work{0, 0, width, height};
+  if (SDL_GetDisplayUsableBounds(0, &work) != 0) SDL_GetDisplayBounds(0, &work);
+  SDL_Window* window = SDL_CreateWindow("bare window", work.x + (work.w - width) / 2, work.y + (work.h - height) / 2,
+                                        width, height, SDL_WINDOW_BORDERLESS | SDL_WINDOW_HIDDEN);
   if (!window) return 1;
   SDL_ShowWindow(window);
   SDL_Surface* surface = SDL_GetWindowSurface(window);
