@@ -1,13 +1,23 @@
 // OpenSSL stays out of a process until the first call that needs it: the
 // libraries that call it load without it, and the first call loads it and
-// gets working functions.
+// gets working functions. Where it cannot be used, the load says so once
+// and every caller takes its own failure path.
 #include "net/openssl_library.h"
 
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <vector>
+
+#include "api/member_login.h"
+#include "net/key_digest.h"
+#include "net/payload_cipher.h"
+#include "net/ssl_socket.h"
+#include "net/tls_errors.h"
 
 namespace {
 
@@ -50,6 +60,43 @@ TEST(OpenSslLibrary, LoadsOnlyOnFirstUseAndWorks) {
   EXPECT_EQ(ssl->SSL_CTX_ctrl(ctx, SSL_CTRL_SET_MIN_PROTO_VERSION, TLS1_2_VERSION, nullptr), 1);
   EXPECT_EQ(ssl->SSL_CTX_ctrl(ctx, SSL_CTRL_GET_MIN_PROTO_VERSION, 0, nullptr), TLS1_2_VERSION);
   ssl->SSL_CTX_free(ctx);
+}
+
+// Runs in the death test's child: a library with libssl's name and none of
+// its functions is in the process before the first call. Exits 0 when every
+// caller failed as it should, else 1 after naming the ones that did not.
+[[noreturn]] void CallersWithoutOpenSsl() {
+  if (dlopen(InBinFolder("libnet_test_ssl_stub.so").c_str(), RTLD_NOW | RTLD_LOCAL) == nullptr) {
+    std::fprintf(stderr, "stub: %s\n", dlerror());
+    std::exit(2);
+  }
+  std::vector<const char*> faults;
+  if (OpenSsl() != nullptr) faults.push_back("the table");
+
+  CSslSocket socket;
+  if (socket.CreateSocket() || socket.GetSocketLastError() != SEC_E_INTERNAL_ERROR) faults.push_back("TLS socket");
+
+  const std::string key(32, 'k');
+  std::string sealed;
+  if (AES256ECBEncrypt(sealed, key.data(), key.size(), "text", 4) != net::kCipherNoContext)
+    faults.push_back("ECB cipher");
+  std::vector<std::uint8_t> cbc;
+  if (AES256CBCEncrypt("text", std::vector<std::uint8_t>(32, 1), cbc) == 0 || !cbc.empty())
+    faults.push_back("CBC cipher");
+
+  std::vector<std::uint8_t> sha;
+  SHA256Text(sha, "mem", "pid", "app", "vc", "hid", "20240305093007");
+  if (!sha.empty()) faults.push_back("key digest");
+  if (!HashPassword(u"password").IsEmpty()) faults.push_back("password hash");
+
+  for (const char* fault : faults) std::fprintf(stderr, "did not fail: %s\n", fault);
+  std::exit(faults.empty() ? 0 : 1);
+}
+
+// A death test runs before the tests above load the real library.
+TEST(OpenSslLibraryDeathTest, WithoutItEveryCallerFailsAndTheLoadSaysWhy) {
+  EXPECT_EXIT(CallersWithoutOpenSsl(), ::testing::ExitedWithCode(0),
+              "OpenSSL lacks a function the program calls: BIO_clear_flags");
 }
 
 }  // namespace
