@@ -43,6 +43,8 @@ CDuiButton::CDuiButton(HWND hWnd, CDuiObject* parent) : CControlBaseFont(hWnd, p
   m_bTabStop = TRUE;
   m_uAlignment = kDuiAlignCenter;
   m_uVAlignment = kDuiVAlignMiddle;
+  // Between fades the tick has nothing to do here.
+  SetTickOnDemand();
 }
 
 CDuiButton::CDuiButton(HWND hWnd, CDuiObject* parent, UINT id, const CRect& rect, const CString& title,
@@ -52,6 +54,8 @@ CDuiButton::CDuiButton(HWND hWnd, CDuiObject* parent, UINT id, const CRect& rect
   m_bTabStop = TRUE;
   m_uAlignment = kDuiAlignCenter;
   m_uVAlignment = kDuiVAlignMiddle;
+  // Between fades the tick has nothing to do here.
+  SetTickOnDemand();
 }
 
 CDuiButton::~CDuiButton() = default;
@@ -145,7 +149,7 @@ void CDuiButton::SetControlDisable(BOOL disable) {
   m_enButtonState = disable ? Disabled : Normal;
   // The timer moves a fade only in normal or hover: a fade left running
   // would cover the disabled look for good.
-  if (disable) m_bRunTime = FALSE;
+  if (disable) SetFadeRunning(FALSE);
   UpdateControl();
 }
 
@@ -164,7 +168,7 @@ BOOL CDuiButton::OnControlMouseMove(UINT, CPoint point) {
   if (m_enButtonState == old) return FALSE;
   if (m_bAnimate && m_bIsVisible && (m_nIndex == 0 || m_nIndex == m_nMaxIndex) && (old == Normal || old == Hover)) {
     if (m_nIndex == 0) m_nIndex = m_nMaxIndex / 2;
-    m_bRunTime = TRUE;
+    SetFadeRunning(TRUE);
   }
   UpdateControl();
   return TRUE;
@@ -174,7 +178,7 @@ BOOL CDuiButton::OnControlLButtonDown(UINT, CPoint point) {
   if (m_bIsDisable || !m_rc.PtInRect(point)) return FALSE;
   const int old = m_enButtonState;
   if (m_bAnimate) {
-    m_bRunTime = FALSE;
+    SetFadeRunning(FALSE);
     m_nIndex = m_nMaxIndex;
   }
   m_enButtonState = Pressed;
@@ -197,7 +201,7 @@ BOOL CDuiButton::OnControlLButtonUp(UINT, CPoint point) {
   } else {
     m_enButtonState = Normal;
     if (m_bAnimate) {
-      m_bRunTime = TRUE;
+      SetFadeRunning(TRUE);
       m_nIndex = m_nMaxIndex;
     }
   }
@@ -225,9 +229,14 @@ BOOL CDuiButton::OnControlTimer() {
   if (!m_bRunTime) return FALSE;
   if (m_enButtonState == Normal) m_nIndex = std::max(m_nIndex - 1, 0);
   else if (m_enButtonState == Hover) m_nIndex = std::min(m_nIndex + 1, m_nMaxIndex);
-  if (m_nIndex <= 0 || m_nIndex >= m_nMaxIndex) m_bRunTime = FALSE;
+  if (m_nIndex <= 0 || m_nIndex >= m_nMaxIndex) SetFadeRunning(FALSE);
   UpdateControl();
   return TRUE;
+}
+
+void CDuiButton::SetFadeRunning(BOOL running) {
+  SetTickWanted(running);
+  m_bRunTime = running;
 }
 
 void CDuiButton::RunPopupAction() {

@@ -83,6 +83,9 @@ class CDuiButton : public CControlBaseFont, public IDuiMaxButton {
   int FrameCount() const;
   void RenderFrames(CDC& dc, int width, int height, int frames);
   void RunPopupAction();
+  // Starts or ends the fade; the dialog's tick reaches the button only
+  // while it runs.
+  void SetFadeRunning(BOOL running);
 
   int m_enButtonState = Normal;
   CColor m_clrText{0xFF000000};

@@ -140,6 +140,7 @@ void CDuiTabCtrl::ReplacePage(int index, CControlBase* page) {
   auto it = std::find(m_vecControl.begin(), m_vecControl.end(), item.page);
   if (it != m_vecControl.end()) *it = page;
   else m_vecControl.push_back(page);
+  DuiNoteControlTreeChanged();
   ForgetChild(item.page);
   item.page = page;
 }

@@ -33,6 +33,7 @@ double PercentOf(const CString& text) {
 CControlBase::CControlBase(HWND hWnd, CDuiObject* parent)
     : CDuiObject(NoAutomaticId{}), m_pParent(parent), m_hWnd(hWnd) {
   SetID(NextControlId());
+  DuiBaseTickCodes(this);
 }
 
 CControlBase::CControlBase(HWND hWnd, CDuiObject* parent, UINT id, const CRect& rect, BOOL visible, BOOL disable,
@@ -45,6 +46,7 @@ CControlBase::CControlBase(HWND hWnd, CDuiObject* parent, UINT id, const CRect& 
       m_bRresponse(response) {
   SetID(id);
   m_rc = rect;
+  DuiBaseTickCodes(this);
 }
 
 CControlBase::~CControlBase() {
@@ -55,6 +57,7 @@ CControlBase::~CControlBase() {
   ClosePopup();
   std::vector<CControlBase*> children;
   children.swap(m_vecControl);
+  DuiNoteControlTreeChanged();
   m_pControl = nullptr;
   m_pHoverControl = nullptr;
   for (auto it = children.rbegin(); it != children.rend(); ++it) delete *it;
@@ -345,7 +348,20 @@ void CControlBase::SetDrawOffset(int x, int y) {
 }
 
 void CControlBase::AddControl(CControlBase* control) {
-  if (control) m_vecControl.push_back(control);
+  if (!control) return;
+  m_vecControl.push_back(control);
+  DuiNoteControlTreeChanged();
+}
+
+void CControlBase::SetTickWanted(BOOL wanted) {
+  if (!wanted) {
+    // The plan may call it a few more ticks, which then do nothing.
+    m_bTickWanted = FALSE;
+    return;
+  }
+  if (m_bTickWanted) return;
+  m_bTickWanted = TRUE;
+  DuiNoteControlTreeChanged();
 }
 
 void CControlBase::AddArea(CControlBase* area) {
@@ -358,7 +374,7 @@ void CControlBase::ForgetChild(CControlBase* child) {
 }
 
 void CControlBase::DetachChild(CControlBase* child) {
-  std::erase(m_vecControl, child);
+  if (std::erase(m_vecControl, child) != 0) DuiNoteControlTreeChanged();
   std::erase(m_vecArea, child);
   ForgetChild(child);
 }
@@ -379,6 +395,7 @@ BOOL CControlBase::RemoveControl(CControlBase* control) {
   const auto it = std::find(m_vecControl.begin(), m_vecControl.end(), control);
   if (it == m_vecControl.end()) return FALSE;
   m_vecControl.erase(it);
+  DuiNoteControlTreeChanged();
   ForgetChild(control);
   control->DeleteLater();  // tells the dialog itself
   return TRUE;

@@ -13,6 +13,7 @@
 
 #include "dui/core/control_message.h"
 #include "dui/core/control_position.h"
+#include "dui/core/control_tick.h"
 #include "dui/core/dui_object.h"
 #include "platform/mfc/cdc.h"
 
@@ -191,6 +192,12 @@ class CControlBase : public CDuiObject {
   // The popup the control opened (null when none).
   CDuiObject* GetPopup() const { return m_pPopup; }
   HWND GetHWND() const { return m_hWnd; }
+  // Whether the dialog's tick would do nothing to this control alone (see
+  // control_tick.h): `controlTimer`, the OnControlTimer its class runs, is
+  // the one its class said rests between requests, and none is pending.
+  BOOL IsTickResting(DuiTickCode controlTimer) const {
+    return m_pTickOnDemand && m_pTickOnDemand == controlTimer && !m_bTickWanted;
+  }
 
   // State.
   BOOL UpdateControl(BOOL update = FALSE, BOOL force = FALSE);
@@ -285,6 +292,14 @@ class CControlBase : public CDuiObject {
   void RunMenuAction(const CString& menuName);
   void RunProgramAction(const CString& command);
   void SendIfSubscribed(BOOL subscribed, UINT msg, WPARAM wParam, LPARAM lParam);
+  // A class whose OnControlTimer does nothing until the control asks for
+  // ticks (a button between fades) calls this in its constructor, which
+  // names that class's OnControlTimer; a subclass with its own
+  // OnControlTimer gets every tick again. SetTickWanted(TRUE) before the
+  // state that the tick acts on is set, FALSE once the tick has nothing
+  // left to do.
+  void SetTickOnDemand() { m_pTickOnDemand = DuiTickCodesOf(*this).controlTimer; }
+  void SetTickWanted(BOOL wanted);
 
   // The parent owns this control and deletes it before it goes itself; a
   // control deleted directly leaves its parent's lists. So the parent
@@ -348,4 +363,6 @@ class CControlBase : public CDuiObject {
   CPoint m_ptDrawOffset;
   IDuiRectMapper* m_pRectMapper = nullptr;
   int m_nRectMapperParam = 0;
+  DuiTickCode m_pTickOnDemand = nullptr;
+  BOOL m_bTickWanted = FALSE;
 };

@@ -244,6 +244,7 @@ void CDlgBase::OnControlDestroyed(CControlBase* control) {
   m_tooltip.ForgetGoneOwner();
   for (auto* list : {&m_vecControl, &m_vecArea, &m_vecBaseControl, &m_vecBaseArea})
     list->erase(std::remove(list->begin(), list->end(), control), list->end());
+  DuiNoteControlTreeChanged();
 }
 
 // ---- building --------------------------------------------------------------
@@ -433,6 +434,7 @@ void CDlgBase::CreateChildren(const DuiXmlNode& node, std::vector<CControlBase*>
     control->Load(child);
     if (control->MatchClassName(u"area")) areas.push_back(control);
     else controls.push_back(control);
+    DuiNoteControlTreeChanged();
   });
 }
 
@@ -498,10 +500,9 @@ void CDlgBase::OnTimer(UINT id, const CString& name) { DuiSystem::Instance()->Ca
 
 void CDlgBase::OnTimer(UINT id) {
   if (id == 0 || id != m_uTimerAnimation) return;
-  for (auto* list : {&m_vecBaseControl, &m_vecControl}) {
-    for (CControlBase* control : DuiWeakSnapshot(*list))
-      if (control) control->OnTimer();
-  }
+  // Each base control and then each body control gets its tick.
+  const std::vector<CControlBase*>* const lists[] = {&m_vecBaseControl, &m_vecControl};
+  m_tickPlan.Run(lists, 2, DuiWeakRef<CDuiObject>(this));
 }
 
 LRESULT CDlgBase::RunUITask(WPARAM wParam, LPARAM lParam) {

@@ -370,6 +370,8 @@ class CDlgBase : public CDialog,
   DuiWeakRef<CDuiObject> m_pAnchorObject;
   DWORD m_dwOwnerThread = 0;
   UINT m_uTimerAnimation = 0;
+  // The order in which the tick reaches the controls (control_tick.h).
+  DuiTickPlan m_tickPlan;
   BOOL m_bResize = FALSE;
   int m_nWidth = 0;
   int m_nHeight = 0;
