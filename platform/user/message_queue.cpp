@@ -33,6 +33,7 @@ void DropThreadState(const std::shared_ptr<Queue>& q) {
     q->posted.clear();
     q->input.clear();
     q->timers.clear();
+    q->paintWindows.clear();
     std::vector<HWND> mine;
     for (auto& [h, w] : s.windows)
       if (w->threadId == q->threadId && !w->destroyed) mine.push_back(h);
@@ -172,7 +173,7 @@ bool PeekCore(const std::shared_ptr<Queue>& q, MSG* out, HWND filter, UINT min, 
   }
   if (wantPaint && RangeHas(WM_PAINT, min, max)) {
     HWND paint = nullptr;
-    if (FindPaintWindowLocked(q->threadId, filter, paint)) {
+    if (FindPaintWindowLocked(*q, filter, paint)) {
       *out = MSG{paint, WM_PAINT, 0, 0, static_cast<DWORD>(now), {0, 0}};
       q->lastMsg = *out;
       return true;
@@ -243,7 +244,7 @@ UINT Queue::ContentBitsLocked() const {
   for (auto& m : input) bits |= m.kind;
   if (!sent.empty()) bits |= QS_SENDMESSAGE;
   HWND paint;
-  if (FindPaintWindowLocked(threadId, nullptr, paint)) bits |= QS_PAINT;
+  if (FindPaintWindowLocked(*this, nullptr, paint)) bits |= QS_PAINT;
   if (EarliestTimerLocked(*this) <= NowMs()) bits |= QS_TIMER;
   return bits;
 }

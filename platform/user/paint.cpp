@@ -1,6 +1,7 @@
 // The painting protocol: update rectangles, generated WM_PAINT,
 // BeginPaint/EndPaint over the drawing layer's window DCs, and the window
 // surfaces the drawing layer paints into.
+#include <algorithm>
 #include <cstring>
 
 #include "platform/base/lasterror.h"
@@ -65,6 +66,7 @@ void InvalidateLocked(Window& w, const RECT* clientRect, bool erase, bool childr
   const bool was = PaintableLocked(w);
   w.update = Union(w.update, r);
   if (erase) w.updateErase = true;
+  SyncPaintListLocked(w);
   if (!was) {
     if (auto q = QueueOfLocked(w.threadId)) WakeLocked(*q, QS_PAINT);
   }
@@ -80,13 +82,31 @@ void InvalidateLocked(Window& w, const RECT* clientRect, bool erase, bool childr
   }
 }
 
-bool FindPaintWindowLocked(DWORD threadId, HWND filter, HWND& out) {
+bool FindPaintWindowLocked(const Queue& q, HWND filter, HWND& out) {
   if (filter == reinterpret_cast<HWND>(static_cast<LONG_PTR>(-1))) return false;
+  // Every pass of an idle loop ends here: nothing of the thread's is
+  // invalid, or only hidden windows are, which keep their update areas
+  // until they are shown. A window the search below can find is visible,
+  // its parents too, and listed.
+  if (std::none_of(q.paintWindows.begin(), q.paintWindows.end(),
+                   [](const Window* w) { return VisibleLocked(*w); }))
+    return false;
   for (HWND h : S().topLevels) {
     auto w = FindLocked(h);
-    if (w && SearchPaintLocked(*w, threadId, filter, false, out)) return true;
+    if (w && SearchPaintLocked(*w, q.threadId, filter, false, out)) return true;
   }
   return false;
+}
+
+void SyncPaintListLocked(Window& w) {
+  const bool wants = !w.destroyed && PaintableLocked(w);
+  if (wants == w.paintListed) return;
+  // A window lives no longer than its thread's queue.
+  auto q = QueueOfLocked(w.threadId);
+  if (!q) return;
+  w.paintListed = wants;
+  if (wants) q->paintWindows.push_back(&w);
+  else std::erase(q->paintWindows, &w);
 }
 
 void ResizeSurfaceLocked(Window& w) {
@@ -254,6 +274,7 @@ void ValidateLocked(Window& w, const RECT* rect, bool children) {
     }
     w.update = u;
   }
+  SyncPaintListLocked(w);
   if (!children) return;
   for (HWND c : w.children) {
     auto cw = FindLocked(c);
@@ -322,6 +343,7 @@ BOOL ValidateRect(HWND hwnd, const RECT* rect) {
   }
   ValidateLocked(*w, rect, !(w->style & WS_CLIPCHILDREN));
   w->internalPaint = false;
+  SyncPaintListLocked(*w);
   const bool firstPicture = TopLevelOfLocked(hwnd) == hwnd && !w->paintedSinceSized;
   if (firstPicture) w->paintedSinceSized = true;
   lock.unlock();
@@ -383,6 +405,7 @@ BOOL RedrawWindow(HWND hwnd, const RECT* rect, HRGN region, UINT flags) {
       }
       if (flags & RDW_NOINTERNALPAINT) w->internalPaint = false;
       if ((flags & RDW_FRAME) && (flags & RDW_INVALIDATE)) w->ncPaintPending = true;
+      SyncPaintListLocked(*w);
     }
   }
   if (flags & (RDW_UPDATENOW | RDW_ERASENOW)) {
@@ -425,6 +448,7 @@ HDC BeginPaint(HWND hwnd, LPPAINTSTRUCT paint) {
     w->update = RECT{0, 0, 0, 0};
     w->updateErase = false;
     w->internalPaint = false;
+    SyncPaintListLocked(*w);
   }
   if (nc) CallProc(hwnd, WM_NCPAINT, 1, 0);
   HDC dc = GetDC(hwnd);

@@ -129,6 +129,8 @@ struct Window {
   bool updateErase = false;
   bool internalPaint = false;
   bool ncPaintPending = false;
+  // Listed in its queue's paintWindows (see SyncPaintListLocked).
+  bool paintListed = false;
   std::map<std::u16string, HANDLE> props;
   std::vector<BYTE> extra;
   HICON iconBig = nullptr;
@@ -242,6 +244,11 @@ struct Queue : Waitable {
   // Hang detection for SMTO_ABORTIFHUNG (real time, not the test clock).
   std::uint64_t lastCheckRealMs = 0;
   bool waitingForMessages = false;
+  // The thread's windows that have an update area or an internal paint
+  // pending, hidden ones included (see SyncPaintListLocked): while none of
+  // them is shown, no message pass looks through the windows for one to
+  // paint.
+  std::vector<Window*> paintWindows;
   MSG lastMsg{};
   ULONG_PTR lastExtraInfo = 0;
 };
@@ -328,7 +335,11 @@ MINMAXINFO QueryMinMax(HWND hwnd);
 
 // Painting helpers (paint.cpp).
 void InvalidateLocked(Window& w, const RECT* clientRect, bool erase, bool children);
-bool FindPaintWindowLocked(DWORD threadId, HWND filter, HWND& out);
+// The window of the queue's thread that WM_PAINT goes to next.
+bool FindPaintWindowLocked(const Queue& q, HWND filter, HWND& out);
+// Brings the window's thread's list of windows that want WM_PAINT up to
+// date after the window's update area, internal-paint mark or life changed.
+void SyncPaintListLocked(Window& w);
 void ResizeSurfaceLocked(Window& w);
 
 void RunDrawingSlotCleanup(HWND hwnd, void* slot);

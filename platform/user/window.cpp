@@ -439,6 +439,7 @@ void FinishDestroy(HWND hwnd) {
     auto w = it->second;
     UnlinkLocked(*w);
     w->destroyed = true;
+    SyncPaintListLocked(*w);
     queue = QueueOfLocked(w->threadId);
     if (queue) {
       KillWindowTimersLocked(*queue, hwnd);

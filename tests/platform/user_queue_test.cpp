@@ -11,6 +11,7 @@
 #include <atomic>
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <future>
 #include <map>
 #include <set>
@@ -155,6 +156,96 @@ TEST_F(UserQueue, PaintAndTimerOnlyWhenNothingElseIsWaiting) {
   for (auto& m : seen_) order.push_back(m.message);
   EXPECT_EQ(order, (std::vector<UINT>{WM_USER + 1, WM_USER + 2, WM_PAINT, WM_TIMER}));
   KillTimer(h, 7);
+}
+
+// Whichever thread changes a window's update area, its own thread finds
+// the window to paint, and finds none once the area is validated.
+TEST_F(UserQueue, PaintFollowsUpdateAreasChangedOnOtherThreads) {
+  HWND top = Window();
+  HWND child = CreateWindowExW(0, u"QueueTestWindow", u"", WS_CHILD | WS_VISIBLE, 0, 0, 50, 50, top, nullptr,
+                               nullptr, nullptr);
+  ASSERT_NE(child, nullptr);
+  ShowWindow(top, SW_SHOWNA);
+  // Never shown: its update area stays, and it is never painted.
+  HWND hidden = Window();
+  InvalidateRect(hidden, nullptr, FALSE);
+  auto elsewhere = [](auto call) { std::thread(call).join(); };
+  const struct {
+    const char* what;
+    std::function<void()> change;
+    std::vector<HWND> painted;
+  } rows[] = {
+      {"invalidated elsewhere", [&] { elsewhere([top] { InvalidateRect(top, nullptr, FALSE); }); }, {top, child}},
+      {"invalidated here, validated elsewhere",
+       [&] {
+         InvalidateRect(top, nullptr, FALSE);
+         elsewhere([top] { ValidateRect(top, nullptr); });
+       },
+       {}},
+      {"an internal paint asked for elsewhere",
+       [&] { elsewhere([top] { RedrawWindow(top, nullptr, nullptr, RDW_INTERNALPAINT); }); }, {top}},
+      {"the child invalidated through its parent elsewhere",
+       [&] { elsewhere([top] { RedrawWindow(top, nullptr, nullptr, RDW_INVALIDATE | RDW_ALLCHILDREN); }); },
+       {top, child}},
+      {"a hidden window invalidated and then shown",
+       [&] {
+         ShowWindow(top, SW_HIDE);
+         elsewhere([child] { InvalidateRect(child, nullptr, FALSE); });
+         ShowWindow(top, SW_SHOWNA);
+       },
+       {top, child}},
+      {"an invalid window destroyed", [&] {
+         HWND gone = Window();
+         ShowWindow(gone, SW_SHOWNA);
+         InvalidateRect(gone, nullptr, FALSE);
+         DestroyWindow(gone);
+       },
+       {}},
+  };
+  for (const auto& row : rows) {
+    platform::testing::PumpUntilIdle();
+    seen_.clear();
+    row.change();
+    platform::testing::PumpUntilIdle();
+    std::set<HWND> painted;
+    for (auto& m : seen_)
+      if (m.message == WM_PAINT) painted.insert(m.hwnd);
+    EXPECT_EQ(painted, std::set<HWND>(row.painted.begin(), row.painted.end())) << row.what;
+  }
+}
+
+std::atomic<int> g_paints{0};
+LRESULT PaintCountProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  if (msg == WM_PAINT) {
+    PAINTSTRUCT ps;
+    BeginPaint(hwnd, &ps);
+    EndPaint(hwnd, &ps);
+    ++g_paints;
+    return 0;
+  }
+  return DefWindowProcW(hwnd, msg, wParam, lParam);
+}
+
+TEST_F(UserQueue, AThreadWaitingForMessagesPaintsWhatAnotherInvalidates) {
+  UiThread other(PaintCountProc);
+  // Until the window has nothing left to paint and has painted more than
+  // `count` times, or a bound long past any real wait.
+  auto paintedPast = [&other](int count) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while ((g_paints.load() <= count || GetUpdateRect(other.hwnd(), nullptr, FALSE)) &&
+           std::chrono::steady_clock::now() < deadline)
+      std::this_thread::yield();
+    return g_paints.load() > count;
+  };
+  int painted = g_paints.load();
+  ShowWindow(other.hwnd(), SW_SHOWNA);
+  ASSERT_TRUE(paintedPast(painted));
+  // The thread sleeps in GetMessage with nothing of its own to paint.
+  for (int round = 0; round < 2; ++round) {
+    painted = g_paints.load();
+    InvalidateRect(other.hwnd(), nullptr, FALSE);
+    EXPECT_TRUE(paintedPast(painted)) << "round " << round;
+  }
 }
 
 TEST_F(UserQueue, QuitComesAfterPostedMessagesAndCarriesTheCode) {
