@@ -15,7 +15,9 @@
 // the CPU time, measured in the same ten seconds, of a bare thread of this
 // process that sleeps on a condition variable until each 30 ms tick, as the
 // UI thread waits for its timers: what the tick's wake-ups alone cost on
-// this machine, before any work is done in them.
+// this machine, before any work is done in them. "ui_cpu_percent" is the
+// UI thread's share alone, and "us_per_ui_wakeup" its CPU time per wake-up
+// beside "floor_us_per_wakeup", the bare thread's per tick.
 //
 // BM_ClientSessionPresentShare: page switches on the main window's toolbar
 // and the save-layout dialog opened and closed, as a user works. "sdl_share"
@@ -259,20 +261,26 @@ void BM_ClientIdleAtMainWindow(benchmark::State& state) {
   s->x->Click(s->main.x + s->main.width / 2, s->main.y + s->main.height + 20);
   smoke::Settle(1000);
   const std::string ui = std::to_string(pid);  // the main thread runs the UI
-  Spread wakeups, uiWakeups, preemptions, cpu, floorCpu;
+  Spread wakeups, uiWakeups, preemptions, cpu, floorCpu, uiCpu, uiWakeupCost, floorWakeupCost;
   for (auto _ : state) {
     const BareTick bare;
     const Switches switches = ProcessSwitches(pid), uiSwitches = ThreadSwitches(pid, ui);
     const double cpuStart = ProcessRunSeconds(pid), floorStart = bare.RunSeconds();
+    const double uiStart = ThreadRunSeconds(pid, ui);
     const Clock::time_point start = Clock::now();
     std::this_thread::sleep_for(kIdleSpan);
     const double wall = std::chrono::duration<double>(Clock::now() - start).count();
     const Switches switchesEnd = ProcessSwitches(pid);
     wakeups.Add(static_cast<double>(switchesEnd.slept - switches.slept) / wall);
     preemptions.Add(static_cast<double>(switchesEnd.preempted - switches.preempted) / wall);
-    uiWakeups.Add(static_cast<double>(ThreadSwitches(pid, ui).slept - uiSwitches.slept) / wall);
+    const double uiSlept = static_cast<double>(ThreadSwitches(pid, ui).slept - uiSwitches.slept);
+    const double uiRan = ThreadRunSeconds(pid, ui) - uiStart, floorRan = bare.RunSeconds() - floorStart;
+    uiWakeups.Add(uiSlept / wall);
     cpu.Add((ProcessRunSeconds(pid) - cpuStart) / wall * 100.0);
-    floorCpu.Add((bare.RunSeconds() - floorStart) / wall * 100.0);
+    floorCpu.Add(floorRan / wall * 100.0);
+    uiCpu.Add(uiRan / wall * 100.0);
+    if (uiSlept > 0) uiWakeupCost.Add(uiRan / uiSlept * 1e6);
+    floorWakeupCost.Add(floorRan / (wall * kSpecifiedTickPerSecond) * 1e6);
     state.SetIterationTime(wall);
   }
   wakeups.Report(state, "wakeups_per_s");
@@ -280,6 +288,9 @@ void BM_ClientIdleAtMainWindow(benchmark::State& state) {
   preemptions.Report(state, "preemptions_per_s");
   cpu.Report(state, "cpu_percent");
   floorCpu.Report(state, "floor_cpu_percent");
+  uiCpu.Report(state, "ui_cpu_percent");
+  uiWakeupCost.Report(state, "us_per_ui_wakeup");
+  floorWakeupCost.Report(state, "floor_us_per_wakeup");
   state.counters["tick_per_s"] = kSpecifiedTickPerSecond;
 }
 BENCHMARK(BM_ClientIdleAtMainWindow)->Iterations(3)->UseManualTime()->Unit(benchmark::kSecond);
