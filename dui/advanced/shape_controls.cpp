@@ -71,11 +71,15 @@ void CArea::DrawControl(CDC& dc, CRect) {
 
 // ---- rect ----
 
-CRectangle::CRectangle(HWND hWnd, CDuiObject* parent) : CControlBase(hWnd, parent) {}
+// Its tick only answers that it was handled, which the dialog does not ask:
+// the dialog's tick passes it by.
+CRectangle::CRectangle(HWND hWnd, CDuiObject* parent) : CControlBase(hWnd, parent) { SetTickOnDemand(); }
 
 CRectangle::CRectangle(HWND hWnd, CDuiObject* parent, UINT id, const CRect& rect, BOOL visible, BOOL disable,
                        BOOL response, DWORD fillArgb)
-    : CControlBase(hWnd, parent, id, rect, visible, disable, response), m_clr(fillArgb) {}
+    : CControlBase(hWnd, parent, id, rect, visible, disable, response), m_clr(fillArgb) {
+  SetTickOnDemand();
+}
 
 CRectangle::~CRectangle() = default;
 

@@ -15,6 +15,8 @@
 #include "platform/user/user.h"
 
 CDuiPanel::CDuiPanel(HWND hWnd, CDuiObject* parent) : CControlBaseFont(hWnd, parent) {
+  // Only a plug-in panel has anything to do with the dialog's tick.
+  SetTickOnDemand();
   auto* vertical = new CDuiScrollVertical(hWnd, this, 1, CRect(), FALSE);
   AddControl(vertical);
   m_pVScroll = vertical;
@@ -381,6 +383,7 @@ void CDuiPanel::LinkPeer(CDuiPanel* peer) {
 }
 
 void CDuiPanel::AttachPlugin(IDuiPanelPlugin* plugin) {
+  SetTickWanted(plugin != nullptr);
   if (plugin) plugin->AddRef();
   if (m_pPlugin) m_pPlugin->Release();
   m_pPlugin = plugin;

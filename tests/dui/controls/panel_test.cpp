@@ -658,6 +658,60 @@ TEST_F(Panel, AHandlerThatReloadsItsOwnPanelIsDeletedAfterItsCall) {
   EXPECT_EQ(CStateHandler::Deleted(), 1) << "deleted in a later message turn";
 }
 
+// A plug-in that counts the ticks the panel hands it.
+class CTickPlugin : public IDuiPanelPlugin {
+ public:
+  HRESULT QueryInterface(REFIID, void** out) override {
+    *out = nullptr;
+    return E_NOINTERFACE;
+  }
+  ULONG AddRef() override { return ++refs; }
+  ULONG Release() override { return --refs; }
+  void Reserved4() override {}
+  void Reserved5() override {}
+  void OnPositionChange(int, int, int, int) override {}
+  void OnVisible(BOOL) override {}
+  void OnDisable(BOOL) override {}
+  BOOL OnFocus(BOOL) override { return FALSE; }
+  void OnDraw(HDC, const RECT&) override {}
+  BOOL OnTimer(int, LPCWSTR) override {
+    ++ticks;
+    return TRUE;
+  }
+  LRESULT OnMessage(UINT, UINT, WPARAM, LPARAM) override { return 0; }
+  BOOL TransformPoint(POINT&) override { return FALSE; }
+  BOOL IsMouseTarget() override { return TRUE; }
+  BOOL OnMouseMove(UINT, POINT) override { return FALSE; }
+  BOOL OnLButtonDown(UINT, POINT) override { return FALSE; }
+  BOOL OnLButtonUp(UINT, POINT) override { return FALSE; }
+  BOOL OnScroll(BOOL, UINT, POINT, int) override { return FALSE; }
+  BOOL OnKeyDown(UINT, UINT, UINT) override { return FALSE; }
+  BOOL OnLButtonDblClk(UINT, POINT) override { return FALSE; }
+  void SetUpdate(int, int) override {}
+  BOOL OnRButtonDown(UINT, POINT) override { return FALSE; }
+  BOOL OnRButtonUp(UINT, POINT) override { return FALSE; }
+  BOOL OnRButtonDblClk(UINT, POINT) override { return FALSE; }
+  ULONG refs = 1;
+  int ticks = 0;
+};
+
+TEST_F(Panel, APlugInGetsTheDialogsTickFromTheTickAfterItIsAttached) {
+  t::FrozenClock clock;
+  auto dialog = MakeAppDialog("<div name='panel' pos='10,20,200,100'/>");
+  CDuiPanel* panel = PanelOf(*dialog);
+  t::AdvanceTimeAndPump(30);
+  CTickPlugin plugin;
+  panel->AttachPlugin(&plugin);
+  for (int tick = 1; tick <= 3; ++tick) {
+    t::AdvanceTimeAndPump(30);
+    EXPECT_EQ(plugin.ticks, tick);
+  }
+  panel->AttachPlugin(nullptr);
+  t::AdvanceTimeAndPump(30);
+  EXPECT_EQ(plugin.ticks, 3);
+  EXPECT_EQ(plugin.refs, 1u);
+}
+
 TEST_F(Panel, HostInterfaceSlots) {
   auto dialog = MakeAppDialog("<div name='panel' pos='10,20,200,100'><testbox name='inner' pos='0,0,10,10'/></div>");
   CDuiPanel* panel = PanelOf(*dialog);
