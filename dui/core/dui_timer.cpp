@@ -24,6 +24,24 @@ std::vector<CTimer*>& Owners() {
   return owners;
 }
 
+// Which owner gets each id's ticks, as the walk in DuiTimer finds them (the
+// last listed owner that holds the id), kept so that a tick does not visit
+// every owner's table. Emptied by every change of the owner list or a table
+// (under the exclusive lock) and filled again by the next tick. Guarded by
+// TimerLock.
+struct TickTargets {
+  bool filled = false;
+  std::vector<std::pair<UINT, CTimer*>> byId;
+};
+TickTargets& Targets() {
+  static TickTargets targets;
+  return targets;
+}
+void ForgetTargetsLocked() {
+  Targets().filled = false;
+  Targets().byId.clear();
+}
+
 bool IsOwnerLocked(const CTimer* owner) {
   const auto& owners = Owners();
   return std::find(owners.begin(), owners.end(), owner) != owners.end();
@@ -34,10 +52,12 @@ bool IsOwnerLocked(const CTimer* owner) {
 CTimer::CTimer() {
   std::unique_lock lock(TimerLock());
   Owners().push_back(this);
+  ForgetTargetsLocked();
 }
 
 CTimer::~CTimer() {
   std::unique_lock lock(TimerLock());
+  ForgetTargetsLocked();
   for (const DuiTimerEntry& entry : m_vecTimer) ::KillTimer(nullptr, entry.uTimerID);
   m_vecTimer.clear();
   auto& owners = Owners();
@@ -57,6 +77,7 @@ UINT CTimer::AddDuiTimer(UINT uElapse, const CString& strTimerName, int nUserDat
       Log_write(u"AddDuiTimer SetTimer Failed!! No error code available.", kLogError);
   }
   std::unique_lock lock(TimerLock());
+  ForgetTargetsLocked();
   m_vecTimer.push_back(DuiTimerEntry{id, strTimerName, nUserData});
   if (!IsOwnerLocked(this)) Owners().push_back(this);
   return id;
@@ -64,6 +85,7 @@ UINT CTimer::AddDuiTimer(UINT uElapse, const CString& strTimerName, int nUserDat
 
 int CTimer::KillDuiTimer(UINT uTimerID) {
   std::unique_lock lock(TimerLock());
+  ForgetTargetsLocked();
   const auto it = std::find_if(m_vecTimer.begin(), m_vecTimer.end(),
                                [uTimerID](const DuiTimerEntry& e) { return e.uTimerID == uTimerID; });
   if (it != m_vecTimer.end()) {
@@ -75,6 +97,7 @@ int CTimer::KillDuiTimer(UINT uTimerID) {
 
 int CTimer::RemoveDuiTimer(const CString& strTimerName) {
   std::unique_lock lock(TimerLock());
+  ForgetTargetsLocked();
   const auto it = std::find_if(m_vecTimer.begin(), m_vecTimer.end(),
                                [&strTimerName](const DuiTimerEntry& e) { return e.strTimerName == strTimerName; });
   if (it != m_vecTimer.end()) {
@@ -86,6 +109,7 @@ int CTimer::RemoveDuiTimer(const CString& strTimerName) {
 
 void CTimer::RemoveAllDuiTimer() {
   std::unique_lock lock(TimerLock());
+  ForgetTargetsLocked();
   for (const DuiTimerEntry& entry : m_vecTimer) ::KillTimer(nullptr, entry.uTimerID);
   m_vecTimer.clear();
 }
@@ -99,21 +123,31 @@ void CALLBACK CTimer::DuiTimer(HWND, UINT, UINT_PTR nIDEvent, DWORD) {
   // A tick is a message turn: what its handlers delete is freed after it.
   const DuiMessageTurn turn;
   const UINT id = static_cast<UINT>(nIDEvent);
-  auto holds = [id](const CTimer* owner) {
-    return std::any_of(owner->m_vecTimer.begin(), owner->m_vecTimer.end(),
-                       [id](const DuiTimerEntry& e) { return e.uTimerID == id; });
-  };
 
+  auto ownerOf = [](const TickTargets& targets, UINT timerId) -> CTimer* {
+    for (const auto& [timer, owner] : targets.byId)
+      if (timer == timerId) return owner;
+    return nullptr;
+  };
   CTimer* target = nullptr;
+  bool filled;
   {
     std::shared_lock lock(TimerLock());
-    const auto& owners = Owners();
-    for (auto it = owners.rbegin(); it != owners.rend(); ++it) {
-      if (holds(*it)) {
-        target = *it;
-        break;
-      }
+    filled = Targets().filled;
+    if (filled) target = ownerOf(Targets(), id);
+  }
+  if (!filled) {
+    std::unique_lock lock(TimerLock());
+    TickTargets& targets = Targets();
+    if (!targets.filled) {
+      // From the last owner to the first: the first holder of an id wins.
+      const auto& owners = Owners();
+      for (auto it = owners.rbegin(); it != owners.rend(); ++it)
+        for (const DuiTimerEntry& entry : (*it)->m_vecTimer)
+          if (!ownerOf(targets, entry.uTimerID)) targets.byId.emplace_back(entry.uTimerID, *it);
+      targets.filled = true;
     }
+    target = ownerOf(targets, id);
   }
   if (!target) {
     Log_write(u"DuiTimer GetCTimer got NULL!!", kLogError);

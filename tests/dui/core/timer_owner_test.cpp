@@ -97,6 +97,32 @@ TEST_F(FrameworkTimers, OwnerDestroyedInItsOwnTick) {
   (void)id;
 }
 
+TEST_F(FrameworkTimers, OwnersAndTimersAddedOrGoneBetweenTicks) {
+  COwner a("a");
+  auto* b = new COwner("b");
+  const UINT first = a.AddDuiTimer(30, CString(), 0);
+  t::AdvanceTimeAndPump(30);
+  EXPECT_EQ(Ticks(), (std::vector<Tick>{{"a", first, "-"}}));
+  // Timers added to both owners after the first tick.
+  const UINT second = b->AddDuiTimer(30, u"b.named", 1);
+  const UINT third = a.AddDuiTimer(30, CString(), 0);
+  Ticks().clear();
+  t::AdvanceTimeAndPump(30);
+  auto sorted = [] {
+    std::vector<Tick> ticks = Ticks();
+    std::sort(ticks.begin(), ticks.end(), [](const Tick& x, const Tick& y) { return x.id < y.id; });
+    return ticks;
+  };
+  EXPECT_EQ(sorted(), (std::vector<Tick>{{"a", first, "-"}, {"b", second, "-"}, {"b", second, "b.named"},
+                                         {"a", third, "-"}}));
+  // The owner goes, and one of the first owner's timers.
+  delete b;
+  EXPECT_EQ(a.KillDuiTimer(first), 1);
+  Ticks().clear();
+  t::AdvanceTimeAndPump(30);
+  EXPECT_EQ(Ticks(), (std::vector<Tick>{{"a", third, "-"}}));
+}
+
 TEST_F(FrameworkTimers, RemoveByNameTakesOnlyTheFirst) {
   COwner owner("o");
   const UINT first = owner.AddDuiTimer(30, u"same", 1);
