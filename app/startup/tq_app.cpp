@@ -101,10 +101,12 @@ BOOL CTQApp::InitInstance() {
     }
   }
 
-  // The display opens, and the first window's face loads, on workers while
+  // The display opens, and the first window's fonts load, on workers while
   // the steps before the first window run: with the SDL back end the
-  // display's set-up takes tens of milliseconds, which the first window (or
-  // a screen query) waits for. Joined when the run ends.
+  // display's set-up takes tens of milliseconds. A screen query waits until
+  // the display's monitor is read (at once where it has only one); the first
+  // window is built and painted meanwhile, and shown once SDL is set up.
+  // Joined when the run ends.
   std::jthread display([] {
     ::SetThreadDescription(::GetCurrentThread(), u"display open");
     platform::Backend();

@@ -18,6 +18,7 @@
 
 #include "platform/backend/compositor.h"
 #include "platform/backend/sdl/sdl_backend.h"
+#include "platform/backend/sdl/sdl_display.h"
 #include "platform/gdi/gdi.h"
 #include "platform/base/globalmem.h"
 #include "platform/testing/ui_test_support.h"
@@ -27,6 +28,7 @@
 
 // After the platform headers: Xlib's macros (KeyPress, None, ...) would
 // clobber their names.
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <SDL2/SDL_syswm.h>
@@ -55,6 +57,9 @@ class XScreen {
     queryColor_ = reinterpret_cast<decltype(queryColor_)>(dlsym(lib_, "XQueryColor"));
     sync_ = reinterpret_cast<decltype(sync_)>(dlsym(lib_, "XSync"));
     setErrorHandler_ = reinterpret_cast<decltype(setErrorHandler_)>(dlsym(lib_, "XSetErrorHandler"));
+    internAtom_ = reinterpret_cast<decltype(internAtom_)>(dlsym(lib_, "XInternAtom"));
+    changeProperty_ = reinterpret_cast<decltype(changeProperty_)>(dlsym(lib_, "XChangeProperty"));
+    deleteProperty_ = reinterpret_cast<decltype(deleteProperty_)>(dlsym(lib_, "XDeleteProperty"));
     if (open_ && close_ && root_ && get_) display_ = open_(g_display.c_str());
     test_ = dlopen("libXtst.so.6", RTLD_NOW | RTLD_LOCAL);
     if (test_) {
@@ -108,6 +113,18 @@ class XScreen {
     setErrorHandler_(previous);
     return !g_badColor;
   }
+  // The desktop's work area (_NET_WORKAREA of the root window: x, y, width,
+  // height), as a window manager sets it; none when `area` is empty.
+  void SetWorkArea(const std::vector<long>& area) {
+    const Atom workArea = internAtom_(display_, "_NET_WORKAREA", False);
+    if (area.empty()) {
+      deleteProperty_(display_, root_(display_), workArea);
+    } else {
+      changeProperty_(display_, root_(display_), workArea, XA_CARDINAL, 32, PropModeReplace,
+                      reinterpret_cast<const unsigned char*>(area.data()), static_cast<int>(area.size()));
+    }
+    sync_(display_, False);
+  }
   // 0xRRGGBB of a screen pixel.
   std::uint32_t Pixel(int x, int y) {
     XImage* img = get_(display_, root_(display_), x, y, 1, 1, AllPlanes, ZPixmap);
@@ -128,6 +145,9 @@ class XScreen {
   int (*queryColor_)(Display*, Colormap, XColor*) = nullptr;
   int (*sync_)(Display*, Bool) = nullptr;
   XErrorHandler (*setErrorHandler_)(XErrorHandler) = nullptr;
+  Atom (*internAtom_)(Display*, const char*, Bool) = nullptr;
+  int (*changeProperty_)(Display*, Window, Atom, Atom, int, int, const unsigned char*, int) = nullptr;
+  int (*deleteProperty_)(Display*, Window, Atom) = nullptr;
   static inline bool g_badColor = false;
   void* test_ = nullptr;
   int (*motion_)(Display*, int, int, int, unsigned long) = nullptr;
@@ -184,6 +204,9 @@ class SdlBackend : public ::testing::Test {
     if (!platform::testing::XvfbInstalled()) GTEST_SKIP() << "Xvfb is not installed";
     ASSERT_FALSE(g_display.empty()) << "Xvfb did not start";
     ASSERT_TRUE(platform::sdl::IsActive()) << "the sdl back end did not start";
+    // SDL may still be setting itself up (the back end answers before it
+    // is); the test's own connection to the display comes after it.
+    ASSERT_TRUE(platform::sdl::Flush());
     g_seen.clear();
   }
   void TearDown() override {
@@ -226,6 +249,41 @@ TEST_F(SdlBackend, MonitorsComeFromTheDisplay) {
   EXPECT_EQ(monitors[0].monitor.bottom, 800);
   EXPECT_EQ(GetSystemMetrics(SM_CXSCREEN), 1280);
   EXPECT_EQ(GetSystemMetrics(SM_CYSCREEN), 800);
+}
+
+// The program places its first windows by the monitor read while SDL sets
+// itself up: it is the monitor SDL reads, its bounds, DPI and work area,
+// whatever work area the desktop gives (none, a panel's, one reaching past
+// the monitor).
+TEST_F(SdlBackend, TheMonitorReadBeforeSdlIsSetUpIsTheOneSdlReads) {
+  XScreen screen;
+  ASSERT_TRUE(screen.Ok());
+  ASSERT_TRUE(platform::sdl::Flush());
+  platform::MonitorDesc early;
+  ASSERT_TRUE(platform::sdl::ReadSoleMonitor(early));
+  const auto monitors = platform::Backend().Monitors();
+  ASSERT_EQ(monitors.size(), 1u);
+  EXPECT_EQ(early.monitor.right, monitors[0].monitor.right);
+  EXPECT_EQ(early.monitor.bottom, monitors[0].monitor.bottom);
+  EXPECT_EQ(early.work.right, monitors[0].work.right);
+  EXPECT_EQ(early.dpi, monitors[0].dpi);
+
+  // SDL's own reading, from the back end's SDL.
+  static auto usable = reinterpret_cast<int (*)(int, SDL_Rect*)>(dlsym(RTLD_DEFAULT, "SDL_GetDisplayUsableBounds"));
+  ASSERT_NE(usable, nullptr);
+  const std::vector<long> areas[] = {{}, {0, 30, 1280, 740}, {-20, 0, 2000, 900}, {100, 100, 300, 200}};
+  for (const std::vector<long>& area : areas) {
+    screen.SetWorkArea(area);
+    ASSERT_TRUE(platform::sdl::ReadSoleMonitor(early));
+    SDL_Rect sdl{};
+    if (usable(0, &sdl) != 0) sdl = SDL_Rect{0, 0, 1280, 800};
+    const std::string what = area.empty() ? "none" : std::to_string(area[0]) + "," + std::to_string(area[1]);
+    EXPECT_EQ(early.work.left, sdl.x) << what;
+    EXPECT_EQ(early.work.top, sdl.y) << what;
+    EXPECT_EQ(early.work.right - early.work.left, sdl.w) << what;
+    EXPECT_EQ(early.work.bottom - early.work.top, sdl.h) << what;
+  }
+  screen.SetWorkArea({});
 }
 
 TEST_F(SdlBackend, WindowsAreShownOnTheXScreen) {

@@ -4,7 +4,87 @@
 #include <SDL_syswm.h>
 #include <dlfcn.h>
 
+#include <algorithm>
+#include <cstdlib>
+
+#if defined(SDL_VIDEO_DRIVER_X11)
+#include <X11/Xatom.h>
+#include <X11/extensions/Xrandr.h>
+#endif
+
 namespace platform::sdl {
+
+bool ReadSoleMonitor(MonitorDesc& out) {
+#if defined(SDL_VIDEO_DRIVER_X11)
+  const char* name = std::getenv("DISPLAY");
+  if (!name || !*name) return false;
+  // The libraries SDL loads for X11 (the same handles once SDL loads them).
+  void* xlib = dlopen("libX11.so.6", RTLD_NOW | RTLD_LOCAL);
+  void* xrandr = xlib ? dlopen("libXrandr.so.2", RTLD_NOW | RTLD_LOCAL) : nullptr;
+  if (!xrandr) return false;
+  const auto initThreads = reinterpret_cast<Status (*)()>(dlsym(xlib, "XInitThreads"));
+  const auto open = reinterpret_cast<Display* (*)(const char*)>(dlsym(xlib, "XOpenDisplay"));
+  const auto close = reinterpret_cast<int (*)(Display*)>(dlsym(xlib, "XCloseDisplay"));
+  const auto internAtom = reinterpret_cast<Atom (*)(Display*, const char*, Bool)>(dlsym(xlib, "XInternAtom"));
+  const auto getProperty =
+      reinterpret_cast<int (*)(Display*, Window, Atom, long, long, Bool, Atom, Atom*, int*, unsigned long*,
+                               unsigned long*, unsigned char**)>(dlsym(xlib, "XGetWindowProperty"));
+  const auto xfree = reinterpret_cast<int (*)(void*)>(dlsym(xlib, "XFree"));
+  const auto queryExtension = reinterpret_cast<Bool (*)(Display*, int*, int*)>(dlsym(xrandr, "XRRQueryExtension"));
+  const auto queryVersion = reinterpret_cast<Status (*)(Display*, int*, int*)>(dlsym(xrandr, "XRRQueryVersion"));
+  const auto getMonitors =
+      reinterpret_cast<XRRMonitorInfo* (*)(Display*, Window, Bool, int*)>(dlsym(xrandr, "XRRGetMonitors"));
+  const auto freeMonitors = reinterpret_cast<void (*)(XRRMonitorInfo*)>(dlsym(xrandr, "XRRFreeMonitors"));
+  if (!initThreads || !open || !close || !internAtom || !getProperty || !xfree || !queryExtension || !queryVersion ||
+      !getMonitors || !freeMonitors)
+    return false;
+  // SDL's thread and the program's (a test reading the screen) open their
+  // own connections next, at the same time.
+  if (!initThreads()) return false;
+  Display* display = open(nullptr);
+  if (!display) return false;
+  const Window root = DefaultRootWindow(display);
+  bool read = false;
+  int eventBase = 0, errorBase = 0, major = 0, minor = 0;
+  if (queryExtension(display, &eventBase, &errorBase) && queryVersion(display, &major, &minor) &&
+      (major > 1 || (major == 1 && minor >= 5))) {
+    int count = 0;
+    XRRMonitorInfo* monitors = getMonitors(display, root, True, &count);
+    if (monitors && count == 1) {
+      const XRRMonitorInfo& m = monitors[0];
+      out.monitor = RECT{m.x, m.y, m.x + m.width, m.y + m.height};
+      // SDL: the desktop's work area (_NET_WORKAREA) cut to the monitor,
+      // the monitor itself when the desktop gives none; the horizontal DPI
+      // from the width in millimetres, 96 where the display's is nonsense.
+      out.work = out.monitor;
+      Atom type = None;
+      int format = 0;
+      unsigned long items = 0, left = 0;
+      unsigned char* data = nullptr;
+      if (getProperty(display, root, internAtom(display, "_NET_WORKAREA", False), 0, 4, False, XA_CARDINAL, &type,
+                      &format, &items, &left, &data) == Success &&
+          items >= 4 && data) {
+        const long* p = reinterpret_cast<const long*>(data);
+        const RECT area{static_cast<LONG>(p[0]), static_cast<LONG>(p[1]), static_cast<LONG>(p[0] + p[2]),
+                        static_cast<LONG>(p[1] + p[3])};
+        out.work = RECT{std::max(area.left, out.monitor.left), std::max(area.top, out.monitor.top),
+                        std::min(area.right, out.monitor.right), std::min(area.bottom, out.monitor.bottom)};
+        if (out.work.left >= out.work.right || out.work.top >= out.work.bottom) out.work = RECT{0, 0, 0, 0};
+      }
+      if (data) xfree(data);
+      const float hdpi = m.mwidth > 0 ? static_cast<float>(m.width) * 25.4f / static_cast<float>(m.mwidth) : 0.0f;
+      out.dpi = hdpi >= 72 && hdpi <= 480 ? static_cast<UINT>(hdpi + 0.5f) : 96;
+      read = true;
+    }
+    if (monitors) freeMonitors(monitors);
+  }
+  close(display);
+  return read;
+#else
+  (void)out;
+  return false;
+#endif
+}
 
 int DisplayConnectionFd(SDL_Window* window) {
 #if defined(SDL_VIDEO_DRIVER_X11)

@@ -4,10 +4,20 @@
 
 #include <cstdint>
 
+#include "platform/user/backend.h"
+
 struct SDL_Window;
 union SDL_Event;
 
 namespace platform::sdl {
+
+// The one monitor of the display that DISPLAY names, read over a connection
+// of its own, as SDL reads it once it is set up (bounds, work area, DPI):
+// the program can place its first windows while SDL still sets itself up.
+// False, with nothing read, unless the display reports exactly one monitor
+// (RandR 1.5); with more, SDL's order and choices decide. Sets Xlib up for
+// threads: call it before any other thread uses Xlib.
+bool ReadSoleMonitor(MonitorDesc& out);
 
 // The file descriptor of the display connection that shows `window`, -1 when
 // the desktop gives none (not X11). Call on the SDL thread.

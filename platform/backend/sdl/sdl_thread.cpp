@@ -9,6 +9,7 @@
 #include <cstdio>
 
 #include "platform/backend/sdl/sdl_backend_impl.h"
+#include "platform/backend/sdl/sdl_display.h"
 #include "platform/backend/sdl/sdl_hints.h"
 #include "platform/user/user.h"
 
@@ -29,13 +30,26 @@ constexpr int kInputPollMs = 10;
 }  // namespace
 
 // Starts the SDL thread; false (and nothing left running) when SDL cannot
-// open the display.
+// open the display. SDL's set-up takes tens of milliseconds; where the
+// display's sole monitor can be read meanwhile, the back end answers with it
+// at once and the program builds and paints its first windows while SDL
+// sets itself up: what they ask of SDL waits in the thread's queues, and the
+// thread's first round shows them.
 bool SdlBackend::Start() {
   wakeFd_ = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
   if (wakeFd_ < 0) return false;
+  // Read before SDL's thread starts: Xlib is set up for threads by the
+  // first connection, made here while no other thread uses it.
+  MonitorDesc sole;
+  const bool early = ReadSoleMonitor(sole);
+  if (early) {
+    monitors_.assign(1, sole);
+    earlyMonitors_ = monitors_;
+  }
   std::promise<bool> ready;
   auto started = ready.get_future();
-  thread_ = std::thread([this, &ready] { Run(ready); });
+  thread_ = std::thread([this, ready = std::move(ready)]() mutable { Run(ready); });
+  if (early) return true;
   if (!started.get()) {
     thread_.join();
     ::close(wakeFd_);
@@ -167,6 +181,13 @@ void SdlBackend::Run(std::promise<bool>& ready) {
   SetProgramHints();
   if (SDL_Init(SDL_INIT_VIDEO) != 0) {
     std::fprintf(stderr, "sdl back end: %s\n", SDL_GetError());
+    {
+      // Whoever waits for the thread (it may have been started early, see
+      // Start) is told it ended.
+      std::lock_guard lock(mu_);
+      stopped_ = true;
+    }
+    doneCv_.notify_all();
     ready.set_value(false);
     return;
   }
@@ -250,6 +271,12 @@ void SdlBackend::ReadMonitors() {
   }
   if (list.empty()) list.push_back(MonitorDesc{RECT{0, 0, 1024, 768}, RECT{0, 0, 1024, 768}, 96});
   std::lock_guard lock(mu_);
+  auto same = [](const MonitorDesc& a, const MonitorDesc& b) {
+    return SameRect(a.monitor, b.monitor) && SameRect(a.work, b.work) && a.dpi == b.dpi;
+  };
+  if (!earlyMonitors_.empty() &&
+      !std::equal(list.begin(), list.end(), earlyMonitors_.begin(), earlyMonitors_.end(), same))
+    std::fprintf(stderr, "sdl back end: SDL reads the monitor otherwise than it was read before SDL was set up\n");
   monitors_ = std::move(list);
 }
 
