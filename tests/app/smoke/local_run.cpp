@@ -183,6 +183,13 @@ std::unique_ptr<ChildProcess> LocalRun::StartClient(const std::string& display, 
   const fs::path suppressions = root_ / "lsan_client.supp";
   std::ofstream(suppressions) << "leak:libcrypto.so\n";
   all.push_back("LSAN_OPTIONS=suppressions=" + suppressions.string());
+  // The private X session has no session bus. Without an address SDL's
+  // set-up has libdbus fork the client to launch one, and the child, which
+  // lists its descriptors before it execs, allocates: the sanitizer's
+  // allocator is not fork-safe while the client's other threads allocate,
+  // so the child can hang on its lock and SDL with it. An address that
+  // names no bus makes the connection fail at once, without the fork.
+  all.push_back("DBUS_SESSION_BUS_ADDRESS=unix:path=" + (root_ / "no-session-bus").string());
 #endif
   for (const std::string& given : env) {
     const std::string name = given.substr(0, given.find('=') + 1);
