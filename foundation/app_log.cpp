@@ -396,8 +396,11 @@ bool CLog_File::Shutdown(DWORD timeoutMs) {
 
 bool CLog_File::Flush(DWORD timeoutMs) {
   std::unique_lock lock(mutex_);
-  return idle_.WaitFor(lock, std::chrono::milliseconds(timeoutMs),
-                       [this] { return !writerRunning_ || (queue_.empty() && !writing_); });
+  // The writer takes a few tens of microseconds for a line or two: watch
+  // for it that long before sleeping.
+  constexpr std::chrono::microseconds kWatchWriter{50};
+  return idle_.SpinThenWaitFor(lock, kWatchWriter, std::chrono::milliseconds(timeoutMs),
+                               [this] { return !writerRunning_ || (queue_.empty() && !writing_); });
 }
 
 bool CLog_File::IsInitialised() const { return initialised_; }

@@ -36,6 +36,17 @@ class LogSignal {
     }
     return true;
   }
+  // As WaitFor, but watches the counter without sleeping for up to `spin`
+  // first. A caller waiting for the writer to finish one line waits about
+  // as long as the writer takes to write it; sleeping instead adds a
+  // scheduler wake-up to that, which costs more than the write itself.
+  template <typename Ready>
+  bool SpinThenWaitFor(std::unique_lock<std::mutex>& lock, std::chrono::microseconds spin,
+                       std::chrono::milliseconds limit, Ready ready) {
+    if (ready()) return true;
+    Watch(lock, spin);
+    return WaitFor(lock, limit, ready);
+  }
   // Wakes every waiter; no system call when none sleeps.
   void NotifyAll();
 
@@ -43,6 +54,11 @@ class LogSignal {
   // Lets `lock` go, sleeps until a Notify (or the deadline, or a signal)
   // and takes `lock` again.
   void Sleep(std::unique_lock<std::mutex>& lock, const Deadline* deadline);
+
+  // Lets `lock` go, watches for a Notify for at most `spin` and takes
+  // `lock` again. Watches nothing with a single processor: the thread it
+  // waits for cannot run meanwhile.
+  void Watch(std::unique_lock<std::mutex>& lock, std::chrono::microseconds spin);
 
   std::atomic<std::uint32_t> counter_{0};
   std::atomic<std::uint32_t> sleepers_{0};  // changed under the caller's lock
