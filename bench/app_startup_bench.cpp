@@ -5,9 +5,19 @@
 // SDL up as the client's SDL back end does (its hints: without the
 // framebuffer hint SDL goes through GL, several times slower on an X server),
 // opens a bare SDL window of the size of the first window the client paints,
-// centred in the work area as the client places it, and presents one frame. The counter "x_bare" of each client measure is its
-// time over the floor of its window's size (the first window's, the login
-// dialog's). Times run from spawning the client's process.
+// centred in the work area as the client places it, and presents one frame.
+// The counter "x_bare" of each client measure is its time over the floor of
+// its window's size (the first window's, the login dialog's). Times run from
+// spawning the client's process.
+//
+// BM_BareSdlWindowWithTexts is the second floor, for the first window: the
+// same bare window that also draws the update dialog's texts as it first
+// shows them (same strings, faces, sizes, weights and places) with plain
+// Pango and Cairo, set up as the program sets them up (its fontconfig file,
+// the font loads on a thread while SDL sets up). It is the unavoidable work
+// of that first frame done by the plain libraries: a program that shows the
+// dialog as its skin draws it loads the CJK face at three sizes and two
+// weights. The first window's counter "x_texts" is its time over it.
 //
 // The login dialog's time includes the update dialog, whose stages run on a
 // fixed 250 ms tick and which ends on a 1 s timer: its counter
@@ -62,6 +72,8 @@ constexpr auto kPoll = milliseconds(2);
 constexpr auto kStartLimit = seconds(60);
 constexpr const char* kLoginTitle = "登入";
 constexpr const char* kBareTitle = "bare window";
+constexpr const char* kBareProgram = "app_startup_bare_window";
+constexpr const char* kTextsProgram = "app_startup_text_window";
 constexpr const char* kMainTitle = "雲杉股市";
 constexpr int kMainMinWidth = 800;
 // What the walk waits for a window to take in input, and for the main
@@ -253,51 +265,66 @@ Scene& GetScene() {
   return *scene;
 }
 
-std::optional<double> BareWindowSeconds(Scene& scene, int width, int height) {
+// One start of a floor program (kBareProgram, kTextsProgram) up to its
+// painted window.
+std::optional<double> FloorWindowSeconds(Scene& scene, const char* program, int width, int height) {
   const Clock::time_point start = Clock::now();
-  smoke::ChildProcess bare({(smoke::BinFolder() / "app_startup_bare_window").string(), std::to_string(width),
-                            std::to_string(height)},
+  smoke::ChildProcess bare({(smoke::BinFolder() / program).string(), std::to_string(width), std::to_string(height)},
                            {"DISPLAY=" + scene.display.name()}, std::string());
   const std::optional<double> elapsed = WaitPainted(scene, bare, kBareTitle, start);
   End(*scene.x, bare);
   return elapsed;
 }
 
-// The floor's time for a window of the size of the client's first one
-// (`login`: of the login dialog's), measured once for the ratios: the
-// median of five.
+// The median of five starts of a floor program.
+double MedianFloorSeconds(Scene& scene, const char* program, int width, int height) {
+  std::vector<double> times;
+  for (int i = 0; i < 5; ++i)
+    if (auto t = FloorWindowSeconds(scene, program, width, height)) times.push_back(*t);
+  if (times.empty()) return 0.0;
+  std::sort(times.begin(), times.end());
+  return times[times.size() / 2];
+}
+
+// The bare floor's time for a window of the size of the client's first one
+// (`login`: of the login dialog's), measured once for the ratios.
 double FloorSeconds(Scene& scene, bool login) {
-  auto measure = [&](int width, int height) {
-    std::vector<double> times;
-    for (int i = 0; i < 5; ++i)
-      if (auto t = BareWindowSeconds(scene, width, height)) times.push_back(*t);
-    if (times.empty()) return 0.0;
-    std::sort(times.begin(), times.end());
-    return times[times.size() / 2];
-  };
-  static const double first = measure(scene.firstWidth, scene.firstHeight);
-  static const double loginFloor = measure(scene.loginWidth, scene.loginHeight);
+  static const double first = MedianFloorSeconds(scene, kBareProgram, scene.firstWidth, scene.firstHeight);
+  static const double loginFloor = MedianFloorSeconds(scene, kBareProgram, scene.loginWidth, scene.loginHeight);
   return login ? loginFloor : first;
 }
 
-void BM_BareSdlWindow(benchmark::State& state) {
+// The floor with the first window's texts, measured once.
+double TextsFloorSeconds(Scene& scene) {
+  static const double first = MedianFloorSeconds(scene, kTextsProgram, scene.firstWidth, scene.firstHeight);
+  return first;
+}
+
+void MeasureFloor(benchmark::State& state, const char* program, const char* what) {
   Scene& scene = GetScene();
   if (!scene.error.empty()) return state.SkipWithError(scene.error.c_str());
   for (auto _ : state) {
-    const std::optional<double> elapsed = BareWindowSeconds(scene, scene.firstWidth, scene.firstHeight);
-    if (!elapsed) return state.SkipWithError("the bare window was not painted");
+    const std::optional<double> elapsed = FloorWindowSeconds(scene, program, scene.firstWidth, scene.firstHeight);
+    if (!elapsed) return state.SkipWithError("the floor's window was not painted");
     state.SetIterationTime(*elapsed);
   }
-  state.SetLabel(std::to_string(scene.firstWidth) + "x" + std::to_string(scene.firstHeight) +
-                 ", the client's first window");
+  state.SetLabel(std::to_string(scene.firstWidth) + "x" + std::to_string(scene.firstHeight) + ", " + what);
 }
+
+void BM_BareSdlWindow(benchmark::State& state) { MeasureFloor(state, kBareProgram, "the client's first window"); }
 BENCHMARK(BM_BareSdlWindow)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+void BM_BareSdlWindowWithTexts(benchmark::State& state) {
+  MeasureFloor(state, kTextsProgram, "the client's first window with its texts");
+}
+BENCHMARK(BM_BareSdlWindowWithTexts)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 // One start of the client up to a painted window (`title`, or any).
 void MeasureClient(benchmark::State& state, const char* title) {
   Scene& scene = GetScene();
   if (!scene.error.empty()) return state.SkipWithError(scene.error.c_str());
   const double floor = FloorSeconds(scene, title != nullptr);
+  const double textsFloor = title ? 0.0 : TextsFloorSeconds(scene);
   double total = 0, rss = 0, peak = 0;
   for (auto _ : state) {
     const Clock::time_point start = Clock::now();
@@ -313,12 +340,14 @@ void MeasureClient(benchmark::State& state, const char* title) {
     state.SetIterationTime(*elapsed);
     total += *elapsed;
   }
-  if (floor > 0) state.counters["x_bare"] = total / static_cast<double>(state.iterations()) / floor;
+  const double mean = total / static_cast<double>(state.iterations());
+  if (floor > 0) state.counters["x_bare"] = mean / floor;
+  if (textsFloor > 0) state.counters["x_texts"] = mean / textsFloor;
   if (title) {
     state.counters["rss_MiB"] = rss;
     state.counters["peak_rss_MiB"] = peak;
     state.counters["stage_floor_s"] = kStageFloorSeconds;
-    state.counters["over_stage_floor_s"] = total / static_cast<double>(state.iterations()) - kStageFloorSeconds;
+    state.counters["over_stage_floor_s"] = mean - kStageFloorSeconds;
     state.SetLabel("includes the update dialog: 250 ms stage ticks and its 1 s end timer");
   }
 }
