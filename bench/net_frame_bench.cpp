@@ -8,11 +8,13 @@
 #include <unistd.h>
 
 #include <openssl/err.h>
+#include <openssl/evp.h>
 #include <openssl/ssl.h>
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <ctime>
 #include <cstring>
 #include <memory>
@@ -179,6 +181,103 @@ struct RawClient {
   }
 };
 
+// The same raw connection driven the way the protocol asks a request to
+// go: a thread of its own sends and reads each frame while the caller
+// waits for the reply (two thread hand-offs), and the body goes out and
+// comes back under AES-256-ECB. The floor of the manager's design, done
+// with plain OpenSSL and a condition variable; UTF conversions left out.
+class SendThreadFloor {
+ public:
+  explicit SendThreadFloor(RawClient& raw) : raw_(raw), thread_([this] { Run(); }) {}
+  ~SendThreadFloor() {
+    {
+      std::lock_guard lock(mutex_);
+      stop_ = true;
+    }
+    wake_.notify_one();
+    thread_.join();
+  }
+  // Sends `body` and answers the reply's plain text, or "" on failure.
+  std::string Request(const std::string& body) {
+    std::unique_lock lock(mutex_);
+    body_ = &body;
+    ++asked_;
+    lock.unlock();
+    wake_.notify_one();
+    lock.lock();
+    done_.wait(lock, [this] { return answered_ == asked_; });
+    return std::move(reply_);
+  }
+
+ private:
+  void Run() {
+    std::unique_lock lock(mutex_);
+    for (;;) {
+      wake_.wait(lock, [this] { return stop_ || answered_ != asked_; });
+      if (stop_) return;
+      const std::string& body = *body_;
+      lock.unlock();
+      std::string reply = RoundTrip(body);
+      lock.lock();
+      reply_ = std::move(reply);
+      ++answered_;
+      lock.unlock();
+      done_.notify_one();
+      lock.lock();
+    }
+  }
+  // AES-256-ECB with the cipher fetched once, as the program keeps it.
+  static bool Ecb(bool encrypt, const std::string& in, std::string& out) {
+    static EVP_CIPHER* const cipher = EVP_CIPHER_fetch(nullptr, "AES-256-ECB", nullptr);
+    EVP_CIPHER_CTX* ctx = EVP_CIPHER_CTX_new();
+    out.resize(in.size() + 16);
+    int body = 0, tail = 0;
+    const bool ok =
+        EVP_CipherInit_ex(ctx, cipher, nullptr, reinterpret_cast<const unsigned char*>(kKey.data()),
+                          nullptr, encrypt ? 1 : 0) == 1 &&
+        EVP_CipherUpdate(ctx, reinterpret_cast<unsigned char*>(out.data()), &body,
+                         reinterpret_cast<const unsigned char*>(in.data()),
+                         static_cast<int>(in.size())) == 1 &&
+        EVP_CipherFinal_ex(ctx, reinterpret_cast<unsigned char*>(out.data()) + body, &tail) == 1;
+    EVP_CIPHER_CTX_free(ctx);
+    out.resize(ok ? static_cast<std::size_t>(body + tail) : 0);
+    return ok;
+  }
+  std::string RoundTrip(const std::string& body) {
+    std::string cipher;
+    if (!Ecb(true, body, cipher)) return {};
+    const std::string frame = peers::EncodeRequest(1, 3, 139, 1, cipher);
+    if (SSL_write(raw_.ssl, frame.data(), static_cast<int>(frame.size())) <= 0) return {};
+    char head[14];
+    if (!ReadExact(head, sizeof head)) return {};
+    std::uint32_t length = 0;
+    std::memcpy(&length, head + 10, 4);
+    cipher.assign(ntohl(length), '\0');
+    if (!ReadExact(cipher.data(), cipher.size())) return {};
+    std::string plain;
+    if (!Ecb(false, cipher, plain)) return {};
+    return plain;
+  }
+  bool ReadExact(char* out, std::size_t n) {
+    std::size_t got = 0;
+    while (got < n) {
+      const int r = SSL_read(raw_.ssl, out + got, static_cast<int>(n - got));
+      if (r <= 0) return false;
+      got += static_cast<std::size_t>(r);
+    }
+    return true;
+  }
+
+  RawClient& raw_;
+  std::mutex mutex_;
+  std::condition_variable wake_, done_;
+  const std::string* body_ = nullptr;
+  std::string reply_;
+  std::uint64_t asked_ = 0, answered_ = 0;
+  bool stop_ = false;
+  std::thread thread_;
+};
+
 // One iteration = one platform request as a caller makes it: the JSON body
 // (a CString) handed to TCPRequestAndWait on a CVRFTcpManager connected
 // over TLS, which converts it to UTF-8, encrypts it, frames it and sends it
@@ -190,7 +289,9 @@ struct RawClient {
 // Counters: requests per second of each (from the mean times);
 // manager_speed_over_raw (the goal: at least 0.8), the raw floor's median
 // time over the manager's, and the same from the means; manager_cpu_over_raw
-// compares the CPU time of the whole process.
+// compares the CPU time of the whole process. A third path runs beside
+// them, SendThreadFloor: manager_speed_over_send_thread_floor compares the
+// manager with the least its design asks (hand-offs and payload cipher).
 void BM_PlatformRequestOverTls(benchmark::State& state) {
   FrameEchoServer& server = Server();
   const std::size_t size = static_cast<std::size_t>(state.range(0));
@@ -214,11 +315,13 @@ void BM_PlatformRequestOverTls(benchmark::State& state) {
     state.SkipWithError("the manager did not connect");
     return;
   }
-  RawClient raw;
-  if (!raw.Open(server.Port(), server.CaFile())) {
+  RawClient raw, floorRaw;
+  if (!raw.Open(server.Port(), server.CaFile()) ||
+      !floorRaw.Open(server.Port(), server.CaFile())) {
     state.SkipWithError("raw TLS connect failed");
     return;
   }
+  SendThreadFloor floor(floorRaw);
   SVRFTCPRequestInfo request;
   request.api = 139;
   request.version = 1;
@@ -233,7 +336,7 @@ void BM_PlatformRequestOverTls(benchmark::State& state) {
   double managerCpu = 0, rawCpu = 0;
   // Every request's time, for medians: on a shared machine a preempted
   // request would otherwise weigh on one side's mean by chance.
-  std::vector<double> managerSamples, rawSamples;
+  std::vector<double> managerSamples, rawSamples, floorSamples;
   for (auto _ : state) {
     const double c0 = ProcessCpuSeconds();
     const auto t0 = Clock::now();
@@ -254,6 +357,11 @@ void BM_PlatformRequestOverTls(benchmark::State& state) {
     }
     const auto t2 = Clock::now();
     const double c2 = ProcessCpuSeconds();
+    if (floor.Request(body).size() != body.size()) {
+      state.SkipWithError("request through the send-thread floor failed");
+      break;
+    }
+    floorSamples.push_back(std::chrono::duration<double>(Clock::now() - t2).count());
     managerTime += t1 - t0;
     rawTime += t2 - t1;
     managerSamples.push_back(std::chrono::duration<double>(t1 - t0).count());
@@ -271,6 +379,8 @@ void BM_PlatformRequestOverTls(benchmark::State& state) {
     state.counters["raw_requests_per_s"] = n / rawSeconds;
     state.counters["manager_speed_over_raw"] = Median(rawSamples) / Median(managerSamples);
     state.counters["manager_mean_speed_over_raw"] = rawSeconds / managerSeconds;
+    state.counters["manager_speed_over_send_thread_floor"] =
+        Median(floorSamples) / Median(managerSamples);
   }
   if (managerCpu > 0 && rawCpu > 0) state.counters["manager_cpu_over_raw"] = managerCpu / rawCpu;
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
