@@ -72,6 +72,10 @@ FrameBuffer::FrameBuffer()
 
 void FrameBuffer::Append(const void* data, std::size_t length) {
   if (length == 0) return;
+  std::memcpy(Extend(length), data, length);
+}
+
+std::uint8_t* FrameBuffer::Extend(std::size_t length) {
   if (capacity_ - end_ < length) {
     const std::size_t held = end_ - begin_;
     if (capacity_ - held >= length) {
@@ -86,8 +90,9 @@ void FrameBuffer::Append(const void* data, std::size_t length) {
     begin_ = 0;
     end_ = held;
   }
-  std::memcpy(storage_.get() + end_, data, length);
+  std::uint8_t* room = storage_.get() + end_;
   end_ += length;
+  return room;
 }
 
 void FrameBuffer::Consume(std::size_t length) {
@@ -150,6 +155,35 @@ int VRFConnection::SendFrame(const std::uint8_t header[net::kRequestHeaderSize],
   frame.Append(header, net::kRequestHeaderSize);
   frame.Append(&lengthNetworkOrder, 4);
   if (length > 0) frame.Append(payload, length);
+  return Send(frame);
+}
+
+int VRFConnection::SendEcbFrame(const std::uint8_t header[net::kRequestHeaderSize],
+                                const void* body, std::size_t length) {
+  // A body the cipher's buffers could never hold is refused as before it
+  // was encrypted into the frame.
+  if (body == nullptr || length == 0 || length > net::MaxPayloadLength())
+    return net::kFrameEncryptFailed;
+  if (!socket_) return net::kFrameNoSocket;
+  if (header == nullptr) return net::kFrameSendFailed;
+  // PKCS#7 pads every text to the next whole block, a full block when it
+  // already ends on one.
+  constexpr std::size_t kBlock = 16;
+  const std::size_t padded = (length / kBlock + 1) * kBlock;
+  FrameBuffer frame;
+  frame.Append(header, net::kRequestHeaderSize);
+  std::uint8_t lengthBytes[4];
+  WriteBE32(lengthBytes, static_cast<std::uint32_t>(padded));
+  frame.Append(lengthBytes, sizeof lengthBytes);
+  std::size_t produced = 0;
+  if (AES256ECBEncryptInto(frame.Extend(padded), sessionKey_.data(), sessionKey_.size(), body,
+                           length, produced) != net::kCipherOk ||
+      produced != padded)
+    return net::kFrameEncryptFailed;
+  return Send(frame);
+}
+
+int VRFConnection::Send(const FrameBuffer& frame) {
   const int total = static_cast<int>(frame.Size());
   const int sent = socket_->Send(frame.Data(), total);
   // A short send leaves the peer with half a frame: that is a failure too.

@@ -47,6 +47,7 @@ enum : int {
   kFrameSendFailed = 2,
   kFrameReceiveFailed = 3,
   kFrameDecryptFailed = 4,
+  kFrameEncryptFailed = 5,
   kFrameBadMagic = 7,
 };
 
@@ -79,6 +80,9 @@ class FrameBuffer {
  public:
   FrameBuffer();
   void Append(const void* data, std::size_t length);
+  // Appends `length` bytes for the caller to write; answers where they
+  // start (valid until the next change).
+  std::uint8_t* Extend(std::size_t length);
   // Drops `length` bytes from the front.
   void Consume(std::size_t length);
   const std::uint8_t* Data() const { return storage_.get() + begin_; }
@@ -126,6 +130,11 @@ class VRFConnection {
   // was short; -1 no socket.
   int SendFrame(const std::uint8_t header[net::kRequestHeaderSize],
                 std::uint32_t lengthNetworkOrder, const void* payload, std::size_t length);
+  // The same with `body` under AES-256-ECB and the session key as the
+  // payload, encrypted straight into the frame; 5 it did not encrypt (an
+  // empty body among others).
+  int SendEcbFrame(const std::uint8_t header[net::kRequestHeaderSize], const void* body,
+                   std::size_t length);
   // 0 read (`out` = payload text, trimmed); 3 receive failed, connection
   // closed early, payload too long or the frame deadline missed (in the
   // last two cases the socket is then closed); 4 the
@@ -145,6 +154,7 @@ class VRFConnection {
 
  private:
   class FrameClock;
+  int Send(const FrameBuffer& frame);
   bool ReadExact(void* buffer, std::size_t length);
   // Reads a payload of `length` bytes into a buffer of the pool; false with
   // `result` set when it was refused or could not be read.

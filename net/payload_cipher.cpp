@@ -91,6 +91,14 @@ int AES256ECBEncrypt(std::string& out, const void* key, std::size_t keyLength, c
   return EcbRun(true, out, key, keyLength, data, length);
 }
 
+int AES256ECBEncryptInto(unsigned char* out, const void* key, std::size_t keyLength,
+                         const void* data, std::size_t length, std::size_t& produced) {
+  if (const int rc = CheckEcbArguments(key, keyLength, data, length); rc != net::kCipherOk)
+    return rc;
+  if (out == nullptr) return net::kCipherNoBuffer;
+  return EcbInto(true, key, data, length, out, produced);
+}
+
 int AES256ECBDecrypt(std::string& out, const void* key, std::size_t keyLength, const void* data,
                      std::size_t length) {
   return EcbRun(false, out, key, keyLength, data, length);

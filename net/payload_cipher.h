@@ -27,6 +27,11 @@ enum : int {
 
 int AES256ECBEncrypt(std::string& out, const void* key, std::size_t keyLength, const void* data,
                      std::size_t length);
+// The same straight into `out`, which has room for `length` + 16 bytes and
+// does not overlap `data` (a request is encrypted into its frame);
+// `produced` is the cipher text's length.
+int AES256ECBEncryptInto(unsigned char* out, const void* key, std::size_t keyLength,
+                         const void* data, std::size_t length, std::size_t& produced);
 // A last block with bad padding fails with kCipherFinalFailed and `out` is
 // left empty; a partial plain text is never taken for the message.
 int AES256ECBDecrypt(std::string& out, const void* key, std::size_t keyLength, const void* data,

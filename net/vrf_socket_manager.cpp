@@ -19,7 +19,6 @@
 #include "net/frame_codec.h"
 #include "net/key_digest.h"
 #include "net/log_mask.h"
-#include "net/payload_cipher.h"
 #include "net/ssl_socket.h"
 #include "platform/base/lasterror.h"
 #include "platform/base/systime.h"
@@ -399,21 +398,14 @@ bool CVRFSocketManager::SendMessage(const QueuedMessage& queued, SVRFTCPReplyInf
   // plain. The frame then says so.
   const std::string converted = queued.encoded ? std::string() : CStringToUtf8(message.text);
   const std::string& body = queued.encoded ? queued.utf8Body : converted;
-  int result = net::kFrameOk;
-  std::string payload;
-  const std::string& key = connection->GetSessionKey();
-  if (AES256ECBEncrypt(payload, key.data(), key.size(), body.data(), body.size()) != 0)
-    result = kTcpEncryptFailed;
+  std::uint8_t header[net::kRequestHeaderSize];
+  net::EncodeRequestHeader(header, static_cast<std::uint32_t>(message.sequence), message.reserved,
+                           net::kEncodingEcb, static_cast<std::uint32_t>(message.api),
+                           message.version);
+  static_assert(static_cast<int>(net::kFrameEncryptFailed) == static_cast<int>(kTcpEncryptFailed));
+  int result = connection->SendEcbFrame(header, body.data(), body.size());
   std::string answer;
-  if (result == net::kFrameOk) {
-    std::uint8_t header[net::kRequestHeaderSize];
-    net::EncodeRequestHeader(header, static_cast<std::uint32_t>(message.sequence),
-                             message.reserved, net::kEncodingEcb,
-                             static_cast<std::uint32_t>(message.api), message.version);
-    const std::uint32_t length = htonl(static_cast<std::uint32_t>(payload.size()));
-    result = connection->SendFrame(header, length, payload.data(), payload.size());
-    if (result == net::kFrameOk) result = connection->ReceiveFrame(answer);
-  }
+  if (result == net::kFrameOk) result = connection->ReceiveFrame(answer);
   if (result != net::kFrameOk) {
     reply.code = result;
     CString text;

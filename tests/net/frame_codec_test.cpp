@@ -73,6 +73,61 @@ TEST(FrameCodec, RequestFrameBytes) {
   EXPECT_EQ(requests[1].text, big);
 }
 
+// A body encrypted straight into its frame: the bytes must be those of the
+// body encrypted on its own and framed, for a body that ends inside a
+// block, one that ends on a block (a whole block of padding follows) and
+// one larger than the frame buffer's first room.
+TEST(FrameCodec, EncryptedRequestFrameIsTheBodyEncryptedThenFramed) {
+  const std::string bodies[] = {"{\"a\":1}", std::string(16, 'x'), std::string(70000, 'b')};
+  peers::FramePeer::Options options;
+  options.sessionKey = kKey;
+  peers::FramePeer peer(options,
+                        {peers::Script().ReadRequest().ReadRequest().ReadRequest()});
+  auto conn = ConnectTo(peer.Port());
+  ASSERT_TRUE(conn->connected);
+  std::string expected;
+  for (std::size_t i = 0; i < std::size(bodies); ++i) {
+    std::uint8_t header[16];
+    net::EncodeRequestHeader(header, static_cast<std::uint32_t>(i + 1), 0, net::kEncodingEcb, 139,
+                             1);
+    EXPECT_EQ(conn->SendEcbFrame(header, bodies[i].data(), bodies[i].size()), net::kFrameOk);
+    std::string cipher;
+    ASSERT_EQ(AES256ECBEncrypt(cipher, kKey.data(), kKey.size(), bodies[i].data(),
+                               bodies[i].size()),
+              0);
+    const std::uint32_t length = htonl(static_cast<std::uint32_t>(cipher.size()));
+    expected.append(reinterpret_cast<const char*>(header), sizeof header);
+    expected.append(reinterpret_cast<const char*>(&length), 4);
+    expected += cipher;
+  }
+  peer.Join();
+  EXPECT_TRUE(peer.Received() == expected);
+  const auto requests = peer.Requests();
+  ASSERT_EQ(requests.size(), std::size(bodies));
+  for (std::size_t i = 0; i < std::size(bodies); ++i) EXPECT_EQ(requests[i].text, bodies[i]);
+}
+
+// What cannot be encrypted is refused before anything is sent, as the
+// cipher refuses it: an empty body, a body beyond the cipher's buffers, a
+// session key that is not 32 bytes.
+TEST(FrameCodec, EncryptedRequestThatCannotBeEncryptedSendsNothing) {
+  peers::FramePeer::Options options;
+  options.sessionKey = kKey;
+  peers::FramePeer peer(options, {peers::Script().ReadUntilClose()});
+  auto conn = ConnectTo(peer.Port());
+  ASSERT_TRUE(conn->connected);
+  std::uint8_t header[16];
+  net::EncodeRequestHeader(header, 1, 0, net::kEncodingEcb, 139, 1);
+  EXPECT_EQ(conn->SendEcbFrame(header, "", 0), net::kFrameEncryptFailed);
+  const std::string huge(net::MaxPayloadLength() + 1, 'h');
+  EXPECT_EQ(conn->SendEcbFrame(header, huge.data(), huge.size()), net::kFrameEncryptFailed);
+  conn->SetSessionKey(std::string("short"));
+  EXPECT_EQ(conn->SendEcbFrame(header, "{}", 2), net::kFrameEncryptFailed);
+  conn->CloseSocket();
+  peer.Join();
+  EXPECT_TRUE(peer.Received().empty());
+}
+
 TEST(FrameCodec, ReplyParsing) {
   std::string badPadding = peers::EcbEncrypt(kKey, "{\"code\":\"00000\"}");
   badPadding.back() ^= 0x20;
