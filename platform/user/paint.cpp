@@ -113,9 +113,12 @@ void ResizeSurfaceLocked(Window& w) {
   const int width = std::clamp<int>(w.rect.right - w.rect.left, 0, kMaxSurfaceSide);
   const int height = std::clamp<int>(w.rect.bottom - w.rect.top, 0, kMaxSurfaceSide);
   if (width == w.surfaceWidth && height == w.surfaceHeight) return;
-  // Zero without a fill (see window_surface_pixels.h).
+  // Zero without a fill (see window_surface_pixels.h). A surface nothing
+  // drew into is zero too: copying it would only touch both surfaces'
+  // pages, as a window made at one size and sized at once before it shows.
   SurfacePixels pixels(static_cast<size_t>(width) * static_cast<size_t>(height));
-  const int keepW = std::min(width, w.surfaceWidth), keepH = std::min(height, w.surfaceHeight);
+  const int keepW = w.surfaceMayHoldPicture ? std::min(width, w.surfaceWidth) : 0;
+  const int keepH = w.surfaceMayHoldPicture ? std::min(height, w.surfaceHeight) : 0;
   for (int y = 0; y < keepH; ++y)
     std::memcpy(&pixels[static_cast<size_t>(y) * width], &w.pixels[static_cast<size_t>(y) * w.surfaceWidth],
                 static_cast<size_t>(keepW) * sizeof(std::uint32_t));
@@ -124,6 +127,7 @@ void ResizeSurfaceLocked(Window& w) {
   w.surfaceHeight = height;
   ++w.changeCounter;
   w.paintedSinceSized = false;
+  w.surfaceMayHoldPicture = keepW > 0 && keepH > 0;
   w.damage.assign(1, RECT{0, 0, width, height});
 }
 
@@ -188,6 +192,7 @@ bool GetWindowPaintTarget(HWND hwnd, bool clientArea, WindowPaintTarget& out) {
       }
   }
   out.pixels = top->pixels.empty() ? nullptr : top->pixels.data();
+  if (out.pixels) top->surfaceMayHoldPicture = true;
   out.width = top->surfaceWidth;
   out.height = top->surfaceHeight;
   out.stride = top->surfaceWidth * 4;

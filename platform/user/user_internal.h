@@ -153,6 +153,10 @@ struct Window {
   // drawn into it, or a paint of the window ended (EndPaint, or its update
   // region validated without one).
   bool paintedSinceSized = false;
+  // The surface may hold something other than zero: its pixels were handed
+  // out for drawing (GetWindowPaintTarget), or it kept a part of a surface
+  // that may.
+  bool surfaceMayHoldPicture = false;
   // Surface rectangles drawn since a back end last took them (see
   // TakeWindowSurfaceDamage); a few, merged into one when there are more.
   std::vector<RECT> damage;

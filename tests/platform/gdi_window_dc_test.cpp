@@ -3,6 +3,8 @@
 // the windows it must not cover), and can be read back.
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "platform/gdi/gdi.h"
 #include "platform/testing/pixels.h"
 #include "platform/testing/ui_test_support.h"
@@ -177,6 +179,48 @@ TEST_F(GdiWindowDc, OnlyDrawingMarksTheWindowDrawn) {
   ValidateRect(fresh, nullptr);
   EXPECT_TRUE(paintedSinceSized(fresh)) << "a paint that draws nothing ends it too";
   DestroyWindow(fresh);
+}
+
+// A resized surface keeps what was drawn into it where the window still
+// reaches, whichever size it was drawn at; what nothing drew stays blank.
+TEST_F(GdiWindowDc, AResizedWindowKeepsTheLastPictureDrawnIntoIt) {
+  struct Step {
+    SIZE size;
+    COLORREF fill;  // drawn after taking the size; CLR_INVALID: nothing drawn
+  };
+  struct Case {
+    const char* name;
+    std::vector<Step> steps;
+    COLORREF kept;  // at (5, 5) after the last step
+  };
+  const Case cases[] = {
+      {"never drawn", {{{60, 40}, CLR_INVALID}, {{90, 50}, CLR_INVALID}}, RGB(0, 0, 0)},
+      {"drawn, then grown", {{{60, 40}, kRed}, {{90, 50}, CLR_INVALID}}, kRed},
+      {"drawn, then shrunk", {{{60, 40}, kRed}, {{30, 20}, CLR_INVALID}}, kRed},
+      {"drawn at each size", {{{60, 40}, kRed}, {{90, 50}, kGreen}, {{70, 30}, CLR_INVALID}}, kGreen},
+      {"drawn, resized twice", {{{60, 40}, kGreen}, {{90, 50}, CLR_INVALID}, {{80, 45}, CLR_INVALID}}, kGreen},
+  };
+  const UINT resize = SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOREDRAW;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    HWND w = CreateWindowExW(0, u"GdiTestWindow", u"", WS_POPUP, 0, 0, c.steps[0].size.cx, c.steps[0].size.cy,
+                             nullptr, nullptr, nullptr, nullptr);
+    ASSERT_NE(w, nullptr);
+    for (const Step& step : c.steps) {
+      ASSERT_TRUE(SetWindowPos(w, nullptr, 0, 0, step.size.cx, step.size.cy, resize));
+      if (step.fill == CLR_INVALID) continue;
+      HDC dc = GetDC(w);
+      HBRUSH brush = CreateSolidBrush(step.fill);
+      RECT all{0, 0, step.size.cx, step.size.cy};
+      FillRect(dc, &all, brush);
+      DeleteObject(brush);
+      ReleaseDC(w, dc);
+    }
+    platform::testing::PixelImage image;
+    ASSERT_TRUE(platform::testing::ReadWindowPixels(w, false, image));
+    EXPECT_EQ(image.ColorAt(5, 5), c.kept);
+    DestroyWindow(w);
+  }
 }
 
 TEST_F(GdiWindowDc, DcOfADestroyedWindowDrawsNothingAndNewOnesFail) {
