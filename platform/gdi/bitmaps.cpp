@@ -3,6 +3,7 @@
 // section keeps Windows' row order in memory; its cairo surface walks the rows
 // with a negative stride so drawing lands where the owner expects it.
 #include <cairo.h>
+#include <sys/mman.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -23,11 +24,31 @@ bool ValidSize(int width, int height) {
 
 int DibStride(int width, int bpp) { return ((width * bpp + 31) / 32) * 4; }
 
+// Pixels of this many bytes and more get a mapping of their own with every
+// page made at once. A bitmap is drawn whole soon after it is made, and
+// pages that its first drawing makes one fault at a time cost more than
+// twice as much (far more on a virtual machine), for the window-sized back
+// buffers of every first paint. The heap serves smaller ones, from pages
+// mostly in use already.
+constexpr size_t kMappedPixelBytes = 128 * 1024;
+
+std::uint8_t* AllocatePixels(size_t bytes, bool& mapped) {
+  mapped = bytes >= kMappedPixelBytes;
+  if (!mapped) return static_cast<std::uint8_t*>(std::calloc(bytes, 1));
+  // Fresh pages read as zero.
+  void* p = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
+  return p == MAP_FAILED ? nullptr : static_cast<std::uint8_t*>(p);
+}
+
 }  // namespace
 
 Bitmap::~Bitmap() {
   if (surface) cairo_surface_destroy(surface);
-  std::free(memory);
+  if (memoryMapped) {
+    if (memory) munmap(memory, static_cast<size_t>(stride) * height);
+  } else {
+    std::free(memory);
+  }
 }
 
 Bitmap* NewBitmap(int width, int height, int bitsPerPixel, bool bottomUp) {
@@ -37,7 +58,7 @@ Bitmap* NewBitmap(int width, int height, int bitsPerPixel, bool bottomUp) {
   b->bitsPerPixel = bitsPerPixel;
   b->bottomUp = bottomUp;
   b->stride = width * 4;
-  b->memory = static_cast<std::uint8_t*>(std::calloc(static_cast<size_t>(b->stride) * height, 1));
+  b->memory = AllocatePixels(static_cast<size_t>(b->stride) * height, b->memoryMapped);
   if (!b->memory) {
     delete b;
     return nullptr;

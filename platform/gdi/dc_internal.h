@@ -77,6 +77,7 @@ struct Bitmap final : GdiObject {
   bool dibSection = false;
   bool bottomUp = false;    // DIB section with positive biHeight
   std::uint8_t* memory = nullptr;  // rows as the bitmap's owner sees them (bottom row first when bottomUp)
+  bool memoryMapped = false;  // memory is a mapping of its own (see NewBitmap), else the heap's
   int stride = 0;           // bytes per row, positive
   cairo_surface_t* surface = nullptr;  // top-down view of the same memory
   BITMAPINFOHEADER dibHeader{};

@@ -1,6 +1,7 @@
 // GDI drawing into memory DCs, checked pixel by pixel.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -494,6 +495,62 @@ TEST(GdiBitmaps, GetDIBitsAndGetObjectDescribeTheBitmap) {
   EXPECT_EQ(px[14] & 0xFFFFFF, 0xC80000u);
   DeleteObject(bm);
   DeleteDC(screen);
+}
+
+// Small bitmaps take their memory from the heap and window-sized ones a
+// mapping of their own: either way a new bitmap is blank, takes drawing to
+// its last row and column, and goes away with its handle.
+TEST(GdiBitmaps, NewBitmapsOfEverySizeStartBlankAndTakeDrawingEverywhere) {
+  struct Case {
+    int width, height;
+    bool dibSection, bottomUp;
+  };
+  const Case cases[] = {{5, 3, false, false}, {600, 400, false, false}, {5, 3, true, true},
+                        {600, 400, true, true}, {600, 400, true, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.width << "x" << c.height << (c.dibSection ? " DIB section" : "")
+                                      << (c.bottomUp ? " bottom-up" : ""));
+    HDC dc = CreateCompatibleDC(nullptr);
+    void* bits = nullptr;
+    HBITMAP bm = nullptr;
+    if (c.dibSection) {
+      BITMAPINFO bi{};
+      bi.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+      bi.bmiHeader.biWidth = c.width;
+      bi.bmiHeader.biHeight = c.bottomUp ? c.height : -c.height;
+      bi.bmiHeader.biPlanes = 1;
+      bi.bmiHeader.biBitCount = 32;
+      bm = CreateDIBSection(dc, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
+    } else {
+      bm = CreateCompatibleBitmap(dc, c.width, c.height);
+    }
+    ASSERT_NE(bm, nullptr);
+    HGDIOBJ old = SelectObject(dc, bm);
+    BITMAPINFO bi{};
+    bi.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+    bi.bmiHeader.biWidth = c.width;
+    bi.bmiHeader.biHeight = -c.height;
+    bi.bmiHeader.biPlanes = 1;
+    bi.bmiHeader.biBitCount = 32;
+    std::vector<std::uint32_t> px(static_cast<size_t>(c.width) * c.height, 0xDEADBEEFu);
+    ASSERT_EQ(GetDIBits(dc, bm, 0, c.height, px.data(), &bi, DIB_RGB_COLORS), c.height);
+    EXPECT_EQ(std::count(px.begin(), px.end(), 0u), static_cast<std::ptrdiff_t>(px.size())) << "blank";
+    if (bits) {
+      EXPECT_EQ(static_cast<std::uint32_t*>(bits)[px.size() - 1], 0u);
+    }
+    HBRUSH brush = CreateSolidBrush(kRed);
+    RECT all{0, 0, c.width, c.height};
+    FillRect(dc, &all, brush);
+    DeleteObject(brush);
+    EXPECT_EQ(GetPixel(dc, 0, 0), kRed);
+    EXPECT_EQ(GetPixel(dc, c.width - 1, c.height - 1), kRed);
+    if (bits) {
+      EXPECT_EQ(static_cast<std::uint32_t*>(bits)[px.size() - 1] & 0xFFFFFF, 0xC80000u);
+    }
+    SelectObject(dc, old);
+    EXPECT_TRUE(DeleteObject(bm));
+    DeleteDC(dc);
+  }
 }
 
 TEST(GdiObjects, DeletingSelectedObjectsFollowsWindows) {
