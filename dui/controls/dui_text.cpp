@@ -242,8 +242,12 @@ void CDuiText::RenderText(CDC& dc, int width, int height, int drawHeight, int of
     m_memDC.FillSolidRect(0, 0, width, drawHeight, MakeColorRefFromEntry(m_clrBack).GetColor());
   } else {
     ::BitBlt(m_memDC, 0, 0, width, drawHeight, dc, m_rc.left, m_rc.top, SRCCOPY);
-    AlphaBlendFadeVert(m_memDC, dc, CRect(0, offset, width, offset + height), POINT{m_rc.left, m_rc.top},
-                       m_nBkTransparent, m_nBkTransparent);
+    // Without transparency the blend copies the rows under the control
+    // unchanged (a constant alpha of 255): into the rows the copy above
+    // filled from the same place, unless the text is scrolled.
+    if (m_nBkTransparent > 0 || offset != 0)
+      AlphaBlendFadeVert(m_memDC, dc, CRect(0, offset, width, offset + height), POINT{m_rc.left, m_rc.top},
+                         m_nBkTransparent, m_nBkTransparent);
   }
 
   Gdiplus::Graphics graphics(m_memDC.m_hDC);

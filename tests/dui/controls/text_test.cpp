@@ -243,6 +243,50 @@ TEST(TextMeasurement, KeptMeasurementDrawsTheSamePixels) {
   EXPECT_EQ(differing, 0);
 }
 
+// A label without a back colour shows the picture under it row for row,
+// its text scrolled or not: each row of the dialog's background picture has
+// a colour of its own.
+TEST(TextBackground, ShowsWhatLiesUnderItScrolledOrNot) {
+  ControlsEnvironment env;
+  constexpr int kWidth = 300, kHeight = 200;
+  const auto rowColor = [](int row) { return RGB(row, 255 - row, 0x80); };
+  WriteGrid(env.Folder(), "rows.png", 1, kHeight, kWidth, 1, [&](int, int row) { return rowColor(row); });
+  WriteGrid(env.Folder(), "scrollv.png", 4, 3, 8, 6, [](int column, int) {
+    return column == 0 ? RGB(0x30, 0x30, 0x30) : RGB(0xC0, 0xC0, 0x40);
+  });
+  auto dialog = MakeDialog(
+      u"<?xml version=\"1.0\" encoding=\"utf-8\"?><dlg name=\"dlg_rows\" width=\"300\" height=\"200\" "
+      u"bkimg=\"rows.png\"><body>"
+      u"<text name=\"scrolled\" pos=\"20,20,220,100\" img-scroll=\"scrollv.png\" crtext=\"FFFFFF\"/>"
+      u"<text name=\"plain\" pos=\"20,110,220,190\" crtext=\"FFFFFF\"/>"
+      u"</body></dlg>");
+  ASSERT_TRUE(dialog);
+  CDuiText* scrolled = ControlAs<CDuiText>(*dialog, u"scrolled");
+  CDuiText* plain = ControlAs<CDuiText>(*dialog, u"plain");
+  ASSERT_TRUE(scrolled && plain);
+  for (CDuiText* label : {scrolled, plain}) label->SetTitle(LongTitle(20));
+  t::PumpUntilIdle();
+  const HWND hwnd = dialog->m_hWnd;
+  for (int notches = 0; notches < 3; ++notches) {
+    SCOPED_TRACE(::testing::Message() << notches << " notches down");
+    if (notches > 0) {
+      t::MouseMove(hwnd, CenterOf(scrolled));
+      t::Wheel(hwnd, CenterOf(scrolled), -WHEEL_DELTA);
+      t::PumpUntilIdle();
+      EXPECT_GT(scrolled->GetDrawOffset(), 0);
+    }
+    const t::PixelImage image = Capture(hwnd);
+    // Right of the short lines, left of the bar: no ink there.
+    constexpr int kX = 200;
+    int wrong = 0;
+    for (CDuiText* label : {scrolled, plain})
+      for (int y = label->GetRect().top; y < label->GetRect().bottom; ++y)
+        if (image.ColorAt(kX, y) != rowColor(y)) ++wrong;
+    EXPECT_EQ(wrong, 0);
+    if (wrong) t::WriteWindowPng(hwnd, PngPath("label_background.png"));
+  }
+}
+
 TEST_F(Labels, MaskAndShadowOffsets) {
   const t::PixelImage image = Capture(hwnd_);
   const CRect rc = Label(u"mask")->GetRect();
