@@ -64,7 +64,11 @@ struct FontEngine {
   PangoContext* smooth = nullptr;
   PangoContext* mono = nullptr;
   PangoLanguage* language = nullptr;
-  std::map<std::tuple<std::u16string, long, int, bool>, FontMetricsPx> metricsCache;
+  struct KeptMetrics {
+    FontMetricsPx metrics;
+    bool widths = false;  // averageCharWidth and maxCharWidth measured
+  };
+  std::map<std::tuple<std::u16string, long, int, bool>, KeptMetrics> metricsCache;
 };
 
 PangoContext* NewContext(PangoFontMap* map, bool antialias, PangoLanguage* language) {
@@ -163,35 +167,42 @@ double MeasureWidthLocked(PangoContext* ctx, PangoFontDescription* desc, const c
   return logical.width / static_cast<double>(PANGO_SCALE);
 }
 
-bool MetricsLocked(const FontSpec& f, FontMetricsPx& out) {
+// `widths`: with the average and widest character widths, which take
+// measuring sample characters in the font; without them they are 0.
+bool MetricsLocked(const FontSpec& f, FontMetricsPx& out, bool widths = true) {
   FontEngine& e = TheFontEngine();
   auto key = std::make_tuple(f.face, std::lround(f.pixelSize * 64), f.weight, f.italic);
-  if (auto it = e.metricsCache.find(key); it != e.metricsCache.end()) {
-    out = it->second;
-    return true;
-  }
-  PangoFontDescription* desc = Describe(f);
-  PangoFont* font = pango_context_load_font(e.smooth, desc);
-  if (!font) {
+  auto it = e.metricsCache.find(key);
+  if (it == e.metricsCache.end()) {
+    PangoFontDescription* desc = Describe(f);
+    PangoFont* font = pango_context_load_font(e.smooth, desc);
     pango_font_description_free(desc);
-    return false;
+    if (!font) return false;
+    PangoFontMetrics* m = pango_font_get_metrics(font, e.language);
+    FontMetricsPx r;
+    r.ascent = pango_font_metrics_get_ascent(m) / static_cast<double>(PANGO_SCALE);
+    r.descent = pango_font_metrics_get_descent(m) / static_cast<double>(PANGO_SCALE);
+    r.height = r.ascent + r.descent;
+    r.emSize = std::clamp(f.pixelSize, 1.0, 4096.0);
+    pango_font_metrics_unref(m);
+    PangoFontDescription* used = pango_font_describe(font);
+    if (const char* fam = pango_font_description_get_family(used)) r.resolvedFamily = Utf8ToUtf16(fam);
+    pango_font_description_free(used);
+    g_object_unref(font);
+    it = e.metricsCache.emplace(key, FontEngine::KeptMetrics{r, false}).first;
   }
-  PangoFontMetrics* m = pango_font_get_metrics(font, e.language);
-  FontMetricsPx r;
-  r.ascent = pango_font_metrics_get_ascent(m) / static_cast<double>(PANGO_SCALE);
-  r.descent = pango_font_metrics_get_descent(m) / static_cast<double>(PANGO_SCALE);
-  r.height = r.ascent + r.descent;
-  r.emSize = std::clamp(f.pixelSize, 1.0, 4096.0);
-  pango_font_metrics_unref(m);
-  PangoFontDescription* used = pango_font_describe(font);
-  if (const char* fam = pango_font_description_get_family(used)) r.resolvedFamily = Utf8ToUtf16(fam);
-  pango_font_description_free(used);
-  g_object_unref(font);
-  r.averageCharWidth = MeasureWidthLocked(e.smooth, desc, "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ") / 52;
-  r.maxCharWidth = std::max(MeasureWidthLocked(e.smooth, desc, "W"), MeasureWidthLocked(e.smooth, desc, "\xE5\x9C\x8B"));
-  pango_font_description_free(desc);
-  e.metricsCache.emplace(key, r);
-  out = r;
+  FontEngine::KeptMetrics& kept = it->second;
+  if (widths && !kept.widths) {
+    PangoFontDescription* desc = Describe(f);
+    kept.metrics.averageCharWidth =
+        MeasureWidthLocked(e.smooth, desc, "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ") / 52;
+    kept.metrics.maxCharWidth =
+        std::max(MeasureWidthLocked(e.smooth, desc, "W"), MeasureWidthLocked(e.smooth, desc, "\xE5\x9C\x8B"));
+    pango_font_description_free(desc);
+    kept.widths = true;
+  }
+  out = kept.metrics;
+  if (!widths) out.averageCharWidth = out.maxCharWidth = 0;
   return true;
 }
 
@@ -268,7 +279,9 @@ void BuildLayoutLocked(BuiltLayout& built, const FontSpec& f, std::u16string_vie
   }
   pango_layout_set_attributes(layout, attrs);
   pango_attr_list_unref(attrs);
-  if (o.expandTabs) {
+  // Tab stops count only for a text with tabs; they take the font's
+  // character widths.
+  if (o.expandTabs && t.find(u'\t') != std::u16string::npos) {
     FontMetricsPx m;
     double avg = MetricsLocked(f, m) ? m.averageCharWidth : f.pixelSize / 2;
     PangoTabArray* tabs = pango_tab_array_new(1, FALSE);
@@ -341,7 +354,7 @@ std::jthread PreloadFonts(std::vector<PreloadFont> fonts) {
     for (const PreloadFont& f : fonts) {
       const FontSpec font{f.face, f.pixels, f.bold ? kBold : kRegular};
       FontMetricsPx metrics;
-      GetFontMetrics(font, metrics);
+      GetFontLineMetrics(font, metrics);
       DrawTextLayout(cr, 0, 0, font, kSample, TextLayoutOptions{});
       AppendTextLayoutPath(cr, 0, 0, font, kSample, TextLayoutOptions{});
       cairo_new_path(cr);
@@ -359,6 +372,11 @@ std::string FontsConfPath() {
 bool GetFontMetrics(const FontSpec& font, FontMetricsPx& out) {
   std::lock_guard<std::mutex> lock(TextMutex());
   return MetricsLocked(font, out);
+}
+
+bool GetFontLineMetrics(const FontSpec& font, FontMetricsPx& out) {
+  std::lock_guard<std::mutex> lock(TextMutex());
+  return MetricsLocked(font, out, false);
 }
 
 TextLayoutResult MeasureTextLayout(const FontSpec& font, std::u16string_view text, const TextLayoutOptions& options) {

@@ -71,6 +71,10 @@ struct TextLayoutResult {
 
 // The metrics of a font; false when no font at all could be loaded.
 bool GetFontMetrics(const FontSpec& font, FontMetricsPx& out);
+// The same without the character widths (averageCharWidth and maxCharWidth
+// are 0): what the height of a line takes, without measuring sample
+// characters in the font.
+bool GetFontLineMetrics(const FontSpec& font, FontMetricsPx& out);
 
 // Lays the text out without drawing.
 TextLayoutResult MeasureTextLayout(const FontSpec& font, std::u16string_view text, const TextLayoutOptions& options);

@@ -189,7 +189,7 @@ platform::FontMetricsPx DesignMetrics(const std::u16string& face, INT style) {
   spec.weight = (style & FontStyleBold) ? 700 : 400;
   spec.italic = (style & FontStyleItalic) != 0;
   platform::FontMetricsPx m;
-  platform::GetFontMetrics(spec, m);
+  platform::GetFontLineMetrics(spec, m);
   return m;
 }
 
@@ -257,7 +257,7 @@ REAL Font::PixelSize() const {
 
 REAL Font::GetHeight(REAL dpi) const {
   platform::FontMetricsPx m;
-  platform::GetFontMetrics(platform::FontSpecOf(*this, TextRenderingHintSystemDefault), m);
+  platform::GetFontLineMetrics(platform::FontSpecOf(*this, TextRenderingHintSystemDefault), m);
   return static_cast<REAL>(m.height * dpi / 96.0);
 }
 

@@ -53,4 +53,37 @@ TEST(CharacterEnds, OnePassAgreesWithPangoCharacterByCharacter) {
   }
 }
 
+// The line metrics are the full metrics' heights; asking for them first
+// leaves nothing out of what a later text needs: a text with tabs takes its
+// tab stops from the font's average character width all the same.
+TEST(FontMetrics, LineMetricsFirstThenFullMetricsAndTabStops) {
+  const struct {
+    const char* what;
+    FontSpec font;
+  } rows[] = {
+      {"mapped CJK face", {u"微軟正黑體", 14.5, 400}},
+      {"mapped CJK face, bold", {u"微軟正黑體", 21.5, 700}},
+      {"mapped Latin face", {u"Segoe UI", 11.5, 400}},
+  };
+  platform::TextLayoutOptions plain;
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.what);
+    platform::FontMetricsPx line, full;
+    ASSERT_TRUE(platform::GetFontLineMetrics(row.font, line));
+    EXPECT_EQ(line.averageCharWidth, 0);
+    EXPECT_EQ(line.maxCharWidth, 0);
+    const double tabbed = platform::MeasureTextLayout(row.font, u"a\tb", plain).width;
+    ASSERT_TRUE(platform::GetFontMetrics(row.font, full));
+    EXPECT_EQ(line.ascent, full.ascent);
+    EXPECT_EQ(line.descent, full.descent);
+    EXPECT_EQ(line.height, full.height);
+    EXPECT_EQ(line.resolvedFamily, full.resolvedFamily);
+    EXPECT_GT(full.averageCharWidth, 0);
+    EXPECT_GE(full.maxCharWidth, full.averageCharWidth);
+    // The first tab stop lies eight average characters in.
+    EXPECT_GT(tabbed, 8 * full.averageCharWidth);
+    EXPECT_EQ(platform::MeasureTextLayout(row.font, u"a\tb", plain).width, tabbed);
+  }
+}
+
 }  // namespace
