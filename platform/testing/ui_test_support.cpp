@@ -57,6 +57,19 @@ void AdvanceTime(DWORD milliseconds) { user::AdvanceClock(milliseconds); }
 
 std::uint64_t GetMessageEmptyPasses() { return user::GetMessageEmptyPasses(); }
 
+namespace {
+std::atomic<WaitStepHook> g_waitStepHook{nullptr};
+void RunWaitStep(int step) {
+  if (const WaitStepHook hook = g_waitStepHook.load())
+    hook(step == user::kWaitStepSendsLooked ? WaitStep::SendsLooked : WaitStep::GoingToSleep);
+}
+}  // namespace
+
+void SetWaitStepHook(WaitStepHook hook) {
+  g_waitStepHook = hook;
+  user::g_waitStepHook = hook ? &RunWaitStep : nullptr;
+}
+
 FrozenClock::FrozenClock() { user::FreezeClock(true); }
 FrozenClock::~FrozenClock() { user::FreezeClock(false); }
 

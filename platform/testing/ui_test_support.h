@@ -127,6 +127,16 @@ void SetTaskbarAutoHide(bool autoHide);
 // wake-up; one that spins adds without end.
 std::uint64_t GetMessageEmptyPasses();
 
+// Where a thread waiting for messages can be held by a test, to do what
+// another thread does at that moment: after a pass of its loop looked at the
+// messages other threads sent it (before it looks at the rest of its
+// queue), and after it decided to sleep, before the sleep begins. The hook
+// runs on the waiting thread (every waiting thread: it checks which), with no
+// lock of the window system held; null removes it.
+enum class WaitStep { SendsLooked, GoingToSleep };
+using WaitStepHook = void (*)(WaitStep step);
+void SetWaitStepHook(WaitStepHook hook);
+
 // Clears the mouse buttons and keys held, the cursor position (to x, y),
 // focus, capture, activation and tracking left over from another test.
 void ResetInput(POINT cursor = POINT{-1000, -1000});

@@ -27,7 +27,7 @@ void DropThreadState(const std::shared_ptr<Queue>& q) {
     for (auto& sm : q->sent) {
       sm->done = true;
       sm->failed = true;
-      if (sm->sender) sm->sender->cv.notify_all();
+      if (sm->sender) sm->sender->wake.notify_all();
     }
     q->sent.clear();
     q->posted.clear();
@@ -123,20 +123,25 @@ void FillTimeAndPos(MSG& m) {
 }
 
 // One pass over the queue. `remove` as PM_REMOVE; `qs` the PM_QS_ mask (0 =
-// everything).
+// everything). `lock` (on State::mu, not held on entry) is held when the
+// pass returns false, so that a caller that goes to sleep decides it on what
+// this pass saw; `now` is then the window clock the pass read.
 bool PeekCore(const std::shared_ptr<Queue>& q, MSG* out, HWND filter, UINT min, UINT max, bool remove,
-              UINT qs) {
+              UINT qs, std::unique_lock<std::mutex>& lock, std::uint64_t& now) {
   const bool wantSent = !qs || (qs & QS_SENDMESSAGE);
   const bool wantPosted = !qs || (qs & QS_POSTMESSAGE);
   const bool wantInput = !qs || (qs & QS_INPUT);
   const bool wantPaint = !qs || (qs & QS_PAINT);
   const bool wantTimer = !qs || (qs & QS_TIMER);
   if (wantSent) ProcessPendingSends(q);
+  RunWaitStepHook(kWaitStepSendsLooked);
   Backend().PumpEvents();
   { WaitSourceRound lookOnly(nullptr); }
-  auto& s = S();
-  std::unique_lock lock(s.mu);
-  q->lastCheckRealMs = RealMs();
+  lock.lock();
+  // One reading of the clock serves the whole pass.
+  const std::uint64_t real = RealMs();
+  q->lastCheckRealMs = real;
+  now = NowMsAt(real);
   q->newBits = 0;
   auto take = [&](std::deque<QueuedMessage>& d) -> bool {
     for (auto it = d.begin(); it != d.end(); ++it) {
@@ -150,24 +155,29 @@ bool PeekCore(const std::shared_ptr<Queue>& q, MSG* out, HWND filter, UINT min, 
     }
     return false;
   };
-  if (wantPosted && take(q->posted)) return true;
+  if (wantPosted && take(q->posted)) {
+    lock.unlock();
+    return true;
+  }
   if (wantPosted && q->quit) {
     *out = MSG{nullptr, WM_QUIT, static_cast<WPARAM>(q->quitCode), 0, 0, {0, 0}};
-    out->time = static_cast<DWORD>(NowMs());
+    out->time = static_cast<DWORD>(now);
     if (remove) q->quit = false;
     q->lastMsg = *out;
+    lock.unlock();
     return true;
   }
   if (wantInput && take(q->input)) {
     if (remove) ApplyKeyMessageLocked(*out);
+    lock.unlock();
     return true;
   }
-  const std::uint64_t now = NowMs();
   if (wantInput && RangeHas(WM_MOUSEHOVER, min, max)) {
     MSG hover{};
     if (HoverDueLocked(q->threadId, now, hover) && MatchesFilterLocked(hover, filter, min, max)) {
       *out = hover;
       q->lastMsg = *out;
+      lock.unlock();
       return true;
     }
   }
@@ -176,12 +186,14 @@ bool PeekCore(const std::shared_ptr<Queue>& q, MSG* out, HWND filter, UINT min, 
     if (FindPaintWindowLocked(*q, filter, paint)) {
       *out = MSG{paint, WM_PAINT, 0, 0, static_cast<DWORD>(now), {0, 0}};
       q->lastMsg = *out;
+      lock.unlock();
       return true;
     }
   }
   if (wantTimer && RangeHas(WM_TIMER, min, max)) {
     if (NextDueTimerLocked(*q, filter, now, *out, remove)) {
       q->lastMsg = *out;
+      lock.unlock();
       return true;
     }
   }
@@ -192,18 +204,22 @@ bool PeekCore(const std::shared_ptr<Queue>& q, MSG* out, HWND filter, UINT min, 
 // becomes due (real milliseconds; INFINITE when nothing is scheduled). With a
 // GetMessage filter, only what the filter lets through counts: a due timer
 // the caller will not take must not wake it over and over.
-DWORD SleepBudgetLocked(const Queue& q, HWND filter = nullptr, UINT min = 0, UINT max = 0) {
+DWORD SleepBudgetLocked(const Queue& q, std::uint64_t now, HWND filter = nullptr, UINT min = 0, UINT max = 0) {
   std::uint64_t due = RangeHas(WM_TIMER, min, max) ? EarliestTimerLocked(q, filter) : UINT64_MAX;
   if (RangeHas(WM_MOUSEHOVER, min, max)) due = std::min(due, HoverDeadlineLocked(q.threadId));
   if (due == UINT64_MAX) return INFINITE;
-  const std::uint64_t now = NowMs();
   if (due <= now) return 0;
   return static_cast<DWORD>(std::min<std::uint64_t>(due - now, 0x7FFFFFFF));
 }
 
-bool ValidFilter(HWND filter) {
+bool ValidFilterLocked(HWND filter) {
   if (!filter || filter == reinterpret_cast<HWND>(static_cast<LONG_PTR>(-1))) return true;
-  return IsWindow(filter) != FALSE;
+  return FindLocked(filter) != nullptr;
+}
+
+bool ValidFilter(HWND filter) {
+  std::lock_guard lock(S().mu);
+  return ValidFilterLocked(filter);
 }
 
 }  // namespace
@@ -211,6 +227,8 @@ bool ValidFilter(HWND filter) {
 namespace {
 std::atomic<std::uint64_t> g_getMessageEmptyPasses{0};
 }  // namespace
+
+std::atomic<WaitStepHook> g_waitStepHook{nullptr};
 
 std::uint64_t GetMessageEmptyPasses() { return g_getMessageEmptyPasses.load(); }
 
@@ -260,7 +278,7 @@ bool Queue::IsSignaledLocked(DWORD) const {
 
 void WakeLocked(Queue& q, UINT bits) {
   q.newBits |= bits;
-  q.cv.notify_all();
+  q.wake.notify_all();
 }
 
 void WakeWaitersIfNeeded(const std::shared_ptr<Queue>& q) {
@@ -299,13 +317,23 @@ void PostInput(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, UINT kind, ULO
   WakeWaitersIfNeeded(q);
 }
 
+void PushSentLocked(Queue& q, std::shared_ptr<SentMessage> sm) {
+  q.sent.push_back(std::move(sm));
+  q.sentPending.store(true, std::memory_order_release);
+  WakeLocked(q, QS_SENDMESSAGE);
+}
+
 void ProcessPendingSends(const std::shared_ptr<Queue>& q) {
   auto& s = S();
+  if (!q->sentPending.load(std::memory_order_acquire)) return;
   for (;;) {
     std::shared_ptr<SentMessage> sm;
     {
       std::lock_guard lock(s.mu);
-      if (q->sent.empty()) return;
+      if (q->sent.empty()) {
+        q->sentPending.store(false, std::memory_order_relaxed);
+        return;
+      }
       sm = q->sent.front();
       q->sent.pop_front();
       sm->started = true;
@@ -327,7 +355,7 @@ void ProcessPendingSends(const std::shared_ptr<Queue>& q) {
       sm->failed = failed;
       sm->done = true;
     }
-    if (sm->sender) sm->sender->cv.notify_all();
+    if (sm->sender) sm->sender->wake.notify_all();
   }
 }
 
@@ -369,8 +397,7 @@ bool SendAcross(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, std::function
       SetLastError(ERROR_TIMEOUT);
       return false;
     }
-    target->sent.push_back(sm);
-    WakeLocked(*target, QS_SENDMESSAGE);
+    PushSentLocked(*target, sm);
   }
   WakeWaitersIfNeeded(target);
   const bool timed = timeoutMs != INFINITE;
@@ -385,7 +412,7 @@ bool SendAcross(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, std::function
       continue;
     }
     if (timed) {
-      if (me->cv.wait_until(lock, deadline) == std::cv_status::timeout && !sm->done) {
+      if (me->wake.wait_until(lock, deadline) == std::cv_status::timeout && !sm->done) {
         if (!sm->started) std::erase(target->sent, sm);
         sm->abandoned = true;
         me->waitingForMessages = false;
@@ -393,7 +420,7 @@ bool SendAcross(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, std::function
         return false;
       }
     } else {
-      me->cv.wait(lock);
+      me->wake.wait(lock);
     }
   }
   me->waitingForMessages = false;
@@ -588,8 +615,7 @@ BOOL SendNotifyMessageW(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   sm->lParam = lParam;
   {
     std::lock_guard lock(S().mu);
-    q->sent.push_back(sm);
-    WakeLocked(*q, QS_SENDMESSAGE);
+    PushSentLocked(*q, sm);
   }
   WakeWaitersIfNeeded(q);
   return TRUE;
@@ -610,22 +636,36 @@ BOOL GetMessageW(LPMSG msg, HWND hwnd, UINT filterMin, UINT filterMax) {
     return -1;
   }
   for (;;) {
-    if (PeekCore(q, msg, hwnd, filterMin, filterMax, true, 0)) return msg->message != WM_QUIT;
+    std::unique_lock lock(S().mu, std::defer_lock);
+    std::uint64_t now = 0;
+    if (PeekCore(q, msg, hwnd, filterMin, filterMax, true, 0, lock, now)) return msg->message != WM_QUIT;
     g_getMessageEmptyPasses.fetch_add(1);
-    if (hwnd && !ValidFilter(hwnd)) {
+    if (!ValidFilterLocked(hwnd)) {
       SetLastError(ERROR_INVALID_WINDOW_HANDLE);
       return -1;
     }
-    WaitSourceRound sources(q);  // declared before the lock: it dispatches after the lock is let go
-    std::unique_lock lock(S().mu);
+    if (!ThreadHasWaitSources()) {
+      // The pass found nothing under the lock still held: only a send that
+      // came after its look at the sends, or a due time, can be missed by a
+      // sleep decided now, and whatever arrives later wakes the sleep.
+      if (!q->sent.empty()) continue;
+      const DWORD budget = SleepBudgetLocked(*q, now, hwnd, filterMin, filterMax);
+      if (budget == 0) continue;
+      q->waitingForMessages = true;
+      q->wake.wait_for(lock, budget);
+      q->waitingForMessages = false;
+      continue;
+    }
+    // Sources are prepared and handed to the poller without the lock (they
+    // run outside code), and dispatched after it is let go.
+    lock.unlock();
+    WaitSourceRound sources(q);
+    std::unique_lock relock(S().mu);  // declared after the round: let go before it dispatches
     if (q->newBits || !q->sent.empty() || sources.Ready()) continue;
-    const DWORD budget = sources.Cap(SleepBudgetLocked(*q, hwnd, filterMin, filterMax));
+    const DWORD budget = sources.Cap(SleepBudgetLocked(*q, NowMs(), hwnd, filterMin, filterMax));
     if (budget == 0) continue;
     q->waitingForMessages = true;
-    if (budget == INFINITE)
-      q->cv.wait(lock);
-    else
-      q->cv.wait_for(lock, std::chrono::milliseconds(budget));
+    q->wake.wait_for(relock, budget);
     q->waitingForMessages = false;
   }
 }
@@ -644,7 +684,9 @@ BOOL PeekMessageW(LPMSG msg, HWND hwnd, UINT filterMin, UINT filterMax, UINT rem
     SetNoQueueError();
     return FALSE;
   }
-  return PeekCore(q, msg, hwnd, filterMin, filterMax, (removeFlags & PM_REMOVE) != 0, removeFlags >> 16)
+  std::unique_lock lock(S().mu, std::defer_lock);
+  std::uint64_t now = 0;
+  return PeekCore(q, msg, hwnd, filterMin, filterMax, (removeFlags & PM_REMOVE) != 0, removeFlags >> 16, lock, now)
              ? TRUE
              : FALSE;
 }
@@ -661,14 +703,10 @@ BOOL WaitMessage() {
     std::unique_lock lock(S().mu);
     if (q->newBits & ~static_cast<UINT>(QS_SENDMESSAGE)) return TRUE;
     if (!q->sent.empty() || sources.Ready()) continue;
-    const DWORD budget = SleepBudgetLocked(*q);
+    const DWORD budget = SleepBudgetLocked(*q, NowMs());
     if (budget == 0) return TRUE;
     q->waitingForMessages = true;
-    const DWORD capped = sources.Cap(budget);
-    if (capped == INFINITE)
-      q->cv.wait(lock);
-    else
-      q->cv.wait_for(lock, std::chrono::milliseconds(capped));
+    q->wake.wait_for(lock, sources.Cap(budget));
     q->waitingForMessages = false;
   }
 }
@@ -715,7 +753,7 @@ BOOL ReplyMessage(LRESULT result) {
   if (top->done || !top->sender) return FALSE;
   top->result = result;
   top->done = true;
-  top->sender->cv.notify_all();
+  top->sender->wake.notify_all();
   return TRUE;
 }
 
@@ -767,7 +805,8 @@ LRESULT DispatchMessageW(const MSG* msg) {
         }
       }
     }
-    if (proc) proc(msg->hwnd, WM_TIMER, msg->wParam, static_cast<DWORD>(NowMs()));
+    // The time the tick was taken from the queue, as GetMessageTime gives it.
+    if (proc) proc(msg->hwnd, WM_TIMER, msg->wParam, msg->time);
     return 0;
   }
   if (!msg->hwnd) return 0;
@@ -835,7 +874,7 @@ DWORD MsgWaitForMultipleObjectsEx(DWORD count, const HANDLE* handles, DWORD mill
     DWORD budget;
     {
       std::lock_guard lock(S().mu);
-      budget = sources.Cap((wakeMask & QS_TIMER) ? SleepBudgetLocked(*q) : INFINITE);
+      budget = sources.Cap((wakeMask & QS_TIMER) ? SleepBudgetLocked(*q, NowMs()) : INFINITE);
     }
     const bool limitedByTimer = budget != INFINITE && (slice == INFINITE || budget < slice);
     result = platform::WaitForWaitables(waitOn, waitAll, limitedByTimer ? budget + 1 : slice);

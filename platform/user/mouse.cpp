@@ -224,7 +224,7 @@ BOOL TrackMouseEvent(LPTRACKMOUSEEVENT tme) {
     t.hoverStart = NowMs();
     t.anchor = pt;
     if (auto w = FindLocked(t.hwnd))
-      if (auto q = QueueOfLocked(w->threadId)) q->cv.notify_all();
+      if (auto q = QueueOfLocked(w->threadId)) q->wake.notify_all();
   }
   return TRUE;
 }

@@ -24,6 +24,7 @@
 #include "platform/base/kernel_object.h"
 #include "platform/base/wintypes.h"
 #include "platform/user/messages.h"
+#include "platform/user/queue_wake.h"
 #include "platform/user/window_surface_pixels.h"
 
 namespace platform::user {
@@ -32,6 +33,9 @@ namespace platform::user {
 // Milliseconds on the window system's clock: a monotonic clock plus an offset
 // that tests move forward (timers, double clicks and hover use it).
 std::uint64_t NowMs();
+// The window system's clock at a reading of the real clock (RealMs), for a
+// caller that needs both and reads the clock once.
+std::uint64_t NowMsAt(std::uint64_t realMs);
 void AdvanceClock(std::uint64_t ms);
 // Frozen, the clock moves only by AdvanceClock (tests); thawed, it goes on
 // with real time from where it stood.
@@ -230,10 +234,15 @@ struct Queue : Waitable {
   UINT ContentBitsLocked() const;
 
   DWORD threadId;
-  std::condition_variable cv;  // waits on State::mu
+  QueueWake wake;  // waits on State::mu
   std::deque<QueuedMessage> posted;
   std::deque<QueuedMessage> input;
   std::deque<std::shared_ptr<SentMessage>> sent;
+  // Set with every send queued (under State::mu), cleared by the queue's own
+  // thread when it finds `sent` empty: while it is clear, the thread's
+  // message passes look at no lock for sends. A send that comes after the
+  // look is seen under the lock before the thread sleeps, or wakes it.
+  std::atomic<bool> sentPending{false};
   std::vector<std::shared_ptr<SentMessage>> replyStack;  // sends being handled
   std::vector<Timer> timers;
   bool quit = false;
@@ -293,8 +302,20 @@ void WakeLocked(Queue& q, UINT bits);
 void PostLocked(Queue& q, const MSG& msg, UINT kind, bool front = false);
 std::uint64_t RealMs();
 void WakeWaitersIfNeeded(const std::shared_ptr<Queue>& q);
+// Test hook (ui_test_support.h) run by a thread waiting for messages at the
+// steps below, without any lock held.
+using WaitStepHook = void (*)(int step);
+inline constexpr int kWaitStepSendsLooked = 0;   // a pass looked at the sends, before its lock
+inline constexpr int kWaitStepGoingToSleep = 1;  // the lock let go, the sleep about to begin
+extern std::atomic<WaitStepHook> g_waitStepHook;
+inline void RunWaitStepHook(int step) {
+  if (const WaitStepHook hook = g_waitStepHook.load(std::memory_order_relaxed)) hook(step);
+}
+
 // Handles the sends other threads made to this thread's windows.
 void ProcessPendingSends(const std::shared_ptr<Queue>& q);
+// Queues a send for the queue's thread and wakes it (under State::mu).
+void PushSentLocked(Queue& q, std::shared_ptr<SentMessage> sm);
 
 // The top-level windows HWND_BROADCAST reaches (message-only ones are left
 // out). Takes the lock.

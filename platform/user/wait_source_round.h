@@ -15,6 +15,10 @@ struct Queue;
 struct WaitSourceEntry;
 struct WaitSourceSignal;
 
+// Whether the calling thread has wait sources: without any, a round is
+// empty and a wait needs none.
+bool ThreadHasWaitSources();
+
 class WaitSourceRound {
  public:
   // Prepares every source of the thread. With `queue` the round may wait:

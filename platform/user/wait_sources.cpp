@@ -133,6 +133,8 @@ ThreadSources::~ThreadSources() { t_sourcesGone = true; }
 
 }  // namespace
 
+bool ThreadHasWaitSources() { return !t_sourcesGone && !t_sources.entries.empty(); }
+
 WaitSourceRound::WaitSourceRound(const std::shared_ptr<Queue>& queue) {
   if (t_sourcesGone || t_sources.entries.empty()) return;
   entries_ = t_sources.entries;
@@ -155,7 +157,7 @@ WaitSourceRound::WaitSourceRound(const std::shared_ptr<Queue>& queue) {
     signal->ready = true;
     if (auto q = weakQueue.lock()) {
       std::lock_guard lock(S().mu);
-      q->cv.notify_all();
+      q->wake.notify_all();
     }
     { std::lock_guard sync(WaitLock()); }
     NotifyWaiters();

@@ -38,7 +38,12 @@ thread_local void* t_createHookData = nullptr;
 
 std::uint64_t NowMs() {
   if (g_clockFrozen.load(std::memory_order_acquire)) return static_cast<std::uint64_t>(g_frozenNow.load());
-  return static_cast<std::uint64_t>(RealClockMs() + g_clockOffset.load(std::memory_order_relaxed));
+  return NowMsAt(static_cast<std::uint64_t>(RealClockMs()));
+}
+
+std::uint64_t NowMsAt(std::uint64_t realMs) {
+  if (g_clockFrozen.load(std::memory_order_acquire)) return static_cast<std::uint64_t>(g_frozenNow.load());
+  return static_cast<std::uint64_t>(static_cast<std::int64_t>(realMs) + g_clockOffset.load(std::memory_order_relaxed));
 }
 
 void FreezeClock(bool frozen) {
@@ -62,7 +67,7 @@ void AdvanceClock(std::uint64_t ms) {
   {
     std::lock_guard lock(S().mu);
     for (auto& [tid, q] : S().queues) {
-      q->cv.notify_all();
+      q->wake.notify_all();
       queues.push_back(q);
     }
   }

@@ -10,10 +10,12 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <filesystem>
 #include <functional>
 #include <future>
 #include <map>
+#include <mutex>
 #include <set>
 #include <string>
 #include <thread>
@@ -646,3 +648,117 @@ TEST_F(UserQueue, MsgWaitWakesForHandlesMessagesAndTimeouts) {
 }
 
 }  // namespace
+
+// ---- a wake that comes while the waiting thread decides to sleep -------------
+
+namespace {
+
+// The hook runs what another thread does once, when the waiting thread
+// reaches the chosen step.
+std::atomic<DWORD> g_heldThread{0};
+std::atomic<int> g_heldStep{-1};
+std::atomic<bool> g_heldOnce{false};
+std::function<void()>* g_whileHeld = nullptr;
+
+void HoldAtStep(platform::testing::WaitStep step) {
+  if (GetCurrentThreadId() != g_heldThread.load() || static_cast<int>(step) != g_heldStep.load()) return;
+  if (g_heldOnce.exchange(true)) return;
+  (*g_whileHeld)();
+}
+
+// Posts `message` to the window after `ms` real milliseconds unless stopped
+// first: a wake that was lost ends the wait there instead of never.
+class Backstop {
+ public:
+  Backstop(HWND hwnd, UINT message, int ms)
+      : thread_([this, hwnd, message, ms] {
+          std::unique_lock lock(mu_);
+          if (!cv_.wait_for(lock, std::chrono::milliseconds(ms), [&] { return stop_; })) {
+            fired_ = true;
+            PostMessageW(hwnd, message, 0, 0);
+          }
+        }) {}
+  ~Backstop() {
+    {
+      std::lock_guard lock(mu_);
+      stop_ = true;
+    }
+    cv_.notify_all();
+    thread_.join();
+  }
+  bool Fired() const { return fired_.load(); }
+
+ private:
+  std::mutex mu_;
+  std::condition_variable cv_;
+  bool stop_ = false;
+  std::atomic<bool> fired_{false};
+  std::thread thread_;
+};
+
+}  // namespace
+
+TEST_F(UserQueue, AMessageFromAnotherThreadWhileTheLoopDecidesToSleepWakesIt) {
+  using platform::testing::WaitStep;
+  enum class Kind { WindowPost, ThreadPost, Send };
+  struct Case {
+    const char* what;
+    WaitStep step;
+    Kind kind;
+  };
+  constexpr UINT kInjected = WM_USER + 20, kAfterSend = WM_USER + 21, kSent = WM_USER + 22, kLost = WM_USER + 23;
+  constexpr int kBackstopMs = 2000;
+  const Case cases[] = {
+      {"post to a window, going to sleep", WaitStep::GoingToSleep, Kind::WindowPost},
+      {"thread message, going to sleep", WaitStep::GoingToSleep, Kind::ThreadPost},
+      {"send, going to sleep", WaitStep::GoingToSleep, Kind::Send},
+      {"send, after the pass looked at the sends", WaitStep::SendsLooked, Kind::Send},
+  };
+  HWND hwnd = Window();
+  SetWindowLongPtrW(hwnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(+[](HWND w, UINT msg, WPARAM wp, LPARAM lp) -> LRESULT {
+    if (msg == kSent) return 7;
+    return DefWindowProcW(w, msg, wp, lp);
+  }));
+  for (const Case& c : cases) {
+    std::thread sender;
+    std::atomic<LRESULT> sendResult{0};
+    std::function<void()> action = [&] {
+      if (c.kind == Kind::WindowPost) {
+        std::thread([&] { PostMessageW(hwnd, kInjected, 0, 0); }).join();
+      } else if (c.kind == Kind::ThreadPost) {
+        const DWORD me = GetCurrentThreadId();
+        std::thread([&] { PostThreadMessageW(me, kInjected, 0, 0); }).join();
+      } else {
+        sender = std::thread([&] {
+          DWORD_PTR result = 0;
+          if (SendMessageTimeoutW(hwnd, kSent, 0, 0, SMTO_NORMAL, kBackstopMs, &result)) sendResult = result;
+          PostMessageW(hwnd, kAfterSend, 0, 0);
+        });
+        // Held until the send is queued for this thread.
+        while (!(HIWORD(GetQueueStatus(QS_SENDMESSAGE)) & QS_SENDMESSAGE)) std::this_thread::yield();
+      }
+    };
+    g_whileHeld = &action;
+    g_heldThread = GetCurrentThreadId();
+    g_heldStep = static_cast<int>(c.step);
+    g_heldOnce = false;
+    platform::testing::SetWaitStepHook(&HoldAtStep);
+    MSG m{};
+    bool lost = false;
+    {
+      const Backstop backstop(hwnd, kLost, 2 * kBackstopMs);
+      ASSERT_GT(GetMessageW(&m, nullptr, 0, 0), 0) << c.what;
+      lost = backstop.Fired();
+    }
+    platform::testing::SetWaitStepHook(nullptr);
+    if (sender.joinable()) sender.join();
+    EXPECT_TRUE(g_heldOnce.load()) << c.what;
+    EXPECT_FALSE(lost) << c.what << ": the loop slept through the message";
+    EXPECT_EQ(m.message, c.kind == Kind::Send ? kAfterSend : kInjected) << c.what;
+    if (c.kind == Kind::Send) {
+      EXPECT_EQ(sendResult.load(), 7) << c.what << ": the send waited for its time-out";
+    }
+    while (PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) {
+    }
+  }
+}
