@@ -8,6 +8,7 @@
 #include "dui/core/control_base.h"
 #include "dui/core/dui_system.h"
 #include "platform/base/paths.h"
+#include "platform/mfc/winapp.h"
 #include "platform/user/input.h"
 #include "platform/user/screens.h"
 #include "platform/user/window.h"
@@ -96,10 +97,17 @@ INT_PTR CTQMainDlg::RunModalLoop() {
   m_modal = TRUE;
   m_endModal = FALSE;
   const HWND self = m_hWnd;
+  // Who sees each message first is settled for the whole loop: the
+  // application object when it runs on this thread, else the windows the
+  // message is for.
+  CWinApp* app = AfxGetApp();
+  if (app && app->m_nThreadID != ::GetCurrentThreadId()) app = nullptr;
   MSG msg;
   bool quit = false;
   int quitCode = 0;
-  while (!m_endModal && ::IsWindow(self)) {
+  // The window object lets go of its handle when the window is destroyed
+  // (WM_NCDESTROY), also by one of its own handlers: the loop ends then.
+  while (!m_endModal && m_hWnd == self) {
     const BOOL got = ::GetMessageW(&msg, nullptr, 0, 0);
     if (got == -1) break;
     if (!got) {
@@ -107,7 +115,7 @@ INT_PTR CTQMainDlg::RunModalLoop() {
       quitCode = static_cast<int>(msg.wParam);
       break;
     }
-    if (!AfxPreTranslateMessage(&msg)) {
+    if (!(app ? app->PreTranslateMessage(&msg) : AfxWalkPreTranslateMessage(&msg))) {
       ::TranslateMessage(&msg);
       ::DispatchMessageW(&msg);
     }

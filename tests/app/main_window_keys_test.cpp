@@ -5,10 +5,14 @@
 // as the close button does, "取消" keeps the window and "確定" ends it.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <string>
+#include <thread>
 
 #include "app/main/main_state.h"
 #include "app/main/tq_main_dlg.h"
+#include "platform/base/threads.h"
 #include "platform/testing/ui_test_support.h"
 #include "tests/app/support/box_user.h"
 #include "tests/app/support/main_window_scene.h"
@@ -103,6 +107,40 @@ TEST(MainWindowOwnClose, ARestartRequestThenACloseAsksNothing) {
   EXPECT_EQ(ended, IDCANCEL);
   EXPECT_TRUE(user.seen.empty());
   EXPECT_TRUE(MainState().restartRequested);
+}
+
+// A handler of the window's own that destroys it ends its loop, which
+// returns the result the window had (none).
+TEST(MainWindowOwnClose, DestroyedByItsOwnHandlerTheLoopEnds) {
+  apptest::MainWindowScene scene({"probe_quote", ""});
+  CTQMainDlg* main = scene.Build();
+  ASSERT_NE(main, nullptr);
+  scene.Show(main);
+  t::PumpUntilIdle();
+  const HWND hwnd = main->m_hWnd;
+  constexpr UINT_PTR kTimerId = 0x7A11;
+  ASSERT_NE(::SetTimer(hwnd, kTimerId, USER_TIMER_MINIMUM, +[](HWND window, UINT, UINT_PTR id, DWORD) {
+    ::KillTimer(window, id);
+    ::DestroyWindow(window);
+  }), 0u);
+  t::AdvanceTime(2 * USER_TIMER_MINIMUM);
+  // A loop that missed the end would sleep for good: this ends it instead,
+  // and the test sees that it was needed.
+  std::atomic<bool> stopped{false};
+  const DWORD ui = ::GetCurrentThreadId();
+  std::thread backstop([&] {
+    for (int i = 0; i < 400 && ::IsWindow(hwnd); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    if (!stopped) ::PostThreadMessageW(ui, WM_QUIT, 0, 0);
+  });
+  const INT_PTR ended = main->RunModalLoop();
+  stopped = true;
+  backstop.join();
+  MSG quit;
+  const bool needed = ::PeekMessageW(&quit, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE) != FALSE;
+  EXPECT_FALSE(needed) << "the loop went on after its window was destroyed";
+  EXPECT_FALSE(::IsWindow(hwnd));
+  EXPECT_EQ(ended, -1);
 }
 
 }  // namespace
