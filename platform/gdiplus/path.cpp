@@ -24,8 +24,12 @@ void AppendPath(cairo_t* cr, const std::vector<PointF>& pts, const std::vector<B
   }
 }
 
-std::vector<PointF> FlattenPoints(const std::vector<PointF>& pts, const std::vector<BYTE>& types) {
-  std::vector<PointF> out;
+namespace {
+
+// Hands each point of the flattened path to `take`, in order: a Bézier
+// segment becomes kSteps points along it.
+template <typename Take>
+void ForEachFlatPoint(const std::vector<PointF>& pts, const std::vector<BYTE>& types, Take&& take) {
   const size_t n = std::min(pts.size(), types.size());
   for (size_t i = 0; i < n; ++i) {
     const BYTE kind = types[i] & Gdiplus::PathPointTypePathTypeMask;
@@ -35,13 +39,20 @@ std::vector<PointF> FlattenPoints(const std::vector<PointF>& pts, const std::vec
       for (int s = 1; s <= kSteps; ++s) {
         const REAL t = static_cast<REAL>(s) / kSteps, u = 1 - t;
         const REAL a = u * u * u, b = 3 * u * u * t, c = 3 * u * t * t, d = t * t * t;
-        out.emplace_back(a * p0.X + b * p1.X + c * p2.X + d * p3.X, a * p0.Y + b * p1.Y + c * p2.Y + d * p3.Y);
+        take(PointF(a * p0.X + b * p1.X + c * p2.X + d * p3.X, a * p0.Y + b * p1.Y + c * p2.Y + d * p3.Y));
       }
       i += 2;
     } else {
-      out.push_back(pts[i]);
+      take(pts[i]);
     }
   }
+}
+
+}  // namespace
+
+std::vector<PointF> FlattenPoints(const std::vector<PointF>& pts, const std::vector<BYTE>& types) {
+  std::vector<PointF> out;
+  ForEachFlatPoint(pts, types, [&](const PointF& p) { out.push_back(p); });
   return out;
 }
 
@@ -615,18 +626,32 @@ Status GraphicsPath::Transform(const Matrix* matrix) {
 
 Status GraphicsPath::GetBounds(RectF* bounds, const Matrix* matrix, const Pen* pen) const {
   if (bounds == nullptr) return SetStatus(InvalidParameter);
-  std::vector<PointF> flat = platform::FlattenPoints(points_, types_);
-  if (flat.empty()) {
-    *bounds = RectF();
-    return Ok;
-  }
-  if (matrix != nullptr) matrix->TransformPoints(flat.data(), static_cast<INT>(flat.size()));
-  REAL x0 = flat[0].X, y0 = flat[0].Y, x1 = x0, y1 = y0;
-  for (const PointF& p : flat) {
+  REAL x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+  bool any = false;
+  auto take = [&](const PointF& p) {
+    if (!any) {
+      x0 = x1 = p.X;
+      y0 = y1 = p.Y;
+      any = true;
+      return;
+    }
     x0 = std::min(x0, p.X);
     y0 = std::min(y0, p.Y);
     x1 = std::max(x1, p.X);
     y1 = std::max(y1, p.Y);
+  };
+  if (matrix != nullptr) {
+    std::vector<PointF> flat = platform::FlattenPoints(points_, types_);
+    if (!flat.empty()) matrix->TransformPoints(flat.data(), static_cast<INT>(flat.size()));
+    for (const PointF& p : flat) take(p);
+  } else {
+    // Straight from the segments: a text's outlines flatten to tens of
+    // thousands of points, not worth keeping for their extremes.
+    platform::ForEachFlatPoint(points_, types_, take);
+  }
+  if (!any) {
+    *bounds = RectF();
+    return Ok;
   }
   if (pen != nullptr) {
     const REAL half = std::max(pen->GetWidth(), 1.0f) / 2;

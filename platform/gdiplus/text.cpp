@@ -346,6 +346,14 @@ Status GraphicsPath::AddString(const WCHAR* string, INT length, const FontFamily
   cairo_surface_destroy(scratch);
   platform::AppendTextRunPath(cr, run, text);
   cairo_path_t* path = cairo_copy_path(cr);
+  // Room for every point of the outlines at once (num_data counts the
+  // segments' headers too): a text's outlines are thousands of points. The
+  // room grows at least twofold, for paths that take string after string.
+  const size_t needed = points_.size() + static_cast<size_t>(std::max(path->num_data, 0));
+  if (needed > points_.capacity()) {
+    points_.reserve(std::max(needed, 2 * points_.capacity()));
+    types_.reserve(std::max(needed, 2 * types_.capacity()));
+  }
   for (int i = 0; i < path->num_data; i += path->data[i].header.length) {
     const cairo_path_data_t* d = &path->data[i];
     auto pt = [d](int k) { return PointF(static_cast<REAL>(d[k].point.x), static_cast<REAL>(d[k].point.y)); };

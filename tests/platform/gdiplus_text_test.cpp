@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/gdiplus/gdiplus.h"
 
@@ -212,6 +215,48 @@ TEST(GdiplusText, AddStringPathBoundsFollowTheText) {
   EXPECT_GT(b.Width, 1.8 * a.Width);
   EXPECT_GT(b.Height, 1.5 * a.Height);
   EXPECT_GE(a.Y, 0);
+}
+
+// A text's outline is bounded by its flattened outline: the bounds are the
+// extremes of the points Flatten leaves, to the last bit, for Latin and CJK
+// text, one line or several, regular or bold, beside a curve.
+TEST(GdiplusText, OutlineBoundsAreThoseOfTheFlattenedOutline) {
+  const struct {
+    const char16_t* face;
+    const char16_t* text;
+    INT style;
+    REAL size;
+  } rows[] = {
+      {u"Arial", u"Price 1,085.00", FontStyleRegular, 12},
+      {u"微軟正黑體", u"程式更新中，請稍候…", FontStyleRegular, 16},
+      {u"微軟正黑體", u"雲杉股市", FontStyleBold, 22},
+      {u"微軟正黑體", u"2026/12/14 12:00:00 開始更新\n檔案更新伺服器 連線中.....", FontStyleRegular, 14},
+  };
+  for (const auto& row : rows) {
+    FontFamily family(row.face);
+    GraphicsPath path;
+    ASSERT_EQ(path.AddString(row.text, -1, &family, row.style, row.size, RectF(3, 5, 400, 1000), nullptr), Ok);
+    // A curve whose control points lie beyond it, as glyphs' seldom do.
+    ASSERT_EQ(path.AddBezier(PointF(0, 300), PointF(0, 400), PointF(500, 400), PointF(500, 300)), Ok);
+    RectF bounds;
+    ASSERT_EQ(path.GetBounds(&bounds), Ok);
+    std::unique_ptr<GraphicsPath> flat(path.Clone());
+    ASSERT_EQ(flat->Flatten(), Ok);
+    std::vector<PointF> points(static_cast<size_t>(flat->GetPointCount()));
+    ASSERT_FALSE(points.empty());
+    ASSERT_EQ(flat->GetPathPoints(points.data(), static_cast<INT>(points.size())), Ok);
+    REAL x0 = points[0].X, y0 = points[0].Y, x1 = x0, y1 = y0;
+    for (const PointF& p : points) {
+      x0 = std::min(x0, p.X);
+      y0 = std::min(y0, p.Y);
+      x1 = std::max(x1, p.X);
+      y1 = std::max(y1, p.Y);
+    }
+    EXPECT_EQ(bounds.X, x0);
+    EXPECT_EQ(bounds.Y, y0);
+    EXPECT_EQ(bounds.Width, x1 - x0);
+    EXPECT_EQ(bounds.Height, y1 - y0);
+  }
 }
 
 TEST(GdiplusText, AddStringKeepsLongLinesAndManyLines) {
