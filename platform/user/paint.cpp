@@ -88,9 +88,13 @@ bool FindPaintWindowLocked(const Queue& q, HWND filter, HWND& out) {
   // invalid, or only hidden windows are, which keep their update areas
   // until they are shown. A window the search below can find is visible,
   // its parents too, and listed.
+  if (q.paintAllHidden && q.paintAllHiddenAt == S().shownEpoch) return false;
   if (std::none_of(q.paintWindows.begin(), q.paintWindows.end(),
-                   [](const Window* w) { return VisibleLocked(*w); }))
+                   [](const Window* w) { return VisibleLocked(*w); })) {
+    q.paintAllHidden = true;
+    q.paintAllHiddenAt = S().shownEpoch;
     return false;
+  }
   for (HWND h : S().topLevels) {
     auto w = FindLocked(h);
     if (w && SearchPaintLocked(*w, q.threadId, filter, false, out)) return true;
@@ -105,7 +109,10 @@ void SyncPaintListLocked(Window& w) {
   auto q = QueueOfLocked(w.threadId);
   if (!q) return;
   w.paintListed = wants;
-  if (wants) q->paintWindows.push_back(&w);
+  if (wants) {
+    q->paintWindows.push_back(&w);
+    q->paintAllHidden = false;
+  }
   else std::erase(q->paintWindows, &w);
 }
 

@@ -271,7 +271,7 @@ BOOL ShowScrollBar(HWND hwnd, int bar, BOOL show) {
     }
     const DWORD style = show ? (w->style | flags) : (w->style & ~flags);
     changed = style != w->style;
-    w->style = style;
+    SetStyleLocked(*w, style);
   }
   if (changed)
     SetWindowPos(hwnd, nullptr, 0, 0, 0, 0,

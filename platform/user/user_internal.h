@@ -262,6 +262,12 @@ struct Queue : Waitable {
   // them is shown, no message pass looks through the windows for one to
   // paint.
   std::vector<Window*> paintWindows;
+  // Set when a look found every listed window hidden, at this shown epoch
+  // (State::shownEpoch): until a window is shown or hidden, moves to another
+  // parent or joins the list, the answer stands and the windows are not
+  // looked at again. Read and written under State::mu.
+  mutable bool paintAllHidden = false;
+  mutable std::uint64_t paintAllHiddenAt = 0;
   MSG lastMsg{};
   ULONG_PTR lastExtraInfo = 0;
 };
@@ -280,9 +286,16 @@ struct State {
   HWND focus = nullptr;
   HWND capture = nullptr;
   UINT_PTR nextTimerId = 0x7F00;
+  // Moves on whenever a window's WS_VISIBLE or its parent changes, so that
+  // what was found about windows being shown can be kept until it does.
+  std::uint64_t shownEpoch = 0;
 };
 
 State& S();
+
+// Every change of a window's style goes through here (under S().mu): a
+// change of WS_VISIBLE moves State::shownEpoch on.
+void SetStyleLocked(Window& w, DWORD style);
 
 // Lookups under S().mu. Null for unknown and destroyed handles.
 std::shared_ptr<Window> FindLocked(HWND hwnd);

@@ -534,6 +534,11 @@ BOOL DestroyWindow(HWND hwnd) {
   return TRUE;
 }
 
+void platform::user::SetStyleLocked(Window& w, DWORD style) {
+  if ((w.style ^ style) & WS_VISIBLE) ++S().shownEpoch;
+  w.style = style;
+}
+
 BOOL IsWindow(HWND hwnd) {
   std::lock_guard lock(S().mu);
   return FindLocked(hwnd) ? TRUE : FALSE;
@@ -569,6 +574,7 @@ HWND SetParent(HWND child, HWND newParent) {
     old = w->parent ? w->parent : s.desktop;
     UnlinkLocked(*w);
     w->parent = newParent;
+    ++s.shownEpoch;
     if (newParent) {
       p->children.insert(p->children.begin(), child);
     } else {

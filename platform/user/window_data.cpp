@@ -53,7 +53,7 @@ LONG_PTR SetWindowLongPtrW(HWND hwnd, int index, LONG_PTR value) {
       std::lock_guard lock(S().mu);
       if (w->destroyed) return 0;
       if (index == GWL_STYLE)
-        w->style = ss.styleNew;
+        SetStyleLocked(*w, ss.styleNew);
       else
         w->exStyle = ss.styleNew;
     }

@@ -192,8 +192,8 @@ LRESULT DoSetWindowPos(HWND hwnd, HWND after, int x, int y, int cx, int cy, UINT
     const RECT oldInParent = w->rect;
     w->rect = newRect;
     w->client = newClient;
-    if (showing) w->style |= WS_VISIBLE;
-    if (hiding) w->style &= ~static_cast<DWORD>(WS_VISIBLE);
+    if (showing) SetStyleLocked(*w, w->style | WS_VISIBLE);
+    if (hiding) SetStyleLocked(*w, w->style & ~static_cast<DWORD>(WS_VISIBLE));
     if (!(wp.flags & SWP_NOZORDER)) ApplyZOrderLocked(*w, wp.hwndInsertAfter, !(wp.flags & SWP_NOOWNERZORDER));
     if (!isChild && sizeChanged) ResizeSurfaceLocked(*w);
     visibleNow = VisibleLocked(*w);

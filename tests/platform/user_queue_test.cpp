@@ -762,3 +762,45 @@ TEST_F(UserQueue, AMessageFromAnotherThreadWhileTheLoopDecidesToSleepWakesIt) {
     }
   }
 }
+
+// A window invalidated while it or its parent is hidden keeps its update
+// area; however it comes to be shown, the next pass paints it, also after
+// passes that found every invalid window hidden.
+TEST_F(UserQueue, AnInvalidWindowThatComesToBeShownIsPainted) {
+  struct Case {
+    const char* what;
+    std::function<void(HWND top, HWND child, HWND shownTop)> show;
+  };
+  const Case cases[] = {
+      {"parent shown", [](HWND top, HWND, HWND) { ShowWindow(top, SW_SHOWNA); }},
+      {"parent shown by its position",
+       [](HWND top, HWND, HWND) {
+         SetWindowPos(top, nullptr, 0, 0, 0, 0, SWP_SHOWWINDOW | SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+       }},
+      {"parent's style set",
+       [](HWND top, HWND, HWND) {
+         SetWindowLongPtrW(top, GWL_STYLE, GetWindowLongPtrW(top, GWL_STYLE) | WS_VISIBLE);
+       }},
+      {"child moved to a shown parent", [](HWND, HWND child, HWND shownTop) { SetParent(child, shownTop); }},
+  };
+  for (const Case& c : cases) {
+    HWND shownTop = Window();
+    ShowWindow(shownTop, SW_SHOWNA);
+    HWND top = Window();
+    HWND child = CreateWindowExW(0, u"QueueTestWindow", u"", WS_CHILD | WS_VISIBLE, 0, 0, 50, 50, top, nullptr,
+                                 nullptr, nullptr);
+    ASSERT_NE(child, nullptr) << c.what;
+    platform::testing::PumpUntilIdle();
+    InvalidateRect(child, nullptr, TRUE);
+    // Passes while the parent is hidden find nothing to paint.
+    platform::testing::PumpUntilIdle();
+    platform::testing::PumpUntilIdle();
+    seen_.clear();
+    c.show(top, child, shownTop);
+    platform::testing::PumpUntilIdle();
+    bool painted = false;
+    for (const MSG& m : seen_) painted = painted || (m.message == WM_PAINT && m.hwnd == child);
+    EXPECT_TRUE(painted) << c.what;
+    DestroyWindow(child);
+  }
+}
