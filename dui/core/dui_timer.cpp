@@ -1,6 +1,7 @@
 #include "dui/core/dui_timer.h"
 
 #include <algorithm>
+#include <atomic>
 #include <mutex>
 #include <shared_mutex>
 
@@ -29,17 +30,26 @@ std::vector<CTimer*>& Owners() {
 // every owner's table. Emptied by every change of the owner list or a table
 // (under the exclusive lock) and filled again by the next tick. Guarded by
 // TimerLock.
+struct TickTarget {
+  UINT id;
+  CTimer* owner;
+  int userData;  // of the owner's first entry with the id
+};
 struct TickTargets {
   bool filled = false;
-  std::vector<std::pair<UINT, CTimer*>> byId;
+  std::vector<TickTarget> byId;
 };
 TickTargets& Targets() {
   static TickTargets targets;
   return targets;
 }
+// Counts the changes of the owner list and the tables: a tick that sees the
+// same count after its owner's call knows the entry it ticked is as it was.
+std::atomic<std::uint64_t> g_timerChanges{0};
 void ForgetTargetsLocked() {
   Targets().filled = false;
   Targets().byId.clear();
+  g_timerChanges.fetch_add(1, std::memory_order_relaxed);
 }
 
 bool IsOwnerLocked(const CTimer* owner) {
@@ -124,17 +134,20 @@ void CALLBACK CTimer::DuiTimer(HWND, UINT, UINT_PTR nIDEvent, DWORD) {
   const DuiMessageTurn turn;
   const UINT id = static_cast<UINT>(nIDEvent);
 
-  auto ownerOf = [](const TickTargets& targets, UINT timerId) -> CTimer* {
-    for (const auto& [timer, owner] : targets.byId)
-      if (timer == timerId) return owner;
+  auto find = [](const TickTargets& targets, UINT timerId) -> const TickTarget* {
+    for (const TickTarget& target : targets.byId)
+      if (target.id == timerId) return &target;
     return nullptr;
   };
-  CTimer* target = nullptr;
+  TickTarget found{id, nullptr, 0};
+  std::uint64_t changes = 0;
   bool filled;
   {
     std::shared_lock lock(TimerLock());
     filled = Targets().filled;
-    if (filled) target = ownerOf(Targets(), id);
+    if (filled)
+      if (const TickTarget* target = find(Targets(), id)) found = *target;
+    changes = g_timerChanges.load(std::memory_order_relaxed);
   }
   if (!filled) {
     std::unique_lock lock(TimerLock());
@@ -144,17 +157,23 @@ void CALLBACK CTimer::DuiTimer(HWND, UINT, UINT_PTR nIDEvent, DWORD) {
       const auto& owners = Owners();
       for (auto it = owners.rbegin(); it != owners.rend(); ++it)
         for (const DuiTimerEntry& entry : (*it)->m_vecTimer)
-          if (!ownerOf(targets, entry.uTimerID)) targets.byId.emplace_back(entry.uTimerID, *it);
+          if (!find(targets, entry.uTimerID)) targets.byId.push_back(TickTarget{entry.uTimerID, *it, entry.nUserData});
       targets.filled = true;
     }
-    target = ownerOf(targets, id);
+    if (const TickTarget* target = find(targets, id)) found = *target;
+    changes = g_timerChanges.load(std::memory_order_relaxed);
   }
+  CTimer* const target = found.owner;
   if (!target) {
     Log_write(u"DuiTimer GetCTimer got NULL!!", kLogError);
     return;
   }
 
   target->OnTimer(id);
+
+  // Nothing changed during the tick and the entry asks for no call by name:
+  // the look-up below would find just that.
+  if (found.userData == 0 && g_timerChanges.load(std::memory_order_relaxed) == changes) return;
 
   // The tick may have removed the timer or destroyed its owner; an owner
   // that is no longer listed is not touched again.
