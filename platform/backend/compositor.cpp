@@ -21,6 +21,28 @@ std::uint32_t* Row(const ComposeTarget& target, int y) {
                                           static_cast<std::ptrdiff_t>(y) * target.stride);
 }
 
+// The two row loops every present runs over most of its pixels, written in
+// runs of eight so that the compiler turns them into vector stores without
+// being asked for loop vectorisation (a run of a known length is
+// straight-line code).
+constexpr std::size_t kRun = 8;
+
+void FillRow(std::uint32_t* __restrict to, std::size_t n, std::uint32_t value) {
+  std::size_t i = 0;
+  for (; i + kRun <= n; i += kRun)
+    for (std::size_t k = 0; k < kRun; ++k) to[i + k] = value;
+  for (; i < n; ++i) to[i] = value;
+}
+
+// Copies pixels with their alpha set, so that the picture stays opaque
+// whatever the window's pixels carry.
+void CopyOpaqueRow(std::uint32_t* __restrict to, const std::uint32_t* __restrict from, std::size_t n) {
+  std::size_t i = 0;
+  for (; i + kRun <= n; i += kRun)
+    for (std::size_t k = 0; k < kRun; ++k) to[i + k] = 0xFF000000u | from[i + k];
+  for (; i < n; ++i) to[i] = 0xFF000000u | from[i];
+}
+
 // Per-row coverage of a window region: spans [x0, x1) in window coordinates.
 struct Span {
   LONG x0, x1;
@@ -99,11 +121,8 @@ void ComposeOne(const TopLevelSnapshot& w, const RECT& a, const ComposeTarget& i
       const LONG x0 = std::max<LONG>(span.x0 + w.rect.left, left);
       const LONG x1 = std::min<LONG>(span.x1 + w.rect.left, right);
       if (opaque) {
-        // Copied by rows; only the alpha is set, so the picture stays
-        // opaque whatever the window's pixels carry.
-        const std::uint32_t* from = src + (x0 - w.rect.left);
-        std::uint32_t* to = dst + (x0 - a.left);
-        for (LONG n = 0; n < x1 - x0; ++n) to[n] = 0xFF000000u | from[n];
+        if (x1 > x0)
+          CopyOpaqueRow(dst + (x0 - a.left), src + (x0 - w.rect.left), static_cast<std::size_t>(x1 - x0));
         continue;
       }
       for (LONG sx = x0; sx < x1; ++sx) {
@@ -151,7 +170,7 @@ void ComposeWindowsInto(const std::vector<TopLevelSnapshot>& windows, const RECT
   }
   if (bottom == windows.size()) {
     const std::uint32_t fill = 0xFF000000u | (background & 0xFFFFFF);
-    for (int y = 0; y < target.height; ++y) std::fill_n(Row(target, y), target.width, fill);
+    for (int y = 0; y < target.height; ++y) FillRow(Row(target, y), static_cast<std::size_t>(target.width), fill);
   }
   // Bottom-most first, so what is higher in z-order ends on top.
   for (size_t i = bottom; i > skipAbove; --i) {

@@ -128,6 +128,25 @@ TEST_F(Compositor, PictureCoversTheRequestedAreaOnly) {
   EXPECT_TRUE(ComposeScreen(RECT{0, 0, 1 << 20, 1 << 20}, kBackground).pixels.empty());
 }
 
+// Rows are filled and copied in runs of pixels: windows of widths around
+// a run's length, at an odd place, leave exactly their own pixels, opaque,
+// and the background everywhere else.
+TEST_F(Compositor, RowsOfAnyLengthAreCopiedWholeAndOpaque) {
+  for (int width : {1, 7, 8, 9, 17, 23}) {
+    HWND w = Make(RECT{3, 3, 3 + width, 5}, 0x336699);
+    const ComposedImage img = ComposeScreen(RECT{0, 2, 40, 6}, kBackground);
+    ASSERT_EQ(img.width, 40);
+    for (int y = 2; y < 6; ++y)
+      for (int x = 0; x < 40; ++x) {
+        const bool inside = x >= 3 && x < 3 + width && y >= 3 && y < 5;
+        ASSERT_EQ(img.pixels[static_cast<size_t>(y - 2) * 40 + x], 0xFF000000u | (inside ? 0x336699u : kBackground))
+            << "width " << width << " at " << x << "," << y;
+      }
+    DestroyWindow(w);
+    platform::testing::PumpUntilIdle();
+  }
+}
+
 TEST_F(Compositor, WindowRegionCutsTheWindow) {
   Make(RECT{0, 0, 100, 100}, 0xC80000);
   HWND top = Make(RECT{20, 20, 80, 80}, 0x0000C8);
