@@ -165,7 +165,8 @@ class SdlBackend final : public WindowBackend, public ClipboardBridge {
   mutable std::mutex mu_;
   std::condition_variable doneCv_;
   std::vector<MonitorDesc> monitors_;
-  std::vector<MonitorDesc> earlyMonitors_;  // read before SDL was set up (see Start)
+  std::vector<MonitorDesc> earlyMonitors_;  // read while SDL was set up (see Start)
+  bool sdlMonitorsRead_ = false;  // ReadMonitors ran
   HCURSOR cursor_ = nullptr;
   std::shared_ptr<ColorCursor> cursorColor_;  // the pixels of cursor_ when it is a picture
   bool cursorChanged_ = false;

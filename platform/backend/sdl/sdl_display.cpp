@@ -14,6 +14,17 @@
 
 namespace platform::sdl {
 
+bool PrepareXlibForThreads() {
+#if defined(SDL_VIDEO_DRIVER_X11)
+  // The library SDL loads for X11 (the same handle once SDL loads it).
+  void* xlib = dlopen("libX11.so.6", RTLD_NOW | RTLD_LOCAL);
+  const auto initThreads = xlib ? reinterpret_cast<Status (*)()>(dlsym(xlib, "XInitThreads")) : nullptr;
+  return initThreads && initThreads();
+#else
+  return false;
+#endif
+}
+
 bool ReadSoleMonitor(MonitorDesc& out) {
 #if defined(SDL_VIDEO_DRIVER_X11)
   const char* name = std::getenv("DISPLAY");
@@ -22,7 +33,6 @@ bool ReadSoleMonitor(MonitorDesc& out) {
   void* xlib = dlopen("libX11.so.6", RTLD_NOW | RTLD_LOCAL);
   void* xrandr = xlib ? dlopen("libXrandr.so.2", RTLD_NOW | RTLD_LOCAL) : nullptr;
   if (!xrandr) return false;
-  const auto initThreads = reinterpret_cast<Status (*)()>(dlsym(xlib, "XInitThreads"));
   const auto open = reinterpret_cast<Display* (*)(const char*)>(dlsym(xlib, "XOpenDisplay"));
   const auto close = reinterpret_cast<int (*)(Display*)>(dlsym(xlib, "XCloseDisplay"));
   const auto internAtom = reinterpret_cast<Atom (*)(Display*, const char*, Bool)>(dlsym(xlib, "XInternAtom"));
@@ -35,12 +45,9 @@ bool ReadSoleMonitor(MonitorDesc& out) {
   const auto getMonitors =
       reinterpret_cast<XRRMonitorInfo* (*)(Display*, Window, Bool, int*)>(dlsym(xrandr, "XRRGetMonitors"));
   const auto freeMonitors = reinterpret_cast<void (*)(XRRMonitorInfo*)>(dlsym(xrandr, "XRRFreeMonitors"));
-  if (!initThreads || !open || !close || !internAtom || !getProperty || !xfree || !queryExtension || !queryVersion ||
+  if (!open || !close || !internAtom || !getProperty || !xfree || !queryExtension || !queryVersion ||
       !getMonitors || !freeMonitors)
     return false;
-  // SDL's thread and the program's (a test reading the screen) open their
-  // own connections next, at the same time.
-  if (!initThreads()) return false;
   Display* display = open(nullptr);
   if (!display) return false;
   const Window root = DefaultRootWindow(display);

@@ -11,12 +11,17 @@ union SDL_Event;
 
 namespace platform::sdl {
 
+// Sets Xlib up for threads (XInitThreads), so that SDL's connection and
+// the one ReadSoleMonitor makes can be used at the same time: call it
+// before any thread uses Xlib. False where Xlib cannot be loaded.
+bool PrepareXlibForThreads();
+
 // The one monitor of the display that DISPLAY names, read over a connection
 // of its own, as SDL reads it once it is set up (bounds, work area, DPI):
 // the program can place its first windows while SDL still sets itself up.
 // False, with nothing read, unless the display reports exactly one monitor
-// (RandR 1.5); with more, SDL's order and choices decide. Sets Xlib up for
-// threads: call it before any other thread uses Xlib.
+// (RandR 1.5); with more, SDL's order and choices decide. Call after
+// PrepareXlibForThreads succeeded.
 bool ReadSoleMonitor(MonitorDesc& out);
 
 // The file descriptor of the display connection that shows `window`, -1 when

@@ -32,23 +32,29 @@ constexpr int kInputPollMs = 10;
 // Starts the SDL thread; false (and nothing left running) when SDL cannot
 // open the display. SDL's set-up takes tens of milliseconds; where the
 // display's sole monitor can be read meanwhile, the back end answers with it
-// at once and the program builds and paints its first windows while SDL
-// sets itself up: what they ask of SDL waits in the thread's queues, and the
-// thread's first round shows them.
+// as soon as it is read and the program builds and paints its first windows
+// while SDL sets itself up: what they ask of SDL waits in the thread's
+// queues, and the thread's first round shows them.
 bool SdlBackend::Start() {
   wakeFd_ = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
   if (wakeFd_ < 0) return false;
-  // Read before SDL's thread starts: Xlib is set up for threads by the
-  // first connection, made here while no other thread uses it.
-  MonitorDesc sole;
-  const bool early = ReadSoleMonitor(sole);
-  if (early) {
-    monitors_.assign(1, sole);
-    earlyMonitors_ = monitors_;
-  }
+  // Xlib is set up for threads while no other thread uses it; then SDL
+  // sets itself up while the monitor is read over a connection of its own.
+  const bool xlibShared = PrepareXlibForThreads();
   std::promise<bool> ready;
   auto started = ready.get_future();
   thread_ = std::thread([this, ready = std::move(ready)]() mutable { Run(ready); });
+  MonitorDesc sole;
+  bool early = xlibShared && ReadSoleMonitor(sole);
+  if (early) {
+    std::lock_guard lock(mu_);
+    // SDL read them first: its reading stands.
+    early = !sdlMonitorsRead_;
+    if (early) {
+      monitors_.assign(1, sole);
+      earlyMonitors_ = monitors_;
+    }
+  }
   if (early) return true;
   if (!started.get()) {
     thread_.join();
@@ -271,12 +277,13 @@ void SdlBackend::ReadMonitors() {
   }
   if (list.empty()) list.push_back(MonitorDesc{RECT{0, 0, 1024, 768}, RECT{0, 0, 1024, 768}, 96});
   std::lock_guard lock(mu_);
+  sdlMonitorsRead_ = true;
   auto same = [](const MonitorDesc& a, const MonitorDesc& b) {
     return SameRect(a.monitor, b.monitor) && SameRect(a.work, b.work) && a.dpi == b.dpi;
   };
   if (!earlyMonitors_.empty() &&
       !std::equal(list.begin(), list.end(), earlyMonitors_.begin(), earlyMonitors_.end(), same))
-    std::fprintf(stderr, "sdl back end: SDL reads the monitor otherwise than it was read before SDL was set up\n");
+    std::fprintf(stderr, "sdl back end: SDL reads the monitor otherwise than it was read while SDL was set up\n");
   monitors_ = std::move(list);
 }
 
