@@ -79,16 +79,25 @@ class XScreen {
     motion_(display_, -1, x, y, 0);
     button_(display_, 1, True, 0);
     button_(display_, 1, False, 0);
-    flush_(display_);
+    Sent();
   }
   // The left button by XTest, and pointer moves with it held.
   void Button(bool down) {
     button_(display_, 1, down ? True : False, 0);
-    flush_(display_);
+    Sent();
   }
   void MoveTo(int x, int y) {
     motion_(display_, -1, x, y, 0);
-    flush_(display_);
+    Sent();
+  }
+  // Waits until the server has taken the fake input in: a flush alone
+  // leaves it queued, and the back end's own round trip may then come back
+  // before the server has made the events it waits for.
+  void Sent() {
+    if (sync_)
+      sync_(display_, False);
+    else
+      flush_(display_);
   }
   // The colormap of an X window (0 when it cannot be read).
   unsigned long ColormapOf(unsigned long window) {
