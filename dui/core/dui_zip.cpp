@@ -11,6 +11,7 @@
 #include <vector>
 
 #include <minizip/unzip.h>
+#include <zlib.h>
 
 #include "platform/base/codepage.h"
 #include "platform/base/files.h"
@@ -29,6 +30,12 @@ struct HZIP__ {
     unz64_file_pos pos;
     bool hostile;
     bool encrypted;
+    uLong crc;  // as the central directory declares it
+    // Where the item's stored or deflated bytes begin in `bytes`, found by
+    // minizip's check of the local header on the first read.
+    bool located;
+    ZPOS64_T dataOffset;
+    bool deflated;
   };
   std::vector<Item> items;
   // Upper-cased "/" name -> first item of that name.
@@ -221,20 +228,33 @@ bool IndexItems(HZIP archive) {
   // The count of the end record is not trusted (some writers leave it 0 in
   // one of the two end records); the central directory is walked instead.
   int rc = unzGoToFirstFile(archive->unz);
-  // Room for the longest name and extra field a zip entry can hold.
-  constexpr std::size_t kFieldMax = 65536;
-  const std::unique_ptr<char[]> rawName(new char[kFieldMax]);
-  const std::unique_ptr<unsigned char[]> extra(new unsigned char[kFieldMax]);
+  // Names and extra fields are short; the rare long one (a field holds up to
+  // 65535 bytes) is read again into room of its own size.
+  char shortName[1024];
+  unsigned char shortExtra[1024];
+  std::vector<char> longName;
+  std::vector<unsigned char> longExtra;
   // The local-time conversion asks the system for its time zone on every
   // call, and the items of an archive mostly share a few dates.
   std::unordered_map<uLong, FILETIME> times;
   while (rc == UNZ_OK) {
     unz_file_info64 info{};
-    if (unzGetCurrentFileInfo64(archive->unz, &info, rawName.get(), kFieldMax, extra.get(),
-                                kFieldMax, nullptr, 0) != UNZ_OK)
+    char* rawName = shortName;
+    unsigned char* extra = shortExtra;
+    if (unzGetCurrentFileInfo64(archive->unz, &info, rawName, sizeof(shortName), extra,
+                                sizeof(shortExtra), nullptr, 0) != UNZ_OK)
       return false;
+    if (info.size_filename > sizeof(shortName) || info.size_file_extra > sizeof(shortExtra)) {
+      longName.resize(std::max<std::size_t>(info.size_filename, 1));
+      longExtra.resize(std::max<std::size_t>(info.size_file_extra, 1));
+      rawName = longName.data();
+      extra = longExtra.data();
+      if (unzGetCurrentFileInfo64(archive->unz, &info, rawName, longName.size(), extra,
+                                  longExtra.size(), nullptr, 0) != UNZ_OK)
+        return false;
+    }
     HZIP__::Item item{};
-    const std::string raw(rawName.get(), std::min<std::size_t>(info.size_filename, kFieldMax));
+    const std::string raw(rawName, info.size_filename);
     const std::u16string name = DecodeName(raw, info.flag);
     item.entry.index = static_cast<int>(archive->items.size());
     const std::size_t copy = std::min<std::size_t>(name.size(), MAX_PATH - 1);
@@ -246,11 +266,13 @@ bool IndexItems(HZIP archive) {
     item.entry.mtime = known->second;
     item.entry.atime = item.entry.mtime;
     item.entry.ctime = item.entry.mtime;
-    ApplyUnixTimes(extra.get(), std::min<std::size_t>(info.size_file_extra, kFieldMax), item.entry);
+    ApplyUnixTimes(extra, info.size_file_extra, item.entry);
     item.entry.comp_size = static_cast<long long>(info.compressed_size);
     item.entry.unc_size = static_cast<long long>(info.uncompressed_size);
     item.hostile = IsHostilePath(name) || name.size() >= MAX_PATH;
     item.encrypted = (info.flag & 1) != 0;
+    item.crc = info.crc;
+    item.deflated = info.compression_method == Z_DEFLATED;
     if (unzGetFilePos64(archive->unz, &item.pos) != UNZ_OK) return false;
     if (!item.hostile) archive->byFoldedName.emplace(Fold(name), item.entry.index);
     archive->items.push_back(item);
@@ -259,45 +281,112 @@ bool IndexItems(HZIP archive) {
   return rc == UNZ_END_OF_LIST_OF_FILE;
 }
 
-// Streams one item's inflated bytes to `sink` in blocks; checks that the
-// length and checksum are the ones the archive declares.
-template <typename Sink>
-ZRESULT Inflate(HZIP archive, const HZIP__::Item& item, Sink&& sink) {
-  if (item.hostile || item.encrypted) return ZipCorrupt;
+// Finds where the item's data begins. minizip reads and checks the local
+// header (signature, method, and sizes and checksum against the central
+// directory), as it would before reading the item itself; the data is then
+// read straight from the archive's bytes.
+bool Locate(HZIP archive, HZIP__::Item& item) {
+  if (item.located) return true;
   unz64_file_pos pos = item.pos;
-  if (unzGoToFilePos64(archive->unz, &pos) != UNZ_OK) return ZipCorrupt;
-  if (unzOpenCurrentFile(archive->unz) != UNZ_OK) return ZipCorrupt;
+  if (unzGoToFilePos64(archive->unz, &pos) != UNZ_OK) return false;
+  // Refuses methods other than stored and deflated.
+  if (unzOpenCurrentFile(archive->unz) != UNZ_OK) return false;
+  item.dataOffset = unzGetCurrentFileZStreamPos64(archive->unz);
+  // Nothing was read, so closing has nothing to check.
+  unzCloseCurrentFile(archive->unz);
+  item.located = true;
+  return true;
+}
+
+// Inflates (or copies, for a stored item) one item into `block` and hands
+// each filled block to `sink`; `block` may be the caller's own buffer of the
+// item's whole length, then the sink is called once. Never more than the
+// declared length is produced; an item that ends short of it, or whose
+// checksum differs from the declared one, is corrupt. Results follow
+// minizip's reading: a stream that breaks off or is damaged is an inflate
+// error, data that runs past the archive is corrupt.
+template <typename Sink>
+ZRESULT Inflate(HZIP archive, HZIP__::Item& item, unsigned char* block, std::size_t blockSize,
+                Sink&& sink) {
+  if (item.hostile || item.encrypted) return ZipCorrupt;
+  if (!Locate(archive, item)) return ZipCorrupt;
   const auto declared = static_cast<unsigned long long>(item.entry.unc_size);
+  const auto packed = static_cast<unsigned long long>(item.entry.comp_size);
+  const unsigned long long size = archive->bytes.size();
+  if (item.dataOffset > size || packed > size - item.dataOffset) return ZipCorrupt;
+  const unsigned char* in = archive->bytes.data() + item.dataOffset;
+  unsigned long long inLeft = packed;
   unsigned long long total = 0;
-  unsigned char block[16384];
+  uLong crc = crc32(0, nullptr, 0);
   ZRESULT result = ZipOk;
-  for (;;) {
-    const int n = unzReadCurrentFile(archive->unz, block, sizeof(block));
-    if (n < 0) {
-      result = n == Z_DATA_ERROR || n == Z_STREAM_ERROR || n == Z_BUF_ERROR ? ZipInflateError
-                                                                               : ZipCorrupt;
-      break;
+  z_stream stream{};
+  if (item.deflated && inflateInit2(&stream, -MAX_WBITS) != Z_OK) return ZipCorrupt;
+  // Whole-item output needs no sliding window kept between calls.
+  const int flush = blockSize >= declared ? Z_FINISH : Z_NO_FLUSH;
+  bool ended = false;
+  while (result == ZipOk && total < declared && !ended) {
+    const std::size_t room =
+        static_cast<std::size_t>(std::min<unsigned long long>(blockSize, declared - total));
+    std::size_t produced = 0;
+    if (!item.deflated) {
+      produced = static_cast<std::size_t>(std::min<unsigned long long>(room, inLeft));
+      std::memcpy(block, in, produced);
+      in += produced;
+      inLeft -= produced;
+      ended = inLeft == 0;
+    } else {
+      constexpr unsigned long long kMaxFeed = 1u << 30;  // avail_in and avail_out are 32 bits wide
+      if (stream.avail_in == 0 && inLeft > 0) {
+        const auto feed = static_cast<uInt>(std::min(inLeft, kMaxFeed));
+        stream.next_in = const_cast<Bytef*>(in);
+        stream.avail_in = feed;
+        in += feed;
+        inLeft -= feed;
+      }
+      const auto roomOut = static_cast<uInt>(std::min<unsigned long long>(room, kMaxFeed));
+      stream.next_out = block;
+      stream.avail_out = roomOut;
+      const int rc = inflate(&stream, inLeft > 0 ? Z_NO_FLUSH : flush);
+      produced = roomOut - stream.avail_out;
+      if (rc == Z_STREAM_END) {
+        ended = true;
+      } else if (rc == Z_OK || rc == Z_BUF_ERROR) {
+        // A full output ends the loop by the length; no progress with room
+        // left means the stream breaks off before its end.
+        const bool inputDone = stream.avail_in == 0 && inLeft == 0;
+        if (produced == 0 && (rc == Z_BUF_ERROR || inputDone)) result = ZipInflateError;
+      } else {
+        result = rc == Z_DATA_ERROR || rc == Z_STREAM_ERROR ? ZipInflateError : ZipCorrupt;
+      }
     }
-    if (n == 0) break;
-    total += static_cast<unsigned>(n);
-    if (total > declared) {
-      result = ZipCorrupt;
-      break;
-    }
-    const ZRESULT sunk = sink(block, static_cast<unsigned>(n));
-    if (sunk != ZipOk) {
-      result = sunk;
-      break;
-    }
+    if (produced == 0) continue;
+    crc = crc32_z(crc, block, produced);
+    total += produced;
+    const ZRESULT sunk = sink(block, produced);
+    if (sunk != ZipOk && result == ZipOk) result = sunk;
   }
-  const int closed = unzCloseCurrentFile(archive->unz);
-  if (result == ZipOk && (closed != UNZ_OK || total != declared)) result = ZipCorrupt;
+  if (item.deflated) inflateEnd(&stream);
+  if (result == ZipOk && (total != declared || crc != item.crc)) result = ZipCorrupt;
   return result;
 }
 
+// Inflates in blocks of this size when the destination is not a buffer that
+// holds the whole item.
+constexpr std::size_t kBlockSize = 16384;
+
 bool IsDirectoryItem(const ZipEntry& entry) { return (entry.attr & FILE_ATTRIBUTE_DIRECTORY) != 0; }
 
-ZRESULT UnzipToFileName(HZIP archive, const HZIP__::Item& item, LPCWSTR destination) {
+// A sink that writes each block at the handle's position.
+auto WriteTo(HANDLE file) {
+  return [file](const unsigned char* data, std::size_t n) {
+    DWORD written = 0;
+    return WriteFile(file, data, static_cast<DWORD>(n), &written, nullptr) && written == n
+               ? ZipOk
+               : ZipWriteError;
+  };
+}
+
+ZRESULT UnzipToFileName(HZIP archive, HZIP__::Item& item, LPCWSTR destination) {
   if (!destination || !*destination) return ZipBadArgs;
   const std::u16string relative(destination);
   if (IsHostilePath(relative)) return ZipBadArgs;
@@ -320,10 +409,8 @@ ZRESULT UnzipToFileName(HZIP archive, const HZIP__::Item& item, LPCWSTR destinat
   HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
                             FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) return ZipNoFile;
-  const ZRESULT result = Inflate(archive, item, [&](const unsigned char* data, unsigned n) {
-    DWORD written = 0;
-    return WriteFile(file, data, n, &written, nullptr) && written == n ? ZipOk : ZipWriteError;
-  });
+  unsigned char block[kBlockSize];
+  const ZRESULT result = Inflate(archive, item, block, sizeof(block), WriteTo(file));
   if (result == ZipOk) SetFileTime(file, &item.entry.ctime, &item.entry.atime, &item.entry.mtime);
   CloseHandle(file);
   if (result != ZipOk) DeleteFileW(path.c_str());
@@ -432,33 +519,33 @@ ZRESULT GetZipItem(HZIP hz, int index, ZipEntry* entry) {
 ZRESULT UnzipItem(HZIP hz, int index, void* destination, unsigned int length, DWORD kind) {
   if (!IsLive(hz)) return ZipBadArgs;
   if (index < 0 || static_cast<std::size_t>(index) >= hz->items.size()) return ZipBadArgs;
-  const auto& item = hz->items[static_cast<std::size_t>(index)];
+  auto& item = hz->items[static_cast<std::size_t>(index)];
   switch (kind) {
     case ZipKindMemory: {
       if (!destination && length) return ZipBadArgs;
       if (item.hostile || item.encrypted) return ZipCorrupt;
       auto* out = static_cast<unsigned char*>(destination);
+      // A buffer that holds the whole item is inflated into directly.
+      if (static_cast<unsigned long long>(length) >= static_cast<unsigned long long>(item.entry.unc_size))
+        return Inflate(hz, item, out, length, [](const unsigned char*, std::size_t) { return ZipOk; });
+      // Else it gets the start, and the rest is inflated for its checksum.
       unsigned int used = 0;
-      bool full = false;
-      ZRESULT result = Inflate(hz, item, [&](const unsigned char* data, unsigned n) {
-        const unsigned take = std::min(n, length - used);
-        if (take) std::memcpy(out + used, data, take);
-        used += take;
-        if (take < n) full = true;
-        return ZipOk;
-      });
-      if (result == ZipOk && full) result = ZipMore;
-      return result;
+      unsigned char block[kBlockSize];
+      const ZRESULT result = Inflate(hz, item, block, sizeof(block),
+                                     [&](const unsigned char* data, std::size_t n) {
+                                       const auto take = static_cast<unsigned>(
+                                           std::min<std::size_t>(n, length - used));
+                                       if (take) std::memcpy(out + used, data, take);
+                                       used += take;
+                                       return ZipOk;
+                                     });
+      return result == ZipOk ? ZipMore : result;
     }
     case ZipKindHandle: {
       if (!destination || destination == INVALID_HANDLE_VALUE) return ZipBadArgs;
       if (IsDirectoryItem(item.entry)) return ZipOk;
-      HANDLE file = static_cast<HANDLE>(destination);
-      return Inflate(hz, item, [&](const unsigned char* data, unsigned n) {
-        DWORD written = 0;
-        return WriteFile(file, data, n, &written, nullptr) && written == n ? ZipOk
-                                                                           : ZipWriteError;
-      });
+      unsigned char block[kBlockSize];
+      return Inflate(hz, item, block, sizeof(block), WriteTo(static_cast<HANDLE>(destination)));
     }
     case ZipKindFileName:
       if (item.hostile) return ZipCorrupt;

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -194,6 +196,139 @@ TEST(DuiZip, ItemsThatDoNotMatchTheirDeclarationAreCorrupt) {
     const ZRESULT result = UnzipItem(archive.hz, 0, buffer.data(),
                                      static_cast<unsigned>(entry.unc_size), ZipKindMemory);
     EXPECT_TRUE(result == ZipCorrupt || result == ZipInflateError) << c.what << " " << result;
+  }
+}
+
+// Text that deflates well but not to nothing, longer than several blocks of
+// inflated output.
+std::string LongText() {
+  std::string text;
+  for (int i = 0; text.size() < 200000; ++i)
+    text += "<button name=\"btn" + std::to_string(i) + "\" pos=\"" + std::to_string(i * 7 % 500) +
+            ",10,-10,30\"/>\n";
+  return text;
+}
+
+// What reading an item gives, by destination.
+enum class Destination { Exact, Larger, Short, Handle };
+
+std::string ReadItem(HZIP hz, int index, Destination destination, ZRESULT* result) {
+  ZipEntry entry{};
+  GetZipItem(hz, index, &entry);
+  const auto size = static_cast<std::size_t>(entry.unc_size);
+  if (destination == Destination::Handle) {
+    duitest::ProgramFolder folder;
+    const std::u16string path = folder.WindowsPath() + u"item.bin";
+    HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    *result = UnzipItem(hz, index, file, 0, ZipKindHandle);
+    CloseHandle(file);
+    return folder.Read("item.bin");
+  }
+  const std::size_t length = destination == Destination::Exact    ? size
+                             : destination == Destination::Larger ? size + 100
+                                                                  : size / 2;
+  std::string out(length, '\0');
+  *result = UnzipItem(hz, index, out.data(), static_cast<unsigned>(length), ZipKindMemory);
+  if (destination == Destination::Larger) out.resize(size);
+  return out;
+}
+
+constexpr Destination kDestinations[] = {Destination::Exact, Destination::Larger,
+                                         Destination::Short, Destination::Handle};
+
+TEST(DuiZip, EveryDestinationGetsTheItemsBytes) {
+  const std::string longText = LongText();
+  const std::vector<ZipItem> items = {
+      {"small.xml", "<dlg/>"},
+      {"long.xml", longText},
+      {"stored.xml", longText, false},
+      {"empty.txt", ""},
+  };
+  Archive archive(BuildZip(items));
+  ASSERT_NE(archive.hz, nullptr);
+  for (int i = 0; i < static_cast<int>(items.size()); ++i) {
+    for (const Destination destination : kDestinations) {
+      // Twice: the second read finds the item where the first left it.
+      for (int pass = 0; pass < 2; ++pass) {
+        ZRESULT result = ~0u;
+        const std::string got = ReadItem(archive.hz, i, destination, &result);
+        const std::string& data = items[static_cast<std::size_t>(i)].data;
+        const bool isShort = destination == Destination::Short && !data.empty();
+        EXPECT_EQ(result, isShort ? ZipMore : ZipOk) << items[i].name << " " << int(destination);
+        EXPECT_TRUE(got == data.substr(0, got.size()) && got.size() == (isShort ? data.size() / 2 : data.size()))
+            << items[i].name << " " << int(destination) << " pass " << pass;
+      }
+    }
+  }
+}
+
+// The byte offset of the first central directory record.
+std::size_t CentralRecord(const std::string& bytes) { return bytes.find("PK\x01\x02"); }
+
+void Patch32(std::string& bytes, std::size_t at, std::uint32_t value) {
+  for (int i = 0; i < 4; ++i) bytes[at + i] = static_cast<char>((value >> (8 * i)) & 0xFF);
+}
+
+std::uint32_t Read32(const std::string& bytes, std::size_t at) {
+  std::uint32_t value = 0;
+  for (int i = 3; i >= 0; --i) value = (value << 8) | static_cast<unsigned char>(bytes[at + i]);
+  return value;
+}
+
+// The compressed size, in the local header (at 18) and the central record
+// (at 20) of the only item.
+void SetPackedSize(std::string& bytes, std::uint32_t size) {
+  Patch32(bytes, 18, size);
+  Patch32(bytes, CentralRecord(bytes) + 20, size);
+}
+
+TEST(DuiZip, DamagedItemsAreRefusedWhateverTheDestination) {
+  const std::string text = LongText();
+  const std::string good = BuildZip({{"long.xml", text}});
+  const std::uint32_t packed = Read32(good, 18);
+  struct Case {
+    const char* what;
+    std::string bytes;
+    ZRESULT expected;
+  };
+  std::vector<Case> cases;
+  cases.push_back({"wrong checksum", BuildZip({{"long.xml", text, true, std::nullopt, 0x12345678u}}),
+                   ZipCorrupt});
+  {
+    std::string cut = good;
+    SetPackedSize(cut, packed / 2);
+    cases.push_back({"stream cut short", cut, ZipInflateError});
+  }
+  {
+    std::string beyond = good;
+    SetPackedSize(beyond, packed + 1000);
+    cases.push_back({"data past the end of the archive", beyond, ZipCorrupt});
+  }
+  {
+    std::string signature = good;
+    signature[2] = 'X';
+    cases.push_back({"local header signature", signature, ZipCorrupt});
+  }
+  {
+    std::string method = good;
+    method[8] = 0;  // stored, where the central record says deflated
+    cases.push_back({"local method differs", method, ZipCorrupt});
+  }
+  {
+    std::string garbage = good;
+    const std::size_t data = 30 + std::string("long.xml").size();
+    for (std::size_t i = data + 10; i < data + 40; ++i) garbage[i] = static_cast<char>(0xFF);
+    cases.push_back({"damaged stream", garbage, ZipInflateError});
+  }
+  for (const auto& c : cases) {
+    Archive archive(c.bytes);
+    ASSERT_NE(archive.hz, nullptr) << c.what;
+    for (const Destination destination : kDestinations) {
+      ZRESULT result = ~0u;
+      ReadItem(archive.hz, 0, destination, &result);
+      EXPECT_EQ(result, c.expected) << c.what << " " << int(destination);
+    }
   }
 }
 
