@@ -39,6 +39,30 @@ bool ReadWholeFile(const CString& path, std::vector<BYTE>& bytes) {
   return ok;
 }
 
+// True when `path` is already what PathCanonicalize makes of it: rooted
+// (after an optional drive), "\" separators never doubled, no "." or ".."
+// component. Skin names almost always are, and the check is a single pass.
+bool IsCanonicalForm(const CString& path) {
+  const int length = path.GetLength();
+  if (length >= MAX_PATH) return false;
+  const LPCWSTR text = path.GetString();
+  int i = length >= 2 && text[1] == u':' ? 2 : 0;
+  if (i == 2 && !((text[0] >= u'A' && text[0] <= u'Z') || (text[0] >= u'a' && text[0] <= u'z')))
+    return false;
+  if (i >= length || text[i] != u'\\') return false;
+  int start = i + 1;  // of the current component
+  for (int j = start; j <= length; ++j) {
+    if (j < length && text[j] != u'\\' && text[j] != u'/') continue;
+    if (j < length && text[j] == u'/') return false;
+    const int size = j - start;
+    // Empty only at the very end, after a single trailing separator.
+    if (size == 0 && !(j == length && j > i + 1)) return false;
+    if (text[start] == u'.' && (size == 1 || (size == 2 && text[start + 1] == u'.'))) return false;
+    start = j + 1;
+  }
+  return true;
+}
+
 CString ArchiveName(LPCWSTR name) {
   CString key(name ? name : u"");
   key.Replace(u'\\', u'/');
@@ -56,7 +80,7 @@ bool DuiSystem::BelowFolder(const CString& folder, const CString& path, CString&
   if (folder.IsEmpty()) return false;
   canonical = path;
   canonical.Replace(u'/', u'\\');
-  if (!PathCanonicalize(canonical)) return false;
+  if (!IsCanonicalForm(canonical) && !PathCanonicalize(canonical)) return false;
   return canonical.GetLength() > folder.GetLength() &&
          platform::EqualNoCase(canonical.Left(folder.GetLength()).Str(), folder.Str());
 }
