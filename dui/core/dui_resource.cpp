@@ -39,6 +39,40 @@ bool DuiSystem::LoadResource(LPCWSTR path, LPCWSTR style) {
   return true;
 }
 
+namespace {
+
+// The attributes most entries carry, found in one walk of the entry's
+// attributes instead of one search each; the first of a name counts, as a
+// search by name finds it.
+struct EntryAttributes {
+  DuiXmlAttribute version, type, lang, style, name, value, file;
+
+  explicit EntryAttributes(const DuiXmlNode& res) {
+    struct Slot {
+      LPCWSTR name;
+      DuiXmlAttribute EntryAttributes::*member;
+    };
+    static constexpr Slot kSlots[] = {
+        {u"type", &EntryAttributes::type},   {u"name", &EntryAttributes::name},
+        {u"value", &EntryAttributes::value}, {u"file", &EntryAttributes::file},
+        {u"style", &EntryAttributes::style}, {u"lang", &EntryAttributes::lang},
+        {u"version", &EntryAttributes::version},
+    };
+    for (DuiXmlAttribute attribute = res.FirstAttribute(); attribute.IsValid();
+         attribute = attribute.Next()) {
+      for (const Slot& slot : kSlots) {
+        DuiXmlAttribute& found = this->*slot.member;
+        if (!found.IsValid() && attribute.NameEquals(slot.name)) {
+          found = attribute;
+          break;
+        }
+      }
+    }
+  }
+};
+
+}  // namespace
+
 // A description holds hundreds of entries: only the values that go into a
 // table become CStrings; kinds, switches, languages and styles are compared
 // where they lie in the parsed document.
@@ -49,18 +83,18 @@ void DuiSystem::ReadResourceEntries(const DuiXmlNode& root) {
     return !limit.HasValue() || limit.ValueEquals(current);
   };
   for (DuiXmlNode res = root.Child(u"res"); res.IsValid(); res = res.NextSibling(u"res")) {
-    const DuiXmlAttribute version = res.Attribute(u"version");
-    if (version.HasValue() && !IsSwitchOn(version.GetValue())) continue;
-    const DuiXmlAttribute type = res.Attribute(u"type");
+    const EntryAttributes entry(res);
+    if (entry.version.HasValue() && !IsSwitchOn(entry.version.GetValue())) continue;
+    const DuiXmlAttribute& type = entry.type;
     if (type.ValueEquals(u"res")) {
-      if (!applies(res.Attribute(u"lang"), language)) continue;
-      CString file = res.Attribute(u"file").GetValue();
+      if (!applies(entry.lang, language)) continue;
+      CString file = entry.file.GetValue();
       if (!m_hResourceZip) file = m_strExePath + file;
       const CString style = m_strCurStyle;
       LoadResource(file, style);
     } else if (type.ValueEquals(u"api")) {
-      const CString name = res.Attribute(u"name").GetValue();
-      const CString file = res.Attribute(u"file").GetValue();
+      const CString name = entry.name.GetValue();
+      const CString file = entry.file.GetValue();
       if (name == u"dwmapi") {
         m_strDwmApiPath = file;
       } else if (name == u"msftedit") {
@@ -71,8 +105,8 @@ void DuiSystem::ReadResourceEntries(const DuiXmlNode& root) {
         callback->OnLoadApi(name, file);
       }
     } else if (type.ValueEquals(u"cfg")) {
-      const CString name = res.Attribute(u"name").GetValue();
-      const CString value = res.Attribute(u"value").GetValue();
+      const CString name = entry.name.GetValue();
+      const CString value = entry.value.GetValue();
       m_mapCfgPool[name] = value;
       if (name == u"defaultStyle") {
         if (m_strCurStyle.IsEmpty()) m_strCurStyle = value;
@@ -80,15 +114,15 @@ void DuiSystem::ReadResourceEntries(const DuiXmlNode& root) {
         InitDpi(_wtoi(res.Attribute(u"dpix").GetValue()), _wtoi(res.Attribute(u"dpiy").GetValue()));
       }
     } else if (type.ValueEquals(u"style")) {
-      m_mapStylePool[res.Attribute(u"name").GetValue()] = res.Attribute(u"value").GetValue();
+      m_mapStylePool[entry.name.GetValue()] = entry.value.GetValue();
     } else if (type.ValueEquals(u"xml") || type.ValueEquals(u"img")) {
-      if (!applies(res.Attribute(u"style"), m_strCurStyle)) continue;
+      if (!applies(entry.style, m_strCurStyle)) continue;
       auto& table = type.ValueEquals(u"xml") ? m_mapXmlPool : m_mapSkinPool;
-      table[res.Attribute(u"name").GetValue()] = res.Attribute(u"file").GetValue();
+      table[entry.name.GetValue()] = entry.file.GetValue();
     } else if (type.ValueEquals(u"str")) {
-      if (!applies(res.Attribute(u"lang"), language)) continue;
-      if (!applies(res.Attribute(u"style"), m_strCurStyle)) continue;
-      m_mapStringPool[res.Attribute(u"name").GetValue()] = res.Attribute(u"value").GetValue();
+      if (!applies(entry.lang, language)) continue;
+      if (!applies(entry.style, m_strCurStyle)) continue;
+      m_mapStringPool[entry.name.GetValue()] = entry.value.GetValue();
     } else if (type.ValueEquals(u"font")) {
       ReadFontEntry(res);
     }

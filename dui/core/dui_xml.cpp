@@ -52,6 +52,19 @@ CString FromUtf8(const char* text) {
   return CString(std::move(wide));
 }
 
+// Tree text equals `text`: ASCII is compared unit by unit, anything else
+// after conversion.
+bool Utf8Equals(const char* utf8, LPCWSTR text) {
+  if (!text) text = u"";
+  std::size_t i = 0;
+  for (; utf8[i] && text[i]; ++i) {
+    const auto c = static_cast<unsigned char>(utf8[i]);
+    if (c >= 0x80 || text[i] >= 0x80) return FromUtf8(utf8) == text;
+    if (c != text[i]) return false;
+  }
+  return utf8[i] == 0 && text[i] == 0;
+}
+
 DuiXmlParseResult Convert(const pugi::xml_parse_result& result) {
   DuiXmlParseResult out;
   out.status = static_cast<DuiXmlParseStatus>(result.status);
@@ -86,15 +99,11 @@ bool DuiXmlAttribute::HasValue() const {
 }
 
 bool DuiXmlAttribute::ValueEquals(LPCWSTR text) const {
-  const char* value = pugi::xml_attribute(attribute_).value();
-  if (!text) text = u"";
-  std::size_t i = 0;
-  for (; value[i] && text[i]; ++i) {
-    const auto c = static_cast<unsigned char>(value[i]);
-    if (c >= 0x80 || text[i] >= 0x80) return GetValue() == text;
-    if (c != text[i]) return false;
-  }
-  return value[i] == 0 && text[i] == 0;
+  return Utf8Equals(pugi::xml_attribute(attribute_).value(), text);
+}
+
+bool DuiXmlAttribute::NameEquals(LPCWSTR text) const {
+  return Utf8Equals(pugi::xml_attribute(attribute_).name(), text);
 }
 
 DuiXmlAttribute DuiXmlAttribute::Next() const {

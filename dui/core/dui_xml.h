@@ -81,6 +81,8 @@ class DuiXmlAttribute {
   // at many attributes and keep few: present and not empty; equal to `text`.
   bool HasValue() const;
   bool ValueEquals(LPCWSTR text) const;
+  // The name compared the same way, for readers that walk the attributes.
+  bool NameEquals(LPCWSTR text) const;
   DuiXmlAttribute Next() const;
 
   bool operator==(const DuiXmlAttribute&) const = default;

@@ -38,7 +38,11 @@ TEST_F(DuiResourceTest, TablesTakeTheLastEntryOfAName) {
            <res type="str" name="APP_NAME" value="TQ"/>
            <other type="cfg" name="ignored" value="1"/>
            <res type="unknown" name="title" value="ignored"/>
-           <res name="title" value="no type"/>)");
+           <res name="title" value="no type"/>
+           <res name="order" value="type last" type="cfg"/>
+           <res type="cfg" name="twice" value="first value" value="second value"/>
+           <res type="cfg" type="style" name="kinds" value="cfg"/>
+           <res Type="cfg" name="caps" value="1"/>)");
   ScopedDui dui(u"");
   struct Case {
     CString got;
@@ -47,6 +51,12 @@ TEST_F(DuiResourceTest, TablesTakeTheLastEntryOfAName) {
       {dui->GetConfig(u"title"), u"second"},
       {dui->GetConfig(u"ignored"), u""},
       {dui->GetConfig(u"Title"), u""},
+      // The first attribute of a name counts; names are compared exactly.
+      {dui->GetConfig(u"order"), u"type last"},
+      {dui->GetConfig(u"twice"), u"first value"},
+      {dui->GetConfig(u"kinds"), u"cfg"},
+      {dui->GetStyle(u"kinds"), u""},
+      {dui->GetConfig(u"caps"), u""},
       {dui->GetStyle(u"btn"), u"color:1"},
       {dui->GetXmlFile(u"dlg_login"), u"login.xml"},
       {dui->GetSkin(u"logo"), u"skins\\logo.png"},
