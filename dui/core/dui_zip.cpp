@@ -1,6 +1,7 @@
 #include "dui/core/dui_zip.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <ctime>
 #include <memory>
@@ -36,6 +37,12 @@ struct HZIP__ {
     bool located;
     ZPOS64_T dataOffset;
     bool deflated;
+    // What the local header must repeat, and where the central directory
+    // says it lies (kNoOffset when that cannot be read directly).
+    uLong method;
+    unsigned long long packedSize, size;
+    uLong nameLength;
+    ZPOS64_T localOffset;
   };
   std::vector<Item> items;
   // Upper-cased "/" name -> first item of that name.
@@ -224,6 +231,54 @@ bool ReadAllFromPath(LPCWSTR path, std::vector<unsigned char>& out) {
   return ok;
 }
 
+constexpr ZPOS64_T kNoOffset = ~ZPOS64_T{0};
+
+unsigned Read16(const unsigned char* p) { return p[0] | (p[1] << 8); }
+std::uint32_t Read32(const unsigned char* p) {
+  return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
+}
+
+// The local header offset of the central directory record at `record`, read
+// from the archive's bytes when the record is there as minizip read it (an
+// archive with bytes before its first item, or a ZIP64 offset, gives
+// kNoOffset and is left to minizip).
+ZPOS64_T LocalHeaderOffset(const std::vector<unsigned char>& bytes, ZPOS64_T record,
+                           const std::string& name) {
+  constexpr std::size_t kRecordSize = 46;
+  if (record > bytes.size() || bytes.size() - record < kRecordSize + name.size()) return kNoOffset;
+  const unsigned char* p = bytes.data() + record;
+  if (Read32(p) != 0x02014b50 || Read16(p + 28) != name.size() ||
+      std::memcmp(p + kRecordSize, name.data(), name.size()) != 0)
+    return kNoOffset;
+  const std::uint32_t offset = Read32(p + 42);
+  return offset == 0xFFFFFFFFu ? kNoOffset : offset;
+}
+
+// Where the item's data begins, from its local header, when that header
+// passes the checks minizip makes before reading an item: signature, the
+// central directory's method (stored or deflated), checksum and sizes
+// (unless the header defers them to a data descriptor, or a size is a ZIP64
+// mark) and name length. kNoOffset otherwise.
+ZPOS64_T DataOffsetFromLocalHeader(const std::vector<unsigned char>& bytes,
+                                   const HZIP__::Item& item) {
+  constexpr std::size_t kHeaderSize = 30;
+  if (item.localOffset == kNoOffset || item.localOffset > bytes.size() ||
+      bytes.size() - item.localOffset < kHeaderSize)
+    return kNoOffset;
+  const unsigned char* p = bytes.data() + item.localOffset;
+  const unsigned flags = Read16(p + 6);
+  const bool deferred = (flags & 8) != 0;
+  const std::uint32_t packed = Read32(p + 18);
+  const std::uint32_t size = Read32(p + 22);
+  if (Read32(p) != 0x04034b50 || Read16(p + 8) != item.method ||
+      (item.method != 0 && item.method != Z_DEFLATED) ||
+      (!deferred && Read32(p + 14) != item.crc) ||
+      (!deferred && packed != 0xFFFFFFFFu && packed != item.packedSize) ||
+      (!deferred && size != 0xFFFFFFFFu && size != item.size) || Read16(p + 26) != item.nameLength)
+    return kNoOffset;
+  return item.localOffset + kHeaderSize + Read16(p + 26) + Read16(p + 28);
+}
+
 bool IndexItems(HZIP archive) {
   // The count of the end record is not trusted (some writers leave it 0 in
   // one of the two end records); the central directory is walked instead.
@@ -273,7 +328,12 @@ bool IndexItems(HZIP archive) {
     item.encrypted = (info.flag & 1) != 0;
     item.crc = info.crc;
     item.deflated = info.compression_method == Z_DEFLATED;
+    item.method = info.compression_method;
+    item.packedSize = info.compressed_size;
+    item.size = info.uncompressed_size;
+    item.nameLength = info.size_filename;
     if (unzGetFilePos64(archive->unz, &item.pos) != UNZ_OK) return false;
+    item.localOffset = LocalHeaderOffset(archive->bytes, item.pos.pos_in_zip_directory, raw);
     if (!item.hostile) archive->byFoldedName.emplace(Fold(name), item.entry.index);
     archive->items.push_back(item);
     rc = unzGoToNextFile(archive->unz);
@@ -281,12 +341,17 @@ bool IndexItems(HZIP archive) {
   return rc == UNZ_END_OF_LIST_OF_FILE;
 }
 
-// Finds where the item's data begins. minizip reads and checks the local
-// header (signature, method, and sizes and checksum against the central
-// directory), as it would before reading the item itself; the data is then
-// read straight from the archive's bytes.
+// Finds where the item's data begins, once. A local header that is not
+// where the central directory says, or fails the checks, is left to
+// minizip, which reads and checks it again and whose answer counts; the data
+// is then read straight from the archive's bytes.
 bool Locate(HZIP archive, HZIP__::Item& item) {
   if (item.located) return true;
+  item.dataOffset = DataOffsetFromLocalHeader(archive->bytes, item);
+  if (item.dataOffset != kNoOffset) {
+    item.located = true;
+    return true;
+  }
   unz64_file_pos pos = item.pos;
   if (unzGoToFilePos64(archive->unz, &pos) != UNZ_OK) return false;
   // Refuses methods other than stored and deflated.

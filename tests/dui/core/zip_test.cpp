@@ -316,6 +316,11 @@ TEST(DuiZip, DamagedItemsAreRefusedWhateverTheDestination) {
     cases.push_back({"local method differs", method, ZipCorrupt});
   }
   {
+    std::string checksum = good;
+    checksum[14] ^= 0x01;  // the local header's, the central record's is right
+    cases.push_back({"local checksum differs", checksum, ZipCorrupt});
+  }
+  {
     std::string garbage = good;
     const std::size_t data = 30 + std::string("long.xml").size();
     for (std::size_t i = data + 10; i < data + 40; ++i) garbage[i] = static_cast<char>(0xFF);
@@ -329,6 +334,26 @@ TEST(DuiZip, DamagedItemsAreRefusedWhateverTheDestination) {
       ReadItem(archive.hz, 0, destination, &result);
       EXPECT_EQ(result, c.expected) << c.what << " " << int(destination);
     }
+  }
+}
+
+TEST(DuiZip, StubsBeforeTheArchiveAndDataDescriptorsAreRead) {
+  const std::string text = LongText();
+  // A program stub before the first item, as self-extracting archives have:
+  // the offsets of the central directory do not count it.
+  const std::string stub = std::string(1000, 'S') + BuildZip({{"a.xml", text}, {"b.xml", "<b/>"}});
+  // Checksum and sizes deferred to a data descriptor: zero in the local header.
+  std::string deferred = BuildZip({{"a.xml", text}, {"b.xml", "<b/>"}});
+  deferred[6] |= 0x08;
+  for (std::size_t at = 14; at < 26; ++at) deferred[at] = 0;
+  for (const std::string* bytes : {&stub, static_cast<const std::string*>(&deferred)}) {
+    Archive archive(*bytes);
+    ASSERT_NE(archive.hz, nullptr);
+    ZRESULT result = ~0u;
+    EXPECT_EQ(ReadItem(archive.hz, 0, Destination::Exact, &result), text);
+    EXPECT_EQ(result, ZipOk);
+    EXPECT_EQ(ReadItem(archive.hz, 1, Destination::Handle, &result), "<b/>");
+    EXPECT_EQ(result, ZipOk);
   }
 }
 
