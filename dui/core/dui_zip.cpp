@@ -279,9 +279,119 @@ ZPOS64_T DataOffsetFromLocalHeader(const std::vector<unsigned char>& bytes,
   return item.localOffset + kHeaderSize + Read16(p + 26) + Read16(p + 28);
 }
 
+// The local-time conversion asks the system for its time zone on every
+// call, and the items of an archive mostly share a few dates.
+using DosTimes = std::unordered_map<uLong, FILETIME>;
+
+void AddItem(HZIP archive, const unz_file_info64& info, const std::string& raw,
+             const unsigned char* extra, const unz64_file_pos& pos, DosTimes& times) {
+  HZIP__::Item item{};
+  const std::u16string name = DecodeName(raw, info.flag);
+  item.entry.index = static_cast<int>(archive->items.size());
+  const std::size_t copy = std::min<std::size_t>(name.size(), MAX_PATH - 1);
+  std::copy_n(name.data(), copy, item.entry.name);
+  item.entry.name[copy] = 0;
+  item.entry.attr = Attributes(info, name);
+  auto known = times.find(info.dosDate);
+  if (known == times.end()) known = times.emplace(info.dosDate, DosToFileTime(info.dosDate)).first;
+  item.entry.mtime = known->second;
+  item.entry.atime = item.entry.mtime;
+  item.entry.ctime = item.entry.mtime;
+  ApplyUnixTimes(extra, info.size_file_extra, item.entry);
+  item.entry.comp_size = static_cast<long long>(info.compressed_size);
+  item.entry.unc_size = static_cast<long long>(info.uncompressed_size);
+  item.hostile = IsHostilePath(name) || name.size() >= MAX_PATH;
+  item.encrypted = (info.flag & 1) != 0;
+  item.crc = info.crc;
+  item.deflated = info.compression_method == Z_DEFLATED;
+  item.method = info.compression_method;
+  item.packedSize = info.compressed_size;
+  item.size = info.uncompressed_size;
+  item.nameLength = info.size_filename;
+  item.pos = pos;
+  item.localOffset = LocalHeaderOffset(archive->bytes, pos.pos_in_zip_directory, raw);
+  if (!item.hostile) archive->byFoldedName.emplace(Fold(name), item.entry.index);
+  archive->items.push_back(item);
+}
+
+bool SameAsMinizipCurrent(HZIP archive, const unz_file_info64& info, const std::string& raw) {
+  char name[1024];
+  unz_file_info64 current{};
+  return raw.size() <= sizeof(name) &&
+         unzGetCurrentFileInfo64(archive->unz, &current, name, sizeof(name), nullptr, 0, nullptr,
+                                 0) == UNZ_OK &&
+         current.size_filename == raw.size() && std::memcmp(name, raw.data(), raw.size()) == 0 &&
+         current.crc == info.crc && current.compressed_size == info.compressed_size &&
+         current.uncompressed_size == info.uncompressed_size && current.dosDate == info.dosDate &&
+         current.external_fa == info.external_fa && current.flag == info.flag;
+}
+
+// Reads the central directory from the archive's bytes, which minizip reads
+// a field at a time through the stream callbacks. Only a plain directory is
+// read this way: no bytes before the archive, no ZIP64 values, exactly the
+// records the end record counts followed by the end record. False (with
+// nothing added) leaves anything else to minizip's walk.
+bool IndexPlainDirectory(HZIP archive, DosTimes& times) {
+  unz_global_info64 global{};
+  unz64_file_pos first{};
+  if (unzGetGlobalInfo64(archive->unz, &global) != UNZ_OK || global.number_entry == 0 ||
+      global.number_entry >= 0xFFFF || unzGoToFirstFile(archive->unz) != UNZ_OK ||
+      unzGetFilePos64(archive->unz, &first) != UNZ_OK)
+    return false;
+  constexpr std::size_t kRecordSize = 46;
+  const std::vector<unsigned char>& bytes = archive->bytes;
+  struct Record {
+    unz_file_info64 info;
+    std::string raw;
+    const unsigned char* extra;
+    unz64_file_pos pos;
+  };
+  std::vector<Record> records;
+  records.reserve(static_cast<std::size_t>(global.number_entry));
+  ZPOS64_T at = first.pos_in_zip_directory;
+  for (ZPOS64_T i = 0; i < global.number_entry; ++i) {
+    if (at > bytes.size() || bytes.size() - at < kRecordSize) return false;
+    const unsigned char* p = bytes.data() + at;
+    unz_file_info64 info{};
+    info.version = Read16(p + 4);
+    info.version_needed = Read16(p + 6);
+    info.flag = Read16(p + 8);
+    info.compression_method = Read16(p + 10);
+    info.dosDate = Read32(p + 12);
+    info.crc = Read32(p + 16);
+    info.compressed_size = Read32(p + 20);
+    info.uncompressed_size = Read32(p + 24);
+    info.size_filename = Read16(p + 28);
+    info.size_file_extra = Read16(p + 30);
+    info.size_file_comment = Read16(p + 32);
+    info.disk_num_start = Read16(p + 34);
+    info.internal_fa = Read16(p + 36);
+    info.external_fa = Read32(p + 38);
+    const std::size_t length =
+        kRecordSize + info.size_filename + info.size_file_extra + info.size_file_comment;
+    if (Read32(p) != 0x02014b50 || bytes.size() - at < length ||
+        info.compressed_size == 0xFFFFFFFFu || info.uncompressed_size == 0xFFFFFFFFu ||
+        Read32(p + 42) == 0xFFFFFFFFu || info.disk_num_start == 0xFFFF)
+      return false;
+    std::string raw(reinterpret_cast<const char*>(p + kRecordSize), info.size_filename);
+    // The first record must be the one minizip found, or the archive has
+    // bytes before it that its offsets do not count.
+    if (i == 0 && !SameAsMinizipCurrent(archive, info, raw)) return false;
+    records.push_back({info, std::move(raw), p + kRecordSize + info.size_filename,
+                       unz64_file_pos{at, i}});
+    at += length;
+  }
+  if (at > bytes.size() || bytes.size() - at < 4 ||
+      (Read32(bytes.data() + at) != 0x06054b50 && Read32(bytes.data() + at) != 0x06064b50))
+    return false;
+  for (const Record& record : records)
+    AddItem(archive, record.info, record.raw, record.extra, record.pos, times);
+  return true;
+}
+
 bool IndexItems(HZIP archive) {
-  // The count of the end record is not trusted (some writers leave it 0 in
-  // one of the two end records); the central directory is walked instead.
+  DosTimes times;
+  if (IndexPlainDirectory(archive, times)) return true;
   int rc = unzGoToFirstFile(archive->unz);
   // Names and extra fields are short; the rare long one (a field holds up to
   // 65535 bytes) is read again into room of its own size.
@@ -289,9 +399,6 @@ bool IndexItems(HZIP archive) {
   unsigned char shortExtra[1024];
   std::vector<char> longName;
   std::vector<unsigned char> longExtra;
-  // The local-time conversion asks the system for its time zone on every
-  // call, and the items of an archive mostly share a few dates.
-  std::unordered_map<uLong, FILETIME> times;
   while (rc == UNZ_OK) {
     unz_file_info64 info{};
     char* rawName = shortName;
@@ -308,34 +415,9 @@ bool IndexItems(HZIP archive) {
                                   longExtra.size(), nullptr, 0) != UNZ_OK)
         return false;
     }
-    HZIP__::Item item{};
-    const std::string raw(rawName, info.size_filename);
-    const std::u16string name = DecodeName(raw, info.flag);
-    item.entry.index = static_cast<int>(archive->items.size());
-    const std::size_t copy = std::min<std::size_t>(name.size(), MAX_PATH - 1);
-    std::copy_n(name.data(), copy, item.entry.name);
-    item.entry.name[copy] = 0;
-    item.entry.attr = Attributes(info, name);
-    auto known = times.find(info.dosDate);
-    if (known == times.end()) known = times.emplace(info.dosDate, DosToFileTime(info.dosDate)).first;
-    item.entry.mtime = known->second;
-    item.entry.atime = item.entry.mtime;
-    item.entry.ctime = item.entry.mtime;
-    ApplyUnixTimes(extra, info.size_file_extra, item.entry);
-    item.entry.comp_size = static_cast<long long>(info.compressed_size);
-    item.entry.unc_size = static_cast<long long>(info.uncompressed_size);
-    item.hostile = IsHostilePath(name) || name.size() >= MAX_PATH;
-    item.encrypted = (info.flag & 1) != 0;
-    item.crc = info.crc;
-    item.deflated = info.compression_method == Z_DEFLATED;
-    item.method = info.compression_method;
-    item.packedSize = info.compressed_size;
-    item.size = info.uncompressed_size;
-    item.nameLength = info.size_filename;
-    if (unzGetFilePos64(archive->unz, &item.pos) != UNZ_OK) return false;
-    item.localOffset = LocalHeaderOffset(archive->bytes, item.pos.pos_in_zip_directory, raw);
-    if (!item.hostile) archive->byFoldedName.emplace(Fold(name), item.entry.index);
-    archive->items.push_back(item);
+    unz64_file_pos pos{};
+    if (unzGetFilePos64(archive->unz, &pos) != UNZ_OK) return false;
+    AddItem(archive, info, std::string(rawName, info.size_filename), extra, pos, times);
     rc = unzGoToNextFile(archive->unz);
   }
   return rc == UNZ_END_OF_LIST_OF_FILE;
