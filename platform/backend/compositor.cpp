@@ -63,12 +63,58 @@ bool Opaque(const TopLevelSnapshot& w) {
   return !constAlpha && !(w.layeredFlags & LWA_COLORKEY) && !(w.layeredAlphaFormat & AC_SRC_ALPHA);
 }
 
-// Whether the window hides all of `a`: opaque, no window region, its
-// surface over the whole area.
+LONG Area(const RECT& r) { return (r.right - r.left) * (r.bottom - r.top); }
+
+RECT Intersect(const RECT& a, const RECT& b) {
+  return RECT{std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right),
+              std::min(a.bottom, b.bottom)};
+}
+
+bool IsEmpty(const RECT& r) { return r.left >= r.right || r.top >= r.bottom; }
+
+// Whether the window's region holds all of `a` (window coordinates). A
+// region's rectangles never overlap, so they hold `a` when the parts of it
+// they hold add up to all of it.
+bool RegionHolds(const TopLevelSnapshot& w, const RECT& a) {
+  LONG held = 0;
+  for (const RECT& r : w.region) {
+    const RECT in = Intersect(r, a);
+    if (!IsEmpty(in)) held += Area(in);
+  }
+  return held == Area(a);
+}
+
+// Whether the window hides all of `a`: opaque, its region (if any) holding
+// the area, its surface over the whole area.
 bool Covers(const TopLevelSnapshot& w, const RECT& a) {
-  return w.OnScreen() && Opaque(w) && !w.hasRegion && w.Pixels() && w.rect.left <= a.left && w.rect.top <= a.top &&
-         w.rect.right >= a.right && w.rect.bottom >= a.bottom && w.rect.left + w.surfaceWidth >= a.right &&
-         w.rect.top + w.surfaceHeight >= a.bottom;
+  if (!w.OnScreen() || !Opaque(w) || !w.Pixels() || w.rect.left > a.left || w.rect.top > a.top ||
+      w.rect.right < a.right || w.rect.bottom < a.bottom || w.rect.left + w.surfaceWidth < a.right ||
+      w.rect.top + w.surfaceHeight < a.bottom)
+    return false;
+  return !w.hasRegion ||
+         RegionHolds(w, RECT{a.left - w.rect.left, a.top - w.rect.top, a.right - w.rect.left, a.bottom - w.rect.top});
+}
+
+// The rows of `a` that a shaped window's region holds from edge to edge
+// (its largest rectangle, in screen coordinates, cut to `a`), so that a
+// picture of a window with cut corners is composed in bands: the rows
+// between the corners need no background under them. Empty when there is
+// no such band inside `a`.
+RECT FullRowsOfRegion(const std::vector<TopLevelSnapshot>& windows, size_t from, const RECT& a) {
+  for (size_t i = from; i < windows.size(); ++i) {
+    const TopLevelSnapshot& w = windows[i];
+    if (!w.OnScreen() || IsEmpty(Intersect(w.rect, a))) continue;
+    if (!w.hasRegion || !Opaque(w) || w.region.empty()) return RECT{0, 0, 0, 0};
+    const RECT* core = &w.region.front();
+    for (const RECT& r : w.region)
+      if (Area(r) > Area(*core)) core = &r;
+    const RECT band = Intersect(
+        RECT{core->left + w.rect.left, core->top + w.rect.top, core->right + w.rect.left, core->bottom + w.rect.top},
+        a);
+    if (IsEmpty(band) || band.left != a.left || band.right != a.right) return RECT{0, 0, 0, 0};
+    return band;
+  }
+  return RECT{0, 0, 0, 0};
 }
 
 // Changed parts kept apart on a picture; more go as their bounding box.
@@ -169,6 +215,19 @@ void ComposeWindowsInto(const std::vector<TopLevelSnapshot>& windows, const RECT
     }
   }
   if (bottom == windows.size()) {
+    // Under a shaped window the background shows only beside its region:
+    // the rows its region holds across the area are composed apart.
+    const RECT band = FullRowsOfRegion(windows, skipAbove, area);
+    if (!IsEmpty(band) && (band.top > area.top || band.bottom < area.bottom)) {
+      for (const RECT& part : {RECT{area.left, area.top, area.right, band.top}, band,
+                               RECT{area.left, band.bottom, area.right, area.bottom}}) {
+        if (IsEmpty(part)) continue;
+        ComposeWindowsInto(windows, part, background, skipAbove,
+                           ComposeTarget{Row(target, part.top - area.top), target.width, part.bottom - part.top,
+                                         target.stride});
+      }
+      return;
+    }
     const std::uint32_t fill = 0xFF000000u | (background & 0xFFFFFF);
     for (int y = 0; y < target.height; ++y) FillRow(Row(target, y), static_cast<std::size_t>(target.width), fill);
   }

@@ -174,6 +174,72 @@ TEST_F(Compositor, WindowRegionCutsTheWindow) {
   EXPECT_EQ(At(Screen(), 70, 70), 0x0000C8u);
 }
 
+// A window with cut corners (as the skinned dialogs have) shows what lies
+// under it at its corners and nothing under it elsewhere, in a picture
+// composed whole and in one composed in parts: parts across the corner
+// rows, inside them and between them.
+TEST_F(Compositor, CutCornersShowWhatLiesUnderThem) {
+  Make(RECT{0, 0, 120, 120}, 0xC80000);
+  HWND shaped = Make(RECT{10, 10, 110, 90}, 0x0000C8);
+  const int widths[] = {3, 2, 1};
+  HRGN rgn = CreateRectRgn(0, 0, 100, 80);
+  for (int row = 0; row < 3; ++row) {
+    for (const int y : {row, 79 - row}) {
+      for (const RECT cut : {RECT{0, y, widths[row], y + 1}, RECT{100 - widths[row], y, 100, y + 1}}) {
+        HRGN corner = CreateRectRgn(cut.left, cut.top, cut.right, cut.bottom);
+        CombineRgn(rgn, rgn, corner, RGN_DIFF);
+        DeleteObject(corner);
+      }
+    }
+  }
+  ASSERT_TRUE(SetWindowRgn(shaped, rgn, TRUE));
+  platform::testing::PumpUntilIdle();
+  // What the screen shows at a point.
+  auto expected = [&](int x, int y) -> std::uint32_t {
+    const int wx = x - 10, wy = y - 10;
+    if (wx >= 0 && wx < 100 && wy >= 0 && wy < 80) {
+      const int row = std::min(wy, 79 - wy);
+      const int cut = row < 3 ? widths[row] : 0;
+      if (wx >= cut && wx < 100 - cut) return 0x0000C8u;
+    }
+    return x < 120 && y < 120 ? 0xC80000u : kBackground;
+  };
+
+  const ComposedImage whole = Screen();
+  for (int y = 0; y < 200; ++y)
+    for (int x = 0; x < 200; ++x) ASSERT_EQ(At(whole, x, y), expected(x, y)) << x << "," << y;
+
+  std::vector<platform::TopLevelSnapshot> tops = platform::SnapshotTopLevels(true);
+  const auto at = std::find_if(tops.begin(), tops.end(), [&](const auto& t) { return t.hwnd == shaped; });
+  ASSERT_NE(at, tops.end());
+  const size_t index = static_cast<size_t>(at - tops.begin());
+  const RECT area = at->rect;
+  const struct {
+    const char* what;
+    RECT part;
+  } cases[] = {
+      {"whole window", area},
+      {"across the top corners", RECT{10, 10, 110, 40}},
+      {"inside", RECT{20, 20, 60, 60}},
+      {"across the bottom corners", RECT{5, 70, 110, 95}},
+      {"one corner row", RECT{10, 11, 110, 12}},
+  };
+  for (const auto& c : cases) {
+    ComposedImage img = platform::ComposeWindows(tops, area, kBackground, index);
+    std::fill(img.pixels.begin(), img.pixels.end(), 0xFF123456u);
+    const platform::ComposeTarget target{img.pixels.data(), img.width, img.height, img.width * 4};
+    platform::ComposeWindowsPart(tops, area, kBackground, index, target, c.part);
+    for (int y = area.top; y < area.bottom; ++y) {
+      for (int x = area.left; x < area.right; ++x) {
+        const bool inPart = x >= c.part.left && x < c.part.right && y >= c.part.top && y < c.part.bottom;
+        // Outside the part nothing is written.
+        const std::uint32_t want = inPart ? expected(x, y) : 0x123456u;
+        ASSERT_EQ(At(img, x, y), want) << c.what << ": " << x << "," << y;
+      }
+    }
+  }
+}
+
 // The SDL back end snapshots the windows on its own thread while the
 // program replaces a window's region (a dialog does on every resize), and
 // SetWindowRgn frees the region it replaces: every snapshot holds one whole
