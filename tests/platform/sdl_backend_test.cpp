@@ -722,5 +722,45 @@ TEST_F(SdlBackend, NewWindowsAreMappedWithTheirFirstPaint) {
   EXPECT_TRUE(shown);
 }
 
+// Drawing reaches the screen whatever paints are still to come: a pass in
+// which a window and then its child window paint shows both, and what is
+// drawn on a window whose thread has a paint of it pending and does not
+// take it (busy elsewhere) shows all the same, without anyone flushing.
+TEST_F(SdlBackend, DrawingShowsWhilePaintsAreStillToCome) {
+  XScreen screen;
+  ASSERT_TRUE(screen.Ok());
+  WNDCLASSEXW wc{};
+  wc.cbSize = sizeof wc;
+  wc.lpfnWndProc = PaintedProc;
+  wc.lpszClassName = u"SdlTestPaintedChild";
+  RegisterClassExW(&wc);
+  HWND w = Make(RECT{100, 100, 300, 250}, 0xC80000);
+  HWND child = CreateWindowExW(0, u"SdlTestPaintedChild", u"", WS_CHILD | WS_VISIBLE, 100, 0, 100, 150, w, nullptr,
+                               nullptr, nullptr);
+  ASSERT_NE(child, nullptr);
+  Settle();
+  ASSERT_EQ(screen.Pixel(250, 110), kPaintedColour);
+
+  // The window and its child in one pass.
+  RedrawWindow(w, nullptr, nullptr, RDW_INVALIDATE | RDW_ALLCHILDREN);
+  Fill(w, RECT{0, 0, 100, 150}, 0x00B400);
+  platform::testing::PumpUntilIdle();
+  auto shows = [&](int x, int y, std::uint32_t colour) {
+    for (const auto start = std::chrono::steady_clock::now();
+         std::chrono::steady_clock::now() - start < std::chrono::seconds(5);
+         std::this_thread::sleep_for(std::chrono::milliseconds(10)))
+      if (screen.Pixel(x, y) == colour) return true;
+    return false;
+  };
+  EXPECT_TRUE(shows(110, 110, 0x00B400u));
+  EXPECT_TRUE(shows(250, 110, kPaintedColour));
+
+  // A paint is pending that nobody takes.
+  InvalidateRect(w, nullptr, FALSE);
+  Fill(w, RECT{0, 0, 100, 150}, 0x0000C8);
+  EXPECT_TRUE(shows(110, 110, 0x0000C8u));
+  platform::testing::PumpUntilIdle();
+}
+
 }  // namespace
 

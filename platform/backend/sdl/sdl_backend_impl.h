@@ -151,14 +151,16 @@ class SdlBackend final : public WindowBackend, public ClipboardBridge {
   void HandleWindowEvent(const SDL_WindowEvent& e);
 
   // sdl_windows.cpp
-  void Sync();
+  void Sync(bool flushing);
   void Show(HWND hwnd, SdlWindow& w, Shown want);
   bool FirstPaintPending(const TopLevelSnapshot& t, SdlWindow& w);
   void ExpectFocusEcho(HWND hwnd);
   bool TakeFocusEcho(HWND hwnd);
   bool Make(const TopLevelSnapshot& t, SdlWindow& out);
   void Destroy(const SdlWindow& w);
-  void PresentAll();
+  bool WaitsForPaintPass(const std::vector<TopLevelSnapshot>& tops);
+  static bool PaintPassUnderway(const TopLevelSnapshot& t);
+  void PresentAll(std::vector<TopLevelSnapshot>& tops);
   void ApplyCursor(HCURSOR cursor, const ColorCursor* color);
   static bool SameRect(const RECT& a, const RECT& b);
 
@@ -199,9 +201,14 @@ class SdlBackend final : public WindowBackend, public ClipboardBridge {
   std::deque<PointerRoot> pointerRoots_;  // for the pointer events not handled yet, in order
   std::map<HWND, SdlWindow> windows_;
   std::vector<HWND> stacking_;
-  // Milliseconds until the first show that waits longest for its paint
-  // gives up waiting; -1 when none waits.
-  int firstPaintWaitMs_ = -1;
+  // Milliseconds until the show or present that waits longest for a paint
+  // (see FirstPaintPending and WaitsForPaintPass) gives up waiting; -1 when
+  // none waits.
+  int paintWaitMs_ = -1;
+  // Something changed that the screen does not show yet.
+  bool presentDue_ = false;
+  // Since when a present waits for a paint pass to end.
+  std::optional<std::chrono::steady_clock::time_point> paintPassSince_;
   std::deque<HWND> focusEchoes_;
   std::map<SDL_SystemCursor, SDL_Cursor*> cursors_;
   SDL_Cursor* colorCursor_ = nullptr;  // the colour cursor shown, freed when another replaces it

@@ -220,7 +220,8 @@ void SdlBackend::Run(std::promise<bool>& ready) {
       busy = true;
     }
     RunTasks();
-    Sync();
+    // A caller waiting in Flush sees everything drawn before it asked.
+    Sync(serving > done_);
     ApplyTextInput();
     {
       std::lock_guard lock(mu_);
@@ -236,7 +237,7 @@ void SdlBackend::Run(std::promise<bool>& ready) {
     }
     if (!stop && !again) {
       int limit = busy ? kSettleMs : -1;
-      if (firstPaintWaitMs_ >= 0) limit = limit < 0 ? firstPaintWaitMs_ : std::min(limit, firstPaintWaitMs_);
+      if (paintWaitMs_ >= 0) limit = limit < 0 ? paintWaitMs_ : std::min(limit, paintWaitMs_);
       WaitForWork(limit);
     }
   }

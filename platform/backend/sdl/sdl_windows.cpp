@@ -16,12 +16,24 @@ namespace {
 // How long a window's first show waits for its first paint (see
 // FirstPaintPending) before it is shown as its surface is.
 constexpr auto kFirstPaintWait = std::chrono::milliseconds(100);
+// How long a present waits for a paint pass under way to end (see
+// WaitsForPaintPass) before it shows what is drawn so far.
+constexpr auto kPaintPassWait = std::chrono::milliseconds(20);
+
+bool Same(const RECT& a, const RECT& b) {
+  return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
+}
+
+Placement PlacementOf(const TopLevelSnapshot& t) {
+  return Placement{t.hwnd,        t.rect,         t.OnScreen(),   t.hasRegion,   t.region,
+                   t.layered,     t.layeredKey,   t.layeredAlpha, t.layeredFlags, t.layeredAlphaFormat};
+}
 
 }  // namespace
 
 // Brings the SDL windows in line with the window system and shows what
-// changed.
-void SdlBackend::Sync() {
+// changed; `flushing`: now, without waiting for a paint pass to end.
+void SdlBackend::Sync(bool flushing) {
   HCURSOR cursor = nullptr;
   std::shared_ptr<ColorCursor> color;
   bool cursorChanged = false;
@@ -35,7 +47,7 @@ void SdlBackend::Sync() {
 
   std::vector<TopLevelSnapshot> tops = SnapshotTopLevels(false);
   bool changed = false;
-  firstPaintWaitMs_ = -1;
+  paintWaitMs_ = -1;
 
   // Windows that are gone.
   for (auto it = windows_.begin(); it != windows_.end();) {
@@ -134,7 +146,58 @@ void SdlBackend::Sync() {
     ids_.clear();
     for (const auto& [hwnd, w] : windows_) ids_[hwnd] = w.id;
   }
-  if (changed) PresentAll();
+  presentDue_ = presentDue_ || changed;
+  if (presentDue_ && (flushing || !WaitsForPaintPass(tops))) {
+    presentDue_ = false;
+    PresentAll(tops);
+  }
+}
+
+// Drawing comes in steps: a window paints, then each of its child windows
+// in turn, each step telling the back end. A present made at every step
+// shows half-painted windows and composes the same pixels again at the
+// next one; so while only drawing changed and a paint of a shown window is
+// still to come, the present waits for it, and one present shows the
+// whole pass. It waits at most kPaintPassWait: a window whose thread is
+// busy elsewhere still shows what it drew. A window placed, shown, hidden,
+// reshaped or relayered (a dialog's fade, step by step) is presented at
+// once.
+bool SdlBackend::WaitsForPaintPass(const std::vector<TopLevelSnapshot>& tops) {
+  const bool replaced = !std::equal(tops.begin(), tops.end(), placements_.begin(), placements_.end(),
+                                    [](const TopLevelSnapshot& t, const Placement& p) { return PlacementOf(t) == p; });
+  const bool underway = !replaced && std::any_of(tops.begin(), tops.end(), [&](const TopLevelSnapshot& t) {
+    auto it = windows_.find(t.hwnd);
+    return it != windows_.end() && it->second.shown == Shown::Normal && t.OnScreen() && PaintPassUnderway(t);
+  });
+  if (!underway) {
+    paintPassSince_.reset();
+    return false;
+  }
+  const auto now = std::chrono::steady_clock::now();
+  if (!paintPassSince_) paintPassSince_ = now;
+  const auto waited = now - *paintPassSince_;
+  if (waited >= kPaintPassWait) {
+    paintPassSince_.reset();
+    return false;
+  }
+  const int left = static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(kPaintPassWait - waited).count());
+  paintWaitMs_ = paintWaitMs_ < 0 ? left : std::min(paintWaitMs_, left);
+  return true;
+}
+
+// Whether the window or one of its shown child windows has a paint to come.
+bool SdlBackend::PaintPassUnderway(const TopLevelSnapshot& t) {
+  if (GetUpdateRect(t.hwnd, nullptr, FALSE)) return true;
+  bool found = false;
+  EnumChildWindows(
+      t.hwnd,
+      [](HWND child, LPARAM found) -> BOOL {
+        if (!IsWindowVisible(child) || !GetUpdateRect(child, nullptr, FALSE)) return TRUE;
+        *reinterpret_cast<bool*>(found) = true;
+        return FALSE;
+      },
+      reinterpret_cast<LPARAM>(&found));
+  return found;
 }
 
 // Hidden windows are unmapped; minimised ones are iconified, so that the
@@ -197,7 +260,7 @@ bool SdlBackend::FirstPaintPending(const TopLevelSnapshot& t, SdlWindow& w) {
     if (SDL_Surface* surface = SDL_GetWindowSurface(w.window)) SDL_FillRect(surface, nullptr, 0);
   }
   const int left = static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(kFirstPaintWait - waited).count());
-  firstPaintWaitMs_ = firstPaintWaitMs_ < 0 ? left : std::min(firstPaintWaitMs_, left);
+  paintWaitMs_ = paintWaitMs_ < 0 ? left : std::min(paintWaitMs_, left);
   return true;
 }
 
@@ -243,19 +306,6 @@ bool SdlBackend::Make(const TopLevelSnapshot& t, SdlWindow& out) {
   return true;
 }
 
-namespace {
-
-bool Same(const RECT& a, const RECT& b) {
-  return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
-}
-
-Placement PlacementOf(const TopLevelSnapshot& t) {
-  return Placement{t.hwnd,        t.rect,         t.OnScreen(),   t.hasRegion,   t.region,
-                   t.layered,     t.layeredKey,   t.layeredAlpha, t.layeredFlags, t.layeredAlphaFormat};
-}
-
-}  // namespace
-
 bool Placement::operator==(const Placement& o) const {
   return hwnd == o.hwnd && Same(rect, o.rect) && onScreen == o.onScreen && hasRegion == o.hasRegion &&
          layered == o.layered && layeredKey == o.layeredKey && layeredAlpha == o.layeredAlpha &&
@@ -280,8 +330,7 @@ void SdlBackend::Destroy(const SdlWindow& w) {
 // picture is composed again only where its window or one under it was
 // drawn, and only those rectangles go to the display. A window moved,
 // shown, hidden, reshaped or relayered composes every picture whole.
-void SdlBackend::PresentAll() {
-  std::vector<TopLevelSnapshot> tops = SnapshotTopLevels(false);
+void SdlBackend::PresentAll(std::vector<TopLevelSnapshot>& tops) {
   std::vector<Placement> placements;
   placements.reserve(tops.size());
   for (const TopLevelSnapshot& t : tops) placements.push_back(PlacementOf(t));
