@@ -194,15 +194,15 @@ unsigned long WindowColormap(SDL_Window* window) {
 #endif
 }
 
-void DestroyWindow(SDL_Window* window, bool freeColormap) {
+void DestroyWindow(SDL_Window* window, unsigned long colormap) {
 #if defined(SDL_VIDEO_DRIVER_X11)
   SDL_SysWMinfo info;
   const Xlib& x = TheXlib();
-  const Colormap colormap = freeColormap ? WindowColormap(window) : 0;
   Display* display = colormap && X11Of(window, info) ? info.info.x11.display : nullptr;
   SDL_DestroyWindow(window);
   if (!display || !x.ok) return;
-  x.sync(display, False);
+  // Errors of the requests before it reach the handler in place through
+  // ours, so one round trip after the free serves them all.
   g_freeing = colormap;
   g_previousHandler = x.setErrorHandler(IgnoreFreedColormap);
   x.freeColormap(display, colormap);
@@ -210,7 +210,7 @@ void DestroyWindow(SDL_Window* window, bool freeColormap) {
   x.setErrorHandler(g_previousHandler);
   g_freeing = 0;
 #else
-  (void)freeColormap;
+  (void)colormap;
   SDL_DestroyWindow(window);
 #endif
 }

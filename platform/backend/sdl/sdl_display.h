@@ -39,10 +39,11 @@ bool WindowManagerRuns(SDL_Window* window);
 // or the desktop is not X11. Call on the SDL thread.
 unsigned long WindowColormap(SDL_Window* window);
 
-// Destroys `window`, and with `freeColormap` its colormap (WindowColormap)
-// too: SDL leaves it on the display server, so a program that makes and
-// ends windows all day would pile them up there. Call on the SDL thread.
-void DestroyWindow(SDL_Window* window, bool freeColormap);
+// Destroys `window`, and `colormap` (its WindowColormap, read when it was
+// made; 0: none to free) too: SDL leaves it on the display server, so a
+// program that makes and ends windows all day would pile them up there.
+// Call on the SDL thread.
+void DestroyWindow(SDL_Window* window, unsigned long colormap);
 
 // The display's own time (milliseconds on the display server's clock) of the
 // pointer or key event that an SDL system event carries; false for any other

@@ -318,7 +318,7 @@ void SdlBackend::Destroy(const SdlWindow& w) {
   const bool shared = std::any_of(windows_.begin(), windows_.end(), [&](const auto& other) {
     return other.second.window != w.window && other.second.colormap == w.colormap;
   });
-  DestroyWindow(w.window, w.colormap != 0 && !shared);
+  DestroyWindow(w.window, shared ? 0 : w.colormap);
 }
 
 // Every shown window gets the picture of its rectangle: itself over the
