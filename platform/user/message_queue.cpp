@@ -349,12 +349,18 @@ void ProcessPendingSends(const std::shared_ptr<Queue>& q) {
       failed = true;
     }
     q->replyStack.pop_back();
-    std::lock_guard lock(s.mu);
-    if (!sm->done) {
-      sm->result = result;
-      sm->failed = failed;
-      sm->done = true;
+    {
+      std::lock_guard lock(s.mu);
+      if (!sm->done) {
+        sm->result = result;
+        sm->failed = failed;
+        sm->done = true;
+      }
     }
+    // Woken once the lock is let go: woken under it, the sender would
+    // find the lock still held and sleep a second time on it. Its wait
+    // reads `done` under the lock and sleeps on the wake word, so a wake
+    // that comes after the unlock is not lost.
     if (sm->sender) sm->sender->wake.notify_all();
   }
 }
@@ -748,11 +754,14 @@ DWORD InSendMessageEx(LPVOID) {
 BOOL ReplyMessage(LRESULT result) {
   auto q = ThisQueue();
   if (!q || q->replyStack.empty()) return FALSE;
-  auto& top = q->replyStack.back();
-  std::lock_guard lock(S().mu);
-  if (top->done || !top->sender) return FALSE;
-  top->result = result;
-  top->done = true;
+  const std::shared_ptr<SentMessage> top = q->replyStack.back();
+  {
+    std::lock_guard lock(S().mu);
+    if (top->done || !top->sender) return FALSE;
+    top->result = result;
+    top->done = true;
+  }
+  // After the unlock, as in ProcessPendingSends.
   top->sender->wake.notify_all();
   return TRUE;
 }
