@@ -26,7 +26,8 @@ struct TurnState {
   bool flushPosted = false;
 };
 
-thread_local TurnState t_turn;
+// Initial-exec: every timer tick and window message opens and closes a turn.
+[[gnu::tls_model("initial-exec")]] thread_local TurnState t_turn;
 
 constexpr char16_t kRelayClass[] = u"DuiFreeAfterTurn";
 constexpr UINT kMsgFreeWaiting = WM_USER + 1;

@@ -40,9 +40,6 @@ class WindowBackend {
   // coordinates, empty when it has none. Called on the focus window's thread
   // when the focus changes and when the caret moves.
   virtual void TextInputChanged(HWND /*focus*/, bool /*wanted*/, const RECT& /*caret*/) {}
-  // Called by threads that are about to wait for messages, so a back end that
-  // needs its events pulled on the UI thread can do so.
-  virtual void PumpEvents() {}
 };
 
 // The back end chosen by PLATFORM_BACKEND ("headless" by default). A name that

@@ -2,6 +2,8 @@
 // filters, generated WM_PAINT / WM_TIMER, and waits that wake for messages.
 #include "platform/user/message_queue.h"
 
+#include <time.h>
+
 #include <chrono>
 
 #include "platform/base/lasterror.h"
@@ -68,7 +70,11 @@ void DropThreadState(const std::shared_ptr<Queue>& q) {
 // destructor, so exit handlers that run after the thread's other thread_local
 // objects are gone (atexit, static destructors, later thread_local
 // destructors) can still read it and find that there is no queue any more.
-thread_local bool t_queueGone = false;
+// Both are reached on every pass of a message loop: initial-exec, so that
+// reaching them is an offset from the thread pointer and not a call into the
+// dynamic loader (the library is loaded with the program, never opened
+// later).
+[[gnu::tls_model("initial-exec")]] thread_local bool t_queueGone = false;
 
 struct QueueHolder {
   std::shared_ptr<Queue> queue;
@@ -77,7 +83,7 @@ struct QueueHolder {
     if (queue) DropThreadState(queue);
   }
 };
-thread_local QueueHolder t_queue;
+[[gnu::tls_model("initial-exec")]] thread_local QueueHolder t_queue;
 
 // Calls made after the thread's queue went away fail with this error.
 void SetNoQueueError() { SetLastError(ERROR_INVALID_THREAD_ID); }
@@ -133,10 +139,13 @@ bool PeekCore(const std::shared_ptr<Queue>& q, MSG* out, HWND filter, UINT min, 
   const bool wantInput = !qs || (qs & QS_INPUT);
   const bool wantPaint = !qs || (qs & QS_PAINT);
   const bool wantTimer = !qs || (qs & QS_TIMER);
-  if (wantSent) ProcessPendingSends(q);
+  // The flag is looked at here, so that a pass with no send waiting (most
+  // of them) does not call out for it.
+  if (wantSent && q->sentPending.load(std::memory_order_acquire)) ProcessPendingSends(q);
   RunWaitStepHook(kWaitStepSendsLooked);
-  Backend().PumpEvents();
-  { WaitSourceRound lookOnly(nullptr); }
+  if (ThreadHasWaitSources()) {
+    WaitSourceRound lookOnly(nullptr);
+  }
   lock.lock();
   // One reading of the clock serves the whole pass.
   const std::uint64_t real = RealMs();
@@ -218,6 +227,9 @@ bool ValidFilterLocked(HWND filter) {
 }
 
 bool ValidFilter(HWND filter) {
+  // No window to look up: the loops of the program pass no filter, and
+  // every pass comes here.
+  if (!filter || filter == reinterpret_cast<HWND>(static_cast<LONG_PTR>(-1))) return true;
   std::lock_guard lock(S().mu);
   return ValidFilterLocked(filter);
 }
@@ -233,13 +245,17 @@ std::atomic<WaitStepHook> g_waitStepHook{nullptr};
 std::uint64_t GetMessageEmptyPasses() { return g_getMessageEmptyPasses.load(); }
 
 std::uint64_t RealMs() {
-  return static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(
-                                        std::chrono::steady_clock::now().time_since_epoch())
-                                        .count());
+  // The clock of std::chrono::steady_clock, read without the detour over
+  // libstdc++: every pass of a message loop reads it once.
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return static_cast<std::uint64_t>(now.tv_sec) * 1000 + static_cast<std::uint64_t>(now.tv_nsec) / 1000000;
 }
 
-std::shared_ptr<Queue> ThisQueue() {
-  if (t_queueGone) return nullptr;
+const std::shared_ptr<Queue>& ThisQueue() {
+  // Never destroyed: exit handlers may still ask after the statics are gone.
+  static const auto* const kNone = new std::shared_ptr<Queue>;
+  if (t_queueGone) return *kNone;
   if (!t_queue.queue) {
     auto q = std::make_shared<Queue>(CurrentThreadId());
     q->lastCheckRealMs = RealMs();
@@ -373,7 +389,7 @@ namespace {
 bool SendAcross(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, std::function<LRESULT()> call,
                 UINT flags, UINT timeoutMs, LRESULT* result) {
   auto& s = S();
-  auto me = ThisQueue();
+  const auto& me = ThisQueue();
   if (!me) {
     SetNoQueueError();
     return false;
@@ -636,7 +652,7 @@ BOOL GetMessageW(LPMSG msg, HWND hwnd, UINT filterMin, UINT filterMax) {
     SetLastError(ERROR_INVALID_WINDOW_HANDLE);
     return -1;
   }
-  auto q = ThisQueue();
+  const auto& q = ThisQueue();
   if (!q) {
     SetNoQueueError();
     return -1;
@@ -685,7 +701,7 @@ BOOL PeekMessageW(LPMSG msg, HWND hwnd, UINT filterMin, UINT filterMax, UINT rem
     SetLastError(ERROR_INVALID_WINDOW_HANDLE);
     return FALSE;
   }
-  auto q = ThisQueue();
+  const auto& q = ThisQueue();
   if (!q) {
     SetNoQueueError();
     return FALSE;
@@ -698,7 +714,7 @@ BOOL PeekMessageW(LPMSG msg, HWND hwnd, UINT filterMin, UINT filterMax, UINT rem
 }
 
 BOOL WaitMessage() {
-  auto q = ThisQueue();
+  const auto& q = ThisQueue();
   if (!q) {
     SetNoQueueError();
     return FALSE;
@@ -718,7 +734,7 @@ BOOL WaitMessage() {
 }
 
 void PostQuitMessage(int exitCode) {
-  auto q = ThisQueue();
+  const auto& q = ThisQueue();
   if (!q) return;
   std::lock_guard lock(S().mu);
   q->quit = true;
@@ -727,7 +743,7 @@ void PostQuitMessage(int exitCode) {
 }
 
 DWORD GetQueueStatus(UINT flags) {
-  auto q = ThisQueue();
+  const auto& q = ThisQueue();
   if (!q) return 0;
   std::lock_guard lock(S().mu);
   const UINT now = q->ContentBitsLocked() & flags;
@@ -737,12 +753,12 @@ DWORD GetQueueStatus(UINT flags) {
 }
 
 BOOL InSendMessage() {
-  auto q = ThisQueue();
+  const auto& q = ThisQueue();
   return (q && !q->replyStack.empty() && q->replyStack.back()->sender) ? TRUE : FALSE;
 }
 
 DWORD InSendMessageEx(LPVOID) {
-  auto q = ThisQueue();
+  const auto& q = ThisQueue();
   if (!q || q->replyStack.empty()) return ISMEX_NOSEND;
   auto& top = q->replyStack.back();
   DWORD r = top->sender ? ISMEX_SEND : ISMEX_NOTIFY;
@@ -752,7 +768,7 @@ DWORD InSendMessageEx(LPVOID) {
 }
 
 BOOL ReplyMessage(LRESULT result) {
-  auto q = ThisQueue();
+  const auto& q = ThisQueue();
   if (!q || q->replyStack.empty()) return FALSE;
   const std::shared_ptr<SentMessage> top = q->replyStack.back();
   {
@@ -767,14 +783,14 @@ BOOL ReplyMessage(LRESULT result) {
 }
 
 LPARAM GetMessageExtraInfo() {
-  auto q = ThisQueue();
+  const auto& q = ThisQueue();
   if (!q) return 0;
   std::lock_guard lock(S().mu);
   return static_cast<LPARAM>(q->lastExtraInfo);
 }
 
 LPARAM SetMessageExtraInfo(LPARAM value) {
-  auto q = ThisQueue();
+  const auto& q = ThisQueue();
   if (!q) return 0;
   std::lock_guard lock(S().mu);
   const auto old = static_cast<LPARAM>(q->lastExtraInfo);
@@ -783,12 +799,12 @@ LPARAM SetMessageExtraInfo(LPARAM value) {
 }
 
 DWORD GetMessageTime() {
-  auto q = ThisQueue();
+  const auto& q = ThisQueue();
   return q ? q->lastMsg.time : 0;
 }
 
 DWORD GetMessagePos() {
-  auto q = ThisQueue();
+  const auto& q = ThisQueue();
   if (!q) return 0;
   const POINT pt = q->lastMsg.pt;
   return static_cast<DWORD>(MAKELONG(pt.x, pt.y));
@@ -802,7 +818,7 @@ LRESULT DispatchMessageW(const MSG* msg) {
   if (msg->message == WM_TIMER && msg->lParam) {
     // Only a TIMERPROC this thread registered is called: a posted WM_TIMER
     // with an arbitrary lParam must not become a call to an arbitrary address.
-    auto q = ThisQueue();
+    const auto& q = ThisQueue();
     TIMERPROC proc = nullptr;
     if (q) {
       std::lock_guard lock(S().mu);
@@ -851,7 +867,7 @@ DWORD MsgWaitForMultipleObjectsEx(DWORD count, const HANDLE* handles, DWORD mill
     }
     objects.push_back(std::move(o));
   }
-  auto q = ThisQueue();
+  const auto& q = ThisQueue();
   if (!q) {
     SetNoQueueError();
     return WAIT_FAILED;

@@ -302,8 +302,9 @@ std::shared_ptr<Window> FindLocked(HWND hwnd);
 // Lookup that sets ERROR_INVALID_WINDOW_HANDLE on failure. Takes the lock.
 std::shared_ptr<Window> Get(HWND hwnd);
 
-// The calling thread's queue, made on first use.
-std::shared_ptr<Queue> ThisQueue();
+// The calling thread's queue, made on first use; empty once the thread's
+// queue was dropped. The reference stays valid while the thread runs.
+const std::shared_ptr<Queue>& ThisQueue();
 std::shared_ptr<Queue> QueueOfLocked(DWORD threadId);
 
 // Passes of GetMessage's retrieval loop that found nothing (for tests).

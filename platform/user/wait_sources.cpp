@@ -126,8 +126,10 @@ struct ThreadSources {
 
 // Plain flag, readable after the thread's other thread_local objects are
 // gone (message calls made from late exit handlers).
-thread_local bool t_sourcesGone = false;
-thread_local ThreadSources t_sources;
+// Initial-exec, as the queue's own thread-local objects: every pass of a
+// message loop asks whether the thread has sources.
+[[gnu::tls_model("initial-exec")]] thread_local bool t_sourcesGone = false;
+[[gnu::tls_model("initial-exec")]] thread_local ThreadSources t_sources;
 
 ThreadSources::~ThreadSources() { t_sourcesGone = true; }
 
