@@ -62,6 +62,9 @@ class DuiTickPlan {
   // as `for (control : snapshot(list)) control->OnTimer()` would. `owner`
   // holds the lists and the plan: once it is going away the tick ends.
   void Run(const std::vector<CControlBase*>* const* lists, int count, const DuiWeakRef<CDuiObject>& owner);
+  // The plan is current and calls nobody: a tick would do nothing, and the
+  // caller may skip it (and the weak reference to itself it would take).
+  bool IsIdle() const { return !m_bRunning && m_nEpoch == DuiControlTreeEpoch() && m_calls.empty(); }
 
  private:
   enum class Call : std::uint8_t { None, ControlTimer, Timer };

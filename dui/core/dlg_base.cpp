@@ -500,6 +500,9 @@ void CDlgBase::OnTimer(UINT id, const CString& name) { DuiSystem::Instance()->Ca
 
 void CDlgBase::OnTimer(UINT id) {
   if (id == 0 || id != m_uTimerAnimation) return;
+  // Most ticks of a dialog whose controls rest (a hidden dialog, an idle
+  // window) end here.
+  if (m_tickPlan.IsIdle()) return;
   // Each base control and then each body control gets its tick.
   const std::vector<CControlBase*>* const lists[] = {&m_vecBaseControl, &m_vecControl};
   m_tickPlan.Run(lists, 2, DuiWeakRef<CDuiObject>(this));

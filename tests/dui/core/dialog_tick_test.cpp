@@ -207,4 +207,28 @@ TEST_F(DialogTick, ChangesBetweenTicksAreSeenByTheNext) {
   EXPECT_EQ(Tick(), (Log{"b1", "p2", "p2a", "n", "t1", "rl"}));
 }
 
+// A dialog whose every control rests between requests, as an idle window's
+// buttons do: its ticks call nobody until a control asks or one that ticks
+// is added.
+TEST_F(DialogTick, ADialogAtRestTicksWhatIsWokenOrAddedNext) {
+  dialog_ = MakeDialog(
+      u"<dlg width='300' height='200'><body>"
+      u"<testbox name='plain' pos='0,0,100,100'><restbox name='r1' pos='0,0,10,10'/></testbox>"
+      u"<restbox name='r2' pos='120,0,130,10'/>"
+      u"</body></dlg>");
+  auto wake = [this](const char16_t* name) { static_cast<CRestBox*>(Control(name))->Wake(); };
+  EXPECT_EQ(Tick(), Log{});
+  wake(u"r1");
+  EXPECT_EQ(Tick(), (Log{"r1"}));
+  EXPECT_EQ(Tick(), Log{});
+  wake(u"r2");
+  AddTickBox(u"plain", u"n");
+  EXPECT_EQ(Tick(), (Log{"n", "r2"}));
+  EXPECT_EQ(Tick(), (Log{"n"}));
+  Control(u"n")->DeleteLater();
+  EXPECT_EQ(Tick(), Log{});
+  wake(u"r2");
+  EXPECT_EQ(Tick(), (Log{"r2"}));
+}
+
 }  // namespace
