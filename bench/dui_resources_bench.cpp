@@ -1,6 +1,7 @@
 #include <benchmark/benchmark.h>
 
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <time.h>
 #include <zlib.h>
 
@@ -43,6 +44,7 @@ struct ItemSpan {
   std::size_t offset = 0;
   std::size_t packed = 0;
   std::size_t size = 0;
+  uLong crc = 0;
 };
 
 // A zip archive of deflated items (the zlib stream without its 2-byte header
@@ -81,7 +83,7 @@ std::string BuildZip(const std::vector<File>& files, std::vector<ItemSpan>& span
       out += f.name;
     };
     header(body, false);
-    spans.push_back({body.size(), raw.size(), f.data.size()});
+    spans.push_back({body.size(), raw.size(), f.data.size(), crc});
     body += raw;
     header(central, true);
   }
@@ -214,15 +216,20 @@ std::u16string DialogName(int d) {
 
 // One run loads the skin from the archive (open, inflate, parse and fill the
 // tables, as a skin switch does) and its 50 dialogs by template name. The
-// floor is what any loader of the same skin must do: read the archive,
-// inflate every item with zlib and parse it with pugixml (the loader's
-// parse options). "load_over_floor" is the ratio of the two times (thread
-// CPU time); the argument is the number of other files in the program
+// floor is what any loader of this skin must do: read the archive, inflate
+// every item with zlib, check its CRC-32 (a damaged skin is refused, not
+// shown) and parse it with pugixml (the loader's parse options); and before
+// the archive is asked for a document, look for it on disk, where a loose
+// file wins: the program folder and its "xml" folder, once for the
+// resource description and once for every template, each a plain stat().
+// "load_over_floor" is the ratio of the two times (thread CPU time);
+// "load_over_read_inflate_parse" leaves the CRC and the disk search out of
+// the floor. The argument is the number of other files in the program
 // folder.
 void BM_LoadSkinFromZip(benchmark::State& state) {
   Skin skin(static_cast<int>(state.range(0)));
   using Clock = ThreadClock;
-  Clock::duration loadTime{}, inflateTime{}, parseTime{};
+  Clock::duration loadTime{}, searchTime{}, inflateTime{}, crcTime{}, parseTime{};
   DuiStartRecord record;
   record.nLangId = 1028;
   record.strResourceFile = u"TQ.ui";
@@ -231,6 +238,15 @@ void BM_LoadSkinFromZip(benchmark::State& state) {
   for (int d = 0; d < kDialogs; ++d) dialogs.push_back(DialogName(d));
   const unsigned int options = pugi::parse_default & ~pugi::parse_wconv_attribute;
   std::vector<std::vector<char>> inflated(skin.spans.size());
+  // The disk places looked at before the archive, missing as in an
+  // installed program folder that ships only the archive.
+  std::vector<std::string> diskPlaces{skin.folder + "/xml/resource.xml",
+                                      skin.folder + "/xml/xml/resource.xml"};
+  for (int d = 0; d < kDialogs; ++d) {
+    const std::string file = "dlg_" + std::to_string(d) + ".xml";
+    diskPlaces.push_back(skin.folder + "/" + file);
+    diskPlaces.push_back(skin.folder + "/xml/" + file);
+  }
   for (auto _ : state) {
     const auto t0 = Clock::now();
     if (!dui.LoadResourceXml()) state.SkipWithError("resource description not read");
@@ -240,6 +256,11 @@ void BM_LoadSkinFromZip(benchmark::State& state) {
       benchmark::DoNotOptimize(doc.Child(u"dlg").IsValid());
     }
     const auto t1 = Clock::now();
+    for (const std::string& place : diskPlaces) {
+      struct stat info;
+      if (::stat(place.c_str(), &info) == 0) state.SkipWithError("a loose skin file on disk");
+    }
+    const auto t1Search = Clock::now();
     const std::vector<char> archive = ReadArchive(skin.archive);
     for (std::size_t i = 0; i < skin.spans.size(); ++i) {
       const ItemSpan& span = skin.spans[i];
@@ -249,25 +270,37 @@ void BM_LoadSkinFromZip(benchmark::State& state) {
         state.SkipWithError("floor could not inflate");
     }
     const auto t2 = Clock::now();
+    for (std::size_t i = 0; i < skin.spans.size(); ++i) {
+      const auto* bytes = reinterpret_cast<const Bytef*>(inflated[i].data());
+      if (crc32(0, bytes, static_cast<uInt>(inflated[i].size())) != skin.spans[i].crc)
+        state.SkipWithError("floor read a damaged item");
+    }
+    const auto t2Crc = Clock::now();
     for (const auto& bytes : inflated) {
       pugi::xml_document doc;
       benchmark::DoNotOptimize(static_cast<bool>(doc.load_buffer(bytes.data(), bytes.size(), options)));
     }
     const auto t3 = Clock::now();
     loadTime += t1 - t0;
-    inflateTime += t2 - t1;
-    parseTime += t3 - t2;
+    searchTime += t1Search - t1;
+    inflateTime += t2 - t1Search;
+    crcTime += t2Crc - t2;
+    parseTime += t3 - t2Crc;
   }
   if (dui.GetConfig(u"cfg_98").IsEmpty()) state.SkipWithError("resource description not read");
   const auto us = [](Clock::duration d) {
     return static_cast<double>(std::chrono::duration_cast<std::chrono::nanoseconds>(d).count()) / 1000.0;
   };
   const double runs = static_cast<double>(state.iterations());
-  const double floor = us(inflateTime) + us(parseTime);
+  const double plain = us(inflateTime) + us(parseTime);
+  const double floor = plain + us(searchTime) + us(crcTime);
   state.counters["load_us"] = us(loadTime) / runs;
+  state.counters["disk_search_us"] = us(searchTime) / runs;
   state.counters["inflate_us"] = us(inflateTime) / runs;
+  state.counters["crc_us"] = us(crcTime) / runs;
   state.counters["parse_us"] = us(parseTime) / runs;
   state.counters["load_over_floor"] = us(loadTime) / (floor > 0 ? floor : 1);
+  state.counters["load_over_read_inflate_parse"] = us(loadTime) / (plain > 0 ? plain : 1);
 }
 BENCHMARK(BM_LoadSkinFromZip)->Arg(0)->Arg(500)->Arg(5000)->Unit(benchmark::kMillisecond);
 
