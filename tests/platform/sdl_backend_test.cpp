@@ -762,5 +762,28 @@ TEST_F(SdlBackend, DrawingShowsWhilePaintsAreStillToCome) {
   platform::testing::PumpUntilIdle();
 }
 
+// A window shown over another one and hidden again leaves the picture of
+// the one under it as the program drew it meanwhile: what was drawn under
+// the window above shows once it is gone, and what lay beside it all along.
+TEST_F(SdlBackend, AWindowShownAndHiddenAboveLeavesThePictureUnderIt) {
+  XScreen screen;
+  ASSERT_TRUE(screen.Ok());
+  HWND under = Make(RECT{100, 100, 400, 300}, 0xC80000);
+  Settle();
+  HWND above = Make(RECT{150, 150, 250, 250}, 0x0000C8);
+  Settle();
+  ASSERT_EQ(screen.Pixel(160, 160), 0x0000C8u);
+  ASSERT_EQ(screen.Pixel(300, 160), 0xC80000u);
+  Fill(under, RECT{40, 40, 200, 100}, 0x00B400);
+  Settle();
+  EXPECT_EQ(screen.Pixel(160, 160), 0x0000C8u);
+  EXPECT_EQ(screen.Pixel(260, 160), 0x00B400u);
+  ShowWindow(above, SW_HIDE);
+  Settle();
+  EXPECT_EQ(screen.Pixel(160, 160), 0x00B400u);
+  EXPECT_EQ(screen.Pixel(160, 240), 0xC80000u);
+  EXPECT_EQ(screen.Pixel(300, 250), 0xC80000u);
+}
+
 }  // namespace
 

@@ -329,13 +329,15 @@ void SdlBackend::Destroy(const SdlWindow& w) {
 // A present costs what changed: while the windows keep their places, a
 // picture is composed again only where its window or one under it was
 // drawn, and only those rectangles go to the display. A window moved,
-// shown, hidden, reshaped or relayered composes every picture whole.
+// shown, hidden, reshaped or relayered composes whole the pictures it is
+// in: its own and those of the windows above it. The windows above a
+// window are not in its picture: a dialog shown over the main window
+// leaves the main window's picture as it is.
 void SdlBackend::PresentAll(std::vector<TopLevelSnapshot>& tops) {
-  std::vector<Placement> placements;
-  placements.reserve(tops.size());
-  for (const TopLevelSnapshot& t : tops) placements.push_back(PlacementOf(t));
-  const bool replaced = placements != placements_;
-  placements_ = std::move(placements);
+  std::vector<Placement> before = std::move(placements_);
+  placements_.clear();
+  placements_.reserve(tops.size());
+  for (const TopLevelSnapshot& t : tops) placements_.push_back(PlacementOf(t));
   const std::vector<std::vector<RECT>> drawn = TakeDrawnRects(tops);
 
   std::vector<RECT> parts;
@@ -357,6 +359,13 @@ void SdlBackend::PresentAll(std::vector<TopLevelSnapshot>& tops) {
     const Uint32 format = surface->format->format;
     const bool direct = (format == SDL_PIXELFORMAT_ARGB8888 || format == SDL_PIXELFORMAT_RGB888) &&
                         surface->w == width && surface->h == height;
+    // Its picture as last composed: the same windows under it, placed the
+    // same.
+    const auto was = std::find_if(before.begin(), before.end(),
+                                  [&](const Placement& p) { return p.hwnd == tops[i].hwnd; });
+    const bool replaced =
+        was == before.end() || !std::equal(placements_.begin() + static_cast<std::ptrdiff_t>(i), placements_.end(),
+                                           was, before.end());
     if (replaced || !direct || surface != w.composed) {
       parts.assign(1, area);
     } else {
