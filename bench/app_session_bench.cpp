@@ -23,7 +23,8 @@
 // and the save-layout dialog opened and closed, as a user works. "sdl_share"
 // is the CPU time of the SDL back end's thread (which composes the windows
 // and hands the pictures to the X server) over the client's whole CPU time
-// in the session; "cpu_s" is the client's CPU time.
+// in the session; "cpu_s" is the client's CPU time; "dialogs_opened" of
+// "dialog_cycles" tells how many of the dialog cycles ran as meant.
 //
 // Min, median and max of each figure over the iterations are reported.
 #include <benchmark/benchmark.h>
@@ -302,6 +303,7 @@ void BM_ClientSessionPresentShare(benchmark::State& state) {
   smoke::XSession& x = *s->x;
   const smoke::XWindowInfo& main = s->main;
   Spread share, cpu;
+  int opened = 0;
   for (auto _ : state) {
     const double cpuStart = ProcessCpu(pid), sdlStart = ThreadCpu(pid, "sdl");
     const Clock::time_point start = Clock::now();
@@ -310,10 +312,13 @@ void BM_ClientSessionPresentShare(benchmark::State& state) {
       x.Click(main.x + 20 + 30 * (i % 10), main.y + 50);
       smoke::Settle(300);
     }
-    // "儲存版面" opens its dialog; Escape closes it.
+    // "儲存版面" opens its dialog; Escape closes it. The pointer comes to
+    // the button from below it each time, as a hand does.
     for (int i = 0; i < kDialogCycles; ++i) {
+      x.Move(main.x + 392, main.y + 120);
+      smoke::Settle(50);
       x.Click(main.x + 392, main.y + 50);
-      smoke::WaitFor([&] { return x.FindWindow("儲存版面").has_value(); }, seconds(10));
+      if (smoke::WaitFor([&] { return x.FindWindow("儲存版面").has_value(); }, seconds(10))) ++opened;
       smoke::Settle(300);
       x.Key("Escape");
       smoke::WaitFor([&] { return !x.FindWindow("儲存版面").has_value(); }, seconds(10));
@@ -326,6 +331,9 @@ void BM_ClientSessionPresentShare(benchmark::State& state) {
   }
   share.Report(state, "sdl_share");
   cpu.Report(state, "cpu_s");
+  // A dialog that did not open leaves its cycle mostly idle.
+  state.counters["dialogs_opened"] = opened;
+  state.counters["dialog_cycles"] = static_cast<double>(kDialogCycles * state.iterations());
 }
 BENCHMARK(BM_ClientSessionPresentShare)->Iterations(3)->UseManualTime()->Unit(benchmark::kSecond);
 

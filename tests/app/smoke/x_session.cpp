@@ -189,6 +189,12 @@ void XSession::Flush() {
   std::this_thread::sleep_for(std::chrono::milliseconds(30));
 }
 
+void XSession::Move(int x, int y) {
+  if (!xtest_) return;
+  XTestFakeMotionEvent(reinterpret_cast<Display*>(display_), -1, x, y, CurrentTime);
+  Flush();
+}
+
 void XSession::Click(int x, int y) {
   if (!xtest_) return;
   auto* display = reinterpret_cast<Display*>(display_);

@@ -44,6 +44,8 @@ class XSession {
   // The colour (0xRRGGBB) of one screen pixel; 0 when it cannot be read.
   unsigned long PixelAt(int x, int y);
 
+  // The pointer to (x, y) without a press.
+  void Move(int x, int y);
   void Click(int x, int y);
   // A left-button drag from (x, y) by (dx, dy), in steps as a hand moves.
   void Drag(int x, int y, int dx, int dy);
