@@ -673,6 +673,14 @@ LRESULT PaintedProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   }
 }
 
+void RegisterPaintedClass(const char16_t* name) {
+  WNDCLASSEXW wc{};
+  wc.cbSize = sizeof wc;
+  wc.lpfnWndProc = PaintedProc;
+  wc.lpszClassName = name;
+  RegisterClassExW(&wc);
+}
+
 // Whether SDL shows the window of that id, read from the back end's SDL.
 bool SdlShows(Uint32 id) {
   static auto fromId = reinterpret_cast<SDL_Window* (*)(Uint32)>(dlsym(RTLD_DEFAULT, "SDL_GetWindowFromID"));
@@ -687,11 +695,7 @@ bool SdlShows(Uint32 id) {
 TEST_F(SdlBackend, NewWindowsAreMappedWithTheirFirstPaint) {
   XScreen screen;
   ASSERT_TRUE(screen.Ok());
-  WNDCLASSEXW wc{};
-  wc.cbSize = sizeof wc;
-  wc.lpfnWndProc = PaintedProc;
-  wc.lpszClassName = u"SdlTestPainted";
-  RegisterClassExW(&wc);
+  RegisterPaintedClass(u"SdlTestPainted");
   auto make = [&](int x) {
     HWND w = CreateWindowExW(0, u"SdlTestPainted", u"SDL test", WS_POPUP, x, 200, 120, 90, nullptr, nullptr, nullptr,
                              nullptr);
@@ -729,11 +733,7 @@ TEST_F(SdlBackend, NewWindowsAreMappedWithTheirFirstPaint) {
 TEST_F(SdlBackend, DrawingShowsWhilePaintsAreStillToCome) {
   XScreen screen;
   ASSERT_TRUE(screen.Ok());
-  WNDCLASSEXW wc{};
-  wc.cbSize = sizeof wc;
-  wc.lpfnWndProc = PaintedProc;
-  wc.lpszClassName = u"SdlTestPaintedChild";
-  RegisterClassExW(&wc);
+  RegisterPaintedClass(u"SdlTestPaintedChild");
   HWND w = Make(RECT{100, 100, 300, 250}, 0xC80000);
   HWND child = CreateWindowExW(0, u"SdlTestPaintedChild", u"", WS_CHILD | WS_VISIBLE, 100, 0, 100, 150, w, nullptr,
                                nullptr, nullptr);
