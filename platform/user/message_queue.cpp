@@ -1,5 +1,6 @@
-// Per-thread message queues: posting, sending across threads, retrieval with
-// filters, generated WM_PAINT / WM_TIMER, and waits that wake for messages.
+// Per-thread message queues: posting, retrieval with filters, generated
+// WM_PAINT / WM_TIMER, dispatch, and waits that wake for messages. Sends
+// across threads are in cross_thread_send.cpp.
 #include "platform/user/message_queue.h"
 
 #include <time.h>
@@ -84,9 +85,6 @@ struct QueueHolder {
   }
 };
 [[gnu::tls_model("initial-exec")]] thread_local QueueHolder t_queue;
-
-// Calls made after the thread's queue went away fail with this error.
-void SetNoQueueError() { SetLastError(ERROR_INVALID_THREAD_ID); }
 
 bool MatchesFilterLocked(const MSG& m, HWND filter, UINT min, UINT max) {
   if (filter == reinterpret_cast<HWND>(static_cast<LONG_PTR>(-1))) {
@@ -234,11 +232,11 @@ bool ValidFilter(HWND filter) {
   return ValidFilterLocked(filter);
 }
 
+std::atomic<std::uint64_t> g_getMessageEmptyPasses{0};
+
 }  // namespace
 
-namespace {
-std::atomic<std::uint64_t> g_getMessageEmptyPasses{0};
-}  // namespace
+void SetNoQueueError() { SetLastError(ERROR_INVALID_THREAD_ID); }
 
 std::atomic<WaitStepHook> g_waitStepHook{nullptr};
 
@@ -333,131 +331,6 @@ void PostInput(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, UINT kind, ULO
   WakeWaitersIfNeeded(q);
 }
 
-void PushSentLocked(Queue& q, std::shared_ptr<SentMessage> sm) {
-  q.sent.push_back(std::move(sm));
-  q.sentPending.store(true, std::memory_order_release);
-  WakeLocked(q, QS_SENDMESSAGE);
-}
-
-void ProcessPendingSends(const std::shared_ptr<Queue>& q) {
-  auto& s = S();
-  if (!q->sentPending.load(std::memory_order_acquire)) return;
-  for (;;) {
-    std::shared_ptr<SentMessage> sm;
-    {
-      std::lock_guard lock(s.mu);
-      if (q->sent.empty()) {
-        q->sentPending.store(false, std::memory_order_relaxed);
-        return;
-      }
-      sm = q->sent.front();
-      q->sent.pop_front();
-      sm->started = true;
-    }
-    q->replyStack.push_back(sm);
-    LRESULT result = 0;
-    bool failed = false;
-    if (sm->call) {
-      result = sm->call();
-    } else if (IsWindow(sm->hwnd)) {
-      result = CallProc(sm->hwnd, sm->msg, sm->wParam, sm->lParam);
-    } else {
-      failed = true;
-    }
-    q->replyStack.pop_back();
-    {
-      std::lock_guard lock(s.mu);
-      if (!sm->done) {
-        sm->result = result;
-        sm->failed = failed;
-        sm->done = true;
-      }
-    }
-    // Woken once the lock is let go: woken under it, the sender would
-    // find the lock still held and sleep a second time on it. Its wait
-    // reads `done` under the lock and sleeps on the wake word, so a wake
-    // that comes after the unlock is not lost.
-    if (sm->sender) sm->sender->wake.notify_all();
-  }
-}
-
-namespace {
-
-// Sends to a window of another thread and waits, serving sends made to this
-// thread meanwhile (unless SMTO_BLOCK). False on time-out, a hung target
-// (SMTO_ABORTIFHUNG) or a window/thread that went away.
-bool SendAcross(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, std::function<LRESULT()> call,
-                UINT flags, UINT timeoutMs, LRESULT* result) {
-  auto& s = S();
-  const auto& me = ThisQueue();
-  if (!me) {
-    SetNoQueueError();
-    return false;
-  }
-  auto sm = std::make_shared<SentMessage>();
-  sm->hwnd = hwnd;
-  sm->msg = msg;
-  sm->wParam = wParam;
-  sm->lParam = lParam;
-  sm->call = std::move(call);
-  sm->sender = me;
-  std::shared_ptr<Queue> target;
-  {
-    std::lock_guard lock(s.mu);
-    auto w = FindLocked(hwnd);
-    if (!w) {
-      SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-      return false;
-    }
-    target = QueueOfLocked(w->threadId);
-    if (!target || !target->alive) {
-      SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-      return false;
-    }
-    if ((flags & SMTO_ABORTIFHUNG) && !target->waitingForMessages &&
-        RealMs() - target->lastCheckRealMs > 5000) {
-      SetLastError(ERROR_TIMEOUT);
-      return false;
-    }
-    PushSentLocked(*target, sm);
-  }
-  WakeWaitersIfNeeded(target);
-  const bool timed = timeoutMs != INFINITE;
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timed ? timeoutMs : 0);
-  std::unique_lock lock(s.mu);
-  me->waitingForMessages = true;
-  while (!sm->done) {
-    if (!(flags & SMTO_BLOCK) && !me->sent.empty()) {
-      lock.unlock();
-      ProcessPendingSends(me);
-      lock.lock();
-      continue;
-    }
-    if (timed) {
-      if (me->wake.wait_until(lock, deadline) == std::cv_status::timeout && !sm->done) {
-        if (!sm->started) std::erase(target->sent, sm);
-        sm->abandoned = true;
-        me->waitingForMessages = false;
-        SetLastError(ERROR_TIMEOUT);
-        return false;
-      }
-    } else {
-      me->wake.wait(lock);
-    }
-  }
-  me->waitingForMessages = false;
-  if (sm->failed) {
-    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-    return false;
-  }
-  if (result) *result = sm->result;
-  return true;
-}
-
-bool IsRegisteredMessage(UINT msg) { return msg >= 0xC000 && msg <= 0xFFFF; }
-
-}  // namespace
-
 std::vector<HWND> BroadcastTargets() {
   std::vector<HWND> out;
   std::lock_guard lock(S().mu);
@@ -466,43 +339,6 @@ std::vector<HWND> BroadcastTargets() {
     if (w && !w->messageOnly) out.push_back(h);
   }
   return out;
-}
-
-LRESULT Send(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
-  std::shared_ptr<Window> w;
-  {
-    std::lock_guard lock(S().mu);
-    w = FindLocked(hwnd);
-  }
-  if (!w) {
-    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-    return 0;
-  }
-  if (IsOwnThread(*w)) return CallProc(hwnd, msg, wParam, lParam);
-  LRESULT r = 0;
-  SendAcross(hwnd, msg, wParam, lParam, nullptr, SMTO_NORMAL, INFINITE, &r);
-  return r;
-}
-
-LRESULT RunOnWindowThread(HWND hwnd, const std::function<LRESULT()>& fn, bool* ok) {
-  std::shared_ptr<Window> w;
-  {
-    std::lock_guard lock(S().mu);
-    w = FindLocked(hwnd);
-  }
-  if (!w) {
-    if (ok) *ok = false;
-    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-    return 0;
-  }
-  if (IsOwnThread(*w)) {
-    if (ok) *ok = true;
-    return fn();
-  }
-  LRESULT r = 0;
-  const bool sent = SendAcross(hwnd, WM_NULL, 0, 0, fn, SMTO_NORMAL, INFINITE, &r);
-  if (ok) *ok = sent;
-  return r;
 }
 
 }  // namespace platform::user
@@ -550,94 +386,6 @@ BOOL PostThreadMessageW(DWORD threadId, UINT msg, WPARAM wParam, LPARAM lParam) 
       return FALSE;
     }
     PostLocked(*q, m, QS_POSTMESSAGE);
-  }
-  WakeWaitersIfNeeded(q);
-  return TRUE;
-}
-
-LRESULT SendMessageW(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
-  if (hwnd == HWND_BROADCAST) {
-    DWORD_PTR r = 0;
-    SendMessageTimeoutW(hwnd, msg, wParam, lParam, SMTO_NORMAL | SMTO_ABORTIFHUNG, 5000, &r);
-    return static_cast<LRESULT>(r);
-  }
-  return Send(hwnd, msg, wParam, lParam);
-}
-
-LRESULT SendMessageTimeoutW(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, UINT flags, UINT timeoutMs,
-                            DWORD_PTR* result) {
-  if (hwnd == HWND_BROADCAST) {
-    LRESULT last = 0;
-    for (HWND h : BroadcastTargets()) {
-      LRESULT r = 0;
-      std::shared_ptr<Window> w;
-      {
-        std::lock_guard lock(S().mu);
-        w = FindLocked(h);
-      }
-      if (!w) continue;
-      if (IsOwnThread(*w)) {
-        r = CallProc(h, msg, wParam, lParam);
-      } else if (!SendAcross(h, msg, wParam, lParam, nullptr, flags, timeoutMs, &r)) {
-        continue;
-      }
-      last = r;
-    }
-    if (IsRegisteredMessage(msg)) {
-      DWORD_PTR remote = 0;
-      if (BroadcastToOtherProcesses(msg, wParam, lParam, true, flags, timeoutMs, &remote))
-        last = static_cast<LRESULT>(remote);
-    }
-    if (result) *result = static_cast<DWORD_PTR>(last);
-    return TRUE;
-  }
-  std::shared_ptr<Window> w;
-  {
-    std::lock_guard lock(S().mu);
-    w = FindLocked(hwnd);
-  }
-  if (!w) {
-    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-    return 0;
-  }
-  LRESULT r = 0;
-  if (IsOwnThread(*w)) {
-    r = CallProc(hwnd, msg, wParam, lParam);
-  } else if (!SendAcross(hwnd, msg, wParam, lParam, nullptr, flags, timeoutMs, &r)) {
-    return 0;
-  }
-  if (result) *result = static_cast<DWORD_PTR>(r);
-  return TRUE;
-}
-
-BOOL SendNotifyMessageW(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
-  if (hwnd == HWND_BROADCAST) {
-    for (HWND h : BroadcastTargets()) SendNotifyMessageW(h, msg, wParam, lParam);
-    return TRUE;
-  }
-  std::shared_ptr<Window> w;
-  std::shared_ptr<Queue> q;
-  {
-    std::lock_guard lock(S().mu);
-    w = FindLocked(hwnd);
-    if (w) q = QueueOfLocked(w->threadId);
-  }
-  if (!w || !q) {
-    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-    return FALSE;
-  }
-  if (IsOwnThread(*w)) {
-    CallProc(hwnd, msg, wParam, lParam);
-    return TRUE;
-  }
-  auto sm = std::make_shared<SentMessage>();
-  sm->hwnd = hwnd;
-  sm->msg = msg;
-  sm->wParam = wParam;
-  sm->lParam = lParam;
-  {
-    std::lock_guard lock(S().mu);
-    PushSentLocked(*q, sm);
   }
   WakeWaitersIfNeeded(q);
   return TRUE;
@@ -750,36 +498,6 @@ DWORD GetQueueStatus(UINT flags) {
   const UINT fresh = q->newBits & flags;
   q->newBits &= ~flags;
   return static_cast<DWORD>(MAKELONG(fresh, now));
-}
-
-BOOL InSendMessage() {
-  const auto& q = ThisQueue();
-  return (q && !q->replyStack.empty() && q->replyStack.back()->sender) ? TRUE : FALSE;
-}
-
-DWORD InSendMessageEx(LPVOID) {
-  const auto& q = ThisQueue();
-  if (!q || q->replyStack.empty()) return ISMEX_NOSEND;
-  auto& top = q->replyStack.back();
-  DWORD r = top->sender ? ISMEX_SEND : ISMEX_NOTIFY;
-  std::lock_guard lock(S().mu);
-  if (top->done) r |= ISMEX_REPLIED;
-  return r;
-}
-
-BOOL ReplyMessage(LRESULT result) {
-  const auto& q = ThisQueue();
-  if (!q || q->replyStack.empty()) return FALSE;
-  const std::shared_ptr<SentMessage> top = q->replyStack.back();
-  {
-    std::lock_guard lock(S().mu);
-    if (top->done || !top->sender) return FALSE;
-    top->result = result;
-    top->done = true;
-  }
-  // After the unlock, as in ProcessPendingSends.
-  top->sender->wake.notify_all();
-  return TRUE;
 }
 
 LPARAM GetMessageExtraInfo() {

@@ -306,6 +306,8 @@ std::shared_ptr<Window> Get(HWND hwnd);
 // queue was dropped. The reference stays valid while the thread runs.
 const std::shared_ptr<Queue>& ThisQueue();
 std::shared_ptr<Queue> QueueOfLocked(DWORD threadId);
+// Calls made after the thread's queue went away fail with this error.
+void SetNoQueueError();
 
 // Passes of GetMessage's retrieval loop that found nothing (for tests).
 std::uint64_t GetMessageEmptyPasses();
@@ -326,6 +328,7 @@ inline void RunWaitStepHook(int step) {
   if (const WaitStepHook hook = g_waitStepHook.load(std::memory_order_relaxed)) hook(step);
 }
 
+// Sends across threads (cross_thread_send.cpp).
 // Handles the sends other threads made to this thread's windows.
 void ProcessPendingSends(const std::shared_ptr<Queue>& q);
 // Queues a send for the queue's thread and wakes it (under State::mu).
@@ -430,6 +433,10 @@ using CreateWindowHook = void (*)(HWND hwnd, void* data);
 void SetNextCreateWindowHook(CreateWindowHook hook, void* data);
 
 std::u16string FoldCase(std::u16string_view text);
+
+// Messages registered by name: the only ones a broadcast carries to other
+// processes of the program.
+inline bool IsRegisteredMessage(UINT msg) { return msg >= 0xC000 && msg <= 0xFFFF; }
 
 // Cross-process broadcasts (cross_process.cpp).
 bool BroadcastToOtherProcesses(UINT msg, WPARAM wParam, LPARAM lParam, bool send, UINT flags,
