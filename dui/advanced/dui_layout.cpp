@@ -13,6 +13,21 @@
 #include "platform/gdiplus/gdiplus.h"
 #include "platform/user/input.h"
 
+namespace {
+
+// A share is saved with six decimals and turned back into pixels by
+// truncation, so the plain quotient can land a pixel short, on screen at
+// once or after the layout is restored. Keep the nearest six-decimal share,
+// or the next one up when that one falls short of the pixel.
+double ShareOfLength(int pixel, int length) {
+  double steps = std::round(static_cast<double>(pixel) * 1e8 / length);
+  DuiPositionItem share{DuiPositionItem::Percent, FALSE, steps / 1e6};
+  if (PositionItemToPixel(share, 0, length) < pixel) share.number = (steps + 1) / 1e6;
+  return share.number;
+}
+
+}  // namespace
+
 CDuiLayout::CDuiLayout(HWND hWnd, CDuiObject* parent) : CControlBaseFont(hWnd, parent) {}
 
 CDuiLayout::~CDuiLayout() = default;
@@ -197,7 +212,7 @@ int CDuiLayout::MoveDivision(int index, int position) {
   if (division.position.kind == DuiPositionItem::Percent) {
     // A layout of no length (hidden, collapsed) has no share to give: the
     // pane keeps the one it had.
-    if (length > 0) division.position.number = static_cast<double>(pixel) / length * 100.0;
+    if (length > 0) division.position.number = ShareOfLength(pixel, length);
     division.pixelPosition = -1;
   }
   return division.pixelPosition;

@@ -162,6 +162,23 @@ TEST_F(LayoutTest, APercentPaneDraggedStaysAShareWhenTheLayoutGrows) {
   EXPECT_TRUE(divisions[0]["top"].IsObject());
 }
 
+// A share is kept as a number with six decimals: every pixel a divider is
+// dragged to must come back as that pixel, on screen and from the saved text.
+TEST_F(LayoutTest, APercentPaneLandsAndComesBackOnTheDraggedPixel) {
+  CDuiLayout* layout = MakePercentLayout();
+  std::vector<int> missed, missedAfterRestore;
+  for (int pixel = 0; pixel <= 600; ++pixel) {
+    layout->MoveDivision(0, pixel);
+    if (Sizes(layout)[0] != pixel) missed.push_back(pixel);
+    const std::string saved = Saved(layout);
+    layout->MoveDivision(0, 300);
+    Restore(layout, saved);
+    if (Sizes(layout)[0] != pixel) missedAfterRestore.push_back(pixel);
+  }
+  EXPECT_EQ(missed, std::vector<int>{});
+  EXPECT_EQ(missedAfterRestore, std::vector<int>{});
+}
+
 TEST_F(LayoutTest, MovesStopAtTheLengthTheMinimumAndTheMaximum) {
   // Layout 780 long, its parent (the dialog) 800 high. Pane a: "min-pos"
   // 50, "max-pos" "-100"; b: none; the extra panes carry one maximum each.
