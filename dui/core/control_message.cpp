@@ -255,24 +255,21 @@ BOOL CControlBase::OnLButtonUp(UINT flags, CPoint point) {
 
 BOOL CControlBase::OnLButtonDblClk(UINT flags, CPoint point) {
   if (!m_bIsVisible || !m_bRresponse) return FALSE;
+  // A control that does not handle double clicks takes the second click as
+  // a press of its own, whole: whoever listens to its presses hears it, as
+  // a quick second click is still a click.
+  if (!m_pControl && !m_bDblClk) return OnLButtonDown(flags, point);
   CPoint pt = point;
   TransformPoint(pt);
   m_bMouseDown = FALSE;
   if (!m_pControl) {
-    // Controls that do not handle double clicks see a second press.
-    if (!m_bDblClk) return OnControlLButtonDown(flags, pt);
     const DuiWeakRef<CControlBase> self = this;
     if (PtInControlRect(pt))
       SendIfSubscribed(m_bMouseLDblClkEvent, MSG_MOUSE_LDBLCLK, flags, reinterpret_cast<LPARAM>(&pt));
     return self ? OnControlLButtonDblClk(flags, pt) : TRUE;
   }
-  // The child's handler may delete it.
-  const DuiWeakRef<CControlBase> ref = m_pControl;
-  CControlBase* child = ref;
-  const CPoint cp = ChildPoint(child, point, pt);
-  BOOL result = child->OnLButtonDblClk(flags, cp);
-  if (!result && ref && !child->m_bDblClk) result = child->OnLButtonDown(flags, cp);
-  return result;
+  // The hot child takes the click as a double click or as its own press.
+  return m_pControl->OnLButtonDblClk(flags, ChildPoint(m_pControl, point, pt));
 }
 
 BOOL CControlBase::OnScroll(BOOL vertical, UINT flags, CPoint point, int delta) {
@@ -360,23 +357,18 @@ BOOL CControlBase::OnRButtonUp(UINT flags, CPoint point) {
 
 BOOL CControlBase::OnRButtonDblClk(UINT flags, CPoint point) {
   if (!m_bIsVisible || !m_bRresponse) return FALSE;
+  // As with the left button: without double-click handling, a press.
+  if (!m_pControl && !m_bDblClk) return OnRButtonDown(flags, point);
   CPoint pt = point;
   TransformPoint(pt);
   m_bMouseDown = FALSE;
   if (!m_pControl) {
-    if (!m_bDblClk) return OnControlRButtonDown(flags, pt);
     const DuiWeakRef<CControlBase> self = this;
     if (PtInControlRect(pt))
       SendIfSubscribed(m_bMouseRDblClkEvent, MSG_MOUSE_RDBLCLK, flags, reinterpret_cast<LPARAM>(&pt));
     return self ? OnControlRButtonDblClk(flags, pt) : TRUE;
   }
-  // The child's handler may delete it.
-  const DuiWeakRef<CControlBase> ref = m_pControl;
-  CControlBase* child = ref;
-  const CPoint cp = ChildPoint(child, point, pt);
-  BOOL result = child->OnRButtonDblClk(flags, cp);
-  if (!result && ref && !child->m_bDblClk) result = child->OnRButtonDown(flags, cp);
-  return result;
+  return m_pControl->OnRButtonDblClk(flags, ChildPoint(m_pControl, point, pt));
 }
 
 BOOL CControlBase::OnTimer() {

@@ -231,6 +231,55 @@ TEST_F(Dispatch, DoubleClickIsASecondPressUnlessHandled) {
   EXPECT_EQ(dialog_.BaseMessages(), (std::vector<UINT>{3}));
 }
 
+// A container that keeps what its children send it.
+class CRecordingPanel : public CControlBase {
+ public:
+  using CControlBase::CControlBase;
+  LRESULT OnBaseMessage(UINT, UINT msg, WPARAM, LPARAM) override {
+    heard.push_back(msg);
+    return 0;
+  }
+  std::vector<UINT> heard;
+};
+
+// A quick second click on a control that listens to its presses reaches
+// the listener once, whether the control stands in the dialog or in a
+// container.
+TEST_F(Dispatch, ADoubleClickIsASecondPressForItsListener) {
+  struct Row {
+    const char* name;
+    bool inContainer;
+    CPoint second;
+    std::vector<UINT> heard;
+  };
+  const Row rows[] = {
+      {"in the dialog, inside", false, CPoint(5, 5), {9, 9}},
+      {"in the dialog, outside", false, CPoint(60, 60), {9}},
+      {"in a container, inside", true, CPoint(5, 5), {9, 9}},
+      {"in a container, outside", true, CPoint(60, 60), {9}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    CRecordingPanel* panel = nullptr;
+    CProbe* probe = nullptr;
+    if (row.inContainer) {
+      panel = dialog_.Add(new CRecordingPanel(nullptr, &dialog_, 500, CRect(0, 0, 100, 100)));
+      probe = new CProbe(nullptr, panel, CRect(0, 0, 40, 40));
+      panel->AddControl(probe);
+    } else {
+      probe = dialog_.Add(new CProbe(nullptr, &dialog_, CRect(0, 0, 40, 40)));
+    }
+    probe->SetAttribute(u"duimsg", u"mouseldown", TRUE);
+    CControlBase* target = panel ? static_cast<CControlBase*>(panel) : probe;
+    dialog_.base_.clear();
+    target->OnLButtonDown(0, CPoint(5, 5));
+    target->OnLButtonUp(0, CPoint(5, 5));
+    target->OnLButtonDblClk(0, row.second);
+    EXPECT_EQ(panel ? panel->heard : dialog_.BaseMessages(), row.heard);
+    EXPECT_EQ(probe->downs, 2);
+  }
+}
+
 TEST_F(Dispatch, ChildrenGetPressesAndTheHotChildGetsTheRelease) {
   CControlBase* panel = dialog_.Add(new CControlBase(nullptr, &dialog_, 500, CRect(0, 0, 200, 100)));
   auto* left = new CProbe(nullptr, panel, CRect(0, 0, 100, 100));
