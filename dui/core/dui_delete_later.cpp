@@ -19,15 +19,35 @@ struct Waiting {
   std::function<void()> free;
 };
 
+struct WaitingList {
+  std::vector<Waiting> entries;
+  ~WaitingList();
+};
+
+// Plain values only: every timer tick and window message opens and closes a
+// turn, and a thread_local with a destructor is reached through a guard that
+// the compiler looks up through the dynamic loader, whatever model the
+// variable asks for. The list, which has a destructor, is reached through
+// `waiting` once something waits.
 struct TurnState {
   int depth = 0;
-  std::vector<Waiting> waiting;
+  std::vector<Waiting>* waiting = nullptr;  // t_waiting's entries, once used
   HWND relay = nullptr;  // the thread's message-only window that frees them
   bool flushPosted = false;
 };
 
-// Initial-exec: every timer tick and window message opens and closes a turn.
+// Initial-exec: an offset from the thread pointer, no call.
 [[gnu::tls_model("initial-exec")]] thread_local TurnState t_turn;
+[[gnu::tls_model("initial-exec")]] thread_local WaitingList t_waiting;
+
+WaitingList::~WaitingList() { t_turn.waiting = nullptr; }
+
+std::vector<Waiting>& WaitingEntries() {
+  if (!t_turn.waiting) t_turn.waiting = &t_waiting.entries;
+  return *t_turn.waiting;
+}
+
+bool AnyWaiting() { return t_turn.waiting && !t_turn.waiting->empty(); }
 
 constexpr char16_t kRelayClass[] = u"DuiFreeAfterTurn";
 constexpr UINT kMsgFreeWaiting = WM_USER + 1;
@@ -35,9 +55,9 @@ constexpr UINT kMsgFreeWaiting = WM_USER + 1;
 void FreeWaiting() {
   // A destructor may wait something more (a panel drops its handler): free
   // until nothing is left.
-  while (!t_turn.waiting.empty()) {
+  while (AnyWaiting()) {
     std::vector<Waiting> batch;
-    batch.swap(t_turn.waiting);
+    batch.swap(*t_turn.waiting);
     for (Waiting& entry : batch) entry.free();
   }
 }
@@ -57,7 +77,7 @@ LRESULT CALLBACK RelayProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
 // window procedure at the moment the turn itself ends). A posted message,
 // so that the next pass really is the next one.
 void ScheduleFlush() {
-  if (t_turn.flushPosted || t_turn.waiting.empty()) return;
+  if (t_turn.flushPosted || !AnyWaiting()) return;
   if (!t_turn.relay) {
     static const bool registered = [] {
       WNDCLASSW wc{};
@@ -89,19 +109,20 @@ void DuiFreeAfterTurn(DuiWeakTarget* target, std::function<void()> free) {
     free();
     return;
   }
-  t_turn.waiting.push_back({target, std::move(free)});
+  WaitingEntries().push_back({target, std::move(free)});
 }
 
 void DuiFreeOnNextPass(DuiWeakTarget* target, std::function<void()> free) {
   if (!free) return;
   if (target) DuiWeakRevoker::Revoke(*target);
-  t_turn.waiting.push_back({target, std::move(free)});
+  WaitingEntries().push_back({target, std::move(free)});
   if (t_turn.depth == 0) ScheduleFlush();
 }
 
 bool DuiIsWaitingToBeFreed(const DuiWeakTarget* target) {
   if (!target) return false;
-  for (const Waiting& entry : t_turn.waiting)
+  if (!t_turn.waiting) return false;
+  for (const Waiting& entry : *t_turn.waiting)
     if (entry.target == target) return true;
   return false;
 }
@@ -113,4 +134,4 @@ void DuiFreeWaitingObjects() {
   t_turn.flushPosted = false;
 }
 
-size_t DuiWaitingObjectCount() { return t_turn.waiting.size(); }
+size_t DuiWaitingObjectCount() { return t_turn.waiting ? t_turn.waiting->size() : 0; }

@@ -71,16 +71,22 @@ void DropThreadState(const std::shared_ptr<Queue>& q) {
 // destructor, so exit handlers that run after the thread's other thread_local
 // objects are gone (atexit, static destructors, later thread_local
 // destructors) can still read it and find that there is no queue any more.
-// Both are reached on every pass of a message loop: initial-exec, so that
+// These are reached on every pass of a message loop: initial-exec, so that
 // reaching them is an offset from the thread pointer and not a call into the
 // dynamic loader (the library is loaded with the program, never opened
 // later).
 [[gnu::tls_model("initial-exec")]] thread_local bool t_queueGone = false;
+// The queue once made, for the passes: a plain pointer needs no check on
+// first use. The holder below has a destructor, and the compiler reaches
+// such a thread_local through a guard of its own, which it looks up through
+// the dynamic loader whatever model the variable asks for.
+[[gnu::tls_model("initial-exec")]] thread_local const std::shared_ptr<Queue>* t_queueMade = nullptr;
 
 struct QueueHolder {
   std::shared_ptr<Queue> queue;
   ~QueueHolder() {
     t_queueGone = true;
+    t_queueMade = nullptr;
     if (queue) DropThreadState(queue);
   }
 };
@@ -250,7 +256,10 @@ std::uint64_t RealMs() {
   return static_cast<std::uint64_t>(now.tv_sec) * 1000 + static_cast<std::uint64_t>(now.tv_nsec) / 1000000;
 }
 
-const std::shared_ptr<Queue>& ThisQueue() {
+namespace {
+
+// The first call of the thread, and every call once its queue is gone.
+[[gnu::noinline]] const std::shared_ptr<Queue>& MakeThisQueue() {
   // Never destroyed: exit handlers may still ask after the statics are gone.
   static const auto* const kNone = new std::shared_ptr<Queue>;
   if (t_queueGone) return *kNone;
@@ -261,7 +270,15 @@ const std::shared_ptr<Queue>& ThisQueue() {
     S().queues[q->threadId] = q;
     t_queue.queue = q;
   }
+  t_queueMade = &t_queue.queue;
   return t_queue.queue;
+}
+
+}  // namespace
+
+const std::shared_ptr<Queue>& ThisQueue() {
+  if (const std::shared_ptr<Queue>* made = t_queueMade) return *made;
+  return MakeThisQueue();
 }
 
 std::shared_ptr<Queue> QueueOfLocked(DWORD threadId) {
