@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <deque>
 #include <mutex>
 #include <shared_mutex>
 
@@ -51,6 +52,35 @@ void ForgetTargetsLocked() {
   Targets().byId.clear();
   g_timerChanges.fetch_add(1, std::memory_order_relaxed);
 }
+
+// The names handed to ticks by name, one per depth of ticks inside ticks:
+// a handler that runs a loop of its own (a modal dialog) still reads its
+// name while the ticks of that loop, one level deeper, get theirs. Each keeps
+// its room, so a tick copies its name without allocating once that name, or
+// a longer one, was seen at its depth. The entry's own string cannot be
+// handed over: the handler may remove the timer.
+struct TickNames {
+  std::deque<CString> byDepth;  // stays where it is as the deque grows
+  std::size_t depth = 0;
+};
+thread_local TickNames t_tickNames;
+
+// Holds a depth's name for one call by name.
+class TickNameSlot {
+ public:
+  TickNameSlot() : names_(t_tickNames) {
+    if (names_.byDepth.size() <= names_.depth) names_.byDepth.emplace_back();
+    name_ = &names_.byDepth[names_.depth++];
+  }
+  ~TickNameSlot() { --names_.depth; }
+  TickNameSlot(const TickNameSlot&) = delete;
+  TickNameSlot& operator=(const TickNameSlot&) = delete;
+  CString& name() { return *name_; }
+
+ private:
+  TickNames& names_;
+  CString* name_;
+};
 
 bool IsOwnerLocked(const CTimer* owner) {
   const auto& owners = Owners();
@@ -177,7 +207,7 @@ void CALLBACK CTimer::DuiTimer(HWND, UINT, UINT_PTR nIDEvent, DWORD) {
 
   // The tick may have removed the timer or destroyed its owner; an owner
   // that is no longer listed is not touched again.
-  CString name;
+  TickNameSlot slot;
   {
     std::shared_lock lock(TimerLock());
     if (!IsOwnerLocked(target)) return;
@@ -185,7 +215,7 @@ void CALLBACK CTimer::DuiTimer(HWND, UINT, UINT_PTR nIDEvent, DWORD) {
     const auto it =
         std::find_if(timers.begin(), timers.end(), [id](const DuiTimerEntry& e) { return e.uTimerID == id; });
     if (it == timers.end() || it->nUserData == 0) return;
-    name = it->strTimerName;
+    slot.name() = it->strTimerName;
   }
-  target->OnTimer(id, name);
+  target->OnTimer(id, slot.name());
 }

@@ -28,8 +28,12 @@ class COwner : public CTimer {
     Ticks().push_back(Tick{m_label, id, "-"});
     if (onTick) onTick(id);
   }
-  void OnTimer(UINT id, const CString& name) override { Ticks().push_back(Tick{m_label, id, rttest::Narrow(name)}); }
+  void OnTimer(UINT id, const CString& name) override {
+    Ticks().push_back(Tick{m_label, id, rttest::Narrow(name)});
+    if (onNamedTick) onNamedTick(id, name);
+  }
   std::function<void(UINT)> onTick;
+  std::function<void(UINT, const CString&)> onNamedTick;
   std::string m_label;
 };
 
@@ -121,6 +125,40 @@ TEST_F(FrameworkTimers, OwnersAndTimersAddedOrGoneBetweenTicks) {
   Ticks().clear();
   t::AdvanceTimeAndPump(30);
   EXPECT_EQ(Ticks(), (std::vector<Tick>{{"a", third, "-"}}));
+}
+
+TEST_F(FrameworkTimers, ANameStaysWhileItsHandlerRunsANestedLoop) {
+  // The handler of a named tick removes its own timer and runs a loop of
+  // its own, in which the other named timers tick, one of them removing
+  // itself as well: every handler reads its own name until it returns.
+  COwner owner("o");
+  const UINT outer = owner.AddDuiTimer(30, u"the outer timer's name, longer than a short string", 1);
+  const UINT inner = owner.AddDuiTimer(30, u"the inner timer's name, longer than a short string", 1);
+  const UINT other = owner.AddDuiTimer(30, u"x", 1);
+  std::vector<std::string> seenAfter;
+  int depth = 0;
+  owner.onNamedTick = [&](UINT id, const CString& name) {
+    if (depth > 0) {
+      if (id == inner) owner.KillDuiTimer(id);
+      return;
+    }
+    if (id != outer) return;
+    ++depth;
+    owner.RemoveDuiTimer(name);
+    t::AdvanceTimeAndPump(30);
+    --depth;
+    seenAfter.push_back(rttest::Narrow(name));
+  };
+  t::AdvanceTimeAndPump(30);
+  EXPECT_EQ(seenAfter, (std::vector<std::string>{"the outer timer's name, longer than a short string"}));
+  // The nested loop ticked the other two by name, once each.
+  const auto named = [&](UINT id) {
+    return std::count_if(Ticks().begin(), Ticks().end(), [&](const Tick& tick) { return tick.id == id && tick.name != "-"; });
+  };
+  EXPECT_EQ(named(inner), 1);
+  EXPECT_EQ(named(other), 1);
+  ASSERT_EQ(owner.GetDuiTimers().size(), 1u);
+  EXPECT_EQ(owner.GetDuiTimers()[0].uTimerID, other);
 }
 
 TEST_F(FrameworkTimers, RemoveByNameTakesOnlyTheFirst) {
