@@ -1,6 +1,10 @@
 // The SDL windows kept in line with the top-level windows (made, placed,
 // shown, iconified, stacked), the pictures they show and the cursor.
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 
 #include "platform/backend/compositor.h"
@@ -22,6 +26,16 @@ constexpr auto kPaintPassWait = std::chrono::milliseconds(20);
 
 bool Same(const RECT& a, const RECT& b) {
   return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
+}
+
+// Maps the pages of `bytes` at `at` for writing, as writing them would,
+// without a trap for each page; where the system cannot, the first write
+// maps each page.
+void MapPages(void* at, size_t bytes) {
+  static const auto page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
+  const auto begin = (reinterpret_cast<std::uintptr_t>(at) + page - 1) & ~(page - 1);
+  const auto end = (reinterpret_cast<std::uintptr_t>(at) + bytes) & ~(page - 1);
+  if (end > begin) madvise(reinterpret_cast<void*>(begin), end - begin, MADV_POPULATE_WRITE);
 }
 
 Placement PlacementOf(const TopLevelSnapshot& t) {
@@ -254,10 +268,12 @@ bool SdlBackend::FirstPaintPending(const TopLevelSnapshot& t, SdlWindow& w) {
   }
   // Meanwhile SDL makes the picture's memory ready (the display's shared
   // image, the pages under it), so the show after the paint costs only the
-  // composition and its transfer.
+  // composition and its transfer. The first composition writes every pixel:
+  // the pages are only mapped here, not written.
   if (!w.surfacePrepared) {
     w.surfacePrepared = true;
-    if (SDL_Surface* surface = SDL_GetWindowSurface(w.window)) SDL_FillRect(surface, nullptr, 0);
+    if (SDL_Surface* surface = SDL_GetWindowSurface(w.window))
+      MapPages(surface->pixels, static_cast<size_t>(surface->pitch) * static_cast<size_t>(surface->h));
   }
   const int left = static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(kFirstPaintWait - waited).count());
   paintWaitMs_ = paintWaitMs_ < 0 ? left : std::min(paintWaitMs_, left);
