@@ -133,7 +133,9 @@ class SdlBackend final : public WindowBackend, public ClipboardBridge {
   template <typename Pred>
   bool WaitServingSends(Pred done, std::chrono::milliseconds limit);
   void Wake(bool force = false);
-  void WaitForWork(int limitMs);
+  void ReadDisplay();
+  bool DisplayRead() const;
+  bool WaitForWork(int limitMs);
   void Run(std::promise<bool>& ready);
   void ReadMonitors();
 
@@ -190,6 +192,8 @@ class SdlBackend final : public WindowBackend, public ClipboardBridge {
 
   // SDL thread only.
   int displayFd_ = -1;  // the display connection, once a window exists
+  void* display_ = nullptr;  // the same connection (DisplayConnection)
+  unsigned long readMark_ = 0;  // DisplayReadMark when SDL last read the display
   std::thread::id sdlThread_;  // set before the event filter is installed, which reads it on any thread
   bool inputTimeKnown_ = false;  // the last system event was pointer or key input
   std::uint32_t inputServerMs_ = 0;  // its time on the display's clock

@@ -141,6 +141,8 @@ struct Xlib {
   int (*freeColormap)(Display*, Colormap) = nullptr;
   int (*sync)(Display*, Bool) = nullptr;
   XErrorHandler (*setErrorHandler)(XErrorHandler) = nullptr;
+  unsigned long (*nextRequest)(Display*) = nullptr;
+  int (*eventsQueued)(Display*, int) = nullptr;
   bool ok = false;
 };
 
@@ -154,7 +156,10 @@ const Xlib& TheXlib() {
     x.freeColormap = reinterpret_cast<decltype(x.freeColormap)>(dlsym(lib, "XFreeColormap"));
     x.sync = reinterpret_cast<decltype(x.sync)>(dlsym(lib, "XSync"));
     x.setErrorHandler = reinterpret_cast<decltype(x.setErrorHandler)>(dlsym(lib, "XSetErrorHandler"));
-    x.ok = x.getAttributes && x.defaultColormap && x.freeColormap && x.sync && x.setErrorHandler;
+    x.nextRequest = reinterpret_cast<decltype(x.nextRequest)>(dlsym(lib, "XNextRequest"));
+    x.eventsQueued = reinterpret_cast<decltype(x.eventsQueued)>(dlsym(lib, "XEventsQueued"));
+    x.ok = x.getAttributes && x.defaultColormap && x.freeColormap && x.sync && x.setErrorHandler && x.nextRequest &&
+           x.eventsQueued;
     return x;
   }();
   return xlib;
@@ -178,6 +183,38 @@ int IgnoreFreedColormap(Display* display, XErrorEvent* error) {
 #endif
 
 }  // namespace
+
+void* DisplayConnection(SDL_Window* window) {
+#if defined(SDL_VIDEO_DRIVER_X11)
+  SDL_SysWMinfo info;
+  return TheXlib().ok && X11Of(window, info) ? info.info.x11.display : nullptr;
+#else
+  (void)window;
+  return nullptr;
+#endif
+}
+
+unsigned long DisplayReadMark(void* display) {
+#if defined(SDL_VIDEO_DRIVER_X11)
+  return display ? TheXlib().nextRequest(static_cast<Display*>(display)) : 0;
+#else
+  (void)display;
+  return 0;
+#endif
+}
+
+bool DisplayReadSince(void* display, unsigned long mark) {
+#if defined(SDL_VIDEO_DRIVER_X11)
+  if (!display) return true;
+  const Xlib& x = TheXlib();
+  Display* d = static_cast<Display*>(display);
+  return x.nextRequest(d) != mark || x.eventsQueued(d, QueuedAlready) > 0;
+#else
+  (void)display;
+  (void)mark;
+  return true;
+#endif
+}
 
 unsigned long WindowColormap(SDL_Window* window) {
 #if defined(SDL_VIDEO_DRIVER_X11)

@@ -28,6 +28,20 @@ bool ReadSoleMonitor(MonitorDesc& out);
 // the desktop gives none (not X11). Call on the SDL thread.
 int DisplayConnectionFd(SDL_Window* window);
 
+// The display connection that shows `window` (Xlib's Display), null when
+// the desktop is not X11. Call on the SDL thread.
+void* DisplayConnection(SDL_Window* window);
+
+// What the SDL thread has seen of `display` (a DisplayConnection), taken
+// right after SDL read the events that had come in. DisplayReadSince tells
+// whether the connection may have taken in events since: Xlib reads what
+// the display sent whenever it sends a request or waits for a reply, and
+// keeps it where polling the connection's descriptor does not see it. So
+// while no request was made and Xlib holds no event, the descriptor tells
+// all, and SDL need not be asked to read. Call on the SDL thread.
+unsigned long DisplayReadMark(void* display);
+bool DisplayReadSince(void* display, unsigned long mark);
+
 // Whether a window manager runs on the display that shows `window` (one
 // that could iconify it and give it back from a taskbar). True when the
 // desktop is not X11: there the desktop always manages windows. Call on the

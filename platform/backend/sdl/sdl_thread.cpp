@@ -168,17 +168,35 @@ void SdlBackend::Wake(bool force) {
   [[maybe_unused]] const ssize_t written = ::write(wakeFd_, &one, sizeof one);
 }
 
-// SDL thread: waits until a wake, input from the display or `limitMs`
-// (-1: no limit).
-void SdlBackend::WaitForWork(int limitMs) {
+// SDL thread: SDL reads what came from the display.
+void SdlBackend::ReadDisplay() {
   SDL_PumpEvents();
-  if (SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT)) return;
+  readMark_ = DisplayReadMark(display_);
+}
+
+// SDL thread: whether SDL has read all that the display sent: nothing was
+// asked of the display since SDL last read, and what it sent since is still
+// in the connection, where a poll of its descriptor sees it. Most rounds
+// are the program's drawing that the present waits for, with nothing to
+// read and nothing to ask of the display.
+bool SdlBackend::DisplayRead() const { return display_ && !DisplayReadSince(display_, readMark_); }
+
+// SDL thread: waits until a wake, input from the display or `limitMs`
+// (-1: no limit). True when SDL is to read the display before the next
+// round: the display sent something, or time passed (SDL does some of its
+// work a while after an event); a wake alone leaves nothing to read.
+bool SdlBackend::WaitForWork(int limitMs) {
+  // What came in while the round asked things of the display is read now:
+  // the descriptor no longer shows it.
+  if (!DisplayRead()) ReadDisplay();
+  if (SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT)) return false;
   pollfd fds[2] = {{wakeFd_, POLLIN, 0}, {displayFd_, POLLIN, 0}};
   const bool display = displayFd_ >= 0;
   if (!display || SDL_IsTextInputActive()) limitMs = limitMs < 0 ? kInputPollMs : std::min(limitMs, kInputPollMs);
-  ::poll(fds, display ? 2 : 1, limitMs);
+  const int ready = ::poll(fds, display ? 2 : 1, limitMs);
   std::uint64_t count = 0;
   if (::read(wakeFd_, &count, sizeof count) > 0) wakePending_ = false;
+  return ready <= 0 || (display && fds[1].revents != 0);
 }
 
 void SdlBackend::Run(std::promise<bool>& ready) {
@@ -207,15 +225,17 @@ void SdlBackend::Run(std::promise<bool>& ready) {
   ready.set_value(true);
 
   bool stop = false;
+  bool toRead = true;  // the display may have sent what SDL has not read
   while (!stop) {
     std::uint64_t serving;
     {
       std::lock_guard lock(mu_);
       serving = requested_;
     }
+    if (toRead || !DisplayRead()) ReadDisplay();
     SDL_Event e;
     bool busy = false;
-    while (SDL_PollEvent(&e)) {
+    while (SDL_PeepEvents(&e, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) {
       Handle(e);
       busy = true;
     }
@@ -235,10 +255,11 @@ void SdlBackend::Run(std::promise<bool>& ready) {
       std::lock_guard lock(mu_);
       again = requested_ > done_;
     }
+    toRead = true;
     if (!stop && !again) {
       int limit = busy ? kSettleMs : -1;
       if (paintWaitMs_ >= 0) limit = limit < 0 ? paintWaitMs_ : std::min(limit, paintWaitMs_);
-      WaitForWork(limit);
+      toRead = WaitForWork(limit);
     }
   }
   running_ = false;

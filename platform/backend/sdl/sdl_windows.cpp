@@ -312,6 +312,7 @@ bool SdlBackend::Make(const TopLevelSnapshot& t, SdlWindow& out) {
     return false;
   }
   FindDisplayFd(window);
+  if (!display_) display_ = DisplayConnection(window);
   out.window = window;
   out.colormap = WindowColormap(window);
   out.id = SDL_GetWindowID(window);
