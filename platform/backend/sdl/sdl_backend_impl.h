@@ -116,7 +116,9 @@ class SdlBackend final : public WindowBackend, public ClipboardBridge {
   void TopLevelDestroyed(HWND) override { Wake(); }
   void TopLevelShown(HWND, bool) override { Wake(); }
   void TopLevelMoved(HWND, const RECT&) override { Wake(); }
-  void Present(HWND) override { Wake(); }
+  void Present(HWND) override {
+    if (!drawingWakesHeld_) Wake();
+  }
   void TopLevelChanged(HWND) override { Wake(); }
   void TextInputChanged(HWND focus, bool wanted, const RECT& caret) override;
   bool TextInputActive();
@@ -188,6 +190,11 @@ class SdlBackend final : public WindowBackend, public ClipboardBridge {
   std::thread thread_;
   std::atomic<bool> running_{false};
   std::atomic<bool> wakePending_{false};
+  // The SDL thread sleeps until a present that waits for a paint pass looks
+  // again (see WaitsForPaintPass): drawing need not wake it. Cleared before
+  // the thread takes its next snapshot of the windows, so drawing it does
+  // not see wakes it.
+  std::atomic<bool> drawingWakesHeld_{false};
   int wakeFd_ = -1;  // eventfd the SDL thread waits on with the display; never closed once running
 
   // SDL thread only.
@@ -209,6 +216,9 @@ class SdlBackend final : public WindowBackend, public ClipboardBridge {
   // (see FirstPaintPending and WaitsForPaintPass) gives up waiting; -1 when
   // none waits.
   int paintWaitMs_ = -1;
+  // A present waits for a paint pass and looks again by paintWaitMs_ (see
+  // drawingWakesHeld_).
+  bool holdDrawingWakes_ = false;
   // Something changed that the screen does not show yet.
   bool presentDue_ = false;
   // Since when a present waits for a paint pass to end.

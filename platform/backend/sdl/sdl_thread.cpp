@@ -259,7 +259,9 @@ void SdlBackend::Run(std::promise<bool>& ready) {
     if (!stop && !again) {
       int limit = busy ? kSettleMs : -1;
       if (paintWaitMs_ >= 0) limit = limit < 0 ? paintWaitMs_ : std::min(limit, paintWaitMs_);
+      drawingWakesHeld_ = holdDrawingWakes_;
       toRead = WaitForWork(limit);
+      drawingWakesHeld_ = false;
     }
   }
   running_ = false;

@@ -23,6 +23,9 @@ constexpr auto kFirstPaintWait = std::chrono::milliseconds(100);
 // How long a present waits for a paint pass under way to end (see
 // WaitsForPaintPass) before it shows what is drawn so far.
 constexpr auto kPaintPassWait = std::chrono::milliseconds(20);
+// How often, meanwhile, the SDL thread looks whether the pass has ended,
+// rather than at every step of the pass that tells it of drawing.
+constexpr int kPaintPassCheckMs = 4;
 
 bool Same(const RECT& a, const RECT& b) {
   return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
@@ -62,6 +65,7 @@ void SdlBackend::Sync(bool flushing) {
   std::vector<TopLevelSnapshot> tops = SnapshotTopLevels(false);
   bool changed = false;
   paintWaitMs_ = -1;
+  holdDrawingWakes_ = false;
 
   // Windows that are gone.
   for (auto it = windows_.begin(); it != windows_.end();) {
@@ -175,7 +179,9 @@ void SdlBackend::Sync(bool flushing) {
 // whole pass. It waits at most kPaintPassWait: a window whose thread is
 // busy elsewhere still shows what it drew. A window placed, shown, hidden,
 // reshaped or relayered (a dialog's fade, step by step) is presented at
-// once.
+// once. Meanwhile the steps of the pass do not wake the SDL thread each: it
+// looks every kPaintPassCheckMs whether the pass has ended, and a pass of
+// many windows costs it a few rounds instead of one a window.
 bool SdlBackend::WaitsForPaintPass(const std::vector<TopLevelSnapshot>& tops) {
   const bool replaced = !std::equal(tops.begin(), tops.end(), placements_.begin(), placements_.end(),
                                     [](const TopLevelSnapshot& t, const Placement& p) { return PlacementOf(t) == p; });
@@ -195,7 +201,9 @@ bool SdlBackend::WaitsForPaintPass(const std::vector<TopLevelSnapshot>& tops) {
     return false;
   }
   const int left = static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(kPaintPassWait - waited).count());
-  paintWaitMs_ = paintWaitMs_ < 0 ? left : std::min(paintWaitMs_, left);
+  const int next = std::min(left, kPaintPassCheckMs);
+  paintWaitMs_ = paintWaitMs_ < 0 ? next : std::min(paintWaitMs_, next);
+  holdDrawingWakes_ = true;
   return true;
 }
 
