@@ -52,6 +52,7 @@ void Activate(HWND hwnd, WORD how) {
     if (hwnd) {
       auto w = FindLocked(hwnd);
       ApplyZOrderLocked(*w, HWND_TOP, true);
+      if (VisibleLocked(*w)) WindowChangedUnderPointerLocked(WindowRectScreenLocked(*w));
     }
   }
   if (hwnd) NotifyTopLevelChanged(hwnd);

@@ -53,6 +53,11 @@ void HitTest(POINT pt, HWND& hwnd, LRESULT& hit) {
   hit = HTNOWHERE;
 }
 
+void WindowChangedUnderPointerLocked(const RECT& screen) {
+  const POINT p = I().cursor;
+  if (p.x >= screen.left && p.x < screen.right && p.y >= screen.top && p.y < screen.bottom) I().pointerStale = true;
+}
+
 LPARAM ClientPoint(HWND hwnd, POINT screen) {
   POINT p = screen;
   ScreenToClient(hwnd, &p);
@@ -112,6 +117,7 @@ void ResetInputForTesting(POINT cursor) {
   in.click = LastClick{};
   in.move = SystemMove{};
   in.mouseWindow = nullptr;
+  in.pointerStale = false;
   S().focus = nullptr;
   S().capture = nullptr;
   S().active = nullptr;

@@ -75,6 +75,10 @@ struct InputState {
   LastClick click;
   HWND mouseWindow = nullptr;  // window the mouse was last over
   LRESULT mouseHit = HTNOWHERE;
+  // A window where the pointer rests was shown, hidden, moved, sized,
+  // restacked, enabled or disabled since the last move was routed: what is
+  // under the pointer, or what that window knows of it, may be out of date.
+  bool pointerStale = false;
   std::map<HIMC, ImeContext> imcs;
   std::uintptr_t nextImc = 0x5000;
   std::map<HDROP, DropData> drops;

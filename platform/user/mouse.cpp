@@ -298,6 +298,7 @@ void InjectMouseMove(POINT pt) {
   {
     std::lock_guard lock(S().mu);
     I().cursor = pt;
+    I().pointerStale = false;
     if (I().move.hwnd && !FindLocked(I().move.hwnd)) I().move = {};
     move = I().move;
     capture = FindLocked(S().capture) ? S().capture : nullptr;
@@ -347,11 +348,13 @@ void InjectMouseButton(MouseButton button, bool down, POINT pt, DWORD ageMs) {
   const UINT ncBase = button == MouseButton::Left    ? WM_NCLBUTTONDOWN
                       : button == MouseButton::Right ? WM_NCRBUTTONDOWN
                                                      : WM_NCMBUTTONDOWN;
-  bool cursorMoved;
+  bool moveFirst;
   HWND capture;
   {
     std::lock_guard lock(S().mu);
-    cursorMoved = I().cursor.x != pt.x || I().cursor.y != pt.y;
+    // A press where windows changed under the resting pointer comes after
+    // a move there, so the window under it knows the pointer is over it.
+    moveFirst = I().cursor.x != pt.x || I().cursor.y != pt.y || (down && I().pointerStale);
     if (down)
       I().keys[vk] |= 0x80;
     else
@@ -362,7 +365,7 @@ void InjectMouseButton(MouseButton button, bool down, POINT pt, DWORD ageMs) {
     }
     capture = FindLocked(S().capture) ? S().capture : nullptr;
   }
-  if (cursorMoved) InjectMouseMove(pt);
+  if (moveFirst) InjectMouseMove(pt);
   HWND under;
   LRESULT hit;
   HitTest(pt, under, hit);

@@ -399,6 +399,14 @@ void KillWindowTimersLocked(Queue& q, HWND hwnd);
 
 // Input (input_state.cpp, mouse.cpp, key_state.cpp, focus_capture.cpp).
 void InputWindowDestroyed(HWND hwnd);
+// A window covering `screen` (screen coordinates) was shown, hidden, moved,
+// sized, restacked, enabled or disabled (under S().mu). When the pointer
+// rests in `screen`, the window under it may be another one now, or one
+// that forgot the pointer while it was disabled or inactive (a skinned
+// window drops its hot control when deactivated for a modal dialog): the
+// next press there comes after a move where the pointer rests, as the
+// system sends one when windows change under the pointer.
+void WindowChangedUnderPointerLocked(const RECT& screen);
 bool HoverDueLocked(DWORD threadId, std::uint64_t now, MSG& out);
 std::uint64_t HoverDeadlineLocked(DWORD threadId);
 void SystemMoveStart(HWND hwnd, POINT screen);

@@ -189,6 +189,8 @@ LRESULT DoSetWindowPos(HWND hwnd, HWND after, int x, int y, int cx, int cy, UINT
     std::lock_guard lock(s.mu);
     auto w = FindLocked(hwnd);
     if (!w) return FALSE;
+    const bool visibleBefore = VisibleLocked(*w);
+    const RECT oldScreen = WindowRectScreenLocked(*w);
     const RECT oldInParent = w->rect;
     w->rect = newRect;
     w->client = newClient;
@@ -198,6 +200,10 @@ LRESULT DoSetWindowPos(HWND hwnd, HWND after, int x, int y, int cx, int cy, UINT
     if (!isChild && sizeChanged) ResizeSurfaceLocked(*w);
     visibleNow = VisibleLocked(*w);
     screenRect = WindowRectScreenLocked(*w);
+    if (showing || hiding || moved || sizeChanged || !(wp.flags & SWP_NOZORDER)) {
+      if (visibleBefore) WindowChangedUnderPointerLocked(oldScreen);
+      if (visibleNow) WindowChangedUnderPointerLocked(screenRect);
+    }
     if (!(wp.flags & SWP_NOREDRAW)) {
       if (visibleNow && (showing || sizeChanged || (wp.flags & SWP_FRAMECHANGED))) {
         InvalidateLocked(*w, nullptr, true, true);
@@ -607,6 +613,7 @@ BOOL EnableWindow(HWND hwnd, BOOL enable) {
       w->style &= ~static_cast<DWORD>(WS_DISABLED);
     else
       w->style |= WS_DISABLED;
+    if (wasDisabled != !enable && VisibleLocked(*w)) WindowChangedUnderPointerLocked(WindowRectScreenLocked(*w));
   }
   if (wasDisabled == !enable) return wasDisabled ? TRUE : FALSE;
   if (!enable) ReleaseFocusAndCaptureOf(hwnd);

@@ -3,7 +3,9 @@
 // while the press is being handled, go where the earlier input put the focus
 // and the capture, as a user's fast hands expect; clicks taken in together
 // after a hold-up are double clicks only when they happened close together;
-// a window disabled for its modal dialog takes no mouse input.
+// a window disabled for its modal dialog takes no mouse input; a press
+// where windows changed under the resting pointer reaches the window there
+// after a move.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -38,6 +40,13 @@ LRESULT RecordingProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   return DefWindowProcW(hwnd, msg, wParam, lParam);
 }
 
+// RecordingProc that records the moves too.
+LRESULT MoveRecordingProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  if (msg == WM_MOUSEMOVE)
+    g_seen.push_back({hwnd, msg, POINT{static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam))}});
+  return RecordingProc(hwnd, msg, wParam, lParam);
+}
+
 // As the skinned dialog does: a press puts a child window under the pointer
 // and then captures the mouse until the release.
 LRESULT CapturingProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
@@ -62,7 +71,8 @@ class InputRouting : public ::testing::Test {
       UINT style;
     } classes[] = {{u"RoutingRecorder", RecordingProc, 0},
                    {u"RoutingCapturer", CapturingProc, 0},
-                   {u"RoutingDoubleClicks", RecordingProc, CS_DBLCLKS}};
+                   {u"RoutingDoubleClicks", RecordingProc, CS_DBLCLKS},
+                   {u"RoutingMoves", MoveRecordingProc, 0}};
     for (const auto& c : classes) {
       WNDCLASSEXW wc{};
       wc.cbSize = sizeof wc;
@@ -249,6 +259,86 @@ TEST_F(InputRouting, AWindowDisabledForItsModalDialogTakesNoMouseInput) {
   ASSERT_EQ(g_seen.size(), 2u);
   EXPECT_EQ(g_seen[0].hwnd, child);
   EXPECT_EQ(g_seen[0].msg, static_cast<UINT>(WM_LBUTTONDOWN));
+}
+
+// The pointer rests while windows change under it: a modal dialog ends and
+// gives its owner back, a window over the pointer is hidden or shown, the
+// window under it moves. A press there, with no move in between, reaches
+// the window under the pointer after a move, so that the window knows the
+// pointer is over it (a skinned window takes a press only on the control it
+// last saw the pointer over, and forgets it when deactivated); a press where
+// nothing changed comes alone.
+TEST_F(InputRouting, APressWhereWindowsChangedUnderTheRestingPointerComesAfterAMove) {
+  MakeParent(u"RoutingMoves");
+  const POINT rest{150, 150};  // screen: (50, 50) in the parent
+  std::vector<HWND> made;
+  auto popup = [&](RECT r) {
+    HWND w = CreateWindowExW(0, u"RoutingMoves", u"", WS_POPUP | WS_VISIBLE, r.left, r.top, r.right - r.left,
+                             r.bottom - r.top, parent_, nullptr, nullptr, nullptr);
+    made.push_back(w);
+    return w;
+  };
+  HWND shown = nullptr;
+  const struct {
+    const char* what;
+    std::function<void()> change;
+    std::function<HWND()> under;
+    bool moveFirst;
+  } rows[] = {
+      {"a modal dialog away from the pointer ends",
+       [&] {
+         EnableWindow(parent_, FALSE);
+         HWND dialog = popup(RECT{600, 100, 800, 250});
+         t::PumpUntilIdle();
+         EnableWindow(parent_, TRUE);
+         SetActiveWindow(parent_);
+         DestroyWindow(dialog);
+       },
+       [&] { return parent_; }, true},
+      {"a window over the pointer is hidden",
+       [&] {
+         HWND over = popup(RECT{120, 120, 220, 220});
+         t::MouseMoveScreen(rest);
+         t::PumpUntilIdle();
+         ShowWindow(over, SW_HIDE);
+       },
+       [&] { return parent_; }, true},
+      {"a window is shown under the pointer", [&] { shown = popup(RECT{120, 120, 220, 220}); },
+       [&] { return shown; }, true},
+      {"the window under the pointer moves",
+       [&] { SetWindowPos(parent_, nullptr, 110, 105, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE); },
+       [&] { return parent_; }, true},
+      {"nothing changes", [] {}, [&] { return parent_; }, false},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.what);
+    SetWindowPos(parent_, nullptr, 100, 100, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    SetForegroundWindow(parent_);
+    t::MouseMoveScreen(rest);
+    t::PumpUntilIdle();
+    row.change();
+    t::PumpUntilIdle();
+    g_seen.clear();
+    t::ClickScreen(rest);
+    t::PumpUntilIdle();
+    const HWND under = row.under();
+    POINT client = rest;
+    ScreenToClient(under, &client);
+    std::vector<UINT> seen;
+    for (const Seen& s : g_seen) {
+      EXPECT_EQ(s.hwnd, under) << s.msg;
+      EXPECT_EQ(s.client.x, client.x) << s.msg;
+      EXPECT_EQ(s.client.y, client.y) << s.msg;
+      seen.push_back(s.msg);
+    }
+    std::vector<UINT> want{WM_LBUTTONDOWN, WM_LBUTTONUP};
+    if (row.moveFirst) want.insert(want.begin(), WM_MOUSEMOVE);
+    EXPECT_EQ(seen, want);
+    for (HWND w : made)
+      if (IsWindow(w)) DestroyWindow(w);
+    made.clear();
+    t::PumpUntilIdle();
+  }
 }
 
 }  // namespace

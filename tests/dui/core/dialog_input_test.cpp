@@ -1,6 +1,9 @@
 // Input routing of the skinned dialog: tab order, the wheel, keys, clicks
-// on controls, and controls that go away while the dialog points at them.
+// on controls, controls that go away while the dialog points at them, and a
+// button clicked again once the modal dialog it opened is gone.
+#include <algorithm>
 #include <utility>
+
 #include "dui/core/dui_handler.h"
 
 #include "tests/dui/core/fixtures/dialog_support.h"
@@ -185,6 +188,79 @@ TEST_F(DialogInput, TooltipTakesTheWidthAsked) {
   EXPECT_EQ(dialog_->GetTooltipMaxWidth(), 250);
   dialog_->SetTooltip(a, CString(), a->GetRect(), TRUE, 250);
   EXPECT_TRUE(dialog_->GetTooltipText().IsEmpty());
+}
+
+enum class Ending { Escape, Enter, CloseButton };
+
+// Opens a modal dialog when the box "edit.a" is clicked the first time; a
+// timer, run by the dialog's own loop, ends it as the user would.
+struct ModalOpener : public CDuiHandler {
+  LRESULT OnDuiMessage(UINT, const CString& name, UINT msg, WPARAM, LPARAM) override {
+    if (name != u"edit.a" || msg != CTRL_MSG_BUTTON_UP || opened++) return 0;
+    CDlgBase modal(kTemplateId, owner);
+    modal.SetXmlContent(u"<dlg width='200' height='150'><base>"
+                        u"<testbox name='button.close' pos='-30,0,-0,30'/></base></dlg>");
+    g_modal = &modal;
+    ::SetTimer(nullptr, 0, 1, &EndModal);
+    modal.DoModal();
+    g_modal = nullptr;
+    return 0;
+  }
+  // The user ends the dialog: Escape or Enter, or a click on its close
+  // button, which lies over the pointer.
+  static void CALLBACK EndModal(HWND, UINT, UINT_PTR id, DWORD) {
+    ::KillTimer(nullptr, id);
+    if (!g_modal || !g_modal->m_hWnd) return;
+    switch (g_ending) {
+      case Ending::Escape: t::KeyPress(VK_ESCAPE); break;
+      case Ending::Enter: t::KeyPress(VK_RETURN); break;
+      case Ending::CloseButton: {
+        RECT r;
+        ::GetWindowRect(g_modal->m_hWnd, &r);
+        const POINT close{r.right - 15, r.top + 15};
+        ::SetWindowPos(g_modal->m_hWnd, nullptr, r.left + g_pointer.x - close.x, r.top + g_pointer.y - close.y, 0,
+                       0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+        t::MouseMoveScreen(g_pointer);
+        t::ClickScreen(g_pointer);
+        break;
+      }
+    }
+  }
+  CWnd* owner = nullptr;
+  int opened = 0;
+  static inline CDlgBase* g_modal = nullptr;
+  static inline Ending g_ending = Ending::Escape;
+  static inline POINT g_pointer{};  // screen
+};
+
+// A button that opened a modal dialog is clicked again where the pointer
+// rested while the dialog ran (ended by Escape, by Enter, or by its close
+// button lying over the button): the click counts as the first did.
+TEST_F(DialogInput, AButtonClickedAgainAfterItsModalDialogEndedCounts) {
+  const CPoint button = CenterOf(dialog_->GetControl(u"edit.a"));
+  const struct {
+    const char* what;
+    Ending ending;
+  } rows[] = {{"Escape", Ending::Escape}, {"Enter", Ending::Enter}, {"close button", Ending::CloseButton}};
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.what);
+    ModalOpener opener;
+    opener.owner = dialog_.get();
+    ModalOpener::g_ending = row.ending;
+    ModalOpener::g_pointer = t::ClientToScreenPoint(hwnd_, button);
+    dialog_->SetDuiHandler(&opener);
+    Seen().clicks.clear();
+    t::AdvanceTime(2000);  // no double click with the row before
+    ClickAt(hwnd_, button);
+    EXPECT_EQ(opener.opened, 1);
+    EXPECT_EQ(::GetForegroundWindow(), hwnd_);
+    t::AdvanceTime(2000);
+    t::Click(hwnd_, button);  // where the pointer rests
+    t::PumpUntilIdle();
+    EXPECT_EQ(opener.opened, 2);
+    EXPECT_EQ(std::count(Seen().clicks.begin(), Seen().clicks.end(), CString(u"edit.a")), 2);
+    dialog_->SetDuiHandler(nullptr);
+  }
 }
 
 }  // namespace
