@@ -2,15 +2,10 @@
 
 #include "dui/core/control_base.h"
 
-namespace {
-
 // Changed on the UI thread only, like the trees it counts.
-std::uint64_t g_treeEpoch = 0;
+std::uint64_t g_duiControlTreeEpoch = 0;
 
-}  // namespace
-
-std::uint64_t DuiControlTreeEpoch() { return g_treeEpoch; }
-void DuiNoteControlTreeChanged() { ++g_treeEpoch; }
+void DuiNoteControlTreeChanged() { ++g_duiControlTreeEpoch; }
 
 DuiTickCodes DuiTickCodesOf(CControlBase& control) {
 #if defined(__GNUC__) && !defined(__clang__)

@@ -36,7 +36,10 @@ class CDuiObject;
 // The count of changes to the control trees of this process: a control
 // added to or taken out of a list, a control deleted, a control asking for
 // ticks. Plans built before a change are rebuilt.
-std::uint64_t DuiControlTreeEpoch();
+// Read by every dialog's tick (inline: an idle dialog's tick is little
+// more than this look).
+extern std::uint64_t g_duiControlTreeEpoch;
+inline std::uint64_t DuiControlTreeEpoch() { return g_duiControlTreeEpoch; }
 void DuiNoteControlTreeChanged();
 
 // The code of a control's tick hooks, to tell whether its class overrides

@@ -15,22 +15,10 @@ namespace {
 
 constexpr WORD kLogError = 1;  // letter E
 
-std::shared_mutex& TimerLock() {
-  static std::shared_mutex lock;
-  return lock;
-}
-
-// Owners in registration order. Guarded by TimerLock.
-std::vector<CTimer*>& Owners() {
-  static std::vector<CTimer*> owners;
-  return owners;
-}
-
 // Which owner gets each id's ticks, as the walk in DuiTimer finds them (the
 // last listed owner that holds the id), kept so that a tick does not visit
 // every owner's table. Emptied by every change of the owner list or a table
-// (under the exclusive lock) and filled again by the next tick. Guarded by
-// TimerLock.
+// (under the exclusive lock) and filled again by the next tick.
 struct TickTarget {
   UINT id;
   CTimer* owner;
@@ -40,17 +28,32 @@ struct TickTargets {
   bool filled = false;
   std::vector<TickTarget> byId;
 };
-TickTargets& Targets() {
-  static TickTargets targets;
-  return targets;
+
+// The lock and what it guards, side by side: a tick reads the lock and the
+// targets after its thread slept, and finds them on the same lines.
+struct TimerState {
+  std::shared_mutex lock;
+  TickTargets targets;
+  // Counts the changes of the owner list and the tables: a tick that sees
+  // the same count after its owner's call knows the entry it ticked is as
+  // it was.
+  std::atomic<std::uint64_t> changes{0};
+  std::vector<CTimer*> owners;  // in registration order
+};
+TimerState& State() {
+  static TimerState state;
+  return state;
 }
-// Counts the changes of the owner list and the tables: a tick that sees the
-// same count after its owner's call knows the entry it ticked is as it was.
-std::atomic<std::uint64_t> g_timerChanges{0};
+
+std::shared_mutex& TimerLock() { return State().lock; }
+std::vector<CTimer*>& Owners() { return State().owners; }
+TickTargets& Targets() { return State().targets; }
+std::atomic<std::uint64_t>& Changes() { return State().changes; }
+
 void ForgetTargetsLocked() {
   Targets().filled = false;
   Targets().byId.clear();
-  g_timerChanges.fetch_add(1, std::memory_order_relaxed);
+  Changes().fetch_add(1, std::memory_order_relaxed);
 }
 
 // The names handed to ticks by name, one per depth of ticks inside ticks:
@@ -177,7 +180,7 @@ void CALLBACK CTimer::DuiTimer(HWND, UINT, UINT_PTR nIDEvent, DWORD) {
     filled = Targets().filled;
     if (filled)
       if (const TickTarget* target = find(Targets(), id)) found = *target;
-    changes = g_timerChanges.load(std::memory_order_relaxed);
+    changes = Changes().load(std::memory_order_relaxed);
   }
   if (!filled) {
     std::unique_lock lock(TimerLock());
@@ -191,7 +194,7 @@ void CALLBACK CTimer::DuiTimer(HWND, UINT, UINT_PTR nIDEvent, DWORD) {
       targets.filled = true;
     }
     if (const TickTarget* target = find(targets, id)) found = *target;
-    changes = g_timerChanges.load(std::memory_order_relaxed);
+    changes = Changes().load(std::memory_order_relaxed);
   }
   CTimer* const target = found.owner;
   if (!target) {
@@ -203,7 +206,7 @@ void CALLBACK CTimer::DuiTimer(HWND, UINT, UINT_PTR nIDEvent, DWORD) {
 
   // Nothing changed during the tick and the entry asks for no call by name:
   // the look-up below would find just that.
-  if (found.userData == 0 && g_timerChanges.load(std::memory_order_relaxed) == changes) return;
+  if (found.userData == 0 && Changes().load(std::memory_order_relaxed) == changes) return;
 
   // The tick may have removed the timer or destroyed its owner; an owner
   // that is no longer listed is not touched again.

@@ -2,6 +2,7 @@
 // message functions run it. Internal to platform/user.
 #pragma once
 
+#include <cstddef>
 #include <memory>
 #include <vector>
 
@@ -15,9 +16,13 @@ struct Queue;
 struct WaitSourceEntry;
 struct WaitSourceSignal;
 
+// How many wait sources the calling thread has (wait_sources.cpp keeps it).
+// A plain initial-exec value: every pass of a message loop reads it, inline.
+[[gnu::tls_model("initial-exec")]] extern thread_local std::size_t t_waitSourceCount;
+
 // Whether the calling thread has wait sources: without any, a round is
 // empty and a wait needs none.
-bool ThreadHasWaitSources();
+inline bool ThreadHasWaitSources() { return t_waitSourceCount != 0; }
 
 class WaitSourceRound {
  public:

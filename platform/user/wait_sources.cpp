@@ -129,20 +129,19 @@ struct ThreadSources {
 // Initial-exec, as the queue's own thread-local objects: every pass of a
 // message loop asks whether the thread has sources.
 [[gnu::tls_model("initial-exec")]] thread_local bool t_sourcesGone = false;
-// How many entries t_sources holds, for that question: a plain count needs
-// no check on first use, where t_sources, which has a destructor, is reached
-// through a guard that the compiler looks up through the dynamic loader.
-[[gnu::tls_model("initial-exec")]] thread_local std::size_t t_sourceCount = 0;
 [[gnu::tls_model("initial-exec")]] thread_local ThreadSources t_sources;
 
 ThreadSources::~ThreadSources() {
   t_sourcesGone = true;
-  t_sourceCount = 0;
+  t_waitSourceCount = 0;
 }
 
 }  // namespace
 
-bool ThreadHasWaitSources() { return t_sourceCount != 0; }
+// How many entries t_sources holds: a plain count needs no check on first
+// use, where t_sources, which has a destructor, is reached through a guard
+// that the compiler looks up through the dynamic loader.
+[[gnu::tls_model("initial-exec")]] thread_local std::size_t t_waitSourceCount = 0;
 
 WaitSourceRound::WaitSourceRound(const std::shared_ptr<Queue>& queue) {
   if (!ThreadHasWaitSources()) return;
@@ -209,7 +208,7 @@ int AddWaitSource(std::shared_ptr<WaitSource> source) {
   entry->id = t_sources.nextId++;
   entry->source = std::move(source);
   t_sources.entries.push_back(entry);
-  t_sourceCount = t_sources.entries.size();
+  t_waitSourceCount = t_sources.entries.size();
   return entry->id;
 }
 
@@ -221,7 +220,7 @@ void RemoveWaitSource(int id) {
     if ((*it)->id != id) continue;
     (*it)->removed = true;
     entries.erase(it);
-    t_sourceCount = entries.size();
+    t_waitSourceCount = entries.size();
     return;
   }
 }
