@@ -163,6 +163,7 @@ class SdlBackend final : public WindowBackend, public ClipboardBridge {
   bool Make(const TopLevelSnapshot& t, SdlWindow& out);
   void Destroy(const SdlWindow& w);
   bool WaitsForPaintPass(const std::vector<TopLevelSnapshot>& tops);
+  void LookAgainIn(int ms);
   static bool PaintPassUnderway(const TopLevelSnapshot& t);
   void PresentAll(std::vector<TopLevelSnapshot>& tops);
   void ApplyCursor(HCURSOR cursor, const ColorCursor* color);
@@ -190,8 +191,8 @@ class SdlBackend final : public WindowBackend, public ClipboardBridge {
   std::thread thread_;
   std::atomic<bool> running_{false};
   std::atomic<bool> wakePending_{false};
-  // The SDL thread sleeps until a present that waits for a paint pass looks
-  // again (see WaitsForPaintPass): drawing need not wake it. Cleared before
+  // The SDL thread sleeps until it looks again whether a paint it waits for
+  // is done (see LookAgainIn): drawing need not wake it. Cleared before
   // the thread takes its next snapshot of the windows, so drawing it does
   // not see wakes it.
   std::atomic<bool> drawingWakesHeld_{false};
@@ -216,7 +217,7 @@ class SdlBackend final : public WindowBackend, public ClipboardBridge {
   // (see FirstPaintPending and WaitsForPaintPass) gives up waiting; -1 when
   // none waits.
   int paintWaitMs_ = -1;
-  // A present waits for a paint pass and looks again by paintWaitMs_ (see
+  // Something waits for a paint and looks again by paintWaitMs_ (see
   // drawingWakesHeld_).
   bool holdDrawingWakes_ = false;
   // Something changed that the screen does not show yet.

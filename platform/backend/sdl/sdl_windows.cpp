@@ -23,9 +23,10 @@ constexpr auto kFirstPaintWait = std::chrono::milliseconds(100);
 // How long a present waits for a paint pass under way to end (see
 // WaitsForPaintPass) before it shows what is drawn so far.
 constexpr auto kPaintPassWait = std::chrono::milliseconds(20);
-// How often, meanwhile, the SDL thread looks whether the pass has ended,
-// rather than at every step of the pass that tells it of drawing.
-constexpr int kPaintPassCheckMs = 4;
+// How often the SDL thread looks whether a paint it waits for (a pass to
+// end, a window's first paint) is done, rather than at every step of the
+// painting that tells it of drawing.
+constexpr int kPaintCheckMs = 4;
 
 bool Same(const RECT& a, const RECT& b) {
   return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
@@ -180,7 +181,7 @@ void SdlBackend::Sync(bool flushing) {
 // busy elsewhere still shows what it drew. A window placed, shown, hidden,
 // reshaped or relayered (a dialog's fade, step by step) is presented at
 // once. Meanwhile the steps of the pass do not wake the SDL thread each: it
-// looks every kPaintPassCheckMs whether the pass has ended, and a pass of
+// looks every kPaintCheckMs whether the pass has ended, and a pass of
 // many windows costs it a few rounds instead of one a window.
 bool SdlBackend::WaitsForPaintPass(const std::vector<TopLevelSnapshot>& tops) {
   const bool replaced = !std::equal(tops.begin(), tops.end(), placements_.begin(), placements_.end(),
@@ -201,10 +202,16 @@ bool SdlBackend::WaitsForPaintPass(const std::vector<TopLevelSnapshot>& tops) {
     return false;
   }
   const int left = static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(kPaintPassWait - waited).count());
-  const int next = std::min(left, kPaintPassCheckMs);
-  paintWaitMs_ = paintWaitMs_ < 0 ? next : std::min(paintWaitMs_, next);
-  holdDrawingWakes_ = true;
+  LookAgainIn(std::min(left, kPaintCheckMs));
   return true;
+}
+
+// Something waits for a paint (a pass to end, a first paint): the SDL
+// thread looks again in `ms` milliseconds, and drawing meanwhile does not
+// wake it.
+void SdlBackend::LookAgainIn(int ms) {
+  paintWaitMs_ = paintWaitMs_ < 0 ? ms : std::min(paintWaitMs_, ms);
+  holdDrawingWakes_ = true;
 }
 
 // Whether the window or one of its shown child windows has a paint to come.
@@ -260,7 +267,9 @@ void SdlBackend::Show(HWND hwnd, SdlWindow& w, Shown want) {
 // to come (an update region) or its surface holds no picture made since it
 // took its size (a paint under way has taken its update region already), and
 // at most kFirstPaintWait from the first show asked for: a window whose
-// thread is busy still appears. Later shows find the last picture.
+// thread is busy still appears. Later shows find the last picture. The
+// steps of the first paint do not wake the SDL thread each: it looks every
+// kPaintCheckMs whether the paint is in.
 bool SdlBackend::FirstPaintPending(const TopLevelSnapshot& t, SdlWindow& w) {
   if (w.everShown || w.shown == Shown::Normal) {
     w.everShown = true;
@@ -284,7 +293,7 @@ bool SdlBackend::FirstPaintPending(const TopLevelSnapshot& t, SdlWindow& w) {
       MapPages(surface->pixels, static_cast<size_t>(surface->pitch) * static_cast<size_t>(surface->h));
   }
   const int left = static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(kFirstPaintWait - waited).count());
-  paintWaitMs_ = paintWaitMs_ < 0 ? left : std::min(paintWaitMs_, left);
+  LookAgainIn(std::min(left, kPaintCheckMs));
   return true;
 }
 
