@@ -672,6 +672,52 @@ TEST_F(SdlBackend, AWindowDraggedByXTestMovesFollowsEveryMove) {
   EXPECT_TRUE(waitFor([&] { return g_released; }));
 }
 
+// Input that the display sends while the back end asks something of it
+// (a picture handed over with a round trip, a move, a title) is taken in
+// with the answer, where a poll of the connection no longer sees it: it
+// reaches the window all the same, though nothing wakes the back end after
+// it. The program only takes its messages meanwhile.
+TEST_F(SdlBackend, InputThatComesWhileTheBackEndAsksTheDisplayReachesTheWindow) {
+  XScreen screen;
+  ASSERT_TRUE(screen.Ok());
+  if (!screen.CanClick()) GTEST_SKIP() << "the display has no XTest";
+  HWND w = Make(RECT{300, 300, 500, 450}, 0x404040);
+  Settle();
+  screen.Click(400, 375);  // the click that activates it, apart
+  Settle();
+  // Takes the window's messages, without a flush of the back end (which
+  // would wake it), until it has seen `count` of them (bounded).
+  auto seesWithoutWake = [&](size_t count) {
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    while (g_seen.size() < count && std::chrono::steady_clock::now() < limit) {
+      MSG msg;
+      while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return g_seen.size() >= count;
+  };
+  struct Case {
+    const char* what;
+    std::function<void(int)> ask;
+  };
+  const Case cases[] = {
+      {"a drawing", [&](int i) { Fill(w, RECT{0, 0, 200, 150}, i % 2 ? 0x406080 : 0x804020); }},
+      {"a move",
+       [&](int i) { SetWindowPos(w, nullptr, 300 + i % 2, 300, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE); }},
+      {"a title", [&](int i) { SetWindowTextW(w, i % 2 ? u"SDL test one" : u"SDL test two"); }},
+  };
+  for (const Case& c : cases) {
+    for (int i = 0; i < 10; ++i) {
+      g_seen.clear();
+      c.ask(i);
+      screen.Click(400, 375);
+      ASSERT_TRUE(seesWithoutWake(2)) << c.what << " " << i;
+      EXPECT_EQ(g_seen[0].msg, static_cast<UINT>(WM_LBUTTONDOWN)) << c.what << " " << i;
+      EXPECT_EQ(g_seen[1].msg, static_cast<UINT>(WM_LBUTTONUP)) << c.what << " " << i;
+    }
+  }
+}
+
 // Paints itself in one colour.
 constexpr std::uint32_t kPaintedColour = 0x2080C0;
 LRESULT PaintedProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
