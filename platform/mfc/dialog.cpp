@@ -145,6 +145,7 @@ INT_PTR CDialog::DoModal() {
   if (owner) owner = ::GetAncestor(owner, GA_ROOT);
   const bool disableOwner = owner && ::IsWindowEnabled(owner);
   if (disableOwner) ::EnableWindow(owner, FALSE);
+  m_hDisabledOwner = disableOwner ? owner : nullptr;
   m_modal = TRUE;
   m_endModal = FALSE;
   m_nModalResult = -1;
@@ -154,6 +155,7 @@ INT_PTR CDialog::DoModal() {
                            : CreateFromTemplate(m_nIDHelp, owner);
   if (!created) {
     m_modal = FALSE;
+    m_hDisabledOwner = nullptr;
     if (disableOwner) ::EnableWindow(owner, TRUE);
     return -1;
   }
@@ -177,9 +179,11 @@ INT_PTR CDialog::DoModal() {
     }
   }
   m_modal = FALSE;
-  // The owner comes back before the dialog goes, so activation returns to it:
-  // also when hiding the ended dialog left no window active (the owner was
-  // still disabled then), or the keyboard would reach no window.
+  m_hDisabledOwner = nullptr;
+  // The owner comes back before the dialog goes, so activation returns to it
+  // (EndDialog enabled it already unless the loop ended otherwise); also
+  // when hiding the ended dialog left no window active, or the keyboard
+  // would reach no window.
   if (disableOwner) ::EnableWindow(owner, TRUE);
   if (owner && ::IsWindow(owner)) {
     const HWND active = ::GetActiveWindow();
@@ -221,6 +225,9 @@ void CDialog::EndDialog(int result) {
         if (owned && owned != this && owned->m_modal && !owned->m_endModal) owned->EndDialog(IDCANCEL);
       }
     }
+    // The owner is usable again before the dialog hides: activation, which
+    // leaves the hidden dialog, goes back to it and not to another window.
+    if (m_hDisabledOwner && ::IsWindow(m_hDisabledOwner)) ::EnableWindow(m_hDisabledOwner, TRUE);
     // Wake the modal loop even when nothing else is queued.
     ::PostMessageW(m_hWnd, WM_NULL, 0, 0);
     ::SetWindowPos(m_hWnd, nullptr, 0, 0, 0, 0,

@@ -85,5 +85,8 @@ class CDialog : public CWnd {
   LPCDLGTEMPLATE m_lpDialogTemplate = nullptr;
   BOOL m_modal = FALSE;
   BOOL m_endModal = FALSE;
+  // The owner this dialog's modal loop disabled: enabled again when the
+  // dialog ends, before it hides, so activation goes back to it.
+  HWND m_hDisabledOwner = nullptr;
   INT_PTR m_nModalResult = -1;
 };

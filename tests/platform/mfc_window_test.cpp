@@ -172,6 +172,24 @@ TEST_F(MfcWindow, ModalLoopDisablesOwnerAndReturnsAnyCode) {
   EXPECT_TRUE(IsWindowEnabled(owner.m_hWnd));
 }
 
+// The window that opened a modal dialog gets the keyboard back when the
+// dialog ends, also with other windows of the program on the screen.
+TEST_F(MfcWindow, AnEndedModalDialogHandsActivationBackToItsOwner) {
+  Recorder other;
+  ASSERT_TRUE(other.CreateEx(0, u"MfcPlain", u"", WS_POPUP | WS_VISIBLE, 300, 0, 100, 100, nullptr, nullptr));
+  Recorder owner;
+  ASSERT_TRUE(owner.CreateEx(0, u"MfcPlain", u"", WS_POPUP | WS_VISIBLE, 0, 0, 200, 200, nullptr, nullptr));
+  for (const bool nested : {false, true}) {
+    SCOPED_TRACE(nested ? "a dialog ended from inside another" : "one dialog");
+    ::SetActiveWindow(owner.m_hWnd);
+    EndingDialog dlg(&owner, 3);
+    dlg.nested = nested;
+    dlg.DoModal();
+    EXPECT_EQ(::GetActiveWindow(), owner.m_hWnd);
+  }
+  other.DestroyWindow();
+}
+
 // A dialog asked for without an owner (and with no main window, as during
 // start-up) holds the dialog the user works in: the active window, or the
 // dialog that owns the active popup (a menu), which lives on.
