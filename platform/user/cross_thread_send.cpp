@@ -135,15 +135,8 @@ bool SendAcross(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, std::function
 }  // namespace
 
 LRESULT Send(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
-  std::shared_ptr<Window> w;
-  {
-    std::lock_guard lock(S().mu);
-    w = FindLocked(hwnd);
-  }
-  if (!w) {
-    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-    return 0;
-  }
+  const std::shared_ptr<Window> w = Get(hwnd);
+  if (!w) return 0;
   if (IsOwnThread(*w)) return CallProc(hwnd, msg, wParam, lParam);
   LRESULT r = 0;
   SendAcross(hwnd, msg, wParam, lParam, nullptr, SMTO_NORMAL, INFINITE, &r);
@@ -211,15 +204,8 @@ LRESULT SendMessageTimeoutW(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, U
     if (result) *result = static_cast<DWORD_PTR>(last);
     return TRUE;
   }
-  std::shared_ptr<Window> w;
-  {
-    std::lock_guard lock(S().mu);
-    w = FindLocked(hwnd);
-  }
-  if (!w) {
-    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-    return 0;
-  }
+  const std::shared_ptr<Window> w = Get(hwnd);
+  if (!w) return 0;
   LRESULT r = 0;
   if (IsOwnThread(*w)) {
     r = CallProc(hwnd, msg, wParam, lParam);
