@@ -1,0 +1,270 @@
+// What the SDL back-end tests share: a private Xvfb started once per test
+// program, the X screen read and driven through Xlib and XTest, and a
+// fixture that makes plain painted windows and lets the back end catch up.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <SDL2/SDL.h>
+#include <dlfcn.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <array>
+#include <atomic>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/backend/compositor.h"
+#include "platform/backend/sdl/sdl_backend.h"
+#include "platform/backend/sdl/sdl_display.h"
+#include "platform/gdi/gdi.h"
+#include "platform/base/globalmem.h"
+#include "platform/mfc/dialog.h"
+#include "platform/testing/ui_test_support.h"
+#include "platform/user/clipboard.h"
+#include "platform/user/user.h"
+#include "platform/testing/xvfb.h"
+
+// After the platform headers: Xlib's macros (KeyPress, None, ...) would
+// clobber their names.
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <SDL2/SDL_syswm.h>
+
+// SDL talks to D-Bus (input methods, screen saver); libdbus keeps a block for
+
+namespace sdltest {
+
+inline std::string g_display;
+
+// Reads the X screen through Xlib, loaded at run time (the platform library
+// reaches X only through SDL).
+class XScreen {
+ public:
+  XScreen() {
+    lib_ = dlopen("libX11.so.6", RTLD_NOW | RTLD_LOCAL);
+    if (!lib_) return;
+    open_ = reinterpret_cast<decltype(open_)>(dlsym(lib_, "XOpenDisplay"));
+    close_ = reinterpret_cast<decltype(close_)>(dlsym(lib_, "XCloseDisplay"));
+    root_ = reinterpret_cast<decltype(root_)>(dlsym(lib_, "XDefaultRootWindow"));
+    get_ = reinterpret_cast<decltype(get_)>(dlsym(lib_, "XGetImage"));
+    flush_ = reinterpret_cast<decltype(flush_)>(dlsym(lib_, "XFlush"));
+    attributes_ = reinterpret_cast<decltype(attributes_)>(dlsym(lib_, "XGetWindowAttributes"));
+    queryColor_ = reinterpret_cast<decltype(queryColor_)>(dlsym(lib_, "XQueryColor"));
+    sync_ = reinterpret_cast<decltype(sync_)>(dlsym(lib_, "XSync"));
+    setErrorHandler_ = reinterpret_cast<decltype(setErrorHandler_)>(dlsym(lib_, "XSetErrorHandler"));
+    internAtom_ = reinterpret_cast<decltype(internAtom_)>(dlsym(lib_, "XInternAtom"));
+    changeProperty_ = reinterpret_cast<decltype(changeProperty_)>(dlsym(lib_, "XChangeProperty"));
+    deleteProperty_ = reinterpret_cast<decltype(deleteProperty_)>(dlsym(lib_, "XDeleteProperty"));
+    if (open_ && close_ && root_ && get_) display_ = open_(g_display.c_str());
+    test_ = dlopen("libXtst.so.6", RTLD_NOW | RTLD_LOCAL);
+    if (test_) {
+      motion_ = reinterpret_cast<decltype(motion_)>(dlsym(test_, "XTestFakeMotionEvent"));
+      button_ = reinterpret_cast<decltype(button_)>(dlsym(test_, "XTestFakeButtonEvent"));
+      key_ = reinterpret_cast<decltype(key_)>(dlsym(test_, "XTestFakeKeyEvent"));
+    }
+    keysym_ = reinterpret_cast<decltype(keysym_)>(dlsym(lib_, "XStringToKeysym"));
+    keycode_ = reinterpret_cast<decltype(keycode_)>(dlsym(lib_, "XKeysymToKeycode"));
+  }
+  ~XScreen() {
+    if (display_) close_(display_);
+    if (test_) dlclose(test_);
+    if (lib_) dlclose(lib_);
+  }
+  bool Ok() const { return display_ != nullptr; }
+  bool CanClick() const { return display_ && flush_ && motion_ && button_; }
+  bool CanType() const { return display_ && flush_ && key_ && keysym_ && keycode_; }
+  // A left click at a screen point, as the user's mouse makes it.
+  void Click(int x, int y) {
+    motion_(display_, -1, x, y, 0);
+    button_(display_, 1, True, 0);
+    button_(display_, 1, False, 0);
+    Sent();
+  }
+  // The left button by XTest, and pointer moves with it held.
+  void Button(bool down) {
+    button_(display_, 1, down ? True : False, 0);
+    Sent();
+  }
+  void MoveTo(int x, int y) {
+    motion_(display_, -1, x, y, 0);
+    Sent();
+  }
+  // A key pressed and released by XTest ("Escape", "Return").
+  void Key(const char* name) {
+    const KeyCode code = keycode_(display_, keysym_(name));
+    key_(display_, code, True, 0);
+    key_(display_, code, False, 0);
+    Sent();
+  }
+  // Waits until the server has taken the fake input in: a flush alone
+  // leaves it queued, and the back end's own round trip may then come back
+  // before the server has made the events it waits for.
+  void Sent() {
+    if (sync_)
+      sync_(display_, False);
+    else
+      flush_(display_);
+  }
+  // The colormap of an X window (0 when it cannot be read).
+  unsigned long ColormapOf(unsigned long window) {
+    if (!attributes_) return 0;
+    XWindowAttributes a{};
+    return attributes_(display_, window, &a) ? a.colormap : 0;
+  }
+  // Whether the display still knows the colormap: a query of it meets no
+  // BadColor.
+  bool ColormapExists(unsigned long colormap) {
+    if (!queryColor_ || !sync_ || !setErrorHandler_) return true;
+    sync_(display_, False);
+    g_badColor = false;
+    auto previous = setErrorHandler_(+[](Display*, XErrorEvent* e) {
+      if (e->error_code == BadColor) g_badColor = true;
+      return 0;
+    });
+    XColor c{};
+    c.pixel = 0;
+    queryColor_(display_, colormap, &c);
+    sync_(display_, False);
+    setErrorHandler_(previous);
+    return !g_badColor;
+  }
+  // The desktop's work area (_NET_WORKAREA of the root window: x, y, width,
+  // height), as a window manager sets it; none when `area` is empty.
+  void SetWorkArea(const std::vector<long>& area) {
+    const Atom workArea = internAtom_(display_, "_NET_WORKAREA", False);
+    if (area.empty()) {
+      deleteProperty_(display_, root_(display_), workArea);
+    } else {
+      changeProperty_(display_, root_(display_), workArea, XA_CARDINAL, 32, PropModeReplace,
+                      reinterpret_cast<const unsigned char*>(area.data()), static_cast<int>(area.size()));
+    }
+    sync_(display_, False);
+  }
+  // 0xRRGGBB of a screen pixel.
+  std::uint32_t Pixel(int x, int y) {
+    XImage* img = get_(display_, root_(display_), x, y, 1, 1, AllPlanes, ZPixmap);
+    if (!img) return 0xFFFFFFFF;
+    const unsigned long p = img->f.get_pixel(img, 0, 0);
+    img->f.destroy_image(img);
+    return static_cast<std::uint32_t>(p & 0xFFFFFF);
+  }
+
+ private:
+  void* lib_ = nullptr;
+  Display* (*open_)(const char*) = nullptr;
+  int (*close_)(Display*) = nullptr;
+  Window (*root_)(Display*) = nullptr;
+  XImage* (*get_)(Display*, Drawable, int, int, unsigned, unsigned, unsigned long, int) = nullptr;
+  int (*flush_)(Display*) = nullptr;
+  Status (*attributes_)(Display*, Window, XWindowAttributes*) = nullptr;
+  int (*queryColor_)(Display*, Colormap, XColor*) = nullptr;
+  int (*sync_)(Display*, Bool) = nullptr;
+  XErrorHandler (*setErrorHandler_)(XErrorHandler) = nullptr;
+  Atom (*internAtom_)(Display*, const char*, Bool) = nullptr;
+  int (*changeProperty_)(Display*, Window, Atom, Atom, int, int, const unsigned char*, int) = nullptr;
+  int (*deleteProperty_)(Display*, Window, Atom) = nullptr;
+  static inline bool g_badColor = false;
+  void* test_ = nullptr;
+  int (*motion_)(Display*, int, int, int, unsigned long) = nullptr;
+  int (*button_)(Display*, unsigned, Bool, unsigned long) = nullptr;
+  int (*key_)(Display*, unsigned, Bool, unsigned long) = nullptr;
+  KeySym (*keysym_)(const char*) = nullptr;
+  KeyCode (*keycode_)(Display*, KeySym) = nullptr;
+  Display* display_ = nullptr;
+};
+
+struct Seen {
+  UINT msg;
+  WPARAM wParam;
+  LPARAM lParam;
+};
+inline std::vector<Seen> g_seen;
+
+inline LRESULT Proc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  switch (msg) {
+    case WM_ERASEBKGND: return 1;
+    case WM_PAINT: ValidateRect(hwnd, nullptr); return 0;
+    case WM_LBUTTONDOWN:
+    case WM_LBUTTONUP:
+    case WM_LBUTTONDBLCLK:
+    case WM_KEYDOWN:
+    case WM_CHAR:
+    case WM_MOUSEWHEEL:
+    case WM_CLOSE:
+      g_seen.push_back({msg, wParam, lParam});
+      return 0;
+    default: return DefWindowProcW(hwnd, msg, wParam, lParam);
+  }
+}
+
+inline int PushEvent(SDL_Event* e) {
+  // The back end's SDL, the one the platform library loaded.
+  static auto push = reinterpret_cast<int (*)(SDL_Event*)>(dlsym(RTLD_DEFAULT, "SDL_PushEvent"));
+  return push ? push(e) : -1;
+}
+
+class SdlBackend : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    g_display = platform::testing::StartXvfb();
+    if (g_display.empty()) return;
+    setenv("PLATFORM_BACKEND", "sdl", 1);
+    WNDCLASSEXW wc{};
+    wc.cbSize = sizeof wc;
+    wc.lpfnWndProc = Proc;
+    wc.lpszClassName = u"SdlTestWindow";
+    RegisterClassExW(&wc);
+    wc.style = CS_DBLCLKS;
+    wc.lpszClassName = u"SdlTestDoubleClicks";
+    RegisterClassExW(&wc);
+  }
+  void SetUp() override {
+    if (!platform::testing::XvfbInstalled()) GTEST_SKIP() << "Xvfb is not installed";
+    ASSERT_FALSE(g_display.empty()) << "Xvfb did not start";
+    ASSERT_TRUE(platform::sdl::IsActive()) << "the sdl back end did not start";
+    // SDL may still be setting itself up (the back end answers before it
+    // is); the test's own connection to the display comes after it.
+    ASSERT_TRUE(platform::sdl::Flush());
+    g_seen.clear();
+  }
+  void TearDown() override {
+    for (HWND w : windows_)
+      if (IsWindow(w)) DestroyWindow(w);
+    platform::testing::PumpUntilIdle();
+  }
+  HWND Make(RECT r, std::uint32_t rgb, DWORD exStyle = 0) {
+    HWND w = CreateWindowExW(exStyle, u"SdlTestWindow", u"SDL test", WS_POPUP | WS_VISIBLE, r.left, r.top,
+                             r.right - r.left, r.bottom - r.top, nullptr, nullptr, nullptr, nullptr);
+    EXPECT_NE(w, nullptr);
+    windows_.push_back(w);
+    platform::testing::PumpUntilIdle();
+    Fill(w, RECT{0, 0, r.right - r.left, r.bottom - r.top}, rgb);
+    return w;
+  }
+  static void Fill(HWND w, RECT r, std::uint32_t rgb) {
+    HDC dc = GetWindowDC(w);
+    HBRUSH brush = CreateSolidBrush(RGB((rgb >> 16) & 0xFF, (rgb >> 8) & 0xFF, rgb & 0xFF));
+    FillRect(dc, &r, brush);
+    DeleteObject(brush);
+    ReleaseDC(w, dc);
+  }
+  // Lets the back end catch up, then delivers what it fed in. A window
+  // shown meanwhile is mapped once its first paint, taken in here, is in: the
+  // back end catches up once more.
+  static void Settle() {
+    ASSERT_TRUE(platform::sdl::Flush());
+    platform::testing::PumpUntilIdle();
+    ASSERT_TRUE(platform::sdl::Flush());
+    platform::testing::PumpUntilIdle();
+  }
+  std::vector<HWND> windows_;
+};
+
+}  // namespace sdltest
