@@ -170,6 +170,45 @@ RECT WindowRect(HWND hwnd) {
   return r;
 }
 
+bool Inside(const RECT& inner, const RECT& outer) {
+  return inner.left >= outer.left && inner.top >= outer.top && inner.right <= outer.right &&
+         inner.bottom <= outer.bottom;
+}
+
+// The main menu opens under its button and is not moved to fit, so the
+// skin must leave it room: on a window against the screen's right edge
+// (maximised, or the lite window docked there) the menu and its page list
+// stay on the screen.
+TEST(MainMenu, OpensOnTheScreenFromAWindowAtItsRightEdge) {
+  for (const int mode : {CTQMainDlg::kModeNormal, CTQMainDlg::kModeSingleLine, CTQMainDlg::kModeLite}) {
+    SCOPED_TRACE(mode);
+    ShownMainWindow window(mode);
+    CTQMainDlg* main = window.main;
+    ASSERT_NE(main, nullptr);
+    MONITORINFO monitor{};
+    monitor.cbSize = sizeof monitor;
+    ASSERT_TRUE(::GetMonitorInfoW(::MonitorFromWindow(main->m_hWnd, MONITOR_DEFAULTTONEAREST), &monitor));
+    const RECT work = monitor.rcWork;
+    if (mode == CTQMainDlg::kModeLite) {
+      const RECT rect = WindowRect(main->m_hWnd);
+      ::SetWindowPos(main->m_hWnd, nullptr, work.right - (rect.right - rect.left), work.top, 0, 0,
+                     SWP_NOSIZE | SWP_NOZORDER);
+    } else {
+      main->ShowWindow(SW_MAXIMIZE);
+    }
+    t::PumpUntilIdle();
+    ASSERT_EQ(WindowRect(main->m_hWnd).right, work.right);
+    CDuiMenu* menu = OpenTitleMenu(main, u"button.menu");
+    ASSERT_NE(menu, nullptr);
+    EXPECT_TRUE(Inside(WindowRect(menu->m_hWnd), work));
+    CDuiMenu* pages = HoverSubMenu(menu, u"menuitem_split");
+    ASSERT_NE(pages, nullptr);
+    EXPECT_TRUE(Inside(WindowRect(pages->m_hWnd), work));
+    ::DestroyWindow(menu->m_hWnd);
+    t::PumpUntilIdle();
+  }
+}
+
 // A press at `from` (screen), a move by (dx, dy) and the release, as a user's
 // drag.
 void DragScreen(POINT from, int dx, int dy) {
