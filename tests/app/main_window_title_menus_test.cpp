@@ -170,6 +170,22 @@ RECT WindowRect(HWND hwnd) {
   return r;
 }
 
+// How far right a menu item's light pixels (its text, its arrow) reach,
+// from the item's right edge: a text the menu is too narrow for is cut
+// there.
+int InkMarginRight(CDuiMenu* menu, const char16_t* name) {
+  CControlBase* item = menu->GetControlByName(name);
+  if (!item) return -1;
+  const CRect rect = item->GetRect();
+  for (int x = rect.right - 1; x >= rect.left; --x)
+    for (int y = rect.top; y < rect.bottom; ++y) {
+      const std::uint32_t pixel = t::SurfacePixel(menu->m_hWnd, x, y);
+      if (((pixel >> 16) & 0xFF) > 0x80 && ((pixel >> 8) & 0xFF) > 0x80 && (pixel & 0xFF) > 0x80)
+        return rect.right - 1 - x;
+    }
+  return rect.Width();
+}
+
 bool Inside(const RECT& inner, const RECT& outer) {
   return inner.left >= outer.left && inner.top >= outer.top && inner.right <= outer.right &&
          inner.bottom <= outer.bottom;
@@ -204,6 +220,12 @@ TEST(MainMenu, OpensOnTheScreenFromAWindowAtItsRightEdge) {
     CDuiMenu* pages = HoverSubMenu(menu, u"menuitem_split");
     ASSERT_NE(pages, nullptr);
     EXPECT_TRUE(Inside(WindowRect(pages->m_hWnd), work));
+    // Every title shows whole.
+    for (const char16_t* item : {u"menuitem_mode", u"menuitem_split"})
+      EXPECT_GE(InkMarginRight(menu, item), 4) << platform::Utf16ToUtf8(item);
+    for (const char16_t* item : kPageItems) EXPECT_GE(InkMarginRight(pages, item), 4) << platform::Utf16ToUtf8(item);
+    for (const char16_t* item : {u"menuitem_split.save", u"menuitem_split.reset"})
+      EXPECT_GE(InkMarginRight(pages, item), 4) << platform::Utf16ToUtf8(item);
     ::DestroyWindow(menu->m_hWnd);
     t::PumpUntilIdle();
   }
