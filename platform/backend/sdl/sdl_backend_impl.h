@@ -33,6 +33,7 @@
 
 #include "platform/backend/sdl/sdl_cursor.h"
 #include "platform/backend/sdl/sdl_typed_input.h"
+#include "platform/backend/sdl/x_picture.h"
 #include "platform/base/wintypes.h"
 #include "platform/user/backend.h"
 #include "platform/user/clipboard_bridge.h"
@@ -62,14 +63,18 @@ struct SdlWindow {
   std::u16string title;
   std::uint64_t counter = ~std::uint64_t{0};
   // Until the window is first shown (see FirstPaintPending): when the
-  // program first asked to show it, and whether its SDL surface was made
-  // ready meanwhile.
+  // program first asked to show it, and whether its picture's memory was
+  // made ready meanwhile.
   bool everShown = false;
   std::optional<std::chrono::steady_clock::time_point> showAsked;
-  bool surfacePrepared = false;
-  // The SDL surface last composed into, whole; another one (SDL made it
-  // anew) or none is composed whole on the next present.
-  SDL_Surface* composed = nullptr;
+  bool memoryPrepared = false;
+  // Its picture in shared memory (owned by the back end's XPictures); null
+  // where SDL's window surface shows it.
+  XPicture* picture = nullptr;
+  // What its picture was last composed into, whole (its XPicture or SDL
+  // surface); another one (SDL made the surface anew) or none is composed
+  // whole on the next present.
+  const void* composed = nullptr;
   unsigned long colormap = 0;  // the display's colormap SDL made for it (0: none of its own)
 };
 
@@ -161,7 +166,9 @@ class SdlBackend final : public WindowBackend, public ClipboardBridge {
   void ExpectFocusEcho(HWND hwnd);
   bool TakeFocusEcho(HWND hwnd);
   bool Make(const TopLevelSnapshot& t, SdlWindow& out);
-  void Destroy(const SdlWindow& w);
+  void Destroy(SdlWindow& w);
+  void PrepareMemory(const TopLevelSnapshot& t, SdlWindow& w);
+  void PutAgain(SdlWindow& w);
   bool WaitsForPaintPass(const std::vector<TopLevelSnapshot>& tops);
   void LookAgainIn(int ms);
   static bool PaintPassUnderway(const TopLevelSnapshot& t);
@@ -228,6 +235,9 @@ class SdlBackend final : public WindowBackend, public ClipboardBridge {
   std::map<SDL_SystemCursor, SDL_Cursor*> cursors_;
   SDL_Cursor* colorCursor_ = nullptr;  // the colour cursor shown, freed when another replaces it
   TypedInput typed_;
+  XPictures pictures_;
+  std::vector<PictureRect> pictureRects_;  // a present's rectangles, kept for the next
+  std::vector<SDL_Rect> surfaceRects_;
   std::vector<std::uint32_t> converted_;  // the picture for a display that is not 32-bit RGB
   std::vector<Placement> placements_;  // as of the last present, topmost first
 };

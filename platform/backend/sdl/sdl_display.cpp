@@ -216,19 +216,21 @@ bool DisplayReadSince(void* display, unsigned long mark) {
 #endif
 }
 
-unsigned long WindowColormap(SDL_Window* window) {
+WindowLook ReadWindowLook(SDL_Window* window) {
+  WindowLook look;
 #if defined(SDL_VIDEO_DRIVER_X11)
   SDL_SysWMinfo info;
   const Xlib& x = TheXlib();
-  if (!x.ok || !X11Of(window, info)) return 0;
+  if (!x.ok || !X11Of(window, info)) return look;
   XWindowAttributes attributes{};
-  if (!x.getAttributes(info.info.x11.display, info.info.x11.window, &attributes) || !attributes.screen) return 0;
-  if (attributes.colormap == x.defaultColormap(attributes.screen)) return 0;
-  return attributes.colormap;
+  if (!x.getAttributes(info.info.x11.display, info.info.x11.window, &attributes) || !attributes.screen) return look;
+  if (attributes.colormap != x.defaultColormap(attributes.screen)) look.colormap = attributes.colormap;
+  look.visual = attributes.visual;
+  look.depth = attributes.depth;
 #else
   (void)window;
-  return 0;
 #endif
+  return look;
 }
 
 void DestroyWindow(SDL_Window* window, unsigned long colormap) {

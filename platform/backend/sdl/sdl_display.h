@@ -48,12 +48,19 @@ bool DisplayReadSince(void* display, unsigned long mark);
 // SDL thread.
 bool WindowManagerRuns(SDL_Window* window);
 
-// The colormap SDL made for `window` (SDL's X11 windows get one of their
-// own, for their visual); 0 when the window uses the screen's default one
-// or the desktop is not X11. Call on the SDL thread.
-unsigned long WindowColormap(SDL_Window* window);
+// What SDL made `window` with on the display, read in one round trip: the
+// colormap SDL made for it (SDL's X11 windows get one of their own, for
+// their visual; 0 when the window uses the screen's default one), and its
+// visual (Xlib's Visual) and depth. All empty when the desktop is not X11.
+// Call on the SDL thread.
+struct WindowLook {
+  unsigned long colormap = 0;
+  void* visual = nullptr;
+  int depth = 0;
+};
+WindowLook ReadWindowLook(SDL_Window* window);
 
-// Destroys `window`, and `colormap` (its WindowColormap, read when it was
+// Destroys `window`, and `colormap` (its WindowLook's, read when it was
 // made; 0: none to free) too: SDL leaves it on the display server, so a
 // program that makes and ends windows all day would pile them up there.
 // Call on the SDL thread.

@@ -32,6 +32,7 @@ constexpr size_t kMaxPointerRoots = 256;
 int SdlBackend::Filter(SDL_Event& e) {
   if (std::this_thread::get_id() != sdlThread_) return 1;
   if (e.type == SDL_SYSWMEVENT) {
+    if (pictures_.TakeCompletion(e)) return 0;
     int rootX = 0, rootY = 0;
     pointerRootKnown_ = DisplayPointerRoot(e, rootX, rootY);
     pointerRoot_ = POINT{rootX, rootY};
@@ -254,7 +255,7 @@ void SdlBackend::HandleWindowEvent(const SDL_WindowEvent& e) {
     }
     case SDL_WINDOWEVENT_EXPOSED: {
       auto it = windows_.find(hwnd);
-      if (it != windows_.end() && it->second.shown == Shown::Normal) SDL_UpdateWindowSurface(it->second.window);
+      if (it != windows_.end() && it->second.shown == Shown::Normal) PutAgain(it->second);
       break;
     }
     default: break;

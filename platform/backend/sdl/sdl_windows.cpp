@@ -170,6 +170,8 @@ void SdlBackend::Sync(bool flushing) {
     presentDue_ = false;
     PresentAll(tops);
   }
+  // A caller waiting in Flush finds the pictures on the display.
+  if (flushing) pictures_.Finish();
 }
 
 // Drawing comes in steps: a window paints, then each of its child windows
@@ -283,18 +285,30 @@ bool SdlBackend::FirstPaintPending(const TopLevelSnapshot& t, SdlWindow& w) {
     w.everShown = true;
     return false;
   }
-  // Meanwhile SDL makes the picture's memory ready (the display's shared
-  // image, the pages under it), so the show after the paint costs only the
-  // composition and its transfer. The first composition writes every pixel:
-  // the pages are only mapped here, not written.
-  if (!w.surfacePrepared) {
-    w.surfacePrepared = true;
-    if (SDL_Surface* surface = SDL_GetWindowSurface(w.window))
-      MapPages(surface->pixels, static_cast<size_t>(surface->pitch) * static_cast<size_t>(surface->h));
+  if (!w.memoryPrepared) {
+    w.memoryPrepared = true;
+    PrepareMemory(t, w);
   }
   const int left = static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(kFirstPaintWait - waited).count());
   LookAgainIn(std::min(left, kPaintCheckMs));
   return true;
+}
+
+// Meanwhile the picture's memory is made ready (the memory the display
+// shares, the pages under it), so the show after the paint costs only the
+// composition and its transfer. The first composition writes every pixel:
+// the pages are only mapped here, not written; memory a window had before
+// has its pages.
+void SdlBackend::PrepareMemory(const TopLevelSnapshot& t, SdlWindow& w) {
+  const int width = t.rect.right - t.rect.left, height = t.rect.bottom - t.rect.top;
+  if (w.picture) {
+    const PictureMemory memory = pictures_.Memory(w.picture, width, height);
+    if (memory.pixels && !memory.kept)
+      MapPages(memory.pixels, static_cast<size_t>(memory.stride) * static_cast<size_t>(memory.height));
+    return;
+  }
+  if (SDL_Surface* surface = SDL_GetWindowSurface(w.window))
+    MapPages(surface->pixels, static_cast<size_t>(surface->pitch) * static_cast<size_t>(surface->h));
 }
 
 // Focus changes our own calls may cause arrive later, in the order of the
@@ -331,7 +345,9 @@ bool SdlBackend::Make(const TopLevelSnapshot& t, SdlWindow& out) {
   FindDisplayFd(window);
   if (!display_) display_ = DisplayConnection(window);
   out.window = window;
-  out.colormap = WindowColormap(window);
+  const WindowLook look = ReadWindowLook(window);
+  out.colormap = look.colormap;
+  out.picture = pictures_.Open(window, look);
   out.id = SDL_GetWindowID(window);
   out.rect = t.rect;
   out.title = t.title;
@@ -347,8 +363,11 @@ bool Placement::operator==(const Placement& o) const {
          std::equal(region.begin(), region.end(), o.region.begin(), o.region.end(), Same);
 }
 
-// Its colormap goes with it unless another window shares it.
-void SdlBackend::Destroy(const SdlWindow& w) {
+// Its picture's memory goes to the pool; its colormap goes with it unless
+// another window shares it.
+void SdlBackend::Destroy(SdlWindow& w) {
+  pictures_.Close(w.picture);
+  w.picture = nullptr;
   const bool shared = std::any_of(windows_.begin(), windows_.end(), [&](const auto& other) {
     return other.second.window != w.window && other.second.colormap == w.colormap;
   });
@@ -357,9 +376,10 @@ void SdlBackend::Destroy(const SdlWindow& w) {
 
 // Every shown window gets the picture of its rectangle: itself over the
 // program's windows under it, over the desktop colour. It is composed
-// straight from the windows' surfaces into the SDL surface (a window-sized
-// copy of every window and a picture per present otherwise); only a
-// display whose pixels are not 32-bit RGB takes a picture to convert.
+// straight from the windows' surfaces into the memory the display shares
+// (see x_picture.h), or SDL's window surface where there is none (a
+// window-sized copy of every window and a picture per present otherwise);
+// only a display whose pixels are not 32-bit RGB takes a picture to convert.
 // A present costs what changed: while the windows keep their places, a
 // picture is composed again only where its window or one under it was
 // drawn, and only those rectangles go to the display. A window moved,
@@ -375,7 +395,6 @@ void SdlBackend::PresentAll(std::vector<TopLevelSnapshot>& tops) {
   const std::vector<std::vector<RECT>> drawn = TakeDrawnRects(tops);
 
   std::vector<RECT> parts;
-  std::vector<SDL_Rect> updates;
   for (size_t i = 0; i < tops.size(); ++i) {
     auto it = windows_.find(tops[i].hwnd);
     if (it == windows_.end()) continue;
@@ -388,11 +407,26 @@ void SdlBackend::PresentAll(std::vector<TopLevelSnapshot>& tops) {
     const RECT& area = tops[i].rect;
     const int width = area.right - area.left, height = area.bottom - area.top;
     if (width <= 0 || height <= 0) continue;
-    SDL_Surface* surface = SDL_GetWindowSurface(w.window);
-    if (!surface) continue;
-    const Uint32 format = surface->format->format;
-    const bool direct = (format == SDL_PIXELFORMAT_ARGB8888 || format == SDL_PIXELFORMAT_RGB888) &&
-                        surface->w == width && surface->h == height;
+    // Where its picture goes: its shared memory, else SDL's surface, the
+    // same way when its pixels are 32-bit RGB of the window's size.
+    PictureMemory memory;
+    if (w.picture) {
+      memory = pictures_.Memory(w.picture, width, height);
+      if (!memory.pixels) {
+        pictures_.Close(w.picture);
+        w.picture = nullptr;
+        w.composed = nullptr;
+      }
+    }
+    SDL_Surface* surface = w.picture ? nullptr : SDL_GetWindowSurface(w.window);
+    if (!w.picture && !surface) continue;
+    const Uint32 format = surface ? surface->format->format : Uint32{SDL_PIXELFORMAT_RGB888};
+    if (surface && (format == SDL_PIXELFORMAT_ARGB8888 || format == SDL_PIXELFORMAT_RGB888) &&
+        surface->w == width && surface->h == height)
+      memory = PictureMemory{static_cast<std::uint32_t*>(surface->pixels), width, height, surface->pitch,
+                             w.composed == surface};
+    const bool direct = memory.pixels != nullptr;
+    const void* into = w.picture ? static_cast<const void*>(w.picture) : surface;
     // Its picture as last composed: the same windows under it, placed the
     // same.
     const auto was = std::find_if(before.begin(), before.end(),
@@ -400,15 +434,15 @@ void SdlBackend::PresentAll(std::vector<TopLevelSnapshot>& tops) {
     const bool replaced =
         was == before.end() || !std::equal(placements_.begin() + static_cast<std::ptrdiff_t>(i), placements_.end(),
                                            was, before.end());
-    if (replaced || !direct || surface != w.composed) {
+    if (replaced || !direct || !memory.kept || into != w.composed) {
       parts.assign(1, area);
     } else {
       parts = ChangedParts(tops, i, drawn);
       if (parts.empty()) continue;
     }
-    if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) continue;
+    if (surface && SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) continue;
     if (direct) {
-      const ComposeTarget target{static_cast<std::uint32_t*>(surface->pixels), width, height, surface->pitch};
+      const ComposeTarget target{memory.pixels, width, height, memory.stride};
       WithLiveSurfaces(tops, [&] {
         for (const RECT& part : parts) ComposeWindowsPart(tops, area, kDesktopBackground, i, target, part);
       });
@@ -420,14 +454,33 @@ void SdlBackend::PresentAll(std::vector<TopLevelSnapshot>& tops) {
       SDL_ConvertPixels(cx, cy, SDL_PIXELFORMAT_ARGB8888, converted_.data(), width * 4, format, surface->pixels,
                         surface->pitch);
     }
-    if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
-    updates.clear();
-    for (const RECT& part : parts)
-      updates.push_back(SDL_Rect{part.left - area.left, part.top - area.top, part.right - part.left,
-                                 part.bottom - part.top});
-    SDL_UpdateWindowSurfaceRects(w.window, updates.data(), static_cast<int>(updates.size()));
-    w.composed = direct ? surface : nullptr;
+    if (surface && SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
+    if (w.picture) {
+      std::vector<PictureRect>& rects = pictureRects_;
+      rects.clear();
+      for (const RECT& part : parts)
+        rects.push_back(PictureRect{part.left - area.left, part.top - area.top, part.right - part.left,
+                                    part.bottom - part.top});
+      pictures_.Put(w.picture, rects);
+    } else {
+      std::vector<SDL_Rect>& updates = surfaceRects_;
+      updates.clear();
+      for (const RECT& part : parts)
+        updates.push_back(SDL_Rect{part.left - area.left, part.top - area.top, part.right - part.left,
+                                   part.bottom - part.top});
+      SDL_UpdateWindowSurfaceRects(w.window, updates.data(), static_cast<int>(updates.size()));
+    }
+    w.composed = direct ? into : nullptr;
   }
+}
+
+// The display lost what the window showed (it was covered or unmapped):
+// its last picture goes again.
+void SdlBackend::PutAgain(SdlWindow& w) {
+  if (w.picture)
+    pictures_.PutAgain(w.picture);
+  else
+    SDL_UpdateWindowSurface(w.window);
 }
 
 void SdlBackend::ApplyCursor(HCURSOR cursor, const ColorCursor* color) {

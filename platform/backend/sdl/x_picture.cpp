@@ -1,0 +1,401 @@
+#include "platform/backend/sdl/x_picture.h"
+
+#include <SDL.h>
+#include <SDL_syswm.h>
+#include <dlfcn.h>
+#include <poll.h>
+#include <sys/ipc.h>
+#include <sys/shm.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <bit>
+#include <chrono>
+#include <cstddef>
+
+#if defined(SDL_VIDEO_DRIVER_X11)
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XShm.h>
+#endif
+
+namespace platform::sdl {
+
+#if defined(SDL_VIDEO_DRIVER_X11)
+
+namespace {
+
+// How long Memory waits for the server to report its puts from a buffer
+// done; a server that says nothing by then gets the buffer written anyway.
+constexpr auto kPutWait = std::chrono::milliseconds(100);
+// The pool of buffers that wait for a window: a few, so that a dialog opened
+// again and the tool tips and menus around it find one, and bounded in
+// bytes, so that what no window uses costs little memory.
+constexpr size_t kPoolBuffers = 3;
+constexpr size_t kPoolBytes = 16u << 20;
+// A buffer waiting in the pool serves a window that needs at least half of it.
+constexpr size_t kMostWaste = 2;
+
+// Xlib and its shared-memory extension as SDL loaded them (SDL loads
+// libXext for its own window surfaces), looked up at run time so that the
+// platform library needs neither of its own.
+struct Xlib {
+  GC (*createGC)(Display*, Drawable, unsigned long, XGCValues*) = nullptr;
+  int (*freeGC)(Display*, GC) = nullptr;
+  int (*sync)(Display*, Bool) = nullptr;
+  int (*flush)(Display*) = nullptr;
+  XErrorHandler (*setErrorHandler)(XErrorHandler) = nullptr;
+  unsigned long (*nextRequest)(Display*) = nullptr;
+  Bool (*checkTypedEvent)(Display*, int, XEvent*) = nullptr;
+  Bool (*queryExtension)(Display*) = nullptr;
+  int (*eventBase)(Display*) = nullptr;
+  Bool (*attach)(Display*, XShmSegmentInfo*) = nullptr;
+  Bool (*detach)(Display*, XShmSegmentInfo*) = nullptr;
+  XImage* (*createImage)(Display*, Visual*, unsigned, int, char*, XShmSegmentInfo*, unsigned, unsigned) = nullptr;
+  Bool (*putImage)(Display*, Drawable, GC, XImage*, int, int, int, int, unsigned, unsigned, Bool) = nullptr;
+  bool ok = false;
+};
+
+const Xlib& TheXlib() {
+  static const Xlib xlib = [] {
+    Xlib x;
+    void* lib = dlopen("libX11.so.6", RTLD_NOW | RTLD_LOCAL | RTLD_NOLOAD);
+    void* ext = dlopen("libXext.so.6", RTLD_NOW | RTLD_LOCAL | RTLD_NOLOAD);
+    if (!lib || !ext) return x;
+    x.createGC = reinterpret_cast<decltype(x.createGC)>(dlsym(lib, "XCreateGC"));
+    x.freeGC = reinterpret_cast<decltype(x.freeGC)>(dlsym(lib, "XFreeGC"));
+    x.sync = reinterpret_cast<decltype(x.sync)>(dlsym(lib, "XSync"));
+    x.flush = reinterpret_cast<decltype(x.flush)>(dlsym(lib, "XFlush"));
+    x.setErrorHandler = reinterpret_cast<decltype(x.setErrorHandler)>(dlsym(lib, "XSetErrorHandler"));
+    x.nextRequest = reinterpret_cast<decltype(x.nextRequest)>(dlsym(lib, "XNextRequest"));
+    x.checkTypedEvent = reinterpret_cast<decltype(x.checkTypedEvent)>(dlsym(lib, "XCheckTypedEvent"));
+    x.queryExtension = reinterpret_cast<decltype(x.queryExtension)>(dlsym(ext, "XShmQueryExtension"));
+    x.eventBase = reinterpret_cast<decltype(x.eventBase)>(dlsym(ext, "XShmGetEventBase"));
+    x.attach = reinterpret_cast<decltype(x.attach)>(dlsym(ext, "XShmAttach"));
+    x.detach = reinterpret_cast<decltype(x.detach)>(dlsym(ext, "XShmDetach"));
+    x.createImage = reinterpret_cast<decltype(x.createImage)>(dlsym(ext, "XShmCreateImage"));
+    x.putImage = reinterpret_cast<decltype(x.putImage)>(dlsym(ext, "XShmPutImage"));
+    x.ok = x.createGC && x.freeGC && x.sync && x.flush && x.setErrorHandler && x.nextRequest && x.checkTypedEvent &&
+           x.queryExtension && x.eventBase && x.attach && x.detach && x.createImage && x.putImage;
+    return x;
+  }();
+  return xlib;
+}
+
+// While the first buffer is attached: whether the server refused it.
+unsigned long g_attachRequest = 0;
+bool g_attachFailed = false;
+XErrorHandler g_previousHandler = nullptr;
+
+int NoteAttachError(Display* display, XErrorEvent* error) {
+  if (error->serial == g_attachRequest) {
+    g_attachFailed = true;
+    return 0;
+  }
+  return g_previousHandler ? g_previousHandler(display, error) : 0;
+}
+
+size_t PageRounded(size_t bytes) {
+  static const auto page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+  return (bytes + page - 1) / page * page;
+}
+
+}  // namespace
+
+// A buffer of shared memory the server has attached.
+struct Buffer {
+  XShmSegmentInfo info{};
+  size_t bytes = 0;
+  int unfinished = 0;  // puts from it the server has not reported done
+};
+
+struct XPicture {
+  Window window = 0;
+  Visual* visual = nullptr;
+  int depth = 0;
+  std::unique_ptr<Buffer> buffer;
+  XImage* image = nullptr;  // over the buffer, of the picture's size
+  bool put = false;         // the buffer holds a picture put from it
+};
+
+struct XPictures::State {
+  const Xlib& x = TheXlib();
+  Display* display = nullptr;
+  bool looked = false;    // the display was looked at (Open)
+  bool usable = false;    // shared memory can carry pictures to it
+  bool attachChecked = false;  // the first attach was checked with a round trip
+  int completionType = -1;
+  GC gc = nullptr;  // for every picture: they all have gcDepth
+  int gcDepth = 0;
+  std::vector<std::unique_ptr<XPicture>> pictures;
+  std::vector<std::unique_ptr<Buffer>> pool;  // oldest first
+
+  bool LookAt(SDL_Window* window);
+  std::unique_ptr<Buffer> MakeBuffer(size_t bytes);
+  std::unique_ptr<Buffer> TakeBuffer(size_t bytes);
+  void Recycle(std::unique_ptr<Buffer> buffer);
+  void Free(Buffer& buffer);
+  void Release(XPicture& picture);
+  void Count(const XEvent& event);
+  void WaitForPuts(Buffer& buffer);
+};
+
+// Once, with the first window: the display and whether it has MIT-SHM.
+bool XPictures::State::LookAt(SDL_Window* window) {
+  if (looked) return usable;
+  looked = true;
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (!x.ok || !SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11 || !info.info.x11.display)
+    return false;
+  display = info.info.x11.display;
+  if (!x.queryExtension(display)) return false;
+  completionType = x.eventBase(display) + ShmCompletion;
+  usable = true;
+  return true;
+}
+
+// A new buffer of `bytes`, attached to the display. The segment is marked
+// for removal at once: it goes when the server and we have let go of it,
+// however the program ends (Linux lets the server attach a marked segment).
+// The first attach is checked with a round trip: a server that cannot
+// reach our memory (a remote one) refuses it, and shared memory is not
+// used for this display again.
+std::unique_ptr<Buffer> XPictures::State::MakeBuffer(size_t bytes) {
+  auto buffer = std::make_unique<Buffer>();
+  buffer->bytes = PageRounded(bytes);
+  buffer->info.shmid = shmget(IPC_PRIVATE, buffer->bytes, IPC_CREAT | 0600);
+  if (buffer->info.shmid < 0) return nullptr;
+  void* at = shmat(buffer->info.shmid, nullptr, 0);
+  if (at == reinterpret_cast<void*>(-1)) {
+    shmctl(buffer->info.shmid, IPC_RMID, nullptr);
+    return nullptr;
+  }
+  buffer->info.shmaddr = static_cast<char*>(at);
+  buffer->info.readOnly = True;
+  bool attached = true;
+  if (!attachChecked) {
+    attachChecked = true;
+    g_attachFailed = false;
+    g_attachRequest = x.nextRequest(display);
+    g_previousHandler = x.setErrorHandler(NoteAttachError);
+    attached = x.attach(display, &buffer->info) && (x.sync(display, False), !g_attachFailed);
+    x.setErrorHandler(g_previousHandler);
+    g_previousHandler = nullptr;
+    usable = attached;
+  } else {
+    attached = x.attach(display, &buffer->info);
+  }
+  shmctl(buffer->info.shmid, IPC_RMID, nullptr);
+  if (!attached) {
+    shmdt(buffer->info.shmaddr);
+    return nullptr;
+  }
+  return buffer;
+}
+
+// The pool's buffer that fits `bytes` best, or a new one.
+std::unique_ptr<Buffer> XPictures::State::TakeBuffer(size_t bytes) {
+  auto best = pool.end();
+  for (auto it = pool.begin(); it != pool.end(); ++it) {
+    const size_t size = (*it)->bytes;
+    if (size >= bytes && size <= kMostWaste * PageRounded(bytes) && (best == pool.end() || size < (*best)->bytes))
+      best = it;
+  }
+  if (best == pool.end()) return MakeBuffer(bytes);
+  std::unique_ptr<Buffer> buffer = std::move(*best);
+  pool.erase(best);
+  return buffer;
+}
+
+// Into the pool, which lets its oldest buffers go past its bounds.
+void XPictures::State::Recycle(std::unique_ptr<Buffer> buffer) {
+  pool.push_back(std::move(buffer));
+  auto total = [&] {
+    size_t sum = 0;
+    for (const auto& b : pool) sum += b->bytes;
+    return sum;
+  };
+  while (!pool.empty() && (pool.size() > kPoolBuffers || total() > kPoolBytes)) {
+    Free(*pool.front());
+    pool.erase(pool.begin());
+  }
+}
+
+// The server reads what was put before the detach first.
+void XPictures::State::Free(Buffer& buffer) {
+  x.detach(display, &buffer.info);
+  shmdt(buffer.info.shmaddr);
+}
+
+void XPictures::State::Release(XPicture& picture) {
+  if (picture.image) {
+    // The image's memory is the buffer's: only the image goes.
+    picture.image->data = nullptr;
+    XDestroyImage(picture.image);
+    picture.image = nullptr;
+  }
+  if (picture.buffer) Recycle(std::move(picture.buffer));
+  picture.put = false;
+}
+
+void XPictures::State::Count(const XEvent& event) {
+  const auto& done = reinterpret_cast<const XShmCompletionEvent&>(event);
+  auto count = [&](Buffer* buffer) {
+    if (buffer && buffer->info.shmseg == done.shmseg && buffer->unfinished > 0) --buffer->unfinished;
+  };
+  for (const auto& picture : pictures) count(picture->buffer.get());
+  for (const auto& buffer : pool) count(buffer.get());
+}
+
+// Until the server has reported every put from `buffer` done: the
+// completions are taken from the connection here, leaving every other
+// event for SDL.
+void XPictures::State::WaitForPuts(Buffer& buffer) {
+  if (buffer.unfinished == 0) return;
+  x.flush(display);
+  const auto end = std::chrono::steady_clock::now() + kPutWait;
+  for (;;) {
+    XEvent event;
+    while (buffer.unfinished > 0 && x.checkTypedEvent(display, completionType, &event)) Count(event);
+    if (buffer.unfinished == 0) return;
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(end - std::chrono::steady_clock::now()).count();
+    if (left <= 0) {
+      buffer.unfinished = 0;
+      return;
+    }
+    pollfd fd{ConnectionNumber(display), POLLIN, 0};
+    ::poll(&fd, 1, static_cast<int>(left));
+  }
+}
+
+XPictures::XPictures() : s_(std::make_unique<State>()) {}
+
+// Not CloseAll: by then the display may be closed (see CloseAll).
+XPictures::~XPictures() = default;
+
+XPicture* XPictures::Open(SDL_Window* window, const WindowLook& look) {
+  if (!s_->LookAt(window) || !look.visual) return nullptr;
+  auto* visual = static_cast<Visual*>(look.visual);
+  // The compositor writes 32-bit xRGB: the visual takes it as it is. SDL
+  // prefers a DirectColor visual, whose colormap it fills with even ramps:
+  // its pixels then show as a TrueColor visual's do.
+  if ((visual->c_class != TrueColor && visual->c_class != DirectColor) || visual->red_mask != 0xFF0000 || visual->green_mask != 0xFF00 ||
+      visual->blue_mask != 0xFF || (look.depth != 24 && look.depth != 32))
+    return nullptr;
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return nullptr;
+  if (!s_->gc) {
+    // A graphics context serves every drawable of its depth.
+    s_->gc = s_->x.createGC(s_->display, info.info.x11.window, 0, nullptr);
+    s_->gcDepth = look.depth;
+  }
+  if (!s_->gc || look.depth != s_->gcDepth) return nullptr;
+  auto picture = std::make_unique<XPicture>();
+  picture->window = info.info.x11.window;
+  picture->visual = visual;
+  picture->depth = look.depth;
+  s_->pictures.push_back(std::move(picture));
+  return s_->pictures.back().get();
+}
+
+PictureMemory XPictures::Memory(XPicture* picture, int width, int height) {
+  if (!picture || !s_->usable || width <= 0 || height <= 0) return {};
+  XImage* image = picture->image;
+  if (!image || image->width != width || image->height != height) {
+    s_->Release(*picture);
+    image = s_->x.createImage(s_->display, picture->visual, static_cast<unsigned>(picture->depth), ZPixmap, nullptr,
+                              nullptr, static_cast<unsigned>(width), static_cast<unsigned>(height));
+    if (!image) return {};
+    const bool xrgb = image->bits_per_pixel == 32 &&
+                      image->byte_order == (std::endian::native == std::endian::little ? LSBFirst : MSBFirst);
+    const size_t bytes = static_cast<size_t>(image->bytes_per_line) * static_cast<size_t>(height);
+    picture->buffer = xrgb ? s_->TakeBuffer(bytes) : nullptr;
+    if (!picture->buffer) {
+      XDestroyImage(image);
+      return {};
+    }
+    image->data = picture->buffer->info.shmaddr;
+    image->obdata = reinterpret_cast<char*>(&picture->buffer->info);
+    picture->image = image;
+  }
+  s_->WaitForPuts(*picture->buffer);
+  return PictureMemory{reinterpret_cast<std::uint32_t*>(image->data), width, height, image->bytes_per_line,
+                       picture->put};
+}
+
+void XPictures::Put(XPicture* picture, const std::vector<PictureRect>& parts) {
+  if (!picture || !picture->image) return;
+  // The server does a client's requests in order: the last put's completion
+  // tells that all are done.
+  size_t last = parts.size();
+  for (size_t i = 0; i < parts.size(); ++i)
+    if (parts[i].width > 0 && parts[i].height > 0) last = i;
+  for (size_t i = 0; i < parts.size(); ++i) {
+    const PictureRect& r = parts[i];
+    if (r.width <= 0 || r.height <= 0) continue;
+    s_->x.putImage(s_->display, picture->window, s_->gc, picture->image, r.x, r.y, r.x, r.y,
+                   static_cast<unsigned>(r.width), static_cast<unsigned>(r.height), i == last ? True : False);
+  }
+  if (last < parts.size()) ++picture->buffer->unfinished;
+  picture->put = true;
+}
+
+void XPictures::Finish() {
+  for (const auto& picture : s_->pictures)
+    if (picture->buffer) s_->WaitForPuts(*picture->buffer);
+  for (const auto& buffer : s_->pool) s_->WaitForPuts(*buffer);
+}
+
+void XPictures::PutAgain(XPicture* picture) {
+  if (!picture || !picture->image || !picture->put) return;
+  Put(picture, {PictureRect{0, 0, picture->image->width, picture->image->height}});
+}
+
+void XPictures::Close(XPicture* picture) {
+  auto it = std::find_if(s_->pictures.begin(), s_->pictures.end(),
+                         [&](const auto& p) { return p.get() == picture; });
+  if (it == s_->pictures.end()) return;
+  s_->Release(**it);
+  s_->pictures.erase(it);
+}
+
+bool XPictures::TakeCompletion(const SDL_Event& event) {
+  if (!s_->usable || event.type != SDL_SYSWMEVENT || !event.syswm.msg ||
+      event.syswm.msg->subsystem != SDL_SYSWM_X11)
+    return false;
+  const XEvent& x = event.syswm.msg->msg.x11.event;
+  if (x.type != s_->completionType) return false;
+  s_->Count(x);
+  return true;
+}
+
+void XPictures::CloseAll() {
+  for (const auto& picture : s_->pictures) s_->Release(*picture);
+  s_->pictures.clear();
+  for (const auto& buffer : s_->pool) s_->Free(*buffer);
+  s_->pool.clear();
+  if (s_->gc) s_->x.freeGC(s_->display, s_->gc);
+  s_->gc = nullptr;
+}
+
+#else
+
+struct XPicture {};
+struct XPictures::State {};
+
+XPictures::XPictures() : s_(std::make_unique<State>()) {}
+XPictures::~XPictures() = default;
+XPicture* XPictures::Open(SDL_Window*, const WindowLook&) { return nullptr; }
+PictureMemory XPictures::Memory(XPicture*, int, int) { return {}; }
+void XPictures::Put(XPicture*, const std::vector<PictureRect>&) {}
+void XPictures::Finish() {}
+void XPictures::PutAgain(XPicture*) {}
+void XPictures::Close(XPicture*) {}
+bool XPictures::TakeCompletion(const SDL_Event&) { return false; }
+void XPictures::CloseAll() {}
+
+#endif
+
+}  // namespace platform::sdl
