@@ -6,6 +6,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
+#include <cstdint>
 #include <cstdio>
 
 #include "platform/backend/sdl/sdl_backend_impl.h"
@@ -185,18 +187,34 @@ bool SdlBackend::DisplayRead() const { return display_ && !DisplayReadSince(disp
 // (-1: no limit). True when SDL is to read the display before the next
 // round: the display sent something, or time passed (SDL does some of its
 // work a while after an event); a wake alone leaves nothing to read.
+// What the display sends is often nothing for a round: the server's word
+// that a picture was put (see XPictures), events SDL takes in itself. SDL
+// reads it here, and the thread sleeps on unless SDL made events of it.
 bool SdlBackend::WaitForWork(int limitMs) {
   // What came in while the round asked things of the display is read now:
   // the descriptor no longer shows it.
   if (!DisplayRead()) ReadDisplay();
   if (SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT)) return false;
-  pollfd fds[2] = {{wakeFd_, POLLIN, 0}, {displayFd_, POLLIN, 0}};
   const bool display = displayFd_ >= 0;
   if (!display || SDL_IsTextInputActive()) limitMs = limitMs < 0 ? kInputPollMs : std::min(limitMs, kInputPollMs);
-  const int ready = ::poll(fds, display ? 2 : 1, limitMs);
-  std::uint64_t count = 0;
-  if (::read(wakeFd_, &count, sizeof count) > 0) wakePending_ = false;
-  return ready <= 0 || (display && fds[1].revents != 0);
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(std::max(limitMs, 0));
+  for (;;) {
+    pollfd fds[2] = {{wakeFd_, POLLIN, 0}, {displayFd_, POLLIN, 0}};
+    const int wait =
+        limitMs < 0 ? -1
+                    : static_cast<int>(std::max<std::int64_t>(
+                          0, std::chrono::ceil<std::chrono::milliseconds>(end - std::chrono::steady_clock::now())
+                                 .count()));
+    const int ready = ::poll(fds, display ? 2 : 1, wait);
+    std::uint64_t count = 0;
+    const bool woken = ::read(wakeFd_, &count, sizeof count) > 0;
+    if (woken) wakePending_ = false;
+    if (ready <= 0) return true;
+    const bool sent = display && fds[1].revents != 0;
+    if (woken || !sent) return sent;
+    ReadDisplay();
+    if (SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT)) return false;
+  }
 }
 
 void SdlBackend::Run(std::promise<bool>& ready) {
@@ -270,6 +288,7 @@ void SdlBackend::Run(std::promise<bool>& ready) {
     Destroy(windows_.begin()->second);
     windows_.erase(windows_.begin());
   }
+  pictures_.CloseAll();
   for (auto& [id, c] : cursors_) SDL_FreeCursor(c);
   cursors_.clear();
   if (colorCursor_) SDL_FreeCursor(colorCursor_);
