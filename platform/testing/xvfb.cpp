@@ -7,6 +7,8 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <string>
+#include <vector>
 
 namespace platform::testing {
 
@@ -24,9 +26,15 @@ void StopXvfb() {
   }
 }
 
-std::string Launch() {
+std::string Launch(const std::vector<std::string>& extraArgs) {
   int fds[2];
   if (pipe(fds) != 0) return "";
+  // Made before the fork: the child of a process with threads only execs.
+  const std::string fd = std::to_string(fds[1]);
+  std::vector<const char*> argv = {"Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x800x24", "-br",
+                                   "-nolisten", "tcp"};
+  for (const std::string& arg : extraArgs) argv.push_back(arg.c_str());
+  argv.push_back(nullptr);
   const pid_t parent = getpid();
   const pid_t pid = fork();
   if (pid == 0) {
@@ -42,9 +50,7 @@ std::string Launch() {
       dup2(devnull, 1);
       dup2(devnull, 2);
     }
-    const std::string fd = std::to_string(fds[1]);
-    execl(kXvfb, "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x800x24", "-br", "-nolisten", "tcp",
-          static_cast<char*>(nullptr));
+    execv(kXvfb, const_cast<char* const*>(argv.data()));
     _exit(127);
   }
   close(fds[1]);
@@ -68,11 +74,11 @@ std::string Launch() {
 
 bool XvfbInstalled() { return access(kXvfb, X_OK) == 0; }
 
-std::string StartXvfb() {
+std::string StartXvfb(const std::vector<std::string>& extraArgs) {
   static bool tried = false;
   if (tried || !XvfbInstalled()) return g_display;
   tried = true;
-  g_display = Launch();
+  g_display = Launch(extraArgs);
   if (g_display.empty()) return "";
   setenv("DISPLAY", g_display.c_str(), 1);
   return g_display;

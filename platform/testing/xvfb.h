@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace platform::testing {
 
@@ -12,7 +13,9 @@ bool XvfbInstalled();
 // "" when it cannot start. Call it on the main thread: the server gets a
 // termination signal when the thread that started it ends, so only after
 // every thread of the process, a back end thread left behind at exit
-// included, has let go of it.
-std::string StartXvfb();
+// included, has let go of it. `extraArgs` go to the server as they are
+// (e.g. "-extension", "MIT-SHM" for a server without shared memory); only
+// the first call's count.
+std::string StartXvfb(const std::vector<std::string>& extraArgs = {});
 
 }  // namespace platform::testing
