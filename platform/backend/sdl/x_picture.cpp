@@ -103,7 +103,7 @@ size_t PageRounded(size_t bytes) {
 }  // namespace
 
 // A buffer of shared memory the server has attached.
-struct Buffer {
+struct SharedBuffer {
   XShmSegmentInfo info{};
   size_t bytes = 0;
   int unfinished = 0;  // puts from it the server has not reported done
@@ -113,7 +113,7 @@ struct XPicture {
   Window window = 0;
   Visual* visual = nullptr;
   int depth = 0;
-  std::unique_ptr<Buffer> buffer;
+  std::unique_ptr<SharedBuffer> buffer;
   XImage* image = nullptr;  // over the buffer, of the picture's size
   bool put = false;         // the buffer holds a picture put from it
 };
@@ -128,16 +128,16 @@ struct XPictures::State {
   GC gc = nullptr;  // for every picture: they all have gcDepth
   int gcDepth = 0;
   std::vector<std::unique_ptr<XPicture>> pictures;
-  std::vector<std::unique_ptr<Buffer>> pool;  // oldest first
+  std::vector<std::unique_ptr<SharedBuffer>> pool;  // oldest first
 
   bool LookAt(SDL_Window* window);
-  std::unique_ptr<Buffer> MakeBuffer(size_t bytes);
-  std::unique_ptr<Buffer> TakeBuffer(size_t bytes);
-  void Recycle(std::unique_ptr<Buffer> buffer);
-  void Free(Buffer& buffer);
+  std::unique_ptr<SharedBuffer> MakeBuffer(size_t bytes);
+  std::unique_ptr<SharedBuffer> TakeBuffer(size_t bytes);
+  void Recycle(std::unique_ptr<SharedBuffer> buffer);
+  void Free(SharedBuffer& buffer);
   void Release(XPicture& picture);
   void Count(const XEvent& event);
-  void WaitForPuts(Buffer& buffer);
+  void WaitForPuts(SharedBuffer& buffer);
 };
 
 // Once, with the first window: the display and whether it has MIT-SHM.
@@ -161,8 +161,8 @@ bool XPictures::State::LookAt(SDL_Window* window) {
 // The first attach is checked with a round trip: a server that cannot
 // reach our memory (a remote one) refuses it, and shared memory is not
 // used for this display again.
-std::unique_ptr<Buffer> XPictures::State::MakeBuffer(size_t bytes) {
-  auto buffer = std::make_unique<Buffer>();
+std::unique_ptr<SharedBuffer> XPictures::State::MakeBuffer(size_t bytes) {
+  auto buffer = std::make_unique<SharedBuffer>();
   buffer->bytes = PageRounded(bytes);
   buffer->info.shmid = shmget(IPC_PRIVATE, buffer->bytes, IPC_CREAT | 0600);
   if (buffer->info.shmid < 0) return nullptr;
@@ -195,7 +195,7 @@ std::unique_ptr<Buffer> XPictures::State::MakeBuffer(size_t bytes) {
 }
 
 // The pool's buffer that fits `bytes` best, or a new one.
-std::unique_ptr<Buffer> XPictures::State::TakeBuffer(size_t bytes) {
+std::unique_ptr<SharedBuffer> XPictures::State::TakeBuffer(size_t bytes) {
   auto best = pool.end();
   for (auto it = pool.begin(); it != pool.end(); ++it) {
     const size_t size = (*it)->bytes;
@@ -203,13 +203,13 @@ std::unique_ptr<Buffer> XPictures::State::TakeBuffer(size_t bytes) {
       best = it;
   }
   if (best == pool.end()) return MakeBuffer(bytes);
-  std::unique_ptr<Buffer> buffer = std::move(*best);
+  std::unique_ptr<SharedBuffer> buffer = std::move(*best);
   pool.erase(best);
   return buffer;
 }
 
 // Into the pool, which lets its oldest buffers go past its bounds.
-void XPictures::State::Recycle(std::unique_ptr<Buffer> buffer) {
+void XPictures::State::Recycle(std::unique_ptr<SharedBuffer> buffer) {
   pool.push_back(std::move(buffer));
   auto total = [&] {
     size_t sum = 0;
@@ -223,7 +223,7 @@ void XPictures::State::Recycle(std::unique_ptr<Buffer> buffer) {
 }
 
 // The server reads what was put before the detach first.
-void XPictures::State::Free(Buffer& buffer) {
+void XPictures::State::Free(SharedBuffer& buffer) {
   x.detach(display, &buffer.info);
   shmdt(buffer.info.shmaddr);
 }
@@ -241,7 +241,7 @@ void XPictures::State::Release(XPicture& picture) {
 
 void XPictures::State::Count(const XEvent& event) {
   const auto& done = reinterpret_cast<const XShmCompletionEvent&>(event);
-  auto count = [&](Buffer* buffer) {
+  auto count = [&](SharedBuffer* buffer) {
     if (buffer && buffer->info.shmseg == done.shmseg && buffer->unfinished > 0) --buffer->unfinished;
   };
   for (const auto& picture : pictures) count(picture->buffer.get());
@@ -251,7 +251,7 @@ void XPictures::State::Count(const XEvent& event) {
 // Until the server has reported every put from `buffer` done: the
 // completions are taken from the connection here, leaving every other
 // event for SDL.
-void XPictures::State::WaitForPuts(Buffer& buffer) {
+void XPictures::State::WaitForPuts(SharedBuffer& buffer) {
   if (buffer.unfinished == 0) return;
   x.flush(display);
   const auto end = std::chrono::steady_clock::now() + kPutWait;

@@ -28,6 +28,9 @@
 struct SDL_Window;
 union SDL_Event;
 
+// The back end's own, like the rest of it (see sdl_backend_impl.h).
+#pragma GCC visibility push(hidden)
+
 namespace platform::sdl {
 
 // A picture's memory: width x height 32-bit xRGB pixels, rows `stride`
@@ -88,3 +91,5 @@ class XPictures {
 };
 
 }  // namespace platform::sdl
+
+#pragma GCC visibility pop
