@@ -30,9 +30,11 @@ namespace {
 constexpr auto kPutWait = std::chrono::milliseconds(100);
 // The pool of buffers that wait for a window: a few, so that a dialog opened
 // again and the tool tips and menus around it find one, and bounded in
-// bytes, so that what no window uses costs little memory.
+// bytes, so that what no window uses costs little memory: 2 MiB holds the
+// dialogs and menus a user opens again; a main window's old picture, larger,
+// is freed rather than kept resident for nothing.
 constexpr size_t kPoolBuffers = 3;
-constexpr size_t kPoolBytes = 16u << 20;
+constexpr size_t kPoolBytes = 2u << 20;
 // A buffer waiting in the pool serves a window that needs at least half of it.
 constexpr size_t kMostWaste = 2;
 
