@@ -15,6 +15,7 @@
 #include "platform/testing/ui_test_support.h"
 #include "platform/user/user.h"
 #include "platform/user/window_composition.h"
+#include "tests/platform/support/clipped_fill.h"
 
 namespace {
 
@@ -570,16 +571,6 @@ LRESULT PaintingProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   return DefWindowProcW(hwnd, msg, wParam, lParam);
 }
 
-// A drawing kept to `r` by its clip, as a paint keeps to what it repaints.
-void FillClipped(HWND w, RECT r, std::uint32_t rgb) {
-  HDC dc = GetWindowDC(w);
-  IntersectClipRect(dc, r.left, r.top, r.right, r.bottom);
-  HBRUSH brush = CreateSolidBrush(RGB((rgb >> 16) & 0xFF, (rgb >> 8) & 0xFF, rgb & 0xFF));
-  FillRect(dc, &r, brush);
-  DeleteObject(brush);
-  ReleaseDC(w, dc);
-}
-
 bool Inside(const RECT& in, const RECT& out) {
   return in.left >= out.left && in.top >= out.top && in.right <= out.right && in.bottom <= out.bottom;
 }
@@ -618,8 +609,8 @@ TEST_F(Compositor, ComposingOnlyWhatWasDrawnGivesTheWholePicture) {
   const RECT childPart{5, 5, 15, 15};
   InvalidateRect(child, &childPart, FALSE);
   UpdateWindow(child);
-  FillClipped(bottom, RECT{110, 110, 130, 130}, 0x00FFFF);
-  FillClipped(layered, RECT{50, 50, 70, 70}, 0xFF00FF);
+  platform::testing::FillClipped(bottom, RECT{110, 110, 130, 130}, 0x00FFFF);
+  platform::testing::FillClipped(layered, RECT{50, 50, 70, 70}, 0xFF00FF);
 
   tops = platform::SnapshotTopLevels(true);
   const std::vector<std::vector<RECT>> drawn = platform::TakeDrawnRects(tops);

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/platform/support/clipped_fill.h"
 #include "tests/platform/support/sdl_x_fixture.h"
 
 namespace sdltest {
@@ -72,16 +73,6 @@ inline bool ServerHas(const char* extension) {
 
 class SdlPictures : public SdlBackend {
  protected:
-  // Draws `r` only, as a paint of that part does: what the window DC's clip
-  // leaves is what the back end learns was drawn.
-  static void FillPart(HWND w, RECT r, std::uint32_t rgb) {
-    HDC dc = GetWindowDC(w);
-    IntersectClipRect(dc, r.left, r.top, r.right, r.bottom);
-    HBRUSH brush = CreateSolidBrush(RGB((rgb >> 16) & 0xFF, (rgb >> 8) & 0xFF, rgb & 0xFF));
-    FillRect(dc, &r, brush);
-    DeleteObject(brush);
-    ReleaseDC(w, dc);
-  }
   void CheckPartsRedrawn(XScreen& screen);
   void CheckWindowsReplaced(XScreen& screen);
 };
@@ -109,7 +100,7 @@ inline void SdlPictures::CheckPartsRedrawn(XScreen& screen) {
   for (const Step& step : steps) {
     std::vector<RECT> edges;
     for (const Drawn& part : step.parts) {
-      FillPart(w, part.rect, part.colour);
+      platform::testing::FillClipped(w, part.rect, part.colour);
       drawn.push_back(part);
       edges.push_back(RECT{part.rect.left + kAt.left, part.rect.top + kAt.top, part.rect.right + kAt.left,
                            part.rect.bottom + kAt.top});
