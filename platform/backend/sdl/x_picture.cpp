@@ -108,6 +108,7 @@ size_t PageRounded(size_t bytes) {
 struct SharedBuffer {
   XShmSegmentInfo info{};
   size_t bytes = 0;
+  unsigned long attachRequest = 0;  // the request that has the server attach it
   int unfinished = 0;  // puts from it the server has not reported done
 };
 
@@ -176,10 +177,11 @@ std::unique_ptr<SharedBuffer> XPictures::State::MakeBuffer(size_t bytes) {
   buffer->info.shmaddr = static_cast<char*>(at);
   buffer->info.readOnly = True;
   bool attached = true;
+  buffer->attachRequest = x.nextRequest(display);
   if (!attachChecked) {
     attachChecked = true;
     g_attachFailed = false;
-    g_attachRequest = x.nextRequest(display);
+    g_attachRequest = buffer->attachRequest;
     g_previousHandler = x.setErrorHandler(NoteAttachError);
     attached = x.attach(display, &buffer->info) && (x.sync(display, False), !g_attachFailed);
     x.setErrorHandler(g_previousHandler);
@@ -224,8 +226,14 @@ void XPictures::State::Recycle(std::unique_ptr<SharedBuffer> buffer) {
   }
 }
 
-// The server reads what was put before the detach first.
+// The server reads what was put before the detach first. It attaches the
+// memory only when it comes to the attach, and the segment goes with our
+// last attachment: memory let go of before then is gone when the server
+// looks for it, and its attach and puts fail with errors that end the
+// program. A buffer freed that soon (a large picture, or the last one at
+// stop, let go of in the round that made it) waits for the server first.
 void XPictures::State::Free(SharedBuffer& buffer) {
+  if (LastKnownRequestProcessed(display) < buffer.attachRequest) x.sync(display, False);
   x.detach(display, &buffer.info);
   shmdt(buffer.info.shmaddr);
 }

@@ -1,0 +1,110 @@
+// The SDL back end's shared picture memory (MIT-SHM) driven straight, on a
+// private Xvfb, over SDL windows of the test's own: memory let go of in the
+// round that made it, before the server has come to attaching it, must not
+// make the display report errors (Xlib's default handler ends the program
+// on one). Skipped when Xvfb is not installed.
+#include <gtest/gtest.h>
+
+#include <SDL.h>
+#include <SDL_syswm.h>
+#include <dlfcn.h>
+
+#include <functional>
+
+#include "platform/backend/sdl/sdl_display.h"
+#include "platform/backend/sdl/x_picture.h"
+#include "platform/testing/xvfb.h"
+
+// After the platform headers: Xlib's macros would clobber their names.
+#include <X11/Xlib.h>
+
+// SDL talks to D-Bus (input methods, screen saver); libdbus keeps a block for
+// the life of the process that the leak checker would otherwise report.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libdbus-1.so\n"; }
+
+namespace {
+
+using platform::sdl::XPicture;
+using platform::sdl::XPictures;
+
+int g_errors = 0;
+
+int CountError(Display*, XErrorEvent*) {
+  ++g_errors;
+  return 0;
+}
+
+class SdlSharedMemory : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    if (platform::testing::StartXvfb().empty()) return;
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    sdlUp_ = SDL_Init(SDL_INIT_VIDEO) == 0;
+  }
+  static void TearDownTestSuite() {
+    if (sdlUp_) SDL_Quit();
+  }
+  void SetUp() override {
+    if (!platform::testing::XvfbInstalled()) GTEST_SKIP() << "Xvfb is not installed";
+    ASSERT_TRUE(sdlUp_) << SDL_GetError();
+    // Xlib as SDL loaded it.
+    void* xlib = dlopen("libX11.so.6", RTLD_NOW | RTLD_LOCAL | RTLD_NOLOAD);
+    ASSERT_NE(xlib, nullptr);
+    sync_ = reinterpret_cast<decltype(sync_)>(dlsym(xlib, "XSync"));
+    setErrorHandler_ = reinterpret_cast<decltype(setErrorHandler_)>(dlsym(xlib, "XSetErrorHandler"));
+    ASSERT_TRUE(sync_ && setErrorHandler_);
+    for (SDL_Window*& w : windows_) {
+      w = SDL_CreateWindow("shared memory", 0, 0, 64, 64, SDL_WINDOW_BORDERLESS | SDL_WINDOW_HIDDEN);
+      ASSERT_NE(w, nullptr) << SDL_GetError();
+    }
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    ASSERT_TRUE(SDL_GetWindowWMInfo(windows_[0], &info) && info.subsystem == SDL_SYSWM_X11);
+    display_ = info.info.x11.display;
+  }
+  void TearDown() override {
+    for (SDL_Window* w : windows_)
+      if (w) SDL_DestroyWindow(w);
+  }
+
+  static inline bool sdlUp_ = false;
+  SDL_Window* windows_[2] = {nullptr, nullptr};
+  Display* display_ = nullptr;
+  int (*sync_)(Display*, Bool) = nullptr;
+  XErrorHandler (*setErrorHandler_)(XErrorHandler) = nullptr;
+};
+
+// A window's picture larger than the pool keeps, made and let go of with no
+// round trip between: its window ends, it takes another size, the back end
+// stops. The display reports no error for the memory.
+TEST_F(SdlSharedMemory, MemoryLetGoOfBeforeTheServerAttachedItMakesNoError) {
+  struct Case {
+    const char* what;
+    std::function<void(XPictures&, XPicture*)> letGo;
+  };
+  const Case cases[] = {
+      {"its window ends", [](XPictures& p, XPicture* large) { p.Close(large); }},
+      {"it takes another size", [](XPictures& p, XPicture* large) { p.Memory(large, 64, 64); }},
+      {"the back end stops", [](XPictures& p, XPicture*) { p.CloseAll(); }},
+  };
+  for (const Case& c : cases) {
+    XPictures pictures;
+    XPicture* small = pictures.Open(windows_[0], platform::sdl::ReadWindowLook(windows_[0]));
+    ASSERT_NE(small, nullptr) << c.what;
+    // The first memory, whose attach is checked with a round trip.
+    ASSERT_NE(pictures.Memory(small, 64, 64).pixels, nullptr) << c.what;
+    XPicture* large = pictures.Open(windows_[1], platform::sdl::ReadWindowLook(windows_[1]));
+    ASSERT_NE(large, nullptr) << c.what;
+    ASSERT_NE(pictures.Memory(large, 1024, 768).pixels, nullptr) << c.what;
+
+    g_errors = 0;
+    const XErrorHandler previous = setErrorHandler_(CountError);
+    c.letGo(pictures, large);
+    sync_(display_, False);
+    setErrorHandler_(previous);
+    EXPECT_EQ(g_errors, 0) << c.what;
+    pictures.CloseAll();
+  }
+}
+
+}  // namespace
