@@ -1,8 +1,7 @@
 // The SDL back end's shared picture memory (MIT-SHM) driven straight, on a
 // private Xvfb, over SDL windows of the test's own: memory let go of in the
 // round that made it, before the server has come to attaching it, must not
-// make the display report errors (Xlib's default handler ends the program
-// on one). Skipped when Xvfb is not installed.
+// make the display report errors. Skipped when Xvfb is not installed.
 #include <gtest/gtest.h>
 
 #include <SDL.h>

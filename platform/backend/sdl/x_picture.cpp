@@ -229,9 +229,10 @@ void XPictures::State::Recycle(std::unique_ptr<SharedBuffer> buffer) {
 // The server reads what was put before the detach first. It attaches the
 // memory only when it comes to the attach, and the segment goes with our
 // last attachment: memory let go of before then is gone when the server
-// looks for it, and its attach and puts fail with errors that end the
-// program. A buffer freed that soon (a large picture, or the last one at
-// stop, let go of in the round that made it) waits for the server first.
+// looks for it: the display answers the attach and the detach with errors
+// (BadAccess, BadShmSeg). A buffer freed that soon (a large picture, or the
+// last one at stop, let go of in the round that made it) waits for the
+// server first.
 void XPictures::State::Free(SharedBuffer& buffer) {
   if (LastKnownRequestProcessed(display) < buffer.attachRequest) x.sync(display, False);
   x.detach(display, &buffer.info);
