@@ -19,7 +19,16 @@ bool PrepareXlibForThreads() {
   // The library SDL loads for X11 (the same handle once SDL loads it).
   void* xlib = dlopen("libX11.so.6", RTLD_NOW | RTLD_LOCAL);
   const auto initThreads = xlib ? reinterpret_cast<Status (*)()>(dlsym(xlib, "XInitThreads")) : nullptr;
-  return initThreads && initThreads();
+  if (!initThreads || !initThreads()) return false;
+  // Every connection asks libXau (loaded with Xlib) for the name of the
+  // authority file, which it keeps in a buffer made on the first call,
+  // without a lock: two threads making their first connections at once
+  // (SDL's and the monitor read's) could each free and make it while the
+  // other writes the name into it, and the heap is corrupt. Made here,
+  // while one thread uses Xlib; later calls write the same name into it.
+  if (void* xau = dlopen("libXau.so.6", RTLD_NOW | RTLD_LOCAL | RTLD_NOLOAD))
+    if (const auto fileName = reinterpret_cast<char* (*)()>(dlsym(xau, "XauFileName"))) fileName();
+  return true;
 #else
   return false;
 #endif

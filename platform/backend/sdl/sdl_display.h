@@ -11,8 +11,9 @@ union SDL_Event;
 
 namespace platform::sdl {
 
-// Sets Xlib up for threads (XInitThreads), so that SDL's connection and
-// the one ReadSoleMonitor makes can be used at the same time: call it
+// Sets Xlib up for threads (XInitThreads, and what the libraries under it
+// make on the first connection), so that SDL's connection and the one
+// ReadSoleMonitor makes can be opened and used at the same time: call it
 // before any thread uses Xlib. False where Xlib cannot be loaded.
 bool PrepareXlibForThreads();
 
