@@ -23,9 +23,9 @@ bool PrepareXlibForThreads() {
   // Every connection asks libXau (loaded with Xlib) for the name of the
   // authority file, which it keeps in a buffer made on the first call,
   // without a lock: two threads making their first connections at once
-  // (SDL's and the monitor read's) could each free and make it while the
-  // other writes the name into it, and the heap is corrupt. Made here,
-  // while one thread uses Xlib; later calls write the same name into it.
+  // could each free and make it while the other writes the name into it,
+  // and the heap is corrupt. Made here, while one thread uses Xlib; later
+  // calls write the same name into it.
   if (void* xau = dlopen("libXau.so.6", RTLD_NOW | RTLD_LOCAL | RTLD_NOLOAD))
     if (const auto fileName = reinterpret_cast<char* (*)()>(dlsym(xau, "XauFileName"))) fileName();
   return true;

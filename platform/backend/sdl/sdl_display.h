@@ -12,9 +12,9 @@ union SDL_Event;
 namespace platform::sdl {
 
 // Sets Xlib up for threads (XInitThreads, and what the libraries under it
-// make on the first connection), so that SDL's connection and the one
-// ReadSoleMonitor makes can be opened and used at the same time: call it
-// before any thread uses Xlib. False where Xlib cannot be loaded.
+// make on the first connection), so that SDL's thread and the program's
+// other threads can use Xlib: call it before any thread uses Xlib. False
+// where Xlib cannot be loaded.
 bool PrepareXlibForThreads();
 
 // The one monitor of the display that DISPLAY names, read over a connection
@@ -22,7 +22,8 @@ bool PrepareXlibForThreads();
 // the program can place its first windows while SDL still sets itself up.
 // False, with nothing read, unless the display reports exactly one monitor
 // (RandR 1.5); with more, SDL's order and choices decide. Call after
-// PrepareXlibForThreads succeeded.
+// PrepareXlibForThreads succeeded, and not while another thread opens its
+// first connection (SDL's thread sets itself up after it).
 bool ReadSoleMonitor(MonitorDesc& out);
 
 // The file descriptor of the display connection that shows `window`, -1 when

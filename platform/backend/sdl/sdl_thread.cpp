@@ -33,21 +33,24 @@ constexpr int kInputPollMs = 10;
 
 // Starts the SDL thread; false (and nothing left running) when SDL cannot
 // open the display. SDL's set-up takes tens of milliseconds; where the
-// display's sole monitor can be read meanwhile, the back end answers with it
-// as soon as it is read and the program builds and paints its first windows
-// while SDL sets itself up: what they ask of SDL waits in the thread's
-// queues, and the thread's first round shows them.
+// display's sole monitor can be read first, the back end answers with it and
+// the program builds and paints its first windows while SDL sets itself up:
+// what they ask of SDL waits in the thread's queues, and the thread's first
+// round shows them.
 bool SdlBackend::Start() {
   wakeFd_ = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
   if (wakeFd_ < 0) return false;
-  // Xlib is set up for threads while no other thread uses it; then SDL
-  // sets itself up while the monitor is read over a connection of its own.
+  // Xlib is set up for threads while no other thread uses it, and the
+  // monitor is read, over a connection of its own, before SDL's thread
+  // opens SDL's: the two first connections made at once, the monitor read's
+  // and SDL's set-up, corrupted the heap now and then and sometimes left
+  // SDL without its X11 driver.
   const bool xlibShared = PrepareXlibForThreads();
+  MonitorDesc sole;
+  bool early = xlibShared && ReadSoleMonitor(sole);
   std::promise<bool> ready;
   auto started = ready.get_future();
   thread_ = std::thread([this, ready = std::move(ready)]() mutable { Run(ready); });
-  MonitorDesc sole;
-  bool early = xlibShared && ReadSoleMonitor(sole);
   if (early) {
     std::lock_guard lock(mu_);
     // SDL read them first: its reading stands.
