@@ -5,10 +5,13 @@
 #include "dui/core/dlg_base.h"
 #include "dui/core/dui_handler.h"
 #include "dui/core/dui_system.h"
+#include "dui/core/dui_system_dialog.h"
 
 namespace quote_module {
 
 namespace {
+
+constexpr const char16_t* kMessageCentre = u"win_MessageCenter";
 
 class CSystemBarHandler : public CDuiHandler {
  public:
@@ -41,11 +44,23 @@ class CSystemBarHandler : public CDuiHandler {
     return 1;
   }
 
+  // The start-up chain makes the centre hidden and has the framework remove
+  // it when it is closed: after its first close it is built again, as the
+  // start-up chain built it. Shown, it comes in front of the main window:
+  // showing a window does not move it in the stacking order.
   static void ShowMessageCentre() {
     DuiSystem* dui = DuiSystem::GetInstancePtr();
-    CDlgBase* centre = dui ? dui->GetDuiDialog(u"win_MessageCenter") : nullptr;
+    if (!dui) return;
+    CDlgBase* centre = dui->GetDuiDialog(kMessageCentre);
+    if (!centre) {
+      IDuiSystemDialog* made =
+          dui->CreateDuiDialog(kMessageCentre, nullptr, CString(), FALSE, 0, TRUE, TRUE, 0, CString());
+      centre = made ? made->GetSystemDlgBase() : nullptr;
+      if (centre) centre->SetFrameworkOwned(TRUE);
+    }
     if (!centre || !centre->GetSafeHwnd()) return;
     centre->ShowWindow(SW_SHOWNORMAL);
+    ::BringWindowToTop(centre->m_hWnd);
     ::SetForegroundWindow(centre->m_hWnd);
   }
 };

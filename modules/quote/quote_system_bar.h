@@ -10,7 +10,8 @@
 //                             channels
 //   "systembar_member"        0x4FF: the member centre
 //   "systembar_message"       the message centre, which the shell made
-//                             hidden at start: shown and brought forward
+//                             hidden at start: shown in front of the
+//                             other windows, and built again once closed
 // The topic travels on to the news view (0x4A0, quote_views.h).
 //
 // The handler is the module's answer to TQDlg_GetPanelHandler for the name
