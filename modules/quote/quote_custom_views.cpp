@@ -3,7 +3,6 @@
 #include <rapidjson/document.h>
 
 #include "api/json_file.h"
-#include "api/server_lists.h"
 #include "dui/controls/dui_panel.h"
 #include "dui/core/control_base_font.h"
 #include "dui/core/control_message.h"
@@ -11,10 +10,10 @@
 #include "dui/core/dui_handler.h"
 #include "dui/core/dui_message_box.h"
 #include "dui/core/dui_system.h"
-#include "foundation/vrf_record.h"
+#include "modules/quote/quote_layout_store.h"
 #include "modules/quote/quote_module.h"
+#include "modules/quote/quote_user_files.h"
 #include "platform/base/files.h"
-#include "platform/base/paths.h"
 #include "platform/base/utf.h"
 
 namespace quote_module {
@@ -23,25 +22,6 @@ namespace {
 
 constexpr const char16_t* kCaption = u"訊息通知";
 constexpr const char16_t* kContentPanel = u"layout_full";
-
-bool IsPlainName(const CString& text) {
-  if (text.IsEmpty()) return false;
-  for (int i = 0; i < text.GetLength(); ++i) {
-    const char16_t c = text[i];
-    const bool plain = (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9') ||
-                       c == u'_' || c == u'-';
-    if (!plain) return false;
-  }
-  return true;
-}
-
-// The skin keeps the older file names only for "VRK" without "IsRenameFile".
-bool UsesNewNames(const CString& platformId) {
-  DuiSystem* dui = DuiSystem::GetInstancePtr();
-  CString rename = dui ? dui->GetString(u"IsRenameFile") : CString();
-  if (rename.IsEmpty() && dui) rename = dui->GetConfig(u"IsRenameFile");
-  return rename == u"1" || platformId != u"VRK";
-}
 
 struct CustomPage {
   CString name;
@@ -145,10 +125,14 @@ class CLoadCustomViewHandler : public CDuiHandler {
       if (strName != ButtonName(n)) continue;
       const CustomPage custom = ReadCustomPage(n);
       CDuiPanel* panel = ContentPanel();
+      // As a page switch of the toolbar: the page shown is kept, and the
+      // loaded one comes with what the user arranged on it.
+      if (panel) SaveLayout(panel);
       if (custom.page.IsEmpty() || !panel || !panel->LoadXmlFile(custom.page, CString())) {
         DuiMessageBox(nullptr, u"ERROR: load split page failed.");
         return 1;
       }
+      LoadLayout(panel);
       if (CDlgBase* list = GetControlDialog(uID)) ::PostMessageW(list->m_hWnd, WM_DUI_END, IDOK, 0);
       return 1;
     }
@@ -166,17 +150,9 @@ class CLoadCustomViewHandler : public CDuiHandler {
 }  // namespace
 
 CString CustomPagePath(int page) {
-  const VRF::_VRF& record = PlatformRecord();
-  if (!IsPlainName(record.userId) || (!record.platformId.IsEmpty() && !IsPlainName(record.platformId)))
-    return CString();
-  const CString folder = CString(platform::ProgramFolder().c_str()) + u"\\USER\\SCR\\";
-  const CString user = CString(platform::ProgramFolder().c_str()) + u"\\USER";
-  CreateDirectoryW(user.GetString(), nullptr);
-  CreateDirectoryW(CString(user + u"\\SCR").GetString(), nullptr);
   CString suffix;
   suffix.Format(u"_custom_%d.json", page);
-  if (UsesNewNames(record.platformId)) return folder + u"W" + record.platformId + record.userId.Right(5) + suffix;
-  return folder + record.userId + suffix;
+  return UserFilePath(suffix);
 }
 
 CDuiHandler* NewCustomViewHandler(const CString& name) {

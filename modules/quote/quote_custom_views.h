@@ -1,6 +1,8 @@
 // The quote module's custom pages: "儲存版面" keeps the main window's
 // current split page under a name as one of five custom pages, and
-// "自訂模式" lists them and loads one back into the main window.
+// "自訂模式" lists them and loads one back into the main window, as a page
+// switch of the toolbar does: the page shown and the page loaded go
+// through the stored layouts (quote_layout_store.h).
 //
 // Each custom page is a file of the shell's per-user scheme in
 // "<program folder>\USER\SCR\" ("W" + platform id + the last five

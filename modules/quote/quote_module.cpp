@@ -2,6 +2,7 @@
 
 #include "modules/common/module_call.h"
 #include "modules/quote/quote_custom_views.h"
+#include "modules/quote/quote_layout_store.h"
 #include "modules/quote/quote_log.h"
 #include "modules/quote/quote_system_bar.h"
 #include "modules/quote/quote_views.h"
@@ -113,11 +114,13 @@ void TQDlg_SetDlgBuilder(IDuiDialogBuilder* builder) {
 }
 
 bool TQDlg_SaveLayoutSetting(CDuiPanel* layout) {
-  return NeutralCall<bool>(kModuleName, "TQDlg_SaveLayoutSetting", false, layout);
+  if (bool forced = false; ForcedCall(kModuleName, "TQDlg_SaveLayoutSetting", forced, layout)) return forced;
+  return SaveLayout(layout);
 }
 
 bool TQDlg_LoadLayoutSetting(CDuiPanel* layout) {
-  return NeutralCall<bool>(kModuleName, "TQDlg_LoadLayoutSetting", false, layout);
+  if (bool forced = false; ForcedCall(kModuleName, "TQDlg_LoadLayoutSetting", forced, layout)) return forced;
+  return LoadLayout(layout);
 }
 
 void TQDlg_ControlFUZZYVIew(CDuiEdit* edit, int value1, int value2) {

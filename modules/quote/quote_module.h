@@ -4,7 +4,8 @@
 // the login dialog never closes); sends the server time once the main window
 // shows; hosts the views of quote_views.h; serves the custom pages' dialogs
 // (quote_custom_views.h) and the main window's system bar
-// (quote_system_bar.h); writes its own log. Every other export gives the
+// (quote_system_bar.h); keeps the split pages' layouts
+// (quote_layout_store.h); writes its own log. Every other export gives the
 // neutral answer (0, null, an empty text).
 #pragma once
 

@@ -1,0 +1,38 @@
+#include "modules/quote/quote_layout_store.h"
+
+#include <rapidjson/document.h>
+
+#include "api/json_file.h"
+#include "dui/controls/dui_panel.h"
+#include "modules/quote/quote_user_files.h"
+#include "platform/base/files.h"
+
+namespace quote_module {
+
+CString LayoutFilePath(const CString& page) {
+  if (!IsPlainName(page)) return CString();
+  return UserFilePath(u"_" + page + u".json");
+}
+
+bool SaveLayout(CDuiPanel* panel) {
+  if (!panel) return false;
+  const CString path = LayoutFilePath(panel->GetXmlFileName());
+  if (path.IsEmpty()) return false;
+  rapidjson::Document doc(rapidjson::kObjectType);
+  panel->SaveToJson(doc, doc.GetAllocator());
+  // A hidden panel writes nothing: its page keeps what was stored.
+  if (doc.ObjectEmpty()) return false;
+  return WriteTextFile(doc, path);
+}
+
+bool LoadLayout(CDuiPanel* panel) {
+  if (!panel) return false;
+  const CString path = LayoutFilePath(panel->GetXmlFileName());
+  if (path.IsEmpty() || GetFileAttributesW(path.GetString()) == INVALID_FILE_ATTRIBUTES) return false;
+  rapidjson::Document doc;
+  if (!ReadTextFile(doc, path) || !doc.IsObject()) return false;
+  panel->LoadFromJson(doc);
+  return true;
+}
+
+}  // namespace quote_module
