@@ -1,6 +1,8 @@
 #include "modules/quote/quote_views.h"
 
+#include <algorithm>
 #include <mutex>
+#include <string>
 #include <set>
 #include <vector>
 
@@ -45,9 +47,27 @@ constexpr COLORREF kHeader = RGB(0x24, 0x2A, 0x36);
 constexpr COLORREF kRise = RGB(0xFF, 0x40, 0x40);  // Taiwan: rising prices in red
 constexpr COLORREF kFall = RGB(0x20, 0xC0, 0x60);
 constexpr int kRowHeight = 24;
-// The least height of an order ticket drawn as a window (fields stacked);
-// a lower one is drawn as a bar.
-constexpr int kTicketTallHeight = 170;
+// The room between a cell's text and the cell's sides.
+constexpr int kCellPadding = 6;
+
+// The quote list's columns (code, name, price, change) and the share of the
+// view's width each is given.
+constexpr int kQuoteColumns = 4;
+constexpr int kColumnSharePercent[kQuoteColumns] = {20, 30, 25, 25};
+constexpr int kNameColumn = 1;
+
+// The order ticket drawn as a window: its fields one under the other, each
+// kRowHeight high with a gap under it, the buttons below them. The gaps are
+// kTicketGap where the height allows and narrow to nothing.
+constexpr int kTicketFields = 4;
+constexpr int kTicketMargin = 8;
+constexpr int kTicketGap = 8;
+constexpr int kTicketButtonHeight = kRowHeight + 4;
+constexpr int kTicketWindowHeight =
+    2 * kTicketMargin + kTicketFields * (kRowHeight + kTicketGap) + kTicketButtonHeight;
+// A ticket lower than that is a bar only when it is about as wide as the
+// window it is in (this share of it or more): the main window's order bar.
+constexpr int kTicketBarWidthPercent = 75;
 
 struct SeededQuote {
   const char16_t* code;
@@ -79,6 +99,54 @@ void Text(HDC dc, LPCWSTR text, RECT rect, COLORREF color, UINT align) {
 void Line(HDC dc, int x1, int y1, int x2, int y2) {
   MoveToEx(dc, x1, y1, nullptr);
   LineTo(dc, x2, y2);
+}
+
+int TextWidth(HDC dc, const char16_t* text) {
+  SIZE size{};
+  GetTextExtentPoint32W(dc, text, static_cast<int>(std::char_traits<char16_t>::length(text)), &size);
+  return size.cx;
+}
+
+// The quote list's column edges in a view `width` wide. Each column has its
+// share of the width, but never less than its widest text: a number cut at
+// its left shows another number ("085.00" for 1085.00). The name column
+// gives up the room (its names then end in "..."); when even that is not
+// enough, the columns at the right that do not fit are left out.
+struct QuoteColumns {
+  int edges[kQuoteColumns + 1] = {};
+  int shown = kQuoteColumns;
+
+  RECT Cell(int column, int top) const {
+    return RECT{edges[column] + kCellPadding, top, edges[column + 1] - kCellPadding, top + kRowHeight};
+  }
+  static UINT Align(int column) {
+    if (column == kNameColumn) return DT_LEFT | DT_END_ELLIPSIS;
+    return column < kNameColumn ? DT_LEFT : DT_RIGHT;
+  }
+};
+
+QuoteColumns LayOutQuoteColumns(HDC dc, int width, const char16_t* const (&titles)[kQuoteColumns]) {
+  int widths[kQuoteColumns];
+  for (int c = 0; c < kQuoteColumns; ++c) {
+    int widest = TextWidth(dc, titles[c]);
+    for (const SeededQuote& quote : kSeededQuotes) {
+      const char16_t* cells[] = {quote.code, quote.name, quote.price, quote.change};
+      widest = std::max(widest, TextWidth(dc, cells[c]));
+    }
+    widths[c] = std::max(width * kColumnSharePercent[c] / 100, widest + 2 * kCellPadding);
+  }
+  QuoteColumns columns;
+  int name = width;
+  for (int c = 0; c < kQuoteColumns; ++c)
+    if (c != kNameColumn) name -= widths[c];
+  while (name < 0 && columns.shown > kNameColumn + 1) {
+    --columns.shown;
+    name += widths[columns.shown];
+    widths[columns.shown] = 0;
+  }
+  widths[kNameColumn] = std::max(name, 0);
+  for (int c = 0; c < kQuoteColumns; ++c) columns.edges[c + 1] = columns.edges[c] + widths[c];
+  return columns;
 }
 
 }  // namespace
@@ -165,19 +233,18 @@ void QuoteView::Paint(HDC dc, const RECT& client) {
 void QuoteView::PaintQuoteList(HDC dc, const RECT& client) {
   const int width = client.right - client.left;
   if (width <= 0) return;
-  const int columns[] = {0, width / 5, width * 2 / 4, width * 3 / 4, width};
   const char16_t* titles[] = {u"代碼", u"名稱", u"成交", u"漲跌"};
+  const QuoteColumns columns = LayOutQuoteColumns(dc, width, titles);
   FillColor(dc, RECT{0, 0, width, kRowHeight}, kHeader);
-  for (int c = 0; c < 4; ++c)
-    Text(dc, titles[c], RECT{columns[c] + 6, 0, columns[c + 1] - 6, kRowHeight}, kText, c < 2 ? DT_LEFT : DT_RIGHT);
+  for (int c = 0; c < columns.shown; ++c)
+    Text(dc, titles[c], columns.Cell(c, 0), kText, columns.Align(c));
   int y = kRowHeight;
   for (const SeededQuote& quote : kSeededQuotes) {
     if (y >= client.bottom) break;
     const COLORREF color = quote.rise ? kRise : kFall;
     const char16_t* cells[] = {quote.code, quote.name, quote.price, quote.change};
-    for (int c = 0; c < 4; ++c)
-      Text(dc, cells[c], RECT{columns[c] + 6, y, columns[c + 1] - 6, y + kRowHeight}, c < 2 ? kText : color,
-           c < 2 ? DT_LEFT : DT_RIGHT);
+    for (int c = 0; c < columns.shown; ++c)
+      Text(dc, cells[c], columns.Cell(c, y), c < 2 ? kText : color, columns.Align(c));
     HPEN pen = CreatePen(PS_SOLID, 1, kGrid);
     HGDIOBJ oldPen = SelectObject(dc, pen);
     Line(dc, 0, y + kRowHeight - 1, width, y + kRowHeight - 1);
@@ -185,6 +252,22 @@ void QuoteView::PaintQuoteList(HDC dc, const RECT& client) {
     DeleteObject(pen);
     y += kRowHeight;
   }
+}
+
+// A ticket is drawn as a window unless it is lower than the window needs
+// and has a bar's width. The form does not follow the height alone: the
+// rows of a split page differ in height (every row but the last is a share
+// of the page, dividers included, and the last one gets what is left: on
+// page 10 it is 12 pixels lower), so near a height limit the last row's
+// ticket alone turned into a bar.
+bool QuoteView::TicketIsBar(const RECT& client) const {
+  const int width = client.right - client.left;
+  const int height = client.bottom - client.top;
+  if (height >= kTicketWindowHeight) return false;
+  RECT around{};
+  const HWND parent = ::GetParent(m_hWnd);
+  if (!parent || !::GetClientRect(parent, &around)) return false;
+  return width * 100 >= (around.right - around.left) * kTicketBarWidthPercent;
 }
 
 void QuoteView::PaintOrderTicket(HDC dc, const RECT& client) {
@@ -197,22 +280,25 @@ void QuoteView::PaintOrderTicket(HDC dc, const RECT& client) {
   HGDIOBJ oldBrush = SelectObject(dc, GetStockObject(NULL_BRUSH));
   RECT buy{};
   RECT sell{};
-  if (height >= kTicketTallHeight) {
-    // A window: the fields one under the other, the buttons below them.
-    int y = 8;
-    for (int i = 0; i < 4; ++i) {
+  if (!TicketIsBar(client)) {
+    // A window: the fields one under the other, the buttons below them;
+    // the gaps narrow in a lower area.
+    const int spare = height - (kTicketWindowHeight - kTicketFields * kTicketGap);
+    const int gap = std::clamp(spare / kTicketFields, 0, kTicketGap);
+    int y = kTicketMargin;
+    for (int i = 0; i < kTicketFields; ++i) {
       Text(dc, labels[i], RECT{8, y, 60, y + kRowHeight}, kText, DT_LEFT);
       Rectangle(dc, 64, y, width - 8, y + kRowHeight);
       Text(dc, values[i], RECT{70, y, width - 14, y + kRowHeight}, kText, DT_LEFT);
-      y += kRowHeight + 8;
+      y += kRowHeight + gap;
     }
-    buy = RECT{8, y, width / 2 - 4, y + kRowHeight + 4};
-    sell = RECT{width / 2 + 4, y, width - 8, y + kRowHeight + 4};
+    buy = RECT{8, y, width / 2 - 4, y + kTicketButtonHeight};
+    sell = RECT{width / 2 + 4, y, width - 8, y + kTicketButtonHeight};
   } else {
     // A bar: the fields side by side, labels above them, and the buttons
     // after them.
     const int cell = (width - 16) / 6;
-    for (int i = 0; i < 4; ++i) {
+    for (int i = 0; i < kTicketFields; ++i) {
       const int x = 8 + i * cell;
       Text(dc, labels[i], RECT{x, 8, x + cell - 8, 8 + kRowHeight}, kText, DT_LEFT);
       Rectangle(dc, x, 12 + kRowHeight, x + cell - 8, 12 + 2 * kRowHeight);

@@ -46,6 +46,7 @@ class QuoteView : public CWnd {
   void Paint(HDC dc, const RECT& client);
   void PaintQuoteList(HDC dc, const RECT& client);
   void PaintOrderTicket(HDC dc, const RECT& client);
+  bool TicketIsBar(const RECT& client) const;
   void PaintChart(HDC dc, const RECT& client);
   void PaintNews(HDC dc, const RECT& client);
 
