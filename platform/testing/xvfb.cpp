@@ -84,4 +84,13 @@ std::string StartXvfb(const std::vector<std::string>& extraArgs) {
   return g_display;
 }
 
+std::string UnusedDisplayName() {
+  for (int n = 5000 + getpid() % 1000;; ++n) {
+    const std::string number = std::to_string(n);
+    if (access(("/tmp/.X" + number + "-lock").c_str(), F_OK) != 0 &&
+        access(("/tmp/.X11-unix/X" + number).c_str(), F_OK) != 0)
+      return ":" + number;
+  }
+}
+
 }  // namespace platform::testing

@@ -18,4 +18,9 @@ bool XvfbInstalled();
 // the first call's count.
 std::string StartXvfb(const std::vector<std::string>& extraArgs = {});
 
+// A display name (":N") where no X server answers: no server holds the
+// number's lock file or socket. Taken from 5000 up, where servers that pick
+// their own number (counting from 0, as StartXvfb's does) do not come.
+std::string UnusedDisplayName();
+
 }  // namespace platform::testing

@@ -2,6 +2,7 @@
 #include "platform/user/backend.h"
 
 #include <cstdlib>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <string>
@@ -20,6 +21,18 @@ std::map<std::string, WindowBackendFactory>& Factories() {
   static auto* f = new std::map<std::string, WindowBackendFactory>;
   return *f;
 }
+
+// Why the back end cannot serve, and who is told; never destroyed, like
+// the back end (a back end's thread may report while the process exits).
+struct Failure {
+  std::mutex mu;
+  std::string why;
+  std::function<void(const std::string&)> handler;
+};
+Failure& TheFailure() {
+  static auto* f = new Failure;
+  return *f;
+}
 }  // namespace
 
 void RegisterWindowBackend(const char* name, WindowBackendFactory factory) {
@@ -32,17 +45,54 @@ WindowBackend& Backend() {
   static WindowBackend* backend = [] {
     const char* env = std::getenv("PLATFORM_BACKEND");
     const std::string name = env && *env ? env : "headless";
+    if (name == "headless") return static_cast<WindowBackend*>(new headless::HeadlessBackend);
     WindowBackendFactory factory = nullptr;
     {
       std::lock_guard lock(FactoryLock());
       auto it = Factories().find(name);
       if (it != Factories().end()) factory = it->second;
     }
-    std::unique_ptr<WindowBackend> made = factory ? factory() : nullptr;
-    if (!made) made = std::make_unique<headless::HeadlessBackend>();
-    return made.release();
+    std::string why = "there is no back end named \"" + name + "\"";
+    std::unique_ptr<WindowBackend> made = factory ? factory(why) : nullptr;
+    if (made) return made.release();
+    ReportBackendFailure(why);
+    return static_cast<WindowBackend*>(new headless::HeadlessBackend);
   }();
   return *backend;
+}
+
+void ChooseBackendUnlessNamed(const char* name) { setenv("PLATFORM_BACKEND", name, 0); }
+
+std::string BackendFailure() {
+  Failure& f = TheFailure();
+  std::lock_guard lock(f.mu);
+  return f.why;
+}
+
+void OnBackendFailure(std::function<void(const std::string& why)> handler) {
+  Failure& f = TheFailure();
+  std::unique_lock lock(f.mu);
+  if (f.why.empty()) {
+    f.handler = std::move(handler);
+    return;
+  }
+  const std::string why = f.why;
+  lock.unlock();
+  if (handler) handler(why);
+}
+
+void ReportBackendFailure(const std::string& why) {
+  Failure& f = TheFailure();
+  std::function<void(const std::string&)> handler;
+  std::string reason;
+  {
+    std::lock_guard lock(f.mu);
+    if (!f.why.empty()) return;
+    f.why = reason = why.empty() ? "the back end stopped" : why;
+    handler = std::move(f.handler);
+    f.handler = nullptr;
+  }
+  if (handler) handler(reason);
 }
 
 }  // namespace platform

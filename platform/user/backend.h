@@ -3,7 +3,9 @@
 // input in through platform/user/input_injection.h and describes the monitors.
 #pragma once
 
+#include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "platform/base/wintypes.h"
@@ -42,11 +44,33 @@ class WindowBackend {
   virtual void TextInputChanged(HWND /*focus*/, bool /*wanted*/, const RECT& /*caret*/) {}
 };
 
-// The back end chosen by PLATFORM_BACKEND ("headless" by default). A name that
-// has no registered factory falls back to headless.
+// The back end chosen by PLATFORM_BACKEND, made on first use: "headless" when
+// it is unset (the tests and tools; the program names its own, see
+// ChooseBackendUnlessNamed). A name without a back end, or one that cannot
+// start, leaves the headless back end standing in so that the window system
+// keeps working while the program ends, and BackendFailure() says why:
+// the headless back end serves only when it is named.
 WindowBackend& Backend();
 
-using WindowBackendFactory = std::unique_ptr<WindowBackend> (*)();
+// For a program that shows its windows: `name` is the back end unless
+// PLATFORM_BACKEND names one. It is set in the environment, which the
+// program's own restarts inherit: call it before any thread starts.
+void ChooseBackendUnlessNamed(const char* name);
+
+// Why the back end PLATFORM_BACKEND names cannot show the program's windows;
+// "" while nothing says it cannot. Known once Backend() has returned, or
+// later: a back end may answer before it is fully set up (see the SDL one).
+std::string BackendFailure();
+// Runs `handler` once with the reason when the back end fails: at once, on
+// this thread, when it has failed already; otherwise on the thread that finds
+// the failure. A second call replaces a handler that has not run.
+void OnBackendFailure(std::function<void(const std::string& why)> handler);
+// For back ends: the back end cannot show the program's windows, for
+// `why`. The first reason stands.
+void ReportBackendFailure(const std::string& why);
+
+// Makes a back end; null, with the reason in `why`, when it cannot start.
+using WindowBackendFactory = std::unique_ptr<WindowBackend> (*)(std::string& why);
 // Back ends register themselves (from a static initialiser) under a name.
 void RegisterWindowBackend(const char* name, WindowBackendFactory factory);
 

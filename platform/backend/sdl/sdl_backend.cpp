@@ -85,9 +85,9 @@ void StopAtExit() {
   if (g_backend) g_backend->Stop();
 }
 
-std::unique_ptr<WindowBackend> MakeSdlBackend() {
+std::unique_ptr<WindowBackend> MakeSdlBackend(std::string& why) {
   auto backend = std::make_unique<SdlBackend>();
-  if (!backend->Start()) return nullptr;
+  if (!backend->Start(why)) return nullptr;
   g_backend = backend.get();
   SetClipboardBridge(backend.get());
   std::atexit(StopAtExit);
@@ -100,18 +100,6 @@ const bool g_registered = [] {
 }();
 
 }  // namespace
-
-const char* ChooseBackendForDisplay() {
-  const char* chosen = std::getenv("PLATFORM_BACKEND");
-  if (chosen && *chosen) return chosen;
-  const char* x = std::getenv("DISPLAY");
-  const char* wayland = std::getenv("WAYLAND_DISPLAY");
-  if ((x && *x) || (wayland && *wayland)) {
-    setenv("PLATFORM_BACKEND", "sdl", 1);
-    return "sdl";
-  }
-  return "headless";
-}
 
 bool IsActive() { return dynamic_cast<SdlBackend*>(&Backend()) != nullptr; }
 

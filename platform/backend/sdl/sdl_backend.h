@@ -2,9 +2,15 @@
 // the compositor's picture of that window (over the program's windows under
 // it and the desktop colour), and SDL input fed into the window system.
 //
-// Selected with PLATFORM_BACKEND=sdl. The program calls
-// ChooseBackendForDisplay() at start-up so that it uses SDL when a display is
-// present and PLATFORM_BACKEND is not set; tests keep the headless default.
+// Selected with PLATFORM_BACKEND=sdl (the program's choice unless it names
+// another; tests keep the headless default). It serves only through an SDL
+// video driver that shows windows on the user's display: X11 where DISPLAY
+// names one, Wayland where WAYLAND_DISPLAY does, whatever SDL_VIDEODRIVER
+// says (see sdl_hints.h). Where none can start it does not start, and
+// BackendFailure() names the display and what its server answered. It
+// answers the program before SDL is set up where it can (see Start in
+// sdl_thread.cpp); a set-up that fails after that is reported through
+// ReportBackendFailure.
 //
 // What the platform cannot do per window is done by the compositor: a layered
 // window's per-pixel and constant alpha, its colour key and a window region
@@ -38,11 +44,6 @@
 #include "platform/base/wintypes.h"
 
 namespace platform::sdl {
-
-// Sets PLATFORM_BACKEND=sdl when it is unset and DISPLAY (or WAYLAND_DISPLAY)
-// is. Call before the first window is made. Returns the back end name that
-// will be used.
-const char* ChooseBackendForDisplay();
 
 // True when the running back end is the SDL one.
 bool IsActive();

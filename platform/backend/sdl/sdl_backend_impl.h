@@ -110,7 +110,7 @@ class SdlBackend final : public WindowBackend, public ClipboardBridge {
   SdlBackend() = default;
 
   // sdl_thread.cpp
-  bool Start();
+  bool Start(std::string& why);
   bool Flush();
   void Stop();
 
@@ -181,6 +181,8 @@ class SdlBackend final : public WindowBackend, public ClipboardBridge {
   std::vector<MonitorDesc> monitors_;
   std::vector<MonitorDesc> earlyMonitors_;  // read while SDL was set up (see Start)
   bool sdlMonitorsRead_ = false;  // ReadMonitors ran
+  bool answeredEarly_ = false;  // Start returned before SDL was set up
+  std::string failure_;  // why SDL could not be set up
   HCURSOR cursor_ = nullptr;
   std::shared_ptr<ColorCursor> cursorColor_;  // the pixels of cursor_ when it is a picture
   bool cursorChanged_ = false;

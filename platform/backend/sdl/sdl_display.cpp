@@ -5,11 +5,14 @@
 #include <dlfcn.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 
 #if defined(SDL_VIDEO_DRIVER_X11)
 #include <X11/Xatom.h>
 #include <X11/extensions/Xrandr.h>
+#include <xcb/xcb.h>
 #endif
 
 namespace platform::sdl {
@@ -32,6 +35,63 @@ bool PrepareXlibForThreads() {
 #else
   return false;
 #endif
+}
+
+namespace {
+
+// What the X server at `name` answers to a connection, "" when it takes it.
+// Xlib opens its connections through xcb (loaded with it), which alone
+// tells why one failed: Xlib only says that it did.
+std::string XConnectionError(const char* name) {
+#if defined(SDL_VIDEO_DRIVER_X11)
+  void* xcb = dlopen("libxcb.so.1", RTLD_NOW | RTLD_LOCAL);
+  const auto connect = xcb ? reinterpret_cast<xcb_connection_t* (*)(const char*, int*)>(dlsym(xcb, "xcb_connect"))
+                           : nullptr;
+  const auto hasError =
+      xcb ? reinterpret_cast<int (*)(xcb_connection_t*)>(dlsym(xcb, "xcb_connection_has_error")) : nullptr;
+  const auto disconnect =
+      xcb ? reinterpret_cast<void (*)(xcb_connection_t*)>(dlsym(xcb, "xcb_disconnect")) : nullptr;
+  if (!connect || !hasError || !disconnect) return "the X library cannot be loaded";
+  errno = 0;
+  xcb_connection_t* connection = connect(name, nullptr);
+  const int connectErrno = errno;
+  const int error = hasError(connection);
+  disconnect(connection);
+  switch (error) {
+    case 0: return "";
+    case XCB_CONN_ERROR:
+      // A socket that could not connect leaves its errno; a server that
+      // turned the connection down while it was set up (no authorisation,
+      // too many clients) wrote its reason to standard error through xcb.
+      if (connectErrno == ECONNREFUSED || connectErrno == ENOENT || connectErrno == ETIMEDOUT ||
+          connectErrno == EHOSTUNREACH || connectErrno == ENETUNREACH || connectErrno == EACCES)
+        return std::string("no X server answers there (") + std::strerror(connectErrno) + ")";
+      if (connectErrno == 0) return "no X server can be reached there";
+      return "the X server refused the connection";
+    case XCB_CONN_CLOSED_PARSE_ERR: return "the name is not a display's name";
+    case XCB_CONN_CLOSED_INVALID_SCREEN: return "the X server has no such screen";
+    case XCB_CONN_CLOSED_MEM_INSUFFICIENT: return "out of memory";
+    default: return "the X connection failed (xcb error " + std::to_string(error) + ")";
+  }
+#else
+  (void)name;
+  return "";
+#endif
+}
+
+}  // namespace
+
+std::string WhyNoWindowsCanBeShown(const std::string& sdlError) {
+  const char* x = std::getenv("DISPLAY");
+  const char* wayland = std::getenv("WAYLAND_DISPLAY");
+  if (x && *x) {
+    const std::string display = std::string("the display \"") + x + "\"";
+    const std::string refused = XConnectionError(x);
+    if (!refused.empty()) return display + " cannot be opened: " + refused;
+    return "SDL cannot show windows on " + display + ": " + sdlError;
+  }
+  if (wayland && *wayland) return std::string("SDL cannot show windows on the Wayland display \"") + wayland + "\": " + sdlError;
+  return "no display is named (DISPLAY is not set)";
 }
 
 bool ReadSoleMonitor(MonitorDesc& out) {

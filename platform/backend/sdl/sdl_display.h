@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "platform/user/backend.h"
 
@@ -16,6 +17,13 @@ namespace platform::sdl {
 // other threads can use Xlib: call it before any thread uses Xlib. False
 // where Xlib cannot be loaded.
 bool PrepareXlibForThreads();
+
+// Why SDL, set up as SetProgramHints sets it, could not start with
+// `sdlError`: the display the environment names and what its server
+// answered (no X server there, the connection refused, ...), or that none
+// is named. Makes a connection of its own to ask: call it only once SDL's
+// set-up has ended, while no other thread opens its first connection.
+std::string WhyNoWindowsCanBeShown(const std::string& sdlError);
 
 // The one monitor of the display that DISPLAY names, read over a connection
 // of its own, as SDL reads it once it is set up (bounds, work area, DPI):

@@ -5,7 +5,25 @@
 
 #include <SDL.h>
 
+#include <cstdlib>
+#include <string>
+
 namespace platform::sdl {
+
+// The video drivers that show windows on the user's display: X11 where
+// DISPLAY names one, Wayland where WAYLAND_DISPLAY does, in SDL's own order;
+// "" where neither is named. Left to itself SDL falls back to drivers that
+// show nothing (offscreen, dummy) or show on the console (KMSDRM), and
+// SDL_VIDEODRIVER may name one of those: the program would run with windows
+// nobody sees.
+inline std::string DisplayVideoDrivers() {
+  const char* x = std::getenv("DISPLAY");
+  const char* wayland = std::getenv("WAYLAND_DISPLAY");
+  std::string drivers;
+  if (x && *x) drivers = "x11";
+  if (wayland && *wayland) drivers += drivers.empty() ? "wayland" : ",wayland";
+  return drivers;
+}
 
 inline void SetProgramHints() {
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
@@ -16,6 +34,10 @@ inline void SetProgramHints() {
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   // Compositions longer than SDL_TEXTEDITING's 32 bytes come whole.
   SDL_SetHint(SDL_HINT_IME_SUPPORT_EXTENDED_TEXT, "1");
+  // Only drivers that show windows on the user's display, over what
+  // SDL_VIDEODRIVER says. An empty list would let SDL try all of them: the
+  // caller starts no SDL where DisplayVideoDrivers() is empty.
+  SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, DisplayVideoDrivers().c_str(), SDL_HINT_OVERRIDE);
 }
 
 }  // namespace platform::sdl

@@ -6,9 +6,12 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
+#include <string>
 
 #include "platform/backend/sdl/sdl_backend_impl.h"
 #include "platform/backend/sdl/sdl_display.h"
@@ -31,15 +34,19 @@ constexpr int kInputPollMs = 10;
 
 }  // namespace
 
-// Starts the SDL thread; false (and nothing left running) when SDL cannot
-// open the display. SDL's set-up takes tens of milliseconds; where the
-// display's sole monitor can be read first, the back end answers with it and
-// the program builds and paints its first windows while SDL sets itself up:
-// what they ask of SDL waits in the thread's queues, and the thread's first
-// round shows them.
-bool SdlBackend::Start() {
+// Starts the SDL thread; false (and nothing left running), with the reason
+// in `why`, when SDL cannot show windows on the user's display. SDL's set-up
+// takes tens of milliseconds; where the display's sole monitor can be read
+// first, the back end answers with it and the program builds and paints its
+// first windows while SDL sets itself up: what they ask of SDL waits in the
+// thread's queues, and the thread's first round shows them. A set-up that
+// fails after that answer is reported then (ReportBackendFailure).
+bool SdlBackend::Start(std::string& why) {
   wakeFd_ = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
-  if (wakeFd_ < 0) return false;
+  if (wakeFd_ < 0) {
+    why = std::string("the SDL back end cannot wake its thread: ") + std::strerror(errno);
+    return false;
+  }
   // Xlib is set up for threads while no other thread uses it, and the
   // monitor is read, over a connection of its own, before SDL's thread
   // opens SDL's: the two first connections made at once, the monitor read's
@@ -53,11 +60,13 @@ bool SdlBackend::Start() {
   thread_ = std::thread([this, ready = std::move(ready)]() mutable { Run(ready); });
   if (early) {
     std::lock_guard lock(mu_);
-    // SDL read them first: its reading stands.
-    early = !sdlMonitorsRead_;
+    // SDL read them first: its reading stands. SDL failed already: the
+    // answer says so.
+    early = !sdlMonitorsRead_ && !stopped_;
     if (early) {
       monitors_.assign(1, sole);
       earlyMonitors_ = monitors_;
+      answeredEarly_ = true;
     }
   }
   if (early) return true;
@@ -65,6 +74,7 @@ bool SdlBackend::Start() {
     thread_.join();
     ::close(wakeFd_);
     wakeFd_ = -1;
+    why = failure_;
     return false;
   }
   return true;
@@ -224,16 +234,22 @@ void SdlBackend::Run(std::promise<bool>& ready) {
   // Named for profiles and the session benchmark.
   pthread_setname_np(pthread_self(), "sdl");
   SetProgramHints();
-  if (SDL_Init(SDL_INIT_VIDEO) != 0) {
-    std::fprintf(stderr, "sdl back end: %s\n", SDL_GetError());
+  const bool displayNamed = !DisplayVideoDrivers().empty();
+  if (!displayNamed || SDL_Init(SDL_INIT_VIDEO) != 0) {
+    const std::string why = WhyNoWindowsCanBeShown(displayNamed ? SDL_GetError() : "");
+    bool answered = false;
     {
-      // Whoever waits for the thread (it may have been started early, see
-      // Start) is told it ended.
+      // Whoever waits for the thread is told it ended.
       std::lock_guard lock(mu_);
       stopped_ = true;
+      failure_ = why;
+      answered = answeredEarly_;
     }
     doneCv_.notify_all();
     ready.set_value(false);
+    // Start answered before SDL was set up (see there): the program learns
+    // it now.
+    if (answered) ReportBackendFailure(why);
     return;
   }
   sdlThread_ = std::this_thread::get_id();
