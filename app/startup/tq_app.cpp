@@ -1,5 +1,9 @@
 #include "app/startup/tq_app.h"
 
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
 #include "api/local_environment.h"
 #include "api/patch_file_list.h"
 #include "api/request_conventions.h"
@@ -26,6 +30,7 @@
 #include "foundation/singleton_manager.h"
 #include "net/ba_session_texts.h"
 #include "net/http_client.h"
+#include "platform/base/utf.h"
 #include "platform/comctl/commctrl.h"
 #include "platform/gdi/font_preload.h"
 #include "platform/mfc/app_support.h"
@@ -49,6 +54,13 @@ const std::vector<platform::PreloadFont>& FirstWindowFonts() {
 
 // The application's type library, unregistered by the "unregister" command.
 constexpr GUID kTypeLibrary = {0x7B179406, 0x92BA, 0x4242, {0x91, 0x7C, 0x81, 0x70, 0x3F, 0x95, 0x45, 0x9F}};
+
+// To the terminal and the log: the windows of this start cannot be shown.
+void SayWindowsCannotBeShown(const std::string& why) {
+  const std::string text = "no window can be shown: " + why;
+  std::fprintf(stderr, "TQ: %s\n", text.c_str());
+  Log_writeChar(platform::Utf8ToUtf16(text).c_str(), u'E');
+}
 
 CString Ini(const CString& file, LPCWSTR section, LPCWSTR key, LPCWSTR fallback = u"") {
   WCHAR buffer[1024] = {};
@@ -120,6 +132,23 @@ BOOL CTQApp::InitInstance() {
   Log_init(m_strProgramFolder, logFolder);
   GetService<CDebugManager>()->LoadDebugSettings();
   BindSeams();
+
+  // A start whose windows nobody could see ends here, saying why, before it
+  // takes the single-instance lock: a later start would hand over to it.
+  // The SDL back end may answer before SDL is set up (its set-up overlaps
+  // the first window's); a set-up that fails after that ends the process
+  // from SDL's thread, as soon as it fails: nothing has been shown.
+  platform::Backend();
+  if (const std::string why = platform::BackendFailure(); !why.empty()) {
+    SayWindowsCannotBeShown(why);
+    m_exitCode = kExitCannotShowWindows;
+    return FALSE;
+  }
+  platform::OnBackendFailure([](const std::string& why) {
+    SayWindowsCannotBeShown(why);
+    Log_shutdown();
+    std::_Exit(kExitCannotShowWindows);
+  });
 
   CrashSystemInfo crashInfo;
   if (CheckSingleInstance()) {

@@ -42,6 +42,8 @@ class CTQApp : public CWinApp, public IDuiDialogBuilder, public IDuiLoadCallback
   static constexpr DWORD kConnectionTestWaitMs = 5000;
   // The main dialog's end code that ends the program (0, 1, 2 are modes).
   static constexpr int kEndExit = 3;
+  // The program's exit code when its windows cannot be shown.
+  static constexpr int kExitCannotShowWindows = 1;
 
   CTQApp();
   ~CTQApp() override;
