@@ -170,32 +170,39 @@ bool GetWindowPaintTarget(HWND hwnd, bool clientArea, WindowPaintTarget& out) {
     area = RECT{origin.x, origin.y, origin.x + (w->client.right - w->client.left),
                 origin.y + (w->client.bottom - w->client.top)};
   }
+  // A window's client area in the top-level window's coordinates.
+  auto clientRect = [&](const Window& o) {
+    const POINT co = ClientOriginScreenLocked(o);
+    const LONG x = co.x - topOrigin.x, y = co.y - topOrigin.y;
+    return RECT{x, y, x + (o.client.right - o.client.left), y + (o.client.bottom - o.client.top)};
+  };
   RECT clip = Intersect(area, RECT{0, 0, top->surfaceWidth, top->surfaceHeight});
-  for (auto a = w->parent ? FindLocked(w->parent) : nullptr; a; a = a->parent ? FindLocked(a->parent) : nullptr) {
-    const POINT ao = ClientOriginScreenLocked(*a);
-    const RECT ac{ao.x - topOrigin.x, ao.y - topOrigin.y, ao.x - topOrigin.x + (a->client.right - a->client.left),
-                  ao.y - topOrigin.y + (a->client.bottom - a->client.top)};
-    clip = Intersect(clip, ac);
-  }
+  for (auto a = w->parent ? FindLocked(w->parent) : nullptr; a; a = a->parent ? FindLocked(a->parent) : nullptr)
+    clip = Intersect(clip, clientRect(*a));
   auto windowRect = [&](const Window& o) {
     const POINT so = WindowOriginScreenLocked(o);
     const LONG x = so.x - topOrigin.x, y = so.y - topOrigin.y;
     return RECT{x, y, x + (o.rect.right - o.rect.left), y + (o.rect.bottom - o.rect.top)};
   };
-  auto exclude = [&](HWND h) {
+  auto exclude = [&](HWND h, const RECT& within) {
     auto o = FindLocked(h);
     if (!o || !(o->style & WS_VISIBLE) || (o->exStyle & WS_EX_TRANSPARENT)) return;
-    const RECT r = Intersect(windowRect(*o), clip);
+    const RECT r = Intersect(Intersect(windowRect(*o), clip), within);
     if (!RectEmpty(r)) out.excluded.push_back(r);
   };
   out.excluded.clear();
-  if (w->style & WS_CLIPCHILDREN)
-    for (HWND c : w->children) exclude(c);
+  if (w->style & WS_CLIPCHILDREN) {
+    // A child shows only inside its parent's client area: the frame of a
+    // window DC stays drawable where a child not yet laid out after a
+    // resize reaches over it.
+    const RECT client = clientRect(*w);
+    for (HWND c : w->children) exclude(c, client);
+  }
   if (w->parent && (w->style & WS_CLIPSIBLINGS)) {
     if (auto p = FindLocked(w->parent))
       for (HWND s : p->children) {
         if (s == hwnd) break;  // children run topmost first
-        exclude(s);
+        exclude(s, clip);
       }
   }
   out.pixels = top->pixels.empty() ? nullptr : top->pixels.data();

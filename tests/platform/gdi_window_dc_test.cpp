@@ -351,6 +351,38 @@ TEST_F(WindowClipping, ParentDrawingCoversChildrenOnlyWithoutClipChildren) {
   }
 }
 
+// A child reaches over its parent's frame until the parent lays it out for
+// a new size (a window made smaller): it shows only inside the client area,
+// so the frame a window DC draws there is not cut out for it. The frame kept
+// the larger window's client pixels otherwise.
+TEST_F(WindowClipping, AChildOverTheFrameShowsOnlyInsideTheClientArea) {
+  MakeParent(WS_CLIPCHILDREN | WS_BORDER);
+  RECT client;
+  GetClientRect(parent, &client);
+  POINT origin{0, 0};
+  ClientToScreen(parent, &origin);
+  RECT window;
+  GetWindowRect(parent, &window);
+  const int frame = origin.x - window.left;
+  ASSERT_GT(frame, 0) << "the parent has no frame";
+  // From the client's top-left corner to past the window's lower right.
+  Make(WS_CHILD, 0, parent, RECT{0, 0, client.right + 10, client.bottom + 10}, kRed);
+  platform::testing::PumpUntilIdle();
+  HDC dc = GetWindowDC(parent);
+  HBRUSH brush = CreateSolidBrush(kBlue);
+  const RECT all{0, 0, window.right - window.left, window.bottom - window.top};
+  FillRect(dc, &all, brush);
+  DeleteObject(brush);
+  ReleaseDC(parent, dc);
+  platform::testing::PixelImage img;
+  ASSERT_TRUE(platform::testing::ReadWindowPixels(parent, false, img));
+  const int right = img.width - 1, bottom = img.height - 1;
+  EXPECT_EQ(img.ColorAt(right, bottom / 2), kBlue);   // the right frame beside the child
+  EXPECT_EQ(img.ColorAt(img.width / 2, bottom), kBlue);  // the bottom frame under it
+  EXPECT_EQ(img.ColorAt(right, bottom), kBlue);
+  EXPECT_EQ(img.ColorAt(frame + 5, frame + 5), kRed);  // the child itself stays cut out
+}
+
 // Overlapping siblings: the first created lies on top; the one beneath draws
 // around it only with WS_CLIPSIBLINGS. Siblings above the drawing window are
 // cut out, those beneath it are not.
