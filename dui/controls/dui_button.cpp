@@ -271,63 +271,72 @@ void CDuiButton::DrawControl(CDC& dc, CRect) {
   ::BitBlt(dc, m_rc.left, m_rc.top, width, height, m_memDC, GetShownFrame() * width, 0, SRCCOPY);
 }
 
+// Each frame is drawn clipped to itself: a title or a button picture wider
+// than the button (a title the program gives a picture button) would
+// otherwise spill into the frames beside it, and every look would show
+// pieces of the others.
 void CDuiButton::RenderFrames(CDC& dc, int width, int height, int frames) {
   Gdiplus::Graphics graphics(m_memDC.m_hDC);
   Gdiplus::Image* image = m_pImage.get();
   for (int frame = 0; frame < frames; ++frame)
     ::BitBlt(m_memDC, frame * width, 0, width, height, dc, m_rc.left, m_rc.top, SRCCOPY);
 
-  for (int frame = 0; frame < 4; ++frame) {
-    if (image)
-      DrawImageFrame(graphics, image, CRect(frame * width, 0, frame * width + width, height), m_nPicWidth * frame, 0,
-                     m_nPicWidth, m_nPicHeight, m_nFrameSide);
-    if (m_bIsFocus && m_bShowFocus) {
-      Gdiplus::Pen pen(Gdiplus::Color(0xFF808080), 1.0f);
-      pen.SetDashStyle(Gdiplus::DashStyleDot);
-      graphics.DrawRectangle(&pen, frame * width + 3, 3, width - 7, height - 7);
-    }
-  }
+  std::unique_ptr<Gdiplus::Bitmap> normal, hover;
   if (image && frames > 4) {
-    const int fades = frames - 4;
-    const auto normal = RenderPicture(image, 0, m_nPicWidth, m_nPicHeight, width, height, m_nFrameSide);
-    const auto hover = RenderPicture(image, 1, m_nPicWidth, m_nPicHeight, width, height, m_nFrameSide);
-    for (int k = 1; k <= fades; ++k) {
-      const int x = (k + 3) * width;
-      const float share = static_cast<float>(k) / static_cast<float>(fades);
-      DrawWithAlpha(graphics, normal.get(), x, width, height, 1.0f - share);
-      DrawWithAlpha(graphics, hover.get(), x, width, height, share);
-    }
+    normal = RenderPicture(image, 0, m_nPicWidth, m_nPicHeight, width, height, m_nFrameSide);
+    hover = RenderPicture(image, 1, m_nPicWidth, m_nPicHeight, width, height, m_nFrameSide);
   }
-
   const bool titled = !m_strTitle.IsEmpty();
-  if (m_pImgBtn) {
-    const int x = (width - m_nImgBtnWidth) / 2;
-    const int y = (height - m_nImgBtnHeight - (titled ? 20 : 0)) / 2;
-    for (int frame = 0; frame < frames; ++frame) {
-      const int shift = frame == Pressed ? 1 : 0;
-      graphics.DrawImage(m_pImgBtn.get(), frame * width + x + shift, y + shift, m_nImgBtnWidth, m_nImgBtnHeight);
-    }
-  }
+  // The title's font and place, made only for a title.
+  std::unique_ptr<Gdiplus::FontFamily> family;
+  std::unique_ptr<Gdiplus::Font> font;
+  Gdiplus::StringFormat format;
+  CPoint titleAt;
   if (titled) {
-    Gdiplus::FontFamily family(m_strFont.GetString());
-    Gdiplus::Font font(&family, static_cast<Gdiplus::REAL>(m_nFontWidth), m_fontStyle, Gdiplus::UnitPixel);
+    family = std::make_unique<Gdiplus::FontFamily>(m_strFont.GetString());
+    font = std::make_unique<Gdiplus::Font>(family.get(), static_cast<Gdiplus::REAL>(m_nFontWidth), m_fontStyle,
+                                           Gdiplus::UnitPixel);
     graphics.SetTextRenderingHint(Gdiplus::TextRenderingHintClearTypeGridFit);
-    Gdiplus::StringFormat format;
     format.SetAlignment(Gdiplus::StringAlignmentNear);
     format.SetFormatFlags(0x1800);
-    const CSize size = MeasureTextBounds(font, &format, m_strTitle);
-    CPoint at = GetAlignOffset(width, height, size.cx, size.cy, GetHAlignFromFlags(m_uAlignment),
-                               GetVAlignFromFlags(m_uVAlignment));
-    if (m_pImgBtn) at.y += m_nImgBtnHeight / 2;
-    for (int frame = 0; frame < frames; ++frame) {
-      const int shift = frame == Pressed ? 1 : 0;
+    const CSize size = MeasureTextBounds(*font, &format, m_strTitle);
+    titleAt = GetAlignOffset(width, height, size.cx, size.cy, GetHAlignFromFlags(m_uAlignment),
+                             GetVAlignFromFlags(m_uVAlignment));
+    if (m_pImgBtn) titleAt.y += m_nImgBtnHeight / 2;
+  }
+
+  for (int frame = 0; frame < frames; ++frame) {
+    const int left = frame * width;
+    graphics.SetClip(Gdiplus::Rect(left, 0, width, height));
+    if (frame < 4) {
+      if (image)
+        DrawImageFrame(graphics, image, CRect(left, 0, left + width, height), m_nPicWidth * frame, 0, m_nPicWidth,
+                       m_nPicHeight, m_nFrameSide);
+      if (m_bIsFocus && m_bShowFocus) {
+        Gdiplus::Pen pen(Gdiplus::Color(0xFF808080), 1.0f);
+        pen.SetDashStyle(Gdiplus::DashStyleDot);
+        graphics.DrawRectangle(&pen, left + 3, 3, width - 7, height - 7);
+      }
+    } else if (normal && hover) {
+      const float share = static_cast<float>(frame - 3) / static_cast<float>(frames - 4);
+      DrawWithAlpha(graphics, normal.get(), left, width, height, 1.0f - share);
+      DrawWithAlpha(graphics, hover.get(), left, width, height, share);
+    }
+    const int shift = frame == Pressed ? 1 : 0;
+    if (m_pImgBtn) {
+      const int x = (width - m_nImgBtnWidth) / 2;
+      const int y = (height - m_nImgBtnHeight - (titled ? 20 : 0)) / 2;
+      graphics.DrawImage(m_pImgBtn.get(), left + x + shift, y + shift, m_nImgBtnWidth, m_nImgBtnHeight);
+    }
+    if (titled) {
       Gdiplus::SolidBrush brush(Gdiplus::Color(GetStateTextColor(frame).GetValue()));
-      graphics.DrawString(m_strTitle.GetString(), m_strTitle.GetLength(), &font,
-                          Gdiplus::PointF(static_cast<Gdiplus::REAL>(frame * width + at.x + shift),
-                                          static_cast<Gdiplus::REAL>(at.y + shift)),
+      graphics.DrawString(m_strTitle.GetString(), m_strTitle.GetLength(), font.get(),
+                          Gdiplus::PointF(static_cast<Gdiplus::REAL>(left + titleAt.x + shift),
+                                          static_cast<Gdiplus::REAL>(titleAt.y + shift)),
                           &format, &brush);
     }
   }
+  graphics.ResetClip();
 }
 
 CImageButton::CImageButton(HWND hWnd, CDuiObject* parent) : CDuiButton(hWnd, parent) {

@@ -1,8 +1,14 @@
 // Push and image buttons on a real dialog: the state machine with its
 // messages, disabling, the space bar and the shortcut, the hover fade on
 // the dialog's animation timer, picture and title placement read back from
-// the window, the maximise button's two looks and bad attribute values.
+// the window, the maximise button's two looks, bad attribute values, and a
+// picture and a title given at run time.
 #include "dui/controls/dui_button.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <functional>
+#include <utility>
 
 #include "tests/dui/controls/controls_support.h"
 
@@ -260,6 +266,71 @@ TEST_F(Buttons, BadAttributeValuesFailAndChangeNothing) {
   t::PumpUntilIdle();
   dialog_->SetControlRect(button, CRect(20, 20, 120, 50));
   t::PumpUntilIdle();
+}
+
+// How much of a title's white lies over `ground` at a pixel: 0 none, 1 all.
+double TitleCover(COLORREF pixel, COLORREF ground) {
+  const int room = 3 * 255 - GetRValue(ground) - GetGValue(ground) - GetBValue(ground);
+  const int ink = std::abs(GetRValue(pixel) - GetRValue(ground)) + std::abs(GetGValue(pixel) - GetGValue(ground)) +
+                  std::abs(GetBValue(pixel) - GetBValue(ground));
+  return static_cast<double>(ink) / room;
+}
+
+// The program gives a picture button another picture and a title at run
+// time (the status bar's ▲, the toolbar's "+"). Each look then shows the new
+// picture's state and only its own title: a title wider than the button
+// ran, unclipped, into the looks beside it in the back buffer, and every
+// look showed pieces of the others'.
+TEST(RunTimeLooks, APictureAndATitleGivenLaterShowInEachLookAlone) {
+  ControlsEnvironment env("<res type=\"img\" name=\"IDB_FIRST\" file=\"first.png\"/>"
+                          "<res type=\"img\" name=\"IDB_SECOND\" file=\"second.png\"/>");
+  WriteStrip(env.Folder(), "first.png", 24, 24, {kNormal, kHover, kPressed, kDisabled});
+  // Grounds of one brightness, so that a title covers each alike.
+  const COLORREF second[] = {RGB(0x60, 0x20, 0x20), RGB(0x20, 0x60, 0x20), RGB(0x20, 0x20, 0x60)};
+  WriteStrip(env.Folder(), "second.png", 24, 24, {second[0], second[1], second[2], kDisabled});
+  auto dialog = MakeBodyDialog("<button name=\"arrow\" pos=\"20,20,44,44\" skin=\"IDB_FIRST\" crtext=\"FFFFFF\"/>");
+  auto* arrow = ControlAs<CDuiButton>(*dialog, u"arrow");
+  ASSERT_NE(arrow, nullptr);
+  const HWND hwnd = dialog->m_hWnd;
+  const CRect rc = arrow->GetRect();
+  const CPoint away(300, 250);
+  const struct {
+    const char* what;
+    const char16_t* title;
+  } rows[] = {{"the picture alone", u""}, {"with a title wider than the button", u"關閉下單"}};
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.what);
+    t::MouseMove(hwnd, away);
+    t::PumpUntilIdle();
+    ASSERT_EQ(arrow->SetAttribute(u"skin", u"IDB_SECOND", FALSE), 0);
+    arrow->SetTitle(row.title);
+    arrow->UpdateControl(TRUE);
+    t::PumpUntilIdle();
+    const t::PixelImage normal = Capture(hwnd);
+    t::MouseMove(hwnd, CenterOf(arrow));
+    t::PumpUntilIdle();
+    const t::PixelImage hover = Capture(hwnd);
+    t::AdvanceTime(1000);
+    t::MouseDown(hwnd, CenterOf(arrow));
+    t::PumpUntilIdle();
+    const t::PixelImage pressed = Capture(hwnd);
+    t::MouseMove(hwnd, away);
+    t::MouseUp(hwnd, away);
+    t::PumpUntilIdle();
+
+    // The new picture, state by state, where no title lies.
+    EXPECT_EQ(normal.ColorAt(rc.left + 1, rc.top + 1), second[0]);
+    EXPECT_EQ(hover.ColorAt(rc.left + 1, rc.top + 1), second[1]);
+    EXPECT_EQ(pressed.ColorAt(rc.left + 1, rc.top + 1), second[2]);
+    // The normal and the hover look carry the same title, and nothing else.
+    double worst = 0;
+    for (int y = rc.top; y < rc.bottom; ++y)
+      for (int x = rc.left; x < rc.right; ++x)
+        worst = std::max(worst, std::abs(TitleCover(normal.ColorAt(x, y), second[0]) -
+                                         TitleCover(hover.ColorAt(x, y), second[1])));
+    EXPECT_LT(worst, 0.15);
+  }
+  t::WriteWindowPng(hwnd, PngPath("button_run_time_looks.png"));
 }
 
 TEST(PopupButton, WithoutThePopupLibraryAPressOnlyClicks) {
