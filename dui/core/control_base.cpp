@@ -474,6 +474,14 @@ BOOL CControlBase::UpdateControl(BOOL update, BOOL force) {
 }
 
 void CControlBase::SetVisible(BOOL visible) {
+  // Hidden, a control is no longer under the pointer: shown again later (the
+  // order bar's ▼), it would keep the hover or press it had, as its window
+  // sends a hidden control no more mouse messages.
+  if (!visible && m_bIsVisible && HasMouse()) {
+    const DuiWeakRef<CControlBase> self(this);
+    ReleaseMouse();
+    if (!self) return;
+  }
   SetControlVisible(visible);
   if (m_pParent) m_pParent->InvalidateRect(&m_rc, TRUE, this);
 }

@@ -279,6 +279,12 @@ class CControlBase : public CDuiObject {
   // anchored child covers the point.
   CPoint ChildPointAt(CControlBase* child, CPoint point, CPoint shifted);
   void ForgetChild(CControlBase* child);
+  // Whether the window's mouse dispatch last gave this control the mouse:
+  // pressed on it, or it (or a child of it) is the one the pointer is over.
+  BOOL HasMouse();
+  // Ends what the mouse holds here, as the window's deactivation does: a
+  // press is released outside (no click), a hover gets a move outside.
+  void ReleaseMouse();
   // Takes a child that is going away out of the lists (it is not deleted).
   void DetachChild(CControlBase* child);
   // Revokes the weak references to this control and every control inside.

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "dui/core/control_base.h"
+#include "dui/core/dlg_base.h"
 #include "dui/core/dui_delete_later.h"
 #include "dui/core/dui_system.h"
 #include "dui/core/parent_walk.h"
@@ -240,6 +241,21 @@ BOOL CControlBase::OnLButtonDown(UINT flags, CPoint point) {
     return self ? OnControlLButtonDown(flags, pt) : TRUE;
   }
   return m_pControl->OnLButtonDown(flags, ChildPoint(m_pControl, point, pt));
+}
+
+BOOL CControlBase::HasMouse() {
+  if (m_bMouseDown || m_pControl) return TRUE;
+  if (auto* parent = dynamic_cast<CControlBase*>(m_pParent)) return parent->m_pControl.Get() == this;
+  if (auto* dialog = dynamic_cast<CDlgBase*>(m_pParent)) return dialog->GetMouseControl() == this;
+  // A popup's control: the popup keeps its own; ending a hover that is not
+  // there changes nothing.
+  return m_pParent != nullptr;
+}
+
+void CControlBase::ReleaseMouse() {
+  const CPoint nowhere(kNowhere, kNowhere);
+  if (m_bMouseDown) OnLButtonUp(0, nowhere);
+  else OnMouseMove(0, nowhere);
 }
 
 BOOL CControlBase::OnLButtonUp(UINT flags, CPoint point) {

@@ -1,8 +1,9 @@
 // Push and image buttons on a real dialog: the state machine with its
 // messages, disabling, the space bar and the shortcut, the hover fade on
 // the dialog's animation timer, picture and title placement read back from
-// the window, the maximise button's two looks, bad attribute values, and a
-// picture and a title given at run time.
+// the window, the maximise button's two looks, bad attribute values, a
+// picture and a title given at run time, and a button hidden under the
+// pointer.
 #include "dui/controls/dui_button.h"
 
 #include <algorithm>
@@ -331,6 +332,130 @@ TEST(RunTimeLooks, APictureAndATitleGivenLaterShowInEachLookAlone) {
     EXPECT_LT(worst, 0.15);
   }
   t::WriteWindowPng(hwnd, PngPath("button_run_time_looks.png"));
+}
+
+// Runs `act` when it hears `message` from `from`, in the middle of that
+// control's event (the order bar's ▼ closes its bar on its press).
+class CActingHandler : public CDuiHandler {
+ public:
+  CActingHandler(const CString& from, UINT message, std::function<void()> act)
+      : from_(from), message_(message), act_(std::move(act)) {}
+  LRESULT OnDuiMessage(UINT, const CString& name, UINT msg, WPARAM, LPARAM) override {
+    if (name == from_ && msg == message_) act_();
+    return 0;
+  }
+
+ private:
+  CString from_;
+  UINT message_;
+  std::function<void()> act_;
+};
+
+// Out of sight, a control is no longer under the pointer, though the
+// pointer did not move and its window sends it no more mouse messages: a
+// press it had ends without a click and a hover ends, or it keeps that look
+// when it is shown again (the order bar's ▼ stayed pressed, the minimise
+// button hovered).
+class ButtonsOutOfSight : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    WriteStrip(env_.Folder(), "btn.png", 100, 30, {kNormal, kHover, kPressed, kDisabled});
+    Build();
+  }
+  void Build() {
+    dialog_ = MakeBodyDialog("<div name=\"bar\" pos=\"20,20,220,100\">"
+                             "<button name=\"close\" pos=\"30,30,130,60\" image=\"btn.png\" showfocus=\"0\"/>"
+                             "</div>",
+                             400, 300,
+                             "<button name=\"button.min\" pos=\"-140,0,-40,30\" image=\"btn.png\" showfocus=\"0\"/>");
+    hwnd_ = dialog_->m_hWnd;
+  }
+  CDuiButton* Button(const char16_t* name) { return ControlAs<CDuiButton>(*dialog_, name); }
+  COLORREF Look(const char16_t* name) {
+    const CRect rc = Button(name)->GetRect();
+    return Capture(hwnd_).ColorAt(rc.left + 2, rc.top + 2);
+  }
+  void Move(CPoint point) {
+    t::MouseMove(hwnd_, point);
+    t::PumpUntilIdle();
+  }
+
+  ControlsEnvironment env_;
+  std::unique_ptr<CDlgBase> dialog_;
+  HWND hwnd_ = nullptr;
+};
+
+TEST_F(ButtonsOutOfSight, AHiddenControlEndsItsPressWithoutAClickAndItsHover) {
+  const CPoint inside = CenterOf(Button(u"close"));
+  CControlBase* bar = dialog_->GetControl(u"bar");
+  ASSERT_NE(bar, nullptr);
+  enum When { ByItsPress, AfterThePress, WhileHovered, ItselfWhileHovered };
+  const struct {
+    const char* what;
+    When when;
+    std::vector<UINT> messages;
+  } rows[] = {
+      {"the bar hidden by the button's press", ByItsPress, {CTRL_MSG_BUTTON_DOWN}},
+      {"the bar hidden between press and release", AfterThePress, {CTRL_MSG_BUTTON_DOWN}},
+      {"the bar hidden under the pointer", WhileHovered, {}},
+      {"the button hidden under the pointer", ItselfWhileHovered, {}},
+  };
+  auto* hider = new CActingHandler(u"close", CTRL_MSG_BUTTON_DOWN, [bar] { bar->SetVisible(FALSE); });
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.what);
+    Move(CPoint(390, 290));
+    Messages().clear();
+    if (row.when == ByItsPress) env_.Dui().AddDuiHandler(hider);
+    Move(inside);
+    if (row.when == ByItsPress || row.when == AfterThePress) {
+      t::AdvanceTime(1000);
+      t::MouseDown(hwnd_, inside);
+      t::PumpUntilIdle();
+      if (row.when == AfterThePress) bar->SetVisible(FALSE);
+      t::MouseUp(hwnd_, inside);
+      t::PumpUntilIdle();
+    } else {
+      (row.when == WhileHovered ? bar : static_cast<CControlBase*>(Button(u"close")))->SetVisible(FALSE);
+      t::PumpUntilIdle();
+    }
+    if (row.when == ByItsPress) env_.Dui().DetachDuiHandler(hider);
+    EXPECT_FALSE(bar->GetVisible() && Button(u"close")->GetVisible());
+    EXPECT_EQ(MessagesOf(u"close"), row.messages);
+    // Shown again with the pointer elsewhere: the normal look.
+    Move(CPoint(390, 290));
+    bar->SetVisible(TRUE);
+    Button(u"close")->SetVisible(TRUE);
+    t::PumpUntilIdle();
+    EXPECT_EQ(Button(u"close")->GetState(), CDuiButton::Normal);
+    EXPECT_EQ(Look(u"close"), kNormal);
+  }
+  delete hider;
+}
+
+// The release a hidden control gets reaches its handlers, which may delete
+// it or the control being hidden.
+TEST_F(ButtonsOutOfSight, AHandlerMayDeleteWhatTheReleaseReaches) {
+  for (const char16_t* doomed : {u"close", u"bar"}) {
+    SCOPED_TRACE(Narrow(doomed));
+    Build();
+    CDuiButton* close = Button(u"close");
+    ASSERT_EQ(close->SetAttribute(u"duimsg", u"mouselup", TRUE), 1);
+    const DuiWeakRef<CDlgBase> dialog(dialog_.get());
+    auto* deleter = new CActingHandler(u"close", MSG_MOUSE_LUP, [dialog, doomed] {
+      if (CDlgBase* owner = dialog) delete owner->GetControl(doomed);
+    });
+    env_.Dui().AddDuiHandler(deleter);
+    const CPoint inside = CenterOf(close);
+    Move(inside);
+    t::AdvanceTime(1000);
+    t::MouseDown(hwnd_, inside);
+    t::PumpUntilIdle();
+    dialog_->GetControl(u"bar")->SetVisible(FALSE);
+    t::MouseUp(hwnd_, inside);
+    t::PumpUntilIdle();
+    EXPECT_EQ(dialog_->GetControl(doomed), nullptr);
+    env_.Dui().RemoveDuiHandler(deleter);
+  }
 }
 
 TEST(PopupButton, WithoutThePopupLibraryAPressOnlyClicks) {
