@@ -50,7 +50,11 @@ BOOL CDlgBase::MouseControlAccepts(CPoint point) {
 }
 
 void CDlgBase::RefreshHover() {
-  if (!m_hWnd || !::IsWindow(m_hWnd)) return;
+  // Only while the pointer is known to be over the window: once it left
+  // (or the window was minimised) the cursor position is where it was last
+  // seen here, and a window restored or laid out anew would hover the
+  // control there (the minimise button) with the pointer elsewhere.
+  if (!m_hWnd || !::IsWindow(m_hWnd) || !m_bTracking) return;
   POINT cursor{};
   ::GetCursorPos(&cursor);
   ::ScreenToClient(m_hWnd, &cursor);

@@ -2,8 +2,8 @@
 // messages, disabling, the space bar and the shortcut, the hover fade on
 // the dialog's animation timer, picture and title placement read back from
 // the window, the maximise button's two looks, bad attribute values, a
-// picture and a title given at run time, and a button hidden under the
-// pointer.
+// picture and a title given at run time, a button hidden under the pointer,
+// and one whose window was minimised and restored.
 #include "dui/controls/dui_button.h"
 
 #include <algorithm>
@@ -456,6 +456,29 @@ TEST_F(ButtonsOutOfSight, AHandlerMayDeleteWhatTheReleaseReaches) {
     EXPECT_EQ(dialog_->GetControl(doomed), nullptr);
     env_.Dui().RemoveDuiHandler(deleter);
   }
+}
+
+// Minimised, the window has the pointer no more, and hears nothing of it
+// while it is elsewhere (another program's window, the taskbar): the cursor
+// position it can read is where the pointer left it, over the minimise
+// button. Restored and laid out anew, it hovers nothing until a move says
+// where the pointer is.
+TEST_F(ButtonsOutOfSight, ARestoredWindowHoversOnlyWhereAMoveSaysThePointerIs) {
+  CDuiButton* min = Button(u"button.min");
+  Move(CenterOf(min));
+  ASSERT_EQ(min->GetState(), CDuiButton::Hover);
+  t::AdvanceTime(1000);
+  t::Click(hwnd_, CenterOf(min));
+  t::PumpUntilIdle();
+  ASSERT_TRUE(::IsIconic(hwnd_));
+  ::ShowWindow(hwnd_, SW_RESTORE);
+  t::PumpUntilIdle();
+  EXPECT_EQ(min->GetState(), CDuiButton::Normal);
+  EXPECT_EQ(Look(u"button.min"), kNormal);
+  // A move over it: hovered again.
+  Move(CPoint(390, 290));
+  Move(CenterOf(min));
+  EXPECT_EQ(Look(u"button.min"), kHover);
 }
 
 TEST(PopupButton, WithoutThePopupLibraryAPressOnlyClicks) {
