@@ -1,11 +1,13 @@
 // BitBlt, StretchBlt, PatBlt, AlphaBlend, TransparentBlt and GradientFill.
-// Copies go through cairo; raster operations other than plain copies and the
-// blends are done per pixel so the values match Windows' arithmetic.
+// Plain copies of equal extents are row copies; stretched copies go through
+// cairo; raster operations other than plain copies and the blends are done
+// per pixel so the values match Windows' arithmetic.
 #include <cairo.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 
 #include "platform/base/lasterror.h"
 #include "platform/gdi/draw_internal.h"
@@ -111,7 +113,7 @@ cairo_surface_t* SourceSurface(HDC src, DeviceContext** out, DrawingLock& lock) 
   DeviceContext* s = LookupDC(src);
   *out = s;
   if (!s) return nullptr;
-  if (s->kind == DeviceContext::Kind::Window) PrepareDC(s, lock);
+  if (s->kind == DeviceContext::Kind::Window) TargetReady(s, lock);
   return s->surface;
 }
 
@@ -122,6 +124,46 @@ void SourceToSurface(DeviceContext* s, int& x, int& y) {
   y += o.y;
 }
 
+// A plain copy of equal extents between two surfaces: the rows inside the
+// source and the DC's clip are copied as they are. Dialogs copy their back
+// buffer, every kept control look and every layout's background this way on
+// each paint, so it is a row copy, not a composite.
+// The caller has made the target ready.
+BOOL CopyPixels(DeviceContext* dst, int x, int y, int width, int height, cairo_surface_t* src, int xSrc, int ySrc) {
+  SurfacePixels in, out;
+  if (!AccessSurface(src, in) || !AccessSurface(dst->surface, out)) return FALSE;
+  // Only destination pixels whose source pixel exists are written.
+  const int left = std::max(0, -xSrc), top = std::max(0, -ySrc);
+  const int right = std::min(width, in.width - xSrc), bottom = std::min(height, in.height - ySrc);
+  if (left >= right || top >= bottom) return TRUE;
+  const POINT o = LogicalToSurfaceOffset(dst);
+  const RECT target{x + o.x + left, y + o.y + top, x + o.x + right, y + o.y + bottom};
+  // Source pixel of a surface pixel of the destination.
+  const int dx = xSrc - (x + o.x), dy = ySrc - (y + o.y);
+  ForEachClippedRun(dst, out, target, [&](std::uint32_t* row, int x0, int x1, int yy) {
+    std::memcpy(row + x0, in.Row(yy + dy) + x0 + dx, static_cast<size_t>(x1 - x0) * sizeof(std::uint32_t));
+  });
+  MarkSurfaceDirty(dst->surface);
+  FinishDC(dst);
+  return TRUE;
+}
+
+// Whether two surfaces show any of the same memory: two window DCs of one
+// top-level window each wrap its pixels in a surface of their own.
+bool PixelsOverlap(cairo_surface_t* a, cairo_surface_t* b) {
+  auto span = [](cairo_surface_t* s, const unsigned char*& lo, const unsigned char*& hi) {
+    const unsigned char* row0 = cairo_image_surface_get_data(s);
+    const std::ptrdiff_t stride = cairo_image_surface_get_stride(s);
+    const std::ptrdiff_t last = stride * (cairo_image_surface_get_height(s) - 1);
+    lo = row0 + std::min<std::ptrdiff_t>(0, last);
+    hi = row0 + std::max<std::ptrdiff_t>(0, last) + std::abs(stride);
+  };
+  const unsigned char *aLo, *aHi, *bLo, *bHi;
+  span(a, aLo, aHi);
+  span(b, bLo, bHi);
+  return aLo < bHi && bLo < aHi;
+}
+
 }  // namespace
 
 BOOL BlitSurface(DeviceContext* dst, int x, int y, int width, int height, cairo_surface_t* src, int xSrc, int ySrc,
@@ -129,6 +171,12 @@ BOOL BlitSurface(DeviceContext* dst, int x, int y, int width, int height, cairo_
   rop &= ~(NOMIRRORBITMAP | CAPTUREBLT);
   if (width == 0 || height == 0 || srcWidth == 0 || srcHeight == 0) return TRUE;
   DrawingLock lock;
+  if (rop == SRCCOPY && width == srcWidth && height == srcHeight && width > 0 && height > 0) {
+    if (!TargetReady(dst, lock)) return TRUE;  // nothing visible
+    // A copy within the same pixels (a scroll) goes through a copy of the
+    // source below.
+    if (!PixelsOverlap(src, dst->surface)) return CopyPixels(dst, x, y, width, height, src, xSrc, ySrc);
+  }
   if (!PrepareDC(dst, lock)) return TRUE;  // nothing visible
   bool smooth = dst->state.stretchMode == HALFTONE;
   // Only destination pixels whose sample lies inside the source are written.
@@ -154,18 +202,6 @@ BOOL BlitSurface(DeviceContext* dst, int x, int y, int width, int height, cairo_
   RECT dstRect = MirroredDestination(x, y, width, height);
   POINT o = LogicalToSurfaceOffset(dst);
   RECT target{dstRect.left + ux0 + o.x, dstRect.top + uy0 + o.y, dstRect.left + ux1 + o.x, dstRect.top + uy1 + o.y};
-  if (rop == SRCCOPY && src != dst->surface && width == srcWidth && height == srcHeight && width > 0 && height > 0) {
-    // Plain copy: straight through cairo.
-    cairo_t* cr = dst->cr;
-    cairo_rectangle(cr, target.left - o.x, target.top - o.y, target.right - target.left, target.bottom - target.top);
-    cairo_clip(cr);
-    cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
-    cairo_set_source_surface(cr, src, x - xSrc, y - ySrc);
-    cairo_paint(cr);
-    cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
-    FinishDC(dst);
-    return TRUE;
-  }
   cairo_surface_t* scaled = ScaledSource(src, width, height, xSrc, ySrc, srcWidth, srcHeight, smooth);
   SurfacePixels in, out;
   AccessSurface(scaled, in);

@@ -164,10 +164,14 @@ void DrawingLock::Cover(const DeviceContext* dc) {
   held_ = true;
 }
 
-cairo_t* PrepareDC(DeviceContext* dc, DrawingLock& lock) {
+bool TargetReady(DeviceContext* dc, DrawingLock& lock) {
   lock.Cover(dc);
   if (dc->kind == DeviceContext::Kind::Window) RefreshWindowSurface(dc);
-  if (!dc->surface || !dc->cr) return nullptr;
+  return dc->surface && dc->cr;
+}
+
+cairo_t* PrepareDC(DeviceContext* dc, DrawingLock& lock) {
+  if (!TargetReady(dc, lock)) return nullptr;
   cairo_t* cr = dc->cr;
   cairo_new_path(cr);
   cairo_reset_clip(cr);

@@ -28,6 +28,10 @@ class DrawingLock {
   bool held_ = false;
 };
 
+// The DC's surface ready for one GDI call that writes its pixels itself:
+// `lock` covers the DC from here on, a window DC's target is fetched again.
+// False when nothing can be drawn (no surface, window gone).
+bool TargetReady(DeviceContext* dc, DrawingLock& lock);
 // The DC's cairo context ready for one GDI call: device clip applied, user
 // space = logical space, operator OVER, no antialiasing. Null when nothing
 // can be drawn (no surface, window gone). `lock` covers the DC from here on.
