@@ -5,19 +5,28 @@
 // BM_DialogFullRepaint builds the dialog from skin XML ("text" and "img"
 // controls, the labels, places and font below) and times what a repaint
 // costs the user: invalidate the whole client area and let WM_PAINT draw
-// every control through CDlgBase's paint path, the labels from the looks
-// they keep. BM_DialogFullRerender marks every control's look out of date
-// first, as a skin or colour change does, so every label lays out and
-// draws its text again. The floor of both is the same picture drawn by
-// Cairo and Pango directly (BM_CairoPangoFullRepaint): the background, the
-// 200 texts laid out and drawn in the labels' face, size, box, centring and
-// ellipsis with the program's font options (grey antialiasing, slight
-// hinting, hinted metrics, 96 dpi, Traditional Chinese), the 50 pictures
-// decoded once and painted, then the whole picture copied onto a second
-// surface as a repaint copies its back buffer onto the window. The counter
-// "x_cairo_pango" is the dialog's time over the floor's, both taken in turn
-// under the same load; "pictures_loaded" counts the dialog's pictures that
-// found their file (50 unless the setup failed).
+// every control through CDlgBase's paint path, the labels and pictures from
+// the looks they keep. Its floor does the same work with Cairo alone
+// (KeptLookRepaint): each label's and picture's look made once in a surface
+// of its own, then per round the background filled, the 250 looks copied to
+// their places and the whole picture copied onto a second surface, as a
+// repaint copies its back buffer onto the window; "x_kept_looks" is the
+// dialog's time over that floor's.
+//
+// BM_DialogFullRerender marks every control's look out of date first, as a
+// skin or colour change does (and as every label of a live quote panel is),
+// so every label lays out and draws its text again. Its floor is the same
+// picture drawn by Cairo and Pango directly (BM_CairoPangoFullRepaint): the
+// background, the 200 texts laid out and drawn in the labels' face, size,
+// box, centring and ellipsis with the program's font options (grey
+// antialiasing, slight hinting, hinted metrics, 96 dpi, Traditional
+// Chinese), the 50 pictures decoded once and painted, then the whole picture
+// copied onto a second surface; "x_cairo_pango" is the dialog's time over
+// that floor's.
+//
+// Each dialog round and its floor's are taken in turn under the same load;
+// "pictures_loaded" counts the dialog's pictures that found their file (50
+// unless the setup failed).
 #include <benchmark/benchmark.h>
 #include <cairo.h>
 #include <pango/pangocairo.h>
@@ -219,6 +228,9 @@ class CairoPangoRepaint {
   CairoPangoRepaint(const CairoPangoRepaint&) = delete;
   CairoPangoRepaint& operator=(const CairoPangoRepaint&) = delete;
 
+  // The picture the last Draw made.
+  cairo_surface_t* Canvas() const { return canvas_; }
+
   void Draw() {
     cairo_set_source_rgb(cr_, 32 / 255.0, 32 / 255.0, 32 / 255.0);
     cairo_paint(cr_);
@@ -254,15 +266,88 @@ class CairoPangoRepaint {
   std::vector<std::string> labels_;
 };
 
+// The repaint of kept looks with Cairo alone: every label's text and every
+// picture drawn once over the background into a surface of the control's
+// size, then per round the background, a copy of each look to its place
+// and the copy of the whole picture.
+class KeptLookRepaint {
+ public:
+  KeptLookRepaint() {
+    CairoPangoRepaint texts;
+    texts.Draw();
+    canvas_ = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, kWidth, kHeight);
+    window_ = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, kWidth, kHeight);
+    cr_ = cairo_create(canvas_);
+    copy_ = cairo_create(window_);
+    cairo_set_operator(copy_, CAIRO_OPERATOR_SOURCE);
+    for (int i = 0; i < kLabels; ++i) {
+      const RECT r = LabelRect(i);
+      looks_.push_back({Cut(texts.Canvas(), r), r.left, r.top});
+    }
+    for (int i = 0; i < kPictures; ++i) {
+      const POINT at = PicturePlace(i);
+      looks_.push_back({Cut(texts.Canvas(), {at.x, at.y, at.x + kPictureSize, at.y + kPictureSize}), at.x, at.y});
+    }
+  }
+  ~KeptLookRepaint() {
+    for (const Look& look : looks_) cairo_surface_destroy(look.surface);
+    cairo_destroy(copy_);
+    cairo_destroy(cr_);
+    cairo_surface_destroy(window_);
+    cairo_surface_destroy(canvas_);
+  }
+  KeptLookRepaint(const KeptLookRepaint&) = delete;
+  KeptLookRepaint& operator=(const KeptLookRepaint&) = delete;
+
+  void Draw() {
+    cairo_set_operator(cr_, CAIRO_OPERATOR_SOURCE);
+    cairo_set_source_rgb(cr_, 32 / 255.0, 32 / 255.0, 32 / 255.0);
+    cairo_paint(cr_);
+    for (const Look& look : looks_) {
+      cairo_set_source_surface(cr_, look.surface, look.x, look.y);
+      cairo_rectangle(cr_, look.x, look.y, cairo_image_surface_get_width(look.surface),
+                      cairo_image_surface_get_height(look.surface));
+      cairo_fill(cr_);
+    }
+    cairo_surface_flush(canvas_);
+    cairo_set_source_surface(copy_, canvas_, 0, 0);
+    cairo_paint(copy_);
+    cairo_surface_flush(window_);
+    benchmark::DoNotOptimize(cairo_image_surface_get_data(window_));
+  }
+
+ private:
+  struct Look {
+    cairo_surface_t* surface;
+    int x, y;
+  };
+  // The part of the drawn picture under a control, as its look.
+  static cairo_surface_t* Cut(cairo_surface_t* from, RECT r) {
+    cairo_surface_t* look = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, r.right - r.left, r.bottom - r.top);
+    cairo_t* cr = cairo_create(look);
+    cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+    cairo_set_source_surface(cr, from, -r.left, -r.top);
+    cairo_paint(cr);
+    cairo_destroy(cr);
+    return look;
+  }
+
+  cairo_surface_t* canvas_;
+  cairo_surface_t* window_;
+  cairo_t* cr_;
+  cairo_t* copy_;
+  std::vector<Look> looks_;
+};
+
 using Clock = std::chrono::steady_clock;
 
 // Each iteration repaints the dialog (timed), then draws the floor with the
-// timer paused; "x_cairo_pango" is the dialog's time over the floor's.
-template <typename Prepare>
-void MeasureDialog(benchmark::State& state, Prepare prepare) {
+// timer paused; the counter `ratio` is the dialog's time over the floor's.
+template <typename Floor, typename Prepare>
+void MeasureDialog(benchmark::State& state, const char* ratio, Prepare prepare) {
   CDlgBase* dialog = Dialog();
   if (!dialog || !dialog->m_hWnd) return state.SkipWithError("the dialog was not created");
-  CairoPangoRepaint floor;
+  Floor floor;
   auto repaint = [&] {
     prepare(*dialog);
     dialog->Invalidate(FALSE);
@@ -282,21 +367,27 @@ void MeasureDialog(benchmark::State& state, Prepare prepare) {
     state.ResumeTiming();
   }
   if (floorTime.count() > 0)
-    state.counters["x_cairo_pango"] = static_cast<double>(dialogTime.count()) / static_cast<double>(floorTime.count());
+    state.counters[ratio] = static_cast<double>(dialogTime.count()) / static_cast<double>(floorTime.count());
   state.counters["pictures_loaded"] = PicturesLoaded(*dialog);
 }
 
 void BM_DialogFullRepaint(benchmark::State& state) {
-  MeasureDialog(state, [](CDlgBase&) {});
+  MeasureDialog<KeptLookRepaint>(state, "x_kept_looks", [](CDlgBase&) {});
 }
 BENCHMARK(BM_DialogFullRepaint)->Unit(benchmark::kMillisecond);
 
 void BM_DialogFullRerender(benchmark::State& state) {
-  MeasureDialog(state, [](CDlgBase& dialog) { dialog.UpdateAllControls(); });
+  MeasureDialog<CairoPangoRepaint>(state, "x_cairo_pango", [](CDlgBase& dialog) { dialog.UpdateAllControls(); });
 }
 BENCHMARK(BM_DialogFullRerender)->Unit(benchmark::kMillisecond);
 
-// The repaint's floor on its own.
+// The floors on their own.
+void BM_KeptLookFullRepaint(benchmark::State& state) {
+  KeptLookRepaint floor;
+  for (auto _ : state) floor.Draw();
+}
+BENCHMARK(BM_KeptLookFullRepaint)->Unit(benchmark::kMillisecond);
+
 void BM_CairoPangoFullRepaint(benchmark::State& state) {
   CairoPangoRepaint floor;
   for (auto _ : state) floor.Draw();
