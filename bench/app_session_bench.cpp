@@ -9,8 +9,8 @@
 // counts their involuntary switches apart, the times a running thread gave
 // its core to another process, which the load on the machine decides;
 // "cpu_percent" is its CPU time over the wall time (per cent of one core,
-// from the threads' scheduler statistics). The floor is what the program is
-// specified to do when idle: its dialogs' 30 ms tick, 33.3 wake-ups a second
+// from the threads' scheduler statistics). The floor is what the program
+// does when idle: its dialogs' 30 ms tick, 33.3 wake-ups a second
 // ("tick_per_s"), and the timers its windows run. "floor_cpu_percent" is
 // the CPU time, measured in the same ten seconds, of a bare thread of this
 // process that sleeps on a condition variable until each 30 ms tick, as the
@@ -59,7 +59,7 @@ constexpr auto kIdleSpan = seconds(10);
 // The settling time after sign-in: the modules' first quotes, the login's
 // own timers.
 constexpr int kAfterSignInMs = 5000;
-constexpr double kSpecifiedTickPerSecond = 1000.0 / 30.0;
+constexpr double kDialogTickPerSecond = 1000.0 / 30.0;
 constexpr int kPageSwitches = 30;
 constexpr int kDialogCycles = 10;
 
@@ -281,7 +281,7 @@ void BM_ClientIdleAtMainWindow(benchmark::State& state) {
     floorCpu.Add(floorRan / wall * 100.0);
     uiCpu.Add(uiRan / wall * 100.0);
     if (uiSlept > 0) uiWakeupCost.Add(uiRan / uiSlept * 1e6);
-    floorWakeupCost.Add(floorRan / (wall * kSpecifiedTickPerSecond) * 1e6);
+    floorWakeupCost.Add(floorRan / (wall * kDialogTickPerSecond) * 1e6);
     state.SetIterationTime(wall);
   }
   wakeups.Report(state, "wakeups_per_s");
@@ -292,7 +292,7 @@ void BM_ClientIdleAtMainWindow(benchmark::State& state) {
   uiCpu.Report(state, "ui_cpu_percent");
   uiWakeupCost.Report(state, "us_per_ui_wakeup");
   floorWakeupCost.Report(state, "floor_us_per_wakeup");
-  state.counters["tick_per_s"] = kSpecifiedTickPerSecond;
+  state.counters["tick_per_s"] = kDialogTickPerSecond;
 }
 BENCHMARK(BM_ClientIdleAtMainWindow)->Iterations(3)->UseManualTime()->Unit(benchmark::kSecond);
 
