@@ -183,15 +183,20 @@ cairo_t* PrepareDC(DeviceContext* dc, DrawingLock& lock) {
   cairo_set_dash(cr, nullptr, 0, 0);
   cairo_set_line_cap(cr, CAIRO_LINE_CAP_BUTT);
   cairo_set_line_join(cr, CAIRO_LINE_JOIN_MITER);
+  // A DC that may draw on its whole surface (a memory DC without a clip
+  // region, as most are) needs no clip: the surface bounds every drawing.
   cairo_region_t* clip = EffectiveClipSurface(dc);
-  int n = cairo_region_num_rectangles(clip);
-  for (int i = 0; i < n; ++i) {
-    cairo_rectangle_int_t r;
-    cairo_region_get_rectangle(clip, i, &r);
-    cairo_rectangle(cr, r.x, r.y, r.width, r.height);
+  const cairo_rectangle_int_t whole{0, 0, dc->surfaceWidth, dc->surfaceHeight};
+  if (cairo_region_contains_rectangle(clip, &whole) != CAIRO_REGION_OVERLAP_IN) {
+    int n = cairo_region_num_rectangles(clip);
+    for (int i = 0; i < n; ++i) {
+      cairo_rectangle_int_t r;
+      cairo_region_get_rectangle(clip, i, &r);
+      cairo_rectangle(cr, r.x, r.y, r.width, r.height);
+    }
+    cairo_clip(cr);
   }
   cairo_region_destroy(clip);
-  cairo_clip(cr);
   POINT o = LogicalToSurfaceOffset(dc);
   cairo_translate(cr, o.x, o.y);
   return cr;
