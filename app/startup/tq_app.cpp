@@ -371,6 +371,14 @@ void CTQApp::RunShutdownDialog() {
 void CTQApp::RestartWhenAsked() {
   // Step 27.
   if (!m_nRestart) return;
+  // The new instance must find the single-instance lock free. Held until
+  // this process has ended, the lock would make a new instance that starts
+  // faster than this one ends hand over to this one, whose windows are
+  // gone, and end as well: the program would be gone instead of restarted.
+  if (m_hInstanceMutex) {
+    ::CloseHandle(m_hInstanceMutex);
+    m_hInstanceMutex = nullptr;
+  }
   WCHAR path[MAX_PATH] = {};
   ::GetModuleFileNameW(m_hInstance, path, MAX_PATH);
   if (StartupHooksInUse().startProcess) {

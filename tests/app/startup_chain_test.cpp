@@ -179,6 +179,35 @@ TEST_F(StartupChainTest, ASecondInstanceHandsItsFirstArgumentOverAndEnds) {
   }
 }
 
+// A restart starts the program only once this instance has let go of the
+// single-instance lock: a new instance that found it held would hand over
+// to this one, whose windows are gone, and end too.
+TEST_F(StartupChainTest, ARestartStartsTheProgramWithTheSingleInstanceLockFree) {
+  ModeScript script;
+  SetStartupMainWindowFactory([&] { return std::make_unique<ScriptedMainWindow>(script); });
+  CTQApp* running = nullptr;
+  std::vector<CString> started;
+  bool newInstanceIsFirst = false;
+  StartupHooks hooks = Hooks();
+  hooks.beforeShutdownDialog = [&] { running->SetRestartFlag(1); };
+  hooks.startProcess = [&](const CString& path) {
+    started.push_back(path);
+    // What the new instance's single-instance check would find.
+    HANDLE probe = ::CreateMutexW(nullptr, TRUE, u"Global\\VRK");
+    newInstanceIsFirst = probe && ::GetLastError() != ERROR_ALREADY_EXISTS;
+    if (probe) ::CloseHandle(probe);
+  };
+  SetStartupHooks(std::move(hooks));
+  {
+    CTQApp app;
+    running = &app;
+    EXPECT_FALSE(Run(app));
+    EXPECT_EQ(app.GetRestartFlag(), 0);
+  }
+  ASSERT_EQ(started.size(), 1u);
+  EXPECT_TRUE(newInstanceIsFirst);
+}
+
 TEST_F(StartupChainTest, PlatformVrkNeverReachesTheTradingModule) {
   ModeScript script;
   SetStartupMainWindowFactory([&] { return std::make_unique<ScriptedMainWindow>(script); });
