@@ -160,9 +160,34 @@ int LocalRun::StopPeer(std::chrono::milliseconds limit) {
   return peer_->WaitExit(limit);
 }
 
-void LocalRun::AcceptAgreement() {
-  fs::create_directories(program_ / "USER" / "UPDATE");
-  std::ofstream(program_ / "USER" / "UPDATE" / "UpdateNote.ini", std::ios::app) << "[VerInfo]\r\nlicenseCheck=1\r\n";
+void WriteAgreementAccepted(const fs::path& program) {
+  fs::create_directories(program / "USER" / "UPDATE");
+  std::ofstream(program / "USER" / "UPDATE" / "UpdateNote.ini", std::ios::app) << "[VerInfo]\r\nlicenseCheck=1\r\n";
+}
+
+void LocalRun::AcceptAgreement() { WriteAgreementAccepted(program_); }
+
+std::vector<std::string> SanitizerClientEnvironment([[maybe_unused]] const fs::path& scratch) {
+  std::vector<std::string> all;
+#if defined(__SANITIZE_ADDRESS__)
+  // OpenSSL keeps per-thread state (error queue, random generator) for each
+  // worker and timer thread that used it; threads still alive, or ending
+  // after OpenSSL's own clean-up at exit, leave that state behind. It is
+  // bounded by the number of threads, so the leak check of the client run
+  // here leaves OpenSSL's allocations out (the library tests check the
+  // project's own use of OpenSSL).
+  const fs::path suppressions = scratch / "lsan_client.supp";
+  std::ofstream(suppressions) << "leak:libcrypto.so\n";
+  all.push_back("LSAN_OPTIONS=suppressions=" + suppressions.string());
+  // The private X session has no session bus. Without an address SDL's
+  // set-up has libdbus fork the client to launch one, and the child, which
+  // lists its descriptors before it execs, allocates: the sanitizer's
+  // allocator is not fork-safe while the client's other threads allocate,
+  // so the child can hang on its lock and SDL with it. An address that
+  // names no bus makes the connection fail at once, without the fork.
+  all.push_back("DBUS_SESSION_BUS_ADDRESS=unix:path=" + (scratch / "no-session-bus").string());
+#endif
+  return all;
 }
 
 std::unique_ptr<ChildProcess> LocalRun::StartClient(const std::string& display, const std::vector<std::string>& env) {
@@ -173,24 +198,7 @@ std::unique_ptr<ChildProcess> LocalRun::StartClient(const std::string& display, 
   fs::permissions(runtime, fs::perms::owner_all, fs::perm_options::replace);
   std::vector<std::string> all = {"DISPLAY=" + display, "PLATFORM_BACKEND=sdl",
                                   "PLATFORM_PROGRAM_DIR=" + program_.string(), "PLATFORM_RUNTIME_DIR=" + runtime.string()};
-#if defined(__SANITIZE_ADDRESS__)
-  // OpenSSL keeps per-thread state (error queue, random generator) for each
-  // worker and timer thread that used it; threads still alive, or ending
-  // after OpenSSL's own clean-up at exit, leave that state behind. It is
-  // bounded by the number of threads, so the leak check of the client run
-  // here leaves OpenSSL's allocations out (the library tests check the
-  // project's own use of OpenSSL).
-  const fs::path suppressions = root_ / "lsan_client.supp";
-  std::ofstream(suppressions) << "leak:libcrypto.so\n";
-  all.push_back("LSAN_OPTIONS=suppressions=" + suppressions.string());
-  // The private X session has no session bus. Without an address SDL's
-  // set-up has libdbus fork the client to launch one, and the child, which
-  // lists its descriptors before it execs, allocates: the sanitizer's
-  // allocator is not fork-safe while the client's other threads allocate,
-  // so the child can hang on its lock and SDL with it. An address that
-  // names no bus makes the connection fail at once, without the fork.
-  all.push_back("DBUS_SESSION_BUS_ADDRESS=unix:path=" + (root_ / "no-session-bus").string());
-#endif
+  for (std::string& entry : SanitizerClientEnvironment(root_)) all.push_back(std::move(entry));
   for (const std::string& given : env) {
     const std::string name = given.substr(0, given.find('=') + 1);
     std::erase_if(all, [&](const std::string& entry) { return entry.rfind(name, 0) == 0; });

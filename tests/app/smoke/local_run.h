@@ -50,6 +50,16 @@ struct PeerRequest {
   int connection = 0, api = 0, version = 0;
 };
 
+// Writes what the agreement leaves once accepted into the program folder
+// `program`, so that a start goes from the update dialog straight to the
+// login.
+void WriteAgreementAccepted(const std::filesystem::path& program);
+
+// What a client run by a test needs in its environment besides its display
+// and folders ("NAME=value"): nothing in a plain build; under the
+// sanitizers, settings whose files go to `scratch`.
+std::vector<std::string> SanitizerClientEnvironment(const std::filesystem::path& scratch);
+
 class LocalRun {
  public:
   // Makes `<tmp>/<prefix>_<pid>` with the shipped program (the client,

@@ -26,6 +26,12 @@ namespace smoke {
 inline constexpr const char* kMainTitle = "雲杉股市";
 inline constexpr int kMainMinWidth = 800;
 
+// The main window when it is shown on the display of `x`.
+inline std::optional<XWindowInfo> ShownMainWindow(XSession& x) {
+  auto found = x.FindWindow(kMainTitle);
+  return found && found->title == kMainTitle && found->width >= kMainMinWidth ? found : std::nullopt;
+}
+
 struct WalkSetup {
   std::vector<std::string> displayOptions;  // for Xvfb, after its own
   bool windowManager = false;
@@ -58,10 +64,7 @@ class ClientWalk : public ::testing::Test {
   const std::string& DisplayName() const { return display_->name(); }
 
   // The main window when it is shown.
-  std::optional<XWindowInfo> MainWindow() {
-    auto found = x_->FindWindow(kMainTitle);
-    return found && found->title == kMainTitle && found->width >= kMainMinWidth ? found : std::nullopt;
-  }
+  std::optional<XWindowInfo> MainWindow() { return ShownMainWindow(*x_); }
 
   // At the login: the demo member typed in and Enter; then the main window,
   // settled. A missing window is a fatal failure with the screen in

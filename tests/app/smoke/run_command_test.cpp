@@ -1,0 +1,283 @@
+// The run command (scripts/run) as a user meets it on a desktop: a private
+// Xvfb with a small window manager, the run folder and the runtime folder in
+// a temporary folder, the set-up and the build skipped (PREBUILT=1: the
+// build's programs are used as they are), and real input through XTest.
+// The demo member signs in, and "解除驗證" in the member centre restarts
+// the client (the process ends and starts the program again): the run keeps
+// its peer, and the restarted client signs in against it. Then a second run
+// while the client runs, on the same display and on another one, hands over
+// to the running client (its minimised window comes back, on top) and
+// leaves the first run's peer log and seeded settings as they were, byte for
+// byte. Leaving the client ends the run and its peer. A PNG of every step
+// goes to the build folder's "client_walk". Skips when Xvfb or XTest is
+// missing.
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <optional>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "tests/app/smoke/child_process.h"
+#include "tests/app/smoke/local_run.h"
+#include "tests/app/smoke/walk_fixture.h"
+#include "tests/app/smoke/x_session.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using smoke::ChildProcess;
+using smoke::ReadFile;
+using smoke::Settle;
+using smoke::ShownMainWindow;
+using smoke::WaitFor;
+using smoke::XWindowInfo;
+using std::chrono::seconds;
+
+// What the peer seeds in the run folder for its ports.
+const std::vector<std::string> kSeededFiles = {"SYS/SET/SBKIP.ini", "SYS/SET/VRF.ini", "SYS/SET/SystemSetting.ini",
+                                               "SYS/UPDATE/switch.ini"};
+
+// Whether the peer's lines hold a member sign-in: by password (api 139),
+// by the device (140) or by its key (141).
+bool HasSignIn(const std::string& peerLines) {
+  static const std::regex signIn(R"((^|\n)platform_peer request [0-9]+ (139|140|141) [0-9]+(\n|$))");
+  return std::regex_search(peerLines, signIn);
+}
+
+// Whether the run said that its client, the last one, ended.
+bool RunEnded(const std::string& said) {
+  static const std::regex ended(R"((^|\n)run: the client ended( \(exit code [0-9]+\))?\.(\n|$))");
+  return std::regex_search(said, ended);
+}
+
+class RunCommandTest : public smoke::ClientWalk {
+ protected:
+  void SetUp() override {
+    ClientWalk::SetUp();
+    if (IsSkipped()) return;
+    root_ = fs::temp_directory_path() / ("tq_run_command_" + std::to_string(::getpid()));
+    fs::remove_all(root_);
+    // A build folder of the test's own whose programs are the build's: the
+    // peer keeps its certificates beside them.
+    fs::create_directories(root_ / "build");
+    fs::create_directory_symlink(smoke::BinFolder(), root_ / "build" / "bin");
+    fs::create_directories(Runtime());
+    fs::permissions(Runtime(), fs::perms::owner_all, fs::perm_options::replace);
+    smoke::WriteAgreementAccepted(RunFolder());
+
+    desktop_ = std::make_unique<smoke::PrivateDisplay>();
+    ASSERT_TRUE(desktop_->ok()) << "Xvfb did not start";
+    windowManager_ = std::make_unique<smoke::WindowManager>(desktop_->name());
+    ASSERT_TRUE(windowManager_->ok());
+    session_ = std::make_unique<smoke::XSession>(desktop_->name());
+    ASSERT_TRUE(session_->ok());
+    if (!session_->HasXTest()) GTEST_SKIP() << "the display has no XTest";
+  }
+
+  void TearDown() override {
+    // Asked to end, a run ends its clients and its peer; killed, it would
+    // leave them behind.
+    for (auto& [name, run] : runs_) {
+      run->Signal(SIGTERM);
+      run->WaitExit(seconds(20));
+    }
+    runs_.clear();
+    if (!root_.empty() && !std::getenv("TQ_SMOKE_KEEP")) {
+      std::error_code ignored;
+      fs::remove_all(root_, ignored);
+    }
+  }
+
+  fs::path RunFolder() const { return root_ / "run"; }
+  fs::path Runtime() const { return root_ / "runtime"; }
+  smoke::XSession& X() { return *session_; }
+  const std::string& DisplayName() const { return desktop_->name(); }
+
+  // Starts scripts/run on `display` as a user would from a terminal there;
+  // its output (the client's too) goes to `<name>.log`.
+  ChildProcess& StartRun(const std::string& name, const std::string& display) {
+    std::vector<std::string> env = {"DISPLAY=" + display,
+                                    "PREBUILT=1",
+                                    "BUILD_DIR=" + (root_ / "build").string(),
+                                    "RUN_DIR=" + RunFolder().string(),
+                                    "PLATFORM_RUNTIME_DIR=" + Runtime().string(),
+                                    "PLATFORM_BACKEND=sdl"};
+    for (std::string& entry : smoke::SanitizerClientEnvironment(root_)) env.push_back(std::move(entry));
+    auto run = std::make_unique<ChildProcess>(
+        std::vector<std::string>{"/bin/bash", (fs::path(TRADESHELL_SOURCE_DIR) / "scripts" / "run").string()}, env,
+        (root_ / (name + ".log")).string());
+    ChildProcess& started = *run;
+    runs_[name] = std::move(run);
+    return started;
+  }
+  std::string RunLog(const std::string& name) const { return ReadFile(root_ / (name + ".log")); }
+  std::string PeerLog() const { return ReadFile(RunFolder() / "platform_peer.log"); }
+
+  std::map<std::string, std::string> SeededSettings() const {
+    std::map<std::string, std::string> files;
+    for (const std::string& file : kSeededFiles) files[file] = ReadFile(RunFolder() / file);
+    return files;
+  }
+
+  // At the login: the demo member and Enter; then the main window, settled.
+  void SignIn(const std::string& step) {
+    smoke::XSession& x = X();
+    ASSERT_TRUE(SeenOrShot(x, [&] { return x.FindWindow("登入").has_value(); }, seconds(60), step + "_no_login"))
+        << RunLog("first");
+    Settle(700);
+    smoke::TypeDemoMember(x, *x.FindWindow("登入"));
+    Shot(x, step + "_login");
+    x.Key("Return");
+    ASSERT_TRUE(SeenOrShot(x, [&] { return ShownMainWindow(x).has_value(); }, seconds(60), step + "_no_main"))
+        << RunLog("first") << PeerLog();
+    Settle(1000);
+  }
+
+  // The topmost window shown on the display, by the stacking order.
+  std::optional<XWindowInfo> Topmost() {
+    std::vector<XWindowInfo> shown = X().Windows();
+    std::erase_if(shown, [](const XWindowInfo& w) { return w.width <= 1 || w.height <= 1; });
+    if (shown.empty()) return std::nullopt;
+    return shown.back();
+  }
+
+ private:
+  fs::path root_;
+  std::unique_ptr<smoke::PrivateDisplay> desktop_;
+  std::unique_ptr<smoke::WindowManager> windowManager_;
+  std::unique_ptr<smoke::XSession> session_;
+  std::map<std::string, std::unique_ptr<ChildProcess>> runs_;
+};
+
+TEST_F(RunCommandTest, ARestartKeepsThePeerAndASecondRunHandsOverLeavingTheRunAlone) {
+  smoke::XSession& x = X();
+  auto window = [&](const std::string& title) { return x.FindWindow(title); };
+  auto main = [&] { return ShownMainWindow(x); };
+  ChildProcess& first = StartRun("first", DisplayName());
+
+  // 1. The run's client: the demo member signs in.
+  ASSERT_NO_FATAL_FAILURE(SignIn("run_1"));
+  Shot(x, "run_1_main");
+
+  // 2. "會員中心" on the title bar opens the member centre; "解除驗證"
+  // there signs the device in and saves that sign-in (it asks nothing),
+  // and the client ends and starts the program again.
+  XWindowInfo shown = *main();
+  x.Click(shown.x + 180 + 268, shown.y + 18);
+  ASSERT_TRUE(SeenOrShot(x, [&] { return window("會員中心").has_value(); }, seconds(10), "run_2_no_member"))
+      << RunLog("first");
+  Settle(700);
+  Shot(x, "run_2_member_centre");
+  const XWindowInfo centre = *window("會員中心");
+  x.Click(centre.x + centre.width - 115, centre.y + 198);
+  ASSERT_TRUE(SeenOrShot(x, [&] { return !main().has_value(); }, seconds(30), "run_2_main_stays"))
+      << RunLog("first");
+  const size_t restartedAt = PeerLog().size();
+
+  // 3. The restarted client reaches the login, which signs the saved
+  // device in against the same peer, still running, and shows the main
+  // window; the run says what happened.
+  ASSERT_TRUE(SeenOrShot(x, [&] { return window("登入").has_value(); }, seconds(60), "run_3_no_login"))
+      << RunLog("first");
+  Shot(x, "run_3_login");
+  ASSERT_TRUE(SeenOrShot(x, [&] { return main().has_value(); }, seconds(60), "run_3_no_main"))
+      << RunLog("first") << PeerLog();
+  Settle(1000);
+  Shot(x, "run_3_main_again");
+  EXPECT_TRUE(first.Running());
+  const std::string served = PeerLog().substr(restartedAt);
+  EXPECT_TRUE(HasSignIn(served)) << served;
+  EXPECT_NE(served.find("platform_peer telemetry session_b"), std::string::npos) << served;
+  EXPECT_EQ(served.find("platform_peer stopped"), std::string::npos) << served;
+  const std::string said = RunLog("first");
+  EXPECT_NE(said.find("run: the client ended (exit code 0) and started itself again"), std::string::npos) << said;
+  EXPECT_FALSE(RunEnded(said)) << said;
+
+  // 4. A second run, on this display and on another, while the client
+  // runs minimised: each hands over (the window comes back, on top), says
+  // where the client runs, and leaves the first run's files as they were.
+  smoke::PrivateDisplay elsewhere;
+  ASSERT_TRUE(elsewhere.ok());
+  struct SecondRun {
+    std::string name, display, said;
+  };
+  const std::vector<SecondRun> secondRuns = {
+      {"second_here", DisplayName(), "run: the client already runs here"},
+      {"second_elsewhere", elsewhere.name(), "run: the client already runs on another display, " + DisplayName()},
+  };
+  for (const SecondRun& second : secondRuns) {
+    SCOPED_TRACE(second.name);
+    shown = *main();
+    x.Click(shown.x + shown.width - 83, shown.y + 18);
+    ASSERT_TRUE(SeenOrShot(x, [&] { return !main().has_value(); }, seconds(10), "run_4_" + second.name + "_not_minimised"))
+        << RunLog("first");
+    Settle(500);
+    const std::string peerLog = PeerLog();
+    const auto settings = SeededSettings();
+    ChildProcess& run = StartRun(second.name, second.display);
+    EXPECT_EQ(run.WaitExit(seconds(60)), 0) << RunLog(second.name);
+    const std::string told = RunLog(second.name);
+    EXPECT_NE(told.find(second.said), std::string::npos) << told;
+    EXPECT_NE(told.find("run: this start handed over to it and ended"), std::string::npos) << told;
+    EXPECT_EQ(told.find("local platform peer on"), std::string::npos) << told;
+    // The running client is on this walk's display either way.
+    ASSERT_TRUE(SeenOrShot(x, [&] { return main().has_value(); }, seconds(10), "run_4_" + second.name + "_not_raised"))
+        << RunLog("first");
+    Settle(700);
+    Shot(x, "run_4_" + second.name + "_raised");
+    const auto top = Topmost();
+    ASSERT_TRUE(top.has_value());
+    EXPECT_EQ(top->id, main()->id) << "on top: " << top->title;
+    EXPECT_EQ(PeerLog(), peerLog);
+    EXPECT_EQ(SeededSettings(), settings);
+    EXPECT_TRUE(first.Running());
+  }
+
+  // 5. Leaving the client ends the run, and its peer with it.
+  shown = *main();
+  x.Click(shown.x + shown.width - 19, shown.y + 18);
+  ASSERT_TRUE(SeenOrShot(x, [&] { return window("訊息通知").has_value(); }, seconds(10), "run_5_no_question"))
+      << RunLog("first");
+  Settle(500);
+  const XWindowInfo question = *window("訊息通知");
+  x.Click(question.x + question.width - 165, question.y + question.height - 31);
+  EXPECT_EQ(first.WaitExit(seconds(30)), 0) << RunLog("first");
+  EXPECT_TRUE(RunEnded(RunLog("first"))) << RunLog("first");
+  EXPECT_NE(PeerLog().find("platform_peer stopped"), std::string::npos) << PeerLog();
+}
+
+// Another run holds the run folder while none of its clients runs (the first
+// not started yet, or one restarting): a second run starts nothing and
+// leaves the folder as it was.
+TEST_F(RunCommandTest, ASecondRunWhileTheFirstHasNoClientStartsNothing) {
+  // The first run's hold on its folder.
+  fs::create_directories(RunFolder());
+  const int held = ::open((RunFolder() / ".run.lock").c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+  ASSERT_GE(held, 0);
+  ASSERT_EQ(::flock(held, LOCK_EX | LOCK_NB), 0);
+  std::ofstream(RunFolder() / "platform_peer.log") << "platform_peer ready platform=127.0.0.1:1\n";
+  const std::string peerLog = PeerLog();
+
+  ChildProcess& second = StartRun("second", DisplayName());
+  EXPECT_EQ(second.WaitExit(seconds(30)), 1) << RunLog("second");
+  EXPECT_NE(RunLog("second").find("run: another run of this command uses " + RunFolder().string()), std::string::npos)
+      << RunLog("second");
+  EXPECT_EQ(PeerLog(), peerLog);
+  EXPECT_FALSE(fs::exists(RunFolder() / "TQ"));
+  EXPECT_FALSE(fs::exists(RunFolder() / "SYS"));
+  ::close(held);
+}
+
+}  // namespace
