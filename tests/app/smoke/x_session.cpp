@@ -175,13 +175,21 @@ int XSession::CountColor(int x, int y, int width, int height, unsigned long rgb)
 }
 
 unsigned long XSession::PixelAt(int x, int y) {
-  if (!display_) return 0;
+  const std::vector<unsigned long> pixel = Pixels(x, y, 1, 1);
+  return pixel.empty() ? 0 : pixel.front();
+}
+
+std::vector<unsigned long> XSession::Pixels(int x, int y, int width, int height) {
+  std::vector<unsigned long> pixels;
+  if (!display_ || width <= 0 || height <= 0) return pixels;
   auto* display = reinterpret_cast<Display*>(display_);
-  XImage* image = XGetImage(display, DefaultRootWindow(display), x, y, 1, 1, AllPlanes, ZPixmap);
-  if (!image) return 0;
-  const unsigned long pixel = XGetPixel(image, 0, 0) & 0xFFFFFF;
+  XImage* image = XGetImage(display, DefaultRootWindow(display), x, y, width, height, AllPlanes, ZPixmap);
+  if (!image) return pixels;
+  pixels.reserve(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
+  for (int j = 0; j < height; ++j)
+    for (int i = 0; i < width; ++i) pixels.push_back(XGetPixel(image, i, j) & 0xFFFFFF);
   XDestroyImage(image);
-  return pixel;
+  return pixels;
 }
 
 void XSession::Flush() {

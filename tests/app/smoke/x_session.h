@@ -43,6 +43,9 @@ class XSession {
   int CountColor(int x, int y, int width, int height, unsigned long rgb);
   // The colour (0xRRGGBB) of one screen pixel; 0 when it cannot be read.
   unsigned long PixelAt(int x, int y);
+  // The colours (0xRRGGBB) of a screen rectangle, row by row; empty when
+  // it cannot be read.
+  std::vector<unsigned long> Pixels(int x, int y, int width, int height);
 
   // The pointer to (x, y) without a press.
   void Move(int x, int y);
