@@ -8,6 +8,8 @@
 
 #include <atomic>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <optional>
 #include <thread>
 
@@ -308,6 +310,36 @@ TEST_F(MemberCentreTest, SkinsWithoutTheNamedControlsDoNotCrash) {
   EXPECT_EQ(handler_->OpenMemberLoginDialog(0), 2);
   ASSERT_EQ(Boxes::Texts().size(), 1u);
   EXPECT_EQ(Boxes::Texts()[0], CString(u"手機號碼不能為空"));
+}
+
+// The project's own member centre offers only buttons that do something:
+// the platform has no password change and the skin names no page for one,
+// so a password login is not shown a 修改密碼 that would only hover.
+TEST_F(MemberCentreTest, TheProjectSkinShowsOnlyButtonsThatAct) {
+  ASSERT_TRUE(scene_->ok());
+  std::ifstream in(std::string(APP_SKIN_STAGE) + "/tq/xml/win_memberCenter.xml", std::ios::binary);
+  const std::string xml((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  ASSERT_FALSE(xml.empty());
+  scene_->Folder().Write("xml/dlg_member_centre.xml", xml);
+  const struct {
+    int way;
+    std::vector<CString> shown;
+  } rows[] = {
+      {0, {u"member.btn.deleteVerify"}},
+      {1, {u"member.btn.changeNums", u"member.btn.deleteVerify"}},
+      {-1, {u"member.btn.pwdLogin", u"member.btn.otpLogin"}},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.way);
+    OpenCentre(row.way);
+    std::vector<CString> shown;
+    for (CControlBase* control : window_->GetBodyControls())
+      if (control->MatchClassName(u"txtbkbtn") && control->GetVisible()) shown.push_back(control->GetName());
+    EXPECT_EQ(shown, row.shown);
+    scene_->Dui().RemoveDuiHandler(handler_);
+    scene_->Dui().RemoveDuiDialog(window_);
+    window_ = nullptr;
+  }
 }
 
 // Every payload is freed once: delivered (by the receiver), undeliverable
