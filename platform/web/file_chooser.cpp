@@ -6,9 +6,13 @@
 
 #include <gtk/gtk.h>
 
+#include <locale.h>
+
 #include <algorithm>
 #include <cctype>
+#include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string>
 
 #include "platform/base/threads.h"
@@ -36,6 +40,51 @@ std::string CaselessPattern(const std::string& pattern) {
   return out;
 }
 
+// The language the chooser speaks: the program's own, Traditional Chinese,
+// in which its skins and messages are written and which is its user
+// interface language.
+constexpr const char* kProgramLanguage = "zh_TW";
+// GTK 3's own gettext domain, where the chooser's texts are translated.
+constexpr const char* kGtkDomain = "gtk30";
+
+// GTK's texts come from gettext, which speaks the language the environment
+// names, and none under the C locale (English). While the chooser is made
+// and shown, the calling thread (the UI thread, the only one GTK runs on)
+// reads its messages through a locale of its own whose message part is
+// "C.UTF-8", and LANGUAGE names the program's language ahead of the user's;
+// where the system has no GTK translations for it, gettext keeps the next
+// language or GTK's English. Numbers, character classes and the other
+// threads' locales stay as they were, and both are put back afterwards.
+class ProgramLanguageScope {
+ public:
+  ProgramLanguageScope() {
+    if (const char* language = std::getenv("LANGUAGE")) oldLanguage_ = language;
+    std::string language = kProgramLanguage;
+    if (oldLanguage_ && !oldLanguage_->empty()) language += ":" + *oldLanguage_;
+    ::setenv("LANGUAGE", language.c_str(), 1);
+    if (locale_t base = duplocale(LC_GLOBAL_LOCALE)) {
+      messages_ = newlocale(LC_MESSAGES_MASK, "C.UTF-8", base);
+      if (messages_) oldLocale_ = uselocale(messages_);
+      else freelocale(base);
+    }
+  }
+  ~ProgramLanguageScope() {
+    if (messages_) {
+      uselocale(oldLocale_);
+      freelocale(messages_);
+    }
+    if (oldLanguage_) ::setenv("LANGUAGE", oldLanguage_->c_str(), 1);
+    else ::unsetenv("LANGUAGE");
+  }
+  ProgramLanguageScope(const ProgramLanguageScope&) = delete;
+  ProgramLanguageScope& operator=(const ProgramLanguageScope&) = delete;
+
+ private:
+  std::optional<std::string> oldLanguage_;
+  locale_t messages_ = nullptr;
+  locale_t oldLocale_ = nullptr;
+};
+
 struct ChooserState {
   bool answered = false;
   gint response = GTK_RESPONSE_NONE;
@@ -57,9 +106,11 @@ extern "C" __attribute__((visibility("default"))) int PlatformWeb_ChooseOpenFile
   if (!request || !path || pathBytes <= 0) return 0;
   path[0] = '\0';
   if (!platform::web::StartEngine()) return -1;
+  const ProgramLanguageScope language;
   const char* title = request->title && *request->title ? request->title : nullptr;
-  GtkWidget* dialog = gtk_file_chooser_dialog_new(title, nullptr, GTK_FILE_CHOOSER_ACTION_OPEN, "_Cancel",
-                                                  GTK_RESPONSE_CANCEL, "_Open", GTK_RESPONSE_ACCEPT, nullptr);
+  GtkWidget* dialog =
+      gtk_file_chooser_dialog_new(title, nullptr, GTK_FILE_CHOOSER_ACTION_OPEN, g_dgettext(kGtkDomain, "_Cancel"),
+                                  GTK_RESPONSE_CANCEL, g_dgettext(kGtkDomain, "_Open"), GTK_RESPONSE_ACCEPT, nullptr);
   GtkFileChooser* chooser = GTK_FILE_CHOOSER(dialog);
   for (int i = 0; i < request->filterCount; ++i) {
     GtkFileFilter* filter = gtk_file_filter_new();
