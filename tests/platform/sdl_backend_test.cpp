@@ -4,6 +4,9 @@
 // client walk). Skipped when Xvfb is not installed.
 #include <gtest/gtest.h>
 
+#include <condition_variable>
+#include <mutex>
+
 #include "tests/platform/support/sdl_x_fixture.h"
 
 // SDL talks to D-Bus (input methods, screen saver); libdbus keeps a block for
@@ -498,34 +501,117 @@ bool SdlShows(Uint32 id) {
   return window && flags && (flags(window) & SDL_WINDOW_SHOWN) != 0;
 }
 
-// A hidden window has no X window; a window shown for the first time is
-// mapped once its first paint is in its surface, never blank before it; and
-// one whose thread does not paint it is still shown after a short wait.
+// Looks at the screen as a user sees it, from a connection of its own and
+// as fast as the display answers: from the moment the display has mapped a
+// window at `rect` until Stop, every look there is to find the window's
+// picture, one colour. Counts the looks that found anything else (black,
+// or what was under the window).
+class ScreenWatch {
+ public:
+  struct Seen {
+    int maps = 0;
+    int looks = 0;
+    int wrong = 0;
+    std::uint32_t firstWrong = 0;
+  };
+
+  ScreenWatch(const RECT& rect, std::uint32_t rgb) : thread_([this, rect, rgb] { Watch(rect, rgb); }) {
+    std::unique_lock lock(mu_);
+    readyCv_.wait(lock, [&] { return ready_; });
+  }
+  ~ScreenWatch() { Stop(); }
+
+  // After one more look at what the display told until now.
+  Seen Stop() {
+    stop_ = true;
+    if (thread_.joinable()) thread_.join();
+    return seen_;
+  }
+
+ private:
+  void Watch(const RECT& rect, std::uint32_t rgb) {
+    XScreen screen;
+    if (screen.Ok()) screen.WatchWindows();
+    {
+      std::lock_guard lock(mu_);
+      ready_ = true;
+    }
+    readyCv_.notify_all();
+    if (!screen.Ok()) return;
+    bool mapped = false;
+    for (bool last = false; !last;) {
+      last = stop_;
+      if (last) screen.Sent();  // every event sent before the stop is in
+      XScreen::MapChange change;
+      while (screen.NextMapChange(change)) {
+        if (change.mapped && std::memcmp(&change.rect, &rect, sizeof rect) == 0) {
+          mapped = true;
+          ++seen_.maps;
+        } else if (!change.mapped) {
+          mapped = false;
+        }
+      }
+      if (!mapped) continue;
+      ++seen_.looks;
+      std::uint32_t other = 0;
+      if (!screen.Shows(rect, rgb, other) && seen_.wrong++ == 0) seen_.firstWrong = other;
+    }
+  }
+
+  std::mutex mu_;
+  std::condition_variable readyCv_;
+  bool ready_ = false;
+  std::atomic<bool> stop_{false};
+  Seen seen_;
+  std::thread thread_;
+};
+
+// A hidden window has no X window. A window shown is mapped with its first
+// paint: a watch of the screen, from the moment the display maps it, never
+// finds it without (the display shows a window that has no picture yet
+// black, or with what was under it), shown for the first time or again. One
+// whose thread does not paint it is still shown after a short wait.
 TEST_F(SdlBackend, NewWindowsAreMappedWithTheirFirstPaint) {
   XScreen screen;
   ASSERT_TRUE(screen.Ok());
   RegisterPaintedClass(u"SdlTestPainted");
-  auto make = [&](int x) {
-    HWND w = CreateWindowExW(0, u"SdlTestPainted", u"SDL test", WS_POPUP, x, 200, 120, 90, nullptr, nullptr, nullptr,
-                             nullptr);
+  auto make = [&](const RECT& r) {
+    HWND w = CreateWindowExW(0, u"SdlTestPainted", u"SDL test", WS_POPUP, r.left, r.top, r.right - r.left,
+                             r.bottom - r.top, nullptr, nullptr, nullptr, nullptr);
     windows_.push_back(w);
     return w;
   };
 
-  HWND painted = make(200);
-  Settle();
-  EXPECT_EQ(platform::sdl::WindowIdOf(painted), 0u) << "hidden";
-  ShowWindow(painted, SW_SHOWNOACTIVATE);
-  // No message is taken here: the paint is still to come.
-  const Uint32 id = platform::sdl::WindowIdOf(painted);
-  ASSERT_NE(id, 0u);
-  EXPECT_FALSE(SdlShows(id));
-  platform::testing::PumpUntilIdle();
-  ASSERT_TRUE(platform::sdl::Flush());
-  EXPECT_TRUE(SdlShows(id));
-  EXPECT_EQ(screen.Pixel(210, 210), kPaintedColour);
+  // Several windows, each shown twice: one look in a blank moment is enough.
+  for (int i = 0; i < 8; ++i) {
+    const RECT rect{20 + 150 * i, 200, 140 + 150 * i, 290};
+    HWND painted = make(rect);
+    Settle();
+    EXPECT_EQ(platform::sdl::WindowIdOf(painted), 0u) << "hidden";
+    for (const char* when : {"shown first", "shown again"}) {
+      ScreenWatch watch(rect, kPaintedColour);
+      ShowWindow(painted, SW_SHOWNOACTIVATE);
+      const Uint32 id = platform::sdl::WindowIdOf(painted);
+      ASSERT_NE(id, 0u);
+      // No message is taken here: a first paint is still to come.
+      if (when == std::string("shown first")) {
+        EXPECT_FALSE(SdlShows(id));
+      }
+      platform::testing::PumpUntilIdle();
+      ASSERT_TRUE(platform::sdl::Flush());
+      EXPECT_TRUE(SdlShows(id));
+      EXPECT_EQ(screen.Pixel(rect.left + 10, rect.top + 10), kPaintedColour);
+      const ScreenWatch::Seen seen = watch.Stop();
+      EXPECT_GT(seen.maps, 0) << when;
+      EXPECT_EQ(seen.wrong, 0) << "window " << i << " " << when << ": " << seen.wrong << " of " << seen.looks
+                               << " looks found it without its picture, the first 0x" << std::hex
+                               << seen.firstWrong;
+      ShowWindow(painted, SW_HIDE);
+      Settle();
+    }
+  }
 
-  HWND unpainted = make(500);
+  HWND unpainted = make(RECT{500, 500, 620, 590});
   ShowWindow(unpainted, SW_SHOWNOACTIVATE);
   bool shown = false;
   for (const auto start = std::chrono::steady_clock::now();

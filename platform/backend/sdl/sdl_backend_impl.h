@@ -71,6 +71,8 @@ struct SdlWindow {
   // Its picture in shared memory (owned by the back end's XPictures); null
   // where SDL's window surface shows it.
   XPicture* picture = nullptr;
+  // Shown, and to be mapped once its picture is its background (see Show).
+  bool mapDue = false;
   // What its picture was last composed into, whole (its XPicture or SDL
   // surface); another one (SDL made the surface anew) or none is composed
   // whole on the next present.
@@ -162,6 +164,7 @@ class SdlBackend final : public WindowBackend, public ClipboardBridge {
   // sdl_windows.cpp
   void Sync(bool flushing);
   void Show(HWND hwnd, SdlWindow& w, Shown want);
+  void MapShownWindows(const std::vector<HWND>& order);
   bool FirstPaintPending(const TopLevelSnapshot& t, SdlWindow& w);
   void ExpectFocusEcho(HWND hwnd);
   bool TakeFocusEcho(HWND hwnd);

@@ -255,7 +255,11 @@ void SdlBackend::HandleWindowEvent(const SDL_WindowEvent& e) {
     }
     case SDL_WINDOWEVENT_EXPOSED: {
       auto it = windows_.find(hwnd);
-      if (it != windows_.end() && it->second.shown == Shown::Normal) PutAgain(it->second);
+      if (it == windows_.end() || it->second.shown != Shown::Normal) break;
+      // Exposed, the window has its picture in it: a background it was
+      // mapped with (see Show) is old from now on.
+      pictures_.DropBackground(it->second.picture);
+      PutAgain(it->second);
       break;
     }
     default: break;

@@ -166,10 +166,12 @@ void SdlBackend::Sync(bool flushing) {
     for (const auto& [hwnd, w] : windows_) ids_[hwnd] = w.id;
   }
   presentDue_ = presentDue_ || changed;
-  if (presentDue_ && (flushing || !WaitsForPaintPass(tops))) {
+  const bool mapsDue = std::any_of(windows_.begin(), windows_.end(), [](const auto& w) { return w.second.mapDue; });
+  if (presentDue_ && (flushing || mapsDue || !WaitsForPaintPass(tops))) {
     presentDue_ = false;
     PresentAll(tops);
   }
+  if (mapsDue) MapShownWindows(order);
   // A caller waiting in Flush finds the pictures on the display.
   if (flushing) pictures_.Finish();
 }
@@ -236,12 +238,26 @@ bool SdlBackend::PaintPassUnderway(const TopLevelSnapshot& t) {
 // shown and restored, see HandleWindowEvent). Without a window manager
 // nothing can iconify a window: it stays on screen and the program is told
 // it was restored, rather than leaving a window it cannot reach.
+//
+// A window shown from hidden is mapped once its picture is composed and made
+// its background (MapShownWindows, after the present): the display shows it
+// from the moment it maps it, never what was on the screen under it (black
+// on a bare X server) until the picture's first put comes. Where SDL's
+// window surface shows the picture it is mapped at once.
 void SdlBackend::Show(HWND hwnd, SdlWindow& w, Shown want) {
   const Shown was = w.shown;
   w.shown = want;
   switch (want) {
-    case Shown::Hidden: SDL_HideWindow(w.window); return;
+    case Shown::Hidden:
+      w.mapDue = false;
+      pictures_.DropBackground(w.picture);
+      SDL_HideWindow(w.window);
+      return;
     case Shown::Normal:
+      if (was == Shown::Hidden && w.picture) {
+        w.mapDue = true;
+        return;
+      }
       // Without a window manager SDL gives a shown window the input focus.
       ExpectFocusEcho(hwnd);
       if (was == Shown::Iconic && (SDL_GetWindowFlags(w.window) & SDL_WINDOW_MINIMIZED)) SDL_RestoreWindow(w.window);
@@ -260,6 +276,29 @@ void SdlBackend::Show(HWND hwnd, SdlWindow& w, Shown want) {
         PostMessageW(hwnd, WM_SYSCOMMAND, SC_RESTORE, 0);
       }
       return;
+  }
+}
+
+// Maps the windows shown in this round, with their pictures as background
+// (see Show), and stacks the windows above each in `order` (topmost first)
+// over it again: SDL maps a window on top of the others.
+void SdlBackend::MapShownWindows(const std::vector<HWND>& order) {
+  size_t lowest = 0;  // the lowest place in `order` of a window mapped
+  bool mapped = false;
+  for (auto& [hwnd, w] : windows_) {
+    if (!w.mapDue) continue;
+    w.mapDue = false;
+    // Without a window manager SDL gives a shown window the input focus.
+    ExpectFocusEcho(hwnd);
+    SDL_ShowWindow(w.window);
+    mapped = true;
+    const auto at = std::find(order.begin(), order.end(), hwnd);
+    if (at != order.end()) lowest = std::max(lowest, static_cast<size_t>(at - order.begin()));
+  }
+  if (!mapped) return;
+  for (size_t i = lowest; i-- > 0;) {
+    ExpectFocusEcho(order[i]);
+    SDL_RaiseWindow(windows_[order[i]].window);
   }
 }
 
@@ -438,7 +477,7 @@ void SdlBackend::PresentAll(std::vector<TopLevelSnapshot>& tops) {
       parts.assign(1, area);
     } else {
       parts = ChangedParts(tops, i, drawn);
-      if (parts.empty()) continue;
+      if (parts.empty() && !w.mapDue) continue;
     }
     if (surface && SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) continue;
     if (direct) {
@@ -455,7 +494,9 @@ void SdlBackend::PresentAll(std::vector<TopLevelSnapshot>& tops) {
                         surface->pitch);
     }
     if (surface && SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
-    if (w.picture) {
+    if (w.picture && w.mapDue) {
+      pictures_.PutAsBackground(w.picture);
+    } else if (w.picture) {
       std::vector<PictureRect>& rects = pictureRects_;
       rects.clear();
       for (const RECT& part : parts)

@@ -55,6 +55,9 @@ struct Xlib {
   Bool (*detach)(Display*, XShmSegmentInfo*) = nullptr;
   XImage* (*createImage)(Display*, Visual*, unsigned, int, char*, XShmSegmentInfo*, unsigned, unsigned) = nullptr;
   Bool (*putImage)(Display*, Drawable, GC, XImage*, int, int, int, int, unsigned, unsigned, Bool) = nullptr;
+  Pixmap (*createPixmap)(Display*, Drawable, unsigned, unsigned, unsigned) = nullptr;
+  int (*freePixmap)(Display*, Pixmap) = nullptr;
+  int (*setBackgroundPixmap)(Display*, Window, Pixmap) = nullptr;
   bool ok = false;
 };
 
@@ -77,8 +80,12 @@ const Xlib& TheXlib() {
     x.detach = reinterpret_cast<decltype(x.detach)>(dlsym(ext, "XShmDetach"));
     x.createImage = reinterpret_cast<decltype(x.createImage)>(dlsym(ext, "XShmCreateImage"));
     x.putImage = reinterpret_cast<decltype(x.putImage)>(dlsym(ext, "XShmPutImage"));
+    x.createPixmap = reinterpret_cast<decltype(x.createPixmap)>(dlsym(lib, "XCreatePixmap"));
+    x.freePixmap = reinterpret_cast<decltype(x.freePixmap)>(dlsym(lib, "XFreePixmap"));
+    x.setBackgroundPixmap = reinterpret_cast<decltype(x.setBackgroundPixmap)>(dlsym(lib, "XSetWindowBackgroundPixmap"));
     x.ok = x.createGC && x.freeGC && x.sync && x.flush && x.setErrorHandler && x.nextRequest && x.checkTypedEvent &&
-           x.queryExtension && x.eventBase && x.attach && x.detach && x.createImage && x.putImage;
+           x.queryExtension && x.eventBase && x.attach && x.detach && x.createImage && x.putImage && x.createPixmap &&
+           x.freePixmap && x.setBackgroundPixmap;
     return x;
   }();
   return xlib;
@@ -119,6 +126,7 @@ struct XPicture {
   std::unique_ptr<SharedBuffer> buffer;
   XImage* image = nullptr;  // over the buffer, of the picture's size
   bool put = false;         // the buffer holds a picture put from it
+  bool background = false;  // the window has a picture as its background
 };
 
 struct XPictures::State {
@@ -353,6 +361,29 @@ void XPictures::Put(XPicture* picture, const std::vector<PictureRect>& parts) {
   picture->put = true;
 }
 
+void XPictures::PutAsBackground(XPicture* picture) {
+  if (!picture || !picture->image) return;
+  const auto width = static_cast<unsigned>(picture->image->width);
+  const auto height = static_cast<unsigned>(picture->image->height);
+  const Pixmap pixmap =
+      s_->x.createPixmap(s_->display, picture->window, width, height, static_cast<unsigned>(picture->depth));
+  // Read by the server later, as a put to the window is: the memory is
+  // written again only after Memory has waited for it.
+  s_->x.putImage(s_->display, pixmap, s_->gc, picture->image, 0, 0, 0, 0, width, height, True);
+  ++picture->buffer->unfinished;
+  s_->x.setBackgroundPixmap(s_->display, picture->window, pixmap);
+  // The window holds the pixmap as long as it is its background.
+  s_->x.freePixmap(s_->display, pixmap);
+  picture->put = true;
+  picture->background = true;
+}
+
+void XPictures::DropBackground(XPicture* picture) {
+  if (!picture || !picture->background) return;
+  s_->x.setBackgroundPixmap(s_->display, picture->window, None);
+  picture->background = false;
+}
+
 void XPictures::Finish() {
   for (const auto& picture : s_->pictures)
     if (picture->buffer) s_->WaitForPuts(*picture->buffer);
@@ -401,6 +432,8 @@ XPictures::~XPictures() = default;
 XPicture* XPictures::Open(SDL_Window*, const WindowLook&) { return nullptr; }
 PictureMemory XPictures::Memory(XPicture*, int, int) { return {}; }
 void XPictures::Put(XPicture*, const std::vector<PictureRect>&) {}
+void XPictures::PutAsBackground(XPicture*) {}
+void XPictures::DropBackground(XPicture*) {}
 void XPictures::Finish() {}
 void XPictures::PutAgain(XPicture*) {}
 void XPictures::Close(XPicture*) {}

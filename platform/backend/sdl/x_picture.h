@@ -71,6 +71,18 @@ class XPictures {
   // Hands the `parts` of the picture in its memory to its window. The server
   // reads them later: the memory is written again only after Memory.
   void Put(XPicture* picture, const std::vector<PictureRect>& parts);
+  // Makes the whole picture in its memory its window's background, to be
+  // mapped with: the display shows a window it maps with its background
+  // until a put reaches it, and SDL makes its windows without one, so the
+  // display showed what was on the screen under the window (on a bare X
+  // server, black) until the first put came. Call after composing into
+  // Memory, before the window is mapped; the display keeps the background
+  // until DropBackground.
+  void PutAsBackground(XPicture* picture);
+  // The window no longer needs its background (it was exposed with its
+  // picture in it, or hidden): the display lets go of it. Nothing when it
+  // has none.
+  void DropBackground(XPicture* picture);
   // Waits until the server has done every put so far: what was put shows.
   void Finish();
   // Puts the whole picture again (the display lost what the window showed);

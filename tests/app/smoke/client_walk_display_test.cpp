@@ -1,21 +1,35 @@
-// A start that cannot show a window says so and ends: the client started
-// with DISPLAY naming a display where no X server answers prints why (the
-// display's name and what its server answered) to its output and its log,
-// and ends with a non-zero code instead of running on with windows nobody
-// sees; a second start on a working display, with the same user's
-// single-instance lock, is not handed over to it but shows its own windows.
-// The screen of the second start goes to the build folder's "client_walk".
+// The client's windows on the display, as a user sees them. A start that
+// cannot show a window says so and ends: the client started with DISPLAY
+// naming a display where no X server answers prints why (the display's name
+// and what its server answered) to its output and its log, and ends with a
+// non-zero code instead of running on with windows nobody sees; a second
+// start on a working display, with the same user's single-instance lock, is
+// not handed over to it but shows its own windows. And a window is shown
+// with its picture: a watch of the screen while the client opens its first
+// windows never finds one of them black. Screens go to the build folder's
+// "client_walk".
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <filesystem>
+#include <map>
+#include <mutex>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "platform/base/utf.h"
 #include "platform/testing/xvfb.h"
 #include "tests/app/smoke/local_run.h"
 #include "tests/app/smoke/walk_fixture.h"
 #include "tests/app/smoke/x_session.h"
+
+// After the other headers: Xlib's macros (None, Bool, ...) would clobber
+// their names.
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
 
 namespace {
 
@@ -37,6 +51,106 @@ std::string ProgramLog(const fs::path& program) {
   }
   return text;
 }
+
+// Looks at the screen as a user sees it, from a connection of its own and
+// as fast as the display answers: each top-level window the display maps,
+// from then until it is unmapped or the watch stops. A look that finds the
+// window's rectangle black (nearly every pixel 000000: a window mapped
+// before its picture came, on this black desktop) counts against it.
+class BlackWindowWatch {
+ public:
+  explicit BlackWindowWatch(const std::string& display) : thread_([this, display] { Watch(display); }) {
+    std::unique_lock lock(mu_);
+    readyCv_.wait(lock, [&] { return ready_; });
+  }
+  ~BlackWindowWatch() { Stop(); }
+
+  struct Seen {
+    int windows = 0;       // mapped while watched
+    int looks = 0;         // at mapped windows
+    std::string blackOnes;  // the titles of windows seen black
+  };
+  Seen Stop() {
+    stop_ = true;
+    if (thread_.joinable()) thread_.join();
+    return seen_;
+  }
+
+ private:
+  struct Mapped {
+    int x = 0, y = 0, width = 0, height = 0;
+    bool seenBlack = false;
+  };
+
+  void Watch(const std::string& name) {
+    Display* display = XOpenDisplay(name.c_str());
+    if (display) {
+      XSelectInput(display, DefaultRootWindow(display), SubstructureNotifyMask);
+      XSync(display, False);
+    }
+    {
+      std::lock_guard lock(mu_);
+      ready_ = true;
+    }
+    readyCv_.notify_all();
+    if (!display) return;
+    std::map<Window, Mapped> mapped;
+    // What the display told until now: events sent before a reply are in
+    // when the reply is.
+    auto takeEvents = [&] {
+      while (XEventsQueued(display, QueuedAfterReading) > 0) {
+        XEvent e;
+        XNextEvent(display, &e);
+        XWindowAttributes a{};
+        if (e.type == MapNotify && XGetWindowAttributes(display, e.xmap.window, &a)) {
+          mapped[e.xmap.window] = Mapped{a.x, a.y, a.width, a.height, false};
+          ++seen_.windows;
+        } else if (e.type == UnmapNotify) {
+          mapped.erase(e.xunmap.window);
+        } else if (e.type == ConfigureNotify && mapped.count(e.xconfigure.window)) {
+          Mapped& m = mapped[e.xconfigure.window];
+          m.x = e.xconfigure.x, m.y = e.xconfigure.y, m.width = e.xconfigure.width, m.height = e.xconfigure.height;
+        }
+      }
+    };
+    while (!stop_) {
+      takeEvents();
+      std::vector<Window> black;
+      for (auto& [window, m] : mapped) {
+        if (m.seenBlack || m.width <= 0 || m.height <= 0) continue;
+        XImage* image = XGetImage(display, DefaultRootWindow(display), m.x, m.y, static_cast<unsigned>(m.width),
+                                  static_cast<unsigned>(m.height), AllPlanes, ZPixmap);
+        if (!image) continue;
+        ++seen_.looks;
+        long pixels = 0, dark = 0;
+        for (int y = 0; y < image->height; y += 4)
+          for (int x = 0; x < image->width; x += 4, ++pixels)
+            if ((XGetPixel(image, x, y) & 0xFFFFFF) == 0) ++dark;
+        XDestroyImage(image);
+        if (pixels > 0 && dark * 100 >= pixels * 98) black.push_back(window);
+      }
+      // A window unmapped before the look (it closed) leaves the desktop's
+      // black there: the look does not count.
+      takeEvents();
+      for (Window window : black) {
+        auto it = mapped.find(window);
+        if (it == mapped.end()) continue;
+        it->second.seenBlack = true;
+        char* title = nullptr;
+        seen_.blackOnes += (XFetchName(display, window, &title) && title) ? std::string(title) + "; " : "(untitled); ";
+        if (title) XFree(title);
+      }
+    }
+    XCloseDisplay(display);
+  }
+
+  std::mutex mu_;
+  std::condition_variable readyCv_;
+  bool ready_ = false;
+  std::atomic<bool> stop_{false};
+  Seen seen_;
+  std::thread thread_;
+};
 
 using ClientWalkDisplay = smoke::ClientWalk;
 
@@ -74,6 +188,27 @@ TEST_F(ClientWalkDisplay, AStartWithoutAnXServerSaysWhyEndsAndLeavesTheNextStart
   smoke::Settle(700);
   Shot(x, "display_2_second_start");
   EXPECT_TRUE(second->Running()) << "handed over and ended: " << run.ClientLog();
+}
+
+// The update dialog and the login, the first windows of a start, each
+// shown with its picture from the moment the display maps it.
+TEST_F(ClientWalkDisplay, TheFirstWindowsOfAStartAreNeverSeenBlack) {
+  smoke::LocalRun run("tq_smoke_display_black");
+  ASSERT_TRUE(run.StartPeer()) << run.PeerLog();
+  run.AcceptAgreement();
+  smoke::PrivateDisplay display;
+  ASSERT_TRUE(display.ok()) << "Xvfb did not start";
+  smoke::XSession x(display.name());
+  ASSERT_TRUE(x.ok());
+  BlackWindowWatch watch(display.name());
+  auto client = run.StartClient(display.name());
+  ASSERT_TRUE(client->started());
+  const bool login = SeenOrShot(x, [&] { return x.FindWindow("登入").has_value(); }, seconds(60), "black_no_login");
+  const BlackWindowWatch::Seen seen = watch.Stop();
+  ASSERT_TRUE(login) << run.ClientLog();
+  Shot(x, "black_login");
+  EXPECT_GE(seen.windows, 2) << "the update dialog and the login";
+  EXPECT_EQ(seen.blackOnes, "") << "seen black in " << seen.looks << " looks at mapped windows";
 }
 
 }  // namespace

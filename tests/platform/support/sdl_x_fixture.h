@@ -69,6 +69,9 @@ class XScreen {
       button_ = reinterpret_cast<decltype(button_)>(dlsym(test_, "XTestFakeButtonEvent"));
       key_ = reinterpret_cast<decltype(key_)>(dlsym(test_, "XTestFakeKeyEvent"));
     }
+    selectInput_ = reinterpret_cast<decltype(selectInput_)>(dlsym(lib_, "XSelectInput"));
+    pending_ = reinterpret_cast<decltype(pending_)>(dlsym(lib_, "XPending"));
+    nextEvent_ = reinterpret_cast<decltype(nextEvent_)>(dlsym(lib_, "XNextEvent"));
     keysym_ = reinterpret_cast<decltype(keysym_)>(dlsym(lib_, "XStringToKeysym"));
     keycode_ = reinterpret_cast<decltype(keycode_)>(dlsym(lib_, "XKeysymToKeycode"));
   }
@@ -147,6 +150,53 @@ class XScreen {
     }
     sync_(display_, False);
   }
+  // From now on the display tells this connection of the top-level windows
+  // it maps and unmaps (see NextMapChange).
+  void WatchWindows() {
+    selectInput_(display_, root_(display_), SubstructureNotifyMask);
+    sync_(display_, False);
+  }
+  // A top-level window the display mapped (with its place) or unmapped, as
+  // it told since the last call; false when it told of none.
+  struct MapChange {
+    unsigned long window = 0;
+    bool mapped = false;
+    RECT rect{0, 0, 0, 0};
+  };
+  bool NextMapChange(MapChange& change) {
+    while (pending_(display_) > 0) {
+      XEvent e;
+      nextEvent_(display_, &e);
+      if (e.type == UnmapNotify) {
+        change = MapChange{e.xunmap.window, false, RECT{0, 0, 0, 0}};
+        return true;
+      }
+      XWindowAttributes a{};
+      if (e.type == MapNotify && attributes_(display_, e.xmap.window, &a)) {
+        change = MapChange{e.xmap.window, true, RECT{a.x, a.y, a.x + a.width, a.y + a.height}};
+        return true;
+      }
+    }
+    return false;
+  }
+  // Whether every pixel of the screen rectangle `r` is 0xRRGGBB `rgb`; the
+  // first one that is not goes to `other`.
+  bool Shows(const RECT& r, std::uint32_t rgb, std::uint32_t& other) {
+    XImage* img = get_(display_, root_(display_), r.left, r.top, static_cast<unsigned>(r.right - r.left),
+                       static_cast<unsigned>(r.bottom - r.top), AllPlanes, ZPixmap);
+    if (!img) return false;
+    bool all = true;
+    for (int y = 0; all && y < img->height; ++y)
+      for (int x = 0; all && x < img->width; ++x) {
+        const auto p = static_cast<std::uint32_t>(img->f.get_pixel(img, x, y) & 0xFFFFFF);
+        if (p != rgb) {
+          other = p;
+          all = false;
+        }
+      }
+    img->f.destroy_image(img);
+    return all;
+  }
   // 0xRRGGBB of a screen pixel.
   std::uint32_t Pixel(int x, int y) {
     XImage* img = get_(display_, root_(display_), x, y, 1, 1, AllPlanes, ZPixmap);
@@ -170,6 +220,9 @@ class XScreen {
   Atom (*internAtom_)(Display*, const char*, Bool) = nullptr;
   int (*changeProperty_)(Display*, Window, Atom, Atom, int, int, const unsigned char*, int) = nullptr;
   int (*deleteProperty_)(Display*, Window, Atom) = nullptr;
+  int (*selectInput_)(Display*, Window, long) = nullptr;
+  int (*pending_)(Display*) = nullptr;
+  int (*nextEvent_)(Display*, XEvent*) = nullptr;
   static inline bool g_badColor = false;
   void* test_ = nullptr;
   int (*motion_)(Display*, int, int, int, unsigned long) = nullptr;
