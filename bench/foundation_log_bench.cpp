@@ -1,6 +1,8 @@
 // The application log under eight writing threads, next to its floor: the
 // same lines (local time stamp, level letter, text, CRLF, UTF-16LE) written
-// by eight threads with one unsynchronised fwrite each into one file. Both
+// by eight threads with one unsynchronised fwrite each into one file (the
+// lines are information lines: the log writes them to the message file
+// only). Both
 // run in each iteration, side by side, and both count lines that reached
 // the file: "written_x_fwrite" is the log's written lines per second over
 // the floor's, "dropped" the lines the log's bounded queue refused in the
@@ -67,30 +69,45 @@ CString LineText(int n) {
   return text;
 }
 
-// The floor's file: a file kept open in a throw-away folder, each line
-// stamped and formatted as the log formats it and written with one fwrite.
-struct FloorFile {
-  FloorFile() {
-    file = std::fopen((folder.path + "/floor.LOG").c_str(), "ab");
-    if (!file) std::abort();
+// The floor's files: a message file and an error file kept open in a
+// throw-away folder. Each line is stamped with the local time, made into
+// the log's line with the program's printf-style Format (the plain way;
+// the log writes its stamp digit by digit) and written with one fwrite
+// into the message file and, with an error letter, one more into the error
+// file, as the log routes it.
+struct FloorFiles {
+  FloorFiles() {
+    msg = std::fopen((folder.path + "/floor_msg.LOG").c_str(), "ab");
+    err = std::fopen((folder.path + "/floor_err.LOG").c_str(), "ab");
+    if (!msg || !err) std::abort();
   }
-  ~FloorFile() { std::fclose(file); }
+  ~FloorFiles() {
+    std::fclose(msg);
+    std::fclose(err);
+  }
   void Write(const CString& text, char16_t level) const {
     SYSTEMTIME st;
     GetLocalTime(&st);
     CString line;
     line.Format(u"%04d/%02d/%02d %02d:%02d:%02d %03d = %c = %s\r\n", st.wYear, st.wMonth, st.wDay, st.wHour,
                 st.wMinute, st.wSecond, st.wMilliseconds, level, text.GetString());
-    std::fwrite(line.GetString(), sizeof(char16_t), static_cast<std::size_t>(line.GetLength()), file);
+    const auto units = static_cast<std::size_t>(line.GetLength());
+    std::fwrite(line.GetString(), sizeof(char16_t), units, msg);
+    if (level == u'E' || level == u'F' || level == u'W') std::fwrite(line.GetString(), sizeof(char16_t), units, err);
+  }
+  void Flush() const {
+    std::fflush(msg);
+    std::fflush(err);
   }
   TempFolder folder;
-  FILE* file = nullptr;
+  FILE* msg = nullptr;
+  FILE* err = nullptr;
 };
 
 // The floor: `linesPerThread` lines from each of eight threads into one
 // floor file. Seconds taken, the final flush included.
 double FloorSeconds(std::int64_t linesPerThread) {
-  const FloorFile floor;
+  const FloorFiles floor;
   const Clock::time_point start = Clock::now();
   std::vector<std::thread> threads;
   for (int t = 0; t < kThreads; ++t) {
@@ -99,7 +116,7 @@ double FloorSeconds(std::int64_t linesPerThread) {
     });
   }
   for (std::thread& thread : threads) thread.join();
-  std::fflush(floor.file);
+  floor.Flush();
   return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
@@ -144,7 +161,7 @@ BENCHMARK(BM_LogLinesFromThreads)->UseManualTime()->Unit(benchmark::kMillisecond
 // variable. Two thread hand-offs, as the log's writer thread costs.
 class HandOffFloor {
  public:
-  explicit HandOffFloor(const FloorFile& floor) : floor_(floor), thread_([this] { Run(); }) {}
+  explicit HandOffFloor(const FloorFiles& floor) : floor_(floor), thread_([this] { Run(); }) {}
   ~HandOffFloor() {
     {
       std::lock_guard lock(mutex_);
@@ -175,7 +192,7 @@ class HandOffFloor {
       const char16_t level = level_;
       lock.unlock();
       floor_.Write(*text, level);
-      std::fflush(floor_.file);
+      floor_.Flush();
       lock.lock();
       ++written_;
       lock.unlock();
@@ -184,7 +201,7 @@ class HandOffFloor {
     }
   }
 
-  const FloorFile& floor_;
+  const FloorFiles& floor_;
   std::mutex mutex_;
   std::condition_variable wake_, done_;
   const CString* text_ = nullptr;
@@ -197,13 +214,13 @@ class HandOffFloor {
 // One line on its own, written and waited for, as a caller that logs now
 // and then meets it: the writer wakes, writes both files and goes back to
 // sleep. Two floors run beside it: the same line formatted and written with
-// fwrite and fflush into a file kept open ("x_fwrite_fflush" is the log's
-// time per line over it), and the same done on a thread woken by a
-// condition variable that signals back ("x_handoff": the floor a writer
-// thread sets, which the log's design keeps).
+// fwrite and fflush into both files kept open, as the log writes a warning
+// ("x_fwrite_fflush" is the log's time per line over it), and the same done
+// on a thread woken by a condition variable that signals back ("x_handoff":
+// the floor a writer thread sets, which the log's design keeps).
 void BM_LogLoneLine(benchmark::State& state) {
   CLog_File& log = *Shared().log;
-  const FloorFile floor;
+  const FloorFiles floor;
   HandOffFloor handOff(floor);
   Clock::duration logTime{}, floorTime{}, handOffTime{};
   int n = 0;
@@ -215,7 +232,7 @@ void BM_LogLoneLine(benchmark::State& state) {
     log.Flush(60000);
     const Clock::time_point t1 = Clock::now();
     floor.Write(text, u'W');
-    std::fflush(floor.file);
+    floor.Flush();
     const Clock::time_point t2 = Clock::now();
     handOff.Write(text, u'W');
     const Clock::time_point t3 = Clock::now();

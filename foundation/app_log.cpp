@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <memory>
 #include <string>
 #include <system_error>
@@ -35,6 +36,9 @@ void RunInitHook() {
   }
   if (hook) hook();
 }
+
+// True while a test's clock stands in for the local time.
+bool HasOwnClock() { return g_hasClock.load(std::memory_order_acquire); }
 
 SYSTEMTIME Now() {
   if (g_hasClock.load(std::memory_order_acquire)) {
@@ -102,11 +106,55 @@ bool EnsureFolder(const CString& folder) {
   return CreateDirectoryW(folder, nullptr) != FALSE || PathFileExistsW(folder);
 }
 
-CString FormatLine(const SYSTEMTIME& st, WCHAR letter, LPCWSTR text) {
-  CString line;
-  line.Format(u"%04d/%02d/%02d %02d:%02d:%02d %03d = %c = %s\r\n", st.wYear, st.wMonth, st.wDay,
-              st.wHour, st.wMinute, st.wSecond, st.wMilliseconds, letter, text);
-  return line;
+// The start of a line: the local time and the letter, as
+// "%04d/%02d/%02d %02d:%02d:%02d %03d = %c = " would write them, written
+// digit by digit: through the printf-style formatter, the stamp cost a
+// caller as much as the rest of queuing its line.
+class LineStamp {
+ public:
+  LineStamp(const SYSTEMTIME& st, WCHAR letter) {
+    Number(st.wYear, 4);
+    units_[size_++] = u'/';
+    Number(st.wMonth, 2);
+    units_[size_++] = u'/';
+    Number(st.wDay, 2);
+    units_[size_++] = u' ';
+    Number(st.wHour, 2);
+    units_[size_++] = u':';
+    Number(st.wMinute, 2);
+    units_[size_++] = u':';
+    Number(st.wSecond, 2);
+    units_[size_++] = u' ';
+    Number(st.wMilliseconds, 3);
+    for (char16_t unit : {u' ', u'=', u' ', letter, u' ', u'=', u' '}) units_[size_++] = unit;
+  }
+  std::u16string_view View() const { return {units_, size_}; }
+
+ private:
+  // At least `width` digits, zeros in front.
+  void Number(WORD value, std::size_t width) {
+    char16_t digits[5];
+    std::size_t count = 0;
+    do {
+      digits[count++] = static_cast<char16_t>(u'0' + value % 10);
+      value = static_cast<WORD>(value / 10);
+    } while (value != 0);
+    for (; width > count; --width) units_[size_++] = u'0';
+    while (count > 0) units_[size_++] = digits[--count];
+  }
+
+  // Seven numbers of at most five digits, six separators and " = L = ".
+  char16_t units_[7 * 5 + 6 + 7];
+  std::size_t size_ = 0;
+};
+
+constexpr std::u16string_view kCrLf = u"\r\n";
+
+CString FormatLine(const SYSTEMTIME& st, WCHAR letter, std::u16string_view text) {
+  std::u16string line(LineStamp(st, letter).View());
+  line += text;
+  line += kCrLf;
+  return CString(std::move(line));
 }
 
 // A loss the disk caused, reported in the file as a line of its own.
@@ -121,21 +169,44 @@ CString LossNote(const LogDayFile::Loss& loss) {
     text.Format(u"log: the line above was cut short before the file was opened; its end is lost, "
                 u"and %I64u bytes since, the disk refused them",
                 bytes);
-  return FormatLine(foundation::Now(), u'E', text);
+  return FormatLine(foundation::Now(), u'E', text.View());
 }
 
-// Lines refused while the queue was full, reported after the lines that
-// were queued before them.
+// The text of the line that reports lines refused while the queue was
+// full, written after the lines that were queued before them.
 CString DropNote(std::uint64_t droppedLines) {
   CString text;
   text.Format(u"log: %I64u lines dropped, the queue was full",
               static_cast<unsigned long long>(droppedLines));
-  return FormatLine(foundation::Now(), u'E', text);
+  return text;
 }
 
 // Storage a queue keeps once it is written and nothing waits (about 400
 // lines): a burst's storage is reused while the burst lasts, then given back.
 constexpr std::size_t kKeptQueueUnits = 32 * 1024;
+
+// The real time, in seconds, of a local time `daysLater` days on.
+time_t RealSeconds(const SYSTEMTIME& local, int daysLater, bool midnight) {
+  std::tm tm{};
+  tm.tm_year = local.wYear - 1900;
+  tm.tm_mon = local.wMonth - 1;
+  tm.tm_mday = local.wDay + daysLater;
+  if (!midnight) {
+    tm.tm_hour = local.wHour;
+    tm.tm_min = local.wMinute;
+    tm.tm_sec = local.wSecond;
+  }
+  tm.tm_isdst = -1;
+  return std::mktime(&tm);
+}
+
+// The real time in seconds, by the tests' clock while one stands in.
+time_t NowInSeconds() {
+  if (foundation::HasOwnClock()) return RealSeconds(foundation::Now(), 0, false);
+  timespec now{};
+  clock_gettime(CLOCK_REALTIME, &now);
+  return now.tv_sec;
+}
 
 // The two files of one day. They stay open from one batch of lines to the
 // next and are opened again on the next day, after a write that failed and
@@ -146,11 +217,29 @@ struct DayFiles {
   LogDayFile err;
   LogFileWatch watch;
   WORD year = 0, month = 0, day = 0;
+  // The real time their day covers, [dayStart, dayEnd) in seconds. Taking
+  // the local date costs a batch more than the rest of its bookkeeping, so
+  // a batch takes it only when the real time has left that span.
+  time_t dayStart = 0, dayEnd = 0;
 
   bool IsOpen() const { return msg.IsOpen() && err.IsOpen(); }
-  bool Fit(const SYSTEMTIME& today) {
-    return IsOpen() && today.wYear == year && today.wMonth == month && today.wDay == day &&
-           (!watch.Changed() || (!msg.Unlinked() && !err.Unlinked()));
+  // True when the open files are still the day's; else `today` is set.
+  bool Fit(SYSTEMTIME& today) {
+    if (!IsOpen()) {
+      today = foundation::Now();
+      return false;
+    }
+    if (!StillTheirDay(today)) return false;
+    if (!watch.Changed() || (!msg.Unlinked() && !err.Unlinked())) return true;
+    today = foundation::Now();
+    return false;
+  }
+  void SetDay(const SYSTEMTIME& today) {
+    year = today.wYear;
+    month = today.wMonth;
+    day = today.wDay;
+    dayStart = RealSeconds(today, 0, true);
+    dayEnd = RealSeconds(today, 1, true);
   }
   void Watch() {
     watch.Stop();
@@ -162,13 +251,26 @@ struct DayFiles {
     msg.Close();
     err.Close();
   }
+
+ private:
+  bool StillTheirDay(SYSTEMTIME& today) const {
+    const time_t now = NowInSeconds();
+    if (now >= dayStart && now < dayEnd) return true;
+    // Outside it (or the span could not be made): by the date itself.
+    today = foundation::Now();
+    return today.wYear == year && today.wMonth == month && today.wDay == day;
+  }
 };
 
 }  // namespace
 
-void CLog_File::Lines::Add(WCHAR letter, std::u16string_view line) {
-  all += line;
-  if (IsErrorLetter(letter)) errors += line;
+void CLog_File::Lines::Add(WCHAR letter, std::u16string_view stamp, std::u16string_view text) {
+  for (std::u16string* file : {&all, &errors}) {
+    if (file == &errors && !IsErrorLetter(letter)) break;
+    *file += stamp;
+    *file += text;
+    *file += kCrLf;
+  }
   ++count;
 }
 
@@ -248,7 +350,8 @@ void CLog_File::StartWriter() {
 void CLog_File::AddLog(LPCWSTR text, WCHAR letter) {
   if (!text) text = u"";
   if (stop_.load(std::memory_order_relaxed)) return;
-  const CString line = FormatLine(foundation::Now(), letter, text);
+  const LineStamp stamp(foundation::Now(), letter);
+  const std::u16string_view body(text);
   std::unique_lock lock(mutex_);
   if (stop_) return;
   if (queue_.count >= kMaxQueuedLines && writerRunning_ && !writerHeld_) {
@@ -263,7 +366,7 @@ void CLog_File::AddLog(LPCWSTR text, WCHAR letter) {
     ++droppedTotal_;
     return;
   }
-  queue_.Add(letter, line.View());
+  queue_.Add(letter, stamp.View(), body);
   // A writer waits only for an empty queue. It is woken after the lock is
   // let go, so that it does not wake only to wait for the lock.
   const bool wake = queue_.count == 1;
@@ -301,13 +404,13 @@ void CLog_File::WriterLoop() {
     taken_.NotifyAll();
     const std::uint64_t dropped = std::exchange(dropped_, 0);
     writing_ = true;
-    const CString folder = logFolder_;
     lock.unlock();
 
-    if (dropped > 0) batch.Add(u'E', DropNote(dropped).View());
-    const SYSTEMTIME today = foundation::Now();
+    if (dropped > 0) batch.Add(u'E', LineStamp(foundation::Now(), u'E').View(), DropNote(dropped).View());
+    SYSTEMTIME today{};
     if (!files.Fit(today)) {
       files.Close();
+      const CString folder = GetLogFolder();
       CString date, msgName, errName;
       date.Format(u"%04d%02d%02d", today.wYear, today.wMonth, today.wDay);
       msgName.Format(u"%s\\%s_%s.LOG", folder.GetString(), date.GetString(), u"msg");
@@ -338,9 +441,7 @@ void CLog_File::WriterLoop() {
         return;
       }
       files.Watch();
-      files.year = today.wYear;
-      files.month = today.wMonth;
-      files.day = today.wDay;
+      files.SetDay(today);
     }
     bool written = files.msg.Append(batch.all, &LossNote);
     if (!batch.errors.empty()) written = files.err.Append(batch.errors, &LossNote) && written;
@@ -396,11 +497,13 @@ bool CLog_File::Shutdown(DWORD timeoutMs) {
 
 bool CLog_File::Flush(DWORD timeoutMs) {
   std::unique_lock lock(mutex_);
-  // The writer takes a few tens of microseconds for a line or two: watch
-  // for it that long before sleeping.
-  constexpr std::chrono::microseconds kWatchWriter{50};
-  return idle_.SpinThenWaitFor(lock, kWatchWriter, std::chrono::milliseconds(timeoutMs),
-                               [this] { return !writerRunning_ || (queue_.empty() && !writing_); });
+  // Long enough for a writer woken on an idle processor to start and
+  // write a line or two (45 to 100 microseconds in a virtual machine whose
+  // idle processors halt); a writer held longer by its disk has the caller
+  // sleep.
+  constexpr std::chrono::microseconds kYieldToWriter{250};
+  return idle_.YieldThenWaitFor(lock, kYieldToWriter, std::chrono::milliseconds(timeoutMs),
+                                [this] { return !writerRunning_ || (queue_.empty() && !writing_); });
 }
 
 bool CLog_File::IsInitialised() const { return initialised_; }

@@ -28,11 +28,12 @@
 //
 // A lone line costs two thread hand-offs besides its two writes: the
 // writer sleeps without a time limit while the queue is empty and is woken
-// once, by the first line queued; a thread in Flush is woken as soon as the
-// batch holding its lines is written. Neither finds the lock taken on
-// waking (log_signal.h), and the writer learns that a day file was deleted
-// from the kernel rather than by asking each file per batch
-// (log_day_file.h).
+// once, by the first line queued; a thread in Flush gives the processor
+// away in turns until the batch holding its lines is written, so that it
+// needs no wake-up of its own (log_signal.h). The writer learns that a day
+// file was deleted from the kernel rather than by asking each file per
+// batch (log_day_file.h), and takes the local date only when the real
+// time has left the files' day.
 #pragma once
 
 #include <atomic>
@@ -99,7 +100,8 @@ class CLog_File {
     std::u16string errors;
     std::size_t count = 0;
     bool empty() const { return count == 0; }
-    void Add(WCHAR letter, std::u16string_view line);
+    // Adds the line `stamp` + `text` + CR LF.
+    void Add(WCHAR letter, std::u16string_view stamp, std::u16string_view text);
     // Empty, keeping the storage.
     void Clear();
   };

@@ -1,12 +1,12 @@
 #include "foundation/log_signal.h"
 
 #include <linux/futex.h>
+#include <sched.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
 #include <climits>
 #include <ctime>
-#include <thread>
 
 static_assert(sizeof(std::atomic<std::uint32_t>) == sizeof(std::uint32_t));
 
@@ -41,18 +41,19 @@ void LogSignal::Sleep(std::unique_lock<std::mutex>& lock, const Deadline* deadli
   sleepers_.fetch_sub(1, std::memory_order_seq_cst);
 }
 
-void LogSignal::Watch(std::unique_lock<std::mutex>& lock, std::chrono::microseconds spin) {
-  static const bool several = std::thread::hardware_concurrency() > 1;
-  if (!several || spin.count() <= 0) return;
+bool LogSignal::Yield(std::unique_lock<std::mutex>& lock, Deadline until) {
   // Read under the lock, as Sleep does: a Notify after this point is seen.
   const std::uint32_t seen = counter_.load(std::memory_order_seq_cst);
   lock.unlock();
-  const Deadline until = std::chrono::steady_clock::now() + spin;
-  for (unsigned round = 1; counter_.load(std::memory_order_acquire) == seen; ++round) {
-#if defined(__x86_64__) || defined(__i386__)
-    __builtin_ia32_pause();
-#endif
-    if (round % 64 == 0 && std::chrono::steady_clock::now() >= until) break;
+  bool inTime = true;
+  while (counter_.load(std::memory_order_acquire) == seen) {
+    sched_yield();
+    if (counter_.load(std::memory_order_acquire) != seen) break;
+    if (std::chrono::steady_clock::now() >= until) {
+      inTime = false;
+      break;
+    }
   }
   lock.lock();
+  return inTime;
 }

@@ -26,25 +26,38 @@ class LogSignal {
   void Wait(std::unique_lock<std::mutex>& lock, Ready ready) {
     while (!ready()) Sleep(lock, nullptr);
   }
-  // Waits until `ready()`, at most `limit`; answers `ready()`.
+  // Waits until `ready()`, at most until `deadline`; answers `ready()`.
   template <typename Ready>
-  bool WaitFor(std::unique_lock<std::mutex>& lock, std::chrono::milliseconds limit, Ready ready) {
-    const Deadline deadline = std::chrono::steady_clock::now() + limit;
+  bool WaitUntil(std::unique_lock<std::mutex>& lock, Deadline deadline, Ready ready) {
     while (!ready()) {
       if (std::chrono::steady_clock::now() >= deadline) return ready();
       Sleep(lock, &deadline);
     }
     return true;
   }
-  // As WaitFor, but watches the counter without sleeping for up to `spin`
-  // first. A caller waiting for the writer to finish one line waits about
-  // as long as the writer takes to write it; sleeping instead adds a
-  // scheduler wake-up to that, which costs more than the write itself.
+  // Waits until `ready()`, at most `limit`; answers `ready()`.
   template <typename Ready>
-  bool SpinThenWaitFor(std::unique_lock<std::mutex>& lock, std::chrono::microseconds spin,
-                       std::chrono::milliseconds limit, Ready ready) {
+  bool WaitFor(std::unique_lock<std::mutex>& lock, std::chrono::milliseconds limit, Ready ready) {
     if (ready()) return true;
-    Watch(lock, spin);
+    return WaitUntil(lock, std::chrono::steady_clock::now() + limit, ready);
+  }
+  // As WaitFor, but for up to `yielding` gives the processor away in turns
+  // instead of sleeping. A caller waiting for the writer to finish a line
+  // or two: where the writer was woken on the caller's own processor, the
+  // first turn runs it; where it was woken on another one, the caller
+  // watches, and needs no wake-up of its own when the line is written. (A
+  // caller that spun instead kept a writer woken on its own processor from
+  // running until the spin ended; one that slept had to be woken again,
+  // which on a processor gone idle costs as much as the writer's own
+  // wake-up.)
+  template <typename Ready>
+  bool YieldThenWaitFor(std::unique_lock<std::mutex>& lock, std::chrono::microseconds yielding,
+                        std::chrono::milliseconds limit, Ready ready) {
+    if (ready()) return true;
+    const Deadline stopYielding = std::chrono::steady_clock::now() + yielding;
+    while (Yield(lock, stopYielding)) {
+      if (ready()) return true;
+    }
     return WaitFor(lock, limit, ready);
   }
   // Wakes every waiter; no system call when none sleeps.
@@ -55,10 +68,9 @@ class LogSignal {
   // and takes `lock` again.
   void Sleep(std::unique_lock<std::mutex>& lock, const Deadline* deadline);
 
-  // Lets `lock` go, watches for a Notify for at most `spin` and takes
-  // `lock` again. Watches nothing with a single processor: the thread it
-  // waits for cannot run meanwhile.
-  void Watch(std::unique_lock<std::mutex>& lock, std::chrono::microseconds spin);
+  // Lets `lock` go, yields the processor until a Notify or `until`, and
+  // takes `lock` again. False when `until` has passed.
+  bool Yield(std::unique_lock<std::mutex>& lock, Deadline until);
 
   std::atomic<std::uint32_t> counter_{0};
   std::atomic<std::uint32_t> sleepers_{0};  // changed under the caller's lock
