@@ -316,6 +316,7 @@ int CLog_File::Init(LPCWSTR programFolder, LPCWSTR logFolder) {
     // The files go where the caller asked; the application passes
     // "<program folder>\Log" for both.
     logFolder_ = callerFolder;
+    uiThread_ = std::this_thread::get_id();
   }
   foundation::RunInitHook();
   StartWriter();
@@ -354,17 +355,14 @@ void CLog_File::AddLog(LPCWSTR text, WCHAR letter) {
   const std::u16string_view body(text);
   std::unique_lock lock(mutex_);
   if (stop_) return;
-  if (queue_.count >= kMaxQueuedLines && writerRunning_ && !writerHeld_) {
-    const std::uint64_t taken = batchesTaken_;
-    if (!taken_.WaitFor(lock, std::chrono::milliseconds(kFullQueueWaitMs),
-                        [&] { return stop_ || batchesTaken_ != taken || !writerRunning_; }))
-      writerHeld_ = true;
-    if (stop_) return;
-  }
   if (queue_.count >= kMaxQueuedLines) {
-    ++dropped_;
-    ++droppedTotal_;
-    return;
+    WaitForRoom(lock);
+    if (stop_) return;
+    if (queue_.count >= kMaxQueuedLines) {
+      ++dropped_;
+      ++droppedTotal_;
+      return;
+    }
   }
   queue_.Add(letter, stamp.View(), body);
   // A writer waits only for an empty queue. It is woken after the lock is
@@ -372,6 +370,21 @@ void CLog_File::AddLog(LPCWSTR text, WCHAR letter) {
   const bool wake = queue_.count == 1;
   lock.unlock();
   if (wake) wake_.NotifyAll();
+}
+
+void CLog_File::WaitForRoom(std::unique_lock<std::mutex>& lock) {
+  const bool ui = std::this_thread::get_id() == uiThread_;
+  bool& gaveUp = ui ? uiGaveUp_ : writerStalled_;
+  // The UI thread's wait is bounded in all; another thread's only while
+  // the writer takes no queue, since each queue it takes is progress.
+  const auto uiDeadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kUiRoomWaitMs);
+  while (queue_.count >= kMaxQueuedLines && !stop_ && writerRunning_ && !gaveUp && !writerStalled_) {
+    const std::uint64_t taken = batchesTaken_;
+    const auto deadline =
+        ui ? uiDeadline : std::chrono::steady_clock::now() + std::chrono::milliseconds(kWriterStallMs);
+    if (!taken_.WaitUntil(lock, deadline, [&] { return stop_ || batchesTaken_ != taken || !writerRunning_; }))
+      gaveUp = true;
+  }
 }
 
 void CLog_File::Write(LPCWSTR text, WORD level) {
@@ -400,7 +413,8 @@ void CLog_File::WriterLoop() {
     // last, emptied.
     std::swap(batch, queue_);
     ++batchesTaken_;
-    writerHeld_ = false;
+    uiGaveUp_ = false;
+    writerStalled_ = false;
     taken_.NotifyAll();
     const std::uint64_t dropped = std::exchange(dropped_, 0);
     writing_ = true;

@@ -12,13 +12,19 @@
 // day, after a failed write and when one was deleted.
 //
 // The queue holds at most kMaxQueuedLines. A line that finds it full waits
-// for the writer to take the queue, which it does as soon as it has
-// written the batch before, but at most kFullQueueWaitMs: a writer held
-// longer (a disk slower than the callers, or one that hangs) has the line
-// dropped, and every line after it at once until the writer takes the
-// queue again, so no thread, the UI's least, stalls on a slow disk. The
-// writer then notes "log: N lines dropped, the queue was full" (letter E)
-// after the lines queued before them.
+// for room, which the writer makes by taking the whole queue as soon as it
+// has written the batch before, so that no line is lost while the disk
+// keeps up, however many threads outrun the writer. The UI thread (the
+// thread that started the log) waits at most kUiRoomWaitMs, so that the
+// window never stalls behind the log; a line still without room then is
+// dropped. Another thread waits as long as the writer goes on taking the
+// queue; a writer that takes none for kWriterStallMs (a disk that hangs)
+// has the line dropped. Either way the lines after it from threads of the
+// same kind are dropped at once until the writer takes the queue again,
+// so that no thread waits twice for a stalled writer. Each batch taken
+// after drops ends with one line of its own, "log: N lines dropped, the
+// queue was full" (letter E): a note never takes room in the queue, and
+// comes at most once for a full queue's worth of lines.
 //
 // The queue is kept in the files' own form, so that the writer has no work
 // per line: a caller formats its line and, under the lock, appends it to
@@ -51,11 +57,18 @@
 
 class CLog_File {
  public:
-  // At most this many lines wait in memory (about 3 MiB of lines of a
-  // hundred characters), with the writer running or not.
+  // At most this many lines wait in memory, with the writer running or
+  // not: the project's own bound, about 3 MiB of lines of a hundred
+  // characters, so that a disk that stalls cannot grow the process without
+  // limit. A disk that keeps up writes a full queue in a few milliseconds.
   static constexpr std::size_t kMaxQueuedLines = 10000;
-  // How long a line waits for the writer to take a full queue.
-  static constexpr DWORD kFullQueueWaitMs = 50;
+  // How long the UI thread waits for room in a full queue: a fraction of a
+  // frame at 60 Hz.
+  static constexpr DWORD kUiRoomWaitMs = 4;
+  // How long another thread waits for the writer to take a full queue
+  // before the writer counts as stalled: hundreds of times what a disk that
+  // keeps up takes to write one.
+  static constexpr DWORD kWriterStallMs = 2000;
 
   CLog_File();
   virtual ~CLog_File();
@@ -65,7 +78,8 @@ class CLog_File {
   // Creates the folders and starts the writer; a call while another runs
   // waits for it, and a call after a success does nothing. Returns 1; a null argument or
   // a folder that cannot be created is fatal (exit code 899) and gives 0
-  // when the fatal handler returns.
+  // when the fatal handler returns. The calling thread is the log's UI
+  // thread: the program starts its log on the thread that runs its windows.
   int Init(LPCWSTR programFolder, LPCWSTR logFolder);
   // Queues one line with the caller's local time, unless stopped.
   void AddLog(LPCWSTR text, WCHAR letter);
@@ -108,6 +122,9 @@ class CLog_File {
 
   void WriterLoop();
   void StartWriter();
+  // Called with mutex_ held and the queue full: waits as long as the
+  // calling thread may for the writer to make room.
+  void WaitForRoom(std::unique_lock<std::mutex>& lock);
 
   // Held for a whole Init: a second caller waits and then finds the writer
   // started instead of starting one of its own.
@@ -119,7 +136,11 @@ class CLog_File {
   LogSignal idle_;
   LogSignal taken_;  // the writer took the queue
   std::uint64_t batchesTaken_ = 0;
-  bool writerHeld_ = false;  // a full queue outwaited it; cleared when it takes the queue
+  // Set when a wait for room ran out, for the UI thread or for the others;
+  // cleared when the writer takes the queue.
+  bool uiGaveUp_ = false;
+  bool writerStalled_ = false;
+  std::thread::id uiThread_;
   Lines queue_;
   std::uint64_t dropped_ = 0;       // since the writer last took the queue
   std::uint64_t droppedTotal_ = 0;  // since the start

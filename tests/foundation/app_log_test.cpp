@@ -6,6 +6,8 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <condition_variable>
+#include <functional>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
@@ -290,44 +292,139 @@ TEST_F(LogTest, ADayFileTakenAwayIsFollowedByTheNextLine) {
   }
 }
 
-// Producers faster than the disk: the queue stops at its bound, further
-// lines are dropped and counted, and the writer says how many after the
-// lines queued before them (eight threads at full speed once queued half a
-// million lines, 166 MiB).
-TEST_F(LogTest, AFullQueueDropsLinesAndSaysHowMany) {
+// Holds the log's writer inside its clock, where it is between taking the
+// queue and writing it, so that a test can fill the queue behind it. The
+// test's own thread (the log's UI thread) reads the clock freely.
+class WriterHold {
+ public:
+  explicit WriterHold(std::function<SYSTEMTIME()> now) : now_(std::move(now)) {
+    foundation::SetLogClock([this] {
+      std::unique_lock lock(mutex_);
+      if (std::this_thread::get_id() != tester_ && armed_) {
+        armed_ = false;
+        held_ = true;
+        changed_.notify_all();
+        changed_.wait(lock, [this] { return !held_; });
+      }
+      return now_();
+    });
+  }
+  // The writer's next look at the clock waits for Release.
+  void Arm() {
+    std::lock_guard lock(mutex_);
+    armed_ = true;
+  }
+  void UntilHeld() {
+    std::unique_lock lock(mutex_);
+    changed_.wait(lock, [this] { return held_; });
+  }
+  void Release() {
+    std::lock_guard lock(mutex_);
+    held_ = false;
+    changed_.notify_all();
+  }
+
+ private:
+  const std::thread::id tester_ = std::this_thread::get_id();
+  std::function<SYSTEMTIME()> now_;
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  bool armed_ = false;
+  bool held_ = false;
+};
+
+std::size_t CountOf(const std::string& text, const std::string& what) {
+  std::size_t count = 0;
+  for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++count;
+  return count;
+}
+
+// The UI thread outrunning a writer that cannot write (a disk that hangs,
+// played by a writer held before it writes): its lines past the queue's
+// bound are dropped after a short wait, and each queue the writer then
+// writes ends with one note of the lines dropped while it was full. Notes
+// come once a queue, however many lines were dropped, and take no room in
+// the queue (eight threads at full speed once queued half a million
+// lines, 166 MiB).
+TEST_F(LogTest, LinesTheUiThreadCannotQueueAreDroppedAndNotedOnceAQueue) {
   CLog_File log;
   ASSERT_EQ(Init(log), 1);
-  // The writer is held inside its clock while the test fills the queue.
-  const std::thread::id producer = std::this_thread::get_id();
-  std::latch writerHeld(1), release(1);
-  std::atomic<bool> held{false};
-  foundation::SetLogClock([&] {
-    if (std::this_thread::get_id() != producer && !held.exchange(true)) {
-      writerHeld.count_down();
-      release.wait();
-    }
+  WriterHold hold([this] {
     std::lock_guard lock(clockMutex_);
     return now_;
   });
-  log.Write(u"first", 3);
-  writerHeld.wait();
-  constexpr std::size_t kDropped = 25;
-  for (std::size_t i = 0; i < CLog_File::kMaxQueuedLines + kDropped; ++i) log.Write(u"queued", 3);
-  EXPECT_EQ(log.QueuedCount(), CLog_File::kMaxQueuedLines);
-  EXPECT_EQ(log.DroppedCount(), kDropped);
-  release.count_down();
+  const std::size_t kDroppedInRound[] = {25, 1, 300};
+  std::uint64_t droppedSoFar = 0;
+  for (std::size_t dropped : kDroppedInRound) {
+    hold.Arm();
+    log.Write(u"hold", 3);
+    hold.UntilHeld();
+    for (std::size_t i = 0; i < CLog_File::kMaxQueuedLines + dropped; ++i) log.Write(u"queued", 3);
+    EXPECT_EQ(log.QueuedCount(), CLog_File::kMaxQueuedLines);
+    droppedSoFar += dropped;
+    EXPECT_EQ(log.DroppedCount(), droppedSoFar);
+    hold.Release();
+    ASSERT_TRUE(log.Flush());
+  }
   log.Shutdown();
 
   const std::string stamp = "2024/01/31 09:05:07 042 = ";
-  const std::string note = stamp + "E = log: 25 lines dropped, the queue was full\r\n";
+  std::string expected, errors;
+  for (std::size_t dropped : kDroppedInRound) {
+    expected += stamp + "I = hold\r\n";
+    for (std::size_t i = 0; i < CLog_File::kMaxQueuedLines; ++i) expected += stamp + "I = queued\r\n";
+    const std::string note =
+        stamp + "E = log: " + std::to_string(dropped) + " lines dropped, the queue was full\r\n";
+    expected += note;
+    errors += note;
+  }
   const std::string msg = Read("20240131_msg.LOG");
-  std::size_t queued = 0;
-  for (std::size_t at = msg.find("= queued"); at != std::string::npos; at = msg.find("= queued", at + 1))
-    ++queued;
-  EXPECT_EQ(queued, CLog_File::kMaxQueuedLines);
-  ASSERT_GE(msg.size(), note.size());
-  EXPECT_EQ(msg.substr(msg.size() - note.size()), note) << "the note follows the queued lines";
-  EXPECT_EQ(Read("20240131_err.LOG"), note);
+  EXPECT_EQ(CountOf(msg, "lines dropped"), std::size(kDroppedInRound));
+  EXPECT_TRUE(msg == expected) << "each note follows the full queue it was dropped behind";
+  EXPECT_EQ(Read("20240131_err.LOG"), errors);
+}
+
+// Another thread that finds the queue full waits for the writer to make
+// room and loses nothing, while the UI thread, meeting the same full queue,
+// gives up its line after a short wait instead of stalling the window.
+TEST_F(LogTest, AnotherThreadWaitsForRoomWhereTheUiThreadGivesUp) {
+  CLog_File log;
+  ASSERT_EQ(Init(log), 1);
+  WriterHold hold([this] {
+    std::lock_guard lock(clockMutex_);
+    return now_;
+  });
+  hold.Arm();
+  log.Write(u"hold", 3);
+  hold.UntilHeld();
+  for (std::size_t i = 0; i < CLog_File::kMaxQueuedLines; ++i) log.Write(u"queued", 3);
+
+  std::atomic<pid_t> workerTid{0};
+  std::atomic<bool> workerDone{false};
+  std::thread worker([&] {
+    workerTid = testsupport::CurrentThreadId();
+    for (int i = 0; i < 3; ++i) log.Write(u"from a worker", 3);
+    workerDone = true;
+  });
+  while (workerTid == 0) std::this_thread::yield();
+  EXPECT_EQ(testsupport::UntilThreadWaits(workerTid, workerDone), testsupport::ThreadWait::kLockWait);
+
+  // Returns although the writer is still held.
+  log.Write(u"from the UI", 3);
+  EXPECT_EQ(log.DroppedCount(), 1u);
+  EXPECT_FALSE(workerDone);
+  hold.Release();
+  worker.join();
+  log.Shutdown();
+
+  const std::string msg = Read("20240131_msg.LOG");
+  EXPECT_EQ(log.DroppedCount(), 1u);
+  EXPECT_EQ(CountOf(msg, "= queued"), CLog_File::kMaxQueuedLines);
+  EXPECT_EQ(CountOf(msg, "from the UI"), 0u);
+  EXPECT_EQ(CountOf(msg, "= log: 1 lines dropped, the queue was full"), 1u);
+  const std::string tail = "= I = from a worker\r\n";
+  EXPECT_EQ(CountOf(msg, tail), 3u);
+  EXPECT_EQ(msg.substr(msg.size() - tail.size()), tail) << "the worker's lines follow the full queue";
 }
 
 TEST_F(LogTest, ShutdownWritesEverythingQueuedAndIgnoresLaterLines) {
