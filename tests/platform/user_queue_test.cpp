@@ -574,6 +574,34 @@ TEST_F(UserQueue, TimersOfOnePeriodComeToShareTheirTicks) {
   }
 }
 
+// A thread that looks at its queue late (busy for a few milliseconds
+// between its pumps) still has its timer tick once a period: each expiry
+// is a period after the one before, not after the late tick, so the ticks
+// neither drift later nor come fewer.
+TEST_F(UserQueue, ATimerPumpedLateKeepsItsPhase) {
+  constexpr DWORD kPeriod = 30, kPeriods = 20;
+  const DWORD pumpEvery[] = {7, 13, 29};
+  for (DWORD every : pumpEvery) {
+    g_tickTimes.clear();
+    // The window system's clock now: the time a message posted now carries.
+    PostThreadMessageW(GetCurrentThreadId(), WM_APP, 0, 0);
+    MSG posted{};
+    ASSERT_TRUE(PeekMessageW(&posted, nullptr, WM_APP, WM_APP, PM_REMOVE));
+    const DWORD start = posted.time;
+    const UINT_PTR id = SetTimer(nullptr, 0, kPeriod, TimedTickProc);
+    for (DWORD elapsed = 0; elapsed < kPeriods * kPeriod; elapsed += every)
+      platform::testing::AdvanceTimeAndPump(every);
+    KillTimer(nullptr, id);
+
+    ASSERT_EQ(g_tickTimes.size(), kPeriods) << "pumped every " << every << " ms";
+    for (DWORD k = 1; k <= kPeriods; ++k) {
+      const DWORD late = g_tickTimes[k - 1].second - (start + k * kPeriod);
+      EXPECT_LT(late, every) << "tick " << k << ", pumped every " << every << " ms: at the first pump after "
+                             << k * kPeriod << " ms";
+    }
+  }
+}
+
 TEST_F(UserQueue, ForgedTimerMessageCallsNothing) {
   MSG m{nullptr, WM_TIMER, 1, 0x12345678, 0, {}};
   EXPECT_EQ(DispatchMessageW(&m), 0);
