@@ -134,9 +134,11 @@ bool LocalRun::StartPeer() {
          peer_->Running();
 }
 
-std::vector<PeerRequest> LocalRun::Requests() const {
+std::vector<PeerRequest> LocalRun::Requests() const { return PeerRequests(PeerLog()); }
+
+std::vector<PeerRequest> PeerRequests(const std::string& text) {
   std::vector<PeerRequest> requests;
-  std::istringstream lines(PeerLog());
+  std::istringstream lines(text);
   for (std::string line; std::getline(lines, line);) {
     PeerRequest r;
     if (std::sscanf(line.c_str(), "platform_peer request %d %d %d", &r.connection, &r.api, &r.version) == 3)

@@ -49,6 +49,8 @@ class PrivateDisplay {
 struct PeerRequest {
   int connection = 0, api = 0, version = 0;
 };
+// The requests in the peer's output `lines`, in order.
+std::vector<PeerRequest> PeerRequests(const std::string& lines);
 
 // Writes what the agreement leaves once accepted into the program folder
 // `program`, so that a start goes from the update dialog straight to the

@@ -18,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -25,7 +26,7 @@
 #include <map>
 #include <memory>
 #include <optional>
-#include <regex>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -52,14 +53,22 @@ const std::vector<std::string> kSeededFiles = {"SYS/SET/SBKIP.ini", "SYS/SET/VRF
 // Whether the peer's lines hold a member sign-in: by password (api 139),
 // by the device (140) or by its key (141).
 bool HasSignIn(const std::string& peerLines) {
-  static const std::regex signIn(R"((^|\n)platform_peer request [0-9]+ (139|140|141) [0-9]+(\n|$))");
-  return std::regex_search(peerLines, signIn);
+  const std::vector<smoke::PeerRequest> requests = smoke::PeerRequests(peerLines);
+  return std::any_of(requests.begin(), requests.end(),
+                     [](const smoke::PeerRequest& r) { return r.api >= 139 && r.api <= 141; });
 }
 
-// Whether the run said that its client, the last one, ended.
+// Whether the run said that its client, the last one, ended: "run: the
+// client ended." or "run: the client ended (exit code N)." on a line.
 bool RunEnded(const std::string& said) {
-  static const std::regex ended(R"((^|\n)run: the client ended( \(exit code [0-9]+\))?\.(\n|$))");
-  return std::regex_search(said, ended);
+  const std::string ended = "run: the client ended";
+  std::istringstream lines(said);
+  for (std::string line; std::getline(lines, line);) {
+    if (!line.starts_with(ended)) continue;
+    const std::string rest = line.substr(ended.size());
+    if (rest == "." || (rest.starts_with(" (exit code ") && rest.ends_with(")."))) return true;
+  }
+  return false;
 }
 
 class RunCommandTest : public smoke::ClientWalk {
