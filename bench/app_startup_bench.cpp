@@ -41,12 +41,7 @@
 // every poll while a window shows unpainted. A client's window does that
 // while its first paint runs and the bare window does not, so the plain read
 // slowed the client's side only.
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
-#include <X11/extensions/XShm.h>
 #include <benchmark/benchmark.h>
-#include <sys/ipc.h>
-#include <sys/shm.h>
 
 #include <algorithm>
 #include <chrono>
@@ -57,6 +52,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/support/screen_reader.h"
 #include "tests/app/smoke/local_run.h"
 #include "tests/app/smoke/x_session.h"
 
@@ -89,100 +85,19 @@ constexpr int kEndTimerMs = 1000;
 constexpr double kStageFloorSeconds =
     ((kRequestStages * 2 + kOneTickStages + kPeerListedFiles) * kStageTickMs + kEndTimerMs) / 1000.0;
 
-// Reads screen rectangles into one shared-memory image, grown as needed;
-// falls back to the session's plain read where the display has no MIT-SHM.
-class ScreenReader {
- public:
-  ScreenReader(smoke::XSession& x, const std::string& display) : x_(x), display_(XOpenDisplay(display.c_str())) {
-    shm_ = display_ && XShmQueryExtension(display_);
-  }
-  ~ScreenReader() {
-    Release();
-    if (display_) XCloseDisplay(display_);
-  }
-  ScreenReader(const ScreenReader&) = delete;
-  ScreenReader& operator=(const ScreenReader&) = delete;
-
-  // The mean brightness of the rectangle over black, as XSession::Coverage.
-  double Coverage(int x, int y, int width, int height) {
-    if (!shm_ || !Reserve(width, height)) return x_.Coverage(x, y, width, height);
-    image_->width = width;
-    image_->height = height;
-    image_->bytes_per_line = width * 4;
-    if (!XShmGetImage(display_, DefaultRootWindow(display_), image_, x, y, AllPlanes))
-      return x_.Coverage(x, y, width, height);
-    double sum = 0;
-    for (int j = 0; j < height; ++j) {
-      const auto* row = reinterpret_cast<const std::uint32_t*>(image_->data + static_cast<std::size_t>(j) * width * 4);
-      for (int i = 0; i < width; ++i) sum += ((row[i] >> 16) & 0xFF) + ((row[i] >> 8) & 0xFF) + (row[i] & 0xFF);
-    }
-    return sum / (3.0 * 255.0 * width * height);
-  }
-
- private:
-  // A 32-bit image of at least width x height pixels.
-  bool Reserve(int width, int height) {
-    if (image_ && capacity_ >= static_cast<std::size_t>(width) * height) return true;
-    Release();
-    const int screen = DefaultScreen(display_);
-    if (DefaultDepth(display_, screen) != 24) return false;
-    image_ = XShmCreateImage(display_, DefaultVisual(display_, screen), 24, ZPixmap, nullptr, &segment_, width, height);
-    if (!image_ || image_->bits_per_pixel != 32) return ReleaseFalse();
-    capacity_ = static_cast<std::size_t>(width) * height;
-    segment_.shmid = shmget(IPC_PRIVATE, capacity_ * 4, IPC_CREAT | 0600);
-    if (segment_.shmid < 0) return ReleaseFalse();
-    segment_.shmaddr = image_->data = static_cast<char*>(shmat(segment_.shmid, nullptr, 0));
-    // Removed now, freed once both sides have let go of it.
-    shmctl(segment_.shmid, IPC_RMID, nullptr);
-    if (segment_.shmaddr == reinterpret_cast<char*>(-1)) {
-      segment_.shmaddr = image_->data = nullptr;
-      return ReleaseFalse();
-    }
-    segment_.readOnly = False;
-    if (!XShmAttach(display_, &segment_)) return ReleaseFalse();
-    XSync(display_, False);
-    attached_ = true;
-    return true;
-  }
-  bool ReleaseFalse() {
-    Release();
-    return false;
-  }
-  void Release() {
-    if (attached_) XShmDetach(display_, &segment_);
-    attached_ = false;
-    if (segment_.shmaddr) shmdt(segment_.shmaddr);
-    segment_.shmaddr = nullptr;
-    if (image_) {
-      image_->data = nullptr;
-      XDestroyImage(image_);
-    }
-    image_ = nullptr;
-    capacity_ = 0;
-  }
-
-  smoke::XSession& x_;
-  Display* display_;
-  bool shm_ = false;
-  XShmSegmentInfo segment_{};
-  XImage* image_ = nullptr;
-  std::size_t capacity_ = 0;
-  bool attached_ = false;
-};
-
 // The display, the seeded program folder and the peer, made once; a
 // warm-up start of the client gives the login dialog's size.
 struct Scene {
   smoke::PrivateDisplay display;
   std::optional<smoke::XSession> x;
-  std::optional<ScreenReader> screen;
+  std::optional<bench::ScreenReader> screen;
   std::unique_ptr<smoke::LocalRun> run;
   std::string error;
   int firstWidth = 0, firstHeight = 0;
   int loginWidth = 0, loginHeight = 0;
 };
 
-bool Painted(ScreenReader& screen, const smoke::XWindowInfo& w) {
+bool Painted(bench::ScreenReader& screen, const smoke::XWindowInfo& w) {
   return w.width >= kSmallestWindow && w.height >= kSmallestWindow &&
          screen.Coverage(w.x, w.y, w.width, w.height) > kPaintedCoverage;
 }
