@@ -26,6 +26,25 @@
 // in the session; "cpu_s" is the client's CPU time; "dialogs_opened" of
 // "dialog_cycles" tells how many of the dialog cycles ran as meant.
 //
+// BM_ClientPageSwitch times a page switch as the user sees it: from the
+// release of the click on a page button of the toolbar ("toolbar.split.01"
+// to "toolbar.split.10", in turn, page 10 included) to the page presented
+// on the X screen. The page's settled picture is taken once beforehand
+// (twice, 700 ms apart, so that what the modules' views change on their
+// own is left out); the switch is presented once 99 % of the pixels in which
+// the settled pictures of the page and of the one before differ show the
+// new page's colours, polled every 2 ms through shared memory. Its floor is
+// the same page built and painted once off screen by the framework in this
+// process, on the headless window system, from the same skin: the page
+// loaded into the main window's "layout_full" panel (its controls created
+// and laid out), the panel drawn into a memory DC of the window's size and
+// one copy of it to a second one. The modules are not loaded there, so the
+// views' own windows and pictures are left to the client's side.
+// "x_offscreen" is each switch's time over its page's floor (min, median,
+// max over every switch), "x_offscreen_page10" that of page 10 alone;
+// "switch_ms" and "floor_ms" give the times, "missed" the switches whose
+// page did not show within the time limit.
+//
 // Min, median and max of each figure over the iterations are reported.
 #include <benchmark/benchmark.h>
 #include <dirent.h>
@@ -45,8 +64,14 @@
 #include <thread>
 #include <vector>
 
+#include "bench/support/main_skin_window.h"
+#include "dui/controls/dui_panel.h"
+#include "platform/mfc/cdc.h"
 #include "tests/app/smoke/local_run.h"
 #include "tests/app/smoke/x_session.h"
+// Xlib's macros (Bool, Status) last, after every header that uses the names.
+#include "bench/support/screen_reader.h"
+#include <X11/extensions/XTest.h>
 
 namespace {
 
@@ -336,5 +361,198 @@ void BM_ClientSessionPresentShare(benchmark::State& state) {
   state.counters["dialog_cycles"] = static_cast<double>(kDialogCycles * state.iterations());
 }
 BENCHMARK(BM_ClientSessionPresentShare)->Iterations(3)->UseManualTime()->Unit(benchmark::kSecond);
+
+// The page buttons and their pages.
+constexpr int kPages = 10;
+constexpr int kPageRounds = 3;
+constexpr int kPictureSettleMs = 1500;
+constexpr int kPictureRecheckMs = 700;
+constexpr int kHoverSettleMs = 300;
+constexpr auto kPresentLimit = seconds(5);
+constexpr auto kPresentPoll = std::chrono::milliseconds(2);
+constexpr double kPresentedShare = 0.99;
+
+CString PageButton(int page) {
+  CString name;
+  name.Format(u"toolbar.split.%02d", page);
+  return name;
+}
+
+CString PageName(int page) {
+  CString name;
+  name.Format(u"layout_split_%02d", page);
+  return name;
+}
+
+// The main skin's window in this process at the client's window's size:
+// where the page buttons are, and the floor's page built off screen.
+class OffscreenPages {
+ public:
+  OffscreenPages(int width, int height) : main_(bench::MainSkinWindow(width, height, false)) {
+    if (!main_) return;
+    panel_ = dynamic_cast<CDuiPanel*>(main_->GetControl(u"layout_full"));
+    HDC screen = ::GetDC(main_->m_hWnd);
+    for (auto* dc : {&picture_, &window_}) {
+      dc->dc.CreateCompatibleDC(CDC::FromHandle(screen));
+      dc->bitmap.CreateCompatibleBitmap(CDC::FromHandle(screen), width, height);
+      dc->old = dc->dc.SelectObject(&dc->bitmap);
+    }
+    ::ReleaseDC(main_->m_hWnd, screen);
+  }
+  ~OffscreenPages() {
+    for (auto* dc : {&picture_, &window_})
+      if (dc->old) dc->dc.SelectObject(dc->old);
+  }
+  OffscreenPages(const OffscreenPages&) = delete;
+  OffscreenPages& operator=(const OffscreenPages&) = delete;
+
+  bool ok() const { return panel_ != nullptr; }
+  // The centre of a page button, in the window's client area.
+  std::optional<CPoint> ButtonCentre(int page) const {
+    CControlBase* button = main_ ? main_->GetControl(PageButton(page)) : nullptr;
+    if (!button) return std::nullopt;
+    return button->GetRect().CenterPoint();
+  }
+  // The page built and painted once: its seconds.
+  double BuildAndPaint(int page) {
+    const Clock::time_point start = Clock::now();
+    if (!panel_->LoadXmlFile(PageName(page), CString())) return 0;
+    const CRect rect = panel_->GetRect();
+    panel_->Draw(picture_.dc, rect);
+    ::BitBlt(window_.dc, rect.left, rect.top, rect.Width(), rect.Height(), picture_.dc, rect.left, rect.top, SRCCOPY);
+    return std::chrono::duration<double>(Clock::now() - start).count();
+  }
+
+ private:
+  struct MemoryDc {
+    CDC dc;
+    CBitmap bitmap;
+    CBitmap* old = nullptr;
+  };
+  CTQMainDlg* main_;
+  CDuiPanel* panel_ = nullptr;
+  MemoryDc picture_, window_;
+};
+
+// A page's settled picture on the screen, and which of its pixels hold still.
+struct PagePicture {
+  std::vector<std::uint32_t> pixels;
+  std::vector<bool> still;
+};
+
+// The pixels that tell a page from the one before it.
+std::vector<std::size_t> TellingPixels(const PagePicture& page, const PagePicture& before) {
+  std::vector<std::size_t> telling;
+  for (std::size_t i = 0; i < page.pixels.size(); ++i)
+    if (page.still[i] && before.still[i] && page.pixels[i] != before.pixels[i]) telling.push_back(i);
+  return telling;
+}
+
+// A click whose release is sent at once, without the session's pause after
+// each event: the switch is timed from the release.
+class QuickClick {
+ public:
+  explicit QuickClick(const std::string& display) : display_(XOpenDisplay(display.c_str())) {}
+  ~QuickClick() {
+    if (display_) XCloseDisplay(display_);
+  }
+  QuickClick(const QuickClick&) = delete;
+  QuickClick& operator=(const QuickClick&) = delete;
+  bool ok() const { return display_ != nullptr; }
+  void Press() {
+    XTestFakeButtonEvent(display_, 1, True, CurrentTime);
+    XSync(display_, False);
+  }
+  void Release() {
+    XTestFakeButtonEvent(display_, 1, False, CurrentTime);
+    XFlush(display_);
+  }
+
+ private:
+  Display* display_;
+};
+
+void BM_ClientPageSwitch(benchmark::State& state) {
+  const std::unique_ptr<Session> s = SignIn();
+  if (!s->error.empty()) return state.SkipWithError(s->error.c_str());
+  smoke::XSession& x = *s->x;
+  const smoke::XWindowInfo& main = s->main;
+  OffscreenPages offscreen(main.width, main.height);
+  if (!offscreen.ok()) return state.SkipWithError("the main skin did not build its window in the benchmark");
+  bench::ScreenReader screen(x, s->display.name());
+  QuickClick click(s->display.name());
+  if (!click.ok() || !screen.Read(main.x, main.y, main.width, main.height))
+    return state.SkipWithError("the screen cannot be read through shared memory");
+  const std::size_t area = static_cast<std::size_t>(main.width) * main.height;
+  auto capture = [&] {
+    const std::uint32_t* pixels = screen.Read(main.x, main.y, main.width, main.height);
+    return pixels ? std::vector<std::uint32_t>(pixels, pixels + area) : std::vector<std::uint32_t>(area, 0);
+  };
+  auto buttonAt = [&](int page) {
+    const CPoint centre = offscreen.ButtonCentre(page).value_or(CPoint(20 + 30 * (page - 1), 50));
+    return CPoint(main.x + centre.x, main.y + centre.y);
+  };
+  // Each page's settled picture.
+  std::vector<PagePicture> pictures(kPages + 1);
+  for (int page = 1; page <= kPages; ++page) {
+    const CPoint at = buttonAt(page);
+    x.Click(at.x, at.y);
+    smoke::Settle(kPictureSettleMs);
+    PagePicture& picture = pictures[static_cast<size_t>(page)];
+    picture.pixels = capture();
+    smoke::Settle(kPictureRecheckMs);
+    const std::vector<std::uint32_t> again = capture();
+    picture.still.resize(area);
+    for (std::size_t i = 0; i < area; ++i) picture.still[i] = picture.pixels[i] == again[i];
+  }
+  Spread ratio, ratioPage10, switchMs, floorMs;
+  int missed = 0;
+  for (auto _ : state) {
+    double slowest = 0;
+    for (int round = 0; round < kPageRounds; ++round) {
+      for (int page = 1; page <= kPages; ++page) {
+        const int before = page == 1 ? kPages : page - 1;
+        const PagePicture& shown = pictures[static_cast<size_t>(page)];
+        const std::vector<std::size_t> telling = TellingPixels(shown, pictures[static_cast<size_t>(before)]);
+        const CPoint at = buttonAt(page);
+        x.Move(at.x, at.y);
+        smoke::Settle(kHoverSettleMs);
+        click.Press();
+        const Clock::time_point start = Clock::now();
+        click.Release();
+        bool presented = telling.empty();
+        while (!presented && Clock::now() - start < kPresentLimit) {
+          std::this_thread::sleep_for(kPresentPoll);
+          const std::uint32_t* now = screen.Read(main.x, main.y, main.width, main.height);
+          if (!now) continue;
+          std::size_t matching = 0;
+          for (std::size_t i : telling) matching += now[i] == shown.pixels[i];
+          presented = static_cast<double>(matching) >= kPresentedShare * static_cast<double>(telling.size());
+        }
+        const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+        if (!presented) {
+          ++missed;
+          continue;
+        }
+        smoke::Settle(kHoverSettleMs);
+        const double floor = offscreen.BuildAndPaint(page);
+        switchMs.Add(seconds * 1000);
+        floorMs.Add(floor * 1000);
+        if (floor > 0) {
+          ratio.Add(seconds / floor);
+          if (page == kPages) ratioPage10.Add(seconds / floor);
+        }
+        slowest = std::max(slowest, seconds);
+      }
+    }
+    state.SetIterationTime(slowest);
+  }
+  ratio.Report(state, "x_offscreen");
+  ratioPage10.Report(state, "x_offscreen_page10");
+  switchMs.Report(state, "switch_ms");
+  floorMs.Report(state, "floor_ms");
+  state.counters["missed"] = missed;
+}
+BENCHMARK(BM_ClientPageSwitch)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
