@@ -69,6 +69,9 @@ struct FontEngine {
     bool widths = false;  // averageCharWidth and maxCharWidth measured
   };
   std::map<std::tuple<std::u16string, long, int, bool>, KeptMetrics> metricsCache;
+  // A layout of each context kept between texts (see BuiltLayout).
+  PangoLayout* spareSmooth = nullptr;
+  PangoLayout* spareMono = nullptr;
 };
 
 PangoContext* NewContext(PangoFontMap* map, bool antialias, PangoLanguage* language) {
@@ -206,13 +209,40 @@ bool MetricsLocked(const FontSpec& f, FontMetricsPx& out, bool widths = true) {
   return true;
 }
 
+// The layout of one text, built with the lock held and used until the
+// lock's call returns. A label repaint lays out one text after another:
+// each context keeps its last layout for the next text instead of making
+// and freeing one per text, and every property a text sets is set again.
 struct BuiltLayout {
   PangoLayout* layout = nullptr;
+  PangoLayout** spare = nullptr;  // where the layout goes back to
   bool widthSet = false;
+  BuiltLayout() = default;
+  BuiltLayout(const BuiltLayout&) = delete;
+  BuiltLayout& operator=(const BuiltLayout&) = delete;
   ~BuiltLayout() {
-    if (layout) g_object_unref(layout);
+    if (!layout) return;
+    if (spare && !*spare) {
+      *spare = layout;
+    } else {
+      g_object_unref(layout);
+    }
   }
 };
+
+// The context's kept layout with every property a text sets back at its
+// default, or a new one.
+PangoLayout* TakeLayout(PangoContext* context, PangoLayout*& spare) {
+  PangoLayout* layout = spare;
+  spare = nullptr;
+  if (!layout) return pango_layout_new(context);
+  pango_layout_set_tabs(layout, nullptr);
+  pango_layout_set_width(layout, -1);
+  pango_layout_set_height(layout, -1);
+  pango_layout_set_wrap(layout, PANGO_WRAP_WORD);
+  pango_layout_set_ellipsize(layout, PANGO_ELLIPSIZE_NONE);
+  return layout;
+}
 
 void BuildLayoutLocked(BuiltLayout& built, const FontSpec& f, std::u16string_view text, const TextLayoutOptions& o) {
   FontEngine& e = TheFontEngine();
@@ -258,8 +288,10 @@ void BuildLayoutLocked(BuiltLayout& built, const FontSpec& f, std::u16string_vie
   std::vector<int> offsets;
   std::string utf8 = EncodeWithOffsets(t, offsets);
 
-  PangoLayout* layout = pango_layout_new(f.antialias ? e.smooth : e.mono);
+  PangoLayout*& spare = f.antialias ? e.spareSmooth : e.spareMono;
+  PangoLayout* layout = TakeLayout(f.antialias ? e.smooth : e.mono, spare);
   built.layout = layout;
+  built.spare = &spare;
   PangoFontDescription* desc = Describe(f);
   pango_layout_set_font_description(layout, desc);
   pango_layout_set_text(layout, utf8.data(), static_cast<int>(utf8.size()));

@@ -1,6 +1,7 @@
 // Character ends measured in one pass over the glyph clusters agree with
 // asking Pango character by character, on text that mixes scripts,
-// clusters and directions.
+// clusters and directions; a text laid out after another keeps nothing of
+// what the other asked for.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -83,6 +84,56 @@ TEST(FontMetrics, LineMetricsFirstThenFullMetricsAndTabStops) {
     // The first tab stop lies eight average characters in.
     EXPECT_GT(tabbed, 8 * full.averageCharWidth);
     EXPECT_EQ(platform::MeasureTextLayout(row.font, u"a\tb", plain).width, tabbed);
+  }
+}
+
+// Texts are laid out one after another: what one text asked for (a box to
+// wrap or cut in, tab stops, spacing, an underline) is not kept for the next.
+TEST(TextLayoutInTurn, ATextKeepsNothingOfTheOneLaidOutBefore) {
+  const FontSpec font{u"微軟正黑體", 14};
+  const std::u16string text = u"台積電 2330\t收盤 1,085.00 成交量 35,123 張 漲幅 +1.2%";
+  platform::TextLayoutOptions plain;
+  plain.expandTabs = false;
+  const platform::TextLayoutResult alone = platform::MeasureTextLayout(font, text, plain);
+  ASSERT_EQ(alone.lineCount, 1);
+  ASSERT_FALSE(alone.ellipsized);
+
+  platform::TextLayoutOptions wrapped;
+  wrapped.width = 40;
+  wrapped.wrap = true;
+  platform::TextLayoutOptions cut;
+  cut.width = 60;
+  cut.ellipsis = platform::TextEllipsis::End;
+  platform::TextLayoutOptions cutLines = wrapped;
+  cutLines.height = 20;
+  cutLines.ellipsis = platform::TextEllipsis::Path;
+  cutLines.align = platform::TextHAlign::Right;
+  platform::TextLayoutOptions spaced;
+  spaced.letterSpacing = 3;
+  spaced.tabChars = 2;
+  FontSpec underlined = font;
+  underlined.underline = true;
+  underlined.strikeout = true;
+  const struct {
+    const char* what;
+    FontSpec font;
+    platform::TextLayoutOptions options;
+  } before[] = {
+      {"wrapped in a narrow box", font, wrapped},
+      {"cut with an ellipsis", font, cut},
+      {"wrapped, cut in the middle and right-aligned", font, cutLines},
+      {"spaced, with close tab stops", font, spaced},
+      {"underlined and struck out", underlined, plain},
+  };
+  for (const auto& row : before) {
+    SCOPED_TRACE(row.what);
+    platform::MeasureTextLayout(row.font, text, row.options);
+    const platform::TextLayoutResult after = platform::MeasureTextLayout(font, text, plain);
+    EXPECT_EQ(after.width, alone.width);
+    EXPECT_EQ(after.height, alone.height);
+    EXPECT_EQ(after.left, alone.left);
+    EXPECT_EQ(after.lineCount, alone.lineCount);
+    EXPECT_EQ(after.ellipsized, alone.ellipsized);
   }
 }
 
