@@ -22,7 +22,10 @@
 // antialiasing, slight hinting, hinted metrics, 96 dpi, Traditional
 // Chinese), the 50 pictures decoded once and painted, then the whole picture
 // copied onto a second surface; "x_cairo_pango" is the dialog's time over
-// that floor's.
+// that floor's. A label draws its text into a surface of its own, after a
+// copy of what lies under it, and copies that back to its place (a picture
+// does the same): "x_look_copies" is the dialog's time over the same floor
+// drawn that way, with those two copies per control.
 //
 // Each dialog round and its floor's are taken in turn under the same load;
 // "pictures_loaded" counts the dialog's pictures that found their file (50
@@ -38,6 +41,7 @@
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -189,7 +193,10 @@ int PicturesLoaded(CDlgBase& dialog) {
 // for every label, made on a context with the program's font options.
 class CairoPangoRepaint {
  public:
-  CairoPangoRepaint() {
+  // With `throughLooks`, each label's text and each picture is drawn into a
+  // surface of the control's size after a copy of what lies under it, and
+  // copied back, as the label's own drawing does.
+  explicit CairoPangoRepaint(bool throughLooks = false) {
     canvas_ = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, kWidth, kHeight);
     window_ = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, kWidth, kHeight);
     picture_ = cairo_image_surface_create_from_png(Pictures().PngPath().c_str());
@@ -216,8 +223,15 @@ class CairoPangoRepaint {
     pango_layout_set_ellipsize(layout_, PANGO_ELLIPSIZE_END);
     pango_layout_set_single_paragraph_mode(layout_, TRUE);
     for (const std::u16string& label : Labels()) labels_.push_back(platform::Utf16ToUtf8(label));
+    if (!throughLooks) return;
+    for (int i = 0; i < kLabels; ++i) looks_.push_back(Look::Of(LabelRect(i)));
+    for (int i = 0; i < kPictures; ++i) {
+      const POINT at = PicturePlace(i);
+      looks_.push_back(Look::Of({at.x, at.y, at.x + kPictureSize, at.y + kPictureSize}));
+    }
   }
   ~CairoPangoRepaint() {
+    for (Look& look : looks_) look.Free();
     g_object_unref(layout_);
     cairo_destroy(copy_);
     cairo_destroy(cr_);
@@ -231,23 +245,65 @@ class CairoPangoRepaint {
   // The picture the last Draw made.
   cairo_surface_t* Canvas() const { return canvas_; }
 
+ private:
+  // A control's own surface: what lies under it copied in, drawn on, and
+  // copied back to its place.
+  struct Look {
+    static Look Of(RECT r) {
+      cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, r.right - r.left, r.bottom - r.top);
+      return {surface, cairo_create(surface), r};
+    }
+    cairo_t* Begin(cairo_surface_t* under) {
+      cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+      cairo_set_source_surface(cr, under, -place.left, -place.top);
+      cairo_paint(cr);
+      cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
+      return cr;
+    }
+    void End(cairo_t* to) {
+      cairo_surface_flush(surface);
+      cairo_set_operator(to, CAIRO_OPERATOR_SOURCE);
+      cairo_set_source_surface(to, surface, place.left, place.top);
+      cairo_rectangle(to, place.left, place.top, place.right - place.left, place.bottom - place.top);
+      cairo_fill(to);
+      cairo_set_operator(to, CAIRO_OPERATOR_OVER);
+    }
+    void Free() {
+      cairo_destroy(cr);
+      cairo_surface_destroy(surface);
+    }
+    cairo_surface_t* surface;
+    cairo_t* cr;
+    RECT place;
+  };
+  std::vector<Look> looks_;
+
+ public:
+
   void Draw() {
     cairo_set_source_rgb(cr_, 32 / 255.0, 32 / 255.0, 32 / 255.0);
     cairo_paint(cr_);
-    cairo_set_source_rgb(cr_, 230 / 255.0, 230 / 255.0, 230 / 255.0);
     for (int i = 0; i < kLabels; ++i) {
       const RECT r = LabelRect(i);
+      Look* look = looks_.empty() ? nullptr : &looks_[static_cast<size_t>(i)];
+      cairo_t* cr = look ? look->Begin(canvas_) : cr_;
+      const double x = look ? 0 : r.left, y = look ? 0 : r.top;
+      cairo_set_source_rgb(cr, 230 / 255.0, 230 / 255.0, 230 / 255.0);
       const std::string& label = labels_[static_cast<size_t>(i)];
       pango_layout_set_text(layout_, label.c_str(), static_cast<int>(label.size()));
       int width = 0, height = 0;
       pango_layout_get_pixel_size(layout_, &width, &height);
-      cairo_move_to(cr_, r.left, r.top + (r.bottom - r.top - height) / 2);
-      pango_cairo_show_layout(cr_, layout_);
+      cairo_move_to(cr, x, y + (r.bottom - r.top - height) / 2);
+      pango_cairo_show_layout(cr, layout_);
+      if (look) look->End(cr_);
     }
     for (int i = 0; i < kPictures; ++i) {
       const POINT at = PicturePlace(i);
-      cairo_set_source_surface(cr_, picture_, at.x, at.y);
-      cairo_paint(cr_);
+      Look* look = looks_.empty() ? nullptr : &looks_[static_cast<size_t>(kLabels + i)];
+      cairo_t* cr = look ? look->Begin(canvas_) : cr_;
+      cairo_set_source_surface(cr, picture_, look ? 0 : at.x, look ? 0 : at.y);
+      cairo_paint(cr);
+      if (look) look->End(cr_);
     }
     cairo_surface_flush(canvas_);
     cairo_set_source_surface(copy_, canvas_, 0, 0);
@@ -341,43 +397,55 @@ class KeptLookRepaint {
 
 using Clock = std::chrono::steady_clock;
 
-// Each iteration repaints the dialog (timed), then draws the floor with the
-// timer paused; the counter `ratio` is the dialog's time over the floor's.
-template <typename Floor, typename Prepare>
-void MeasureDialog(benchmark::State& state, const char* ratio, Prepare prepare) {
+// A floor of a dialog measure and the counter of the dialog's time over it.
+struct Floor {
+  const char* ratio;
+  std::function<void()> draw;
+  Clock::duration time{};
+};
+
+// Each iteration repaints the dialog (timed), then draws each floor with the
+// timer paused.
+template <typename Prepare>
+void MeasureDialog(benchmark::State& state, Prepare prepare, std::vector<Floor> floors) {
   CDlgBase* dialog = Dialog();
   if (!dialog || !dialog->m_hWnd) return state.SkipWithError("the dialog was not created");
-  Floor floor;
   auto repaint = [&] {
     prepare(*dialog);
     dialog->Invalidate(FALSE);
     dialog->UpdateWindow();
   };
   repaint();
-  floor.Draw();
-  Clock::duration dialogTime{}, floorTime{};
+  for (Floor& floor : floors) floor.draw();
+  Clock::duration dialogTime{};
   for (auto _ : state) {
     const Clock::time_point start = Clock::now();
     repaint();
     dialogTime += Clock::now() - start;
     state.PauseTiming();
-    const Clock::time_point floorStart = Clock::now();
-    floor.Draw();
-    floorTime += Clock::now() - floorStart;
+    for (Floor& floor : floors) {
+      const Clock::time_point floorStart = Clock::now();
+      floor.draw();
+      floor.time += Clock::now() - floorStart;
+    }
     state.ResumeTiming();
   }
-  if (floorTime.count() > 0)
-    state.counters[ratio] = static_cast<double>(dialogTime.count()) / static_cast<double>(floorTime.count());
+  for (const Floor& floor : floors)
+    if (floor.time.count() > 0)
+      state.counters[floor.ratio] = static_cast<double>(dialogTime.count()) / static_cast<double>(floor.time.count());
   state.counters["pictures_loaded"] = PicturesLoaded(*dialog);
 }
 
 void BM_DialogFullRepaint(benchmark::State& state) {
-  MeasureDialog<KeptLookRepaint>(state, "x_kept_looks", [](CDlgBase&) {});
+  KeptLookRepaint kept;
+  MeasureDialog(state, [](CDlgBase&) {}, {{"x_kept_looks", [&] { kept.Draw(); }}});
 }
 BENCHMARK(BM_DialogFullRepaint)->Unit(benchmark::kMillisecond);
 
 void BM_DialogFullRerender(benchmark::State& state) {
-  MeasureDialog<CairoPangoRepaint>(state, "x_cairo_pango", [](CDlgBase& dialog) { dialog.UpdateAllControls(); });
+  CairoPangoRepaint plain, throughLooks(true);
+  MeasureDialog(state, [](CDlgBase& dialog) { dialog.UpdateAllControls(); },
+                {{"x_cairo_pango", [&] { plain.Draw(); }}, {"x_look_copies", [&] { throughLooks.Draw(); }}});
 }
 BENCHMARK(BM_DialogFullRerender)->Unit(benchmark::kMillisecond);
 
