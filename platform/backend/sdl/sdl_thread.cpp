@@ -237,6 +237,8 @@ void SdlBackend::Run(std::promise<bool>& ready) {
   const bool displayNamed = !DisplayVideoDrivers().empty();
   if (!displayNamed || SDL_Init(SDL_INIT_VIDEO) != 0) {
     const std::string why = WhyNoWindowsCanBeShown(displayNamed ? SDL_GetError() : "");
+    // What SDL keeps from its hints and its attempt goes.
+    SDL_Quit();
     bool answered = false;
     {
       // Whoever waits for the thread is told it ended.
