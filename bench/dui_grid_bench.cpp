@@ -10,14 +10,21 @@
 // reports the same for a fill with the layout suspended.
 //
 // The others run on one table of n rows per size (built once, with the
-// layout suspended; its "bytes_per_row" is reported with each of them):
+// layout suspended; its "bytes_per_row" is reported with each of them),
+// a grid that fills a dialog window shown on the window system (headless,
+// or the SDL back end when PLATFORM_BACKEND says so):
 // - BM_GridRepaint/n repaints the grid scrolled to the middle (the cached
 //   frame marked out of date each time); "ratio" is its time per repaint
 //   over drawing the same visible texts with plain GDI+ DrawString into the
 //   same kind of surface: what the grid's own work (fills, formats, the cut
 //   test, the copy) adds on top of the texts.
-// - BM_GridWheelStep/n turns the wheel one step (alternately down and up)
-//   and draws the frame that follows.
+// - BM_GridWheelStep/n turns the wheel one notch over the grid as the
+//   user does: the pointer rests on the grid, the notch comes in as input
+//   to the window, and the step ends when the window has painted the frame
+//   that follows (on the SDL back end: when that frame is on the display).
+//   The wheel keeps its direction, so each step brings rows into view that
+//   were never shown, and turns back at either end. "ratio" is its time
+//   over a full repaint of the grid (as BM_GridRepaint's, right after it).
 // - BM_GridMouseMove/n moves the mouse between two rows.
 // - BM_GridSortAfterChange/n is a live quote table: every text of the
 //   change column takes a new signed change (untimed, as the quote feed
@@ -34,6 +41,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <iterator>
 #include <malloc.h>
@@ -43,9 +51,16 @@
 #include <string_view>
 #include <vector>
 
+#include "dui/advanced/advanced_controls.h"
 #include "dui/advanced/grid_ctrl.h"
+#include "dui/controls/basic_controls.h"
 #include "dui/controls/dui_scroll.h"
+#include "dui/core/dlg_base.h"
+#include "dui/core/dui_system.h"
+#include "platform/backend/sdl/sdl_backend.h"
+#include "platform/base/utf.h"
 #include "platform/mfc/cdc.h"
+#include "platform/user/input_injection.h"
 
 namespace {
 
@@ -58,6 +73,7 @@ constexpr int kColumnWidth = 80;
 // The column the sort benchmark sorts by: the signed change.
 constexpr int kSortColumn = 4;
 constexpr int kSizes[] = {1000, 100000, 1000000};
+constexpr UINT kTemplateId = 102;
 
 // A number with `decimals` decimals and thousands separators, signed with
 // "+" or "-" when `sign` is set (0 unsigned), as quote tables show them.
@@ -158,15 +174,56 @@ void FillRows(CDuiGridCtrl& grid, int rows, std::mt19937* random = nullptr) {
 
 size_t HeapInUse() { return mallinfo2().uordblks; }
 
+// The window the tables live in: a dialog from a skin holding one grid of
+// the benchmark's geometry and columns, shown on the back end that
+// PLATFORM_BACKEND names (headless when it names none).
+std::unique_ptr<CDlgBase> GridWindow() {
+  static const bool registered = [] {
+    ::setenv("PLATFORM_BACKEND", "headless", 0);
+    RegisterBasicControls();
+    RegisterAdvancedControls();
+    RegisterDuiDialogTemplate(kTemplateId);
+    DuiSystem::Instance();
+    return true;
+  }();
+  (void)registered;
+  std::string xml = "<?xml version=\"1.0\" encoding=\"utf-8\"?><dlg name=\"dlg_grid_bench\" width=\"" +
+                    std::to_string(kWidth) + "\" height=\"" + std::to_string(kHeight) +
+                    "\" crbk=\"202020\"><body><gridctrl name=\"grid\" pos=\"0,0," + std::to_string(kWidth) + "," +
+                    std::to_string(kHeight) + "\" row-height=\"" + std::to_string(kRowHeight) +
+                    "\" header-height=\"" + std::to_string(kHeaderHeight) + "\">";
+  for (int c = 0; c < kColumns; ++c)
+    xml += "<column title=\"Column " + std::to_string(c) + "\" width=\"" + std::to_string(kColumnWidth) + "\"/>";
+  xml += "</gridctrl></body></dlg>";
+  auto dialog = std::make_unique<CDlgBase>(kTemplateId, nullptr, TRUE);
+  dialog->SetXmlContent(CString(platform::Utf8ToUtf16(xml)));
+  dialog->Create(kTemplateId, nullptr);
+  ::SetWindowPos(dialog->m_hWnd, nullptr, 0, 0, kWidth, kHeight, SWP_NOZORDER | SWP_NOACTIVATE);
+  dialog->ShowWindow(SW_SHOWNORMAL);
+  dialog->UpdateWindow();
+  return dialog;
+}
+
+// Everything the calling thread's queue holds, as the program's message
+// loop handles it; the window's paint comes last, when nothing else waits.
+void PumpMessages() {
+  MSG msg;
+  while (::PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+    ::TranslateMessage(&msg);
+    ::DispatchMessageW(&msg);
+  }
+}
+
 // A filled grid of `rows` rows and the surface it draws on.
 struct Table {
   explicit Table(int rows) : rowCount(rows) {
+    window = GridWindow();
+    grid = dynamic_cast<CDuiGridCtrl*>(window->GetControl(u"grid"));
     screen = ::GetDC(nullptr);
     dc.CreateCompatibleDC(CDC::FromHandle(screen));
     bitmap.CreateCompatibleBitmap(CDC::FromHandle(screen), kWidth, kHeight);
     old = dc.SelectObject(&bitmap);
     const size_t before = HeapInUse();
-    grid = EmptyGrid(kColumns);
     std::mt19937 random(7);
     grid->SetLayoutSuspended(TRUE);
     FillRows(*grid, rows, &random);
@@ -177,7 +234,7 @@ struct Table {
     Repaint();
   }
   ~Table() {
-    grid.reset();
+    window.reset();
     dc.SelectObject(old);
     ::ReleaseDC(nullptr, screen);
   }
@@ -199,7 +256,8 @@ struct Table {
   CDC dc;
   CBitmap bitmap;
   CBitmap* old = nullptr;
-  std::unique_ptr<CDuiGridCtrl> grid;
+  std::unique_ptr<CDlgBase> window;
+  CDuiGridCtrl* grid = nullptr;  // the window's
 };
 
 std::unique_ptr<Table>& CurrentTable() {
@@ -259,14 +317,32 @@ void BM_GridRepaint(benchmark::State& state) {
 void BM_GridWheelStep(benchmark::State& state) {
   Table& table = TableOf(static_cast<int>(state.range(0)));
   table.ScrollToMiddle();
-  table.Repaint();
-  const CPoint inside(kWidth / 2, kHeight / 2);
-  UINT direction = 0;
+  ::InvalidateRect(table.window->m_hWnd, nullptr, FALSE);
+  PumpMessages();
+  POINT inside{kWidth / 2, kHeight / 2};
+  ::ClientToScreen(table.window->m_hWnd, &inside);
+  platform::InjectMouseMove(inside);
+  PumpMessages();
+  CDuiScrollVertical* bar = table.grid->GetVScrollBar();
+  const bool presented = platform::sdl::IsActive();
+  int notch = -WHEEL_DELTA;
+  using Clock = std::chrono::steady_clock;
+  Clock::duration wheel{}, repaint{};
   for (auto _ : state) {
-    table.grid->OnControlScroll(TRUE, direction, inside, 1);
+    const int position = bar->GetScrollCurrentPos();
+    const Clock::time_point start = Clock::now();
+    platform::InjectMouseWheel(inside, notch);
+    PumpMessages();
+    if (presented) platform::sdl::Flush();
+    wheel += Clock::now() - start;
+    state.PauseTiming();
+    if (bar->GetScrollCurrentPos() == position) notch = -notch;
+    const Clock::time_point repaintStart = Clock::now();
     table.Repaint();
-    direction ^= 1;
+    repaint += Clock::now() - repaintStart;
+    state.ResumeTiming();
   }
+  state.counters["ratio"] = repaint.count() > 0 ? static_cast<double>(wheel.count()) / repaint.count() : 0;
   state.counters["bytes_per_row"] = table.bytesPerRow;
 }
 
