@@ -340,7 +340,9 @@ BOOL CDuiGridCtrl::OnControlRButtonUp(UINT, CPoint point) {
 BOOL CDuiGridCtrl::OnControlScroll(BOOL, UINT flags, CPoint, int delta) {
   const int content = GetRowCount() * m_nRowHeight + m_nHeaderHeight;
   if (content <= m_rc.Height()) return FALSE;
-  if (ScrollRowsIfTaller(GetVScrollBar(), content, m_rc.Height(), flags == 1 ? delta : -delta)) Repaint();
+  // The bar reports an end to the handlers, which may delete the grid.
+  const DuiWeakRef<CDuiGridCtrl> self(this);
+  if (ScrollRowsIfTaller(GetVScrollBar(), content, m_rc.Height(), flags == 1 ? delta : -delta) && self) Repaint();
   return TRUE;
 }
 
