@@ -9,7 +9,8 @@
 //
 // Files: grid_ctrl.h (records and class), grid_cell.h/.cpp (the cell
 // record), grid_model.cpp (attributes, XML, columns, rows, cells, layout),
-// grid_draw.cpp (the frame), grid_input.cpp (mouse, keys, wheel, messages,
+// grid_draw.cpp (the frame), grid_row_layer.h/.cpp (row looks kept between
+// frames), grid_input.cpp (mouse, keys, wheel, messages,
 // tips, paging), grid_sort.cpp (sorting).
 // The rules shared with the list and the tree are in row_engine.h.
 //
@@ -43,6 +44,7 @@
 
 #include "dui/advanced/dlg_popup.h"
 #include "dui/advanced/grid_cell.h"
+#include "dui/advanced/grid_row_layer.h"
 #include "dui/advanced/row_engine.h"
 #include "dui/controls/dui_panel.h"
 #include "dui/core/color_object.h"
@@ -144,6 +146,9 @@ class CDuiGridCtrl : public CDuiPanel, public IDuiPopupOwner {
   LRESULT HandleControlMessage(UINT id, UINT msg, WPARAM wParam, LPARAM lParam) override;
   void SetFont(const CString& face, int size, int style) override;
   HRESULT SetFontByName(const CString& name, BOOL loading) override;
+  // Out of date (FALSE) for anything but a moved view: the kept row looks
+  // go as well.
+  void SetUpdate(BOOL update) override;
 
   // IDuiPopupOwner: the page popup is gone.
   void OnPopupDestroyed(CDlgPopup* popup) override;
@@ -247,8 +252,26 @@ class CDuiGridCtrl : public CDuiPanel, public IDuiPopupOwner {
   void ComputeScroll();
   void RenderFrame(CDC& dc);
   void DrawHeader(Gdiplus::Graphics& graphics, int drawWidth);
-  void DrawRows(Gdiplus::Graphics& graphics, int drawWidth);
+  // The top of a shown row in the memory surface.
+  int RowTop(int row) const;
+  // The rows shown whose looks the layer does not keep, drawn into it.
+  void DrawRowsOnLayer(int drawWidth);
+  // How far a row's separator reaches below the row.
+  int RowSeparatorDepth();
+  bool PictureFitsRow(int height) const;
+  // No row shown draws outside its own band (and its separator's).
+  bool RowsStayInTheirSlots() const;
+  // Where the first cell of a row begins (after its check box and left
+  // picture, or at "left-pos"); the text span of cell `column` beginning at
+  // x (top and bottom 0); where the next cell begins.
+  int RowCellsLeft(const GridRow& row) const;
+  CRect CellTextSpan(size_t column, int x, int drawWidth) const;
+  int NextCellLeft(size_t column, int x) const;
+  // The right edge of the fixed columns in the rows; 0 when no row shown
+  // reaches it.
+  int FixedRowsRight() const;
   void DrawRow(Gdiplus::Graphics& graphics, int row, int top, int drawWidth);
+  void PlaceRowControls(GridRow& row, int top, int drawWidth);
   void PlaceCellControls(GridCell& cell, int column, const CRect& area, int drawWidth);
   void HideControlsOutside();
   void DrawColumnSeparators(Gdiplus::Graphics& graphics, int memoryHeight);
@@ -275,6 +298,9 @@ class CDuiGridCtrl : public CDuiPanel, public IDuiPopupOwner {
   void OpenPagePopup();
   void ShowPage(int page);
   void Repaint();
+  // A repaint for a view that moved over rows that did not change: the
+  // looks of the rows that stay in view are kept.
+  void RepaintMovedView();
 
   // ---- sorting (grid_sort.cpp) ----
   bool ColumnHostsControls(int column) const;
@@ -330,6 +356,9 @@ class CDuiGridCtrl : public CDuiPanel, public IDuiPopupOwner {
   int m_nHoverRow = 0;
   int m_nCurrentRow = -1;
   RowRange m_visible;
+  // How much of the memory surface the last frame drew (header and rows);
+  // the surface may be taller (see RenderFrame).
+  int m_nFrameHeight = 0;
   int m_nScrollY = 0;
   int m_nScrollX = 0;
   CRowTip m_tip;
@@ -375,6 +404,10 @@ class CDuiGridCtrl : public CDuiPanel, public IDuiPopupOwner {
     int height = 0;
   };
   Picture m_images[kImageCount];
+  // The looks of the rows shown, kept while only the view moves; set while
+  // the grid asks for a frame because only its view moved.
+  CGridRowLayer m_rowLayer;
+  bool m_bViewMoveOnly = false;
   // Hosted controls the last frame showed, and those this frame shows.
   std::vector<DuiWeakRef<CControlBase>> m_vecShownControls;
   std::vector<CControlBase*> m_vecFrameControls;

@@ -104,14 +104,26 @@ void CDuiGridCtrl::RenderFrame(CDC& dc) {
   const int memoryHeight = m_nHeaderHeight + m_visible.Count() * m_nRowHeight;
   m_nFixedHeaderRight = 0;
   m_nFixedRowsRight = 0;
+  m_nFrameHeight = 0;
   m_vecFrameControls.clear();
   if (drawWidth <= 0 || memoryHeight <= 0) {
     HideControlsOutside();
     m_bUpdate = TRUE;
     return;
   }
-  UpdateMemDC(dc, drawWidth, memoryHeight);
+  // The view shows one row more when its top row is cut than when it is
+  // not, so the rows drawn change in number from one wheel step to the
+  // next. The surface is made for the most rows the view can show, so
+  // scrolling draws into the one it has instead of making a new one each
+  // step.
+  const int viewRows = std::max(m_rc.Height() - m_nHeaderHeight, 0);
+  const int mostRows = m_nRowHeight > 0 ? (viewRows + m_nRowHeight - 1) / m_nRowHeight + 1 : 0;
+  const int rowsAtHand = IsPaging() ? PageRowCount() : GetRowCount();
+  const int surfaceHeight =
+      std::max(memoryHeight, m_nHeaderHeight + std::min(mostRows, rowsAtHand) * m_nRowHeight);
+  UpdateMemDC(dc, drawWidth, surfaceHeight);
   if (!m_memDC.m_hDC) return;
+  m_nFrameHeight = memoryHeight;
 
   // The ground: white with the picture under the control blended on, the
   // header and the rows each from their place on the window.
@@ -124,14 +136,26 @@ void CDuiGridCtrl::RenderFrame(CDC& dc) {
     BlendRowBackground(m_memDC, dc, CRect(0, 0, m_nScrollX, m_nHeaderHeight + std::max(rowsShown, 0)),
                        POINT{m_rc.left, m_rc.top}, m_nBkTransparent);
 
+  const bool layered = !m_visible.Empty() && RowsStayInTheirSlots() &&
+                       m_rowLayer.Prepare(drawWidth, (surfaceHeight - m_nHeaderHeight) / m_nRowHeight,
+                                          m_nRowHeight + RowSeparatorDepth());
+  if (layered) DrawRowsOnLayer(drawWidth);
+  else m_rowLayer.Forget();
   {
     Gdiplus::Graphics graphics(m_memDC.m_hDC);
     graphics.SetTextRenderingHint(Gdiplus::TextRenderingHintClearTypeGridFit);
     if (m_nHeaderHeight > 0 && !m_vecColumns.empty()) DrawHeader(graphics, drawWidth);
     else m_rcHeaderCheck.SetRectEmpty();
-    DrawRows(graphics, drawWidth);
+    // Only the part of the rows that the copy to the window takes.
+    const int composeLeft = m_nFixedColumnCount > 0 && m_nScrollX > 0 ? 0 : m_nScrollX;
+    for (int r = m_visible.first; r <= m_visible.last; ++r) {
+      if (layered) m_rowLayer.ComposeOnto(graphics, r, composeLeft, m_nScrollX + viewWidth, RowTop(r), memoryHeight);
+      else DrawRow(graphics, r, RowTop(r), drawWidth);
+    }
     DrawColumnSeparators(graphics, memoryHeight);
   }
+  for (int r = m_visible.first; r <= m_visible.last; ++r) PlaceRowControls(PlacedRow(r), RowTop(r), drawWidth);
+  m_nFixedRowsRight = FixedRowsRight();
   HideControlsOutside();
 }
 
@@ -246,9 +270,92 @@ void CDuiGridCtrl::DrawHeader(Gdiplus::Graphics& graphics, int drawWidth) {
 
 // ---- rows ----------------------------------------------------------------------------------------------
 
-void CDuiGridCtrl::DrawRows(Gdiplus::Graphics& graphics, int drawWidth) {
-  for (int r = m_visible.first; r <= m_visible.last; ++r)
-    DrawRow(graphics, r, m_nHeaderHeight + (r - m_visible.first) * m_nRowHeight, drawWidth);
+int CDuiGridCtrl::RowTop(int row) const { return m_nHeaderHeight + (row - m_visible.first) * m_nRowHeight; }
+
+void CDuiGridCtrl::DrawRowsOnLayer(int drawWidth) {
+  Gdiplus::Graphics graphics(m_rowLayer.Picture());
+  graphics.SetTextRenderingHint(Gdiplus::TextRenderingHintClearTypeGridFit);
+  for (int r = m_visible.first; r <= m_visible.last; ++r) {
+    const GridRow& row = PlacedRow(r);
+    CGridRowLayer::Look look{r, &row, r == m_nHoverRow, r == m_nCurrentRow, -1};
+    if (look.hover) look.hoverColumn = row.hoverColumn;
+    // A new layout pass empties the check box's rectangle, which only
+    // drawing the row gives back.
+    const bool checkPlaced = row.check == -1 || !m_images[kImageCheck].image || !row.checkRect.IsRectEmpty();
+    if (!checkPlaced || !m_rowLayer.Holds(look)) DrawRow(graphics, r, m_rowLayer.Claim(look, graphics), drawWidth);
+  }
+}
+
+int CDuiGridCtrl::RowSeparatorDepth() {
+  if (const Picture& sep = m_images[kImageSep]; sep.image) return std::max(sep.height, 0);
+  return m_clrSep.GetColor() != 0 ? 1 : 0;
+}
+
+bool CDuiGridCtrl::PictureFitsRow(int height) const {
+  const int y = RowImageOffset(m_nRowHeight, height, m_uVAlignment);
+  return y >= 0 && y + height <= m_nRowHeight;
+}
+
+bool CDuiGridCtrl::RowsStayInTheirSlots() const {
+  if (m_nRowHeight <= 0) return false;
+  // A picture is drawn at its own size, whatever the row's: the one check
+  // that a tall one could reach into the rows around it.
+  const int stripHeight = m_pImage ? GetPictureHeight() : 0;
+  const Picture& check = m_images[kImageCheck];
+  if (check.image && !PictureFitsRow(check.height)) return false;
+  for (int r = m_visible.first; r <= m_visible.last; ++r) {
+    const GridRow& row = PlacedRow(r);
+    if (!PictureFitsRow(row.image ? row.imageHeight : row.imageIndex != -1 ? stripHeight : 0)) return false;
+    if (!PictureFitsRow(row.rightImage ? row.rightImageHeight : row.rightImageIndex != -1 ? stripHeight : 0))
+      return false;
+    for (const GridCell& cell : row.cells) {
+      const int height = cell.GetImage() ? cell.GetImageHeight() : cell.GetImageIndex() != -1 ? stripHeight : 0;
+      if (!PictureFitsRow(height)) return false;
+    }
+  }
+  return true;
+}
+
+int CDuiGridCtrl::RowCellsLeft(const GridRow& row) const {
+  if (m_nLeftPos != 0) return m_nLeftPos;
+  int x = 0;
+  if (const Picture& check = m_images[kImageCheck]; row.check != -1 && check.image) x = check.width + kRowImageGap;
+  if (row.image) x += row.imageWidth + kRowImageGap;
+  else if (row.imageIndex != -1 && m_pImage) x += GetPictureWidth() + kRowImageGap;
+  return x;
+}
+
+CRect CDuiGridCtrl::CellTextSpan(size_t column, int x, int drawWidth) const {
+  const CRect& rect = m_vecColumns[column].rect;
+  int width = column > 0 ? rect.Width() : rect.right - x;
+  if (x + width > drawWidth) width -= m_nScrollWidth;
+  return CRect(x, 0, x + width, 0);
+}
+
+int CDuiGridCtrl::NextCellLeft(size_t column, int x) const {
+  const CRect& rect = m_vecColumns[column].rect;
+  return column == 0 ? rect.right : x + rect.Width();
+}
+
+int CDuiGridCtrl::FixedRowsRight() const {
+  const size_t fixed = static_cast<size_t>(std::max(m_nFixedColumnCount, 0));
+  if (fixed == 0 || fixed > m_vecColumns.size()) return 0;
+  bool reached = false;
+  for (int r = m_visible.first; r <= m_visible.last && !reached; ++r) reached = PlacedRow(r).cells.size() >= fixed;
+  if (!reached) return 0;
+  int x = m_vecColumns[0].rect.right;
+  for (size_t i = 1; i < fixed; ++i) x = NextCellLeft(i, x);
+  return x;
+}
+
+void CDuiGridCtrl::PlaceRowControls(GridRow& row, int top, int drawWidth) {
+  int x = RowCellsLeft(row);
+  for (size_t i = 0; i < row.cells.size() && i < m_vecColumns.size(); ++i) {
+    const CRect span = CellTextSpan(i, x, drawWidth);
+    PlaceCellControls(row.cells[i], static_cast<int>(i), CRect(x, top + 1, span.right, top + m_nRowHeight - 1),
+                      drawWidth);
+    x = NextCellLeft(i, x);
+  }
 }
 
 void CDuiGridCtrl::DrawRow(Gdiplus::Graphics& graphics, int r, int top, int drawWidth) {
@@ -259,7 +366,7 @@ void CDuiGridCtrl::DrawRow(Gdiplus::Graphics& graphics, int r, int top, int draw
                                                   m_clrRowCurrent.GetColor(), row.hasBackColor ? row.backColor : 0))
     FillBox(graphics, back, 0, top, drawWidth, m_nRowHeight);
 
-  int x = 0;
+  int pictureLeft = 0;
   const Picture& check = m_images[kImageCheck];
   if (row.check != -1 && check.image) {
     const int y = RowImageOffset(m_nRowHeight, check.height, m_uVAlignment);
@@ -267,7 +374,7 @@ void CDuiGridCtrl::DrawRow(Gdiplus::Graphics& graphics, int r, int top, int draw
                    top + y);
     const int contentTop = y + r * m_nRowHeight;
     row.checkRect = CRect(0, contentTop, check.width, contentTop + check.height);
-    x = check.width + kRowImageGap;
+    pictureLeft = check.width + kRowImageGap;
   }
   // Row pictures: their own image, else a frame of the control's strip.
   auto drawPicture = [&](Gdiplus::Image* own, int ownWidth, int ownHeight, int index, int left) {
@@ -280,14 +387,13 @@ void CDuiGridCtrl::DrawRow(Gdiplus::Graphics& graphics, int r, int top, int draw
                    top + RowImageOffset(m_nRowHeight, GetPictureHeight(), m_uVAlignment));
     return GetPictureWidth();
   };
-  if (const int width = drawPicture(row.image.get(), row.imageWidth, row.imageHeight, row.imageIndex, x); width >= 0)
-    x += width + kRowImageGap;
+  drawPicture(row.image.get(), row.imageWidth, row.imageHeight, row.imageIndex, pictureLeft);
   {
     const int width = row.rightImage ? row.rightImageWidth : GetPictureWidth();
     drawPicture(row.rightImage.get(), row.rightImageWidth, row.rightImageHeight, row.rightImageIndex,
                 drawWidth - width - 1);
   }
-  if (m_nLeftPos != 0) x = m_nLeftPos;
+  int x = RowCellsLeft(row);
 
   const Gdiplus::ARGB textColor = m_clrText.GetColor();
   const Gdiplus::ARGB hoverColor = m_clrHover.GetColor();
@@ -301,10 +407,9 @@ void CDuiGridCtrl::DrawRow(Gdiplus::Graphics& graphics, int r, int top, int draw
     const CString& link = cell.GetLink();
     const bool twoLines = !content.IsEmpty() && link.IsEmpty();
     const int lineHeight = twoLines ? m_nRowHeight / 2 : m_nRowHeight;
-    const int cellStart = x;
-    int width = i > 0 ? column.rect.Width() : column.rect.right - x;
-    if (x + width > drawWidth) width -= m_nScrollWidth;
-    CRect text(x, top + 1, x + width, top + lineHeight - 1);
+    CRect text = CellTextSpan(i, x, drawWidth);
+    text.top = top + 1;
+    text.bottom = top + lineHeight - 1;
     Gdiplus::Image* image = cell.GetImage();
     const int shown = drawPicture(image, cell.GetImageWidth(), cell.GetImageHeight(),
                                   image ? -1 : cell.GetImageIndex(), text.left);
@@ -335,10 +440,7 @@ void CDuiGridCtrl::DrawRow(Gdiplus::Graphics& graphics, int r, int top, int draw
       DrawTextInRect(graphics, content, *m_pContentFont,
                      RectFOf(text.left, top + 1 + m_nRowHeight / 2 + 2, text.Width(), m_nRowHeight / 2 - 4), format,
                      color);
-    PlaceCellControls(cell, static_cast<int>(i), CRect(cellStart, top + 1, text.right, top + m_nRowHeight - 1),
-                      drawWidth);
-    x = i == 0 ? column.rect.right : x + column.rect.Width();
-    if (static_cast<int>(i) + 1 == m_nFixedColumnCount) m_nFixedRowsRight = x;
+    x = NextCellLeft(i, x);
   }
 
   const int y = top + m_nRowHeight;
@@ -397,7 +499,7 @@ void CDuiGridCtrl::DrawColumnSeparators(Gdiplus::Graphics& graphics, int memoryH
 // ---- onto the window -----------------------------------------------------------------------------------
 
 void CDuiGridCtrl::CopyToTarget(CDC& dc) {
-  if (!m_memDC.m_hDC || m_sizeDC.cx <= 0 || m_sizeDC.cy <= 0) return;
+  if (!m_memDC.m_hDC || m_sizeDC.cx <= 0 || m_nFrameHeight <= 0) return;
   const int viewWidth = m_rc.Width() - m_nScrollWidth;
   if (m_nHeaderHeight > 0) {
     ::BitBlt(dc, m_rc.left, m_rc.top, viewWidth, m_nHeaderHeight, m_memDC, m_nScrollX, 0, SRCCOPY);
@@ -406,8 +508,8 @@ void CDuiGridCtrl::CopyToTarget(CDC& dc) {
   }
   int height = m_rc.Height() - m_nHeaderHeight;
   if (GetTotalColumnWidth() > m_rc.Width()) height -= m_nScrollWidth;
-  // Never past the rows the surface holds.
-  height = std::min(height, m_sizeDC.cy - m_nHeaderHeight - m_visible.offset);
+  // Never past the rows the last frame drew.
+  height = std::min(height, m_nFrameHeight - m_nHeaderHeight - m_visible.offset);
   if (height <= 0 || m_visible.Empty()) return;
   const int sourceY = m_nHeaderHeight + m_visible.offset;
   ::BitBlt(dc, m_rc.left, m_rc.top + m_nHeaderHeight, viewWidth, height, m_memDC, m_nScrollX, sourceY, SRCCOPY);

@@ -101,6 +101,17 @@ int CDuiGridCtrl::HitTestTitle(CPoint point) const {
 
 void CDuiGridCtrl::Repaint() { UpdateControl(TRUE); }
 
+void CDuiGridCtrl::RepaintMovedView() {
+  m_bViewMoveOnly = true;
+  UpdateControl(TRUE);
+  m_bViewMoveOnly = false;
+}
+
+void CDuiGridCtrl::SetUpdate(BOOL update) {
+  if (!update && !m_bViewMoveOnly) m_rowLayer.Forget();
+  CDuiPanel::SetUpdate(update);
+}
+
 // ---- tips ------------------------------------------------------------------------------------------------
 
 void CDuiGridCtrl::UpdateCellTip(int row, int column) {
@@ -342,7 +353,8 @@ BOOL CDuiGridCtrl::OnControlScroll(BOOL, UINT flags, CPoint, int delta) {
   if (content <= m_rc.Height()) return FALSE;
   // The bar reports an end to the handlers, which may delete the grid.
   const DuiWeakRef<CDuiGridCtrl> self(this);
-  if (ScrollRowsIfTaller(GetVScrollBar(), content, m_rc.Height(), flags == 1 ? delta : -delta) && self) Repaint();
+  if (ScrollRowsIfTaller(GetVScrollBar(), content, m_rc.Height(), flags == 1 ? delta : -delta) && self)
+    RepaintMovedView();
   return TRUE;
 }
 
@@ -431,7 +443,7 @@ void CDuiGridCtrl::OnPopupDestroyed(CDlgPopup*) { m_hPagePopup = nullptr; }
 
 LRESULT CDuiGridCtrl::HandleControlMessage(UINT id, UINT msg, WPARAM wParam, LPARAM lParam) {
   if (msg == CTRL_MSG_SCROLL_POS && ReportingBar()) {
-    Repaint();
+    RepaintMovedView();
   } else if (msg == CPopupPageNum::kPageChosenMessage && id == kPagePopupId) {
     ShowPage(static_cast<int>(wParam));
   } else if (msg == CTRL_MSG_BUTTON_DOWN && id == m_uID && lParam != -1) {

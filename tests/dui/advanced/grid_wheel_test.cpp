@@ -106,31 +106,43 @@ class GridWheel : public GridFixture {
 
 TEST_F(GridWheel, EachStepShowsTheRowsAFullRepaintShows) {
   BuildLongGrid();
-  // The pointer rests on row 2 (the hover row) and stays there.
-  Move(CellPoint(2, 1));
+  // The pointer rests on row 2 (the hover row) and stays there but for a
+  // press on the scroll bar.
+  const CPoint rest = CellPoint(2, 1);
+  Move(rest);
   ASSERT_EQ(grid_->GetHoverRow(), 2);
-  CDuiScrollVertical* bar = grid_->GetVScrollBar();
-  const int step = bar->GetScrollRowRange();
-  ASSERT_NE(step % kRowHeight, 0) << "steps that cut rows at the top";
+  ASSERT_NE(grid_->GetVScrollBar()->GetScrollRowRange() % kRowHeight, 0) << "steps that cut rows at the top";
+  const CRect bar = grid_->GetVScrollBar()->GetRect();
+  const auto notches = [this](int delta, int count) {
+    return [this, delta, count] {
+      for (int i = 0; i < count; ++i) Wheel(delta);
+    };
+  };
   const struct {
     const char* what;
-    int delta;
-    int notches;  // each its own wheel message
+    std::function<void()> act;
   } steps[] = {
-      {"one notch down at a time", -WHEEL_DELTA, 6},
-      {"one notch up", WHEEL_DELTA, 1},
-      {"three notches in one message", -3 * WHEEL_DELTA, 1},
-      {"up past the top", WHEEL_DELTA, 40},
-      {"up at the top", WHEEL_DELTA, 1},
-      {"down past the bottom", -10 * WHEEL_DELTA, 10},
-      {"down at the bottom", -WHEEL_DELTA, 1},
-      {"back up from the bottom", WHEEL_DELTA, 2},
+      {"one notch down at a time", notches(-WHEEL_DELTA, 6)},
+      {"one notch up", notches(WHEEL_DELTA, 1)},
+      {"three notches in one message", notches(-3 * WHEEL_DELTA, 1)},
+      {"the scroll bar pressed below its thumb",
+       [&] {
+         const CPoint below(bar.CenterPoint().x, bar.bottom - 3);
+         Move(below);
+         Press(below);
+         Release(below);
+       }},
+      {"the pointer back on the rows", [&] { Move(rest); }},
+      {"up past the top", notches(WHEEL_DELTA, 40)},
+      {"up at the top", notches(WHEEL_DELTA, 1)},
+      {"down past the bottom", notches(-10 * WHEEL_DELTA, 10)},
+      {"down at the bottom", notches(-WHEEL_DELTA, 1)},
+      {"back up from the bottom", notches(WHEEL_DELTA, 2)},
   };
   for (const auto& s : steps) {
-    for (int i = 0; i < s.notches; ++i) Wheel(s.delta);
+    s.act();
     ExpectTheRowsOfAFullRepaint(s.what);
   }
-  EXPECT_EQ(grid_->GetHoverRow(), 2);
 }
 
 TEST_F(GridWheel, RowsThatChangedBetweenStepsAreDrawnAsTheyAreNow) {
