@@ -18,7 +18,17 @@
 // - normal: 24 frames of 200 x 200 in 256 colours;
 // - largest: 2 frames of 1448 x 1448 in 256 colours, the largest frame the
 //   bound lets in;
-// - frames_1mb: 1 MB of one-pixel frames (about 45,000).
+// - frames_1mb: 1 MB of one-pixel frames (about 45,000);
+// - still_one_colour: one frame of 1448 x 1448 in one colour (3.5 KB), the
+//   largest still picture the bound lets in;
+// - still_noise_1mb: the same picture in noise of 8 colours (954 KB), the
+//   most decoding a still picture of up to 1 MB asks for;
+// - still_noise: noise of 256 colours (2.9 MB), past the 1 MB of the goal,
+//   the most decoding any still picture asks for.
+// A one-frame file is a still picture: opening it decodes its frame. For
+// these, "platform_ms" is the platform's decoder reading the same file as
+// the program reads any picture (gdk-pixbuf), taken after each opening, and
+// "ratio" the opening's time over it.
 // Goals: a file of up to 1 MB opens in at most 100 ms, a frame shows in at
 // most 10 ms.
 #include <benchmark/benchmark.h>
@@ -31,6 +41,7 @@
 #include <memory>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "dui/advanced/animate_image.h"
 #include "dui/advanced/gif_walker.h"
@@ -84,6 +95,14 @@ Sample Make(const std::string& name) {
     for (int i = 0; name == "many" ? i < 300 : gif.Bytes().size() < (1u << 20) - 32; ++i)
       gif.Control(3).Solid(i % 1000, i / 1000, 1, 1, 1 + i % 3);
     sample.bytes = gif.End();
+  } else if (name.rfind("still_", 0) == 0) {
+    constexpr int kBound = 1448;  // the largest square within the screen bound
+    std::mt19937 random(7);
+    std::vector<int> picture(static_cast<size_t>(kBound) * kBound, 1);
+    const unsigned noise = name == "still_noise" ? 256 : name == "still_noise_1mb" ? 8 : 0;
+    if (noise > 0)
+      for (int& index : picture) index = static_cast<int>(random() % noise);
+    sample.bytes = Gif(kBound, kBound, Colours256()).Encoded(0, 0, kBound, kBound, picture, 8).End();
   } else {
     const bool largest = name == "largest";
     const int side = largest ? 1448 : kSide;
@@ -163,12 +182,37 @@ void Describe(benchmark::State& state, const Sample& sample, bool loaded) {
   state.counters["loaded"] = loaded ? 1 : 0;
 }
 
+// The platform decoding the file as the program decodes any picture
+// (gdk-pixbuf, through LoadImageFromMemory): seconds.
+double PlatformDecodeSeconds(const Sample& sample) {
+  const auto start = std::chrono::steady_clock::now();
+  Gdiplus::Image* image = nullptr;
+  LoadImageFromMemory(reinterpret_cast<const BYTE*>(sample.bytes.data()), static_cast<DWORD>(sample.bytes.size()),
+                      FALSE, image);
+  delete image;
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
 void BM_OpenGif(benchmark::State& state, const std::string& name) {
   Scene scene;
   const Sample& sample = scene.Write(name);
+  const bool still = name.rfind("still_", 0) == 0;
   bool loaded = false;
-  for (auto _ : state) loaded = scene.Open(name);
+  double opening = 0, platform = 0;
+  for (auto _ : state) {
+    const auto start = std::chrono::steady_clock::now();
+    loaded = scene.Open(name);
+    opening += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    if (!still) continue;
+    state.PauseTiming();
+    platform += PlatformDecodeSeconds(sample);
+    state.ResumeTiming();
+  }
   Describe(state, sample, loaded);
+  if (platform > 0) {
+    state.counters["platform_ms"] = platform * 1000 / static_cast<double>(state.iterations());
+    state.counters["ratio"] = opening / platform;
+  }
 }
 
 // The platform decoding each frame as a file of its own and drawing it into
@@ -222,6 +266,9 @@ BENCHMARK_CAPTURE(BM_OpenGif, many, std::string("many"))->Unit(benchmark::kMilli
 BENCHMARK_CAPTURE(BM_OpenGif, normal, std::string("normal"))->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_OpenGif, largest, std::string("largest"))->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_OpenGif, frames_1mb, std::string("frames_1mb"))->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_OpenGif, still_one_colour, std::string("still_one_colour"))->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_OpenGif, still_noise_1mb, std::string("still_noise_1mb"))->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_OpenGif, still_noise, std::string("still_noise"))->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_NextFrame, many, std::string("many"))->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_NextFrame, normal, std::string("normal"))->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_NextFrame, largest, std::string("largest"))->Unit(benchmark::kMillisecond);
