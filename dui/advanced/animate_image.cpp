@@ -220,7 +220,7 @@ bool CDuiAnimateImage::LoadGif(const CString& file) {
   }
   if (layout.frames.size() == 1) {
     // A still picture: one frame that never advances.
-    if (SetImage(file, FALSE) == E_FAIL) {
+    if (!AdoptStillFrame(buffer.data, buffer.size, layout)) {
       DuiSystem::LogEvent(4, u"CDuiAnimateImage::LoadGif %s: the frame cannot be decoded", file.GetString());
       return false;
     }
@@ -252,6 +252,28 @@ bool CDuiAnimateImage::LoadGif(const CString& file) {
   m_nTimerCount = GifDelayToTicks(m_vecFrame.front().delay);
   UpdateControl(TRUE);
   return true;
+}
+
+bool CDuiAnimateImage::AdoptStillFrame(const BYTE* data, size_t size, const GifLayout& layout) {
+  // Decoded here, by the reader the animations use, rather than by the
+  // platform's decoder: the picture is the same, and the platform's GIF
+  // loader takes several times as long over a large frame.
+  const GifFrameSpan& frame = layout.frames.front();
+  const int width = layout.screenWidth;
+  const int height = layout.screenHeight;
+  std::vector<std::uint32_t> pixels;
+  std::vector<BYTE> room;
+  std::unique_ptr<Gdiplus::Bitmap> picture;
+  if (GifFrameDecodable(data, size, layout, frame)) {
+    // Transparent where the frame does not reach and at its transparent
+    // colour, as the frame leaves the canvas.
+    pixels.assign(static_cast<size_t>(width) * static_cast<size_t>(height), 0);
+    if (DecodeGifFrame(data, size, layout, frame, GifCanvas{pixels.data(), width, height, width}, room))
+      picture = std::make_unique<Gdiplus::Bitmap>(width, height, width * 4, Gdiplus::PixelFormat32bppPARGB,
+                                                  reinterpret_cast<BYTE*>(pixels.data()));
+  }
+  if (picture && picture->GetLastStatus() != Gdiplus::Ok) picture.reset();
+  return AdoptImage(picture.release());
 }
 
 int CDuiAnimateImage::ShownIndex() const { return m_nIndex >= 0 && m_nIndex < m_nMaxIndex ? m_nIndex : 0; }

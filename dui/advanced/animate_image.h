@@ -3,8 +3,9 @@
 // "maxindex"), advancing on the dialog's 30 ms control timer while "run"
 // is on.
 //
-// A GIF is kept as its file's bytes and the frames' places (gif_walker.h);
-// opening it decodes nothing. A frame is decoded when it is shown, at its
+// A GIF of two frames or more is kept as its file's bytes and the frames'
+// places (gif_walker.h); opening it decodes nothing. A GIF of one frame is
+// a still picture: opening it decodes the frame into the control image. A frame is decoded when it is shown, at its
 // own rectangle, onto one picture of the GIF's logical screen size, on
 // which the frames are composed in order with their disposal methods (keep,
 // restore to the background, restore to the previous picture), so a frame
@@ -66,6 +67,9 @@ class CDuiAnimateImage : public CControlBaseFont {
   HRESULT OnAttributeGif(const CString& text, BOOL loading);
   HRESULT OnAttributeMaxIndex(const CString& text);
   HRESULT OnAttributeRun(const CString& text);
+  // Makes the frame of a one-frame GIF the control image, at the logical
+  // screen's size; false (and no control image) when it does not decode.
+  bool AdoptStillFrame(const BYTE* data, size_t size, const GifLayout& layout);
   int ShownIndex() const;
   bool CachesAllCells(int width, int height) const;
   // Draws the strip's pictures first..last into the back buffer, side by

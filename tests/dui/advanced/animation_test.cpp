@@ -434,6 +434,86 @@ TEST_F(Animations, FramesFromFiles) {
   EXPECT_EQ(Shown(*dialog, u"far"), kRed);
 }
 
+// The pixels of `image` drawn onto a transparent picture of its size.
+std::vector<std::uint32_t> PixelsOf(Gdiplus::Image* image) {
+  const int width = static_cast<int>(image->GetWidth()), height = static_cast<int>(image->GetHeight());
+  Gdiplus::Bitmap picture(width, height, Gdiplus::PixelFormat32bppARGB);
+  {
+    Gdiplus::Graphics graphics(&picture);
+    graphics.DrawImage(image, Gdiplus::Rect(0, 0, width, height), 0, 0, width, height, Gdiplus::UnitPixel);
+  }
+  std::vector<std::uint32_t> out;
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
+      Gdiplus::Color color;
+      picture.GetPixel(x, y, &color);
+      out.push_back(color.GetValue());
+    }
+  }
+  return out;
+}
+
+// A one-frame GIF is a still picture: the control image, at the logical
+// screen's size, with the pixels the platform's own decoder makes of the
+// file (the frame where it lies, transparent around it and at its
+// transparent colour; interlaced rows; a colour table of its own), shown
+// unscaled over what lies under the control.
+TEST_F(Animations, AOneFrameGifIsTheStillPictureThePlatformDecoderMakes) {
+  std::mt19937 random(5);
+  std::vector<gifbuild::Rgb> colours, local;
+  for (int i = 0; i < 256; ++i) {
+    colours.push_back({static_cast<std::uint8_t>(i), static_cast<std::uint8_t>(255 - i), static_cast<std::uint8_t>(i * 7)});
+    local.push_back({static_cast<std::uint8_t>(i * 3), static_cast<std::uint8_t>(i), static_cast<std::uint8_t>(200 - i)});
+  }
+  std::vector<int> noise(80 * 50);
+  for (int& index : noise) index = static_cast<int>(random() % 256);
+  const struct {
+    const char* name;
+    std::string bytes;
+    CSize screen;
+  } files[] = {
+      {"part.gif", Gif(8, 6, kPalette).Control(10, 1, 0).Image(2, 1, 4, 3, {0, 1, 2, 3, 1, 0, 3, 2, 2, 3, 0, 1}).End(),
+       CSize(8, 6)},
+      {"whole.gif", Gif(4, 4, kPalette).Solid(0, 0, 4, 4, 2).End(), CSize(4, 4)},
+      {"noise.gif", Gif(96, 64, colours).Control(0, 1, 7).Encoded(5, 3, 80, 50, noise, 8, local, true).End(),
+       CSize(96, 64)},
+  };
+  for (const auto& file : files) {
+    SCOPED_TRACE(file.name);
+    Write(file.name, file.bytes);
+    Gdiplus::Image* decoded = nullptr;
+    ASSERT_TRUE(LoadImageFromMemory(reinterpret_cast<const BYTE*>(file.bytes.data()),
+                                    static_cast<DWORD>(file.bytes.size()), FALSE, decoded));
+    const std::unique_ptr<Gdiplus::Image> platform(decoded);
+    const std::vector<std::uint32_t> expected = PixelsOf(platform.get());
+
+    const std::string right = std::to_string(10 + file.screen.cx), bottom = std::to_string(10 + file.screen.cy);
+    auto dialog = MakeBodyDialog("<animateimg name=\"still\" pos=\"10,10," + right + "," + bottom + "\" img-gif=\"" +
+                                 file.name + "\" run=\"1\"/>");
+    auto* still = ControlAs<CDuiAnimateImage>(*dialog, u"still");
+    ASSERT_NE(still, nullptr);
+    EXPECT_FALSE(still->IsGif());
+    EXPECT_EQ(still->GetFrameCount(), 1);
+    ASSERT_NE(still->GetImage(), nullptr);
+    EXPECT_EQ(still->GetImageSize(), file.screen);
+    EXPECT_EQ(PixelsOf(still->GetImage()), expected);
+
+    for (int i = 0; i < 5; ++i) t::AdvanceTimeAndPump(30);
+    const t::PixelImage shot = Capture(dialog->m_hWnd);
+    int wrong = 0;
+    for (int y = 0; y < file.screen.cy; ++y) {
+      for (int x = 0; x < file.screen.cx; ++x) {
+        const std::uint32_t pixel = expected[static_cast<size_t>(y * file.screen.cx + x)];
+        const COLORREF want =
+            pixel >> 24 == 0 ? kDialogBack : RGB((pixel >> 16) & 0xFF, (pixel >> 8) & 0xFF, pixel & 0xFF);
+        if (shot.ColorAt(10 + x, 10 + y) != want && ++wrong < 5)
+          ADD_FAILURE() << "at " << x << "," << y << ": " << std::hex << shot.ColorAt(10 + x, 10 + y);
+      }
+    }
+    EXPECT_EQ(wrong, 0);
+  }
+}
+
 TEST_F(Animations, AdvancesOnTheControlTimerAndComposesFrames) {
   t::FrozenClock clock;
   auto dialog = MakeBodyDialog(
