@@ -2,14 +2,19 @@
 
 #include <dlfcn.h>
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <mutex>
 
+#include "foundation/curl_library_testing.h"
+
 namespace {
 
-// The ABI the header describes (libcurl 4, "libcurl.so.4").
-constexpr const char* kCurlSoname = "libcurl.so.4";
+// The ABI the header describes (libcurl 4, "libcurl.so.4"); a test may name
+// another library before the first load.
+std::atomic<const char*> g_curlSoname{"libcurl.so.4"};
+std::atomic<bool> g_loadStarted{false};
 
 template <typename F>
 bool Bind(void* library, const char* name, F& out) {
@@ -18,7 +23,7 @@ bool Bind(void* library, const char* name, F& out) {
 }
 
 const CurlLibrary* Load() {
-  void* library = dlopen(kCurlSoname, RTLD_NOW | RTLD_LOCAL);
+  void* library = dlopen(g_curlSoname.load(), RTLD_NOW | RTLD_LOCAL);
   if (!library) {
     std::fprintf(stderr, "libcurl cannot be loaded: %s\n", dlerror());
     return nullptr;
@@ -57,6 +62,15 @@ const CurlLibrary* Load() {
 const CurlLibrary* Curl() {
   static std::once_flag once;
   static const CurlLibrary* loaded = nullptr;
-  std::call_once(once, [] { loaded = Load(); });
+  std::call_once(once, [] {
+    g_loadStarted = true;
+    loaded = Load();
+  });
   return loaded;
+}
+
+bool SetCurlLibraryNameForTests(const char* soname) {
+  if (g_loadStarted) return false;
+  g_curlSoname = soname;
+  return true;
 }
