@@ -133,3 +133,23 @@ function(project_tests prefix)
     endif()
   endforeach()
 endfunction()
+
+# project_clock_test(<target> <source> DEPS libs...)
+# A test program whose tests run on a clock that runs fast: its own main
+# sets PLATFORM_CLOCK and starts the program again
+# (platform/testing/scheduled_clock.h), so it stays out of project_tests,
+# whose programs take GoogleTest's main.
+function(project_clock_test target source)
+  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  add_executable(${target} ${source})
+  target_link_libraries(${target} PRIVATE ${ARG_DEPS} GTest::gtest)
+  target_compile_options(${target} PRIVATE ${PROJECT_WARNINGS} ${TEST_DEBUG_INFO} ${TEST_OPTIMIZATION})
+  target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR})
+  target_precompile_headers(${target} REUSE_FROM test_pch)
+  if(PROJECT_TEST_ENVIRONMENT)
+    gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 120
+                         ENVIRONMENT "${PROJECT_TEST_ENVIRONMENT}")
+  else()
+    gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 120)
+  endif()
+endfunction()

@@ -6,6 +6,7 @@
 #include <condition_variable>
 #include <unordered_map>
 
+#include "platform/base/clock.h"
 #include "platform/base/lasterror.h"
 
 namespace platform {
@@ -38,7 +39,8 @@ std::condition_variable& WaitCondition() {
 std::atomic<DWORD> g_nextThreadId{0x100};
 thread_local DWORD t_threadId = 0;
 
-// Objects whose state lives in another process are re-checked this often.
+// Objects whose state lives in another process are re-checked this often
+// (real time: it paces the look at a lock file, not a duty of the program).
 constexpr auto kPollInterval = std::chrono::milliseconds(1);
 
 }  // namespace
@@ -97,6 +99,12 @@ void AdoptThreadId(DWORD id) { t_threadId = id; }
 
 DWORD WaitForWaitables(std::span<const std::shared_ptr<Waitable>> objects, bool waitAll,
                        DWORD milliseconds) {
+  if (milliseconds == INFINITE) return WaitForWaitablesUntil(objects, waitAll, std::nullopt);
+  return WaitForWaitablesUntil(objects, waitAll, RealInstantAfter(milliseconds));
+}
+
+DWORD WaitForWaitablesUntil(std::span<const std::shared_ptr<Waitable>> objects, bool waitAll,
+                            std::optional<std::chrono::steady_clock::time_point> deadline) {
   if (objects.empty() || objects.size() > MAXIMUM_WAIT_OBJECTS) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return WAIT_FAILED;
@@ -121,9 +129,8 @@ DWORD WaitForWaitables(std::span<const std::shared_ptr<Waitable>> objects, bool 
   }
 
   const DWORD tid = CurrentThreadId();
-  using Clock = std::chrono::steady_clock;
-  const bool forever = milliseconds == INFINITE;
-  const auto deadline = Clock::now() + std::chrono::milliseconds(forever ? 0 : milliseconds);
+  using Steady = std::chrono::steady_clock;
+  const bool forever = !deadline;
 
   std::unique_lock lock(WaitLock());
   // Declared after the lock, so it ends while the lock is still held.
@@ -160,15 +167,15 @@ DWORD WaitForWaitables(std::span<const std::shared_ptr<Waitable>> objects, bool 
       }
     }
 
-    if (!forever && Clock::now() >= deadline) return WAIT_TIMEOUT;
+    if (!forever && Steady::now() >= *deadline) return WAIT_TIMEOUT;
     if (polling) {
-      auto until = Clock::now() + kPollInterval;
-      if (!forever) until = std::min(until, deadline);
+      auto until = Steady::now() + kPollInterval;
+      if (!forever) until = std::min(until, *deadline);
       WaitCondition().wait_until(lock, until);
     } else if (forever) {
       WaitCondition().wait(lock);
     } else {
-      WaitCondition().wait_until(lock, deadline);
+      WaitCondition().wait_until(lock, *deadline);
     }
   }
 }

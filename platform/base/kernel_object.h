@@ -3,8 +3,10 @@
 // platform layer: product code sees only HANDLE.
 #pragma once
 
+#include <chrono>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <span>
 
 #include "platform/base/wintypes.h"
@@ -56,6 +58,11 @@ std::shared_ptr<T> LookupHandleAs(HANDLE handle) {
 // WAIT_OBJECT_0 + i, WAIT_ABANDONED_0 + i, WAIT_TIMEOUT or WAIT_FAILED.
 DWORD WaitForWaitables(std::span<const std::shared_ptr<Waitable>> objects, bool waitAll,
                        DWORD milliseconds);
+// The same until a real instant (none: no limit). `milliseconds` above are
+// the program's clock (clock.h); this serves the bounds that stay real, such
+// as how long the exit waits for threads.
+DWORD WaitForWaitablesUntil(std::span<const std::shared_ptr<Waitable>> objects, bool waitAll,
+                            std::optional<std::chrono::steady_clock::time_point> deadline);
 
 // Told by WaitForWaitables, under WaitLock(), when the calling thread starts
 // a wait without a time limit (the objects it waits for, and whether it

@@ -2,6 +2,7 @@
 
 #include <ctime>
 
+#include "platform/base/clock.h"
 #include "platform/base/filetime.h"
 #include "platform/base/lasterror.h"
 
@@ -72,7 +73,12 @@ bool ValidFileTime(const FILETIME* ft) { return ft && (ft->dwHighDateTime & 0x80
 }  // namespace
 
 ULONGLONG GetTickCount64() {
-  return static_cast<ULONGLONG>(Nanoseconds(CLOCK_BOOTTIME) / 1000000);
+  // Counts the time the machine was suspended too, as on Windows; a
+  // scheduled clock counts what it simulates.
+  const std::int64_t ns = platform::ClockIsScheduled()
+                              ? platform::Clock::now().time_since_epoch().count()
+                              : Nanoseconds(CLOCK_BOOTTIME);
+  return static_cast<ULONGLONG>(ns / 1000000);
 }
 
 DWORD GetTickCount() { return static_cast<DWORD>(GetTickCount64()); }
@@ -81,8 +87,7 @@ DWORD timeGetTime() { return GetTickCount(); }
 
 void GetLocalTime(LPSYSTEMTIME time) {
   if (!time) return;
-  timespec ts{};
-  clock_gettime(CLOCK_REALTIME, &ts);
+  const timespec ts = platform::CalendarNow();
   std::tm tm{};
   localtime_r(&ts.tv_sec, &tm);
   FromTm(tm, ts.tv_nsec, time);
@@ -90,8 +95,7 @@ void GetLocalTime(LPSYSTEMTIME time) {
 
 void GetSystemTime(LPSYSTEMTIME time) {
   if (!time) return;
-  timespec ts{};
-  clock_gettime(CLOCK_REALTIME, &ts);
+  const timespec ts = platform::CalendarNow();
   std::tm tm{};
   gmtime_r(&ts.tv_sec, &tm);
   FromTm(tm, ts.tv_nsec, time);
@@ -99,9 +103,13 @@ void GetSystemTime(LPSYSTEMTIME time) {
 
 void GetSystemTimeAsFileTime(LPFILETIME time) {
   if (!time) return;
-  timespec ts{};
-  clock_gettime(CLOCK_REALTIME, &ts);
-  *time = platform::TimespecToFileTime(ts);
+  *time = platform::TimespecToFileTime(platform::CalendarNow());
+}
+
+std::int64_t _time64(std::int64_t* time) {
+  const auto now = static_cast<std::int64_t>(platform::CalendarNow().tv_sec);
+  if (time) *time = now;
+  return now;
 }
 
 BOOL SystemTimeToFileTime(const SYSTEMTIME* st, LPFILETIME fileTime) {
@@ -208,7 +216,7 @@ BOOL QueryPerformanceCounter(LARGE_INTEGER* counter) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return FALSE;
   }
-  counter->QuadPart = Nanoseconds(CLOCK_MONOTONIC) / 100;
+  counter->QuadPart = platform::Clock::now().time_since_epoch().count() / 100;
   return TRUE;
 }
 

@@ -1,6 +1,6 @@
-// Clocks and calendar time. Tick counts come from the monotonic clock (time
-// since boot, including suspend, as on Windows); FILETIME and SYSTEMTIME use
-// the 1601 epoch.
+// Clocks and calendar time, read from the program's clock (clock.h). Tick
+// counts are time since boot, including suspend, as on Windows; FILETIME
+// and SYSTEMTIME use the 1601 epoch.
 #pragma once
 
 #include "platform/base/wintypes.h"
@@ -12,6 +12,9 @@ DWORD timeGetTime();
 void GetLocalTime(LPSYSTEMTIME time);
 void GetSystemTime(LPSYSTEMTIME time);
 void GetSystemTimeAsFileTime(LPFILETIME time);
+// The C runtime's calendar time: seconds since 1970 UTC. (Its own type name,
+// __time64_t, is glibc's macro here.)
+std::int64_t _time64(std::int64_t* time);
 
 // FALSE with ERROR_INVALID_PARAMETER for out-of-range fields (year 1601 to
 // 30827); wDayOfWeek is ignored on input and computed on output.

@@ -11,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/base/clock.h"
 #include "platform/base/kernel_object.h"
 #include "platform/base/lasterror.h"
 #include "platform/base/sync.h"
@@ -73,7 +74,7 @@ class ThreadObject final : public Waitable {
       wake_.wait(lock, stopped);
       return true;
     }
-    return wake_.wait_for(lock, std::chrono::milliseconds(milliseconds), stopped);
+    return wake_.wait_until(lock, RealInstantAfter(milliseconds), stopped);
   }
 
   // Both under WaitLock().
@@ -193,15 +194,11 @@ struct ExitReaper {
     }
     g_exiting.store(true);
     for (auto& thread : threads) thread->RequestStop();
-    const auto deadline =
-        std::chrono::steady_clock::now() + std::chrono::milliseconds(kTerminateJoinMilliseconds);
+    const auto deadline = TerminateJoinDeadline();
     for (auto& thread : threads) {
       if (thread->id() == CurrentThreadId()) continue;
-      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-          deadline - std::chrono::steady_clock::now());
       const std::shared_ptr<Waitable> settled = std::make_shared<ThreadSettled>(thread);
-      WaitForWaitables(std::span(&settled, 1), false,
-                       static_cast<DWORD>(std::max<std::int64_t>(0, left.count())));
+      WaitForWaitablesUntil(std::span(&settled, 1), false, deadline);
     }
   }
 
@@ -351,8 +348,8 @@ BOOL TerminateThread(HANDLE handle, DWORD exitCode) {
   if (thread->id() == platform::CurrentThreadId()) return TRUE;
 
   const std::shared_ptr<platform::Waitable> waitable = thread;
-  if (platform::WaitForWaitables(std::span(&waitable, 1), false,
-                                 platform::kTerminateJoinMilliseconds) == WAIT_TIMEOUT) {
+  if (platform::WaitForWaitablesUntil(std::span(&waitable, 1), false, platform::TerminateJoinDeadline()) ==
+      WAIT_TIMEOUT) {
     // It ignored the request: leave it running on its own, detached, and
     // report it ended so that callers waiting for it do not hang.
     {
@@ -418,7 +415,7 @@ void Sleep(DWORD milliseconds) {
   if (milliseconds == INFINITE) {
     for (;;) std::this_thread::sleep_for(std::chrono::hours(24));
   }
-  std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+  std::this_thread::sleep_until(platform::RealInstantAfter(milliseconds));
 }
 
 BOOL SwitchToThread() {

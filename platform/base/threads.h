@@ -3,6 +3,7 @@
 // lets it run on detached, while its handle reports it ended.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 
 #include "platform/base/wintypes.h"
@@ -53,6 +54,11 @@ namespace platform {
 // How long TerminateThread waits for a thread to honour its stop request,
 // and how long process exit waits for threads that are still running.
 inline constexpr DWORD kTerminateJoinMilliseconds = 2000;
+// That bound from now, in real time: it bounds an end, not a duty of the
+// program, so a clock that runs fast (clock.h) does not shorten it.
+inline std::chrono::steady_clock::time_point TerminateJoinDeadline() {
+  return std::chrono::steady_clock::now() + std::chrono::milliseconds(kTerminateJoinMilliseconds);
+}
 
 // True in a thread started by CreateThread/_beginthreadex/AfxBeginThread once
 // TerminateThread was called on it or the process is exiting. Long-running

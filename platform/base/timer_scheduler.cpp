@@ -9,11 +9,10 @@
 #include <thread>
 #include <vector>
 
+#include "platform/base/clock.h"
 #include "platform/base/threads.h"
 
 namespace platform {
-
-using Clock = std::chrono::steady_clock;
 
 struct TimerScheduler::State {
   struct Timer {
@@ -35,8 +34,8 @@ struct TimerScheduler::State {
 
   void Loop();
   void StartLocked(const std::shared_ptr<State>& self);
-  // Waits for a running callback until `deadline` at most.
-  void Stop(Clock::time_point deadline);
+  // Waits for a running callback until the real instant `deadline` at most.
+  void Stop(std::chrono::steady_clock::time_point deadline);
 };
 
 namespace {
@@ -54,8 +53,6 @@ Registry& Schedulers() {
 struct ExitStopper {
   ~ExitStopper() { TimerScheduler::StopAll(); }
 };
-
-constexpr std::chrono::milliseconds kStopBound(kTerminateJoinMilliseconds);
 
 }  // namespace
 
@@ -84,8 +81,9 @@ void TimerScheduler::State::Loop() {
     }
     const auto now = Clock::now();
     if (next->second.due > now) {
-      const Clock::time_point due = next->second.due;  // the entry may go while waiting
-      changed.wait_until(guard, due);
+      // The real instant of the due time, so that the timer fires when the
+      // program's clock reaches it, whatever its rate.
+      changed.wait_until(guard, RealInstant(next->second.due));
       continue;
     }
     const std::uint64_t id = next->first;
@@ -115,7 +113,7 @@ void TimerScheduler::State::Loop() {
   changed.notify_all();
 }
 
-void TimerScheduler::State::Stop(Clock::time_point deadline) {
+void TimerScheduler::State::Stop(std::chrono::steady_clock::time_point deadline) {
   std::unique_lock guard(lock);
   timers.clear();
   quit = true;
@@ -135,7 +133,7 @@ TimerScheduler::TimerScheduler(const char* threadName) : state_(std::make_shared
 
 // Never blocks: a queue deleted without waiting must not wait here either.
 // A callback still running finishes on the detached thread.
-TimerScheduler::~TimerScheduler() { state_->Stop(Clock::time_point::min()); }
+TimerScheduler::~TimerScheduler() { state_->Stop(std::chrono::steady_clock::time_point::min()); }
 
 void TimerScheduler::StopAll() {
   std::vector<std::shared_ptr<State>> states;
@@ -147,8 +145,8 @@ void TimerScheduler::StopAll() {
     }
   }
   // One deadline for all, so several stuck callbacks do not add up.
-  for (auto& state : states) state->Stop(Clock::time_point::min());
-  const auto deadline = Clock::now() + kStopBound;
+  for (auto& state : states) state->Stop(std::chrono::steady_clock::time_point::min());
+  const auto deadline = TerminateJoinDeadline();
   for (auto& state : states) state->Stop(deadline);
 }
 

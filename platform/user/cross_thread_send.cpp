@@ -101,6 +101,9 @@ bool SendAcross(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, std::function
   }
   WakeWaitersIfNeeded(target);
   const bool timed = timeoutMs != INFINITE;
+  // Real time, whatever the program's clock (clock.h): the time-out bounds
+  // how long another thread takes to answer, as a socket time-out bounds a
+  // peer.
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timed ? timeoutMs : 0);
   std::unique_lock lock(s.mu);
   me->waitingForMessages = true;

@@ -7,6 +7,7 @@
 
 #include <chrono>
 
+#include "platform/base/clock.h"
 #include "platform/base/lasterror.h"
 #include "platform/user/backend.h"
 #include "platform/user/input.h"
@@ -250,7 +251,9 @@ std::uint64_t GetMessageEmptyPasses() { return g_getMessageEmptyPasses.load(); }
 
 std::uint64_t RealMs() {
   // The clock of std::chrono::steady_clock, read without the detour over
-  // libstdc++: every pass of a message loop reads it once.
+  // libstdc++: every pass of a message loop reads it once. Real time: it
+  // tells how long a thread has not looked at its queue (a hung thread),
+  // which a clock that runs fast must not make shorter.
   timespec now{};
   clock_gettime(CLOCK_MONOTONIC, &now);
   return static_cast<std::uint64_t>(now.tv_sec) * 1000 + static_cast<std::uint64_t>(now.tv_nsec) / 1000000;
@@ -615,14 +618,13 @@ DWORD MsgWaitForMultipleObjectsEx(DWORD count, const HANDLE* handles, DWORD mill
   q->inMsgWait = true;
   objects.push_back(q);
   const bool waitAll = (flags & MWMO_WAITALL) != 0;
-  const auto start = std::chrono::steady_clock::now();
+  const auto start = platform::Clock::now();
   DWORD result;
   for (;;) {
     DWORD slice = milliseconds;
     if (milliseconds != INFINITE) {
-      const auto spent = static_cast<DWORD>(std::chrono::duration_cast<std::chrono::milliseconds>(
-                                                std::chrono::steady_clock::now() - start)
-                                                .count());
+      const auto spent = static_cast<DWORD>(
+          std::chrono::duration_cast<std::chrono::milliseconds>(platform::Clock::now() - start).count());
       slice = spent >= milliseconds ? 0 : milliseconds - spent;
     }
     // A ready source ends the wait early; its round dispatches and the wait

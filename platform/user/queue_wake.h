@@ -28,13 +28,16 @@ class QueueWake {
   // Called with `lock` held (State::mu); lets it go for the sleep and takes
   // it again before returning. Waits may end early (on any wake, or for no
   // reason): callers look at the queue again.
-  void wait(std::unique_lock<std::mutex>& lock) { Sleep(lock, INFINITE); }
-  // `ms` real milliseconds at most; INFINITE for no limit.
-  std::cv_status wait_for(std::unique_lock<std::mutex>& lock, DWORD ms) { return Sleep(lock, ms); }
+  void wait(std::unique_lock<std::mutex>& lock) { Sleep(lock, nullptr); }
+  // `ms` milliseconds of the program's clock (clock.h) at most; INFINITE
+  // for no limit.
+  std::cv_status wait_for(std::unique_lock<std::mutex>& lock, DWORD ms);
+  // Until the real instant `deadline` at most.
   std::cv_status wait_until(std::unique_lock<std::mutex>& lock, std::chrono::steady_clock::time_point deadline);
 
  private:
-  std::cv_status Sleep(std::unique_lock<std::mutex>& lock, DWORD ms);
+  // Until a wake or `deadline` (none: no limit).
+  std::cv_status Sleep(std::unique_lock<std::mutex>& lock, const std::chrono::steady_clock::time_point* deadline);
 
   std::atomic<std::uint32_t> word_{0};
   std::atomic<std::uint32_t> sleepers_{0};

@@ -30,11 +30,13 @@
 namespace platform::user {
 
 // ---- time -------------------------------------------------------------------
-// Milliseconds on the window system's clock: a monotonic clock plus an offset
-// that tests move forward (timers, double clicks and hover use it).
+// Milliseconds on the window system's clock: the program's clock (clock.h)
+// plus an offset that tests move forward (timers, double clicks and hover
+// use it).
 std::uint64_t NowMs();
 // The window system's clock at a reading of the real clock (RealMs), for a
-// caller that needs both and reads the clock once.
+// caller that needs both and reads the clock once (twice when the program's
+// clock runs on a schedule).
 std::uint64_t NowMsAt(std::uint64_t realMs);
 void AdvanceClock(std::uint64_t ms);
 // Frozen, the clock moves only by AdvanceClock (tests); thawed, it goes on

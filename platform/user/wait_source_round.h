@@ -45,6 +45,9 @@ class WaitSourceRound {
   // window system's lock before sleeping on the queue's condition).
   bool Ready() const;
   // `budget` (milliseconds, INFINITE) cut to the sources' shortest time-out.
+  // The sources count real milliseconds (GLib's clock) and the budget those
+  // of the program's clock (clock.h): when that clock runs fast, a source's
+  // time-out ends the wait early, which costs its engine a round for nothing.
   DWORD Cap(DWORD budget) const;
   // Signalled when the round is Ready(); for MsgWaitForMultipleObjects.
   std::shared_ptr<Waitable> ReadyObject() const;

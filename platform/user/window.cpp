@@ -10,6 +10,7 @@
 #include <cstring>
 #include <mutex>
 
+#include "platform/base/clock.h"
 #include "platform/base/lasterror.h"
 #include "platform/user/input.h"
 #include "platform/user/message_queue.h"
@@ -27,9 +28,10 @@ std::atomic<std::int64_t> g_clockOffset{0};
 std::atomic<bool> g_clockFrozen{false};
 std::atomic<std::int64_t> g_frozenNow{0};
 
-std::int64_t RealClockMs() {
-  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
-      .count();
+// The window system's clock before the tests' offset: the program's clock
+// (clock.h).
+std::int64_t ProgramClockMs() {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(platform::Clock::now().time_since_epoch()).count();
 }
 
 thread_local CreateWindowHook t_createHook = nullptr;
@@ -38,10 +40,12 @@ thread_local void* t_createHookData = nullptr;
 
 std::uint64_t NowMs() {
   if (g_clockFrozen.load(std::memory_order_acquire)) return static_cast<std::uint64_t>(g_frozenNow.load());
-  return NowMsAt(static_cast<std::uint64_t>(RealClockMs()));
+  return static_cast<std::uint64_t>(ProgramClockMs() + g_clockOffset.load(std::memory_order_relaxed));
 }
 
 std::uint64_t NowMsAt(std::uint64_t realMs) {
+  // A scheduled clock is not the real one: it is read once more.
+  if (platform::ClockIsScheduled()) return NowMs();
   if (g_clockFrozen.load(std::memory_order_acquire)) return static_cast<std::uint64_t>(g_frozenNow.load());
   return static_cast<std::uint64_t>(static_cast<std::int64_t>(realMs) + g_clockOffset.load(std::memory_order_relaxed));
 }
@@ -49,11 +53,11 @@ std::uint64_t NowMsAt(std::uint64_t realMs) {
 void FreezeClock(bool frozen) {
   if (frozen == g_clockFrozen.load()) return;
   if (frozen) {
-    g_frozenNow = RealClockMs() + g_clockOffset.load();
+    g_frozenNow = ProgramClockMs() + g_clockOffset.load();
     g_clockFrozen = true;
   } else {
     // Go on from where the frozen clock stood, so it never runs backwards.
-    g_clockOffset = g_frozenNow.load() - RealClockMs();
+    g_clockOffset = g_frozenNow.load() - ProgramClockMs();
     g_clockFrozen = false;
   }
 }
