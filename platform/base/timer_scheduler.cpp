@@ -91,9 +91,11 @@ void TimerScheduler::State::Loop() {
     if (next->second.period.count() == 0) {
       timers.erase(next);
     } else {
+      // Every period gets its call, a late one as soon as it can: callers
+      // count the calls (a clock that adds a second for each), and a
+      // callback that ran long, or a thread that was held up, must not make
+      // them lose any.
       next->second.due += next->second.period;
-      // A late tick does not trigger a burst of catch-up calls.
-      if (next->second.due <= now) next->second.due = now + next->second.period;
     }
     running = id;
     guard.unlock();

@@ -20,8 +20,10 @@ class TimerScheduler {
   TimerScheduler(const TimerScheduler&) = delete;
   TimerScheduler& operator=(const TimerScheduler&) = delete;
 
-  // Runs `callback` after `due`, then every `period` (zero: once). A one-shot
-  // timer is forgotten once its callback returns.
+  // Runs `callback` after `due`, then every `period` (zero: once): one call
+  // for each period, those that fall due while a callback runs late made
+  // up one after another. A one-shot timer is forgotten once its callback
+  // returns.
   void Add(std::uint64_t id, std::chrono::milliseconds due, std::chrono::milliseconds period,
            Callback callback);
   bool Change(std::uint64_t id, std::chrono::milliseconds due, std::chrono::milliseconds period);

@@ -9,6 +9,7 @@
 #include "platform/base/handles.h"
 #include "platform/base/lasterror.h"
 #include "platform/base/sync.h"
+#include "platform/base/systime.h"
 
 namespace {
 
@@ -70,6 +71,32 @@ TEST_F(TimerQueueTest, PeriodicTimerFiresUntilDeleted) {
   EXPECT_TRUE(DeleteTimerQueueTimer(queue_, timer, INVALID_HANDLE_VALUE));
   EXPECT_FALSE(DeleteTimerQueueTimer(queue_, timer, INVALID_HANDLE_VALUE));
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_HANDLE));
+}
+
+// The first call runs ten periods long; the calls it held up follow it one
+// after another, so that the twentieth comes when twenty periods passed, as
+// a clock that counts the calls needs.
+struct Overrun {
+  std::atomic<int> calls{0};
+  std::atomic<ULONGLONG> twentieth{0};
+};
+
+void CALLBACK OverrunOnce(PVOID parameter, BOOLEAN) {
+  auto* o = static_cast<Overrun*>(parameter);
+  const int call = ++o->calls;
+  if (call == 1) std::this_thread::sleep_for(200ms);
+  if (call == 20) o->twentieth = GetTickCount64();
+}
+
+TEST_F(TimerQueueTest, ACallbackThatRunsLongCostsNoPeriod) {
+  Overrun o;
+  HANDLE timer = nullptr;
+  const ULONGLONG start = GetTickCount64();
+  ASSERT_TRUE(CreateTimerQueueTimer(&timer, queue_, OverrunOnce, &o, 20, 20, WT_EXECUTEDEFAULT));
+  ASSERT_TRUE(Eventually([&] { return o.calls >= 20; }));
+  EXPECT_TRUE(DeleteTimerQueueTimer(queue_, timer, INVALID_HANDLE_VALUE));
+  // Due at 400 ms; with the held-up periods dropped it would come at 600.
+  EXPECT_LT(o.twentieth - start, 500u);
 }
 
 TEST_F(TimerQueueTest, WaitingDeleteReturnsAfterTheRunningCallbackAndNoneStartsLater) {
