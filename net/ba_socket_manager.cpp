@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <boost/asio/io_context.hpp>
-#include <boost/asio/steady_timer.hpp>
 #include <climits>
 #include <cstring>
 #include <new>
@@ -19,6 +18,7 @@
 #include "net/key_digest.h"
 #include "net/payload_cipher.h"
 #include "net/program_file.h"
+#include "net/program_timer.h"
 #include "platform/base/files.h"
 #include "platform/base/ini.h"
 #include "platform/base/lasterror.h"
@@ -83,7 +83,7 @@ std::unique_ptr<CBASocketManager> g_processManager;
 
 struct CBASocketManager::Ticker {
   boost::asio::io_context io;
-  boost::asio::steady_timer timer{io};
+  net::ProgramTimer timer{io};
   std::atomic<bool> pending{false};
 };
 
@@ -171,7 +171,8 @@ void CBASocketManager::Stop() {
   if (!sessionThread_.joinable()) return;
   {
     // Messages queued before the quit message (the closing end) still go
-    // out while the server answers.
+    // out while the server answers (real time: it bounds the exit and waits
+    // for a peer).
     std::unique_lock lock(waitMutex_);
     waitWake_.wait_for(lock, timing_.stopGrace, [this] { return sessionDone_; });
   }
@@ -290,7 +291,7 @@ void CBASocketManager::Pause(int failures) {
     return;
   }
   std::unique_lock lock(waitMutex_);
-  waitWake_.wait_for(lock, std::chrono::seconds(seconds), [this] { return !running_.load(); });
+  platform::WaitFor(waitWake_, lock, std::chrono::seconds(seconds), [this] { return !running_.load(); });
 }
 
 // ---- messages --------------------------------------------------------------

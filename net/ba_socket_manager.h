@@ -64,7 +64,9 @@ struct BASessionTiming {
   // The most one connect may take, name look-up included. Empty:
   // net::kConnectDeadline.
   std::optional<std::chrono::milliseconds> connectDeadline;
-  // How long Stop lets queued messages go out before it cuts them short.
+  // How long Stop lets queued messages go out before it cuts them short
+  // (real time, as the socket time-outs; the tick and the pauses are the
+  // program's clock).
   std::chrono::milliseconds stopGrace{3000};
 };
 

@@ -15,7 +15,9 @@ namespace net {
 // (the connect's 3 s, every read's socket time-out), but a peer that
 // answers a byte at a time never lets one of those run out: an 846-byte
 // handshake dripped at a byte a second would hold the attempt for 14
-// minutes, and the next server of the list would never be tried.
+// minutes, and the next server of the list would never be tried. Real
+// time, as every deadline of a socket: it measures the peer, which a clock
+// of the program that runs fast (platform/base/clock.h) does not hurry.
 inline constexpr std::chrono::milliseconds kConnectDeadline{10000};
 
 }  // namespace net

@@ -56,7 +56,7 @@ enum : int {
 // 200 polls of 100 ms), so a frame still arriving then is of no use, and a
 // peer that drips bytes just fast enough to beat each read's own time-out
 // would otherwise hold the connection, and every request queued behind
-// it, for as long as it likes.
+// it, for as long as it likes. Real time, like kConnectDeadline.
 inline constexpr std::chrono::milliseconds kFrameDeadline{20000};
 
 // The largest payload a reply may announce: what the buffer pool can

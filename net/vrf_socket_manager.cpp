@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <boost/asio/io_context.hpp>
-#include <boost/asio/steady_timer.hpp>
 #include <cstdio>
 #include <cstring>
 #include <new>
@@ -19,6 +18,7 @@
 #include "net/frame_codec.h"
 #include "net/key_digest.h"
 #include "net/log_mask.h"
+#include "net/program_timer.h"
 #include "net/ssl_socket.h"
 #include "platform/base/lasterror.h"
 #include "platform/base/systime.h"
@@ -38,7 +38,7 @@ std::string JsonText(const CString& text) { return CStringToUtf8(EscapeJsonText(
 
 struct CVRFSocketManager::Heartbeat {
   boost::asio::io_context io;
-  boost::asio::steady_timer timer{io};
+  net::ProgramTimer timer{io};
   std::atomic<bool> pending{false};
 };
 
@@ -251,6 +251,8 @@ bool CVRFSocketManager::RequestAndWait(const SVRFTCPRequestInfo& request,
       timing_.replyPoll();
       lock.lock();
     } else {
+      // Real time: the reply comes from a peer, which a clock that runs fast
+      // does not hurry.
       const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(100);
       replyArrived_.wait_until(lock, until, [&] {
         auto found = replies_.find(number);
@@ -475,7 +477,7 @@ void CVRFSocketManager::WaitBeforeNextAttempt() {
     return;
   }
   std::unique_lock lock(waitMutex_);
-  waitWake_.wait_for(lock, std::chrono::seconds(seconds), [this] { return !running_.load(); });
+  platform::WaitFor(waitWake_, lock, std::chrono::seconds(seconds), [this] { return !running_.load(); });
 }
 
 // ---- key step and heartbeat -----------------------------------------------

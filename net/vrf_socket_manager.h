@@ -61,6 +61,9 @@ struct SVRFManagerTiming {
   // One pause of TCPRequestAndWait's polling (the lock is not held). Empty:
   // up to 100 ms, ended early by the caller's own reply.
   std::function<void()> replyPoll;
+  // The program's clock (platform/base/clock.h) measures the heartbeat and
+  // the waits between attempts; the socket, connect and frame deadlines
+  // and the reply polls measure a peer and stay real.
   std::chrono::milliseconds heartbeatPeriod{10000};
   DWORD socketTimeoutMs = 10000;  // send and receive time-outs of a connection
   // The most a connect may take, name look-up and TLS handshake included;

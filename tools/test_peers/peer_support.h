@@ -5,9 +5,17 @@
 #include <openssl/types.h>
 #include <rapidjson/fwd.h>
 
+#include <cstdint>
+#include <functional>
 #include <string>
 
 namespace peers {
+
+// The clock a peer stamps on what it records: milliseconds since 1970 UTC.
+// RealCalendarMs unless the peer runs beside a client whose clock runs on a
+// schedule (platform_peer passes the program's clock then).
+using PeerClock = std::function<std::int64_t()>;
+std::int64_t RealCalendarMs();
 
 // A TCP socket bound to 127.0.0.1 at a port the system chose (*port), not
 // listening; -1 when it cannot be made. The caller closes it.

@@ -223,6 +223,7 @@ void PlatformPeer::RunConnection(Conn& conn) {
     record.encoding = req.encoding;
     record.api = req.api;
     record.version = req.version;
+    record.receivedMs = options_.clock();
 
     if (!keyDone) {
       // The key step: plain body with every identifying field.

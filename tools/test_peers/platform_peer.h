@@ -29,6 +29,7 @@
 #include <vector>
 
 #include "tools/test_peers/deep_json.h"
+#include "tools/test_peers/peer_support.h"
 
 namespace peers {
 
@@ -95,6 +96,7 @@ struct PeerRecord {
   std::uint16_t version = 0;
   std::string body;     // decrypted
   bool keyBodyOk = false;  // key step only: the body had every field
+  std::int64_t receivedMs = 0;  // the peer's clock when the request was read
 };
 
 class PlatformPeer {
@@ -104,6 +106,7 @@ class PlatformPeer {
     std::string certFile, keyFile;
     std::uint16_t keyVersion = 2;  // expected version of the key step; 0: any
     int idleLimitMs = 15000;       // 0: no idle stop, only the destructor ends it
+    PeerClock clock = RealCalendarMs;  // stamps the records
   };
   // Makes the answer to one request from what the client sent.
   using Responder = std::function<PeerAction(const PeerRecord& request)>;

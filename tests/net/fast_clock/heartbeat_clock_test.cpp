@@ -1,0 +1,76 @@
+// The platform connection manager on a clock that runs at 60: its
+// heartbeat (an Asio timer on its io thread) keeps its count and period over
+// a simulated minute as the peer, on the same clock, records them, and its
+// wait before the next server lasts its simulated second.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <ctime>
+
+#include "platform/base/clock.h"
+#include "platform/testing/scheduled_clock.h"
+#include "tests/net/tcp_manager_test_support.h"
+#include "tools/test_peers/frame_peer.h"
+
+namespace {
+
+using namespace tcptest;
+
+constexpr const char* kClock = "rate=60";
+
+std::int64_t ProgramCalendarMs() {
+  const timespec now = platform::CalendarNow();
+  return static_cast<std::int64_t>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+}
+
+peers::PlatformPeer::Options OnTheProgramClock() {
+  peers::PlatformPeer::Options options;
+  options.clock = ProgramCalendarMs;
+  return options;
+}
+
+TEST(FastClockHeartbeat, EveryTenSimulatedSecondsOverASimulatedMinute) {
+  peers::PlatformPeer peer(OnTheProgramClock());
+  ASSERT_TRUE(peer.ok());
+  CVRFTcpManager manager(Config({peer.Port()}));
+  const std::int64_t start = ProgramCalendarMs();
+  const auto realStart = std::chrono::steady_clock::now();
+  manager.Start();
+  ASSERT_TRUE(peer.WaitUntil([&] { return ProgramCalendarMs() >= start + 60000; }, 20000));
+  manager.Stop();
+  EXPECT_LT(std::chrono::steady_clock::now() - realStart, std::chrono::seconds(10));
+
+  std::vector<std::int64_t> beats;
+  for (const peers::PeerRecord& r : peer.Requests(2))
+    if (r.receivedMs <= start + 60000) beats.push_back(r.receivedMs);
+  // The sixth may fall just past the minute when it is late.
+  EXPECT_GE(beats.size(), 5u);
+  EXPECT_LE(beats.size(), 6u);
+  for (std::size_t i = 0; i < beats.size(); ++i) {
+    const std::int64_t due = start + static_cast<std::int64_t>(i + 1) * 10000;
+    EXPECT_GE(beats[i], due) << "heartbeat " << i;
+    EXPECT_LT(beats[i], due + 10000) << "heartbeat " << i;
+  }
+}
+
+TEST(FastClockHeartbeat, TheWaitBeforeTheNextServerIsASimulatedSecond) {
+  peers::PlatformPeer peer(OnTheProgramClock());
+  ASSERT_TRUE(peer.ok());
+  // The first server refuses; the manager waits a second and tries the next.
+  CVRFTcpManager manager(Config({peers::ClosedPort(), peer.Port()}));
+  const std::int64_t start = ProgramCalendarMs();
+  manager.Start();
+  ASSERT_TRUE(peer.WaitUntil([&] { return !peer.Records().empty(); }, 20000));
+  manager.Stop();
+  const std::int64_t keyStep = peer.Records().front().receivedMs;
+  EXPECT_GE(keyStep, start + 1000);
+  EXPECT_LT(keyStep, start + 3000);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  platform::testing::RunOnClock(argv, kClock);
+  ::testing::InitGoogleTest(&argc, argv);
+  return RUN_ALL_TESTS();
+}
