@@ -44,6 +44,8 @@ struct Inputs {
 
 namespace {
 
+// Real time, whatever the program's clock (platform/base/clock.h): the
+// waits are for probes of servers.
 using Clock = std::chrono::steady_clock;
 using checkconnect::_checkConnect;
 using connection_test_internal::Inputs;

@@ -1,6 +1,5 @@
 #include "api/server_discovery.h"
 
-#include <ctime>
 #include <mutex>
 #include <random>
 #include <string>
@@ -20,6 +19,7 @@
 #include "foundation/text_convert.h"
 #include "foundation/text_helpers.h"
 #include "net/my_curl.h"
+#include "platform/base/systime.h"
 #include "platform/base/ini.h"
 
 namespace {
@@ -61,7 +61,7 @@ CString ChooseBaseUrl(int retry) {
   const VRF::_VRF& record = PlatformRecord();
   CString base;
   if (record.platformHosts.IsEmpty()) {
-    std::mt19937 draw(DiscoverySeed(static_cast<std::uint32_t>(std::time(nullptr))));
+    std::mt19937 draw(DiscoverySeed(static_cast<std::uint32_t>(_time64(nullptr))));
     base = GetBuiltinEndpoints().discoveryUrls[draw() % 2];
   } else {
     base = record.platformHosts[retry % record.platformHosts.GetSize()];

@@ -50,6 +50,8 @@ DumpDay Today() {
     std::lock_guard lock(g_todayMutex);
     if (g_todayForTests) return *g_todayForTests;
   }
+  // The real calendar time, not the program's clock (platform/base/clock.h):
+  // the day is compared with the dump files' times, which are the kernel's.
   const std::time_t now = std::time(nullptr);
   std::tm local {};
   localtime_r(&now, &local);

@@ -1,7 +1,5 @@
 #include "app/main/main_clock.h"
 
-#include <chrono>
-#include <ctime>
 #include <functional>
 #include <random>
 
@@ -11,6 +9,7 @@
 #include "dui/core/dui_system.h"
 #include "net/ba_socket_manager.h"
 #include "platform/base/ini.h"
+#include "platform/base/systime.h"
 #include "platform/base/timer_queue.h"
 #include "platform/user/messages.h"
 
@@ -23,7 +22,7 @@ std::function<std::int64_t()>& NowSource() {
 
 std::int64_t NowSeconds() {
   if (NowSource()) return NowSource()();
-  return static_cast<std::int64_t>(std::time(nullptr));
+  return _time64(nullptr);
 }
 
 std::atomic<DWORD> g_lastTickDue{0};

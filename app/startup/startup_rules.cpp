@@ -43,7 +43,8 @@ CString DeleteOneOldProgram(const CString& programFolder) {
 
 int RemoveKilledSaves(const CString& programFolder) {
   // A save takes milliseconds: a temporary file unchanged for this long
-  // belongs to none that still runs.
+  // belongs to none that still runs. The real calendar time, not the
+  // program's clock (platform/base/clock.h): it meets the kernel's file times.
   constexpr long long kStaleSeconds = 10 * 60;
   // Deep enough for "USER\SET\x" and the patch files' "SYS\SET\x".
   constexpr int kDepth = 3;

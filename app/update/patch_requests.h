@@ -24,6 +24,8 @@ int PatchTryCount();
 void SetPatchTryCount(int count);
 inline constexpr int kDefaultPatchTryCount = 7;
 void UpdatePatchTryCount(const CVRFSocketManager* platformManager);
+// Real time, whatever the program's clock (platform/base/clock.h): the
+// tries wait on the network.
 inline constexpr int kTcpTryWindowMs = 180000;
 
 // "[%Y-%m-%d %H:%M:%S]" of the request clock (api::LocalNow).
