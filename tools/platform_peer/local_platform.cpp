@@ -1,6 +1,9 @@
 #include "tools/platform_peer/local_platform.h"
 
+#include <ctime>
 #include <random>
+
+#include "platform/base/clock.h"
 
 #include "tools/test_peers/http_peer.h"
 #include "tools/test_peers/member_centre_script.h"
@@ -13,6 +16,22 @@ namespace platform_peer {
 namespace {
 
 constexpr std::uint32_t kHeartbeatApi = 2;
+
+std::int64_t ProgramClockMs() {
+  const timespec now = platform::CalendarNow();
+  return static_cast<std::int64_t>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+}
+
+// "YYYY-MM-DD HH:MM:SS.mmm" of local time.
+std::string LocalTimeText(std::int64_t ms) {
+  const auto seconds = static_cast<std::time_t>(ms / 1000);
+  std::tm tm{};
+  localtime_r(&seconds, &tm);
+  char text[96];  // room for any int the fields could hold
+  std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d.%03d", tm.tm_year + 1900, tm.tm_mon + 1,
+                tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec, static_cast<int>(ms % 1000));
+  return text;
+}
 
 std::string NewSmsCode() {
   std::random_device random;
@@ -29,17 +48,20 @@ peers::HttpRoute Json(std::string body) {
 
 }  // namespace
 
-LocalPlatform::LocalPlatform(const peers::CertFiles& certificate, std::FILE* out) : out_(out) {
+LocalPlatform::LocalPlatform(const peers::CertFiles& certificate, std::FILE* out, std::FILE* record)
+    : out_(out), record_(record) {
   peers::PlatformPeer::Options options;
   options.tls = true;
   options.certFile = certificate.cert;
   options.keyFile = certificate.key;
   options.keyVersion = 0;  // the two managers' key steps differ in version
   options.idleLimitMs = 0;
+  options.clock = ProgramClockMs;
   platform_ = std::make_unique<peers::PlatformPeer>(options);
   https_ = std::make_unique<peers::HttpPeer>(peers::HttpPeer::TlsFiles{certificate.cert, certificate.key});
   peers::TelemetryPeer::Options telemetry;
   telemetry.idleLimitMs = 0;
+  telemetry.clock = ProgramClockMs;
   telemetry_ = std::make_unique<peers::TelemetryPeer>(telemetry);
   for (auto& probe : probes_) probe = std::make_unique<peers::ProbePeer>(peers::ProbePeer::Mode::kExact);
 
@@ -107,18 +129,26 @@ void LocalPlatform::PrintNewRecords() {
   const std::vector<peers::PeerRecord> requests = platform_->Records();
   for (; printedRequests_ < requests.size(); ++printedRequests_) {
     const peers::PeerRecord& r = requests[printedRequests_];
-    if (r.api == kHeartbeatApi) continue;
-    Print("request " + std::to_string(r.connection) + " " + std::to_string(r.api) + " " +
-          std::to_string(r.version));
+    const std::string line = "request " + std::to_string(r.connection) + " " + std::to_string(r.api) + " " +
+                             std::to_string(r.version);
+    Record(r.receivedMs, line);
+    if (r.api != kHeartbeatApi) Print(line);
   }
   const std::vector<peers::HttpRecord> http = https_->Records();
   for (; printedHttp_ < http.size(); ++printedHttp_)
     Print("https " + http[printedHttp_].method + " " + http[printedHttp_].path);
-  const std::vector<std::string> telemetry = telemetry_->Sequence();
+  const std::vector<peers::TelemetryRecord> telemetry = telemetry_->Records();
   for (; printedTelemetry_ < telemetry.size(); ++printedTelemetry_) {
-    const std::string& type = telemetry[printedTelemetry_];
-    Print("telemetry " + (type.empty() ? std::string("unreadable") : type));
+    const std::string type = peers::TelemetryPeer::SequenceName(telemetry[printedTelemetry_]);
+    const std::string line = "telemetry " + (type.empty() ? std::string("unreadable") : type);
+    Record(telemetry[printedTelemetry_].receivedMs, line);
+    Print(line);
   }
+  if (record_) std::fflush(record_);
+}
+
+void LocalPlatform::Record(std::int64_t receivedMs, const std::string& line) {
+  if (record_) std::fprintf(record_, "%s %s\n", LocalTimeText(receivedMs).c_str(), line.c_str());
 }
 
 }  // namespace platform_peer

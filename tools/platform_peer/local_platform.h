@@ -8,6 +8,8 @@
 //   telemetry  behaviour-analysis sessions (accepted, no deadline)
 //   probes     four listeners that answer the connection test's probe
 //
+// Everything is stamped with the program's clock (platform/base/clock.h).
+//
 // Each listener serves on threads of its own; the object stops them all
 // when it is destroyed.
 #pragma once
@@ -33,8 +35,9 @@ namespace platform_peer {
 class LocalPlatform {
  public:
   // `certificate`: the server certificate of both TLS listeners; `out`
-  // receives the SMS codes the member centre issues.
-  LocalPlatform(const peers::CertFiles& certificate, std::FILE* out);
+  // receives the SMS codes the member centre issues; `record` (may be null)
+  // every request, as PrintNewRecords says.
+  LocalPlatform(const peers::CertFiles& certificate, std::FILE* out, std::FILE* record = nullptr);
   ~LocalPlatform();
   LocalPlatform(const LocalPlatform&) = delete;
   LocalPlatform& operator=(const LocalPlatform&) = delete;
@@ -46,13 +49,18 @@ class LocalPlatform {
   // Writes one line per request recorded since the last call (heartbeats
   // left out): "request <connection> <api> <version>", "https <method>
   // <path>", "telemetry <auth|session type>". Bodies are never written.
+  // The record gets the platform requests and telemetry messages with the
+  // heartbeats, each line after the local time it came:
+  // "YYYY-MM-DD HH:MM:SS.mmm request <connection> <api> <version>".
   void PrintNewRecords();
 
  private:
   void Script();
   void Print(const std::string& line);
+  void Record(std::int64_t receivedMs, const std::string& line);
 
   std::FILE* out_;
+  std::FILE* record_;
   std::mutex outMutex_;
   bool ok_ = false;
   Endpoints endpoints_;

@@ -1,11 +1,16 @@
 // platform_peer: the local platform a development run of the client talks
 // to (scripts/run starts it).
 //
-//   platform_peer --data <folder> [--seed <program folder>]
+//   platform_peer --data <folder> [--seed <program folder>] [--record <file>]
 //
 // --data: the peer's own folder (made owner-only); its TLS certificate and
 //         CA are made there at the first start and kept while valid.
 // --seed: prepares that program folder for this run's ports (program_seed.h).
+// --record: every request it receives, heartbeats included, goes to that
+//         file with the time it came (local_platform.h).
+//
+// The peer reads the program's clock (platform/base/clock.h): given the
+// client's PLATFORM_CLOCK, it keeps the client's time.
 //
 // Standard output: "platform_peer demo member mobile=<m> password=<p>",
 // then "platform_peer ready platform=<host:port> https=<host:port>
@@ -22,6 +27,7 @@
 #include <cstring>
 #include <ctime>
 #include <filesystem>
+#include <memory>
 #include <string>
 
 #include "tools/platform_peer/local_platform.h"
@@ -36,9 +42,10 @@ constexpr int kCertificateMinDaysLeft = 2;
 constexpr long kRecordPollNs = 100 * 1000 * 1000;
 
 constexpr char kUsage[] =
-    "usage: platform_peer --data <folder> [--seed <program folder>]\n"
-    "  --data  the peer's own folder (owner-only): its TLS certificate and CA\n"
-    "  --seed  a client program folder to prepare for this run's ports\n"
+    "usage: platform_peer --data <folder> [--seed <program folder>] [--record <file>]\n"
+    "  --data    the peer's own folder (owner-only): its TLS certificate and CA\n"
+    "  --seed    a client program folder to prepare for this run's ports\n"
+    "  --record  a file for every request received, heartbeats included, with its time\n"
     "Runs until SIGINT, SIGTERM or SIGHUP.\n";
 
 int Usage(const char* message) {
@@ -54,15 +61,15 @@ int Fail(const std::string& message) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::string dataFolder, seedFolder;
+  std::string dataFolder, seedFolder, recordFile;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     if (arg == "--help" || arg == "-h") {
       std::fputs(kUsage, stdout);
       return 0;
     }
-    if ((arg == "--data" || arg == "--seed") && i + 1 < argc) {
-      (arg == "--data" ? dataFolder : seedFolder) = argv[++i];
+    if ((arg == "--data" || arg == "--seed" || arg == "--record") && i + 1 < argc) {
+      (arg == "--data" ? dataFolder : arg == "--seed" ? seedFolder : recordFile) = argv[++i];
     } else {
       return Usage(("unknown argument: " + arg).c_str());
     }
@@ -94,7 +101,12 @@ int main(int argc, char** argv) {
       peers::TlsFixture::Reuse(dataFolder, kCertificateMinDaysLeft);
   if (!certificates.ok()) return Fail("cannot make the certificates in " + dataFolder);
 
-  platform_peer::LocalPlatform platform(certificates.valid, stdout);
+  std::unique_ptr<std::FILE, int (*)(std::FILE*)> record(nullptr, &std::fclose);
+  if (!recordFile.empty()) {
+    record.reset(std::fopen(recordFile.c_str(), "w"));
+    if (!record) return Fail("cannot write the record file " + recordFile);
+  }
+  platform_peer::LocalPlatform platform(certificates.valid, stdout, record.get());
   if (!platform.ok()) return Fail("cannot listen on 127.0.0.1");
   const platform_peer::Endpoints& ports = platform.Ports();
   if (!seedFolder.empty()) {

@@ -112,8 +112,12 @@ std::vector<TelemetryRecord> TelemetryPeer::Records() const {
 
 std::vector<std::string> TelemetryPeer::Sequence() const {
   std::vector<std::string> out;
-  for (const TelemetryRecord& r : Records()) out.push_back(r.type == 1 ? "auth" : r.sessionType);
+  for (const TelemetryRecord& r : Records()) out.push_back(SequenceName(r));
   return out;
+}
+
+std::string TelemetryPeer::SequenceName(const TelemetryRecord& record) {
+  return record.type == 1 ? "auth" : record.sessionType;
 }
 
 bool TelemetryPeer::WaitUntil(const std::function<bool()>& condition, int limitMs) const {
@@ -188,6 +192,7 @@ void TelemetryPeer::ServeConnection(int fd, int index) {
 
   TelemetryRecord record;
   record.connection = index;
+  record.receivedMs = options_.clock();
   record.type = BE32(header + 4);
   record.flag = static_cast<std::uint8_t>(header[9]);
   record.api = BE32(header + 10);

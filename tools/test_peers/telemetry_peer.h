@@ -29,6 +29,7 @@
 #include <vector>
 
 #include "tools/test_peers/deep_json.h"
+#include "tools/test_peers/peer_support.h"
 
 namespace peers {
 
@@ -69,6 +70,7 @@ struct TelemetryRecord {
   bool authValid = false;  // authentication: "valid" decrypted to "ok"
   std::string text;        // the JSON (session messages: decrypted, empty when that failed)
   std::string sessionType;  // "session_b", "session_d", "session_e"; empty for others
+  std::int64_t receivedMs = 0;  // the peer's clock when the frame was read
 };
 
 class TelemetryPeer {
@@ -78,6 +80,7 @@ class TelemetryPeer {
     std::vector<std::uint8_t> ivField = {0xA0, 0xA1, 0xA2, 0xA3, 0xA4, 0xA5, 0xA6, 0xA7,
                                          0xA8, 0xA9, 0xAA, 0xAB, 0xAC, 0xAD, 0xAE, 0xAF};
     int idleLimitMs = 20000;  // 0: no idle stop, only the destructor ends it
+    PeerClock clock = RealCalendarMs;  // stamps the records
   };
 
   explicit TelemetryPeer(Options options);
@@ -97,6 +100,8 @@ class TelemetryPeer {
   // The "session_type" of every session message, in arrival order; "auth"
   // for an authentication.
   std::vector<std::string> Sequence() const;
+  // One record's entry of the sequence.
+  static std::string SequenceName(const TelemetryRecord& record);
   int Connections() const { return connections_.load(); }
 
   // Waits until `condition` holds (checked whenever the peer records
