@@ -123,11 +123,11 @@ LocalRun::~LocalRun() {
   }
 }
 
-bool LocalRun::StartPeer() {
+bool LocalRun::StartPeer(const std::vector<std::string>& env) {
   peer_ = std::make_unique<ChildProcess>(
       std::vector<std::string>{(BinFolder() / "platform_peer").string(), "--data", (root_ / "peer").string(), "--seed",
-                               program_.string()},
-      std::vector<std::string>{}, (root_ / "peer.log").string());
+                               program_.string(), "--record", (root_ / "peer_record.txt").string()},
+      env, (root_ / "peer.log").string());
   if (!peer_->started()) return false;
   return WaitFor([&] { return PeerLog().find("platform_peer ready ") != std::string::npos || !peer_->Running(); },
                  std::chrono::seconds(30)) &&

@@ -75,10 +75,16 @@ class LocalRun {
   const std::filesystem::path& Root() const { return root_; }
   const std::filesystem::path& Program() const { return program_; }
 
-  // Starts the peer on the folder and waits for its ready line.
-  bool StartPeer();
+  // Starts the peer on the folder and waits for its ready line. `env` as
+  // for ChildProcess (a clock of the program's, PLATFORM_CLOCK, that the
+  // client is given as well).
+  bool StartPeer(const std::vector<std::string>& env = {});
   ChildProcess* Peer() { return peer_.get(); }
   std::string PeerLog() const { return ReadFile(root_ / "peer.log"); }
+  // The peer's record: every request it received, heartbeats included, one
+  // line each after the time of the peer's clock it came
+  // ("YYYY-MM-DD HH:MM:SS.mmm request <connection> <api> <version>").
+  std::string PeerRecord() const { return ReadFile(root_ / "peer_record.txt"); }
   // The requests the peer printed so far; the telemetry lines ("auth",
   // "session_b", ...) in order.
   std::vector<PeerRequest> Requests() const;

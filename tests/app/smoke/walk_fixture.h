@@ -38,6 +38,12 @@ struct WalkSetup {
   // Written before the start, so that the client goes from the update
   // dialog straight to the login.
   bool agreementAccepted = true;
+  // Variables ("NAME=value") of the peer and the client both (a clock of
+  // the program's that they share).
+  std::vector<std::string> environment;
+  // Prepares the program folder once the peer seeded it, before the client
+  // starts.
+  std::function<void(LocalRun&)> beforeClient;
 };
 
 class ClientWalk : public ::testing::Test {
@@ -66,15 +72,17 @@ class ClientWalk : public ::testing::Test {
   // The main window when it is shown.
   std::optional<XWindowInfo> MainWindow() { return ShownMainWindow(*x_); }
 
-  // At the login: the demo member typed in and Enter; then the main window,
-  // settled. A missing window is a fatal failure with the screen in
-  // `<step>_0_no_login` or `<step>_0_no_main`.
-  void SignInToMain(const std::string& step) {
+  // At the login: the demo member typed in and Enter (`beforeEnter` runs
+  // just before it); then the main window, settled. A missing window is a
+  // fatal failure with the screen in `<step>_0_no_login` or
+  // `<step>_0_no_main`.
+  void SignInToMain(const std::string& step, const std::function<void()>& beforeEnter = {}) {
     ASSERT_TRUE(SeenOrShot(*x_, [&] { return x_->FindWindow("登入").has_value(); }, std::chrono::seconds(60),
                            step + "_0_no_login"))
         << run_->ClientLog();
     Settle(700);
     TypeDemoMember(*x_, *x_->FindWindow("登入"));
+    if (beforeEnter) beforeEnter();
     x_->Key("Return");
     ASSERT_TRUE(SeenOrShot(*x_, [&] { return MainWindow().has_value(); }, std::chrono::seconds(60),
                            step + "_0_no_main"))
@@ -120,9 +128,10 @@ class ClientWalk : public ::testing::Test {
     ASSERT_TRUE(x_->ok());
     if (!x_->HasXTest()) GTEST_SKIP() << "the display has no XTest";
     run_ = std::make_unique<LocalRun>(runPrefix);
-    ASSERT_TRUE(run_->StartPeer()) << run_->PeerLog();
+    ASSERT_TRUE(run_->StartPeer(setup.environment)) << run_->PeerLog();
     if (setup.agreementAccepted) run_->AcceptAgreement();
-    client_ = run_->StartClient(display_->name());
+    if (setup.beforeClient) setup.beforeClient(*run_);
+    client_ = run_->StartClient(display_->name(), setup.environment);
     ASSERT_TRUE(client_->started());
   }
 
