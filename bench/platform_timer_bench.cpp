@@ -1,5 +1,8 @@
-// Wake-up cost of the wait machinery and the lateness of multimedia timers.
+// Wake-up cost of the wait machinery, the lateness of multimedia timers and
+// the cost of reading the tick count.
 #include <benchmark/benchmark.h>
+
+#include <time.h>
 
 #include <atomic>
 #include <chrono>
@@ -8,6 +11,7 @@
 #include "platform/base/handles.h"
 #include "platform/base/mmtimer.h"
 #include "platform/base/sync.h"
+#include "platform/base/systime.h"
 
 namespace {
 
@@ -62,5 +66,22 @@ void BM_MultimediaOneShotLatency(benchmark::State& state) {
   state.counters["late_us"] = benchmark::Counter(lateUs, benchmark::Counter::kAvgIterations);
 }
 BENCHMARK(BM_MultimediaOneShotLatency)->Iterations(200);
+
+// GetTickCount64 reads the program's clock, which without PLATFORM_CLOCK
+// is the system's boot-time clock behind one branch; the floor reads that
+// clock directly.
+void BM_GetTickCount64(benchmark::State& state) {
+  for (auto _ : state) benchmark::DoNotOptimize(GetTickCount64());
+}
+BENCHMARK(BM_GetTickCount64);
+
+void BM_BootTimeClockBaseline(benchmark::State& state) {
+  for (auto _ : state) {
+    timespec now{};
+    clock_gettime(CLOCK_BOOTTIME, &now);
+    benchmark::DoNotOptimize(static_cast<unsigned long long>(now.tv_sec) * 1000 + now.tv_nsec / 1000000);
+  }
+}
+BENCHMARK(BM_BootTimeClockBaseline);
 
 }  // namespace
