@@ -19,6 +19,9 @@
 
 class LogSignal {
  public:
+  // Real time, whatever the program's clock (platform/base/clock.h): a wait
+  // here is for the writer's file work, which a clock that runs fast does
+  // not hurry.
   using Deadline = std::chrono::steady_clock::time_point;
 
   // Waits, without a time limit, until `ready()` (tested under `lock`).
