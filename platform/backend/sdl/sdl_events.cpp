@@ -256,10 +256,12 @@ void SdlBackend::HandleWindowEvent(const SDL_WindowEvent& e) {
     case SDL_WINDOWEVENT_EXPOSED: {
       auto it = windows_.find(hwnd);
       if (it == windows_.end() || it->second.shown != Shown::Normal) break;
-      // Exposed, the window has its picture in it: a background it was
-      // mapped with (see Show) is old from now on.
-      pictures_.DropBackground(it->second.picture);
-      PutAgain(it->second);
+      // Exposed, a window mapped with its picture as background (see Show)
+      // shows it: the background is old from now on, and the picture goes
+      // again only when parts were put since (put to a window not yet
+      // viewable, under a window manager that maps its frame later, they
+      // were lost).
+      if (!pictures_.DropBackground(it->second.picture)) PutAgain(it->second);
       break;
     }
     default: break;

@@ -127,6 +127,7 @@ struct XPicture {
   XImage* image = nullptr;  // over the buffer, of the picture's size
   bool put = false;         // the buffer holds a picture put from it
   bool background = false;  // the window has a picture as its background
+  bool putSinceBackground = false;  // parts were put to the window since
 };
 
 struct XPictures::State {
@@ -359,6 +360,7 @@ void XPictures::Put(XPicture* picture, const std::vector<PictureRect>& parts) {
   }
   if (last < parts.size()) ++picture->buffer->unfinished;
   picture->put = true;
+  picture->putSinceBackground = true;
 }
 
 void XPictures::PutAsBackground(XPicture* picture) {
@@ -376,12 +378,14 @@ void XPictures::PutAsBackground(XPicture* picture) {
   s_->x.freePixmap(s_->display, pixmap);
   picture->put = true;
   picture->background = true;
+  picture->putSinceBackground = false;
 }
 
-void XPictures::DropBackground(XPicture* picture) {
-  if (!picture || !picture->background) return;
+bool XPictures::DropBackground(XPicture* picture) {
+  if (!picture || !picture->background) return false;
   s_->x.setBackgroundPixmap(s_->display, picture->window, None);
   picture->background = false;
+  return !picture->putSinceBackground;
 }
 
 void XPictures::Finish() {
@@ -433,7 +437,7 @@ XPicture* XPictures::Open(SDL_Window*, const WindowLook&) { return nullptr; }
 PictureMemory XPictures::Memory(XPicture*, int, int) { return {}; }
 void XPictures::Put(XPicture*, const std::vector<PictureRect>&) {}
 void XPictures::PutAsBackground(XPicture*) {}
-void XPictures::DropBackground(XPicture*) {}
+bool XPictures::DropBackground(XPicture*) { return false; }
 void XPictures::Finish() {}
 void XPictures::PutAgain(XPicture*) {}
 void XPictures::Close(XPicture*) {}

@@ -80,9 +80,10 @@ class XPictures {
   // until DropBackground.
   void PutAsBackground(XPicture* picture);
   // The window no longer needs its background (it was exposed with its
-  // picture in it, or hidden): the display lets go of it. Nothing when it
-  // has none.
-  void DropBackground(XPicture* picture);
+  // picture in it, or hidden): the display lets go of it. True when it had
+  // one and nothing was put to the window since: the background is the
+  // picture, and exposed, the window shows it already.
+  bool DropBackground(XPicture* picture);
   // Waits until the server has done every put so far: what was put shows.
   void Finish();
   // Puts the whole picture again (the display lost what the window showed);
