@@ -45,21 +45,22 @@ struct TempFolder {
   std::string path;
 };
 
-// One log shared by the benchmark threads. The callers format their lines;
+// A log writing into a throw-away folder. The callers format their lines;
 // the writer thread does the file work.
-struct SharedLog {
-  SharedLog() {
+struct FolderLog {
+  FolderLog() {
     const std::u16string windows = platform::ToWindowsPath(folder.path);
     log = std::make_unique<CLog_File>();
     log->Init(windows.c_str(), (windows + u"\\Log").c_str());
   }
-  ~SharedLog() { log->Shutdown(); }
+  ~FolderLog() { log->Shutdown(); }
   TempFolder folder;
   std::unique_ptr<CLog_File> log;
 };
 
-SharedLog& Shared() {
-  static SharedLog shared;
+// The log the eight threads' benchmark shares.
+FolderLog& Shared() {
+  static FolderLog shared;
   return shared;
 }
 
@@ -219,9 +220,18 @@ class HandOffFloor {
 // on a thread woken by a condition variable that signals back ("x_handoff":
 // the floor a writer thread sets, which the log's design keeps).
 void BM_LogLoneLine(benchmark::State& state) {
-  CLog_File& log = *Shared().log;
+  // A log of its own, its writer started here as the floor's thread is:
+  // the shared log's writer comes from the eight threads' benchmark with
+  // the system's record of where it ran, and a thread woken while the
+  // processor it last ran on is idle is woken there, across processors
+  // (one run in three here, each such line costing about 40 us more).
+  const FolderLog own;
+  CLog_File& log = *own.log;
   const FloorFiles floor;
   HandOffFloor handOff(floor);
+  // The first line opens the day files, as the floor's are open already.
+  log.Write(u"start", 3);
+  log.Flush(60000);
   Clock::duration logTime{}, floorTime{}, handOffTime{};
   int n = 0;
   for (auto _ : state) {
