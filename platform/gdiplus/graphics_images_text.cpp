@@ -58,6 +58,10 @@ Status DrawPicture(platform::GdipGraphics& g, Image* image, const PointF* dest, 
   cairo_surface_t* picture;
   if (attributes != nullptr) {
     picture = platform::ApplyImageAttributes(native.Current(), ix0, iy0, ix1 - ix0, iy1 - iy0, *attributes->Native());
+  } else if (ix0 == 0 && iy0 == 0 && ix1 == native.Width() && iy1 == native.Height()) {
+    // The whole picture: itself, which cairo composes without the detour a
+    // view of part of a surface takes.
+    picture = cairo_surface_reference(native.Current());
   } else {
     // A view of just the source pixels, so filtering never reads the
     // neighbouring cells of a picture strip or nine-grid.
