@@ -301,7 +301,7 @@ void CHttpClient::CloseTargetFile() {
 
 bool CHttpClient::Get(const std::string& url, const std::string& user,
                       const std::string& password) {
-  if (handle_ == nullptr) return false;
+  if (handle_ == nullptr) return NoHandle();
   if (!url.empty()) SetUrl(url);
   ApplyHeaders();
   if (!SetMethod()) Curl()->easy_setopt(handle_, CURLOPT_HTTPGET, 1L);
@@ -329,7 +329,7 @@ bool CHttpClient::Get(const std::string& url, const std::string& user,
 }
 
 bool CHttpClient::Post(const std::string& body) {
-  if (handle_ == nullptr) return false;
+  if (handle_ == nullptr) return NoHandle();
   ApplyHeaders();
   if (!SetMethod()) Curl()->easy_setopt(handle_, CURLOPT_POST, 1L);
   if (!body.empty()) {
@@ -354,7 +354,7 @@ bool CHttpClient::Post(const std::string& body) {
 }
 
 bool CHttpClient::UploadMultipart() {
-  if (handle_ == nullptr) return false;
+  if (handle_ == nullptr) return NoHandle();
   std::vector<FILE*> files;
   auto closeFiles = [&files] {
     for (FILE* f : files) std::fclose(f);
@@ -401,13 +401,23 @@ bool CHttpClient::UploadMultipart() {
   return FinishRequest();
 }
 
-bool CHttpClient::FinishRequest() {
+void CHttpClient::ClearRequest() {
   mode_ = kIdle;
   requestHeaders_.clear();
   formRecords_.clear();
   CloseTargetFile();
   targetPath_.clear();
   method_.clear();
+}
+
+bool CHttpClient::NoHandle() {
+  ClearRequest();
+  lastResult_ = CURLE_FAILED_INIT;
+  return false;
+}
+
+bool CHttpClient::FinishRequest() {
+  ClearRequest();
   Curl()->easy_setopt(handle_, CURLOPT_INFILESIZE_LARGE, static_cast<curl_off_t>(-1));
   Curl()->easy_setopt(handle_, CURLOPT_HTTPHEADER, nullptr);
   Curl()->slist_free_all(headerList_);

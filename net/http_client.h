@@ -142,6 +142,11 @@ class CHttpClient {
   void HandleExpectHeader();
   void ApplyRedirectRule();
   bool FinishRequest();
+  // What one request set (headers, form fields, method, target file).
+  void ClearRequest();
+  // A transfer asked of a client without a libcurl handle: it fails, and
+  // says so in its result, as a transfer libcurl could not start would.
+  bool NoHandle();
   void ParseResponseHeaders();
   void CloseTargetFile();
   void RefuseOversizedBody();

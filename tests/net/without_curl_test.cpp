@@ -121,12 +121,16 @@ TEST_F(WithoutCurlTest, EveryTransferFailsWithItsMessageAndNothingReachesThePeer
   }
   EXPECT_EQ(status, 0);
 
+  // Each failure shows in the result too, which stays no success (0).
   CHttpClient client;
   EXPECT_FALSE(client.Get(url, "user", "password"));
+  EXPECT_NE(client.LastResult(), 0);
   client.SetUrl(url);
   EXPECT_FALSE(client.Post("{}"));
+  EXPECT_NE(client.LastResult(), 0);
   client.AddFormFile("file", upload, "", "");
   EXPECT_FALSE(client.UploadMultipart());
+  EXPECT_NE(client.LastResult(), 0);
   EXPECT_EQ(client.ResponseCode(), 0);
   EXPECT_TRUE(client.ResponseBody().empty());
   EXPECT_STREQ(CHttpClient::ResultText(client.LastResult()), "libcurl cannot be loaded");
