@@ -3,66 +3,14 @@
 // its back end once), with the environment a user's start would have.
 #include <gtest/gtest.h>
 
-#include <poll.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <chrono>
-#include <cstdlib>
 #include <map>
 #include <optional>
 #include <string>
 
 #include "platform/testing/xvfb.h"
-#include "tests/platform/support/child_process.h"
+#include "tests/platform/support/backend_choice.h"
 
 namespace {
-
-// What the child reported: "backend", "failure" and "driver".
-std::map<std::string, std::string> RunChoice(const std::map<std::string, std::optional<std::string>>& env) {
-  std::map<std::string, std::optional<std::string>> saved;
-  for (const auto& [name, value] : env) {
-    const char* was = std::getenv(name.c_str());
-    saved[name] = was ? std::optional<std::string>(was) : std::nullopt;
-    if (value)
-      setenv(name.c_str(), value->c_str(), 1);
-    else
-      unsetenv(name.c_str());
-  }
-  pid_t pid = -1;
-  int out = -1;
-  const bool spawned = platform::testing::SpawnWithPipedOutput("platform_child_backend_choice", {}, pid, out);
-  for (const auto& [name, value] : saved) {
-    if (value)
-      setenv(name.c_str(), value->c_str(), 1);
-    else
-      unsetenv(name.c_str());
-  }
-  std::map<std::string, std::string> report;
-  if (!spawned) return report;
-  std::string text;
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-  for (char buffer[512];;) {
-    pollfd fd{out, POLLIN, 0};
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-    if (left.count() <= 0 || ::poll(&fd, 1, static_cast<int>(left.count())) <= 0) break;
-    const ssize_t n = ::read(out, buffer, sizeof buffer);
-    if (n <= 0) break;
-    text.append(buffer, static_cast<size_t>(n));
-  }
-  ::close(out);
-  ::kill(pid, SIGKILL);
-  ::waitpid(pid, nullptr, 0);
-  for (size_t at = 0; at < text.size();) {
-    const size_t end = text.find('\n', at);
-    const std::string line = text.substr(at, end == std::string::npos ? std::string::npos : end - at);
-    const size_t space = line.find(' ');
-    if (space != std::string::npos) report[line.substr(0, space)] = line.substr(space + 1);
-    if (end == std::string::npos) break;
-    at = end + 1;
-  }
-  return report;
-}
 
 struct ChoiceCase {
   const char* name;
@@ -97,7 +45,7 @@ TEST_P(BackendChoice, OnlyADriverThatShowsWindowsOnTheDisplayServes) {
       {"DISPLAY", display.empty() ? std::nullopt : std::optional<std::string>(display)},
       {"WAYLAND_DISPLAY", std::nullopt},
       {"SDL_VIDEODRIVER", c.sdlVideoDriver ? std::optional<std::string>(c.sdlVideoDriver) : std::nullopt}};
-  const auto report = RunChoice(env);
+  const auto report = platform::testing::RunBackendChoice(env);
   ASSERT_TRUE(report.count("backend")) << "the child reported nothing";
   EXPECT_EQ(report.at("backend"), c.serves);
   EXPECT_EQ(report.count("driver") ? report.at("driver") : "", c.driver);

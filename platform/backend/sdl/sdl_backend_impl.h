@@ -209,6 +209,9 @@ class SdlBackend final : public WindowBackend, public ClipboardBridge {
   // not see wakes it.
   std::atomic<bool> drawingWakesHeld_{false};
   int wakeFd_ = -1;  // eventfd the SDL thread waits on with the display; never closed once running
+  // The monitor read's connection (see Start); set before the SDL thread
+  // starts, which closes it once SDL has connected.
+  HeldDisplay monitorConnection_;
 
   // SDL thread only.
   int displayFd_ = -1;  // the display connection, once a window exists

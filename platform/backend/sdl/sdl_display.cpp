@@ -94,7 +94,7 @@ std::string WhyNoWindowsCanBeShown(const std::string& sdlError) {
   return "no display is named (DISPLAY is not set)";
 }
 
-bool ReadSoleMonitor(MonitorDesc& out) {
+bool ReadSoleMonitor(MonitorDesc& out, HeldDisplay* hold) {
 #if defined(SDL_VIDEO_DRIVER_X11)
   const char* name = std::getenv("DISPLAY");
   if (!name || !*name) return false;
@@ -154,11 +154,28 @@ bool ReadSoleMonitor(MonitorDesc& out) {
     }
     if (monitors) freeMonitors(monitors);
   }
-  close(display);
+  if (hold) {
+    hold->Close();
+    hold->display_ = display;
+  } else {
+    close(display);
+  }
   return read;
 #else
   (void)out;
+  (void)hold;
   return false;
+#endif
+}
+
+void HeldDisplay::Close() {
+#if defined(SDL_VIDEO_DRIVER_X11)
+  if (!display_) return;
+  // Opened through the same library (see ReadSoleMonitor), which is loaded.
+  void* xlib = dlopen("libX11.so.6", RTLD_NOW | RTLD_LOCAL | RTLD_NOLOAD);
+  const auto close = xlib ? reinterpret_cast<int (*)(Display*)>(dlsym(xlib, "XCloseDisplay")) : nullptr;
+  if (close) close(static_cast<Display*>(display_));
+  display_ = nullptr;
 #endif
 }
 

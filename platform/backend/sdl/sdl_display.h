@@ -25,14 +25,43 @@ bool PrepareXlibForThreads();
 // set-up has ended, while no other thread opens its first connection.
 std::string WhyNoWindowsCanBeShown(const std::string& sdlError);
 
+// A connection to the display, closed when the object goes (or at Close).
+// The back end holds the monitor read's (see ReadSoleMonitor) until SDL has
+// made its own: an X server resets itself when its last connection closes,
+// and a connection made during the reset fails (SDL then finds its x11
+// driver "not available"). Close on any one thread.
+class HeldDisplay {
+ public:
+  HeldDisplay() = default;
+  ~HeldDisplay() { Close(); }
+  HeldDisplay(HeldDisplay&& other) noexcept : display_(other.display_) { other.display_ = nullptr; }
+  HeldDisplay& operator=(HeldDisplay&& other) noexcept {
+    if (this != &other) {
+      Close();
+      display_ = other.display_;
+      other.display_ = nullptr;
+    }
+    return *this;
+  }
+  HeldDisplay(const HeldDisplay&) = delete;
+  HeldDisplay& operator=(const HeldDisplay&) = delete;
+  bool Holds() const { return display_ != nullptr; }
+  void Close();
+
+ private:
+  friend bool ReadSoleMonitor(MonitorDesc& out, HeldDisplay* hold);
+  void* display_ = nullptr;
+};
+
 // The one monitor of the display that DISPLAY names, read over a connection
 // of its own, as SDL reads it once it is set up (bounds, work area, DPI):
 // the program can place its first windows while SDL still sets itself up.
 // False, with nothing read, unless the display reports exactly one monitor
-// (RandR 1.5); with more, SDL's order and choices decide. Call after
-// PrepareXlibForThreads succeeded, and not while another thread opens its
-// first connection (SDL's thread sets itself up after it).
-bool ReadSoleMonitor(MonitorDesc& out);
+// (RandR 1.5); with more, SDL's order and choices decide. The connection is
+// closed before it returns, or, with `hold`, handed to it, whatever was
+// read. Call after PrepareXlibForThreads succeeded, and not while another
+// thread opens its first connection (SDL's thread sets itself up after it).
+bool ReadSoleMonitor(MonitorDesc& out, HeldDisplay* hold = nullptr);
 
 // The file descriptor of the display connection that shows `window`, -1 when
 // the desktop gives none (not X11). Call on the SDL thread.

@@ -51,10 +51,15 @@ bool SdlBackend::Start(std::string& why) {
   // monitor is read, over a connection of its own, before SDL's thread
   // opens SDL's: the two first connections made at once, the monitor read's
   // and SDL's set-up, corrupted the heap now and then and sometimes left
-  // SDL without its X11 driver.
+  // SDL without its X11 driver. That connection stays open until SDL has
+  // its own (see HeldDisplay): closed before, on an X server with no other
+  // client, it had the server reset itself while SDL connected, and SDL
+  // found no X11 driver in about one start in a hundred on a busy machine.
   const bool xlibShared = PrepareXlibForThreads();
   MonitorDesc sole;
-  bool early = xlibShared && ReadSoleMonitor(sole);
+  HeldDisplay held;
+  bool early = xlibShared && ReadSoleMonitor(sole, &held);
+  monitorConnection_ = std::move(held);
   std::promise<bool> ready;
   auto started = ready.get_future();
   thread_ = std::thread([this, ready = std::move(ready)]() mutable { Run(ready); });
@@ -236,7 +241,9 @@ void SdlBackend::Run(std::promise<bool>& ready) {
   SetProgramHints();
   const bool displayNamed = !DisplayVideoDrivers().empty();
   if (!displayNamed || SDL_Init(SDL_INIT_VIDEO) != 0) {
+    // Asked while the monitor read's connection keeps the server as it was.
     const std::string why = WhyNoWindowsCanBeShown(displayNamed ? SDL_GetError() : "");
+    monitorConnection_.Close();
     // What SDL keeps from its hints and its attempt goes.
     SDL_Quit();
     bool answered = false;
@@ -254,6 +261,7 @@ void SdlBackend::Run(std::promise<bool>& ready) {
     if (answered) ReportBackendFailure(why);
     return;
   }
+  monitorConnection_.Close();
   sdlThread_ = std::this_thread::get_id();
   SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
   SDL_SetEventFilter(FilterEvent, this);
