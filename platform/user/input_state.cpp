@@ -2,7 +2,9 @@
 // files, and what happens to it when a window goes or a test starts afresh.
 #include "platform/user/input_state.h"
 
+#include <algorithm>
 #include <cstring>
+#include <iterator>
 
 #include "platform/user/message_queue.h"
 #include "platform/user/user_internal.h"
@@ -99,6 +101,8 @@ void InputWindowDestroyed(HWND hwnd) {
   if (in.mouseWindow == hwnd) in.mouseWindow = nullptr;
   if (in.click.hwnd == hwnd) in.click = LastClick{};
   if (in.move.hwnd == hwnd) in.move = SystemMove{};
+  for (HWND& pressed : in.pressWindow)
+    if (pressed == hwnd) pressed = nullptr;
   for (auto it = in.imcs.begin(); it != in.imcs.end();) {
     if (it->second.hwnd == hwnd)
       it = in.imcs.erase(it);
@@ -113,6 +117,7 @@ void ResetInputForTesting(POINT cursor) {
   in.cursor = cursor;
   std::memset(in.keys, 0, sizeof in.keys);
   std::memset(in.syncKeys, 0, sizeof in.syncKeys);
+  std::fill(std::begin(in.pressWindow), std::end(in.pressWindow), nullptr);
   in.track = Tracking{};
   in.click = LastClick{};
   in.move = SystemMove{};

@@ -71,6 +71,10 @@ struct InputState {
   int showCount = 0;
   BYTE keys[256] = {};      // as injected (GetAsyncKeyState)
   BYTE syncKeys[256] = {};  // as of the messages retrieved (GetKeyState)
+  // The window that took each key's last press (its first key-down, not a
+  // repeat), until the key is released; null when the press went to no
+  // window that is still there.
+  HWND pressWindow[256] = {};
   Tracking track;
   LastClick click;
   HWND mouseWindow = nullptr;  // window the mouse was last over

@@ -13,6 +13,11 @@
 
 namespace platform::user {
 
+namespace {
+// A key message's lParam bit: the key was already down (a repeat).
+constexpr LPARAM kKeyWasDown = LPARAM{1} << 30;
+}  // namespace
+
 void ApplyKeyMessageLocked(const MSG& m) {
   auto& k = I().syncKeys;
   auto set = [&](UINT key, bool down) {
@@ -31,6 +36,8 @@ void ApplyKeyMessageLocked(const MSG& m) {
     case WM_SYSKEYUP: {
       const bool down = m.message == WM_KEYDOWN || m.message == WM_SYSKEYDOWN;
       const UINT vk = static_cast<UINT>(m.wParam);
+      if (vk <= 255 && down && !(m.lParam & kKeyWasDown)) I().pressWindow[vk] = FindLocked(m.hwnd) ? m.hwnd : nullptr;
+      else if (vk <= 255 && !down) I().pressWindow[vk] = nullptr;
       set(vk, down);
       if (vk == VK_LSHIFT || vk == VK_RSHIFT) set(VK_SHIFT, down);
       if (vk == VK_LCONTROL || vk == VK_RCONTROL) set(VK_CONTROL, down);
@@ -45,6 +52,13 @@ void ApplyKeyMessageLocked(const MSG& m) {
     case WM_MBUTTONUP: set(VK_MBUTTON, false); break;
     default: break;
   }
+}
+
+bool IsStrayKeyReleaseLocked(const MSG& routed) {
+  if (routed.message != WM_KEYUP && routed.message != WM_SYSKEYUP) return false;
+  const auto vk = static_cast<UINT>(routed.wParam);
+  if (vk > 255) return false;
+  return !routed.hwnd || I().pressWindow[vk] != routed.hwnd;
 }
 
 }  // namespace platform::user

@@ -120,6 +120,16 @@ bool MatchesFilterLocked(const MSG& m, HWND filter, UINT min, UINT max) {
   return true;
 }
 
+// Whether a press of the key `vk` waits in the input queue ahead of `at`.
+bool KeyPressQueuedBefore(const std::deque<QueuedMessage>& input, std::deque<QueuedMessage>::const_iterator at,
+                          WPARAM vk) {
+  for (auto it = input.begin(); it != at; ++it) {
+    const MSG& m = it->msg;
+    if ((m.message == WM_KEYDOWN || m.message == WM_SYSKEYDOWN) && m.wParam == vk) return true;
+  }
+  return false;
+}
+
 bool RangeHas(UINT msg, UINT min, UINT max) {
   if (!min && !max) return true;
   if (min <= max) return msg >= min && msg <= max;
@@ -158,9 +168,20 @@ bool PeekCore(const std::shared_ptr<Queue>& q, MSG* out, HWND filter, UINT min, 
   now = NowMsAt(real);
   q->newBits = 0;
   auto take = [&](std::deque<QueuedMessage>& d) -> bool {
-    for (auto it = d.begin(); it != d.end(); ++it) {
+    for (auto it = d.begin(); it != d.end();) {
       const MSG m = RoutedInputLocked(*it, q->threadId);
-      if (!MatchesFilterLocked(m, filter, min, max)) continue;
+      // Dropped whatever the filter: it is no message of any window. A
+      // release whose press still waits ahead of it goes where that press
+      // goes.
+      if (&d == &q->input && IsStrayKeyReleaseLocked(m) && !KeyPressQueuedBefore(d, it, m.wParam)) {
+        ApplyKeyMessageLocked(m);
+        it = d.erase(it);
+        continue;
+      }
+      if (!MatchesFilterLocked(m, filter, min, max)) {
+        ++it;
+        continue;
+      }
       *out = m;
       q->lastExtraInfo = it->extraInfo;
       if (remove) d.erase(it);

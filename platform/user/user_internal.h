@@ -416,8 +416,15 @@ void SystemMoveStart(HWND hwnd, POINT screen);
 void SystemSizeStart(HWND hwnd, POINT screen, LRESULT hit, const MINMAXINFO& limits);
 void ResetInputForTesting(POINT cursor);
 // The key state GetKeyState reports follows the key and button messages as
-// the thread retrieves them.
+// the thread retrieves them; a key's press also notes the window it went to.
 void ApplyKeyMessageLocked(const MSG& msg);
+// Whether `routed`, a key release from the input queue as the thread takes it
+// now, belongs to a press that went to another window (or to none of the
+// program's): a press that closed a question on its way down, or that the
+// desktop gave another program. Such a release is no key of the window the
+// focus has moved to; the thread drops it, its key state applied, unless
+// its press still waits in the queue ahead of it.
+bool IsStrayKeyReleaseLocked(const MSG& routed);
 bool ActivatingForFocus();
 
 // A window's own scroll bars (scroll_bars.cpp).

@@ -452,8 +452,13 @@ void FinishDestroy(HWND hwnd) {
     queue = QueueOfLocked(w->threadId);
     if (queue) {
       KillWindowTimersLocked(*queue, hwnd);
+      // Keys and characters belong to the focus when they are taken, not to
+      // the window that had it when they arrived: they stay, for the window
+      // the focus goes to (or to be dropped with their key state applied).
       auto purge = [hwnd](std::deque<QueuedMessage>& d) {
-        std::erase_if(d, [hwnd](const QueuedMessage& m) { return m.msg.hwnd == hwnd; });
+        std::erase_if(d, [hwnd](const QueuedMessage& m) {
+          return m.msg.hwnd == hwnd && m.route.kind != InputRoute::Kind::Focus;
+        });
       };
       purge(queue->posted);
       purge(queue->input);

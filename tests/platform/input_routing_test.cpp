@@ -62,6 +62,25 @@ LRESULT CapturingProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   return RecordingProc(hwnd, msg, wParam, lParam);
 }
 
+// Key messages as a window takes them, and what a window does with a press
+// of its own (close a question, hand the focus on) while it takes it.
+struct SeenKey {
+  HWND hwnd;
+  UINT msg;
+  WPARAM key;
+};
+std::vector<SeenKey> g_keys;
+std::function<void(HWND)> g_onKeyDown;
+
+LRESULT KeyRecordingProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  if (msg == WM_KEYDOWN || msg == WM_KEYUP || msg == WM_SYSKEYDOWN || msg == WM_SYSKEYUP) {
+    g_keys.push_back({hwnd, msg, wParam});
+    if ((msg == WM_KEYDOWN || msg == WM_SYSKEYDOWN) && g_onKeyDown) g_onKeyDown(hwnd);
+    return 0;
+  }
+  return DefWindowProcW(hwnd, msg, wParam, lParam);
+}
+
 class InputRouting : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
@@ -72,7 +91,8 @@ class InputRouting : public ::testing::Test {
     } classes[] = {{u"RoutingRecorder", RecordingProc, 0},
                    {u"RoutingCapturer", CapturingProc, 0},
                    {u"RoutingDoubleClicks", RecordingProc, CS_DBLCLKS},
-                   {u"RoutingMoves", MoveRecordingProc, 0}};
+                   {u"RoutingMoves", MoveRecordingProc, 0},
+                   {u"RoutingKeys", KeyRecordingProc, 0}};
     for (const auto& c : classes) {
       WNDCLASSEXW wc{};
       wc.cbSize = sizeof wc;
@@ -87,6 +107,8 @@ class InputRouting : public ::testing::Test {
     g_seen.clear();
     g_duringPress = nullptr;
     g_child = nullptr;
+    g_keys.clear();
+    g_onKeyDown = nullptr;
   }
   void TearDown() override {
     if (parent_) DestroyWindow(parent_);
@@ -175,6 +197,74 @@ TEST_F(InputRouting, ReleaseDuringThePressReachesTheWindowThatCapturedTheMouse) 
   ASSERT_EQ(g_seen.size(), 2u);
   EXPECT_EQ(g_seen[0].hwnd, g_child);
   EXPECT_EQ(g_seen[1].hwnd, g_child);
+}
+
+// Return closes a question on its press; its release then meets the window
+// the focus went back to, which never had the press: that window takes no
+// release (a field that acts on Return's release would act again), while the
+// key state knows the key is up. A window that had the press takes its
+// release, also when the key was pressed and released before it handled
+// either.
+TEST_F(InputRouting, AReleaseWhosePressWentToAnotherWindowReachesNoWindow) {
+  MakeParent(u"RoutingKeys");
+  HWND field = CreateWindowExW(0, u"RoutingKeys", u"", WS_CHILD | WS_VISIBLE, 10, 10, 200, 24, parent_, nullptr,
+                               nullptr, nullptr);
+  const struct {
+    const char* what;
+    bool questionTakesPress;
+    // What the window that takes the press does with it.
+    std::function<void(HWND question)> onPress;
+    bool fieldTakesRelease;
+  } rows[] = {
+      {"the question closes on the press", true, [](HWND question) { DestroyWindow(question); }, false},
+      {"the question hands the focus back and stays", true, [&](HWND) { SetFocus(field); }, false},
+      {"the field keeps the focus", false, [](HWND) {}, true},
+      {"the field's press moves the focus to its window", false, [&](HWND) { SetFocus(parent_); }, false},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.what);
+    HWND question = CreateWindowExW(0, u"RoutingKeys", u"", WS_POPUP | WS_VISIBLE, 300, 200, 200, 100, parent_,
+                                    nullptr, nullptr, nullptr);
+    SetFocus(row.questionTakesPress ? question : field);
+    t::PumpUntilIdle();
+    g_onKeyDown = [&](HWND) {
+      g_keys.clear();
+      row.onPress(question);
+    };
+    // Press and release arrive together, before the press is handled.
+    t::KeyPress(VK_RETURN);
+    t::PumpUntilIdle();
+    g_onKeyDown = nullptr;
+    ASSERT_EQ(g_keys.size(), row.fieldTakesRelease ? 1u : 0u);
+    if (row.fieldTakesRelease) {
+      EXPECT_EQ(g_keys[0].hwnd, field);
+      EXPECT_EQ(g_keys[0].msg, static_cast<UINT>(WM_KEYUP));
+    }
+    EXPECT_GE(GetKeyState(VK_RETURN), 0);
+    if (IsWindow(question)) DestroyWindow(question);
+    t::PumpUntilIdle();
+  }
+
+  // A release alone (its press went to another program) reaches no window;
+  // the next press and release in the field are the field's.
+  SetFocus(field);
+  t::PumpUntilIdle();
+  g_keys.clear();
+  t::KeyUp(VK_SPACE);
+  t::KeyPress(VK_SPACE);
+  t::PumpUntilIdle();
+  ASSERT_EQ(g_keys.size(), 2u);
+  EXPECT_EQ(g_keys[0].msg, static_cast<UINT>(WM_KEYDOWN));
+  EXPECT_EQ(g_keys[1].msg, static_cast<UINT>(WM_KEYUP));
+
+  // A release taken out of the queue before its press (a filter for releases
+  // only) goes where the press goes.
+  t::KeyPress('A');
+  MSG m{};
+  ASSERT_TRUE(PeekMessageW(&m, nullptr, WM_KEYUP, WM_KEYUP, PM_REMOVE));
+  EXPECT_EQ(m.hwnd, field);
+  EXPECT_EQ(m.wParam, static_cast<WPARAM>('A'));
+  t::PumpUntilIdle();
 }
 
 TEST_F(InputRouting, ClicksTakenInTogetherAreJudgedByWhenTheyHappened) {
