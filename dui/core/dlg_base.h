@@ -309,6 +309,9 @@ class CDlgBase : public CDialog,
   LRESULT OnDropFiles(HDROP drop);
   // The mouse-move logic at the cursor, with no keys held.
   void RefreshHover();
+  // Before a press: the mouse-move logic at the press point when the dialog
+  // has lost track of the pointer (see the .cpp).
+  void FindControlUnderPress(UINT flags, CPoint point);
   void LoseFocusUnlessMouseControl();
   BOOL MouseControlAccepts(CPoint point);
   CControlBase* FindTabControl(bool forward);

@@ -61,6 +61,15 @@ void CDlgBase::RefreshHover() {
   OnMouseMove(0, CPoint(cursor));
 }
 
+// The dialog gives up its hover when another window takes the activation
+// and tracks the pointer again at the next move. A press that comes first
+// (the second press of a double click whose first click opened a window,
+// which re-activates this one) is meant for the control under it, as after
+// a move there, with no button held.
+void CDlgBase::FindControlUnderPress(UINT flags, CPoint point) {
+  if (!m_bTracking) OnMouseMove(flags & ~static_cast<UINT>(MK_LBUTTON | MK_RBUTTON | MK_MBUTTON), point);
+}
+
 void CDlgBase::SetFocusControl(CControlBase* control) {
   if (control == m_pFocusControl) return;
   CControlBase* old = m_pFocusControl;
@@ -190,6 +199,7 @@ LRESULT CDlgBase::OnMouseLeave() {
 }
 
 LRESULT CDlgBase::OnLButtonDown(UINT flags, CPoint point) {
+  FindControlUnderPress(flags, point);
   if (m_bActivate) ::SetFocus(m_hWnd);
   m_bIsLButtonDblClk = FALSE;
   LoseFocusUnlessMouseControl();
@@ -244,6 +254,7 @@ LRESULT CDlgBase::OnLButtonUp(UINT flags, CPoint point) {
 }
 
 LRESULT CDlgBase::OnLButtonDblClk(UINT flags, CPoint point) {
+  FindControlUnderPress(flags, point);
   m_bIsLButtonDblClk = TRUE;
   // A button on the title bar takes its double click as two clicks; only
   // the bar's ground maximises. The control is looked up by the point: the
@@ -278,6 +289,7 @@ LRESULT CDlgBase::OnLButtonDblClk(UINT flags, CPoint point) {
 }
 
 LRESULT CDlgBase::OnRButtonDown(UINT flags, CPoint point) {
+  FindControlUnderPress(flags, point);
   LoseFocusUnlessMouseControl();
   m_bIsRButtonDblClk = FALSE;
   if (MouseControlAccepts(point)) {
@@ -304,6 +316,7 @@ LRESULT CDlgBase::OnRButtonUp(UINT flags, CPoint point) {
 }
 
 LRESULT CDlgBase::OnRButtonDblClk(UINT flags, CPoint point) {
+  FindControlUnderPress(flags, point);
   m_bIsRButtonDblClk = TRUE;
   if (CControlBase* control = m_pControl; control && control->GetVisible() && control->GetResponse()) {
     control->OnRButtonDblClk(flags, point);

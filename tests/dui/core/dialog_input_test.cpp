@@ -190,6 +190,44 @@ TEST_F(DialogInput, TooltipTakesTheWidthAsked) {
   EXPECT_TRUE(dialog_->GetTooltipText().IsEmpty());
 }
 
+// Opens (or brings forward) a window of its own, away from the pointer, on
+// every click of the box "edit.a", as a title-bar button opens the news.
+struct WindowOpener : public CDuiHandler {
+  LRESULT OnDuiMessage(UINT, const CString& name, UINT msg, WPARAM, LPARAM) override {
+    if (name != u"edit.a" || msg != CTRL_MSG_BUTTON_UP) return 0;
+    ++clicks;
+    ::ShowWindow(opened->m_hWnd, SW_SHOW);
+    return 0;
+  }
+  std::unique_ptr<CDlgBase> opened = MakeDialog(u"dlg_test");
+  int clicks = 0;
+};
+
+// A double click on a button whose first click opened another window: the
+// dialog gave up its hover when that window took the activation, and the
+// second press, which takes the activation back, comes with no move. It
+// reaches the button all the same, whose click brings the opened window
+// forward again, so that the window the user asked for ends in front with
+// the keyboard.
+TEST_F(DialogInput, TheSecondPressOfADoubleClickThatOpenedAWindowReachesTheButton) {
+  WindowOpener opener;
+  ::SetWindowPos(opener.opened->m_hWnd, nullptr, 900, 600, 0, 0,
+                 SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_HIDEWINDOW);
+  ::SetForegroundWindow(hwnd_);
+  dialog_->SetDuiHandler(&opener);
+  const CPoint button = CenterOf(dialog_->GetControl(u"edit.a"));
+  t::AdvanceTime(2000);
+  ClickAt(hwnd_, button);
+  ASSERT_EQ(opener.clicks, 1);
+  ASSERT_EQ(::GetForegroundWindow(), opener.opened->m_hWnd);
+  t::Click(hwnd_, button);  // the second press of the double click, no move
+  t::PumpUntilIdle();
+  EXPECT_EQ(opener.clicks, 2);
+  EXPECT_EQ(::GetForegroundWindow(), opener.opened->m_hWnd);
+  EXPECT_EQ(::GetFocus(), opener.opened->m_hWnd);
+  dialog_->SetDuiHandler(nullptr);
+}
+
 enum class Ending { Escape, Enter, CloseButton };
 
 // Opens a modal dialog when the box "edit.a" is clicked the first time; a
