@@ -216,12 +216,7 @@ BOOL CDuiButton::OnControlScroll(BOOL, UINT, CPoint, int) { return FALSE; }
 BOOL CDuiButton::OnControlScroll(BOOL, UINT, CPoint) { return FALSE; }
 
 BOOL CDuiButton::OnControlKeyDown(UINT key, UINT repeat, UINT flags) {
-  if (m_bIsFocus && key == VK_SPACE && flags == 0) {
-    const DuiWeakRef<CDuiButton> alive(this);
-    SendMessage(CTRL_MSG_BUTTON_DOWN, 0, 0);
-    if (alive) SendMessage(CTRL_MSG_BUTTON_UP, 0, 0);
-    return TRUE;
-  }
+  if (m_bIsFocus && IsButtonKey(key, flags)) return ClickByKey();
   return CControlBaseFont::OnControlKeyDown(key, repeat, flags);
 }
 

@@ -153,6 +153,32 @@ BOOL CDuiText::OnControlScroll(BOOL, UINT flags, CPoint, int) {
   return TRUE;
 }
 
+BOOL CDuiText::OnControlKeyDown(UINT key, UINT repeat, UINT modifier) {
+  CDuiScrollVertical* bar = GetScrollBar();
+  if (modifier != 0 || !bar || !bar->GetVisible() || !IsFocusControl())
+    return CControlBaseFont::OnControlKeyDown(key, repeat, modifier);
+  const int row = std::max(bar->GetScrollRowRange(), 1);
+  const int page = std::max(bar->GetScrollPageRange() / row, 1);
+  // Enough rows to reach either end from here.
+  const int toEnd = (std::max(bar->GetScrollMaxRange() - bar->GetScrollCurrentPos(), 0) + row - 1) / row;
+  const int toStart = (std::max(bar->GetScrollCurrentPos(), 0) + row - 1) / row;
+  int rows = 0;
+  switch (key) {
+    case VK_DOWN: rows = 1; break;
+    case VK_UP: rows = -1; break;
+    case VK_NEXT:
+    case VK_SPACE: rows = page; break;
+    case VK_PRIOR: rows = -page; break;
+    case VK_END: rows = toEnd; break;
+    case VK_HOME: rows = -toStart; break;
+    default: return CControlBaseFont::OnControlKeyDown(key, repeat, modifier);
+  }
+  // A limit message may lead a handler to delete the label.
+  const DuiWeakRef<CDuiText> alive(this);
+  if (rows != 0 && bar->ScrollRow(rows) && alive) UpdateControl(TRUE);
+  return TRUE;
+}
+
 LRESULT CDuiText::HandleControlMessage(UINT id, UINT msg, WPARAM wParam, LPARAM lParam) {
   if (id == 1 && msg == CTRL_MSG_SCROLL_POS) UpdateControl(TRUE);
   return CControlBaseFont::HandleControlMessage(id, msg, wParam, lParam);

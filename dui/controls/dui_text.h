@@ -32,6 +32,9 @@ class CDuiText : public CControlBaseFont {
   BOOL OnControlLButtonDown(UINT flags, CPoint point) override;
   BOOL OnControlLButtonUp(UINT flags, CPoint point) override;
   BOOL OnControlScroll(BOOL vertical, UINT flags, CPoint point, int delta) override;
+  // With the focus, a text that scrolls takes the reading keys: Up and Down
+  // a row, Page Up, Page Down and Space a page, Home and End to either end.
+  BOOL OnControlKeyDown(UINT key, UINT repeat, UINT modifier) override;
   LRESULT HandleControlMessage(UINT id, UINT msg, WPARAM wParam, LPARAM lParam) override;
   // An equal raw title (tags included) changes nothing.
   void SetTitle(const CString& title) override;

@@ -117,6 +117,11 @@ BOOL CTextButton::OnControlLButtonUp(UINT, CPoint point) {
   return changed;
 }
 
+BOOL CTextButton::OnControlKeyDown(UINT key, UINT repeat, UINT modifier) {
+  if (IsButtonKey(key, modifier)) return ClickByKey();
+  return CControlBaseFont::OnControlKeyDown(key, repeat, modifier);
+}
+
 void CTextButton::ResolveStateColors(DWORD colors[kFrames]) {
   colors[0] = m_clrText.GetColor();
   colors[1] = m_clrHover.GetColor();

@@ -30,6 +30,8 @@ class CTextButton : public CControlBaseFont {
   BOOL OnControlMouseMove(UINT flags, CPoint point) override;
   BOOL OnControlLButtonDown(UINT flags, CPoint point) override;
   BOOL OnControlLButtonUp(UINT flags, CPoint point) override;
+  // Space or Enter clicks the button while it has the focus.
+  BOOL OnControlKeyDown(UINT key, UINT repeat, UINT modifier) override;
 
   int GetState() const { return m_nState; }
   int GetMode() const { return m_nMode; }

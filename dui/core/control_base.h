@@ -298,6 +298,13 @@ class CControlBase : public CDuiObject {
   void RunMenuAction(const CString& menuName);
   void RunProgramAction(const CString& command);
   void SendIfSubscribed(BOOL subscribed, UINT msg, WPARAM wParam, LPARAM lParam);
+  // A click by key (a shortcut, Space or Enter on a focused button): the
+  // press and the release messages, the release only while the control is
+  // still there after the press's handler. Returns TRUE: the key is taken.
+  BOOL ClickByKey();
+  // Space or Enter with no modifier while the control has the focus and is
+  // enabled: the keys that press a focused button.
+  BOOL IsButtonKey(UINT key, UINT modifier);
   // A class whose OnControlTimer does nothing until the control asks for
   // ticks (a button between fades) calls this in its constructor, which
   // names that class's OnControlTimer; a subclass with its own

@@ -411,9 +411,18 @@ BOOL CControlBase::OnControlScroll(BOOL, UINT, CPoint) { return FALSE; }
 
 BOOL CControlBase::OnControlKeyDown(UINT key, UINT, UINT modifier) {
   if (m_nShortcutKey == 0 || key != m_nShortcutKey || modifier != m_nShortcutFlag) return FALSE;
+  return ClickByKey();
+}
+
+BOOL CControlBase::ClickByKey() {
+  const DuiWeakRef<CControlBase> alive(this);
   SendMessage(CTRL_MSG_BUTTON_DOWN, 0, 0);
-  SendMessage(CTRL_MSG_BUTTON_UP, 0, 0);
+  if (alive) SendMessage(CTRL_MSG_BUTTON_UP, 0, 0);
   return TRUE;
+}
+
+BOOL CControlBase::IsButtonKey(UINT key, UINT modifier) {
+  return (key == VK_SPACE || key == VK_RETURN) && modifier == 0 && !m_bIsDisable && IsFocusControl();
 }
 
 BOOL CControlBase::OnControlKeyUp(UINT, UINT, UINT) { return FALSE; }

@@ -181,6 +181,7 @@ HRESULT CDlgBase::SetAttribute(const CString& name, const CString& value, BOOL l
        },
        DuiResult::Loading},
       {u"single-message", DuiExpandedTextField<&Self::m_strSingleMessage>, DuiResult::Loading},
+      {u"focus-field", NumberField<&Self::m_bFocusField>, DuiResult::Loading},
   };
   return DuiSetAttribute<CDuiObject>(*this, kAttributes, name, value, loading);
 }
@@ -577,6 +578,12 @@ LRESULT CDlgBase::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
       m_backBuffer.Release();
       return CDialog::WindowProc(msg, wParam, lParam);
     case WM_SETFOCUS: return 0;
+    case WM_ACTIVATE: {
+      const DuiWeakRef<CDlgBase> alive(this);
+      const LRESULT result = CDialog::WindowProc(msg, wParam, lParam);
+      if (alive) OnActivateChanged(LOWORD(wParam));
+      return result;
+    }
     case WM_ERASEBKGND: return 1;
     case WM_PAINT: return OnPaint();
     case WM_QUERYDRAGICON: return reinterpret_cast<LRESULT>(m_hIcon);
@@ -601,6 +608,7 @@ LRESULT CDlgBase::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_DUI_TRAY_ICON: return OnTrayIcon(lParam);
     case WM_DUI_END: return OnEndCommand(wParam);
     case WM_DUI_RELEASE: return OnRelease();
+    case WM_DUI_PLACE_FOCUS: return OnPlaceFocus();
     case WM_MOUSEMOVE: return OnMouseMove(static_cast<UINT>(wParam), point);
     case WM_MOUSELEAVE: return OnMouseLeave();
     case WM_MOUSEHOVER: return 0;

@@ -60,6 +60,9 @@ inline constexpr UINT WM_DUI_END = WM_USER + 5;          // wParam the end comma
 inline constexpr UINT WM_DUI_REPAINT_ALL = WM_USER + 9;
 // Private: a modeless framework-owned dialog that ended goes away.
 inline constexpr UINT WM_DUI_RELEASE = WM_USER + 0x7F0;
+// Private: a dialog that opens in its first field ("focus-field") puts the
+// focus there.
+inline constexpr UINT WM_DUI_PLACE_FOCUS = WM_USER + 0x7F1;
 
 // Skin-chooser kinds posted with WM_DUI_SKIN_CHOICE.
 inline constexpr WPARAM kSkinChoicePicked = 1001;  // lParam: a DuiSkinChoice
@@ -312,6 +315,29 @@ class CDlgBase : public CDialog,
   // Before a press: the mouse-move logic at the press point when the dialog
   // has lost track of the pointer (see the .cpp).
   void FindControlUnderPress(UINT flags, CPoint point);
+  // ---- the keyboard's way in (dlg_base_keys.cpp) ----
+  // Whether the window a key is for (a native window the dialog hosts)
+  // asks for it itself: WM_GETDLGCODE has one of `codes`. Never the dialog.
+  BOOL WindowWantsKey(const MSG& msg, LRESULT codes);
+  // The focus control's own native window (an edit's, made as a child with
+  // the control's id), or null.
+  HWND FocusControlWindow();
+  // Tab (forward) or Shift+Tab: the focus moves to the next or previous tab
+  // stop and the keyboard follows it; FALSE when the focus stays.
+  BOOL MoveTabFocus(bool forward);
+  // After the focus control changed: the keyboard stays with the control's
+  // own window when it shows one, else goes to the dialog window.
+  void KeepKeyboardInDialog();
+  // Space or Enter for the dialog window, offered to a shown, enabled focus
+  // control that is not a field before any other control (a focused button
+  // is pressed); FALSE when it does not take it.
+  BOOL PressFocusedButton(UINT key);
+  // WM_ACTIVATE, after the default: the first activation puts the focus in
+  // the first field to type into ("focus-field"); a later one gives the
+  // keyboard back to the focus control's own window (an edit's).
+  void OnActivateChanged(UINT state);
+  // WM_DUI_PLACE_FOCUS: the focus in the first field to type into.
+  LRESULT OnPlaceFocus();
   void LoseFocusUnlessMouseControl();
   BOOL MouseControlAccepts(CPoint point);
   CControlBase* FindTabControl(bool forward);
@@ -418,6 +444,9 @@ class CDlgBase : public CDialog,
   int m_nFadeHeight = 100;
 
   BOOL m_bNCActive = FALSE;
+  // Set at the first activation, when the dialog chose where the keyboard
+  // starts.
+  BOOL m_bKeyboardPlaced = FALSE;
   BOOL m_bTracking = FALSE;
   BOOL m_bIsLButtonDown = FALSE;
   BOOL m_bIsLButtonDblClk = FALSE;
@@ -425,6 +454,10 @@ class CDlgBase : public CDialog,
   BOOL m_bIsRButtonDblClk = FALSE;
   BOOL m_bWndDrag = TRUE;
   BOOL m_bAutoClose = FALSE;
+  // "focus-field": the dialog opens with the focus in its first field to
+  // type into, in tab order (a sign-in, a name to give), as a user who
+  // starts typing at once expects.
+  BOOL m_bFocusField = FALSE;
   int m_bImageUseECM = 0;
 
   DuiDialogTooltip m_tooltip;

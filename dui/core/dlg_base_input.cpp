@@ -391,13 +391,10 @@ LRESULT CDlgBase::OnKeyDown(UINT key, UINT repeat, UINT flags) {
   (void)repeat;
   (void)flags;
   const UINT modifier = ModifierCode();
-  if (key == VK_TAB && (modifier == 0 || modifier == VK_SHIFT)) {
-    CControlBase* next = modifier == 0 ? GetNextTabControl() : GetPrevTabControl();
-    if (next != m_pFocusControl) {
-      SetFocusControl(next);
-      return 1;
-    }
-  }
+  if (key == VK_TAB && (modifier == 0 || modifier == VK_SHIFT) && MoveTabFocus(modifier == 0)) return 1;
+  // The keys that press a button go to the focused one first: an edit that
+  // does not have the focus would take Enter as its own.
+  if ((key == VK_SPACE || key == VK_RETURN) && modifier == 0 && PressFocusedButton(key)) return 1;
   if (CControlBase* mouse = m_pControl; mouse && mouse->OnKeyDown(key, 1, modifier)) return 1;
   for (auto* list : {&m_vecBaseControl, &m_vecControl}) {
     for (CControlBase* control : DuiWeakSnapshot(*list))
@@ -427,13 +424,6 @@ CControlBase* FindEscapeShortcut(const std::vector<CControlBase*>& controls) {
     if (CControlBase* inner = FindEscapeShortcut(control->GetControls())) return inner;
   }
   return nullptr;
-}
-
-// Whether the window a key is for (a native window the dialog hosts) asks
-// for every key itself, as a multi-line edit asks for Enter.
-bool WindowClaimsKey(HWND dialog, const MSG& msg) {
-  if (msg.hwnd == dialog) return false;
-  return (::SendMessageW(msg.hwnd, WM_GETDLGCODE, msg.wParam, reinterpret_cast<LPARAM>(&msg)) & DLGC_WANTALLKEYS) != 0;
 }
 
 }  // namespace
@@ -470,15 +460,30 @@ BOOL CDlgBase::PreTranslateMessage(MSG* msg) {
       leave->OnKeyDown(VK_ESCAPE, 1, 0);
       return TRUE;
     }
-    if (CControlBase* close = WindowClaimsKey(m_hWnd, *msg) ? nullptr : GetCloseButton()) {
+    // (A multi-line edit asks for every key, Enter and Escape with them.)
+    if (CControlBase* close = WindowWantsKey(*msg, DLGC_WANTALLKEYS) ? nullptr : GetCloseButton()) {
       close->SendMessage(CTRL_MSG_BUTTON_UP, 0, 0);
       return TRUE;
     }
+  }
+  // Tab moves the focus in the dialog's own order from the focus control's
+  // own window too (an edit's), unless that window wants the key itself (a
+  // multi-line edit).
+  if (msg->message == WM_KEYDOWN && msg->wParam == VK_TAB && msg->hwnd != m_hWnd &&
+      msg->hwnd == FocusControlWindow()) {
+    const UINT modifier = ModifierCode();
+    if ((modifier == 0 || modifier == VK_SHIFT) && !WindowWantsKey(*msg, DLGC_WANTTAB | DLGC_WANTALLKEYS) &&
+        MoveTabFocus(modifier == 0))
+      return TRUE;
   }
   // Nor does Enter end a dialog whose leaving asks first (the dialog
   // manager's OK): the key goes to the window and the controls, and does
   // nothing when none takes it.
   if (msg->message == WM_KEYDOWN && msg->wParam == VK_RETURN && LeavingAsks()) return FALSE;
+  // Elsewhere a focused button takes Enter before the dialog manager's OK.
+  if (msg->message == WM_KEYDOWN && msg->wParam == VK_RETURN && msg->hwnd == m_hWnd && ModifierCode() == 0 &&
+      PressFocusedButton(VK_RETURN))
+    return TRUE;
   if (msg->message == WM_MOUSEMOVE || msg->message == WM_LBUTTONDOWN || msg->message == WM_LBUTTONUP)
     m_tooltip.RelayEvent(*msg);
   if (msg->message == WM_LBUTTONDOWN || msg->message == WM_RBUTTONDOWN) {
