@@ -359,4 +359,8 @@ void CDuiHandlerLogin::ShowLoginMask(BOOL show) {
   SetVisibleByName(u"rc.mask", show);
   SetVisibleByName(u"Logining.text", show);
   SetVisibleByName(u"Login.cancel", show);
+  // The keyboard goes to "取消", the one control the mask leaves; a field
+  // under it would show its typing over the mask.
+  if (CControlBase* cancel = show ? Control(u"Login.cancel") : nullptr)
+    if (CDuiDialogLogin* dialog = m_pDialog) dialog->SetFocusControl(cancel);
 }

@@ -192,6 +192,29 @@ TEST_F(CrashFeedback, TheProjectSkinsCounterFollowsTyping) {
   EXPECT_EQ(Narrow(TitleOf(u"crash.feedback.edit.wordcount")), "(5/300)");
 }
 
+// On the project's skin the dialog opens in the first field of its tab
+// order (the description takes Tab as text, so the handler leaves it out):
+// Tab goes through name, phone and e-mail, then "傳送" and "取消".
+TEST_F(CrashFeedback, TheProjectSkinOpensInTheNameAndTabGoesOnToSend) {
+  std::ifstream in(std::string(APP_SKIN_STAGE) + "/tq/xml/win_crash_feedback.xml", std::ios::binary);
+  const std::string xml((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  ASSERT_FALSE(xml.empty());
+  Open(xml, CString(platform::Utf8ToUtf16(peer_.BaseUrl())));
+  t::PumpUntilIdleAsMessageLoop();
+  auto focusName = [&] {
+    CControlBase* focus = dialog_->GetFocusControl();
+    return focus ? focus->GetName() : CString(u"-");
+  };
+  EXPECT_EQ(focusName(), CString(u"crash.feedback.edit.name"));
+  for (const char16_t* next : {u"crash.feedback.edit.phone", u"crash.feedback.edit.mail",
+                               u"crash.feedback.button.send", u"crash.feedback.button.cancel",
+                               u"crash.feedback.edit.name"}) {
+    t::KeyPress(VK_TAB);
+    t::PumpUntilIdleAsMessageLoop();
+    EXPECT_EQ(focusName(), CString(next));
+  }
+}
+
 // The project's own skin has room for the whole apology and the time: each
 // text's laid-out height fits its label, so no line is cut off.
 TEST_F(CrashFeedback, TheProjectSkinShowsTheWholeApologyAndTime) {

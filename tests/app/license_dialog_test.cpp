@@ -280,6 +280,62 @@ TEST_F(LicenseDialog, EnterNeverAcceptsTheAgreement) {
   EXPECT_EQ(ReadUpdateNote(u"VerInfo", u"licenseCheck"), CString(u"1"));
 }
 
+// On the project's skin the keyboard alone passes the agreement: Tab to the
+// note, whose reading keys scroll it; "同意" is no stop while disabled (Tab
+// goes on to "不同意", whose Space asks); End reads the note to its end,
+// then Tab reaches "同意" and Enter accepts.
+TEST_F(LicenseDialog, TheKeyboardAloneReadsAndAcceptsTheProjectSkin) {
+  std::ifstream in(std::string(APP_SKIN_STAGE) + "/tq/xml/dlg_license.xml", std::ios::binary);
+  const std::string xml((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  ASSERT_FALSE(xml.empty());
+  Open(xml);
+  auto focusName = [&] {
+    CControlBase* focus = dialog_->GetFocusControl();
+    return focus ? focus->GetName() : CString(u"-");
+  };
+  auto press = [](UINT key, bool shift = false) {
+    if (shift) t::KeyDown(VK_SHIFT);
+    t::KeyPress(key);
+    if (shift) t::KeyUp(VK_SHIFT);
+    t::PumpUntilIdleAsMessageLoop();
+  };
+  CDuiScrollVertical* bar = Note()->GetScrollBar();
+  ASSERT_NE(bar, nullptr);
+  ASSERT_GT(bar->GetScrollMaxRange() / std::max(bar->GetScrollPageRange(), 1), 0) << "the note must need scrolling";
+
+  press(VK_TAB);
+  EXPECT_EQ(focusName(), CString(u"license.note"));
+  press(VK_NEXT);
+  const int paged = bar->GetScrollCurrentPos();
+  EXPECT_GT(paged, 0);
+  press(VK_DOWN);
+  EXPECT_GT(bar->GetScrollCurrentPos(), paged);
+  press(VK_HOME);
+  EXPECT_EQ(bar->GetScrollCurrentPos(), 0);
+  Tick();
+  ASSERT_TRUE(Ok()->GetDisable());
+  press(VK_TAB);
+  EXPECT_EQ(focusName(), CString(u"license.exit"));
+  {
+    BoxAnswer answer(IDCANCEL);
+    press(VK_SPACE);
+    EXPECT_EQ(BoxAnswer::Texts(), std::vector<CString>({u"確認是否要離開程式"}));
+  }
+  EXPECT_EQ(dialog_->Result(), -1);
+
+  press(VK_TAB, true);
+  EXPECT_EQ(focusName(), CString(u"license.note"));
+  press(VK_END);
+  EXPECT_EQ(bar->GetScrollCurrentPos(), bar->GetScrollMaxRange());
+  Tick();
+  ASSERT_FALSE(Ok()->GetDisable());
+  press(VK_TAB);
+  EXPECT_EQ(focusName(), CString(u"license.ok"));
+  press(VK_RETURN);
+  EXPECT_EQ(dialog_->Result(), IDOK);
+  EXPECT_EQ(ReadUpdateNote(u"VerInfo", u"licenseCheck"), CString(u"1"));
+}
+
 TEST_F(LicenseDialog, EmptyDisclaimerKeepsTheSkinText) {
   PlatformRecord().disclaimerContent.Empty();
   Open(LicenseXml(""));

@@ -245,6 +245,58 @@ TEST(SkinArchives, AgreementStartsRefusableAndLoginShowsThePasswordTab) {
     EXPECT_FALSE(Find(*login, hidden)->GetVisible()) << Narrow(hidden);
 }
 
+// The dialogs a user types into open with the focus in their first field;
+// Tab goes through the fields in reading order, then the default button and
+// the other one, and around; Shift+Tab goes back. (The login shows its
+// password tab as the skin builds it; the agreement's order is shown with
+// its handler, which enables "同意".)
+TEST(SkinArchives, DialogsWithFieldsOpenInTheFirstFieldAndTabInReadingOrder) {
+  SkinEnvironment env(u".\\SYS\\SET\\TQ.ui");
+  const struct {
+    const char16_t* dialog;
+    std::vector<const char16_t*> order;  // from the focus at opening, round to it
+  } rows[] = {
+      {u"dlg_login_new",
+       {u"Login.edit.normalAcc", u"Login.edit.normalPwd", u"Login.btn.Login", u"Login.btn.Pwd", u"Login.btn.Otp",
+        u"Login.edit.normalAcc"}},
+      {u"dlg_memberNormal",
+       {u"Login.edit.normalAcc", u"Login.edit.normalPwd", u"member.btn.login", u"member.btn.cancel",
+        u"Login.edit.normalAcc"}},
+      {u"dlg_memberOtp",
+       {u"Login.edit.otpAcc", u"Login.edit.OtpPwd", u"member.btn.login", u"member.btn.cancel",
+        u"Login.edit.otpAcc"}},
+      {u"dlg_saveCustomView", {u"customview.name", u"button.ok", u"button.cancel", u"customview.name"}},
+  };
+  auto focusName = [](CDlgBase& dialog) {
+    CControlBase* focus = dialog.GetFocusControl();
+    return focus ? focus->GetName() : CString(u"-");
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(Narrow(row.dialog));
+    auto dialog = MakeDialog(row.dialog);
+    t::PumpUntilIdleAsMessageLoop();
+    EXPECT_EQ(focusName(*dialog), CString(row.order.front()));
+    // The keyboard is in the field: what is typed lands there.
+    auto* first = dynamic_cast<CControlBaseFont*>(dialog->GetFocusControl());
+    ASSERT_NE(first, nullptr);
+    t::TypeText(u"09");
+    t::PumpUntilIdleAsMessageLoop();
+    EXPECT_EQ(first->GetTitle(), CString(u"09"));
+    for (size_t i = 1; i < row.order.size(); ++i) {
+      t::KeyPress(VK_TAB);
+      t::PumpUntilIdleAsMessageLoop();
+      EXPECT_EQ(focusName(*dialog), CString(row.order[i])) << "Tab " << i;
+    }
+    t::KeyDown(VK_SHIFT);
+    t::KeyPress(VK_TAB);
+    t::KeyUp(VK_SHIFT);
+    t::PumpUntilIdleAsMessageLoop();
+    EXPECT_EQ(focusName(*dialog), CString(row.order[row.order.size() - 2])) << "Shift+Tab";
+    dialog->DestroyWindow();
+    t::PumpUntilIdle();
+  }
+}
+
 TEST(SkinArchives, SplitPagesAndMenuLoad) {
   SkinEnvironment env(u".\\SYS\\SET\\TQ.ui");
   DuiSystem& dui = env.Dui();
