@@ -90,8 +90,11 @@ LRESULT CDlgBase::OnPlaceFocus() {
   // focus control itself.
   if (m_pFocusControl || ::GetActiveWindow() != m_hWnd || ::GetFocus() != m_hWnd) return 0;
   if (CControlBase* field = FirstTypedField(m_vecControl)) {
+    // The dialog's picture first: the field's native window must not be
+    // what the display shows of a dialog not painted yet.
     const DuiWeakRef<CDlgBase> alive(this);
-    SetFocusControl(field);
+    ::UpdateWindow(m_hWnd);
+    if (alive) SetFocusControl(field);
     if (alive) KeepKeyboardInDialog();
   }
   return 0;
