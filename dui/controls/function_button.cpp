@@ -146,11 +146,14 @@ void CFunctionButton::DrawControl(CDC& dc, CRect) {
     Gdiplus::SolidBrush line{Gdiplus::Color(m_clrLine.GetColor())};
     for (int frame = 0; frame < kFrames; ++frame) {
       const int x = frame * width;
+      ClipToFrame(graphics, frame, width, height);
       Gdiplus::SolidBrush brush{Gdiplus::Color(colors[frame])};
       DrawBarredTitle(graphics, font, format, line, brush, x, width, height);
     }
     if (m_bIsNew) {
-      // The badge: the normal frame only, so hovering a new function hides it.
+      // The badge: the normal frame only, so hovering a new function hides it
+      // (past a title wider than the button it falls outside that frame).
+      ClipToFrame(graphics, 0, width, height);
       graphics.SetSmoothingMode(Gdiplus::SmoothingModeHighQuality);
       const CSize title = MeasureTextBounds(font, &format, m_strTitle);
       Gdiplus::SolidBrush red{Gdiplus::Color(kBadgeColor)};

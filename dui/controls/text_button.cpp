@@ -144,6 +144,10 @@ void CTextButton::BlitState(CDC& dc, int width, int height) {
   ::BitBlt(dc, m_rc.left, m_rc.top, width, height, m_memDC, frame * width, 0, SRCCOPY);
 }
 
+void CTextButton::ClipToFrame(Gdiplus::Graphics& graphics, int frame, int width, int height) {
+  graphics.SetClip(Gdiplus::Rect(frame * width, 0, width, height));
+}
+
 void CTextButton::MakeTitleFormat(Gdiplus::StringFormat& format) {
   format.SetAlignment(StringAlignmentOf(m_uAlignment, kDuiAlignCenter, kDuiAlignRight));
   format.SetLineAlignment(StringAlignmentOf(m_uVAlignment, kDuiVAlignMiddle, kDuiVAlignBottom));
@@ -169,6 +173,7 @@ void CTextButton::DrawControl(CDC& dc, CRect) {
     Gdiplus::SolidBrush line{Gdiplus::Color(m_crLine)};
     for (int frame = 0; frame < kFrames; ++frame) {
       const int x = frame * width;
+      ClipToFrame(graphics, frame, width, height);
       Gdiplus::SolidBrush brush{Gdiplus::Color(colors[frame])};
       if (m_bLine) {
         DrawBarredTitle(graphics, font, format, line, brush, x, width, height);
@@ -291,6 +296,7 @@ void CBkClrTxtButton::DrawControl(CDC& dc, CRect) {
     at.x += 1;
     for (int frame = 0; frame < kFrames; ++frame) {
       const int shift = frame == Pressed ? 1 : 0;
+      ClipToFrame(graphics, frame, width, height);
       Gdiplus::SolidBrush brush{Gdiplus::Color(colors[frame])};
       graphics.DrawString(m_strTitle.GetString(), m_strTitle.GetLength(), &font,
                           Gdiplus::PointF(RealOf(frame * width + 5 + at.x + shift), RealOf(at.y + shift)), &format,
@@ -366,6 +372,7 @@ void CHashTagButton::DrawControl(CDC& dc, CRect) {
     at.Offset(1, 1);
     for (int frame = 0; frame < kFrames; ++frame) {
       const int shift = frame == Pressed ? 1 : 0;
+      ClipToFrame(graphics, frame, width, height);
       Gdiplus::SolidBrush brush{Gdiplus::Color(colors[frame])};
       graphics.DrawString(m_strTitle.GetString(), m_strTitle.GetLength(), &font,
                           Gdiplus::RectF(RealOf(frame * width + at.x + shift), RealOf(at.y + shift),

@@ -46,6 +46,11 @@ class CTextButton : public CControlBaseFont {
   // control into each; false when there is nothing to draw into.
   bool PrepareFrames(CDC& dc, int width, int height);
   void BlitState(CDC& dc, int width, int height);
+  // Clips what follows to one frame of the back buffer. The frames lie side
+  // by side, and a title wider than the button (laid out past the bar, or
+  // centred and so reaching out on both sides) would otherwise run into the
+  // frames beside it, so that each look showed pieces of the others.
+  static void ClipToFrame(Gdiplus::Graphics& graphics, int frame, int width, int height);
   // The string format of the title: alignment and line alignment from the
   // control's, no wrap, trailing spaces measured, ellipsis when asked.
   void MakeTitleFormat(Gdiplus::StringFormat& format);
