@@ -394,6 +394,14 @@ CControlBase* CControlBase::CreateChildControl(LPCWSTR tag) {
 BOOL CControlBase::RemoveControl(CControlBase* control) {
   const auto it = std::find(m_vecControl.begin(), m_vecControl.end(), control);
   if (it == m_vecControl.end()) return FALSE;
+  // What it drew would stay on the window until something else painted
+  // there. Its area is asked for while it still stands among its siblings,
+  // so that later controls drawn over it, whose kept looks hold its
+  // pixels, are drawn again too. A control not shown leaves nothing.
+  if (control->IsControlVisible()) {
+    const CRect area = control->GetRect();
+    InvalidateRect(&area, FALSE, control);
+  }
   m_vecControl.erase(it);
   DuiNoteControlTreeChanged();
   ForgetChild(control);
