@@ -19,6 +19,14 @@
 // dialog as its skin draws it loads the CJK face at three sizes and two
 // weights. The first window's counter "x_texts" is its time over it.
 //
+// A start takes tens of milliseconds on cores that other work shares, whose
+// load changes from second to second. So the first window is measured side
+// by side with its two floors: each round starts the client and both floors
+// once, in turns (whoever went first goes last next round), and the ratios
+// are of the medians of those rounds ("floor_ms" and "texts_floor_ms" are
+// the floors' medians). A floor measured before or after the client's starts
+// compared a quiet moment with a busy one as often as like with like.
+//
 // The login dialog's time includes the update dialog, whose stages run on a
 // fixed 250 ms tick and which ends on a 1 s timer: its counter
 // "stage_floor_s" is the time those timers alone take against the local
@@ -201,18 +209,12 @@ double MedianFloorSeconds(Scene& scene, const char* program, int width, int heig
   return times[times.size() / 2];
 }
 
-// The bare floor's time for a window of the size of the client's first one
-// (`login`: of the login dialog's), measured once for the ratios.
-double FloorSeconds(Scene& scene, bool login) {
-  static const double first = MedianFloorSeconds(scene, kBareProgram, scene.firstWidth, scene.firstHeight);
-  static const double loginFloor = MedianFloorSeconds(scene, kBareProgram, scene.loginWidth, scene.loginHeight);
-  return login ? loginFloor : first;
-}
-
-// The floor with the first window's texts, measured once.
-double TextsFloorSeconds(Scene& scene) {
-  static const double first = MedianFloorSeconds(scene, kTextsProgram, scene.firstWidth, scene.firstHeight);
-  return first;
+// The bare floor's time for a window of the login dialog's size, measured
+// once for its ratio: the login dialog comes seconds after the spawn, most
+// of them the update dialog's timers.
+double LoginFloorSeconds(Scene& scene) {
+  static const double floor = MedianFloorSeconds(scene, kBareProgram, scene.loginWidth, scene.loginHeight);
+  return floor;
 }
 
 void MeasureFloor(benchmark::State& state, const char* program, const char* what) {
@@ -234,37 +236,96 @@ void BM_BareSdlWindowWithTexts(benchmark::State& state) {
 }
 BENCHMARK(BM_BareSdlWindowWithTexts)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
 
-// One start of the client up to a painted window (`title`, or any).
-void MeasureClient(benchmark::State& state, const char* title) {
+// The resident memory of a client, the largest seen over its starts.
+struct ClientMemory {
+  double rss = 0, peak = 0;
+};
+
+// One start of the client up to a painted window (`title`, or any); nullopt
+// when it painted none.
+std::optional<double> ClientSeconds(Scene& scene, const char* title, ClientMemory& memory) {
+  const Clock::time_point start = Clock::now();
+  auto client = scene.run->StartClient(scene.display.name());
+  const std::optional<double> elapsed = WaitPainted(scene, *client, title, start);
+  if (elapsed) {
+    memory.rss = std::max(memory.rss, StatusMiB(client->pid(), "VmRSS"));
+    memory.peak = std::max(memory.peak, StatusMiB(client->pid(), "VmHWM"));
+  }
+  End(*scene.x, *client);
+  return elapsed;
+}
+
+double Median(std::vector<double> values) {
+  if (values.empty()) return 0.0;
+  std::sort(values.begin(), values.end());
+  return values[values.size() / 2];
+}
+
+// Starts of the client up to the painted login dialog.
+void BM_ClientPaintedLoginDialog(benchmark::State& state) {
   Scene& scene = GetScene();
   if (!scene.error.empty()) return state.SkipWithError(scene.error.c_str());
-  const double floor = FloorSeconds(scene, title != nullptr);
-  const double textsFloor = title ? 0.0 : TextsFloorSeconds(scene);
-  double total = 0, rss = 0, peak = 0;
+  const double floor = LoginFloorSeconds(scene);
+  ClientMemory memory;
+  double total = 0;
   for (auto _ : state) {
-    const Clock::time_point start = Clock::now();
-    auto client = scene.run->StartClient(scene.display.name());
-    const std::optional<double> elapsed = WaitPainted(scene, *client, title, start);
-    if (!elapsed) {
-      End(*scene.x, *client);
-      return state.SkipWithError("the client painted no such window");
-    }
-    rss = std::max(rss, StatusMiB(client->pid(), "VmRSS"));
-    peak = std::max(peak, StatusMiB(client->pid(), "VmHWM"));
-    End(*scene.x, *client);
+    const std::optional<double> elapsed = ClientSeconds(scene, kLoginTitle, memory);
+    if (!elapsed) return state.SkipWithError("the client painted no login dialog");
     state.SetIterationTime(*elapsed);
     total += *elapsed;
   }
   const double mean = total / static_cast<double>(state.iterations());
   if (floor > 0) state.counters["x_bare"] = mean / floor;
-  if (textsFloor > 0) state.counters["x_texts"] = mean / textsFloor;
-  if (title) {
-    state.counters["rss_MiB"] = rss;
-    state.counters["peak_rss_MiB"] = peak;
-    state.counters["stage_floor_s"] = kStageFloorSeconds;
-    state.counters["over_stage_floor_s"] = mean - kStageFloorSeconds;
-    state.SetLabel("includes the update dialog: 250 ms stage ticks and its 1 s end timer");
+  state.counters["rss_MiB"] = memory.rss;
+  state.counters["peak_rss_MiB"] = memory.peak;
+  state.counters["stage_floor_s"] = kStageFloorSeconds;
+  state.counters["over_stage_floor_s"] = mean - kStageFloorSeconds;
+  state.SetLabel("includes the update dialog: 250 ms stage ticks and its 1 s end timer");
+}
+
+// Rounds of three starts, in turns: the client to its first painted window
+// and the two floors at its size (see the top of this file).
+void BM_ClientFirstPaintedWindow(benchmark::State& state) {
+  Scene& scene = GetScene();
+  if (!scene.error.empty()) return state.SkipWithError(scene.error.c_str());
+  ClientMemory memory;
+  std::vector<double> client, texts, bare;
+  int first = 0;
+  for (auto _ : state) {
+    for (int turn = 0; turn < 3; ++turn) {
+      switch ((first + turn) % 3) {
+        case 0: {
+          const std::optional<double> elapsed = ClientSeconds(scene, nullptr, memory);
+          if (!elapsed) return state.SkipWithError("the client painted no window");
+          client.push_back(*elapsed);
+          state.SetIterationTime(*elapsed);
+          break;
+        }
+        case 1: {
+          const std::optional<double> elapsed =
+              FloorWindowSeconds(scene, kTextsProgram, scene.firstWidth, scene.firstHeight);
+          if (!elapsed) return state.SkipWithError("the floor with texts painted no window");
+          texts.push_back(*elapsed);
+          break;
+        }
+        default: {
+          const std::optional<double> elapsed =
+              FloorWindowSeconds(scene, kBareProgram, scene.firstWidth, scene.firstHeight);
+          if (!elapsed) return state.SkipWithError("the bare floor painted no window");
+          bare.push_back(*elapsed);
+          break;
+        }
+      }
+    }
+    first = (first + 1) % 3;
   }
+  const double median = Median(client);
+  state.counters["median_ms"] = median * 1000;
+  state.counters["floor_ms"] = Median(bare) * 1000;
+  state.counters["texts_floor_ms"] = Median(texts) * 1000;
+  state.counters["x_bare"] = median / Median(bare);
+  state.counters["x_texts"] = median / Median(texts);
+  state.SetLabel("medians of rounds side by side with both floors");
 }
 
 // The main window: exactly its title, at its size (the login dialog and the
@@ -320,10 +381,7 @@ void BM_ClientMainWindowAfterSignIn(benchmark::State& state) {
 }
 BENCHMARK(BM_ClientMainWindowAfterSignIn)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
 
-void BM_ClientFirstPaintedWindow(benchmark::State& state) { MeasureClient(state, nullptr); }
-BENCHMARK(BM_ClientFirstPaintedWindow)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
-
-void BM_ClientPaintedLoginDialog(benchmark::State& state) { MeasureClient(state, kLoginTitle); }
+BENCHMARK(BM_ClientFirstPaintedWindow)->Iterations(15)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ClientPaintedLoginDialog)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
