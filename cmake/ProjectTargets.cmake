@@ -76,6 +76,11 @@ function(project_library name kind)
   # (Packed relocations, -z pack-relative-relocs, would halve the tables the
   # loader reads, but mold 1.10 writes them without the version glibc
   # requires, and the libraries would not load.)
+  #
+  # Calls stay bound lazily: with -z now the loader resolves the libraries'
+  # three thousand call slots before main, most of them for calls a start
+  # never makes, and the first window came no sooner (measured side by side
+  # with the start-up benchmark's floors).
   if(kind STREQUAL "SHARED")
     target_compile_options(${name} PRIVATE -fvisibility-inlines-hidden -fno-semantic-interposition)
     target_link_options(${name} PRIVATE -Wl,-Bsymbolic-functions -Wl,--gc-sections)
