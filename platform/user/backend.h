@@ -37,6 +37,11 @@ class WindowBackend {
   // changed.
   virtual void TopLevelChanged(HWND) {}
   virtual void CursorChanged(HCURSOR) {}
+  // Where the pointer is on the screen, when the back end knows it better
+  // than the input it fed in (the pointer moved where none of the program's
+  // windows is told of it); false when that input stands. Any thread; cheap
+  // unless the pointer moved since it was last asked.
+  virtual bool PointerPosition(POINT& /*screen*/) { return false; }
   // The focus window (null: none) asks for typed characters (WM_GETDLGCODE
   // answers DLGC_WANTCHARS) or not; `caret` is its caret in screen
   // coordinates, empty when it has none. Called on the focus window's thread

@@ -236,7 +236,12 @@ BOOL GetCursorPos(LPPOINT point) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return FALSE;
   }
+  // Where the pointer went outside the program's windows, only the back
+  // end can tell; the window system keeps it from then on.
+  POINT elsewhere;
+  const bool moved = platform::Backend().PointerPosition(elsewhere);
   std::lock_guard lock(S().mu);
+  if (moved) I().cursor = elsewhere;
   *point = I().cursor;
   return TRUE;
 }

@@ -25,7 +25,9 @@
 // closes nor takes the activation: the dialog comes to the front.
 //
 // Input: mouse, wheel and keys (VK_ codes) go in at screen coordinates through
-// platform/user/input_injection.h. Text input is on only while the focus
+// platform/user/input_injection.h. Where the pointer is while it is over none
+// of the program's windows the display is asked when the program asks
+// (GetCursorPos; see sdl_pointer.h). Text input is on only while the focus
 // window asks for characters (DLGC_WANTCHARS); then the desktop's text (its
 // layout, dead keys, input method) is what is typed: a key down followed by
 // a text event is marked so that TranslateMessage adds nothing, and the text

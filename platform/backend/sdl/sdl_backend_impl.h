@@ -32,6 +32,7 @@
 #include <vector>
 
 #include "platform/backend/sdl/sdl_cursor.h"
+#include "platform/backend/sdl/sdl_pointer.h"
 #include "platform/backend/sdl/sdl_typed_input.h"
 #include "platform/backend/sdl/x_picture.h"
 #include "platform/base/wintypes.h"
@@ -130,6 +131,7 @@ class SdlBackend final : public WindowBackend, public ClipboardBridge {
   void TextInputChanged(HWND focus, bool wanted, const RECT& caret) override;
   bool TextInputActive();
   void CursorChanged(HCURSOR cursor) override;
+  bool PointerPosition(POINT& screen) override { return pointer_.Position(screen); }
   std::uint32_t WindowIdOf(HWND hwnd);
   bool GetText(std::u16string& out) override;
   void SetText(const std::u16string& text) override;
@@ -212,6 +214,9 @@ class SdlBackend final : public WindowBackend, public ClipboardBridge {
   // The monitor read's connection (see Start); set before the SDL thread
   // starts, which closes it once SDL has connected.
   HeldDisplay monitorConnection_;
+  // Where the pointer is when no window hears of it (any thread; fed by
+  // the SDL thread's event filter).
+  PointerQuery pointer_;
 
   // SDL thread only.
   int displayFd_ = -1;  // the display connection, once a window exists

@@ -11,6 +11,7 @@
 
 #if defined(SDL_VIDEO_DRIVER_X11)
 #include <X11/Xatom.h>
+#include <X11/extensions/XI2.h>
 #include <X11/extensions/Xrandr.h>
 #include <xcb/xcb.h>
 #endif
@@ -176,6 +177,80 @@ void HeldDisplay::Close() {
   const auto close = xlib ? reinterpret_cast<int (*)(Display*)>(dlsym(xlib, "XCloseDisplay")) : nullptr;
   if (close) close(static_cast<Display*>(display_));
   display_ = nullptr;
+#endif
+}
+
+bool OpenPointerDisplay(HeldDisplay& out) {
+#if defined(SDL_VIDEO_DRIVER_X11)
+  // The library SDL loaded for X11 (see ReadSoleMonitor).
+  void* xlib = dlopen("libX11.so.6", RTLD_NOW | RTLD_LOCAL | RTLD_NOLOAD);
+  const auto open = xlib ? reinterpret_cast<Display* (*)(const char*)>(dlsym(xlib, "XOpenDisplay")) : nullptr;
+  Display* display = open ? open(nullptr) : nullptr;
+  if (!display) return false;
+  out.Close();
+  out.display_ = display;
+  return true;
+#else
+  (void)out;
+  return false;
+#endif
+}
+
+bool QueryPointer(HeldDisplay& display, POINT& screen) {
+#if defined(SDL_VIDEO_DRIVER_X11)
+  using Query = Bool (*)(Display*, Window, Window*, Window*, int*, int*, int*, int*, unsigned int*);
+  using RootOf = Window (*)(Display*);
+  static void* const xlib = dlopen("libX11.so.6", RTLD_NOW | RTLD_LOCAL | RTLD_NOLOAD);
+  static const auto query = xlib ? reinterpret_cast<Query>(dlsym(xlib, "XQueryPointer")) : nullptr;
+  static const auto rootOf = xlib ? reinterpret_cast<RootOf>(dlsym(xlib, "XDefaultRootWindow")) : nullptr;
+  Display* d = static_cast<Display*>(display.display_);
+  if (!d || !query || !rootOf) return false;
+  Window root = 0, child = 0;
+  int rootX = 0, rootY = 0, x = 0, y = 0;
+  unsigned int mask = 0;
+  if (!query(d, rootOf(d), &root, &child, &rootX, &rootY, &x, &y, &mask)) return false;
+  screen = POINT{rootX, rootY};
+  return true;
+#else
+  (void)display;
+  (void)screen;
+  return false;
+#endif
+}
+
+PointerNews DisplayPointerNews(const SDL_Event& event, int& xinput) {
+#if defined(SDL_VIDEO_DRIVER_X11)
+  if (event.type != SDL_SYSWMEVENT || !event.syswm.msg || event.syswm.msg->subsystem != SDL_SYSWM_X11)
+    return PointerNews::Nothing;
+  const XEvent& e = event.syswm.msg->msg.x11.event;
+  switch (e.type) {
+    case ButtonPress:
+    case ButtonRelease:
+    case MotionNotify:
+    case EnterNotify:
+    case LeaveNotify: return PointerNews::Placed;
+    case GenericEvent: break;
+    default: return PointerNews::Nothing;
+  }
+  if (xinput == kXInputUnknown) {
+    static void* const xlib = dlopen("libX11.so.6", RTLD_NOW | RTLD_LOCAL | RTLD_NOLOAD);
+    using QueryExtension = Bool (*)(Display*, const char*, int*, int*, int*);
+    static const auto query = xlib ? reinterpret_cast<QueryExtension>(dlsym(xlib, "XQueryExtension")) : nullptr;
+    int opcode = 0, firstEvent = 0, firstError = 0;
+    xinput = query && query(e.xgeneric.display, "XInputExtension", &opcode, &firstEvent, &firstError) ? opcode : -1;
+  }
+  if (e.xgeneric.extension != xinput) return PointerNews::Nothing;
+  switch (e.xgeneric.evtype) {
+    case XI_RawMotion: return PointerNews::Moved;
+    case XI_ButtonPress:
+    case XI_ButtonRelease:
+    case XI_Motion: return PointerNews::Placed;
+    default: return PointerNews::Nothing;
+  }
+#else
+  (void)event;
+  (void)xinput;
+  return PointerNews::Nothing;
 #endif
 }
 

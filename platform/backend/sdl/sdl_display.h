@@ -29,7 +29,8 @@ std::string WhyNoWindowsCanBeShown(const std::string& sdlError);
 // The back end holds the monitor read's (see ReadSoleMonitor) until SDL has
 // made its own: an X server resets itself when its last connection closes,
 // and a connection made during the reset fails (SDL then finds its x11
-// driver "not available"). Close on any one thread.
+// driver "not available"). The pointer's (see OpenPointerDisplay) stays
+// while the back end runs. Close on any one thread.
 class HeldDisplay {
  public:
   HeldDisplay() = default;
@@ -50,6 +51,8 @@ class HeldDisplay {
 
  private:
   friend bool ReadSoleMonitor(MonitorDesc& out, HeldDisplay* hold);
+  friend bool OpenPointerDisplay(HeldDisplay& out);
+  friend bool QueryPointer(HeldDisplay& display, POINT& screen);
   void* display_ = nullptr;
 };
 
@@ -62,6 +65,30 @@ class HeldDisplay {
 // read. Call after PrepareXlibForThreads succeeded, and not while another
 // thread opens its first connection (SDL's thread sets itself up after it).
 bool ReadSoleMonitor(MonitorDesc& out, HeldDisplay* hold = nullptr);
+
+// A connection of its own to the display DISPLAY names, into `out`, for
+// asking where the pointer is (QueryPointer); false when the display cannot
+// be reached. Call once SDL has its own connection (see ReadSoleMonitor),
+// on any thread.
+bool OpenPointerDisplay(HeldDisplay& out);
+
+// Where the pointer is on the screen, asked over `display` (an
+// OpenPointerDisplay connection) in one round trip; false when it cannot
+// be asked, or the pointer is on another screen of the display. One thread
+// at a time.
+bool QueryPointer(HeldDisplay& display, POINT& screen);
+
+// What a system event of SDL's display connection tells of the pointer:
+// that it moved (XInput's raw motion, which the display sends for the whole
+// screen, SDL having asked for it on the root window), that a window of the
+// program was told where it is (a pointer event of its own, which SDL makes
+// the window system's), or nothing. `xinput` keeps XInput's major opcode
+// for the next calls: start with kXInputUnknown; the first XInput event
+// asks the display for it (one round trip). Call in SDL's event filter, on
+// the SDL thread.
+enum class PointerNews { Nothing, Moved, Placed };
+constexpr int kXInputUnknown = -2;
+PointerNews DisplayPointerNews(const SDL_Event& event, int& xinput);
 
 // The file descriptor of the display connection that shows `window`, -1 when
 // the desktop gives none (not X11). Call on the SDL thread.

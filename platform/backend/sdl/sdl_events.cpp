@@ -33,6 +33,7 @@ int SdlBackend::Filter(SDL_Event& e) {
   if (std::this_thread::get_id() != sdlThread_) return 1;
   if (e.type == SDL_SYSWMEVENT) {
     if (pictures_.TakeCompletion(e)) return 0;
+    pointer_.Note(e);
     int rootX = 0, rootY = 0;
     pointerRootKnown_ = DisplayPointerRoot(e, rootX, rootY);
     pointerRoot_ = POINT{rootX, rootY};

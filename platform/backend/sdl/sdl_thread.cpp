@@ -262,6 +262,9 @@ void SdlBackend::Run(std::promise<bool>& ready) {
     return;
   }
   monitorConnection_.Close();
+  // The pointer's own connection may come now that SDL has its own.
+  if (const char* driver = SDL_GetCurrentVideoDriver(); driver && std::strcmp(driver, "x11") == 0)
+    pointer_.Enable();
   sdlThread_ = std::this_thread::get_id();
   SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
   SDL_SetEventFilter(FilterEvent, this);
@@ -313,6 +316,7 @@ void SdlBackend::Run(std::promise<bool>& ready) {
   }
   running_ = false;
   SDL_SetEventFilter(nullptr, nullptr);
+  pointer_.Close();
   while (!windows_.empty()) {
     Destroy(windows_.begin()->second);
     windows_.erase(windows_.begin());
