@@ -16,6 +16,7 @@
 #include "foundation/text_convert.h"
 #include "platform/base/paths.h"
 #include "platform/crash/minidump.h"
+#include "platform/user/backend.h"
 
 namespace {
 
@@ -36,14 +37,22 @@ bool IsDumpName(const std::string& name) {
   return true;
 }
 
-bool DisplayPresent() {
-  const char* backend = std::getenv("PLATFORM_BACKEND");
-  if (backend && std::strcmp(backend, "headless") == 0) return false;
-  const char* x = std::getenv("DISPLAY");
-  const char* wayland = std::getenv("WAYLAND_DISPLAY");
-  return (x && *x) || (wayland && *wayland);
+// Why the feedback dialog could not be seen, "" when it can: the back end
+// shows windows on the user's display. A dialog nobody sees would wait for
+// ever, and the crashed process waits for the report. A back end that fails
+// once the dialog is up (the SDL one may answer before it is set up) ends
+// the report then: the dump is listed and sent by that time.
+std::string WhyNoDialogCanBeSeen() {
+  platform::WindowBackend& backend = platform::Backend();
+  if (std::string why = platform::BackendFailure(); !why.empty()) return why;
+  if (std::strcmp(backend.Name(), "headless") == 0) return "no display";
+  platform::OnBackendFailure([](const std::string& why) {
+    Note("crash report: " + why + ", feedback dialog ended");
+    Log_shutdown();
+    std::_Exit(0);
+  });
+  return "";
 }
-
 
 }  // namespace
 
@@ -133,8 +142,8 @@ int RunCrashReportMode(const std::string& dumpName) {
   }
   if (!presenter) {
     Note("crash report: no feedback dialog in this program, skipped");
-  } else if (!DisplayPresent()) {
-    Note("crash report: no display, feedback dialog skipped");
+  } else if (const std::string why = WhyNoDialogCanBeSeen(); !why.empty()) {
+    Note("crash report: " + why + ", feedback dialog skipped");
   } else {
     CrashFeedbackReport report;
     report.crashTexts = {context.info.windows,        context.info.processor,    context.info.memory,

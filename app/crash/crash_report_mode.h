@@ -11,8 +11,10 @@
 // (and marks it sent when the server accepted it), records the end of use
 // ("EndTime" in the crash form "%Y-%m-%d-%H:%M:%S": there is no platform
 // connection here, so the next start reports the period), and shows the
-// crash-feedback dialog through the presenter below when one is set and a
-// display is present; otherwise it logs that it skipped the dialog.
+// crash-feedback dialog through the presenter below when one is set and the
+// window back end shows windows on the user's display; otherwise it logs
+// that it skipped the dialog, and why. A back end that fails while the
+// dialog is up ends the report, with a note in the log.
 #pragma once
 
 #include <functional>

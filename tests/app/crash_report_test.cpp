@@ -8,13 +8,17 @@
 
 #include <rapidjson/document.h>
 
+#include <chrono>
+#include <csignal>
 #include <cstring>
 #include <filesystem>
 #include <map>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/crash/crash_report.h"
+#include "platform/testing/xvfb.h"
 #include "tests/app/crash_scene.h"
 
 namespace fs = std::filesystem;
@@ -23,12 +27,22 @@ namespace {
 
 std::string ChildPath() { return (fs::read_symlink("/proc/self/exe").parent_path() / "app_child_crash_child").string(); }
 
-// Runs the child with the program folder and returns its wait status.
-int RunChild(const std::string& programFolder, const std::vector<std::string>& args) {
-  std::vector<std::string> env = {"PLATFORM_PROGRAM_DIR=" + programFolder, "PLATFORM_BACKEND=headless"};
+// Runs the child with the program folder and returns its wait status; the
+// child's windows on the headless back end unless `display` names an X
+// display (the program's own choice then: the SDL back end). `extraEnv`:
+// more "NAME=value" entries.
+int RunChild(const std::string& programFolder, const std::vector<std::string>& args,
+             const std::string& display = "", const std::vector<std::string>& extraEnv = {}) {
+  std::vector<std::string> env = {"PLATFORM_PROGRAM_DIR=" + programFolder};
+  env.insert(env.end(), extraEnv.begin(), extraEnv.end());
+  if (display.empty())
+    env.push_back("PLATFORM_BACKEND=headless");
+  else
+    env.push_back("DISPLAY=" + display);
   for (char** e = environ; *e; ++e) {
     const std::string entry = *e;
-    if (entry.rfind("PLATFORM_PROGRAM_DIR=", 0) != 0 && entry.rfind("PLATFORM_BACKEND=", 0) != 0)
+    if (entry.rfind("PLATFORM_PROGRAM_DIR=", 0) != 0 && entry.rfind("PLATFORM_BACKEND=", 0) != 0 &&
+        entry.rfind("DISPLAY=", 0) != 0 && entry.rfind("WAYLAND_DISPLAY=", 0) != 0)
       env.push_back(entry);
   }
   std::vector<char*> envp;
@@ -44,9 +58,28 @@ int RunChild(const std::string& programFolder, const std::vector<std::string>& a
     execve(program.c_str(), argv.data(), envp.data());
     _exit(127);
   }
+  // A child that waits for a window nobody can see is ended, with the
+  // status of its end.
+  const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(20);
   int status = 0;
-  waitpid(pid, &status, 0);
+  while (waitpid(pid, &status, WNOHANG) == 0) {
+    if (std::chrono::steady_clock::now() >= limit) {
+      kill(pid, SIGKILL);
+      waitpid(pid, &status, 0);
+      break;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
   return status;
+}
+
+// What the report process wrote to the program's log.
+std::string ReportLog(const crashtest::CrashScene& scene) {
+  std::string log;
+  for (const std::string& name : scene.folder.List("Log"))
+    if (name.find("_msg.LOG") != std::string::npos)
+      log += testsupport::ReadUtf16File(scene.folder.LinuxPath() + "/Log/" + name);
+  return log;
 }
 
 TEST(CrashReport, ANullWriteLeavesADumpAListEntryAReportAndAnUpload) {
@@ -134,12 +167,47 @@ TEST(CrashReport, AReportModeWithABadNameDoesNothing) {
   EXPECT_NE(scene.ListJson().find("\"state\":false"), std::string::npos);
   EXPECT_TRUE(scene.peer.Records().empty());
   // What the report said is in the program's log once it has ended.
-  std::string log;
-  for (const std::string& name : scene.folder.List("Log"))
-    if (name.find("_msg.LOG") != std::string::npos)
-      log += testsupport::ReadUtf16File(scene.folder.LinuxPath() + "/Log/" + name);
+  const std::string log = ReportLog(scene);
   EXPECT_NE(log.find("= W = [Crash]crash report: not a dump name: notadump\r\n"), std::string::npos) << log;
   EXPECT_NE(log.find("= W = [Crash]crash report: the dump carries no crash context"), std::string::npos) << log;
+}
+
+// Started on a display where no X server answers, the report mode lists the
+// dump and ends, saying why it showed no feedback dialog: one shown there
+// would wait for ever for a user who cannot see it, and the crashed
+// process waits for the report.
+TEST(CrashReport, OnADisplayWhereNoServerAnswersTheReportEndsWithoutItsDialog) {
+  crashtest::CrashScene scene;
+  scene.folder.WriteFile("SYS/DMP/20240305_101112.dmp", "TSDM\x01");
+  const std::string display = platform::testing::UnusedDisplayName();
+  const int status = RunChild(scene.folder.LinuxPath(), {"/crashreport", "20240305_101112.dmp"}, display);
+  ASSERT_TRUE(WIFEXITED(status)) << "status " << status;
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_NE(scene.ListJson().find("20240305_101112.dmp"), std::string::npos);
+  const std::string log = ReportLog(scene);
+  EXPECT_NE(log.find("= W = [Crash]crash report: the display \"" + display +
+                     "\" cannot be opened: no X server answers there"),
+            std::string::npos)
+      << log;
+  EXPECT_NE(log.find("feedback dialog skipped"), std::string::npos) << log;
+}
+
+// The back end may answer before it is set up and fail after (the SDL one
+// reads the display's monitor first): a failure while the feedback dialog
+// is up ends the report there, with its note in the log.
+TEST(CrashReport, ABackEndThatFailsWhileTheDialogIsUpEndsTheReport) {
+  if (!platform::testing::XvfbInstalled()) GTEST_SKIP() << "Xvfb is not installed";
+  const std::string display = platform::testing::StartXvfb();
+  ASSERT_FALSE(display.empty()) << "Xvfb did not start";
+  crashtest::CrashScene scene;
+  scene.folder.WriteFile("SYS/DMP/20240305_101112.dmp", "TSDM\x01");
+  const int status = RunChild(scene.folder.LinuxPath(), {"/crashreport", "20240305_101112.dmp"}, display,
+                              {"CRASH_CHILD_BACKEND_FAILS=the display went away"});
+  ASSERT_TRUE(WIFEXITED(status)) << "status " << status;
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  const std::string log = ReportLog(scene);
+  EXPECT_NE(log.find("= W = [Crash]crash report: the display went away, feedback dialog ended"), std::string::npos)
+      << log;
 }
 
 // A damaged or made-up dump may put its exception stream at any offset;

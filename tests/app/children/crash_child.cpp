@@ -1,10 +1,17 @@
 // A program with the crash filter and the crash-report mode, as the real
-// program's main() has them:
+// program's main() has them (its windows on the SDL back end unless
+// PLATFORM_BACKEND names one):
 //   crash_child crash <server URL>         installs the filter, then writes
 //                                          through a null pointer
 //   crash_child /crashreport <dump name>   the report mode the filter starts
-// The program folder comes from PLATFORM_PROGRAM_DIR.
+// The program folder comes from PLATFORM_PROGRAM_DIR. In the report mode the
+// feedback dialog is a stand-in: a window that waits, as the dialog waits
+// for its user, until it is closed; "feedback dialog shown" on standard
+// output says it is up. With CRASH_CHILD_BACKEND_FAILS set, the window back
+// end reports that reason as its failure once the window is up, as the SDL
+// back end does when its set-up fails after it answered.
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -13,14 +20,37 @@
 #include "app/crash/crash_report_mode.h"
 #include "app/crash/crash_system_info.h"
 #include "platform/base/utf.h"
+#include "platform/user/backend.h"
+#include "platform/user/user.h"
 
 namespace {
+
 volatile int* g_nowhere = nullptr;
+
+void ShowFeedbackStandIn(const CrashFeedbackReport&) {
+  WNDCLASSEXW wc{};
+  wc.cbSize = sizeof wc;
+  wc.lpfnWndProc = DefWindowProcW;
+  wc.lpszClassName = u"CrashFeedbackStandIn";
+  RegisterClassExW(&wc);
+  HWND window = CreateWindowExW(0, u"CrashFeedbackStandIn", u"crash feedback", WS_POPUP | WS_VISIBLE, 100, 100,
+                                400, 300, nullptr, nullptr, nullptr, nullptr);
+  std::printf("feedback dialog shown\n");
+  std::fflush(stdout);
+  if (const char* why = std::getenv("CRASH_CHILD_BACKEND_FAILS")) platform::ReportBackendFailure(why);
+  MSG msg;
+  while (IsWindow(window) && GetMessageW(&msg, nullptr, 0, 0) > 0) DispatchMessageW(&msg);
 }
 
+}  // namespace
+
 int main(int argc, char** argv) {
+  platform::ChooseBackendUnlessNamed("sdl");
   std::string dumpName;
-  if (IsCrashReportCommandLine(argc, argv, dumpName)) return RunCrashReportMode(dumpName);
+  if (IsCrashReportCommandLine(argc, argv, dumpName)) {
+    SetCrashFeedbackPresenter(ShowFeedbackStandIn);
+    return RunCrashReportMode(dumpName);
+  }
   if (argc != 3 || std::strcmp(argv[1], "crash") != 0) {
     std::fprintf(stderr, "usage: crash_child crash <server>\n");
     return 2;
