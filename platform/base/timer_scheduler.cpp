@@ -29,6 +29,9 @@ struct TimerScheduler::State {
   bool started = false;
   bool quit = false;
   bool exited = false;
+  // Joinable until the scheduler lets it go (its destructor detaches it) or
+  // the exit joins it.
+  std::thread thread;
   std::thread::id threadId;
   const char* threadName = "";
 
@@ -36,6 +39,8 @@ struct TimerScheduler::State {
   void StartLocked(const std::shared_ptr<State>& self);
   // Waits for a running callback until the real instant `deadline` at most.
   void Stop(std::chrono::steady_clock::time_point deadline);
+  // The thread, for the one who lets it go or joins it; empty afterwards.
+  std::thread TakeThread();
 };
 
 namespace {
@@ -61,12 +66,11 @@ void TimerScheduler::State::StartLocked(const std::shared_ptr<State>& self) {
   started = true;
   // The thread holds the state, so a thread that outlives its scheduler
   // (a callback that would not return) touches nothing freed.
-  std::thread thread([self] {
+  thread = std::thread([self] {
     pthread_setname_np(pthread_self(), self->threadName);
     self->Loop();
   });
   threadId = thread.get_id();
-  thread.detach();
 }
 
 void TimerScheduler::State::Loop() {
@@ -124,6 +128,11 @@ void TimerScheduler::State::Stop(std::chrono::steady_clock::time_point deadline)
   changed.wait_until(guard, deadline, [this] { return exited; });
 }
 
+std::thread TimerScheduler::State::TakeThread() {
+  std::lock_guard guard(lock);
+  return std::move(thread);
+}
+
 TimerScheduler::TimerScheduler(const char* threadName) : state_(std::make_shared<State>()) {
   state_->threadName = threadName;
   static ExitStopper stopper;
@@ -135,7 +144,10 @@ TimerScheduler::TimerScheduler(const char* threadName) : state_(std::make_shared
 
 // Never blocks: a queue deleted without waiting must not wait here either.
 // A callback still running finishes on the detached thread.
-TimerScheduler::~TimerScheduler() { state_->Stop(std::chrono::steady_clock::time_point::min()); }
+TimerScheduler::~TimerScheduler() {
+  state_->Stop(std::chrono::steady_clock::time_point::min());
+  if (std::thread thread = state_->TakeThread(); thread.joinable()) thread.detach();
+}
 
 void TimerScheduler::StopAll() {
   std::vector<std::shared_ptr<State>> states;
@@ -149,7 +161,26 @@ void TimerScheduler::StopAll() {
   // One deadline for all, so several stuck callbacks do not add up.
   for (auto& state : states) state->Stop(std::chrono::steady_clock::time_point::min());
   const auto deadline = TerminateJoinDeadline();
-  for (auto& state : states) state->Stop(deadline);
+  for (auto& state : states) {
+    state->Stop(deadline);
+    bool exited = false;
+    {
+      std::lock_guard guard(state->lock);
+      exited = state->exited;
+    }
+    std::thread thread = state->TakeThread();
+    if (!thread.joinable()) continue;
+    // A thread past its loop is joined: its end, with the clean-up of what
+    // libraries keep for it (OpenSSL's state), is over before the exit goes
+    // on to the libraries' own clean-up, which frees what every thread still
+    // keeps; run at the same time, the two freed the same state twice. One
+    // held up in a callback is left to run.
+    if (exited && thread.get_id() != std::this_thread::get_id()) {
+      thread.join();
+    } else {
+      thread.detach();
+    }
+  }
 }
 
 void TimerScheduler::Add(std::uint64_t id, std::chrono::milliseconds due,

@@ -1,9 +1,12 @@
 #include "platform/base/mmtimer.h"
 
 #include <gtest/gtest.h>
+#include <pthread.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <thread>
 
 #include "platform/base/handles.h"
@@ -126,6 +129,45 @@ TEST(MultimediaTimer, BadArgumentsAreRefused) {
   EXPECT_EQ(timeEndPeriod(1), TIMERR_NOERROR);
   EXPECT_EQ(timeBeginPeriod(0), TIMERR_NOCANDO);
   EXPECT_EQ(t.calls.load(), 0);
+}
+
+// What a library keeps per thread (OpenSSL's state, glib's), with a
+// clean-up that runs when the thread ends and takes a while.
+pthread_key_t g_perThreadKey;
+std::atomic<bool> g_perThreadCleanedUp{false};
+void CleanUpPerThread(void*) {
+  // Long enough for an exit that does not wait for the thread's end to get
+  // past it first; an exit that waits passes at any speed.
+  std::this_thread::sleep_for(50ms);
+  g_perThreadCleanedUp = true;
+}
+void CALLBACK KeepSomethingPerThread(UINT, UINT, DWORD_PTR user, DWORD_PTR, DWORD_PTR) {
+  pthread_setspecific(g_perThreadKey, &g_perThreadKey);
+  SetEvent(reinterpret_cast<HANDLE>(user));
+}
+// As a library's own exit clean-up, which frees what every thread still
+// keeps: the timer thread's clean-up must be over by then.
+void LibraryCleanUpAtExit() {
+  if (!g_perThreadCleanedUp) ::_exit(3);
+}
+
+// The exit stops the timer thread and waits for its end, the clean-up of
+// what libraries keep for it included, before the exit handlers of the
+// libraries set up before the first timer run (OpenSSL's, set up by a
+// login's TLS connection before the login's timer): run at the same time,
+// both freed the thread's OpenSSL state.
+TEST(MultimediaTimer, TheExitWaitsForTheTimerThreadsEndBeforeLibrariesCleanUp) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        std::atexit(LibraryCleanUpAtExit);
+        pthread_key_create(&g_perThreadKey, CleanUpPerThread);
+        HANDLE ran = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+        timeSetEvent(1, 1, KeepSomethingPerThread, reinterpret_cast<DWORD_PTR>(ran), TIME_ONESHOT);
+        if (WaitForSingleObject(ran, 10000) != WAIT_OBJECT_0) ::_exit(2);
+        std::exit(0);
+      },
+      ::testing::ExitedWithCode(0), "");
 }
 
 }  // namespace
