@@ -1,5 +1,7 @@
 #include "tools/platform_peer/local_platform.h"
 
+#include <rapidjson/document.h>
+
 #include <ctime>
 #include <random>
 
@@ -16,6 +18,10 @@ namespace platform_peer {
 namespace {
 
 constexpr std::uint32_t kHeartbeatApi = 2;
+constexpr std::uint32_t kUsageTimeApi = 127;
+constexpr std::uint16_t kUsageTimeVersion = 2;
+constexpr const char* kUsageTaken = "{\"code\":\"00000\"}";
+constexpr const char* kUsageRefused = "{\"code\":\"99999\",\"message\":\"usage time refused by the local peer\"}";
 
 std::int64_t ProgramClockMs() {
   const timespec now = platform::CalendarNow();
@@ -46,10 +52,39 @@ peers::HttpRoute Json(std::string body) {
   return route;
 }
 
+// What the record adds to a usage-time report: its answer and period.
+std::string UsageDetail(const std::string& body, bool refused) {
+  rapidjson::Document doc;
+  doc.Parse(body.c_str(), body.size());
+  return std::string(refused ? " refused" : " taken") + " sdt=" + peers::StringMember(doc, "sdt") +
+         " edt=" + peers::StringMember(doc, "edt");
+}
+
+// What the record adds to a session message: the end's time, the number
+// of a data message's events.
+std::string SessionDetail(const peers::TelemetryRecord& record) {
+  rapidjson::Document doc;
+  doc.Parse(record.text.c_str(), record.text.size());
+  if (doc.HasParseError() || !doc.IsObject()) return std::string();
+  const auto log = doc.FindMember("log");
+  if (log == doc.MemberEnd() || !log->value.IsObject()) return std::string();
+  if (record.sessionType == "session_e") {
+    const auto time = log->value.FindMember("time");
+    if (time != log->value.MemberEnd() && time->value.IsInt64())
+      return " time=" + std::to_string(time->value.GetInt64());
+  } else if (record.sessionType == "session_d") {
+    const auto events = log->value.FindMember("events");
+    if (events != log->value.MemberEnd() && events->value.IsArray())
+      return " events=" + std::to_string(events->value.Size());
+  }
+  return std::string();
+}
+
 }  // namespace
 
-LocalPlatform::LocalPlatform(const peers::CertFiles& certificate, std::FILE* out, std::FILE* record)
-    : out_(out), record_(record) {
+LocalPlatform::LocalPlatform(const peers::CertFiles& certificate, std::FILE* out, std::FILE* record,
+                             TestBehaviour behaviour)
+    : out_(out), record_(record), behaviour_(std::move(behaviour)) {
   peers::PlatformPeer::Options options;
   options.tls = true;
   options.certFile = certificate.cert;
@@ -107,6 +142,11 @@ void LocalPlatform::Script() {
   members_ = std::make_unique<peers::MemberCentreScript>(
       std::vector<peers::MemberEntry>{DemoMember()}, options);
   members_->Install(*platform_);
+  platform_->Respond(kUsageTimeApi, kUsageTimeVersion, [this](const peers::PeerRecord&) {
+    std::lock_guard lock(usageMutex_);
+    const bool refused = behaviour_.refusedUsageReports.count(++usageReports_) > 0;
+    return PeerAction::Reply(refused ? kUsageRefused : kUsageTaken);
+  });
 
   https_->SetRoute("POST", "/v3/getInfo", Json(DiscoveryReply(endpoints_, Transport::kHttp)));
   https_->SetRoute("POST", "/v1/getFileList", Json(FileListReply()));
@@ -125,13 +165,23 @@ void LocalPlatform::Print(const std::string& line) {
   std::fflush(out_);
 }
 
+bool LocalPlatform::SetOffline(bool offline) {
+  const bool platform = platform_->SetOffline(offline);
+  return telemetry_->SetOffline(offline) && platform;
+}
+
 void LocalPlatform::PrintNewRecords() {
   const std::vector<peers::PeerRecord> requests = platform_->Records();
   for (; printedRequests_ < requests.size(); ++printedRequests_) {
     const peers::PeerRecord& r = requests[printedRequests_];
     const std::string line = "request " + std::to_string(r.connection) + " " + std::to_string(r.api) + " " +
                              std::to_string(r.version);
-    Record(r.receivedMs, line);
+    std::string detail = " " + std::to_string(r.sequence);
+    if (r.api == kUsageTimeApi && r.version == kUsageTimeVersion) {
+      ++recordedUsageReports_;
+      detail += UsageDetail(r.body, behaviour_.refusedUsageReports.count(recordedUsageReports_) > 0);
+    }
+    Record(r.receivedMs, line + detail);
     if (r.api != kHeartbeatApi) Print(line);
   }
   const std::vector<peers::HttpRecord> http = https_->Records();
@@ -141,7 +191,7 @@ void LocalPlatform::PrintNewRecords() {
   for (; printedTelemetry_ < telemetry.size(); ++printedTelemetry_) {
     const std::string type = peers::TelemetryPeer::SequenceName(telemetry[printedTelemetry_]);
     const std::string line = "telemetry " + (type.empty() ? std::string("unreadable") : type);
-    Record(telemetry[printedTelemetry_].receivedMs, line);
+    Record(telemetry[printedTelemetry_].receivedMs, line + SessionDetail(telemetry[printedTelemetry_]));
     Print(line);
   }
   if (record_) std::fflush(record_);

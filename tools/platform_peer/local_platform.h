@@ -17,6 +17,7 @@
 #include <cstdio>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <string>
 
 #include "tools/platform_peer/seeded_replies.h"
@@ -32,12 +33,20 @@ class TelemetryPeer;
 
 namespace platform_peer {
 
+// What a test asks of the peer beyond the seeded platform.
+struct TestBehaviour {
+  // The usage-time reports (api 127), counted from 1 in the order they
+  // come, that are refused ({"code":"99999",...}); the others are taken.
+  std::set<int> refusedUsageReports;
+};
+
 class LocalPlatform {
  public:
   // `certificate`: the server certificate of both TLS listeners; `out`
   // receives the SMS codes the member centre issues; `record` (may be null)
   // every request, as PrintNewRecords says.
-  LocalPlatform(const peers::CertFiles& certificate, std::FILE* out, std::FILE* record = nullptr);
+  LocalPlatform(const peers::CertFiles& certificate, std::FILE* out, std::FILE* record = nullptr,
+                TestBehaviour behaviour = {});
   ~LocalPlatform();
   LocalPlatform(const LocalPlatform&) = delete;
   LocalPlatform& operator=(const LocalPlatform&) = delete;
@@ -46,12 +55,23 @@ class LocalPlatform {
   bool ok() const { return ok_; }
   const Endpoints& Ports() const { return endpoints_; }
 
+  // Offline: the platform and telemetry listeners as if the peer had
+  // stopped (connects refused, open connections ended); back online on
+  // the same ports. The HTTPS listener stays. False when a change did not
+  // take.
+  bool SetOffline(bool offline);
+
   // Writes one line per request recorded since the last call (heartbeats
   // left out): "request <connection> <api> <version>", "https <method>
   // <path>", "telemetry <auth|session type>". Bodies are never written.
   // The record gets the platform requests and telemetry messages with the
   // heartbeats, each line after the local time it came:
-  // "YYYY-MM-DD HH:MM:SS.mmm request <connection> <api> <version>".
+  // "YYYY-MM-DD HH:MM:SS.mmm request <connection> <api> <version>
+  // <sequence>". A usage-time report adds its answer and its period
+  // ("... 127 2 <sequence> taken sdt=<sdt> edt=<edt>"; "refused" when it
+  // was), a session-end message the time it carries ("telemetry session_e
+  // time=<seconds>"), a data message its number of events ("telemetry
+  // session_d events=<n>").
   void PrintNewRecords();
 
  private:
@@ -61,6 +81,9 @@ class LocalPlatform {
 
   std::FILE* out_;
   std::FILE* record_;
+  TestBehaviour behaviour_;
+  std::mutex usageMutex_;
+  int usageReports_ = 0;
   std::mutex outMutex_;
   bool ok_ = false;
   Endpoints endpoints_;
@@ -70,6 +93,7 @@ class LocalPlatform {
   std::unique_ptr<peers::ProbePeer> probes_[4];
   std::unique_ptr<peers::MemberCentreScript> members_;
   std::size_t printedRequests_ = 0, printedHttp_ = 0, printedTelemetry_ = 0;
+  int recordedUsageReports_ = 0;
 };
 
 }  // namespace platform_peer

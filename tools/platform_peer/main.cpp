@@ -2,12 +2,20 @@
 // to (scripts/run starts it).
 //
 //   platform_peer --data <folder> [--seed <program folder>] [--record <file>]
+//                 [--refuse-usage-time <n>[,<n>...]]
 //
 // --data: the peer's own folder (made owner-only); its TLS certificate and
 //         CA are made there at the first start and kept while valid.
 // --seed: prepares that program folder for this run's ports (program_seed.h).
 // --record: every request it receives, heartbeats included, goes to that
 //         file with the time it came (local_platform.h).
+// --refuse-usage-time: for tests of the client's retries, the usage-time
+//         reports of those numbers (counted from 1) are refused.
+//
+// SIGUSR1 takes the platform and telemetry listeners offline, as if the
+// peer had stopped (connects refused, open connections ended); SIGUSR2
+// brings them back on the same ports. Each prints "platform_peer offline"
+// or "platform_peer online" once done.
 //
 // The peer reads the program's clock (platform/base/clock.h): given the
 // client's PLATFORM_CLOCK, it keeps the client's time.
@@ -21,6 +29,7 @@
 #include <signal.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -28,6 +37,7 @@
 #include <ctime>
 #include <filesystem>
 #include <memory>
+#include <set>
 #include <string>
 
 #include "tools/platform_peer/local_platform.h"
@@ -46,11 +56,28 @@ constexpr char kUsage[] =
     "  --data    the peer's own folder (owner-only): its TLS certificate and CA\n"
     "  --seed    a client program folder to prepare for this run's ports\n"
     "  --record  a file for every request received, heartbeats included, with its time\n"
+    "  --refuse-usage-time  usage-time reports to refuse, by number from 1 (\"1,3\")\n"
+    "SIGUSR1 takes the platform and telemetry listeners offline, SIGUSR2 brings them back.\n"
     "Runs until SIGINT, SIGTERM or SIGHUP.\n";
 
 int Usage(const char* message) {
   std::fprintf(stderr, "platform_peer: %s\n%s", message, kUsage);
   return 2;
+}
+
+// "1,3" -> {1, 3}; false on anything but positive numbers and commas.
+bool ParseNumbers(const std::string& text, std::set<int>& numbers) {
+  std::size_t at = 0;
+  while (at <= text.size()) {
+    const std::size_t comma = std::min(text.find(',', at), text.size());
+    const std::string item = text.substr(at, comma - at);
+    if (item.empty() || item.size() > 6 || item.find_first_not_of("0123456789") != std::string::npos) return false;
+    const int number = std::stoi(item);
+    if (number < 1) return false;
+    numbers.insert(number);
+    at = comma + 1;
+  }
+  return !numbers.empty();
 }
 
 int Fail(const std::string& message) {
@@ -62,6 +89,7 @@ int Fail(const std::string& message) {
 
 int main(int argc, char** argv) {
   std::string dataFolder, seedFolder, recordFile;
+  platform_peer::TestBehaviour behaviour;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     if (arg == "--help" || arg == "-h") {
@@ -70,6 +98,9 @@ int main(int argc, char** argv) {
     }
     if ((arg == "--data" || arg == "--seed" || arg == "--record") && i + 1 < argc) {
       (arg == "--data" ? dataFolder : arg == "--seed" ? seedFolder : recordFile) = argv[++i];
+    } else if (arg == "--refuse-usage-time" && i + 1 < argc) {
+      if (!ParseNumbers(argv[++i], behaviour.refusedUsageReports))
+        return Usage("--refuse-usage-time takes numbers from 1, separated by commas");
     } else {
       return Usage(("unknown argument: " + arg).c_str());
     }
@@ -84,6 +115,8 @@ int main(int argc, char** argv) {
   sigaddset(&stopSignals, SIGINT);
   sigaddset(&stopSignals, SIGTERM);
   sigaddset(&stopSignals, SIGHUP);
+  sigaddset(&stopSignals, SIGUSR1);
+  sigaddset(&stopSignals, SIGUSR2);
   pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
   signal(SIGPIPE, SIG_IGN);
 
@@ -106,7 +139,7 @@ int main(int argc, char** argv) {
     record.reset(std::fopen(recordFile.c_str(), "w"));
     if (!record) return Fail("cannot write the record file " + recordFile);
   }
-  platform_peer::LocalPlatform platform(certificates.valid, stdout, record.get());
+  platform_peer::LocalPlatform platform(certificates.valid, stdout, record.get(), behaviour);
   if (!platform.ok()) return Fail("cannot listen on 127.0.0.1");
   const platform_peer::Endpoints& ports = platform.Ports();
   if (!seedFolder.empty()) {
@@ -127,6 +160,13 @@ int main(int argc, char** argv) {
   for (;;) {
     const int received = sigtimedwait(&stopSignals, nullptr, &poll);
     platform.PrintNewRecords();
+    if (received == SIGUSR1 || received == SIGUSR2) {
+      const bool offline = received == SIGUSR1;
+      const bool done = platform.SetOffline(offline);
+      std::printf("platform_peer %s%s\n", offline ? "offline" : "online", done ? "" : " failed");
+      std::fflush(stdout);
+      continue;
+    }
     if (received > 0) break;
     if (received < 0 && errno != EAGAIN && errno != EINTR) break;
   }

@@ -51,8 +51,7 @@ PlatformPeer::PlatformPeer(Options options) : options_(std::move(options)) {
     }
     serverCtx_ = ctx;
   }
-  listenFd_ = ListenLoopback(8, &port_);
-  if (listenFd_ >= 0) thread_ = std::thread([this] { Serve(); });
+  if (listener_.ok()) thread_ = std::thread([this] { Serve(); });
 }
 
 PlatformPeer::~PlatformPeer() {
@@ -60,7 +59,6 @@ PlatformPeer::~PlatformPeer() {
   if (thread_.joinable()) thread_.join();
   // Every wait of a connection thread checks the stop flag.
   for (std::thread& t : connectionThreads_) t.join();
-  if (listenFd_ >= 0) ::close(listenFd_);
   SSL_CTX_free(static_cast<SSL_CTX*>(serverCtx_));
 }
 
@@ -154,9 +152,7 @@ PeerAction PlatformPeer::NextAction(const PeerRecord& request, bool* scripted) {
 void PlatformPeer::Serve() {
   auto giveUp = Clock::now() + std::chrono::milliseconds(IdleMs());
   while (!stop_ && Clock::now() < giveUp) {
-    pollfd p{listenFd_, POLLIN, 0};
-    if (::poll(&p, 1, 20) <= 0) continue;
-    const int fd = ::accept4(listenFd_, nullptr, nullptr, SOCK_CLOEXEC);
+    const int fd = listener_.Accept(20);
     if (fd < 0) continue;
     giveUp = Clock::now() + std::chrono::milliseconds(IdleMs());
     const int index = ++connections_;
@@ -166,6 +162,7 @@ void PlatformPeer::Serve() {
 }
 
 void PlatformPeer::ServeConnection(int fd, int index) {
+  const int tracked = listener_.Track(fd);
   Conn conn(fd);
   conn.index = index;
   Notify();
@@ -198,6 +195,7 @@ void PlatformPeer::ServeConnection(int fd, int index) {
     RunConnection(conn);
     if (conn.open()) conn.Shut(PeerConnection::Ending::kCloseNotify);
   }
+  listener_.Untrack(tracked);
   ++closed_;
   Notify();
 }

@@ -29,6 +29,7 @@
 #include <vector>
 
 #include "tools/test_peers/deep_json.h"
+#include "tools/test_peers/pausable_listener.h"
 #include "tools/test_peers/peer_support.h"
 
 namespace peers {
@@ -116,8 +117,13 @@ class PlatformPeer {
   PlatformPeer(const PlatformPeer&) = delete;
   PlatformPeer& operator=(const PlatformPeer&) = delete;
 
-  bool ok() const { return listenFd_ >= 0; }
-  int Port() const { return port_; }
+  bool ok() const { return listener_.ok(); }
+  int Port() const { return listener_.Port(); }
+
+  // Offline: as if the server had stopped (connects are refused, open
+  // connections end); back online on the same port. Scripts and records
+  // are kept. False when the change did not take.
+  bool SetOffline(bool offline) { return listener_.SetDown(offline); }
 
   // Scripts; set them before the client connects. Key actions are used one
   // per connection (the last repeats); the default answers
@@ -151,8 +157,7 @@ class PlatformPeer {
   void Notify();
 
   Options options_;
-  int listenFd_ = -1;
-  int port_ = 0;
+  PausableListener listener_{8};
   void* serverCtx_ = nullptr;
   std::atomic<bool> stop_{false};
   std::atomic<int> connections_{0};

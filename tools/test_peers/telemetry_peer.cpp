@@ -83,14 +83,12 @@ TelemetryAction TelemetryAction::Refuse(const std::string& code, const std::stri
 }
 
 TelemetryPeer::TelemetryPeer(Options options) : options_(std::move(options)) {
-  listenFd_ = ListenLoopback(8, &port_);
-  if (listenFd_ >= 0) thread_ = std::thread([this] { Serve(); });
+  if (listener_.ok()) thread_ = std::thread([this] { Serve(); });
 }
 
 TelemetryPeer::~TelemetryPeer() {
   stop_ = true;
   if (thread_.joinable()) thread_.join();
-  if (listenFd_ >= 0) ::close(listenFd_);
 }
 
 void TelemetryPeer::SetAuthActions(std::vector<TelemetryAction> actions) {
@@ -159,9 +157,7 @@ int TelemetryPeer::ReadLimitMs() const {
 void TelemetryPeer::Serve() {
   auto giveUp = Clock::now() + std::chrono::milliseconds(options_.idleLimitMs);
   while (!stop_ && (options_.idleLimitMs <= 0 || Clock::now() < giveUp)) {
-    pollfd p{listenFd_, POLLIN, 0};
-    if (::poll(&p, 1, 20) <= 0) continue;
-    const int fd = ::accept4(listenFd_, nullptr, nullptr, SOCK_CLOEXEC);
+    const int fd = listener_.Accept(20);
     if (fd < 0) continue;
     ServeConnection(fd, ++connections_);
     changed_.notify_all();

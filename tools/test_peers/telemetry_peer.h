@@ -29,6 +29,7 @@
 #include <vector>
 
 #include "tools/test_peers/deep_json.h"
+#include "tools/test_peers/pausable_listener.h"
 #include "tools/test_peers/peer_support.h"
 
 namespace peers {
@@ -89,8 +90,12 @@ class TelemetryPeer {
   TelemetryPeer(const TelemetryPeer&) = delete;
   TelemetryPeer& operator=(const TelemetryPeer&) = delete;
 
-  bool ok() const { return listenFd_ >= 0; }
-  int Port() const { return port_; }
+  bool ok() const { return listener_.ok(); }
+  int Port() const { return listener_.Port(); }
+  // Offline: as if the server had stopped (connects are refused); back
+  // online on the same port, with the session it knew. False when the
+  // change did not take.
+  bool SetOffline(bool offline) { return listener_.SetDown(offline); }
 
   // Set before the client connects.
   void SetAuthActions(std::vector<TelemetryAction> actions);
@@ -116,8 +121,7 @@ class TelemetryPeer {
   void Record(TelemetryRecord record);
 
   Options options_;
-  int listenFd_ = -1;
-  int port_ = 0;
+  PausableListener listener_{8};
   std::atomic<bool> stop_{false};
   std::atomic<int> connections_{0};
 

@@ -3,8 +3,11 @@
 // api/ and net/ code over real TLS on 127.0.0.1.
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -27,6 +30,7 @@
 #include "api/server_discovery.h"
 #include "api/server_lists.h"
 #include "api/tcp_managers.h"
+#include "api/usage_time.h"
 #include "foundation/program_keys.h"
 #include "foundation/query_tables.h"
 #include "foundation/switch_set.h"
@@ -99,6 +103,10 @@ class PeerProcess {
   }
   // Every line read so far.
   const std::vector<std::string>& Seen() const { return lines_; }
+  // Sends `signal` to the peer.
+  void Signal(int signal) const {
+    if (pid_ > 0) ::kill(pid_, signal);
+  }
   // A line "platform_peer request <connection> <api version>" was read.
   bool HasRequest(const std::string& apiVersion) const {
     const std::string tail = " " + apiVersion;
@@ -198,10 +206,12 @@ class PlatformPeerProgram : public ::testing::Test {
     peers::RemoveTree(data_);
   }
 
-  // Starts the peer and reads its ports from the ready line.
-  std::unique_ptr<PeerProcess> StartPeer() {
-    auto peer = std::make_unique<PeerProcess>(
-        std::vector<std::string>{"--data", data_, "--seed", folder_.Path()});
+  // Starts the peer (with `more` arguments after its own) and reads its
+  // ports from the ready line.
+  std::unique_ptr<PeerProcess> StartPeer(const std::vector<std::string>& more = {}) {
+    std::vector<std::string> args{"--data", data_, "--seed", folder_.Path()};
+    args.insert(args.end(), more.begin(), more.end());
+    auto peer = std::make_unique<PeerProcess>(args);
     std::string ready;
     if (!peer->started() || !peer->WaitForLine("platform_peer ready ", &ready)) return nullptr;
     platformPort_ = PortAfter(ready, "platform=127.0.0.1:");
@@ -374,6 +384,85 @@ TEST_F(PlatformPeerProgram, TelemetrySessionReachesTheSeededListener) {
   EXPECT_TRUE(peer->WaitForLine("platform_peer telemetry session_e"));
 }
 
+// A plain TCP connection to 127.0.0.1:`port`; -1 when it is refused.
+int ConnectTo(int port) {
+  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  addr.sin_port = htons(static_cast<std::uint16_t>(port));
+  if (::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0) return fd;
+  ::close(fd);
+  return -1;
+}
+
+TEST_F(PlatformPeerProgram, RefusesTheUsageTimeReportsItIsToldToAndRecordsTheirPeriods) {
+  const std::string record = data_ + "/record.txt";
+  auto peer = StartPeer({"--refuse-usage-time", "1,3", "--record", record});
+  ASSERT_TRUE(peer);
+  InitLocalEnvironment();
+  ASSERT_TRUE(CreateVRFTcpManager());
+  ASSERT_TRUE(tcptest::WaitFor([] { return GetVRFTcpManager()->IsConnected(); }));
+  CString code, errorText;
+  ASSERT_EQ(TCPGetInfo(code, errorText), kStageDone) << U8(errorText);
+  ASSERT_TRUE(CreateKESTOTcpManager());
+  ASSERT_TRUE(tcptest::WaitFor([] { return GetKESTOTcpManager()->IsConnected(); }));
+
+  // The first and third refused, the second and fourth taken.
+  const struct {
+    const char16_t *sdt, *edt;
+    int delivered;
+  } reports[] = {{u"2026-01-05 08:00:00", u"2026-01-05 15:00:00", 0},
+                 {u"2026-01-05 08:00:00", u"2026-01-05 15:00:01", 1},
+                 {u"2026-01-05 15:00:01", u"2026-01-06 00:30:00", 0},
+                 {u"2026-01-06 00:30:00", u"2026-01-06 00:31:00", 1}};
+  for (const auto& report : reports) {
+    WriteUseTimeNote(CString(), u"PostJson");
+    EXPECT_EQ(TCPSendUseTimeLog(report.sdt, report.edt, CString()), report.delivered) << U8(report.edt);
+  }
+  ASSERT_TRUE(peer->WaitUntil([&] {
+    const std::string lines = ReadFile(record);
+    return lines.find("00:31:00") != std::string::npos;
+  }));
+  const std::string lines = ReadFile(record);
+  for (const char* seen : {" refused sdt=2026-01-05 08:00:00 edt=2026-01-05 15:00:00\n",
+                           " taken sdt=2026-01-05 08:00:00 edt=2026-01-05 15:00:01\n",
+                           " refused sdt=2026-01-05 15:00:01 edt=2026-01-06 00:30:00\n",
+                           " taken sdt=2026-01-06 00:30:00 edt=2026-01-06 00:31:00\n"})
+    EXPECT_NE(lines.find(seen), std::string::npos) << seen << "\n" << lines;
+}
+
+TEST_F(PlatformPeerProgram, OfflineRefusesConnectionsAndComesBackOnItsPorts) {
+  auto peer = StartPeer();
+  ASSERT_TRUE(peer);
+  const int open = ConnectTo(platformPort_);
+  ASSERT_GE(open, 0);
+  const int telemetry = ConnectTo(telemetryPort_);
+  ASSERT_GE(telemetry, 0);
+  ::close(telemetry);
+
+  // Offline: the open connection ends, new ones are refused on both ports.
+  peer->Signal(SIGUSR1);
+  ASSERT_TRUE(peer->WaitForLine("platform_peer offline"));
+  pollfd p{open, POLLIN, 0};
+  ASSERT_EQ(::poll(&p, 1, kLineWaitMs), 1);
+  char byte = 0;
+  EXPECT_LE(::recv(open, &byte, 1, 0), 0);
+  ::close(open);
+  EXPECT_EQ(ConnectTo(platformPort_), -1);
+  EXPECT_EQ(ConnectTo(telemetryPort_), -1);
+
+  // Back on the same ports.
+  peer->Signal(SIGUSR2);
+  ASSERT_TRUE(peer->WaitForLine("platform_peer online"));
+  for (int port : {platformPort_, telemetryPort_}) {
+    const int again = ConnectTo(port);
+    EXPECT_GE(again, 0) << port;
+    if (again >= 0) ::close(again);
+  }
+  EXPECT_EQ(peer->Stop(), 0);
+}
+
 TEST_F(PlatformPeerProgram, RefusesBadStarts) {
   // No settings-table key in the folder to seed.
   const std::string bare = peers::MakeTempFolder("platform_peer_bare_");
@@ -389,6 +478,11 @@ TEST_F(PlatformPeerProgram, RefusesBadStarts) {
   PeerProcess unknown({"--data", data_, "--port", "1"});
   ASSERT_TRUE(unknown.started());
   EXPECT_EQ(unknown.Wait(), 2);
+  for (const char* numbers : {"", "0", "1,,2", "x", "1,-2"}) {
+    PeerProcess badNumbers({"--data", data_, "--refuse-usage-time", numbers});
+    ASSERT_TRUE(badNumbers.started());
+    EXPECT_EQ(badNumbers.Wait(), 2) << numbers;
+  }
 }
 
 }  // namespace
