@@ -11,6 +11,7 @@
 
 #include "foundation/log_day_file.h"
 #include "foundation/singleton_manager.h"
+#include "platform/base/clock.h"
 #include "platform/base/files.h"
 #include "platform/base/lasterror.h"
 #include "platform/base/paths.h"
@@ -200,12 +201,12 @@ time_t RealSeconds(const SYSTEMTIME& local, int daysLater, bool midnight) {
   return std::mktime(&tm);
 }
 
-// The real time in seconds, by the tests' clock while one stands in.
+// The calendar time in seconds, by the tests' clock while one stands in:
+// the program's clock (which a schedule may run fast), the one the line
+// stamps and the day's date come from, never the system's own.
 time_t NowInSeconds() {
   if (foundation::HasOwnClock()) return RealSeconds(foundation::Now(), 0, false);
-  timespec now{};
-  clock_gettime(CLOCK_REALTIME, &now);
-  return now.tv_sec;
+  return platform::CalendarNow().tv_sec;
 }
 
 // The two files of one day. They stay open from one batch of lines to the
