@@ -1,6 +1,7 @@
 #include "app/startup/startup_state.h"
 
 #include "app/main/main_links.h"
+#include "app/main/main_state.h"
 #include "app/pending/product_trees.h"
 #include "app/startup/tq_app.h"
 
@@ -41,4 +42,11 @@ void BindMainWindowLinks(CTQApp& app) {
   links.requestRestart = [&app] { app.SetRestartFlag(1); };
   links.connectionRecord = &StartupConnectionRecord();
   SetMainWindowLinks(std::move(links));
+  // The product reload (the daily clear time's and the user's) is the main
+  // window's to run: without the window it tells no one and nothing loads.
+  // Its lines go where the main window's own go.
+  ProductReloadHost reload;
+  reload.mainWindow = [] { return MainState().mainWindow.load(); };
+  reload.writeLog = [](const CString& text, WCHAR letter) { MainLog(text, letter); };
+  SetProductReloadHost(std::move(reload));
 }

@@ -15,7 +15,11 @@
 #include "api/server_lists.h"
 #include "api/update_note.h"
 #include "app/pending/pending_update.h"
+#include "app/main/main_links.h"
+#include "app/main/main_state.h"
 #include "app/pending/product_trees.h"
+#include "app/startup/startup_state.h"
+#include "app/startup/tq_app.h"
 #include "foundation/switch_set.h"
 #include "platform/base/utf.h"
 #include "platform/testing/ui_test_support.h"
@@ -345,6 +349,20 @@ TEST_F(Trees, WithoutTheHttpSwitchTheWindowGetsTheCallback) {
   told = true;
   ReloadProducts(std::make_unique<ProductReloadCallback>([&](bool ok) { told = ok; }));
   EXPECT_FALSE(told);
+}
+
+// The start-up chain gives the reload its main window: the clear-time
+// check's reload (no callback) reaches the window.
+TEST_F(Trees, TheStartUpChainBindsTheReloadToTheMainWindow) {
+  SetProductReloadHost({});
+  CTQApp app;
+  BindMainWindowLinks(app);
+  MainState().mainWindow = window;
+  GetMainWindowLinks().reloadProducts(nullptr);
+  platform::testing::PumpUntilIdle();
+  EXPECT_EQ(messages, (std::vector<UINT>{0x4A4}));
+  MainState().mainWindow = nullptr;
+  SetMainWindowLinks({});
 }
 
 TEST_F(Trees, CheckTellsWhatIsMissingOrThatTheReloadFailed) {
