@@ -5,10 +5,15 @@
 #include <utility>
 #include <vector>
 
+#include <rapidjson/document.h>
+
 #include "api/local_environment.h"
+#include "api/request_conventions.h"
 #include "api/usage_time.h"
 #include "app/session/usage_testing.h"
 #include "foundation/app_log.h"
+#include "foundation/json_text.h"
+#include "platform/base/utf.h"
 
 namespace {
 
@@ -50,6 +55,16 @@ bool Send(const CString& login, const CString& end, const CString& kept) {
   return (api::HttpRequestMode() ? HTTPSendUseTimeLog(login, end, kept) : TCPSendUseTimeLog(login, end, kept)) != 0;
 }
 
+// Whether the kept body reports the period `login` to `end`: a report the
+// last run's end could not deliver leaves both its body and its end, and
+// the two are then one report, not two.
+bool KeptBodyIsPeriod(const CString& kept, const CString& login, const CString& end) {
+  rapidjson::Document body;
+  if (!ParseJsonText(body, platform::Utf16ToUtf8(kept.View())) || !body.IsObject()) return false;
+  CString sdt, edt;
+  return JsonGetString(body, "sdt", sdt) && JsonGetString(body, "edt", edt) && sdt == login && edt == end;
+}
+
 void LogLine(const char16_t* text) {
   if (Log_isInitialised()) Log_writeChar(text, u'W');
 }
@@ -72,7 +87,7 @@ void PostUseTimeLog() {
   }
   const bool closedPeriod = !login.IsEmpty() && !end.IsEmpty();
   bool periodWaits = false;
-  if (closedPeriod) {
+  if (closedPeriod && !KeptBodyIsPeriod(kept, login, end)) {
     if (keptWaits) {
       // The one PostJson slot is taken: the period stays in the record
       // until the kept body has gone.

@@ -89,17 +89,24 @@ TEST_F(UsageRecordTest, WhatTheLastRunLeftIsReportedInOrder) {
     size_t sends;
     const char* postJsonAfter;   // "kept", "period" or ""
     bool periodStays, retry;
+    // The kept body is the report of the period itself (the last run's
+    // end was refused): one report, sent once.
+    bool keptIsThePeriod = false;
   } rows[] = {
       {"period only, delivered", false, true, true, 1, "", false, false},
       {"period only, refused", false, true, false, 1, "period", false, true},
       {"kept and period, delivered", true, true, true, 2, "", false, false},
       {"kept and period, kept refused", true, true, false, 1, "kept", true, true},
       {"kept only, delivered", true, false, true, 1, "", false, false},
+      {"kept body of the period, delivered", true, true, true, 1, "", false, false, true},
+      {"kept body of the period, refused", true, true, false, 1, "kept", false, true, true},
   };
   ASSERT_TRUE(connected_);
-  const CString keptBody(u"{\"kept\":\"body\"}");
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
+    const CString keptBody(row.keptIsThePeriod
+                               ? u"{\"mem\":\"M1\",\"sdt\":\"2024-03-04 09:00:00\",\"edt\":\"2024-03-04 12:00:00\"}"
+                               : u"{\"kept\":\"body\"}");
     KillUsageTimers();
     const size_t before = Sent().size();
     Note(u"PostJson", row.kept ? keptBody : CString());
