@@ -7,159 +7,55 @@
 // when Xvfb or XTest is missing.
 #include <gtest/gtest.h>
 
-#include <time.h>
-
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
-#include <optional>
-#include <sstream>
+#include <memory>
 #include <string>
 #include <vector>
 
-#include "platform/base/clock.h"
-#include "platform/base/clock_schedule.h"
 #include "tests/app/smoke/local_run.h"
+#include "tests/app/smoke/walk_clock.h"
 #include "tests/app/smoke/walk_fixture.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+using smoke::ClockText;
+using smoke::StampedLine;
+using smoke::StampedLines;
+using smoke::LogStamps;
 using std::chrono::seconds;
 
-constexpr const char* kZone = "Asia/Taipei";
-constexpr std::int64_t kZoneOffsetMs = 8 * 3600 * 1000;  // Taipei keeps no summer time
-constexpr const char* kStart = "2025-06-02T07:50";       // a Monday
-constexpr double kRate = 60;
+constexpr const char* kStart = "2025-06-02T07:50";  // a Monday
 constexpr std::int64_t kMinuteMs = 60 * 1000;
 // The second timer's id as the main window hands it to the quote module.
 constexpr const char* kSecondTimerCall = "quote TQDlg_OnTimer 1147";
-
-std::int64_t MonotonicNs() {
-  timespec now{};
-  clock_gettime(CLOCK_MONOTONIC, &now);
-  return static_cast<std::int64_t>(now.tv_sec) * 1000000000 + now.tv_nsec;
-}
-
-// Local wall-clock fields as milliseconds, counted as if they were UTC: the
-// one scale the log, the module's notes and the peer's record share.
-std::optional<std::int64_t> LocalMs(int year, int month, int day, int hour, int minute, int second, int ms) {
-  std::tm tm{};
-  tm.tm_year = year - 1900;
-  tm.tm_mon = month - 1;
-  tm.tm_mday = day;
-  tm.tm_hour = hour;
-  tm.tm_min = minute;
-  tm.tm_sec = second;
-  const time_t t = timegm(&tm);
-  if (t == static_cast<time_t>(-1)) return std::nullopt;
-  return static_cast<std::int64_t>(t) * 1000 + ms;
-}
-
-// "YYYY-MM-DD HH:MM:SS.mmm <rest>" (the module's notes, the peer's record).
-struct StampedLine {
-  std::int64_t ms = 0;
-  std::string rest;
-};
-std::vector<StampedLine> StampedLines(const std::string& text) {
-  std::vector<StampedLine> lines;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) {
-    int y, mo, d, h, mi, s, ms, used = 0;
-    if (std::sscanf(line.c_str(), "%d-%d-%d %d:%d:%d.%d %n", &y, &mo, &d, &h, &mi, &s, &ms, &used) != 7) continue;
-    if (auto at = LocalMs(y, mo, d, h, mi, s, ms)) lines.push_back({*at, line.substr(used)});
-  }
-  return lines;
-}
-
-// The log's lines holding `text`, by their stamps ("YYYY/MM/DD HH:MM:SS mmm = M = text").
-std::vector<std::int64_t> LogStamps(const std::string& log, const std::string& text) {
-  std::vector<std::int64_t> stamps;
-  std::istringstream in(log);
-  for (std::string line; std::getline(in, line);) {
-    int y, mo, d, h, mi, s, ms;
-    if (line.find(text) == std::string::npos) continue;
-    if (std::sscanf(line.c_str(), "%d/%d/%d %d:%d:%d %d", &y, &mo, &d, &h, &mi, &s, &ms) != 7) continue;
-    if (auto at = LocalMs(y, mo, d, h, mi, s, ms)) stamps.push_back(*at);
-  }
-  return stamps;
-}
-
-// The main window's log: the quote module writes it, as UTF-8, to
-// "Log\RIDuzaz_<date>.log" of the program folder.
-std::string MainWindowLog(const fs::path& program) {
-  std::string text;
-  std::error_code error;
-  for (const auto& entry : fs::directory_iterator(program / "Log", error))
-    if (entry.path().filename().string().rfind("RIDuzaz_", 0) == 0) text += smoke::ReadFile(entry.path());
-  return text;
-}
-
-std::string ClockText(std::int64_t localMs) {
-  const std::int64_t secondOfDay = (localMs / 1000) % 86400;
-  char text[16];
-  std::snprintf(text, sizeof text, "%02d:%02d:%02d", static_cast<int>(secondOfDay / 3600),
-                static_cast<int>(secondOfDay / 60 % 60), static_cast<int>(secondOfDay % 60));
-  return text;
-}
 
 class ClockWalk : public smoke::ClientWalk {
  protected:
   void SetUp() override {
     smoke::ClientWalk::SetUp();
     if (IsSkipped()) return;
-    // The walk reads the schedule as the client and the peer do, in their
-    // zone.
-    const char* zone = std::getenv("TZ");
-    if (zone) oldZone_ = zone;
-    hadZone_ = zone != nullptr;
-    setenv("TZ", kZone, 1);
-    tzset();
-    variable_ = std::string("start=") + kStart + " rate=60 origin=" + std::to_string(MonotonicNs());
-    std::string error;
-    auto schedule = platform::ClockSchedule::Parse(variable_, 0, 0, error);
-    ASSERT_TRUE(schedule) << error;
-    schedule_.emplace(*schedule);
+    clock_ = std::make_unique<smoke::WalkClock>(kStart, "rate=60");
+    ASSERT_EQ(clock_->error(), "");
   }
-  void TearDown() override {
-    if (hadZone_) setenv("TZ", oldZone_.c_str(), 1);
-    else unsetenv("TZ");
-    tzset();
-  }
+  void TearDown() override { clock_.reset(); }
 
-  // The simulated local time now, on the scale of LocalMs.
-  std::int64_t SimulatedNowMs() const {
-    const std::int64_t ns = schedule_->StartNs() + schedule_->SimulatedSince(MonotonicNs() - schedule_->OriginNs());
-    return ns / 1000000 + kZoneOffsetMs;
-  }
-  // Waits, in real time, until the simulated clock reaches `localMs`.
-  void WaitUntilSimulated(std::int64_t localMs) {
-    smoke::WaitFor([&] { return SimulatedNowMs() >= localMs; },
-                   std::chrono::milliseconds(static_cast<std::int64_t>((localMs - SimulatedNowMs()) / kRate) + 5000));
-  }
+  std::int64_t SimulatedNowMs() const { return clock_->NowMs(); }
+  void WaitUntilSimulated(std::int64_t localMs) { clock_->WaitUntil(localMs); }
 
   smoke::WalkSetup OnTheClock() {
     smoke::WalkSetup setup;
-    setup.environment = {"PLATFORM_CLOCK=" + variable_, std::string("TZ=") + kZone};
-    // The shipped quote module, with notes of the calls the shell makes
-    // into it.
-    setup.beforeClient = [](smoke::LocalRun& run) {
-      fs::copy_file(smoke::BinFolder() / "libwalk_journal_quote.so", run.Program() / "SYS" / "DLL" / "libRIDuzaz.so",
-                    fs::copy_options::overwrite_existing);
-    };
+    setup.environment = clock_->Environment();
+    setup.beforeClient = smoke::InstallJournalQuoteModule;
     return setup;
   }
 
-  std::string variable_;
-  std::optional<platform::ClockSchedule> schedule_;
-
- private:
-  bool hadZone_ = false;
-  std::string oldZone_;
+  std::unique_ptr<smoke::WalkClock> clock_;
 };
 
 TEST_F(ClockWalk, SecondTimerClearTimeAndHeartbeatsKeepTheirSimulatedTimes) {
@@ -197,7 +93,7 @@ TEST_F(ClockWalk, SecondTimerClearTimeAndHeartbeatsKeepTheirSimulatedTimes) {
   }
 
   // The clear-time check: at the time the log announced, once.
-  const std::string log = MainWindowLog(Run().Program());
+  const std::string log = smoke::MainWindowLog(Run().Program());
   const std::size_t announced = log.find("清盤斷線時間:");
   ASSERT_NE(announced, std::string::npos) << log;
   const std::string clearText = log.substr(announced + std::string("清盤斷線時間:").size(), 8);

@@ -78,19 +78,6 @@ class ModuleWalk : public ClientWalk {
     return SeenOrShot(X(), [&] { return shown(Divider(main)); }, seconds(10), shot);
   }
 
-  // The close button and "確定": the client ends with 0.
-  void Leave(smoke::ChildProcess& client, const std::string& step) {
-    const XWindowInfo shown = *MainWindow();
-    X().Click(shown.x + shown.width - 19, shown.y + kTitleBarY);
-    ASSERT_TRUE(SeenOrShot(X(), [&] { return X().FindWindow("訊息通知").has_value(); }, seconds(10),
-                           step + "_no_question"))
-        << Run().ClientLog();
-    Settle(500);
-    const XWindowInfo question = *X().FindWindow("訊息通知");
-    X().Click(question.x + question.width - 165, question.y + question.height - 31);
-    EXPECT_EQ(client.WaitExit(seconds(30)), 0) << Run().ClientLog();
-  }
-
   // A divider at `pixel` in a window `before` is at the same share of the
   // width in `after`.
   static int SameShare(int pixel, const XWindowInfo& before, const XWindowInfo& after) {
@@ -162,7 +149,7 @@ TEST_F(ModuleWalk, MessageCentreOpensInFrontAndADividerStaysWhereItWasLeft) {
 
   // 3. Left and started again: page 02 shows, its divider at the same share
   // of the window's width.
-  ASSERT_NO_FATAL_FAILURE(Leave(Client(), "module_3"));
+  ASSERT_NO_FATAL_FAILURE(EndNormally(Client(), "module_3"));
   std::unique_ptr<smoke::ChildProcess> again = run.StartClient(DisplayName());
   ASSERT_TRUE(again->started());
   ASSERT_NO_FATAL_FAILURE(SignInToMain("module_3"));
@@ -207,7 +194,7 @@ TEST_F(ModuleWalk, MessageCentreOpensInFrontAndADividerStaysWhereItWasLeft) {
   Settle(500);
   Shot(x, "module_4_divider_kept_over_kill");
 
-  ASSERT_NO_FATAL_FAILURE(Leave(*third, "module_5"));
+  ASSERT_NO_FATAL_FAILURE(EndNormally(*third, "module_5"));
   EXPECT_EQ(run.StopPeer(seconds(20)), 0);
 }
 

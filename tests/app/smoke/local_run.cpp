@@ -123,11 +123,11 @@ LocalRun::~LocalRun() {
   }
 }
 
-bool LocalRun::StartPeer(const std::vector<std::string>& env) {
-  peer_ = std::make_unique<ChildProcess>(
-      std::vector<std::string>{(BinFolder() / "platform_peer").string(), "--data", (root_ / "peer").string(), "--seed",
-                               program_.string(), "--record", (root_ / "peer_record.txt").string()},
-      env, (root_ / "peer.log").string());
+bool LocalRun::StartPeer(const std::vector<std::string>& env, const std::vector<std::string>& arguments) {
+  std::vector<std::string> args{(BinFolder() / "platform_peer").string(), "--data", (root_ / "peer").string(), "--seed",
+                                program_.string(), "--record", (root_ / "peer_record.txt").string()};
+  args.insert(args.end(), arguments.begin(), arguments.end());
+  peer_ = std::make_unique<ChildProcess>(args, env, (root_ / "peer.log").string());
   if (!peer_->started()) return false;
   return WaitFor([&] { return PeerLog().find("platform_peer ready ") != std::string::npos || !peer_->Running(); },
                  std::chrono::seconds(30)) &&
@@ -160,6 +160,25 @@ int LocalRun::StopPeer(std::chrono::milliseconds limit) {
   if (!peer_) return -1;
   peer_->Signal(SIGTERM);
   return peer_->WaitExit(limit);
+}
+
+bool LocalRun::SetPeerOffline(bool offline) {
+  if (!peer_) return false;
+  const std::string done = offline ? "platform_peer offline\n" : "platform_peer online\n";
+  auto count = [&] {
+    const std::string log = PeerLog();
+    std::size_t n = 0;
+    for (std::size_t at = log.find(done); at != std::string::npos; at = log.find(done, at + 1)) ++n;
+    return n;
+  };
+  const std::size_t before = count();
+  peer_->Signal(offline ? SIGUSR1 : SIGUSR2);
+  return WaitFor([&] { return count() > before; }, std::chrono::seconds(10));
+}
+
+void InstallJournalQuoteModule(LocalRun& run) {
+  fs::copy_file(BinFolder() / "libwalk_journal_quote.so", run.Program() / "SYS" / "DLL" / "libRIDuzaz.so",
+                fs::copy_options::overwrite_existing);
 }
 
 void WriteAgreementAccepted(const fs::path& program) {

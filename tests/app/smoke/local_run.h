@@ -77,13 +77,15 @@ class LocalRun {
 
   // Starts the peer on the folder and waits for its ready line. `env` as
   // for ChildProcess (a clock of the program's, PLATFORM_CLOCK, that the
-  // client is given as well).
-  bool StartPeer(const std::vector<std::string>& env = {});
+  // client is given as well); `arguments` go to the peer after its own
+  // (tools/platform_peer/main.cpp).
+  bool StartPeer(const std::vector<std::string>& env = {}, const std::vector<std::string>& arguments = {});
   ChildProcess* Peer() { return peer_.get(); }
   std::string PeerLog() const { return ReadFile(root_ / "peer.log"); }
   // The peer's record: every request it received, heartbeats included, one
   // line each after the time of the peer's clock it came
-  // ("YYYY-MM-DD HH:MM:SS.mmm request <connection> <api> <version>").
+  // ("YYYY-MM-DD HH:MM:SS.mmm request <connection> <api> <version>
+  // <sequence>"; tools/platform_peer/local_platform.h says the rest).
   std::string PeerRecord() const { return ReadFile(root_ / "peer_record.txt"); }
   // The requests the peer printed so far; the telemetry lines ("auth",
   // "session_b", ...) in order.
@@ -91,6 +93,9 @@ class LocalRun {
   std::vector<std::string> Telemetry() const;
   // SIGTERM, then its exit code within `limit` (-1: still running).
   int StopPeer(std::chrono::milliseconds limit);
+  // The peer's platform and telemetry listeners offline, as if it had
+  // stopped, or back on the same ports; true once the peer said it is done.
+  bool SetPeerOffline(bool offline);
 
   // Writes what the agreement leaves once accepted, so that a start goes
   // from the update dialog straight to the login.
@@ -105,5 +110,10 @@ class LocalRun {
   std::filesystem::path root_, program_;
   std::unique_ptr<ChildProcess> peer_;
 };
+
+// Puts the walks' quote module (the shipped one, with notes of every call
+// the shell makes into it, and their times, in "module_calls.txt" of the
+// program folder) in place of the shipped one.
+void InstallJournalQuoteModule(LocalRun& run);
 
 }  // namespace smoke

@@ -41,6 +41,8 @@ struct WalkSetup {
   // Variables ("NAME=value") of the peer and the client both (a clock of
   // the program's that they share).
   std::vector<std::string> environment;
+  // Arguments of the peer after its own (test behaviours it offers).
+  std::vector<std::string> peerArguments;
   // Prepares the program folder once the peer seeded it, before the client
   // starts.
   std::function<void(LocalRun&)> beforeClient;
@@ -90,6 +92,25 @@ class ClientWalk : public ::testing::Test {
     Settle(1000);
   }
 
+  // The client started again on the same folder, display and environment
+  // (the first one has ended).
+  std::unique_ptr<ChildProcess> StartClientAgain() { return run_->StartClient(display_->name(), environment_); }
+
+  // Ends `client` the normal way: the main window's close button and
+  // "確定" under its question; the client then ends with 0. A question that
+  // does not come is a fatal failure with the screen in `<step>_no_question`.
+  void EndNormally(ChildProcess& client, const std::string& step) {
+    const XWindowInfo shown = *MainWindow();
+    x_->Click(shown.x + shown.width - 19, shown.y + 18);
+    ASSERT_TRUE(SeenOrShot(*x_, [&] { return x_->FindWindow("訊息通知").has_value(); }, std::chrono::seconds(10),
+                           step + "_no_question"))
+        << run_->ClientLog();
+    Settle(500);
+    const XWindowInfo question = *x_->FindWindow("訊息通知");
+    x_->Click(question.x + question.width - 165, question.y + question.height - 31);
+    EXPECT_EQ(client.WaitExit(std::chrono::seconds(30)), 0) << run_->ClientLog();
+  }
+
   // A maximised main window (at the screen's corner) given its normal size
   // by its maximise button, so that it can move and its menus fit the
   // screen; `shown` is the window as shown after that. When its width does
@@ -128,7 +149,8 @@ class ClientWalk : public ::testing::Test {
     ASSERT_TRUE(x_->ok());
     if (!x_->HasXTest()) GTEST_SKIP() << "the display has no XTest";
     run_ = std::make_unique<LocalRun>(runPrefix);
-    ASSERT_TRUE(run_->StartPeer(setup.environment)) << run_->PeerLog();
+    environment_ = setup.environment;
+    ASSERT_TRUE(run_->StartPeer(setup.environment, setup.peerArguments)) << run_->PeerLog();
     if (setup.agreementAccepted) run_->AcceptAgreement();
     if (setup.beforeClient) setup.beforeClient(*run_);
     client_ = run_->StartClient(display_->name(), setup.environment);
@@ -142,6 +164,7 @@ class ClientWalk : public ::testing::Test {
   std::unique_ptr<XSession> x_;
   std::unique_ptr<LocalRun> run_;
   std::unique_ptr<ChildProcess> client_;
+  std::vector<std::string> environment_;
 };
 
 }  // namespace smoke
