@@ -1,0 +1,29 @@
+// What a running client holds, read from outside: its memory, descriptors
+// and threads from /proc, and the resources the X server keeps for it
+// (windows, pixmaps, graphics contexts, ...) through the server's
+// X-Resource extension. A value that cannot be read is -1.
+#pragma once
+
+#include <sys/types.h>
+
+#include <map>
+#include <string>
+
+namespace smoke {
+
+struct ProcessSample {
+  long rssKb = -1;   // VmRSS
+  int descriptors = -1;
+  int threads = -1;
+  // X-Resource: every resource of the client's connection, and by type
+  // ("WINDOW", "PIXMAP", "GC", ...); the pixmaps' bytes.
+  int xResources = -1;
+  std::map<std::string, int> xByType;
+  long xPixmapKb = -1;
+};
+
+// `clientWindow`: a window the client made on `display` (":N"), which tells
+// the X server's client that is the process.
+ProcessSample SampleProcess(pid_t pid, const std::string& display, unsigned long clientWindow);
+
+}  // namespace smoke
