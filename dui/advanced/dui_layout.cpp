@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdint>
 
+#include "dui/advanced/dui_layout_cache.h"
 #include "dui/controls/dui_panel.h"
 #include "dui/controls/image_text.h"
 #include "dui/core/control_position.h"
@@ -30,7 +31,7 @@ double ShareOfLength(int pixel, int length) {
 
 CDuiLayout::CDuiLayout(HWND hWnd, CDuiObject* parent) : CControlBaseFont(hWnd, parent) {}
 
-CDuiLayout::~CDuiLayout() = default;
+CDuiLayout::~CDuiLayout() { dui_layout_cache::Leave(m_memDC, m_bitmap, m_pOldBitmap, m_sizeDC); }
 
 BOOL CDuiLayout::MatchClassName(LPCWSTR name) {
   return (name && CString(name) == u"layout") || CControlBaseFont::MatchClassName(name);
@@ -302,6 +303,10 @@ void CDuiLayout::DrawControl(CDC& dc, CRect) {
   const int height = m_rc.Height();
   if (width <= 0 || height <= 0) return;
   if (!m_bUpdate) {
+    // A layout drawn for the first time, or at a new size, takes a picture
+    // a layout that went left, else makes one; the copy below fills it.
+    if (m_sizeDC != CSize(width, height) || !m_pOldBitmap)
+      dui_layout_cache::Take(dc, m_memDC, m_bitmap, m_pOldBitmap, m_sizeDC, CSize(width, height));
     UpdateMemDC(dc, width, height);
     if (!m_memDC.m_hDC || !m_pOldBitmap) return;
     ::BitBlt(m_memDC, 0, 0, width, height, dc, m_rc.left, m_rc.top, SRCCOPY);
