@@ -29,6 +29,13 @@ std::vector<DuiWeakRef<CControlBase>>& SelectedButtons() {
   return buttons;
 }
 
+// Gives `control` the skin's picture `picture`, unless it shows it already.
+// A control whose picture changes draws itself again.
+void ShowPicture(CControlBase* control, const CString& picture) {
+  auto* pictured = dynamic_cast<CControlBaseFont*>(control);
+  if (pictured && picture != pictured->GetImageName()) control->SetAttribute(u"skin", picture, FALSE);
+}
+
 // A chosen button shows the skin's picture of its own name followed by
 // this; a skin without one leaves the button as it is.
 constexpr const char16_t* kChosenPictureSuffix = u"_SELECTED";
@@ -41,8 +48,8 @@ void ShowChosen(CControlBase* button, bool selected) {
   if (plain.Right(suffix.GetLength()) == suffix) plain = plain.Left(plain.GetLength() - suffix.GetLength());
   if (plain.IsEmpty()) return;
   const CString wanted = selected ? plain + suffix : plain;
-  if (wanted == pictured->GetImageName() || DuiSystem::Instance()->GetSkin(wanted).IsEmpty()) return;
-  button->SetAttribute(u"skin", wanted, FALSE);
+  if (DuiSystem::Instance()->GetSkin(wanted).IsEmpty()) return;
+  ShowPicture(button, wanted);
 }
 
 void SetSelected(CControlBase* button, bool selected) {
@@ -73,17 +80,17 @@ CDuiPanel* LayoutPanel(CDlgBase* dialog) {
 
 void ShowChosenPage(CDlgBase* dialog, const CString& button) {
   if (!dialog) return;
-  if (CControlBase* toolbar = FindDialogControl(dialog, u"toolbar.split")) {
+  // Only the buttons whose picture changes are drawn again (a page switch
+  // changes two): a button drawn again makes its look anew from its
+  // pictures.
+  if (CControlBase* toolbar = FindDialogControl(dialog, u"toolbar.split"))
     for (CControlBase* child : toolbar->GetControls()) SetSelected(child, child->GetName() == button);
-    for (CControlBase* child : toolbar->GetControls()) child->UpdateControl(TRUE);
-  }
   const int page = ShownSplitPage(dialog);
   CControlBase* icon = FindDialogControl(dialog, u"dlg.split.btn");
   if (!page || !icon) return;
   CString picture;
   picture.Format(u"IDB_PC_NAVI_ICON_STYLE%02d", page);
-  icon->SetAttribute(u"skin", picture, FALSE);
-  icon->UpdateControl(TRUE);
+  ShowPicture(icon, picture);
 }
 
 bool IsSplitPageButton(const CString& name) {
