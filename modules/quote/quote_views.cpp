@@ -1,6 +1,7 @@
 #include "modules/quote/quote_views.h"
 
 #include <algorithm>
+#include <array>
 #include <mutex>
 #include <string>
 #include <set>
@@ -85,10 +86,33 @@ const SeededQuote kSeededQuotes[] = {
     {u"2881", u"富邦金", u"88.20", u"-0.30", false},
 };
 
+// What every view paints with, made once for the module's life: a view is
+// painted whenever its page comes, and the same few pens, brushes and the
+// one font serve them all. Fills and grid lines take the DC's own brush
+// and pen in the colour they need.
+struct PaintTools {
+  HFONT font = CreateFontW(-14, 0, 0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0, u"微軟正黑體");
+  HPEN price = CreatePen(PS_SOLID, 2, kRise);
+  ~PaintTools() {
+    DeleteObject(font);
+    DeleteObject(price);
+  }
+};
+
+const PaintTools& Tools() {
+  static const PaintTools tools;
+  return tools;
+}
+
 void FillColor(HDC dc, const RECT& rect, COLORREF color) {
-  HBRUSH brush = CreateSolidBrush(color);
-  FillRect(dc, &rect, brush);
-  DeleteObject(brush);
+  SetDCBrushColor(dc, color);
+  FillRect(dc, &rect, static_cast<HBRUSH>(GetStockObject(DC_BRUSH)));
+}
+
+// Selects the DC's own pen in the grid's colour.
+HGDIOBJ SelectGridPen(HDC dc) {
+  SetDCPenColor(dc, kGrid);
+  return SelectObject(dc, GetStockObject(DC_PEN));
 }
 
 void Text(HDC dc, LPCWSTR text, RECT rect, COLORREF color, UINT align) {
@@ -125,16 +149,30 @@ struct QuoteColumns {
   }
 };
 
-QuoteColumns LayOutQuoteColumns(HDC dc, int width, const char16_t* const (&titles)[kQuoteColumns]) {
-  int widths[kQuoteColumns];
-  for (int c = 0; c < kQuoteColumns; ++c) {
-    int widest = TextWidth(dc, titles[c]);
-    for (const SeededQuote& quote : kSeededQuotes) {
-      const char16_t* cells[] = {quote.code, quote.name, quote.price, quote.change};
-      widest = std::max(widest, TextWidth(dc, cells[c]));
+const char16_t* const kQuoteTitles[kQuoteColumns] = {u"代碼", u"名稱", u"成交", u"漲跌"};
+
+// The widest text of each column in the views' font (selected into `dc`),
+// measured at the first paint: the texts and the font never change.
+const std::array<int, kQuoteColumns>& WidestTexts(HDC dc) {
+  static const std::array<int, kQuoteColumns> widest = [dc] {
+    std::array<int, kQuoteColumns> measured{};
+    for (int c = 0; c < kQuoteColumns; ++c) {
+      measured[c] = TextWidth(dc, kQuoteTitles[c]);
+      for (const SeededQuote& quote : kSeededQuotes) {
+        const char16_t* cells[] = {quote.code, quote.name, quote.price, quote.change};
+        measured[c] = std::max(measured[c], TextWidth(dc, cells[c]));
+      }
     }
-    widths[c] = std::max(width * kColumnSharePercent[c] / 100, widest + 2 * kCellPadding);
-  }
+    return measured;
+  }();
+  return widest;
+}
+
+QuoteColumns LayOutQuoteColumns(HDC dc, int width) {
+  const std::array<int, kQuoteColumns>& widest = WidestTexts(dc);
+  int widths[kQuoteColumns];
+  for (int c = 0; c < kQuoteColumns; ++c)
+    widths[c] = std::max(width * kColumnSharePercent[c] / 100, widest[c] + 2 * kCellPadding);
   QuoteColumns columns;
   int name = width;
   for (int c = 0; c < kQuoteColumns; ++c)
@@ -218,8 +256,7 @@ void QuoteView::PostNcDestroy() {
 void QuoteView::Paint(HDC dc, const RECT& client) {
   FillColor(dc, client, kBackground);
   SetBkMode(dc, TRANSPARENT);
-  HFONT font = CreateFontW(-14, 0, 0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0, u"微軟正黑體");
-  HGDIOBJ oldFont = SelectObject(dc, font);
+  HGDIOBJ oldFont = SelectObject(dc, Tools().font);
   switch (m_kind) {
     case ViewKind::QuoteList: PaintQuoteList(dc, client); break;
     case ViewKind::OrderTicket: PaintOrderTicket(dc, client); break;
@@ -227,17 +264,16 @@ void QuoteView::Paint(HDC dc, const RECT& client) {
     case ViewKind::News: PaintNews(dc, client); break;
   }
   SelectObject(dc, oldFont);
-  DeleteObject(font);
 }
 
 void QuoteView::PaintQuoteList(HDC dc, const RECT& client) {
   const int width = client.right - client.left;
   if (width <= 0) return;
-  const char16_t* titles[] = {u"代碼", u"名稱", u"成交", u"漲跌"};
-  const QuoteColumns columns = LayOutQuoteColumns(dc, width, titles);
+  const QuoteColumns columns = LayOutQuoteColumns(dc, width);
   FillColor(dc, RECT{0, 0, width, kRowHeight}, kHeader);
   for (int c = 0; c < columns.shown; ++c)
-    Text(dc, titles[c], columns.Cell(c, 0), kText, columns.Align(c));
+    Text(dc, kQuoteTitles[c], columns.Cell(c, 0), kText, columns.Align(c));
+  const HGDIOBJ oldPen = SelectGridPen(dc);
   int y = kRowHeight;
   for (const SeededQuote& quote : kSeededQuotes) {
     if (y >= client.bottom) break;
@@ -245,13 +281,10 @@ void QuoteView::PaintQuoteList(HDC dc, const RECT& client) {
     const char16_t* cells[] = {quote.code, quote.name, quote.price, quote.change};
     for (int c = 0; c < columns.shown; ++c)
       Text(dc, cells[c], columns.Cell(c, y), c < 2 ? kText : color, columns.Align(c));
-    HPEN pen = CreatePen(PS_SOLID, 1, kGrid);
-    HGDIOBJ oldPen = SelectObject(dc, pen);
     Line(dc, 0, y + kRowHeight - 1, width, y + kRowHeight - 1);
-    SelectObject(dc, oldPen);
-    DeleteObject(pen);
     y += kRowHeight;
   }
+  SelectObject(dc, oldPen);
 }
 
 // A ticket is drawn as a window unless it is lower than the window needs
@@ -275,8 +308,7 @@ void QuoteView::PaintOrderTicket(HDC dc, const RECT& client) {
   const int height = client.bottom - client.top;
   const char16_t* labels[] = {u"商品", u"買賣", u"價格", u"數量"};
   const char16_t* values[] = {u"2330 台積電", u"買進", u"1085.00", u"1"};
-  HPEN pen = CreatePen(PS_SOLID, 1, kGrid);
-  HGDIOBJ oldPen = SelectObject(dc, pen);
+  const HGDIOBJ oldPen = SelectGridPen(dc);
   HGDIOBJ oldBrush = SelectObject(dc, GetStockObject(NULL_BRUSH));
   RECT buy{};
   RECT sell{};
@@ -309,7 +341,6 @@ void QuoteView::PaintOrderTicket(HDC dc, const RECT& client) {
   }
   SelectObject(dc, oldBrush);
   SelectObject(dc, oldPen);
-  DeleteObject(pen);
   FillColor(dc, buy, kRise);
   Text(dc, u"買進", buy, kText, DT_CENTER);
   FillColor(dc, sell, kFall);
@@ -320,8 +351,7 @@ void QuoteView::PaintChart(HDC dc, const RECT& client) {
   const int width = client.right - client.left;
   const int height = client.bottom - client.top;
   if (width <= 20 || height <= 20) return;
-  HPEN grid = CreatePen(PS_SOLID, 1, kGrid);
-  HGDIOBJ oldPen = SelectObject(dc, grid);
+  const HGDIOBJ oldPen = SelectGridPen(dc);
   for (int i = 1; i < 4; ++i) Line(dc, 0, height * i / 4, width, height * i / 4);
   for (int i = 1; i < 6; ++i) Line(dc, width * i / 6, 0, width * i / 6, height);
   // A fixed price path, scaled to the view.
@@ -330,12 +360,9 @@ void QuoteView::PaintChart(HDC dc, const RECT& client) {
   POINT points[kCount];
   for (int i = 0; i < kCount; ++i)
     points[i] = POINT{width * i / (kCount - 1), height * kPath[i] / 80};
-  HPEN price = CreatePen(PS_SOLID, 2, kRise);
-  SelectObject(dc, price);
+  SelectObject(dc, Tools().price);
   Polyline(dc, points, kCount);
   SelectObject(dc, oldPen);
-  DeleteObject(price);
-  DeleteObject(grid);
   Text(dc, m_strParam.IsEmpty() ? u"2330" : m_strParam.GetString(), RECT{6, 4, width - 6, 24}, kText, DT_LEFT);
 }
 
