@@ -25,8 +25,11 @@ constexpr auto kFirstPaintWait = std::chrono::milliseconds(100);
 constexpr auto kPaintPassWait = std::chrono::milliseconds(20);
 // How often the SDL thread looks whether a paint it waits for (a pass to
 // end, a window's first paint) is done, rather than at every step of the
-// painting that tells it of drawing.
-constexpr int kPaintCheckMs = 4;
+// painting that tells it of drawing. Each look costs a few tens of
+// microseconds; what the pass's end waits for a look is added to the time
+// until the user sees what was painted (a page switch ends with a pass of
+// its views), half the period on average.
+constexpr int kPaintCheckMs = 1;
 
 bool Same(const RECT& a, const RECT& b) {
   return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
