@@ -33,17 +33,22 @@
 // (twice, 700 ms apart, so that what the modules' views change on their
 // own is left out); the switch is presented once 99 % of the pixels in which
 // the settled pictures of the page and of the one before differ show the
-// new page's colours, polled every 2 ms through shared memory. Its floor is
-// the same page built and painted once off screen by the framework in this
-// process, on the headless window system, from the same skin: the page
-// loaded into the main window's "layout_full" panel (its controls created
-// and laid out), the panel drawn into a memory DC of the window's size and
-// one copy of it to a second one. The modules are not loaded there, so the
-// views' own windows and pictures are left to the client's side.
-// "x_offscreen" is each switch's time over its page's floor (min, median,
-// max over every switch), "x_offscreen_page10" that of page 10 alone;
-// "switch_ms" and "floor_ms" give the times, "missed" the switches whose
-// page did not show within the time limit.
+// new page's colours. The screen is read after each change the X server
+// reports (DAMAGE), not polled, so that watching takes no time from the
+// client on its two cores; the switch counts as presented when the change
+// that completed the page came. Its floor is the same page built and
+// painted once off screen by the framework in this process, on the
+// headless window system, from the same skin, with the stand-in quote
+// module loaded as the client loads it: the module stores the page shown
+// (for a user of the floor's own), the page is loaded into the main
+// window's "layout_full" panel (its controls created and laid out, its
+// views made by the module) and the module restores the page's stored
+// layout, as a switch asks; the panel is drawn into a memory DC of the
+// window's size, each view paints in its window, and the panel is copied
+// once to a second DC. "x_offscreen" is each switch's time over its page's
+// floor (min, median, max over every switch), "x_offscreen_page10" that of
+// page 10 alone; "switch_ms" and "floor_ms" give the times, "missed" the
+// switches whose page did not show within the time limit.
 //
 // Min, median and max of each figure over the iterations are reported.
 #include <benchmark/benchmark.h>
@@ -54,6 +59,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <filesystem>
 #include <fstream>
 #include <future>
 #include <memory>
@@ -64,12 +70,17 @@
 #include <thread>
 #include <vector>
 
+#include "api/server_lists.h"
+#include "app/module/module_host.h"
 #include "bench/support/main_skin_window.h"
 #include "dui/controls/dui_panel.h"
+#include "foundation/vrf_record.h"
+#include "platform/base/paths.h"
 #include "platform/mfc/cdc.h"
 #include "tests/app/smoke/local_run.h"
 #include "tests/app/smoke/x_session.h"
 // Xlib's macros (Bool, Status) last, after every header that uses the names.
+#include "bench/support/screen_damage.h"
 #include "bench/support/screen_reader.h"
 #include <X11/extensions/XTest.h>
 
@@ -369,7 +380,6 @@ constexpr int kPictureSettleMs = 1500;
 constexpr int kPictureRecheckMs = 700;
 constexpr int kHoverSettleMs = 300;
 constexpr auto kPresentLimit = seconds(5);
-constexpr auto kPresentPoll = std::chrono::milliseconds(2);
 constexpr double kPresentedShare = 0.99;
 
 CString PageButton(int page) {
@@ -384,13 +394,33 @@ CString PageName(int page) {
   return name;
 }
 
+// The floor's own user, so that the pages it stores lie beside the client's
+// (the module names them "W" + platform id + the user id's last 5 letters
+// + "_" + page), in USER\SCR of this program's folder.
+constexpr char16_t kFloorPlatform[] = u"BENCH";
+constexpr char16_t kFloorUser[] = u"FLOOR";
+constexpr char kFloorFilePrefix[] = "WBENCHFLOOR_";
+
 // The main skin's window in this process at the client's window's size:
-// where the page buttons are, and the floor's page built off screen.
+// where the page buttons are, and the floor's page built off screen. The
+// stand-in quote module is loaded here as the client loads it, so that the
+// floor does the module's part of a switch too: it stores the page that
+// goes and restores the one that comes, as a switch asks it, and it makes
+// the page's views and paints them, each in its window.
 class OffscreenPages {
  public:
-  OffscreenPages(int width, int height) : main_(bench::MainSkinWindow(width, height, false)) {
+  OffscreenPages(int width, int height) : main_(bench::MainSkinWindow(width, height, true)) {
     if (!main_) return;
     panel_ = dynamic_cast<CDuiPanel*>(main_->GetControl(u"layout_full"));
+    CModuleHost& modules = GetModuleHost();
+    if (!modules.Quote()) {
+      modules.OnLoadModule(u"riduzaz", u"SYS\\DLL\\RIDuzaz.dll");
+      modules.LoadQuoteModule();
+    }
+    quote_ = modules.Quote();
+    VRF::_VRF& record = PlatformRecord();
+    record.platformId = kFloorPlatform;
+    VRF::WriteMemberIdentity(record, CString(), kFloorUser, CString(), nullptr);
     HDC screen = ::GetDC(main_->m_hWnd);
     for (auto* dc : {&picture_, &window_}) {
       dc->dc.CreateCompatibleDC(CDC::FromHandle(screen));
@@ -402,23 +432,39 @@ class OffscreenPages {
   ~OffscreenPages() {
     for (auto* dc : {&picture_, &window_})
       if (dc->old) dc->dc.SelectObject(dc->old);
+    // The pages the floor stored go with it, and the folders the module
+    // made for them when nothing else is in them.
+    const std::filesystem::path folder =
+        std::filesystem::path(platform::ToLinuxPath(platform::ProgramFolder())) / "USER" / "SCR";
+    std::error_code ignored;
+    for (const auto& entry : std::filesystem::directory_iterator(folder, ignored))
+      if (entry.path().filename().string().rfind(kFloorFilePrefix, 0) == 0) std::filesystem::remove(entry, ignored);
+    std::filesystem::remove(folder, ignored);
+    std::filesystem::remove(folder.parent_path(), ignored);
   }
   OffscreenPages(const OffscreenPages&) = delete;
   OffscreenPages& operator=(const OffscreenPages&) = delete;
 
-  bool ok() const { return panel_ != nullptr; }
+  bool ok() const { return panel_ != nullptr && quote_ != nullptr; }
   // The centre of a page button, in the window's client area.
   std::optional<CPoint> ButtonCentre(int page) const {
     CControlBase* button = main_ ? main_->GetControl(PageButton(page)) : nullptr;
     if (!button) return std::nullopt;
     return button->GetRect().CenterPoint();
   }
-  // The page built and painted once: its seconds.
+  // The page built and painted once: its seconds. What the program does
+  // meanwhile (a timer, the caches of the last page let go of) is done
+  // first, as the client's UI thread does it between two clicks.
   double BuildAndPaint(int page) {
+    MSG msg;
+    while (::PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) ::DispatchMessageW(&msg);
     const Clock::time_point start = Clock::now();
+    quote_->SaveLayoutSetting(panel_);
     if (!panel_->LoadXmlFile(PageName(page), CString())) return 0;
+    quote_->LoadLayoutSetting(panel_);
     const CRect rect = panel_->GetRect();
     panel_->Draw(picture_.dc, rect);
+    PaintViews();
     ::BitBlt(window_.dc, rect.left, rect.top, rect.Width(), rect.Height(), picture_.dc, rect.left, rect.top, SRCCOPY);
     return std::chrono::duration<double>(Clock::now() - start).count();
   }
@@ -429,8 +475,21 @@ class OffscreenPages {
     CBitmap bitmap;
     CBitmap* old = nullptr;
   };
+  // The views the page made paint, as the client's do once the window has
+  // painted: each window that waits for its paint.
+  void PaintViews() {
+    ::EnumChildWindows(
+        main_->m_hWnd,
+        [](HWND child, LPARAM) -> BOOL {
+          if (::IsWindowVisible(child) && ::GetUpdateRect(child, nullptr, FALSE)) ::UpdateWindow(child);
+          return TRUE;
+        },
+        0);
+  }
+
   CTQMainDlg* main_;
   CDuiPanel* panel_ = nullptr;
+  const QuoteModuleExports* quote_ = nullptr;
   MemoryDc picture_, window_;
 };
 
@@ -478,11 +537,14 @@ void BM_ClientPageSwitch(benchmark::State& state) {
   smoke::XSession& x = *s->x;
   const smoke::XWindowInfo& main = s->main;
   OffscreenPages offscreen(main.width, main.height);
-  if (!offscreen.ok()) return state.SkipWithError("the main skin did not build its window in the benchmark");
+  if (!offscreen.ok())
+    return state.SkipWithError("the main skin did not build its window, or the quote module did not load, here");
   bench::ScreenReader screen(x, s->display.name());
+  bench::ScreenDamage damage(s->display.name());
   QuickClick click(s->display.name());
   if (!click.ok() || !screen.Read(main.x, main.y, main.width, main.height))
     return state.SkipWithError("the screen cannot be read through shared memory");
+  if (!damage.ok()) return state.SkipWithError("the display reports no damage (no DAMAGE extension)");
   const std::size_t area = static_cast<std::size_t>(main.width) * main.height;
   auto capture = [&] {
     const std::uint32_t* pixels = screen.Read(main.x, main.y, main.width, main.height);
@@ -517,19 +579,23 @@ void BM_ClientPageSwitch(benchmark::State& state) {
         const CPoint at = buttonAt(page);
         x.Move(at.x, at.y);
         smoke::Settle(kHoverSettleMs);
+        damage.Clear();
         click.Press();
         const Clock::time_point start = Clock::now();
         click.Release();
         bool presented = telling.empty();
-        while (!presented && Clock::now() - start < kPresentLimit) {
-          std::this_thread::sleep_for(kPresentPoll);
+        // The screen showed the page when the change that completed it
+        // came, before it was read and checked.
+        Clock::time_point shownAt = start;
+        while (!presented && damage.Wait(start + kPresentLimit)) {
+          shownAt = Clock::now();
           const std::uint32_t* now = screen.Read(main.x, main.y, main.width, main.height);
           if (!now) continue;
           std::size_t matching = 0;
           for (std::size_t i : telling) matching += now[i] == shown.pixels[i];
           presented = static_cast<double>(matching) >= kPresentedShare * static_cast<double>(telling.size());
         }
-        const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+        const double seconds = std::chrono::duration<double>(shownAt - start).count();
         if (!presented) {
           ++missed;
           continue;
