@@ -341,29 +341,10 @@ void CDuiPanel::SetUpdate(BOOL update) {
 }
 
 LRESULT CDuiPanel::InvalidateRect(LPCRECT rect, BOOL update, CControlBase* control) {
-  if (!control || !rect) return 0;
-  // FALSE marks a control out of date: it draws its picture again.
-  if (update) control->SetUpdate(FALSE);
-  CRect dirty(*rect);
-  if (m_bLoaded) {
-    // Later children drawn over the changed area are drawn again with it.
-    bool after = false;
-    for (CControlBase* child : m_vecControl) {
-      if (child == control) {
-        after = true;
-        continue;
-      }
-      const CRect area = child->GetRect();
-      CRect overlap;
-      if (!after || !child->GetVisible() || !overlap.IntersectRect(&dirty, &area)) continue;
-      dirty.UnionRect(&dirty, &area);
-      child->SetUpdate(FALSE);
-    }
-  }
   // Children that scroll sit in the virtual area; bars in the view.
-  if (control != GetVScrollBar() && control != GetHScrollBar()) dirty.OffsetRect(-GetVirtualLeft(), -GetVirtualTop());
-  CRect shown;
-  if (shown.IntersectRect(&dirty, &m_rc) && m_pParent) m_pParent->InvalidateRect(&shown, FALSE, this);
+  const bool bar = control == GetVScrollBar() || control == GetHScrollBar();
+  const CPoint shift = bar ? CPoint() : CPoint(-GetVirtualLeft(), -GetVirtualTop());
+  if (!PassChildRepaint(rect, update, control, m_bLoaded, shift)) return 0;
   if (CDuiPanel* peer = m_pPeerPanel) {
     CDuiScroll* mine[2] = {GetHScrollBar(), GetVScrollBar()};
     CDuiScroll* theirs[2] = {peer->GetHScrollBar(), peer->GetVScrollBar()};

@@ -61,6 +61,10 @@ class CDuiTabCtrl : public CControlBaseFont {
   BOOL Load(const DuiXmlNode& node) override;
   void DrawControl(CDC& dc, CRect rcUpdate) override;
   void DrawSubControls(CDC& dc, CRect rcUpdate) override;
+  // The pages' repaint requests go on to the parent; while the pages
+  // slide, they are drawn shifted from where their controls stand, so the
+  // whole control is drawn again.
+  LRESULT InvalidateRect(LPCRECT rect, BOOL update, CControlBase* control) override;
   void SetControlRect(const CRect& rect) override;
   void SetControlVisible(BOOL visible) override;
   void SetControlWndVisible(BOOL visible) override;

@@ -1,4 +1,5 @@
-// The tab control's header band, its page slide and the slide's timer step.
+// The tab control's header band, its page slide and the slide's timer
+// step, and the pages' repaint requests.
 #include <algorithm>
 
 #include "dui/controls/dui_tab_ctrl.h"
@@ -32,6 +33,14 @@ BOOL CDuiTabCtrl::OnControlTimer() {
   }
   UpdateControl();
   return TRUE;
+}
+
+LRESULT CDuiTabCtrl::InvalidateRect(LPCRECT rect, BOOL update, CControlBase* control) {
+  if (m_bRunTime && rect) {
+    const CRect whole = m_rc;
+    return PassChildRepaint(&whole, update, control, m_bInit);
+  }
+  return PassChildRepaint(rect, update, control, m_bInit);
 }
 
 void CDuiTabCtrl::DrawSubControls(CDC& dc, CRect rcUpdate) {

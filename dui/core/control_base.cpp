@@ -409,6 +409,33 @@ BOOL CControlBase::RemoveControl(CControlBase* control) {
   return TRUE;
 }
 
+LRESULT CControlBase::PassChildRepaint(LPCRECT rect, BOOL update, CControlBase* child, BOOL coverLater,
+                                       CPoint shift) {
+  if (!child || !rect) return 0;
+  // FALSE marks a control out of date: it draws its picture again.
+  if (update) child->SetUpdate(FALSE);
+  CRect dirty(*rect);
+  if (coverLater) {
+    // Later children drawn over the changed area are drawn again with it.
+    bool after = false;
+    for (CControlBase* other : m_vecControl) {
+      if (other == child) {
+        after = true;
+        continue;
+      }
+      const CRect area = other->GetRect();
+      CRect overlap;
+      if (!after || !other->GetVisible() || !overlap.IntersectRect(&dirty, &area)) continue;
+      dirty.UnionRect(&dirty, &area);
+      other->SetUpdate(FALSE);
+    }
+  }
+  dirty.OffsetRect(shift);
+  CRect shown;
+  if (shown.IntersectRect(&dirty, &m_rc) && m_pParent) m_pParent->InvalidateRect(&shown, FALSE, this);
+  return 1;
+}
+
 void CControlBase::RevokeTreeRefs() {
   RevokeWeakRefs();
   for (auto* list : {&m_vecControl, &m_vecArea})

@@ -279,6 +279,14 @@ class CControlBase : public CDuiObject {
   // anchored child covers the point.
   CPoint ChildPointAt(CControlBase* child, CPoint point, CPoint shifted);
   void ForgetChild(CControlBase* child);
+  // A child's repaint request passed on, as a container that draws nothing
+  // over its children answers it: the child (when `update` is set) and,
+  // with `coverLater`, every later visible child that overlaps the area
+  // are drawn again and widen it; the area moves by `shift` to where the
+  // children are shown, is cut to this control and goes to the parent.
+  // 0 for a request without child or area, else 1.
+  LRESULT PassChildRepaint(LPCRECT rect, BOOL update, CControlBase* child, BOOL coverLater,
+                           CPoint shift = CPoint());
   // Whether the window's mouse dispatch last gave this control the mouse:
   // pressed on it, or it (or a child of it) is the one the pointer is over.
   BOOL HasMouse();

@@ -12,28 +12,6 @@ using namespace ctltest;
 
 constexpr COLORREF kBackdrop = RGB(0x30, 0x50, 0x70);
 
-// Takes `victim` out of its parent when it hears `message` from `trigger`.
-class CRemovingHandler : public CDuiHandler {
- public:
-  CRemovingHandler(CDlgBase* dialog, const CString& trigger, UINT message, const CString& victim)
-      : dialog_(dialog), trigger_(trigger), message_(message), victim_(victim) {}
-  LRESULT OnDuiMessage(UINT, const CString& name, UINT msg, WPARAM, LPARAM) override {
-    if (name != trigger_ || msg != message_) return 0;
-    CDlgBase* owner = dialog_;
-    CControlBase* control = owner ? owner->GetControl(victim_) : nullptr;
-    auto* parent = control ? dynamic_cast<CControlBase*>(control->GetParent()) : nullptr;
-    if (parent) removed = parent->RemoveControl(control);
-    return 0;
-  }
-  BOOL removed = FALSE;
-
- private:
-  DuiWeakRef<CDlgBase> dialog_;
-  CString trigger_;
-  UINT message_;
-  CString victim_;
-};
-
 // A backdrop box under a panel that holds a label with a solid ground, a
 // text button, a nested panel with the same two, a hidden label and a
 // hidden panel with a label. Two clear picture buttons lie over the right

@@ -1,9 +1,9 @@
 // Shared pieces of the basic controls' tests: a program folder with a
 // resource description of the test's own, the basic controls registered,
 // a handler that records every control message, one that deletes the
-// control it hears from, stand-in tab pages, pictures written as PNG
-// files (solid state strips and scroll-bar grids), and pixel look-ups on
-// the dialog window.
+// control it hears from, one that takes a control out of its parent,
+// stand-in tab pages, pictures written as PNG files (solid state strips
+// and scroll-bar grids), and pixel look-ups on the dialog window.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -69,6 +69,29 @@ class CDeletingHandler : public CDuiHandler {
   DuiWeakRef<CDlgBase> dialog_;
   CString target_;
   UINT message_;
+};
+
+// Takes `victim` out of its parent (the parent's RemoveControl) when it
+// hears `message` from `trigger`, in the middle of that control's event.
+class CRemovingHandler : public CDuiHandler {
+ public:
+  CRemovingHandler(CDlgBase* dialog, const CString& trigger, UINT message, const CString& victim)
+      : dialog_(dialog), trigger_(trigger), message_(message), victim_(victim) {}
+  LRESULT OnDuiMessage(UINT, const CString& name, UINT msg, WPARAM, LPARAM) override {
+    if (name != trigger_ || msg != message_) return 0;
+    CDlgBase* owner = dialog_;
+    CControlBase* control = owner ? owner->GetControl(victim_) : nullptr;
+    auto* parent = control ? dynamic_cast<CControlBase*>(control->GetParent()) : nullptr;
+    if (parent) removed = parent->RemoveControl(control);
+    return 0;
+  }
+  BOOL removed = FALSE;
+
+ private:
+  DuiWeakRef<CDlgBase> dialog_;
+  CString trigger_;
+  UINT message_;
+  CString victim_;
 };
 
 // A tab page: a filled box that also answers to "div", as the tab controls
