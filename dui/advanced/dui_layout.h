@@ -52,6 +52,9 @@ class CDuiLayout : public CControlBaseFont {
   HRESULT SetAttribute(const CString& name, const CString& value, BOOL loading) override;
   BOOL Load(const DuiXmlNode& node) override;
   void DrawControl(CDC& dc, CRect rcUpdate) override;
+  LRESULT InvalidateRect(LPCRECT rect, BOOL update, CControlBase* control) override {
+    return PassChildRepaint(rect, update, control, m_bLoaded);
+  }
   void SetControlRect(const CRect& rect) override;
   void OnPositionChange() override;
   void SetControlVisible(BOOL visible) override;
