@@ -226,7 +226,10 @@ Gdiplus::SizeF CDuiText::LayOutTitle(int width) {
 int CDuiText::UpdateScrollRange() {
   const int height = static_cast<int>(std::ceil(MeasureTitle().Height));
   if (CDuiScrollVertical* bar = GetScrollBar()) {
-    bar->SetVisible(height > m_rc.Height());
+    // The label measures while it draws: a repaint asked for a bar that
+    // stays as it is would start the next paint from this one.
+    const BOOL shown = height > m_rc.Height();
+    if (bar->GetVisible() != shown) bar->SetVisible(shown);
     bar->SetScrollMaxRange(height);
   }
   return std::max(height, m_rc.Height());

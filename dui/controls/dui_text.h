@@ -25,6 +25,10 @@ class CDuiText : public CControlBaseFont {
   LPCWSTR GetClassName() override;
   LPCWSTR GetBaseClassName() override;
   LRESULT OnBaseMessage(UINT id, UINT msg, WPARAM wParam, LPARAM lParam) override;
+  // The scroll bar's repaint requests.
+  LRESULT InvalidateRect(LPCRECT rect, BOOL update, CControlBase* control) override {
+    return PassChildRepaint(rect, update, control, TRUE);
+  }
   HRESULT SetAttribute(const CString& name, const CString& value, BOOL loading) override;
   void DrawControl(CDC& dc, CRect rcUpdate) override;
   void SetControlRect(const CRect& rect) override;
