@@ -183,6 +183,14 @@ BOOL CDuiStackItemPanel::OnLButtonUp(UINT flags, CPoint point) {
 
 // ---- drawing ---------------------------------------------------------------
 
+LRESULT CDuiStackItemPanel::InvalidateRect(LPCRECT rect, BOOL update, CControlBase* control) {
+  // The move buttons and the bars stand where they are drawn.
+  const bool item = control != m_pBtnPrevious.Get() && control != m_pBtnBehind.Get() && control != GetVScrollBar() &&
+                    control != GetHScrollBar();
+  if (!m_bScrollActive || !item) return CDuiStackPanel::InvalidateRect(rect, update, control);
+  return PassChildRepaint(rect, update, control, m_bLoaded, CPoint(-m_nScrollOffset, 0));
+}
+
 void CDuiStackItemPanel::DrawSubControls(CDC& dc, CRect rcUpdate) {
   if (!m_bScrollActive) {
     CDuiStackPanel::DrawSubControls(dc, rcUpdate);

@@ -85,6 +85,9 @@ class CDuiStackItemPanel : public CDuiStackPanel {
   LPCWSTR GetClassName() override;
   LPCWSTR GetBaseClassName() override;
   HRESULT SetAttribute(const CString& name, const CString& value, BOOL loading) override;
+  // An item's repaint request goes to where the item is drawn, shifted by
+  // the scroll offset.
+  LRESULT InvalidateRect(LPCRECT rect, BOOL update, CControlBase* control) override;
   void DrawSubControls(CDC& dc, CRect rcUpdate) override;
   void OnPositionChange() override;
   BOOL OnMouseMove(UINT flags, CPoint point) override;
