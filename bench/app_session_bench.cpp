@@ -17,7 +17,20 @@
 // UI thread waits for its timers: what the tick's wake-ups alone cost on
 // this machine, before any work is done in them. "ui_cpu_percent" is the
 // UI thread's share alone, and "us_per_ui_wakeup" its CPU time per wake-up
-// beside "floor_us_per_wakeup", the bare thread's per tick.
+// beside "floor_us_per_wakeup", the bare thread's per tick. The second
+// floor is what the framework's timers impose on an idle window: every
+// dialog runs its own 30 ms timer, delivered one by one through the
+// thread's message loop and the framework's timer procedure to the dialog,
+// however little its tick has to do. "ticks_floor_cpu_percent" is the CPU
+// time of a thread of this process that runs a message loop as the
+// program's (GetMessage, the pre-translation walk, TranslateMessage,
+// DispatchMessage) over one such timer per dialog the client holds at its
+// main window, each owned by a timer owner whose tick does nothing.
+// "x_bare" and "x_dialog_ticks" are the client's CPU time over each floor's
+// in the same ten seconds. "allocs_per_s" counts the calls to the allocator
+// of all the client's threads, "ui_allocs_per_tick" those of its UI thread
+// per 30 ms tick, through a counter preloaded into the client (none in a
+// sanitizer build).
 //
 // BM_ClientSessionPresentShare: page switches on the main window's toolbar
 // and the save-layout dialog opened and closed, as a user works. "sdl_share"
@@ -50,6 +63,12 @@
 // page 10 alone; "switch_ms" and "floor_ms" give the times, "missed" the
 // switches whose page did not show within the time limit.
 //
+// BM_ClientMemoryAfterSession: the client's resident memory (VmRSS) and its
+// peak (VmHWM), in MiB, at the main window after sign-in ("main_rss_MiB",
+// "main_peak_MiB") and after a working session of 30 page switches and 50
+// cycles of the save-layout dialog ("rss_MiB", "peak_MiB"); a client of its
+// own for each iteration.
+//
 // Min, median and max of each figure over the iterations are reported.
 #include <benchmark/benchmark.h>
 #include <dirent.h>
@@ -72,11 +91,15 @@
 
 #include "api/server_lists.h"
 #include "app/module/module_host.h"
+#include "bench/support/alloc_counts.h"
 #include "bench/support/main_skin_window.h"
 #include "dui/controls/dui_panel.h"
+#include "dui/core/dui_timer.h"
 #include "foundation/vrf_record.h"
 #include "platform/base/paths.h"
+#include "platform/base/threads.h"
 #include "platform/mfc/cdc.h"
+#include "platform/mfc/wnd.h"
 #include "tests/app/smoke/local_run.h"
 #include "tests/app/smoke/x_session.h"
 // Xlib's macros (Bool, Status) last, after every header that uses the names.
@@ -95,7 +118,12 @@ constexpr auto kIdleSpan = seconds(10);
 // The settling time after sign-in: the modules' first quotes, the login's
 // own timers.
 constexpr int kAfterSignInMs = 5000;
-constexpr double kDialogTickPerSecond = 1000.0 / 30.0;
+constexpr UINT kDialogTickMs = 30;
+constexpr double kDialogTickPerSecond = 1000.0 / kDialogTickMs;
+// The skinned dialogs the client holds at its main window, each with its
+// tick: the main window, the notice window, the message centre and its
+// message list (the last three hidden).
+constexpr int kDialogsAtMainWindow = 4;
 constexpr int kPageSwitches = 30;
 constexpr int kDialogCycles = 10;
 
@@ -116,7 +144,8 @@ std::optional<smoke::XWindowInfo> MainWindow(smoke::XSession& x) {
   return std::nullopt;
 }
 
-std::unique_ptr<Session> SignIn() {
+// `env`: what the client gets in its environment besides the run's.
+std::unique_ptr<Session> SignIn(const std::vector<std::string>& env = {}) {
   auto s = std::make_unique<Session>();
   if (!smoke::FindOnPath("Xvfb") || !s->display.ok()) {
     s->error = "Xvfb is missing or did not start";
@@ -134,7 +163,7 @@ std::unique_ptr<Session> SignIn() {
     return s;
   }
   s->run->AcceptAgreement();
-  s->client = s->run->StartClient(s->display.name());
+  s->client = s->run->StartClient(s->display.name(), env);
   if (!smoke::WaitFor([&] { return s->x->FindWindow("登入").has_value(); }, seconds(60))) {
     s->error = "no login dialog: " + s->run->ClientLog();
     return s;
@@ -246,6 +275,49 @@ class BareTick {
   std::thread thread_;
 };
 
+// The floor of the framework's timers (see above): a thread that runs a
+// message loop as the program's over `dialogs` framework timers of the
+// dialogs' tick, each owned by a timer owner whose tick does nothing.
+class DialogTicks {
+ public:
+  explicit DialogTicks(int dialogs) {
+    std::promise<std::pair<pid_t, DWORD>> started;
+    auto ids = started.get_future();
+    thread_ = std::thread([dialogs, &started] {
+      std::vector<std::unique_ptr<RestingOwner>> owners;
+      for (int i = 0; i < dialogs; ++i) {
+        owners.push_back(std::make_unique<RestingOwner>());
+        owners.back()->AddDuiTimer(kDialogTickMs, CString(), 0);
+      }
+      started.set_value({static_cast<pid_t>(gettid()), ::GetCurrentThreadId()});
+      MSG msg;
+      while (::GetMessageW(&msg, nullptr, 0, 0) > 0) {
+        if (AfxWalkPreTranslateMessage(&msg)) continue;
+        ::TranslateMessage(&msg);
+        ::DispatchMessageW(&msg);
+      }
+    });
+    const auto [tid, threadId] = ids.get();
+    tid_ = std::to_string(tid);
+    threadId_ = threadId;
+  }
+  ~DialogTicks() {
+    ::PostThreadMessageW(threadId_, WM_QUIT, 0, 0);
+    thread_.join();
+  }
+  DialogTicks(const DialogTicks&) = delete;
+  DialogTicks& operator=(const DialogTicks&) = delete;
+  double RunSeconds() const { return ThreadRunSeconds(getpid(), tid_); }
+
+ private:
+  struct RestingOwner : CTimer {
+    void OnTimer(UINT) override {}
+  };
+  std::string tid_;
+  DWORD threadId_ = 0;
+  std::thread thread_;
+};
+
 // utime + stime in clock ticks of a /proc/.../stat line.
 double CpuSeconds(const std::string& stat) {
   const size_t close = stat.rfind(')');
@@ -291,18 +363,24 @@ struct Spread {
 };
 
 void BM_ClientIdleAtMainWindow(benchmark::State& state) {
-  const std::unique_ptr<Session> s = SignIn();
+  const bench::AllocCounter allocs(smoke::BinFolder() / bench::kAllocCounterLibrary,
+                                   std::filesystem::temp_directory_path() /
+                                       ("tq_session_bench_allocs_" + std::to_string(getpid())));
+  const std::unique_ptr<Session> s = SignIn(allocs.Environment());
   if (!s->error.empty()) return state.SkipWithError(s->error.c_str());
   const pid_t pid = s->client->pid();
   // The pointer away from the program's windows: hover is no idle state.
   s->x->Click(s->main.x + s->main.width / 2, s->main.y + s->main.height + 20);
   smoke::Settle(1000);
   const std::string ui = std::to_string(pid);  // the main thread runs the UI
-  Spread wakeups, uiWakeups, preemptions, cpu, floorCpu, uiCpu, uiWakeupCost, floorWakeupCost;
+  Spread wakeups, uiWakeups, preemptions, cpu, floorCpu, ticksFloorCpu, xBare, xTicks, uiCpu, uiWakeupCost,
+      floorWakeupCost, allocsPerSecond, uiAllocsPerTick;
   for (auto _ : state) {
     const BareTick bare;
+    const DialogTicks ticks(kDialogsAtMainWindow);
     const Switches switches = ProcessSwitches(pid), uiSwitches = ThreadSwitches(pid, ui);
-    const double cpuStart = ProcessRunSeconds(pid), floorStart = bare.RunSeconds();
+    const double cpuStart = ProcessRunSeconds(pid), floorStart = bare.RunSeconds(), ticksStart = ticks.RunSeconds();
+    const std::uint64_t allocsStart = allocs.All(), uiAllocsStart = allocs.Main();
     const double uiStart = ThreadRunSeconds(pid, ui);
     const Clock::time_point start = Clock::now();
     std::this_thread::sleep_for(kIdleSpan);
@@ -312,9 +390,17 @@ void BM_ClientIdleAtMainWindow(benchmark::State& state) {
     preemptions.Add(static_cast<double>(switchesEnd.preempted - switches.preempted) / wall);
     const double uiSlept = static_cast<double>(ThreadSwitches(pid, ui).slept - uiSwitches.slept);
     const double uiRan = ThreadRunSeconds(pid, ui) - uiStart, floorRan = bare.RunSeconds() - floorStart;
+    const double ticksRan = ticks.RunSeconds() - ticksStart, ran = ProcessRunSeconds(pid) - cpuStart;
     uiWakeups.Add(uiSlept / wall);
-    cpu.Add((ProcessRunSeconds(pid) - cpuStart) / wall * 100.0);
+    cpu.Add(ran / wall * 100.0);
     floorCpu.Add(floorRan / wall * 100.0);
+    ticksFloorCpu.Add(ticksRan / wall * 100.0);
+    if (floorRan > 0) xBare.Add(ran / floorRan);
+    if (ticksRan > 0) xTicks.Add(ran / ticksRan);
+    if (allocs.ok()) {
+      allocsPerSecond.Add(static_cast<double>(allocs.All() - allocsStart) / wall);
+      uiAllocsPerTick.Add(static_cast<double>(allocs.Main() - uiAllocsStart) / (wall * kDialogTickPerSecond));
+    }
     uiCpu.Add(uiRan / wall * 100.0);
     if (uiSlept > 0) uiWakeupCost.Add(uiRan / uiSlept * 1e6);
     floorWakeupCost.Add(floorRan / (wall * kDialogTickPerSecond) * 1e6);
@@ -325,12 +411,43 @@ void BM_ClientIdleAtMainWindow(benchmark::State& state) {
   preemptions.Report(state, "preemptions_per_s");
   cpu.Report(state, "cpu_percent");
   floorCpu.Report(state, "floor_cpu_percent");
+  ticksFloorCpu.Report(state, "ticks_floor_cpu_percent");
+  xBare.Report(state, "x_bare");
+  xTicks.Report(state, "x_dialog_ticks");
+  allocsPerSecond.Report(state, "allocs_per_s");
+  uiAllocsPerTick.Report(state, "ui_allocs_per_tick");
   uiCpu.Report(state, "ui_cpu_percent");
   uiWakeupCost.Report(state, "us_per_ui_wakeup");
   floorWakeupCost.Report(state, "floor_us_per_wakeup");
   state.counters["tick_per_s"] = kDialogTickPerSecond;
 }
 BENCHMARK(BM_ClientIdleAtMainWindow)->Iterations(3)->UseManualTime()->Unit(benchmark::kSecond);
+
+// The ten page buttons of the toolbar, in turn, `count` clicks.
+void SwitchPages(smoke::XSession& x, const smoke::XWindowInfo& main, int count) {
+  for (int i = 0; i < count; ++i) {
+    x.Click(main.x + 20 + 30 * (i % 10), main.y + 50);
+    smoke::Settle(300);
+  }
+}
+
+// "儲存版面" opens its dialog; Escape closes it. The pointer comes to the
+// button from below it each time, as a hand does. The number of cycles in
+// which the dialog opened.
+int CycleSaveLayoutDialog(smoke::XSession& x, const smoke::XWindowInfo& main, int count) {
+  int opened = 0;
+  for (int i = 0; i < count; ++i) {
+    x.Move(main.x + 392, main.y + 120);
+    smoke::Settle(50);
+    x.Click(main.x + 392, main.y + 50);
+    if (smoke::WaitFor([&] { return x.FindWindow("儲存版面").has_value(); }, seconds(10))) ++opened;
+    smoke::Settle(300);
+    x.Key("Escape");
+    smoke::WaitFor([&] { return !x.FindWindow("儲存版面").has_value(); }, seconds(10));
+    smoke::Settle(300);
+  }
+  return opened;
+}
 
 void BM_ClientSessionPresentShare(benchmark::State& state) {
   const std::unique_ptr<Session> s = SignIn();
@@ -343,23 +460,8 @@ void BM_ClientSessionPresentShare(benchmark::State& state) {
   for (auto _ : state) {
     const double cpuStart = ProcessCpu(pid), sdlStart = ThreadCpu(pid, "sdl");
     const Clock::time_point start = Clock::now();
-    // The ten page buttons of the toolbar, in turn.
-    for (int i = 0; i < kPageSwitches; ++i) {
-      x.Click(main.x + 20 + 30 * (i % 10), main.y + 50);
-      smoke::Settle(300);
-    }
-    // "儲存版面" opens its dialog; Escape closes it. The pointer comes to
-    // the button from below it each time, as a hand does.
-    for (int i = 0; i < kDialogCycles; ++i) {
-      x.Move(main.x + 392, main.y + 120);
-      smoke::Settle(50);
-      x.Click(main.x + 392, main.y + 50);
-      if (smoke::WaitFor([&] { return x.FindWindow("儲存版面").has_value(); }, seconds(10))) ++opened;
-      smoke::Settle(300);
-      x.Key("Escape");
-      smoke::WaitFor([&] { return !x.FindWindow("儲存版面").has_value(); }, seconds(10));
-      smoke::Settle(300);
-    }
+    SwitchPages(x, main, kPageSwitches);
+    opened += CycleSaveLayoutDialog(x, main, kDialogCycles);
     const double used = ProcessCpu(pid) - cpuStart;
     share.Add(used > 0 ? (ThreadCpu(pid, "sdl") - sdlStart) / used : 0);
     cpu.Add(used);
@@ -372,6 +474,39 @@ void BM_ClientSessionPresentShare(benchmark::State& state) {
   state.counters["dialog_cycles"] = static_cast<double>(kDialogCycles * state.iterations());
 }
 BENCHMARK(BM_ClientSessionPresentShare)->Iterations(3)->UseManualTime()->Unit(benchmark::kSecond);
+
+// The working session after which the memory is read (see above).
+constexpr int kMemoryDialogCycles = 50;
+
+double StatusMiB(pid_t pid, const std::string& key) {
+  return static_cast<double>(StatusField(ReadText("/proc/" + std::to_string(pid) + "/status"), key)) / 1024.0;
+}
+
+void BM_ClientMemoryAfterSession(benchmark::State& state) {
+  Spread mainRss, mainPeak, rss, peak;
+  int opened = 0;
+  for (auto _ : state) {
+    const std::unique_ptr<Session> s = SignIn();
+    if (!s->error.empty()) return state.SkipWithError(s->error.c_str());
+    const pid_t pid = s->client->pid();
+    mainRss.Add(StatusMiB(pid, "VmRSS"));
+    mainPeak.Add(StatusMiB(pid, "VmHWM"));
+    const Clock::time_point start = Clock::now();
+    SwitchPages(*s->x, s->main, kPageSwitches);
+    opened += CycleSaveLayoutDialog(*s->x, s->main, kMemoryDialogCycles);
+    smoke::Settle(1000);
+    rss.Add(StatusMiB(pid, "VmRSS"));
+    peak.Add(StatusMiB(pid, "VmHWM"));
+    state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
+  }
+  mainRss.Report(state, "main_rss_MiB");
+  mainPeak.Report(state, "main_peak_MiB");
+  rss.Report(state, "rss_MiB");
+  peak.Report(state, "peak_MiB");
+  state.counters["dialogs_opened"] = opened;
+  state.counters["dialog_cycles"] = static_cast<double>(kMemoryDialogCycles * state.iterations());
+}
+BENCHMARK(BM_ClientMemoryAfterSession)->Iterations(3)->UseManualTime()->Unit(benchmark::kSecond);
 
 // The page buttons and their pages.
 constexpr int kPages = 10;
