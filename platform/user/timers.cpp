@@ -3,11 +3,13 @@
 // nothing else to give, at most once per period, never queued up.
 //
 // A timer keeps its phase: the next expiry is a period after the one just
-// delivered, unless the thread fell a whole period behind, when the next
-// comes a full period after the delivery. Timers of one thread with the same
-// period share their expiries where that costs little (see SharedDueLocked):
-// every skinned dialog runs its own short tick, and a thread woken once for
-// all of them instead of once for each stays idle in between.
+// delivered or, when the thread fell a whole period behind, the first of
+// its phase after the delivery. The periods it missed get no tick of their
+// own, and a thread that was held up does not shift its timers against the
+// clock and each other. Timers of one thread with the same period share
+// their expiries where that costs little (see SharedDueLocked): every
+// skinned dialog runs its own short tick, and a thread woken once for all
+// of them instead of once for each stays idle in between.
 #include "platform/user/timers.h"
 
 #include "platform/base/lasterror.h"
@@ -57,7 +59,7 @@ bool NextDueTimerLocked(Queue& q, HWND filter, std::uint64_t now, MSG& out, bool
             {0, 0}};
   if (remove) {
     std::uint64_t next = best->due + best->period;
-    if (next <= now) next = now + best->period;
+    if (next <= now) next += ((now - next) / best->period + 1) * best->period;
     best->due = SharedDueLocked(q, best, best->period, next);
   }
   return true;

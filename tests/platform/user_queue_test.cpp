@@ -500,7 +500,9 @@ TEST_F(UserQueue, TimersFireOncePerDueTimeAndTickOnTheirThread) {
   ASSERT_EQ(g_ticks.size(), 1u);
   EXPECT_EQ(g_ticks[0].first, windowless);
   EXPECT_EQ(g_ticks[0].second, GetCurrentThreadId());
-  platform::testing::AdvanceTimeAndPump(29);
+  // The next in the timer's phase (due at 120), not a period after the
+  // late one.
+  platform::testing::AdvanceTimeAndPump(19);
   EXPECT_EQ(seen_.size(), 1u);
   platform::testing::AdvanceTimeAndPump(1);
   EXPECT_EQ(seen_.size(), 2u);
