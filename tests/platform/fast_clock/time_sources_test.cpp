@@ -5,11 +5,17 @@
 // Sleep and MsgWaitForMultipleObjects end at their simulated time.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <atomic>
 #include <chrono>
 #include <ctime>
-#include <map>
-#include <mutex>
+#include <fstream>
+#include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/base/clock.h"
@@ -73,38 +79,122 @@ TEST(FastClock, StartsAtItsStartAndMovesTicksAndCalendarTogetherAtTheRate) {
   EXPECT_NEAR(static_cast<double>(at1 - at0), ticks, 2 * kRate);
 }
 
-// Firings of each source, stamped with the tick count, over one simulated
-// interval that starts for all of them at once.
-class Firings {
+// How long the calling thread has waited for a CPU since it started, as the
+// kernel counts it (the second field of its schedstat), in simulated
+// milliseconds; 0 where the kernel does not count it. A thread of a loaded
+// machine may wait a real 20 ms or more, which at the rate is longer than a
+// timer period of this test: a firing that late is the machine's, not the
+// timer's.
+double HeldMs() {
+  std::ifstream stat("/proc/thread-self/schedstat");
+  std::uint64_t ranNs = 0, waitedNs = 0;
+  if (!(stat >> ranNs >> waitedNs)) return 0;
+  return static_cast<double>(waitedNs) / 1e6 * kRate;
+}
+
+// The firings of one source, stamped with the tick count, from the thread
+// that runs its callbacks and read by the test's thread while they go on.
+class FiringLog {
  public:
-  void Note(const std::string& source) {
-    std::lock_guard lock(mutex_);
-    seen_[source].push_back(GetTickCount64());
+  struct Firing {
+    ULONGLONG tick;
+    double heldMs;  // HeldMs of the firing's thread, read at or before...
+    ULONGLONG heldRead;  // ...this tick count
+    pid_t thread;
+  };
+
+  void Note(ULONGLONG tick) {
+    const std::size_t n = count_.load(std::memory_order_relaxed);
+    if (n == firings_.size()) return;
+    const double held = HeldMs();
+    firings_[n] = Firing{tick, held, GetTickCount64(), gettid()};
+    count_.store(n + 1, std::memory_order_release);
   }
-  std::vector<ULONGLONG> Of(const std::string& source) {
-    std::lock_guard lock(mutex_);
-    return seen_[source];
-  }
+  std::size_t Count() const { return count_.load(std::memory_order_acquire); }
+  std::vector<Firing> Taken() const { return {firings_.begin(), firings_.begin() + Count()}; }
 
  private:
-  std::mutex mutex_;
-  std::map<std::string, std::vector<ULONGLONG>> seen_;
+  // Several times the firings of any source in the test's minute.
+  std::array<Firing, 256> firings_{};
+  std::atomic<std::size_t> count_{0};
 };
 
-Firings* g_firings = nullptr;
+struct Source {
+  const char* name;
+  ULONGLONG period;
+  // A window timer's ticks are never queued up: a thread held up past a
+  // whole period gets one tick for the periods it missed. The others call
+  // once for every period.
+  bool coalesces;
+  FiringLog log;
+  ULONGLONG setAt = 0;  // the tick count at which the timer was set
+};
+
+Source* g_window = nullptr;
 ULONGLONG g_endTick = 0;
 
 LRESULT CALLBACK TimerWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   if (msg == WM_TIMER && wParam == 1) {
-    g_firings->Note("window");
+    // The moment the tick was taken from the queue, not the later one at
+    // which it reaches the window (the message time is the tick count's
+    // lower 32 bits).
+    const ULONGLONG now = GetTickCount64();
+    g_window->log.Note(now - static_cast<DWORD>(static_cast<DWORD>(now) - GetMessageTime()));
     if (GetTickCount64() >= g_endTick) PostQuitMessage(0);
     return 0;
   }
   return DefWindowProcW(hwnd, msg, wParam, lParam);
 }
 
-void CALLBACK MultimediaTick(UINT, UINT, DWORD_PTR, DWORD_PTR, DWORD_PTR) { g_firings->Note("multimedia"); }
-void CALLBACK QueueTick(PVOID, BOOLEAN) { g_firings->Note("timer queue"); }
+void CALLBACK MultimediaTick(UINT, UINT, DWORD_PTR user, DWORD_PTR, DWORD_PTR) {
+  reinterpret_cast<Source*>(user)->log.Note(GetTickCount64());
+}
+void CALLBACK QueueTick(PVOID source, BOOLEAN) { static_cast<Source*>(source)->log.Note(GetTickCount64()); }
+
+// Sets a timer with `set` (undone by `unset`) within one tick of the clock,
+// so that its expiries fall on whole ticks from `setAt`, then returns
+// whether `set` did.
+bool SetWithinOneTick(Source& source, const std::function<bool()>& set, const std::function<void()>& unset) {
+  for (;;) {
+    const ULONGLONG before = GetTickCount64();
+    if (!set()) return false;
+    if (GetTickCount64() == before) {
+      source.setAt = before;
+      return true;
+    }
+    unset();
+  }
+}
+
+// Walks the firings of one source through its periods: none early, none
+// more than a period late unless its thread waited for a CPU that long,
+// and every period of the minute served, by a firing of its own or (for a
+// window timer) by the late one that took its place.
+void ExpectEveryPeriodServed(const Source& source, ULONGLONG minute) {
+  const std::vector<FiringLog::Firing> seen = source.log.Taken();
+  const ULONGLONG periods = minute / source.period;
+  auto due = [&](ULONGLONG period) { return source.setAt + period * source.period; };
+  // What the firing's thread had waited for a CPU by `tick`, as far as its
+  // firings before `index` tell: at least this much, so the difference to a
+  // later reading is at most what it waited since.
+  auto heldBy = [&](std::size_t index, ULONGLONG tick) {
+    for (std::size_t i = index; i-- > 0;)
+      if (seen[i].thread == seen[index].thread && seen[i].heldRead <= tick) return seen[i].heldMs;
+    return 0.0;
+  };
+  ULONGLONG next = 1;  // the first period not served yet
+  for (std::size_t i = 0; i < seen.size() && next <= periods; ++i) {
+    const ULONGLONG tick = seen[i].tick;
+    const ULONGLONG period = source.coalesces ? std::max(next, (tick - source.setAt) / source.period) : next;
+    EXPECT_GE(tick, due(period)) << source.name << " firing " << i << " is early";
+    const double held = seen[i].heldMs - heldBy(i, due(next));
+    EXPECT_LT(static_cast<double>(tick), static_cast<double>(due(next + 1)) + held)
+        << source.name << " firing " << i << " is a period late; its thread waited " << held
+        << " ms for a CPU meanwhile";
+    next = period + 1;
+  }
+  EXPECT_GT(next, periods) << source.name << ": periods of the minute not served";
+}
 
 TEST(FastClock, TimersKeepTheirCountAndOrderOverASimulatedMinute) {
   WNDCLASSEXW wc{};
@@ -115,91 +205,116 @@ TEST(FastClock, TimersKeepTheirCountAndOrderOverASimulatedMinute) {
   HWND window = CreateWindowExW(0, wc.lpszClassName, u"", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
   ASSERT_NE(window, nullptr);
 
-  struct Source {
-    const char* name;
-    ULONGLONG period;
-  };
-  const Source sources[] = {{"window", 1000}, {"multimedia", 1500}, {"timer queue", 2500}};
+  Source windowTimer{"window", 1000, true, {}};
+  Source multimedia{"multimedia", 1500, false, {}};
+  Source queue{"timer queue", 2500, false, {}};
   constexpr ULONGLONG kMinute = 60000;
-  Firings firings;
-  g_firings = &firings;
+  g_window = &windowTimer;
   const auto realStart = Real::now();
-  const ULONGLONG start = GetTickCount64();
-  // The window timer's last tick after the minute ends the loop.
-  g_endTick = start + kMinute;
-  ASSERT_EQ(SetTimer(window, 1, 1000, nullptr), 1u);
-  const MMRESULT multimedia = timeSetEvent(1500, 1, MultimediaTick, 0, TIME_PERIODIC);
-  ASSERT_NE(multimedia, 0u);
+  ASSERT_TRUE(SetWithinOneTick(
+      windowTimer, [&] { return SetTimer(window, 1, 1000, nullptr) == 1; }, [&] { KillTimer(window, 1); }));
+  MMRESULT multimediaId = 0;
+  ASSERT_TRUE(SetWithinOneTick(
+      multimedia,
+      [&] {
+        multimediaId = timeSetEvent(1500, 1, MultimediaTick, reinterpret_cast<DWORD_PTR>(&multimedia), TIME_PERIODIC);
+        return multimediaId != 0;
+      },
+      [&] { timeKillEvent(multimediaId); }));
   HANDLE queueTimer = nullptr;
-  ASSERT_TRUE(CreateTimerQueueTimer(&queueTimer, nullptr, QueueTick, nullptr, 2500, 2500, WT_EXECUTEDEFAULT));
+  ASSERT_TRUE(SetWithinOneTick(
+      queue,
+      [&] { return CreateTimerQueueTimer(&queueTimer, nullptr, QueueTick, &queue, 2500, 2500, WT_EXECUTEDEFAULT); },
+      [&] { DeleteTimerQueueTimer(nullptr, queueTimer, INVALID_HANDLE_VALUE); }));
+  // The window timer's last tick after the minute ends the loop.
+  g_endTick = windowTimer.setAt + kMinute;
   MSG msg;
   while (GetMessageW(&msg, nullptr, 0, 0) > 0) DispatchMessageW(&msg);
-  timeKillEvent(multimedia);
+  // The others' last periods of the minute, made up after a thread that
+  // was held up.
+  for (const Source* source : {&multimedia, &queue}) {
+    while (source->log.Count() < kMinute / source->period && RealMsSince(realStart) < 10000.0)
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  timeKillEvent(multimediaId);
   DeleteTimerQueueTimer(nullptr, queueTimer, INVALID_HANDLE_VALUE);
   KillTimer(window, 1);
   DestroyWindow(window);
-  g_firings = nullptr;
+  g_window = nullptr;
 
   // A simulated minute took a real second, not a minute.
   EXPECT_LT(RealMsSince(realStart), 10000.0);
-  for (const Source& source : sources) {
-    std::vector<ULONGLONG> seen = firings.Of(source.name);
-    std::erase_if(seen, [&](ULONGLONG t) { return t > start + kMinute; });
-    const std::size_t expected = kMinute / source.period;
-    // A firing late by up to a period may fall past the minute's end.
-    EXPECT_LE(seen.size(), expected) << source.name;
-    EXPECT_GE(seen.size() + 1, expected) << source.name;
-    for (std::size_t i = 0; i < seen.size(); ++i) {
-      // Each one in its own period: never early, never a period late, so
-      // the sources interleave as they would in real time.
-      const ULONGLONG due = start + (i + 1) * source.period;
-      EXPECT_GE(seen[i] + 1, due) << source.name << " firing " << i;
-      EXPECT_LT(seen[i], due + source.period) << source.name << " firing " << i;
-    }
-  }
+  // Each one in its own period, so the sources interleave as they would in
+  // real time.
+  for (const Source* source : {&windowTimer, &multimedia, &queue}) ExpectEveryPeriodServed(*source, kMinute);
 }
 
 struct WaitCase {
   const char* name;
-  std::function<void()> wait;
+  // Waits; answers how long threads other than the caller that the wait
+  // depends on waited for a CPU meanwhile (HeldMs).
+  std::function<double()> wait;
   DWORD simulatedMs;
 };
 
 TEST(FastClock, WaitsEndAtTheirSimulatedTime) {
   HANDLE never = CreateEventW(nullptr, TRUE, FALSE, nullptr);
   const WaitCase cases[] = {
-      {"WaitForSingleObject", [&] { EXPECT_EQ(WaitForSingleObject(never, 6000), WAIT_TIMEOUT); }, 6000},
+      {"WaitForSingleObject",
+       [&] {
+         EXPECT_EQ(WaitForSingleObject(never, 6000), WAIT_TIMEOUT);
+         return 0.0;
+       },
+       6000},
       {"WaitForMultipleObjects",
        [&] {
          HANDLE both[] = {never, never};
          EXPECT_EQ(WaitForMultipleObjects(2, both, FALSE, 4500), WAIT_TIMEOUT);
+         return 0.0;
        },
        4500},
-      {"Sleep", [] { Sleep(6000); }, 6000},
+      {"Sleep",
+       [] {
+         Sleep(6000);
+         return 0.0;
+       },
+       6000},
       {"MsgWaitForMultipleObjects",
-       [&] { EXPECT_EQ(MsgWaitForMultipleObjects(1, &never, FALSE, 3000, QS_ALLINPUT), WAIT_TIMEOUT); }, 3000},
+       [&] {
+         EXPECT_EQ(MsgWaitForMultipleObjects(1, &never, FALSE, 3000, QS_ALLINPUT), WAIT_TIMEOUT);
+         return 0.0;
+       },
+       3000},
       {"a thread that sleeps, waited for",
        [] {
+         double sleeperHeld = 0;
          HANDLE thread = CreateThread(
-             nullptr, 0, [](LPVOID) -> DWORD {
+             nullptr, 0,
+             [](LPVOID held) -> DWORD {
+               const double before = HeldMs();
                Sleep(5000);
+               *static_cast<double*>(held) = HeldMs() - before;
                return 0;
              },
-             nullptr, 0, nullptr);
+             &sleeperHeld, 0, nullptr);
          EXPECT_EQ(WaitForSingleObject(thread, INFINITE), WAIT_OBJECT_0);
          CloseHandle(thread);
+         return sleeperHeld;
        },
        5000},
   };
   for (const WaitCase& c : cases) {
     const auto realStart = Real::now();
     const ULONGLONG start = GetTickCount64();
-    c.wait();
+    const double heldBefore = HeldMs();
+    const double othersHeld = c.wait();
     const ULONGLONG waited = GetTickCount64() - start;
-    // Never early; late by less than three simulated seconds (50 real ms).
+    const double held = HeldMs() - heldBefore + othersHeld;
+    // Never early; late by less than three simulated seconds (50 real ms),
+    // beyond the time the waiting threads waited for a CPU.
     EXPECT_GE(waited, c.simulatedMs) << c.name;
-    EXPECT_LT(waited, c.simulatedMs + 3000) << c.name;
-    EXPECT_LT(RealMsSince(realStart), c.simulatedMs / kRate + 500) << c.name;
+    EXPECT_LT(static_cast<double>(waited), c.simulatedMs + 3000 + held) << c.name << ", held up " << held << " ms";
+    EXPECT_LT(RealMsSince(realStart), (c.simulatedMs + held) / kRate + 500) << c.name;
   }
   CloseHandle(never);
 }
