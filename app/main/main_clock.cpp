@@ -164,13 +164,19 @@ void CALLBACK ClearTimeTick(PVOID, BOOLEAN) {
   // Only the handle crosses to this thread: a window that went fails the
   // send, and the dialog object is never touched here.
   if (HWND window = state.mainWindow.load()) {
-    CString text;
-    text.Format(u"%02d:%02d:%02d", now.hour, now.minute, now.second);
+    // Written in place, not formatted into a string: the text lives for the
+    // send only, and this runs every second of the session.
+    WCHAR text[] = u"00:00:00";
+    const int parts[] = {now.hour, now.minute, now.second};
+    for (int i = 0; i < 3; ++i) {
+      text[i * 3] = static_cast<WCHAR>(u'0' + parts[i] / 10);
+      text[i * 3 + 1] = static_cast<WCHAR>(u'0' + parts[i] % 10);
+    }
     std::tm fields{};
     fields.tm_sec = now.second;
     fields.tm_min = now.minute;
     fields.tm_hour = now.hour;
-    ::SendMessageW(window, kMsgClockText, reinterpret_cast<WPARAM>(text.GetString()),
+    ::SendMessageW(window, kMsgClockText, reinterpret_cast<WPARAM>(text),
                    reinterpret_cast<LPARAM>(&fields));
   }
   {

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <random>
+#include <string>
 
 #include "app/main/main_state.h"
 #include "app/main/main_testing.h"
@@ -99,23 +100,59 @@ TEST_F(ClockTest, ServerTimeIsTaipeiTimeInEveryZone) {
 struct CarryCase {
   const char16_t* text;
   ClockTime after;
+  const char16_t* shown;  // the clock text the main window is told
+};
+
+// A main window that keeps the clock text of the last tick.
+class ClockTextWindow {
+ public:
+  ClockTextWindow() {
+    WNDCLASSEXW wc{};
+    wc.cbSize = sizeof wc;
+    wc.lpfnWndProc = [](HWND h, UINT m, WPARAM w, LPARAM l) -> LRESULT {
+      if (m == kMsgClockText) Shown() = reinterpret_cast<const char16_t*>(w);
+      return ::DefWindowProcW(h, m, w, l);
+    };
+    wc.lpszClassName = u"ClockTextWindow";
+    ::RegisterClassExW(&wc);
+    hwnd_ = ::CreateWindowExW(0, u"ClockTextWindow", u"main", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr,
+                              nullptr);
+    Shown().clear();
+    MainState().mainWindow = hwnd_;
+  }
+  ~ClockTextWindow() {
+    MainState().mainWindow = nullptr;
+    ::DestroyWindow(hwnd_);
+  }
+  ClockTextWindow(const ClockTextWindow&) = delete;
+  ClockTextWindow& operator=(const ClockTextWindow&) = delete;
+  static std::u16string& Shown() {
+    static std::u16string shown;
+    return shown;
+  }
+
+ private:
+  HWND hwnd_ = nullptr;
 };
 
 class TickCarryTest : public ClockTest, public ::testing::WithParamInterface<CarryCase> {};
 
 TEST_P(TickCarryTest, TheTickCarriesSecondsMinutesAndHours) {
+  const ClockTextWindow window;
   ASSERT_TRUE(ApplyServerTimeText(GetParam().text));
   StopClearTimeTick();
   const std::int64_t before = ServerTime();
   ClearTimeTick(nullptr, TRUE);
   EXPECT_EQ(Clock(), GetParam().after);
   EXPECT_EQ(ServerTime(), before + 1);
+  EXPECT_EQ(ClockTextWindow::Shown(), GetParam().shown);
 }
 
 INSTANTIATE_TEST_SUITE_P(Carry, TickCarryTest,
-                         ::testing::Values(CarryCase{u"20261213093005000", {9, 30, 6}},
-                                           CarryCase{u"20261213105959000", {11, 0, 0}},
-                                           CarryCase{u"20261213235959000", {0, 0, 0}}),
+                         ::testing::Values(CarryCase{u"20261213093005000", {9, 30, 6}, u"09:30:06"},
+                                           CarryCase{u"20261213105959000", {11, 0, 0}, u"11:00:00"},
+                                           CarryCase{u"20261213175909000", {17, 59, 10}, u"17:59:10"},
+                                           CarryCase{u"20261213235959000", {0, 0, 0}, u"00:00:00"}),
                          [](const auto& info) { return platform::testing::TestNameOf(info.param.text); });
 
 struct ClearCase {
