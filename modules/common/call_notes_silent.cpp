@@ -2,6 +2,7 @@
 
 namespace module_calls {
 
+bool Noting() { return false; }
 void Note(const char*, const char*, const std::string&) {}
 bool Forced(const char*, std::intptr_t&) { return false; }
 

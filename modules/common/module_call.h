@@ -13,7 +13,7 @@ namespace module_calls {
 // Notes the call of `module`'s export `call` with its arguments.
 template <typename... Args>
 void NoteCall(const char* module, const char* call, const Args&... args) {
-  Note(module, call, CallText(args...));
+  if (Noting()) Note(module, call, CallText(args...));
 }
 
 // Notes the call; true, with `answer` set, when a test forces the answer.

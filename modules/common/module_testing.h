@@ -9,6 +9,10 @@
 
 namespace module_calls {
 
+// Whether the notes are kept: the silent side keeps none, and then a call
+// does not spell its arguments out for them (an export that the shell calls
+// for every message of its main window would make text for nothing).
+bool Noting();
 // `module` is "quote" or "trade"; `call` the export's plain name.
 void Note(const char* module, const char* call, const std::string& arguments);
 // True, with the answer, when a test forces what `call` returns.

@@ -10,6 +10,8 @@
 
 namespace module_calls {
 
+bool Noting() { return true; }
+
 void Note(const char* module, const char* call, const std::string& arguments) {
   probe::Record(module, call, arguments);
   // The framework as the module itself reaches it, when it is handed the

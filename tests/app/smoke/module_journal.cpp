@@ -14,6 +14,8 @@
 
 namespace module_calls {
 
+bool Noting() { return true; }
+
 void Note(const char* module, const char* call, const std::string& arguments) {
   static std::mutex mutex;
   static std::FILE* file = nullptr;
