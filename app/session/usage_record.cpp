@@ -36,12 +36,22 @@ int g_retryCount = 0;
 // One-shot reports started and not yet finished (a second sign-in may
 // start one while the first still runs).
 std::vector<UINT> g_reportTimers;
+// The hourly check's memory, by hour (HourKey; 0: none yet): the hour of
+// the last check and of the last one that acted. The check acts on minute
+// 0, and on the first check of an hour when the one that would have come in
+// minute 0 came late (a busy timer thread), but never twice in an hour.
+std::int64_t g_lastCheckedHour = 0;
+std::int64_t g_lastActedHour = 0;
 
 SYSTEMTIME LocalTimeNow() {
   if (SYSTEMTIME (*clock)() = g_clock.load()) return clock();
   SYSTEMTIME now{};
   GetLocalTime(&now);
   return now;
+}
+
+std::int64_t HourKey(const SYSTEMTIME& t) {
+  return ((static_cast<std::int64_t>(t.wYear) * 100 + t.wMonth) * 100 + t.wDay) * 100 + t.wHour;
 }
 
 CString Stamp(const SYSTEMTIME& t, bool crashForm) {
@@ -136,7 +146,14 @@ void StartUsageReport() {
 void CALLBACK RecordLoginTime(UINT, UINT, DWORD_PTR, DWORD_PTR, DWORD_PTR) {
   const CString login = ReadUseTimeNote(kLoginTime);
   const SYSTEMTIME now = LocalTimeNow();
-  if (now.wMinute != 0) return;
+  {
+    std::lock_guard lock(g_timerLock);
+    const std::int64_t hour = HourKey(now);
+    const bool newHour = g_lastCheckedHour != 0 && hour != g_lastCheckedHour;
+    g_lastCheckedHour = hour;
+    if ((now.wMinute != 0 && !newHour) || hour == g_lastActedHour) return;
+    g_lastActedHour = hour;
+  }
   const CString stamp = Stamp(now, false);
   WriteUseTimeNote(stamp, kEndTime);
   if (now.wHour != 15 || login.IsEmpty()) return;
@@ -150,6 +167,7 @@ void CALLBACK RecordLoginTime(UINT, UINT, DWORD_PTR, DWORD_PTR, DWORD_PTR) {
 void StartUsageTimer() {
   std::lock_guard lock(g_timerLock);
   if (g_usageTimer) return;
+  g_lastCheckedHour = g_lastActedHour = 0;
   g_usageTimer = timeSetEvent(kUsagePeriodMs, 1, &RecordLoginTime, 0, TIME_PERIODIC | TIME_CALLBACK_FUNCTION);
 }
 
@@ -198,6 +216,7 @@ void KillUsageTimers() {
     std::lock_guard lock(g_timerLock);
     usage = std::exchange(g_usageTimer, 0u);
     retry = std::exchange(g_retryTimer, 0u);
+    g_lastCheckedHour = g_lastActedHour = 0;
     reports.swap(g_reportTimers);
   }
   // Each waits for a callback that is running (off the timer thread), so

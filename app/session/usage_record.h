@@ -23,7 +23,8 @@ void PostUseTimeLog();
 void StartUsageReport();
 
 // The 60-second check (started when the main window runs): on the hour it
-// moves "EndTime"; at 15:00 it reports the period and opens the next.
+// moves "EndTime"; at 15:00 it reports the period and opens the next. Once
+// an hour: a check that comes late into the hour acts for it.
 void CALLBACK RecordLoginTime(UINT timerId, UINT message, DWORD_PTR user, DWORD_PTR, DWORD_PTR);
 void StartUsageTimer();
 // The 10-second retry of the kept body.

@@ -165,6 +165,33 @@ TEST_F(UsageRecordTest, TheHourlyCheckMovesTheEndAndReportsAtThree) {
   EXPECT_EQ(GetRetryTimerId(), 0u);
 }
 
+// The check runs once a minute at the second the timer started; one held
+// up past minute 0 acts at its first run in the hour, and once only.
+TEST_F(UsageRecordTest, AHourWhoseMinuteZeroCheckCameLateIsStillMarked) {
+  ASSERT_TRUE(connected_);
+  Note(u"LoginTime", u"2024-03-05 09:00:00");
+  Note(u"EndTime", CString());
+  const struct {
+    int hour, minute, second;
+    const char16_t* endAfter;
+  } checks[] = {
+      {13, 58, 56, u""},
+      {13, 59, 56, u""},
+      {14, 1, 3, u"2024-03-05 14:01:03"},  // held up seven seconds past 14:00:56
+      {14, 1, 56, u"2024-03-05 14:01:03"},
+      {14, 2, 56, u"2024-03-05 14:01:03"},
+      {14, 59, 56, u"2024-03-05 14:01:03"},
+      {15, 0, 56, u"2024-03-05 15:00:56"},
+      {15, 0, 58, u"2024-03-05 15:00:56"},  // a late period made up: not twice
+  };
+  for (const auto& check : checks) {
+    At(check.hour, check.minute, check.second);
+    RecordLoginTime(0, 0, 0, 0, 0);
+    EXPECT_EQ(Note(u"EndTime"), CString(check.endAfter)) << check.hour << ":" << check.minute;
+  }
+  EXPECT_EQ(Sent().size(), 1u);  // the 15:00 report, once
+}
+
 TEST_F(UsageRecordTest, FourFailuresStopAfterTheThirdRetryTick) {
   ASSERT_TRUE(connected_);
   accept_ = false;
@@ -184,10 +211,13 @@ TEST_F(UsageRecordTest, FourFailuresStopAfterTheThirdRetryTick) {
   EXPECT_EQ(GetRetryTimerId(), 0u);
   EXPECT_FALSE(Note(u"PostJson").IsEmpty());  // for the next start
 
-  // A new failure starts a new timer at count 0; one timer at a time.
+  // A new failure (the next days' 15:00) starts a new timer at count 0;
+  // one timer at a time.
+  g_now.wDay = 6;
   RecordLoginTime(0, 0, 0, 0, 0);
   const UINT second = GetRetryTimerId();
   ASSERT_NE(second, 0u);
+  g_now.wDay = 7;
   RecordLoginTime(0, 0, 0, 0, 0);
   EXPECT_NE(GetRetryTimerId(), second);
   EXPECT_EQ(GetRetryCount(), 0);
