@@ -22,6 +22,7 @@ constexpr std::int64_t kHourMs = 60 * kMinuteMs;
 constexpr std::int64_t kHeartbeatMs = 10 * kSecondMs;
 constexpr std::int64_t kTelemetryTickMs = 30 * kSecondMs;
 constexpr std::int64_t kNewsPeriodMs = 59 * kSecondMs;
+constexpr std::int64_t kUsageCheckMs = 60 * kSecondMs;
 // The timer queue's and the telemetry's real latency (a connection per
 // message, a few real milliseconds) seen on the simulated clock at 600.
 constexpr std::int64_t kLatencyMs = 3 * kSecondMs;
@@ -94,10 +95,11 @@ std::int64_t LargestUnexplainedGap(const std::vector<std::int64_t>& times, const
 
 // A thread of the client may wait this long for a processor on a loaded
 // machine before it runs (two processors shared with the walk, the display,
-// the peer and whatever else the machine runs; waits of 70 ms were seen
-// at a load of 26); on the simulated clock that is the rate times as
-// long: 9 s at 60, 90 s at 600.
-constexpr std::int64_t kSchedulingAllowanceRealMs = 150;
+// the peer and whatever else the machine runs: waits of 70 ms were seen at
+// a load of 26, and a heartbeat sent 116 simulated seconds late at 600,
+// 193 real ms, while seven other builds ran); on the simulated clock that
+// is the rate times as long: 18 s at 60, 180 s at 600.
+constexpr std::int64_t kSchedulingAllowanceRealMs = 300;
 
 struct Checker {
   const DayFiles& files;
@@ -133,6 +135,11 @@ struct Checker {
           !Overlaps(slow, times[i - 1], times[i]))
         return true;
     return false;
+  }
+  // The latest time the hourly usage check acts for `hour` outside a slow
+  // moment: its run within the minute after the hour, and the wait.
+  std::int64_t HourCheckDue(int hour) const {
+    return At(hour, 0) + kUsageCheckMs + kSchedulingAllowanceRealMs * Rate(At(hour, 0));
   }
   std::string Day(int dayOffset) const { return DayText(files.day + dayOffset * 24 * kHourMs); }
   // The first run: from the sign-in to its end at 00:30.
@@ -226,36 +233,50 @@ struct Checker {
     summary.Add("LoginTime at the sign-in", "by " + ClockText(seen.mainShown), login.empty() ? "none" : login,
                 loginMs && *loginMs <= seen.mainShown && *loginMs > seen.mainShown - 10 * kMinuteMs);
 
-    // "EndTime" on every whole hour, once each.
+    // "EndTime" on every whole hour, once each. The check runs once a
+    // minute and acts on minute 0, or on its first run in the hour when
+    // that one came late: an hour's "EndTime" lies within a check period
+    // (and a thread's wait for a processor) after the hour, or later only
+    // in a slow moment that began by then.
     std::set<std::string> ends;
     for (const DaySeen::Usage& u : seen.usage)
       if (u.at < seen.firstEnd && !u.notes.endTime.empty()) ends.insert(u.notes.endTime);
-    // The check runs once a minute and acts on minute 0 only: an hour whose
-    // minute-0 check a slow moment held up past the minute is passed over,
-    // as the check is written.
-    std::vector<std::string> expected, wrong, missed;
-    std::size_t excused = 0;
-    for (int hour = 8; hour <= 24; ++hour) expected.push_back(DateTimeText(At(hour, 0)).substr(0, 16));
+    std::map<int, std::vector<std::string>> byHour;
+    std::vector<std::string> wrong, missed;
+    std::size_t late = 0;
     std::string seenHours;
     for (const std::string& e : ends) {
-      if (std::find(expected.begin(), expected.end(), e.substr(0, 16)) == expected.end() &&
-          e.substr(0, 16) != DateTimeText(seen.firstEnd).substr(0, 16))
-        wrong.push_back(e);
       seenHours += (seenHours.empty() ? "" : " ") + e.substr(11, 8);
-    }
-    for (int hour = 8; hour <= 24; ++hour) {
-      const std::string wanted = DateTimeText(At(hour, 0)).substr(0, 16);
-      if (std::any_of(ends.begin(), ends.end(), [&](const std::string& e) { return e.substr(0, 16) == wanted; }))
+      const auto ms = UsageStampMs(e);
+      const int hour = ms ? static_cast<int>((*ms - files.day) / kHourMs) : -1;
+      if (hour < 8 || hour > 24) {
+        if (!ms || *ms < seen.firstEnd - kMinuteMs) wrong.push_back(e);  // but the end at 00:30
         continue;
-      if (Overlaps(slow, At(hour, 0), At(hour, 1))) ++excused;
-      else missed.push_back(wanted.substr(11));
+      }
+      const std::int64_t due = At(hour, 0);
+      if (*ms <= HourCheckDue(hour)) {
+        byHour[hour].push_back(e);
+      } else if (Overlaps(slow, due, *ms)) {
+        byHour[hour].push_back(e);
+        ++late;
+      } else if (hour != 24 || *ms < seen.firstEnd - kMinuteMs) {
+        wrong.push_back(e);
+      }
     }
-    std::string missedText;
+    std::size_t twice = 0;
+    for (int hour = 8; hour <= 24; ++hour) {
+      if (byHour[hour].empty()) missed.push_back(DateTimeText(At(hour, 0)).substr(11, 5));
+      twice += byHour[hour].size() > 1;
+    }
+    std::string missedText, wrongText;
     for (const std::string& m : missed) missedText += " " + m;
-    summary.Add("EndTime on every whole hour", "17 (08:00 to 00:00), each once; none but in a slow moment missed",
-                Count(expected.size() - missed.size() - excused) + ": " + seenHours + "; " + Count(excused) +
-                    " in a slow moment" + (missed.empty() ? "" : "; missed" + missedText),
-                missed.empty() && wrong.empty());
+    for (const std::string& w : wrong) wrongText += " " + w;
+    summary.Add("EndTime on every whole hour",
+                "17 (08:00 to 00:00), each once, within a check period after the hour (later only in a slow moment)",
+                Count(17 - missed.size()) + ": " + seenHours + "; " + Count(late) + " late in a slow moment" +
+                    (missed.empty() ? "" : "; missed" + missedText) + (wrong.empty() ? "" : "; off the hour" + wrongText) +
+                    (twice ? "; " + Count(twice) + " hour(s) twice" : ""),
+                missed.empty() && wrong.empty() && twice == 0);
 
     // 13:30 to 15:00: the file changes once, for 14:00's "EndTime".
     std::vector<std::int64_t> changes = Within(seen.noteFileChanges, At(13, 30), At(15, 0));
@@ -263,7 +284,7 @@ struct Checker {
     for (std::int64_t t : changes) changeText += (changeText.empty() ? "" : " ") + ClockText(t);
     summary.Add("UpdateNote.ini 13:30-15:00", "one change, EndTime at 14:00",
                 Count(changes.size()) + " change(s) " + changeText,
-                changes.size() == 1 && changes[0] >= At(14, 0) && changes[0] < At(14, 2));
+                changes.size() == 1 && changes[0] >= At(14, 0) && changes[0] <= HourCheckDue(14));
 
     // The reports the peer received, with their answers.
     const std::vector<PeerEntry> reports = Requests(kUsageTimeApi);
@@ -276,12 +297,12 @@ struct Checker {
     const bool firstRefused = !at15.empty() && at15[0].detail.find(" refused") == 0;
     const std::string period15 = at15.empty() ? "" : DetailValue(at15[0].detail, "sdt") + " - " +
                                                          DetailValue(at15[0].detail, "edt");
-    summary.Add("15:00 report", "refused once, then taken by the retry; the day's period " + login + " - 15:00",
+    summary.Add("15:00 report", "refused once, then taken by the retry; the day's period " + login + " - 15:00's EndTime",
                 Count(at15.size()) + " send(s), first " + (at15.empty() ? "none" : ClockText(at15[0].ms)) + ": " +
                     period15,
                 firstRefused && at15.size() >= 2 && at15[1].detail.find(" taken") == 0 &&
                     DetailValue(at15[0].detail, "sdt") == login &&
-                    DetailValue(at15[0].detail, "edt").substr(11, 5) == "15:00" &&
+                    byHour[15].size() == 1 && DetailValue(at15[0].detail, "edt") == byHour[15][0] &&
                     at15[1].detail == " taken" + at15[0].detail.substr(8));
     summary.Add("15:00 report's retries", "at most 3, every 10 s, ending once taken",
                 Count(at15.empty() ? 0 : at15.size() - 1), at15.size() >= 2 && at15.size() <= 4);
@@ -445,7 +466,11 @@ struct Checker {
       total += times.size();
       std::int64_t at = 0;
       const std::int64_t gap = LargestUnexplainedGap(times, slow, &at);
-      beyond += GapBeyond(times, 2 * kHeartbeatMs);
+      // Each heartbeat arms the next a period after it is sent, so a late
+      // one makes a gap of a period and its wait. At 60 that passes one
+      // beat missed (20 s) but not two (30 s); at 600 the wait is the
+      // larger part, and only a run of beats missed shows.
+      beyond += GapBeyond(times, kHeartbeatMs);
       if (gap > largest) {
         largest = gap;
         largestAt = at;
@@ -454,7 +479,7 @@ struct Checker {
                        ClockText(times.front()) + "-" + ClockText(times.back());
     }
     summary.Add("heartbeats",
-                "every 10 s on both connections, no gap of 2 periods (and the scheduling allowance) outside slow "
+                "every 10 s on both connections, no gap beyond a period and the scheduling allowance outside slow "
                 "moments",
                 Count(total) + " on " + Count(beats.size()) + " connections," + perConnection +
                     "; largest gap outside slow moments " + Seconds(largest) + " after " + ClockText(largestAt),

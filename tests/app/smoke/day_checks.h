@@ -8,8 +8,10 @@
 //                  product reload (a tree list request and "更新多筆下單商品
 //                  成功"); the server clock ticks once a simulated second and
 //                  agrees with the peer's at the end within a second
-//   usage record   "LoginTime" at the sign-in, "EndTime" on every whole
-//                  hour, the 15:00 report once with the day's period and
+//   usage record   "LoginTime" at the sign-in, "EndTime" once on every
+//                  whole hour, within the minute's check after it (later
+//                  only in a slow moment), the 15:00 report once with the
+//                  day's period and
 //                  its retry (the peer refuses the first send) at most three
 //                  times, nothing but 14:00's "EndTime" from 13:30 to 15:00;
 //                  after the restart the record the day left sent once
@@ -25,9 +27,9 @@
 //                  analytics event file a JSON array holding every event
 //                  the peer received
 //   connections    heartbeats every 10 s on both platform connections, no
-//                  gap of two periods (beyond what a thread's wait for a
-//                  processor makes of it at the rate) but the peer's
-//                  quarter hour away;
+//                  gap beyond a period and what a thread's wait for a
+//                  processor makes of it at the rate (at 60, two beats
+//                  missed are beyond) but the peer's quarter hour away;
 //                  the waits between attempts meanwhile 1 s within a pass
 //                  and 3 s longer at each pass; no request twice; one
 //                  telemetry session all day, data on its 30 s tick, its
