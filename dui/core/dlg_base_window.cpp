@@ -259,8 +259,9 @@ void CDlgBase::DoCloseWindow() {
     else DoClose();
     return;
   }
+  // Pressed as Escape presses it: its handler may act on the press.
   if (CControlBase* leave = GetEscapeControl()) {
-    leave->SendMessage(CTRL_MSG_BUTTON_UP, 0, 0);
+    leave->OnKeyDown(VK_ESCAPE, 1, 0);
     return;
   }
   if (CControlBase* quotes = GetBaseControl(u"compositequotes.close")) quotes->SendMessage(CTRL_MSG_BUTTON_UP, 0, 0);

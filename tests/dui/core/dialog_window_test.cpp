@@ -205,6 +205,35 @@ TEST_F(DialogWindow, CloseActionsAndAutoClose) {
   EXPECT_FALSE(::IsWindowVisible(autoClose->m_hWnd));
 }
 
+// Every message of the box "leave", in order.
+struct LeaveRecorder : public CDuiHandler {
+  LRESULT OnDuiMessage(UINT, const CString& name, UINT msg, WPARAM, LPARAM) override {
+    if (name == u"leave") messages.push_back(msg);
+    return 0;
+  }
+  std::vector<UINT> messages;
+};
+
+// Without a close button, a close request (Alt+F4, the desktop's close)
+// presses the control that names Escape as Escape does, press and release
+// both: a handler that leaves on the press leaves on either.
+TEST_F(DialogWindow, ACloseRequestPressesTheEscapeControlAsEscapeDoes) {
+  auto dialog = MakeDialog(
+      u"<dlg width='300' height='200'><body><testbox name='leave' shortcut='ESC' pos='10,10,80,40'/></body></dlg>");
+  LeaveRecorder handler;
+  dialog->SetDuiHandler(&handler);
+  const std::vector<UINT> pressed{CTRL_MSG_BUTTON_DOWN, CTRL_MSG_BUTTON_UP};
+  MSG escape{dialog->m_hWnd, WM_KEYDOWN, VK_ESCAPE, 0, 0, {}};
+  EXPECT_TRUE(dialog->PreTranslateMessage(&escape));
+  t::PumpUntilIdle();
+  EXPECT_EQ(handler.messages, pressed);
+  handler.messages.clear();
+  ::SendMessageW(dialog->m_hWnd, WM_CLOSE, 0, 0);
+  t::PumpUntilIdle();
+  EXPECT_EQ(handler.messages, pressed);
+  dialog->SetDuiHandler(nullptr);
+}
+
 class RefusingHandler : public CDuiHandler {
  public:
   UINT OnOKCheck() override {
