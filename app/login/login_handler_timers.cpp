@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "api/request_conventions.h"
+#include "app/crash/crash_context.h"
 #include "app/login/login_dialog.h"
 #include "app/login/login_handler.h"
 #include "app/login/login_links.h"
@@ -255,6 +256,9 @@ void CDuiHandlerLogin::OnLoginEnd() {
   VRF::_VRF& record = PlatformRecord();
   record.loginAccount = m_strAccount;
   record.loginWay = m_nLoginWay;
+  // A crash from now on reports under this login to the crash-report
+  // server that discovery named.
+  RefreshCrashContext();
   if (const LoginLinks& links = GetLoginLinks(); links.passConnectionState) links.passConnectionState();
   StartUsageReport();
 }

@@ -1,13 +1,15 @@
 // The end of the login dialog: it ends signed in only once the update has
 // ended too (directly and in the modal run the start-up chain uses), a
 // cancel keeps it open, the close button asks first, the update's notes
-// keep their last lines, and the application hears of the end once.
+// keep their last lines, the application hears of the end once, and a
+// crash from then on reports under the login.
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <optional>
 #include <thread>
 
+#include "app/crash/crash_context.h"
 #include "app/login/login_links.h"
 #include "app/login/saved_login.h"
 #include "platform/base/threads.h"
@@ -28,6 +30,22 @@ TEST_F(LoginDialogTest, EndsOnlyAfterTheUpdateEnded) {
   t::AdvanceTimeAndPump(500);
   EXPECT_EQ(dialog_->GetEndCode(), CDuiDialogLogin::kEndSignedIn);
   EXPECT_EQ(apitest::Record().loginAccount, CString(kMobile));
+}
+
+// What a crash after the login leaves in its dump for the report: the
+// account, and the crash-report server that discovery named.
+TEST_F(LoginDialogTest, ACrashAfterTheLoginReportsItsAccountToTheDiscoveredServer) {
+  apitest::Record().exchangeTexts = {u"https://crash.example.tw"};
+  ASSERT_TRUE(OpenSignedIn());
+  t::AdvanceTimeAndPump(3000);
+  ASSERT_EQ(apitest::Record().loginAccount, CString(kMobile));
+  std::size_t length = 0;
+  const void* published = PublishedCrashContext(&length);
+  ASSERT_NE(published, nullptr);
+  CrashContext context;
+  ASSERT_TRUE(ParseCrashContext(published, length, context));
+  EXPECT_EQ(context.loginId, platform::Utf16ToUtf8(kMobile));
+  EXPECT_EQ(context.reportServer, "https://crash.example.tw");
 }
 
 // The modal run the start-up chain uses: the saved login signs in by
