@@ -13,6 +13,8 @@
 #include "app/crash/crash_text.h"
 #include "app/crash/dump_list.h"
 #include "app/session/usage_record.h"
+#include "foundation/debug_manager.h"
+#include "foundation/singleton_manager.h"
 #include "foundation/text_convert.h"
 #include "platform/base/paths.h"
 #include "platform/crash/minidump.h"
@@ -68,10 +70,13 @@ void SetCrashFeedbackPresenter(CrashFeedbackPresenter presenter) {
 }
 
 int RunCrashReportMode(const std::string& dumpName) {
-  // The report's lines go to the program's log, as the client's do; the
-  // log writes them out when the report returns.
+  // The services and the log as the client starts them: the report's
+  // lines (and its dialog's) go to the program's log at the level its
+  // debug settings give; the log writes them out when the report returns.
+  GetSingletonManager()->CreateServices();
   const CString programFolder(platform::ProgramFolder().c_str());
   Log_init(programFolder, programFolder + u"\\Log");
+  GetService<CDebugManager>()->LoadDebugSettings();
   if (!IsDumpName(dumpName)) {
     Note("crash report: not a dump name: " + dumpName);
     return 1;

@@ -6,9 +6,10 @@
 // end there, not start another report.
 //
 // The report process does what a crash report needs, outside the crashed
-// process: reads the dump's exception and crash context, lists the dump in
-// dmp.list ("state" false), posts the exception report, uploads the dump
-// (and marks it sent when the server accepted it), records the end of use
+// process: makes the services and the log as the client does, reads the
+// dump's exception and crash context, lists the dump in dmp.list ("state"
+// false), posts the exception report, uploads the dump (and marks it sent
+// when the server accepted it), records the end of use
 // ("EndTime" in the crash form "%Y-%m-%d-%H:%M:%S": there is no platform
 // connection here, so the next start reports the period), and shows the
 // crash-feedback dialog through the presenter below when one is set and the
@@ -32,7 +33,8 @@ bool IsCrashReportCommandLine(int argc, char** argv, std::string& dumpName);
 int RunCrashReportMode(const std::string& dumpName);
 
 // Shows the dialog "win_crash_feedback" with CDuiHandlerCrashFeedback
-// modally and returns when it closed. Set by whoever builds dialogs (the
-// application, at the start of the report mode).
+// modally and returns when it closed. Set by whoever builds dialogs: the
+// program's main() sets ShowCrashFeedbackDialog (crash_feedback_dialog.h)
+// before it runs the report mode.
 using CrashFeedbackPresenter = std::function<void(const CrashFeedbackReport&)>;
 void SetCrashFeedbackPresenter(CrashFeedbackPresenter presenter);

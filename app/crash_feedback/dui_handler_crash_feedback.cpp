@@ -131,5 +131,6 @@ void CDuiHandlerCrashFeedback::SendCrashFeedback() {
     std::printf("\ncrash report feedback response: %s\n", reply.c_str());
     std::fflush(stdout);
   }
+  m_bSent = true;
   if (CDlgBase* dialog = m_pDialog) dialog->DoOK();
 }

@@ -6,7 +6,9 @@
 // the exception report's common fields as a form to the crash-report
 // server's "/feedback", when that server is https (anything else is refused
 // with a log line). Sent or not, "send" ends the dialog with 1;
-// "cancel" ends it with 2.
+// "cancel" ends it with 2. The dialog ends with 1 only through "send": the
+// dialog manager's OK (Enter in a field) does nothing, so a habitual Enter
+// neither throws away what the user typed nor passes for a send.
 //
 // Every value the user typed is URL-encoded, so that an "&" or "=" cannot
 // add or override a field; the common fields are already a form and go
@@ -53,6 +55,7 @@ class CDuiHandlerCrashFeedback : public CDuiHandler {
   const CrashFeedbackReport& GetReport() const { return m_report; }
 
   void OnInit() override;
+  UINT OnOKCheck() override { return m_bSent ? 1 : 0; }
   LRESULT OnDuiMessage(UINT uID, const CString& strName, UINT uMsg, WPARAM wParam, LPARAM lParam) override;
   // Posts the feedback when the description is not empty; then ends the
   // dialog with 1.
@@ -74,6 +77,7 @@ class CDuiHandlerCrashFeedback : public CDuiHandler {
   DuiWeakRef<CDlgBase> m_pDialog;
   CrashFeedbackReport m_report;
   FormPoster m_pPoster = nullptr;
+  bool m_bSent = false;  // "send" was pressed: only then may the dialog end with 1
   DuiWeakRef<CControlBase> m_pSend;
   DuiWeakRef<CControlBase> m_pCancel;
   DuiWeakRef<CControlBase> m_pFeedback;

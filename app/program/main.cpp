@@ -1,9 +1,11 @@
 // TQ: the program. The application object runs the whole life of the
 // program in its InitInstance; started by the crash filter of a crashed
-// instance, the program reports that crash instead.
+// instance, the program reports that crash instead, with the feedback
+// dialog.
 #include <string>
 
 #include "app/crash/crash_report_mode.h"
+#include "app/crash_feedback/crash_feedback_dialog.h"
 #include "app/startup/program_hooks.h"
 #include "app/startup/tq_app.h"
 #include "platform/mfc/app_support.h"
@@ -16,7 +18,10 @@ int main(int argc, char** argv) {
   platform::ChooseBackendUnlessNamed("sdl");
   AfxSetCommandLine(argc, argv);
   std::string dumpName;
-  if (IsCrashReportCommandLine(argc, argv, dumpName)) return RunCrashReportMode(dumpName);
+  if (IsCrashReportCommandLine(argc, argv, dumpName)) {
+    SetCrashFeedbackPresenter(&ShowCrashFeedbackDialog);
+    return RunCrashReportMode(dumpName);
+  }
   InstallProgramHooks();
   CTQApp app;
   return AfxWinMain();

@@ -2,7 +2,7 @@
 // live counter under real typing, the form with every typed value
 // URL-encoded, a real send to the project's HTTPS peer (and none to a plain
 // http one), and the ways it ends (send with or without a description,
-// cancel, no server).
+// cancel, the keys a user leaves by, no server).
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -89,6 +89,13 @@ class CrashFeedback : public ::testing::Test {
     hwnd_ = dialog_->m_hWnd;
   }
   void Open() { Open(FeedbackXml(), CString(platform::Utf8ToUtf16(peer_.BaseUrl()))); }
+  // The project's own "win_crash_feedback", as the program shows it.
+  void OpenProjectSkin() {
+    std::ifstream in(std::string(APP_SKIN_STAGE) + "/tq/xml/win_crash_feedback.xml", std::ios::binary);
+    const std::string xml((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_FALSE(xml.empty());
+    Open(xml, CString(platform::Utf8ToUtf16(peer_.BaseUrl())));
+  }
 
   CControlBase* Control(const char16_t* name) { return dialog_->GetControl(name); }
   CString TitleOf(const char16_t* name) {
@@ -183,10 +190,7 @@ TEST_F(CrashFeedback, CounterFollowsEveryKeyReleaseAlsoPastTheLimit) {
 // The project's own skin: its description edit reports key releases, so
 // the counter follows typing there too.
 TEST_F(CrashFeedback, TheProjectSkinsCounterFollowsTyping) {
-  std::ifstream in(std::string(APP_SKIN_STAGE) + "/tq/xml/win_crash_feedback.xml", std::ios::binary);
-  const std::string xml((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  ASSERT_FALSE(xml.empty());
-  Open(xml, CString(platform::Utf8ToUtf16(peer_.BaseUrl())));
+  ASSERT_NO_FATAL_FAILURE(OpenProjectSkin());
   Focus(u"crash.feedback.edit.feedback");
   TypeKeys(5);
   EXPECT_EQ(Narrow(TitleOf(u"crash.feedback.edit.wordcount")), "(5/300)");
@@ -196,10 +200,7 @@ TEST_F(CrashFeedback, TheProjectSkinsCounterFollowsTyping) {
 // order (the description takes Tab as text, so the handler leaves it out):
 // Tab goes through name, phone and e-mail, then "傳送" and "取消".
 TEST_F(CrashFeedback, TheProjectSkinOpensInTheNameAndTabGoesOnToSend) {
-  std::ifstream in(std::string(APP_SKIN_STAGE) + "/tq/xml/win_crash_feedback.xml", std::ios::binary);
-  const std::string xml((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  ASSERT_FALSE(xml.empty());
-  Open(xml, CString(platform::Utf8ToUtf16(peer_.BaseUrl())));
+  ASSERT_NO_FATAL_FAILURE(OpenProjectSkin());
   t::PumpUntilIdleAsMessageLoop();
   auto focusName = [&] {
     CControlBase* focus = dialog_->GetFocusControl();
@@ -218,10 +219,7 @@ TEST_F(CrashFeedback, TheProjectSkinOpensInTheNameAndTabGoesOnToSend) {
 // The project's own skin has room for the whole apology and the time: each
 // text's laid-out height fits its label, so no line is cut off.
 TEST_F(CrashFeedback, TheProjectSkinShowsTheWholeApologyAndTime) {
-  std::ifstream in(std::string(APP_SKIN_STAGE) + "/tq/xml/win_crash_feedback.xml", std::ios::binary);
-  const std::string xml((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  ASSERT_FALSE(xml.empty());
-  Open(xml, CString(platform::Utf8ToUtf16(peer_.BaseUrl())));
+  ASSERT_NO_FATAL_FAILURE(OpenProjectSkin());
   for (const char16_t* name : {u"crash.feedback.edit.tex1", u"crash.feedback.edit.tex2"}) {
     SCOPED_TRACE(Narrow(CString(name)));
     auto* text = dynamic_cast<CDuiText*>(Control(name));
@@ -307,6 +305,59 @@ TEST_F(CrashFeedback, CancelEndsWithTwoAndSendsNothing) {
   Press(u"crash.feedback.button.cancel");
   EXPECT_EQ(dialog_->Result(), IDCANCEL);
   EXPECT_TRUE(peer_.RecordsFor("/feedback").empty());
+}
+
+// The keys a user leaves by, on the project's skin, with words typed:
+// Escape, Alt+F4 and the desktop's close end the dialog as "取消" does
+// (2, nothing sent).
+TEST_F(CrashFeedback, OnTheProjectSkinEscapeAndACloseRequestLeaveAsCancelDoes) {
+  struct Case {
+    const char* name;
+    void (*leave)(HWND dialog);
+  };
+  const Case cases[] = {
+      {"Escape", [](HWND) { t::KeyPress(VK_ESCAPE); }},
+      {"Alt+F4",
+       [](HWND) {
+         t::KeyDown(VK_MENU);
+         t::KeyPress(VK_F4);
+         t::KeyUp(VK_MENU);
+       }},
+      {"the desktop's close", [](HWND dialog) { ::SendMessageW(dialog, WM_CLOSE, 0, 0); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_NO_FATAL_FAILURE(OpenProjectSkin());
+    Type(u"crash.feedback.edit.feedback", u"quotes froze");
+    Type(u"crash.feedback.edit.name", u"Amy");
+    c.leave(hwnd_);
+    t::PumpUntilIdleAsMessageLoop();
+    EXPECT_EQ(dialog_->Result(), IDCANCEL);
+    EXPECT_TRUE(peer_.RecordsFor("/feedback").empty());
+    env_.Dui().RemoveAllDuiObjects();
+    t::PumpUntilIdle();
+  }
+}
+
+// Enter in a field ends nothing: the words stay, and "傳送" still sends
+// them.
+TEST_F(CrashFeedback, OnTheProjectSkinEnterInAFieldKeepsTheDialogAndItsWords) {
+  ASSERT_NO_FATAL_FAILURE(OpenProjectSkin());
+  Type(u"crash.feedback.edit.feedback", u"quotes froze");
+  Type(u"crash.feedback.edit.name", u"Amy");
+  t::KeyPress(VK_RETURN);
+  t::PumpUntilIdleAsMessageLoop();
+  EXPECT_EQ(dialog_->Result(), -1);
+  EXPECT_TRUE(::IsWindowVisible(hwnd_));
+  EXPECT_EQ(TitleOf(u"crash.feedback.edit.feedback"), CString(u"quotes froze"));
+  EXPECT_TRUE(peer_.RecordsFor("/feedback").empty());
+  Press(u"crash.feedback.button.send");
+  EXPECT_EQ(dialog_->Result(), IDOK);
+  const std::vector<peers::HttpRecord> records = peer_.RecordsFor("/feedback");
+  ASSERT_EQ(records.size(), 1u);
+  ASSERT_GE(records[0].form.size(), 3u);
+  EXPECT_EQ(records[0].form[1].second, "quotes froze");
+  EXPECT_EQ(records[0].form[2].second, "Amy");
 }
 
 TEST_F(CrashFeedback, AnUnreachableServerOnlyShowsAnEmptyReply) {
