@@ -211,7 +211,8 @@ std::vector<std::string> SanitizerClientEnvironment([[maybe_unused]] const fs::p
   return all;
 }
 
-std::unique_ptr<ChildProcess> LocalRun::StartClient(const std::string& display, const std::vector<std::string>& env) {
+std::unique_ptr<ChildProcess> LocalRun::StartClient(const std::string& display, const std::vector<std::string>& env,
+                                                    const std::vector<std::string>& args) {
   // A runtime folder of its own: the client's single-instance mutex must not
   // meet the test programs that run the start-up chain meanwhile.
   const fs::path runtime = root_ / "runtime";
@@ -225,8 +226,9 @@ std::unique_ptr<ChildProcess> LocalRun::StartClient(const std::string& display, 
     std::erase_if(all, [&](const std::string& entry) { return entry.rfind(name, 0) == 0; });
     all.push_back(given);
   }
-  return std::make_unique<ChildProcess>(std::vector<std::string>{(program_ / "TQ").string()}, all,
-                                        (root_ / "client.log").string());
+  std::vector<std::string> command{(program_ / "TQ").string()};
+  command.insert(command.end(), args.begin(), args.end());
+  return std::make_unique<ChildProcess>(command, all, (root_ / "client.log").string());
 }
 
 }  // namespace smoke

@@ -103,7 +103,9 @@ class LocalRun {
 
   // Starts the client on the SDL back end of `display` with a runtime
   // folder of its own; its output goes to client.log (a new one per call).
-  std::unique_ptr<ChildProcess> StartClient(const std::string& display, const std::vector<std::string>& env = {});
+  // `args`: its command line after the program's path.
+  std::unique_ptr<ChildProcess> StartClient(const std::string& display, const std::vector<std::string>& env = {},
+                                            const std::vector<std::string>& args = {});
   std::string ClientLog() const { return ReadFile(root_ / "client.log"); }
 
  private:

@@ -93,8 +93,10 @@ class ClientWalk : public ::testing::Test {
   }
 
   // The client started again on the same folder, display and environment
-  // (the first one has ended).
-  std::unique_ptr<ChildProcess> StartClientAgain() { return run_->StartClient(display_->name(), environment_); }
+  // (the first one has ended); `args` as for LocalRun::StartClient.
+  std::unique_ptr<ChildProcess> StartClientAgain(const std::vector<std::string>& args = {}) {
+    return run_->StartClient(display_->name(), environment_, args);
+  }
 
   // Ends `client` the normal way: the main window's close button and
   // "確定" under its question; the client then ends with 0. A question that
