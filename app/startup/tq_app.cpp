@@ -45,10 +45,11 @@ CTQApp* g_app = nullptr;
 
 // The fonts of the first window, the update dialog, as the skins define
 // them (common_resource.xml): its notes ("default"), its subtitle ("big-16")
-// and its title ("headline"), in the order it first uses them.
+// and its title ("headline"), in the order it first uses them. Of their
+// characters only the notes' time stamps are known before the skin is read.
 const std::vector<platform::PreloadFont>& FirstWindowFonts() {
   static const std::vector<platform::PreloadFont> fonts = {
-      {u"微軟正黑體", 14, false}, {u"微軟正黑體", 16, false}, {u"微軟正黑體", 22, true}};
+      {u"微軟正黑體", 14, false, u"0123456789/: "}, {u"微軟正黑體", 16, false}, {u"微軟正黑體", 22, true}};
   return fonts;
 }
 
@@ -113,8 +114,8 @@ BOOL CTQApp::InitInstance() {
     }
   }
 
-  // The display opens, and the first window's fonts load, on workers while
-  // the steps before the first window run: with the SDL back end the
+  // The display opens, and then the first window's fonts load, on workers
+  // while the steps before the first window run: with the SDL back end the
   // display's set-up takes tens of milliseconds. A screen query waits until
   // the display's monitor is read (at once where it has only one); the first
   // window is built and painted meanwhile, and shown once SDL is set up.
@@ -123,7 +124,7 @@ BOOL CTQApp::InitInstance() {
     ::SetThreadDescription(::GetCurrentThread(), u"display open");
     platform::Backend();
   });
-  std::jthread fonts = platform::PreloadFonts(FirstWindowFonts());
+  std::jthread fonts;
 
   // Steps 5 and 6.
   GetSingletonManager()->CreateServices();
@@ -144,6 +145,12 @@ BOOL CTQApp::InitInstance() {
     m_exitCode = kExitCannotShowWindows;
     return FALSE;
   }
+  // The fonts load once the display has answered: the first window waits
+  // longest for SDL's set-up, and the monitor read that comes before it, one
+  // round trip to the display after another, went at the pace of the cores
+  // the font load kept busy. Loaded from here, they are still ready before
+  // SDL is.
+  fonts = platform::PreloadFonts(FirstWindowFonts());
   platform::OnBackendFailure([](const std::string& why) {
     SayWindowsCannotBeShown(why);
     Log_shutdown();

@@ -20,11 +20,16 @@ struct PreloadFont {
   std::u16string face;  // Windows face name, as fonts.conf maps it ("微軟正黑體")
   double pixels = 0;    // em height in device pixels
   bool bold = false;
+  // Characters the window is known to draw in this font (the digits of a
+  // time stamp), drawn once so that their glyphs are ready; empty: the face
+  // and its size only.
+  std::u16string glyphs;
 };
 
 // Starts a thread that loads the text engine and each of `fonts`, in order:
 // a window's sizes are best listed as it draws them. Only the sizes given
-// are loaded: a size no window draws costs as much as one it does. The
+// are loaded: a size no window draws costs as much as one it does, and so
+// does a glyph the window never shows, on cores its start shares. The
 // caller owns the thread: it ends by itself, and joins when destroyed.
 std::jthread PreloadFonts(std::vector<PreloadFont> fonts);
 

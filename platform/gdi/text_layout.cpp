@@ -375,11 +375,11 @@ TextLayoutResult Place(const BuiltLayout& built, const TextLayoutOptions& o, dou
 std::jthread PreloadFonts(std::vector<PreloadFont> fonts) {
   return std::jthread([fonts = std::move(fonts)] {
     pthread_setname_np(pthread_self(), "font preload");
-    // A few characters of the kinds the windows show (Latin letters, the
-    // digits and separators of times and dates, a Han character), drawn and
-    // outlined at each size: the face's file, the size's font set, its glyph
-    // outlines and the renderer's glyph cache are then loaded.
-    constexpr std::u16string_view kSample = u"Aa0123456789/:國";
+    // The face's file and the size's font set load with its metrics; the
+    // renderer's glyph cache fills with the glyphs given, and only those:
+    // sample characters at every size, and their outlines (which only text
+    // drawn as a path needs), were work for glyphs the first window never
+    // showed, done on the cores SDL's set-up needed.
     constexpr int kRegular = 400, kBold = 700;
     cairo_surface_t* scratch = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 32, 32);
     cairo_t* cr = cairo_create(scratch);
@@ -387,9 +387,7 @@ std::jthread PreloadFonts(std::vector<PreloadFont> fonts) {
       const FontSpec font{f.face, f.pixels, f.bold ? kBold : kRegular};
       FontMetricsPx metrics;
       GetFontLineMetrics(font, metrics);
-      DrawTextLayout(cr, 0, 0, font, kSample, TextLayoutOptions{});
-      AppendTextLayoutPath(cr, 0, 0, font, kSample, TextLayoutOptions{});
-      cairo_new_path(cr);
+      if (!f.glyphs.empty()) DrawTextLayout(cr, 0, 0, font, f.glyphs, TextLayoutOptions{});
     }
     cairo_destroy(cr);
     cairo_surface_destroy(scratch);

@@ -20,7 +20,7 @@ TEST(FontPreload, TextCallsDuringThePreloadMeasureAsAfterIt) {
 
   std::vector<double> during;
   {
-    std::jthread preload = platform::PreloadFonts({{face, 14, false}, {face, 22, true}});
+    std::jthread preload = platform::PreloadFonts({{face, 14, false, u"0123456789/: "}, {face, 22, true}});
     for (const FontSpec& font : fonts) during.push_back(platform::MeasureTextLayout(font, text, {}).width);
   }
   for (size_t i = 0; i < fonts.size(); ++i) {
