@@ -27,7 +27,9 @@
 // DispatchMessage) over one such timer per dialog the client holds at its
 // main window, each owned by a timer owner whose tick does nothing.
 // "x_bare" and "x_dialog_ticks" are the client's CPU time over each floor's
-// in the same ten seconds. "allocs_per_s" counts the calls to the allocator
+// in the same ten seconds, "dialog_ticks_x_bare" the second floor's over the
+// first's, and "ui_x_dialog_ticks" the UI thread's alone over the second
+// floor's (what is left is the client's other threads). "allocs_per_s" counts the calls to the allocator
 // of all the client's threads, "ui_allocs_per_tick" those of its UI thread
 // per 30 ms tick, through a counter preloaded into the client (none in a
 // sanitizer build).
@@ -373,8 +375,8 @@ void BM_ClientIdleAtMainWindow(benchmark::State& state) {
   s->x->Click(s->main.x + s->main.width / 2, s->main.y + s->main.height + 20);
   smoke::Settle(1000);
   const std::string ui = std::to_string(pid);  // the main thread runs the UI
-  Spread wakeups, uiWakeups, preemptions, cpu, floorCpu, ticksFloorCpu, xBare, xTicks, uiCpu, uiWakeupCost,
-      floorWakeupCost, allocsPerSecond, uiAllocsPerTick;
+  Spread wakeups, uiWakeups, preemptions, cpu, floorCpu, ticksFloorCpu, xBare, xTicks, ticksXBare, uiXTicks, uiCpu,
+      uiWakeupCost, floorWakeupCost, allocsPerSecond, uiAllocsPerTick;
   for (auto _ : state) {
     const BareTick bare;
     const DialogTicks ticks(kDialogsAtMainWindow);
@@ -397,6 +399,8 @@ void BM_ClientIdleAtMainWindow(benchmark::State& state) {
     ticksFloorCpu.Add(ticksRan / wall * 100.0);
     if (floorRan > 0) xBare.Add(ran / floorRan);
     if (ticksRan > 0) xTicks.Add(ran / ticksRan);
+    if (floorRan > 0) ticksXBare.Add(ticksRan / floorRan);
+    if (ticksRan > 0) uiXTicks.Add(uiRan / ticksRan);
     if (allocs.ok()) {
       allocsPerSecond.Add(static_cast<double>(allocs.All() - allocsStart) / wall);
       uiAllocsPerTick.Add(static_cast<double>(allocs.Main() - uiAllocsStart) / (wall * kDialogTickPerSecond));
@@ -414,6 +418,8 @@ void BM_ClientIdleAtMainWindow(benchmark::State& state) {
   ticksFloorCpu.Report(state, "ticks_floor_cpu_percent");
   xBare.Report(state, "x_bare");
   xTicks.Report(state, "x_dialog_ticks");
+  ticksXBare.Report(state, "dialog_ticks_x_bare");
+  uiXTicks.Report(state, "ui_x_dialog_ticks");
   allocsPerSecond.Report(state, "allocs_per_s");
   uiAllocsPerTick.Report(state, "ui_allocs_per_tick");
   uiCpu.Report(state, "ui_cpu_percent");
