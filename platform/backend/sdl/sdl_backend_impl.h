@@ -147,7 +147,7 @@ class SdlBackend final : public WindowBackend, public ClipboardBridge {
   void ReadDisplay();
   bool DisplayRead() const;
   bool WaitForWork(int limitMs);
-  void Run(std::promise<bool>& ready);
+  void Run(std::promise<bool>& answer);
   void ReadMonitors();
 
   // sdl_events.cpp
@@ -184,9 +184,7 @@ class SdlBackend final : public WindowBackend, public ClipboardBridge {
   mutable std::mutex mu_;
   std::condition_variable doneCv_;
   std::vector<MonitorDesc> monitors_;
-  std::vector<MonitorDesc> earlyMonitors_;  // read while SDL was set up (see Start)
-  bool sdlMonitorsRead_ = false;  // ReadMonitors ran
-  bool answeredEarly_ = false;  // Start returned before SDL was set up
+  std::vector<MonitorDesc> earlyMonitors_;  // read before SDL was set up (see Run)
   std::string failure_;  // why SDL could not be set up
   HCURSOR cursor_ = nullptr;
   std::shared_ptr<ColorCursor> cursorColor_;  // the pixels of cursor_ when it is a picture
@@ -211,8 +209,8 @@ class SdlBackend final : public WindowBackend, public ClipboardBridge {
   // not see wakes it.
   std::atomic<bool> drawingWakesHeld_{false};
   int wakeFd_ = -1;  // eventfd the SDL thread waits on with the display; never closed once running
-  // The monitor read's connection (see Start); set before the SDL thread
-  // starts, which closes it once SDL has connected.
+  // The monitor read's connection (see Run); SDL thread only, which closes
+  // it once SDL has connected.
   HeldDisplay monitorConnection_;
   // Where the pointer is when no window hears of it (any thread; fed by
   // the SDL thread's event filter).

@@ -47,42 +47,15 @@ bool SdlBackend::Start(std::string& why) {
     why = std::string("the SDL back end cannot wake its thread: ") + std::strerror(errno);
     return false;
   }
-  // Xlib is set up for threads while no other thread uses it, and the
-  // monitor is read, over a connection of its own, before SDL's thread
-  // opens SDL's: the two first connections made at once, the monitor read's
-  // and SDL's set-up, corrupted the heap now and then and sometimes left
-  // SDL without its X11 driver. That connection stays open until SDL has
-  // its own (see HeldDisplay): closed before, on an X server with no other
-  // client, it had the server reset itself while SDL connected, and SDL
-  // found no X11 driver in about one start in a hundred on a busy machine.
-  const bool xlibShared = PrepareXlibForThreads();
-  MonitorDesc sole;
-  HeldDisplay held;
-  bool early = xlibShared && ReadSoleMonitor(sole, &held);
-  monitorConnection_ = std::move(held);
-  std::promise<bool> ready;
-  auto started = ready.get_future();
-  thread_ = std::thread([this, ready = std::move(ready)]() mutable { Run(ready); });
-  if (early) {
-    std::lock_guard lock(mu_);
-    // SDL read them first: its reading stands. SDL failed already: the
-    // answer says so.
-    early = !sdlMonitorsRead_ && !stopped_;
-    if (early) {
-      monitors_.assign(1, sole);
-      earlyMonitors_ = monitors_;
-      answeredEarly_ = true;
-    }
-  }
-  if (early) return true;
-  if (!started.get()) {
-    thread_.join();
-    ::close(wakeFd_);
-    wakeFd_ = -1;
-    why = failure_;
-    return false;
-  }
-  return true;
+  std::promise<bool> answer;
+  auto answered = answer.get_future();
+  thread_ = std::thread([this, answer = std::move(answer)]() mutable { Run(answer); });
+  if (answered.get()) return true;
+  thread_.join();
+  ::close(wakeFd_);
+  wakeFd_ = -1;
+  why = failure_;
+  return false;
 }
 
 bool SdlBackend::Flush() {
@@ -235,9 +208,32 @@ bool SdlBackend::WaitForWork(int limitMs) {
   }
 }
 
-void SdlBackend::Run(std::promise<bool>& ready) {
+void SdlBackend::Run(std::promise<bool>& answer) {
   // Named for profiles and the session benchmark.
   pthread_setname_np(pthread_self(), "sdl");
+  // Xlib is set up for threads while no other thread uses it, and the
+  // monitor is read, over a connection of its own, before SDL opens its
+  // own: the two first connections made at once, the monitor read's and
+  // SDL's set-up, corrupted the heap now and then and sometimes left SDL
+  // without its X11 driver. That connection stays open until SDL has its
+  // own (see HeldDisplay): closed before, on an X server with no other
+  // client, it had the server reset itself while SDL connected, and SDL
+  // found no X11 driver in about one start in a hundred on a busy machine.
+  // Both happen here, on this thread, so that SDL's set-up follows the read
+  // at once: a thread that did the read and then started this one had SDL
+  // wait for this thread's first turn on cores the program's start keeps
+  // busy.
+  bool answered = false;
+  MonitorDesc sole;
+  if (PrepareXlibForThreads() && ReadSoleMonitor(sole, &monitorConnection_)) {
+    {
+      std::lock_guard lock(mu_);
+      monitors_.assign(1, sole);
+      earlyMonitors_ = monitors_;
+    }
+    answer.set_value(true);
+    answered = true;
+  }
   SetProgramHints();
   const bool displayNamed = !DisplayVideoDrivers().empty();
   if (!displayNamed || SDL_Init(SDL_INIT_VIDEO) != 0) {
@@ -246,19 +242,20 @@ void SdlBackend::Run(std::promise<bool>& ready) {
     monitorConnection_.Close();
     // What SDL keeps from its hints and its attempt goes.
     SDL_Quit();
-    bool answered = false;
     {
       // Whoever waits for the thread is told it ended.
       std::lock_guard lock(mu_);
       stopped_ = true;
       failure_ = why;
-      answered = answeredEarly_;
     }
     doneCv_.notify_all();
-    ready.set_value(false);
-    // Start answered before SDL was set up (see there): the program learns
-    // it now.
-    if (answered) ReportBackendFailure(why);
+    // The program was answered before SDL was set up (above): it learns
+    // now.
+    if (answered) {
+      ReportBackendFailure(why);
+    } else {
+      answer.set_value(false);
+    }
     return;
   }
   monitorConnection_.Close();
@@ -272,7 +269,7 @@ void SdlBackend::Run(std::promise<bool>& ready) {
   ReadMonitors();
   // Off until a focus window asks for characters.
   SDL_StopTextInput();
-  ready.set_value(true);
+  if (!answered) answer.set_value(true);
 
   bool stop = false;
   bool toRead = true;  // the display may have sent what SDL has not read
@@ -353,7 +350,6 @@ void SdlBackend::ReadMonitors() {
   }
   if (list.empty()) list.push_back(MonitorDesc{RECT{0, 0, 1024, 768}, RECT{0, 0, 1024, 768}, 96});
   std::lock_guard lock(mu_);
-  sdlMonitorsRead_ = true;
   auto same = [](const MonitorDesc& a, const MonitorDesc& b) {
     return SameRect(a.monitor, b.monitor) && SameRect(a.work, b.work) && a.dpi == b.dpi;
   };
