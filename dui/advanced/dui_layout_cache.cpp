@@ -20,6 +20,8 @@ struct Kept {
   CSize size;
 };
 
+long long Bytes(CSize size) { return 4LL * size.cx * size.cy; }
+
 class Shelf {
  public:
   ~Shelf() {
@@ -44,6 +46,15 @@ class Shelf {
       const HBITMAP bitmap = it->bitmap;
       kept_.erase(std::next(it).base());
       return bitmap;
+    }
+    // None of its size: the caller makes one. As much as it will hold is
+    // let go of first, the oldest first, so that a page and the one
+    // before it are never held together in full.
+    long long owed = Bytes(size);
+    while (owed > 0 && !kept_.empty()) {
+      owed -= Bytes(kept_.front().size);
+      ::DeleteObject(kept_.front().bitmap);
+      kept_.erase(kept_.begin());
     }
     return nullptr;
   }

@@ -8,9 +8,11 @@
 // cleared and charged to the process, and unmapped again when its layout
 // goes: several times the copy that fills it, which overwrites all of it.
 // So a layout that goes leaves its bitmap here, and a layout that draws
-// for the first time takes one of its size from here before it makes one.
-// What no layout took is let go of kKeptCacheMs after it was left, so an
-// idle window holds no more than its layouts use.
+// for the first time takes one of its size from here before it makes one;
+// one that finds none of its size lets go of as much as it makes, so that
+// a switch holds no more than the larger of the two pages. What no layout
+// took is let go of kKeptCacheMs after it was left, so an idle window
+// holds no more than its layouts use.
 //
 // UI thread only: the bitmaps are kept per thread, and let go of by a
 // timer of the thread.
@@ -33,7 +35,8 @@ void Leave(CDC& memDC, CBitmap& bitmap, CBitmap*& old, CSize size);
 // Selects into `memDC` (made compatible with `dc` when it has no DC yet) a
 // bitmap of `size` that a layout left, in place of the one selected now,
 // which is left in turn; false, with nothing changed, when none of that
-// size is kept. The bitmap holds what it last showed.
+// size is kept (kept ones of other sizes, as many bytes as `size` takes,
+// are let go of then). The bitmap holds what it last showed.
 bool Take(CDC& dc, CDC& memDC, CBitmap& bitmap, CBitmap*& old, CSize& selectedSize, CSize size);
 
 // The number of bitmaps kept now, for tests.

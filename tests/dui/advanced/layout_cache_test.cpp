@@ -1,8 +1,9 @@
 // The pictures split layouts keep of what lies under them, handed on from a
 // layout that goes to the next one of its size (as a page switch replaces
 // a page's layouts): the next layout shows what lies under itself, never
-// what lay under the one before; a picture of another size is not taken;
-// what no layout took is let go of after its time.
+// what lay under the one before; a layout that finds none of its size lets
+// go of as much as it makes; what no layout took is let go of after its
+// time.
 #include <gtest/gtest.h>
 
 #include "dui/advanced/dui_layout.h"
@@ -63,7 +64,6 @@ void ExpectUnder(CDlgBase& dialog, COLORREF color) {
 struct HandOnCase {
   const char* label;
   int width, height;  // the second layout's; the first is 400 x 300
-  size_t keptAfter;   // pictures kept once the second has painted
 };
 
 class LayoutCacheHandOn : public LayoutCacheTest, public ::testing::WithParamInterface<HandOnCase> {};
@@ -75,7 +75,8 @@ TEST_P(LayoutCacheHandOn, TheNextLayoutShowsWhatLiesUnderItself) {
   before.reset();
   EXPECT_EQ(dui_layout_cache::KeptCount(), 1u);
   auto after = Make(kAfter, c.width, c.height);
-  EXPECT_EQ(dui_layout_cache::KeptCount(), c.keptAfter);
+  // Taken, or let go of for the one made.
+  EXPECT_EQ(dui_layout_cache::KeptCount(), 0u);
   ExpectUnder(*after, kAfter);
   // Drawn again from its picture alone, it still shows its own.
   ::InvalidateRect(after->m_hWnd, nullptr, FALSE);
@@ -84,18 +85,35 @@ TEST_P(LayoutCacheHandOn, TheNextLayoutShowsWhatLiesUnderItself) {
 }
 
 const HandOnCase kHandOnCases[] = {
-    {"the same size takes the picture", 400, 300, 0},
-    {"another height makes its own", 400, 280, 1},
-    {"another width makes its own", 380, 300, 1},
+    {"the same size takes the picture", 400, 300},
+    {"another height makes its own", 400, 280},
+    {"another width makes its own", 380, 300},
 };
 
 void PrintTo(const HandOnCase& c, std::ostream* os) { *os << c.label; }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, LayoutCacheHandOn, ::testing::ValuesIn(kHandOnCases));
 
+TEST_F(LayoutCacheTest, ALayoutThatFindsNoneOfItsSizeLetsGoOfAsMuchAsItMakes) {
+  auto first = Make(kBefore, 400, 100);
+  auto second = Make(kBefore, 400, 90);
+  first.reset();
+  second.reset();
+  EXPECT_EQ(dui_layout_cache::KeptCount(), 2u);
+  // 400 x 80 lets go of the oldest, 400 x 100, and keeps 400 x 90.
+  auto smaller = Make(kAfter, 400, 80);
+  EXPECT_EQ(dui_layout_cache::KeptCount(), 1u);
+  ExpectUnder(*smaller, kAfter);
+  auto same = Make(kAfter, 400, 90);
+  EXPECT_EQ(dui_layout_cache::KeptCount(), 0u);
+  ExpectUnder(*same, kAfter);
+}
+
 TEST_F(LayoutCacheTest, WhatNoLayoutTookIsLetGoOfAfterItsTime) {
-  Make(kBefore, 400, 300).reset();
-  Make(kBefore, 400, 200).reset();
+  auto first = Make(kBefore, 400, 300);
+  auto second = Make(kBefore, 400, 200);
+  first.reset();
+  second.reset();
   EXPECT_EQ(dui_layout_cache::KeptCount(), 2u);
   // Counted from the last one left.
   t::AdvanceTime(dui_layout_cache::kKeptCacheMs - 100);
