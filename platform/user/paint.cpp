@@ -9,6 +9,7 @@
 #include "platform/user/message_queue.h"
 #include "platform/user/user_internal.h"
 #include "platform/user/window.h"
+#include "platform/user/window_composition.h"
 #include "platform/user/window_surface.h"
 
 namespace platform::user {
@@ -230,6 +231,12 @@ void MarkWindowSurfaceChanged(HWND hwnd, const RECT* surfaceRect) {
     AddDamageLocked(*t, surfaceRect ? *surfaceRect : RECT{0, 0, t->surfaceWidth, t->surfaceHeight});
   }
   NotifyPresent(top);
+}
+
+bool PaintToCome(HWND hwnd) {
+  std::lock_guard lock(S().mu);
+  auto w = FindLocked(hwnd);
+  return w && (!RectEmpty(w->update) || w->paintsUnderway > 0);
 }
 
 std::vector<RECT> TakeWindowSurfaceDamage(HWND topLevel) {
@@ -472,6 +479,10 @@ HDC BeginPaint(HWND hwnd, LPPAINTSTRUCT paint) {
   if (nc) CallProc(hwnd, WM_NCPAINT, 1, 0);
   HDC dc = GetDC(hwnd);
   if (!dc) return nullptr;
+  {
+    std::lock_guard lock(S().mu);
+    if (auto w = FindLocked(hwnd)) ++w->paintsUnderway;
+  }
   // Outside WM_PAINT the rectangle is empty and so is what may be drawn.
   IntersectClipRect(dc, rc.left, rc.top, rc.right, rc.bottom);
   paint->hdc = dc;
@@ -497,6 +508,8 @@ BOOL EndPaint(HWND hwnd, const PAINTSTRUCT* paint) {
   {
     std::lock_guard lock(S().mu);
     auto w = FindLocked(hwnd);
+    // A paint that BeginPaint refused was never counted.
+    if (w && paint->hdc && w->paintsUnderway > 0) --w->paintsUnderway;
     firstPicture = w && TopLevelOfLocked(hwnd) == hwnd && !w->paintedSinceSized;
     if (firstPicture) w->paintedSinceSized = true;
   }

@@ -135,6 +135,9 @@ struct Window {
   bool updateErase = false;
   bool internalPaint = false;
   bool ncPaintPending = false;
+  // Paints begun (BeginPaint) and not ended yet: what they draw is not
+  // all in the surface.
+  int paintsUnderway = 0;
   // Listed in its queue's paintWindows (see SyncPaintListLocked).
   bool paintListed = false;
   std::map<std::u16string, HANDLE> props;

@@ -71,6 +71,11 @@ std::vector<TopLevelSnapshot> SnapshotTopLevels(bool withPixels);
 // surface.
 void WithLiveSurfaces(std::vector<TopLevelSnapshot>& windows, const std::function<void()>& fn);
 
+// Whether a paint of the window is still to come or has not ended: it has
+// an update region, or a paint begun (BeginPaint) has not reached its
+// EndPaint. Until then its surface does not hold all it will show.
+bool PaintToCome(HWND hwnd);
+
 // One top-level window; false for an invalid or child window.
 bool SnapshotTopLevel(HWND hwnd, bool withPixels, TopLevelSnapshot& out);
 

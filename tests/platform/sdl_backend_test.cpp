@@ -657,6 +657,67 @@ TEST_F(SdlBackend, DrawingShowsWhilePaintsAreStillToCome) {
   platform::testing::PumpUntilIdle();
 }
 
+// A paint shows whole: while a window's paint runs (its update region taken,
+// its EndPaint still to come), what it has drawn so far is not put on the
+// screen, and all of it is once the paint has ended.
+HWND g_halfPainted = nullptr;
+XScreen* g_watchedScreen = nullptr;
+bool g_halfSeenMidPaint = false;
+constexpr std::uint32_t kHalfColour = 0x10A050;
+// How long the paint looks for its first half on the screen: well within
+// the back end's wait for a paint pass, and many times what a present
+// takes while nothing waits for it.
+constexpr auto kMidPaintWatch = std::chrono::milliseconds(6);
+
+LRESULT CALLBACK HalfThenHalfProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  if (msg == WM_ERASEBKGND) return 1;
+  if (msg != WM_PAINT) return DefWindowProcW(hwnd, msg, wParam, lParam);
+  PAINTSTRUCT paint{};
+  HDC dc = BeginPaint(hwnd, &paint);
+  HBRUSH brush = CreateSolidBrush(RGB((kHalfColour >> 16) & 0xFF, (kHalfColour >> 8) & 0xFF, kHalfColour & 0xFF));
+  const RECT left{0, 0, 50, 100}, right{50, 0, 100, 100};
+  FillRect(dc, &left, brush);
+  if (hwnd == g_halfPainted && g_watchedScreen)
+    for (const auto start = std::chrono::steady_clock::now();
+         !g_halfSeenMidPaint && std::chrono::steady_clock::now() - start < kMidPaintWatch;)
+      g_halfSeenMidPaint = g_watchedScreen->Pixel(210, 110) == kHalfColour;
+  FillRect(dc, &right, brush);
+  DeleteObject(brush);
+  EndPaint(hwnd, &paint);
+  return 0;
+}
+
+TEST_F(SdlBackend, APaintIsShownOnceItHasEnded) {
+  XScreen screen;
+  ASSERT_TRUE(screen.Ok());
+  WNDCLASSEXW wc{};
+  wc.cbSize = sizeof wc;
+  wc.lpfnWndProc = HalfThenHalfProc;
+  wc.lpszClassName = u"SdlTestHalfThenHalf";
+  RegisterClassExW(&wc);
+  HWND w = Make(RECT{100, 100, 300, 250}, 0xC80000);
+  HWND child = CreateWindowExW(0, u"SdlTestHalfThenHalf", u"", WS_CHILD | WS_VISIBLE, 100, 0, 100, 100, w, nullptr,
+                               nullptr, nullptr);
+  ASSERT_NE(child, nullptr);
+  Settle();
+  ASSERT_EQ(screen.Pixel(210, 110), kHalfColour);
+  Fill(w, RECT{0, 0, 200, 150}, 0xC80000);
+  Settle();
+  ASSERT_EQ(screen.Pixel(210, 110), 0xC80000u);
+
+  g_halfPainted = child;
+  g_watchedScreen = &screen;
+  g_halfSeenMidPaint = false;
+  InvalidateRect(child, nullptr, FALSE);
+  platform::testing::PumpUntilIdle();
+  g_halfPainted = nullptr;
+  g_watchedScreen = nullptr;
+  EXPECT_FALSE(g_halfSeenMidPaint) << "the first half of the paint was put on the screen before the paint ended";
+  ASSERT_TRUE(platform::sdl::Flush());
+  EXPECT_EQ(screen.Pixel(210, 110), kHalfColour);
+  EXPECT_EQ(screen.Pixel(260, 190), kHalfColour);
+}
+
 // A window shown over another one and hidden again leaves the picture of
 // the one under it as the program drew it meanwhile: what was drawn under
 // the window above shows once it is gone, and what lay beside it all along.

@@ -183,9 +183,9 @@ void SdlBackend::Sync(bool flushing) {
 // in turn, each step telling the back end. A present made at every step
 // shows half-painted windows and composes the same pixels again at the
 // next one; so while only drawing changed and a paint of a shown window is
-// still to come, the present waits for it, and one present shows the
-// whole pass. It waits at most kPaintPassWait: a window whose thread is
-// busy elsewhere still shows what it drew. A window placed, shown, hidden,
+// still to come or has not ended, the present waits for it, and one
+// present shows the whole pass. It waits at most kPaintPassWait: a window
+// whose thread is busy elsewhere still shows what it drew. A window placed, shown, hidden,
 // reshaped or relayered (a dialog's fade, step by step) is presented at
 // once. Meanwhile the steps of the pass do not wake the SDL thread each: it
 // looks every kPaintCheckMs whether the pass has ended, and a pass of
@@ -221,14 +221,15 @@ void SdlBackend::LookAgainIn(int ms) {
   holdDrawingWakes_ = true;
 }
 
-// Whether the window or one of its shown child windows has a paint to come.
+// Whether the window or one of its shown child windows has a paint to come
+// or one that has not ended.
 bool SdlBackend::PaintPassUnderway(const TopLevelSnapshot& t) {
-  if (GetUpdateRect(t.hwnd, nullptr, FALSE)) return true;
+  if (PaintToCome(t.hwnd)) return true;
   bool found = false;
   EnumChildWindows(
       t.hwnd,
       [](HWND child, LPARAM found) -> BOOL {
-        if (!IsWindowVisible(child) || !GetUpdateRect(child, nullptr, FALSE)) return TRUE;
+        if (!IsWindowVisible(child) || !PaintToCome(child)) return TRUE;
         *reinterpret_cast<bool*>(found) = true;
         return FALSE;
       },
