@@ -43,14 +43,14 @@ bool ReadTextFile(rapidjson::Document& doc, const CString& path) {
   return !doc.HasParseError();
 }
 
-bool WriteTextFile(const rapidjson::Document& doc, const CString& path) {
+bool WriteTextFile(const rapidjson::Document& doc, const CString& path, const foundation::ReplaceFileOptions& options) {
   MakeFolderOf(path);
   rapidjson::StringBuffer buffer;
   rapidjson::Writer<rapidjson::StringBuffer> writer(buffer);
   if (!doc.Accept(writer)) return false;
   int cause = 0;
   const foundation::ReplaceFileResult result = foundation::ReplaceFileContents(
-      api::LinuxPath(path), buffer.GetString(), buffer.GetSize(), {}, &cause);
+      api::LinuxPath(path), buffer.GetString(), buffer.GetSize(), options, &cause);
   if (result == foundation::ReplaceFileResult::kOk) return true;
   if (Log_isInitialised()) {
     CString line;

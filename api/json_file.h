@@ -3,6 +3,7 @@
 
 #include <rapidjson/fwd.h>
 
+#include "foundation/file_replace.h"
 #include "platform/mfc/cstring.h"
 
 // True when the file could be read and held JSON without a syntax error.
@@ -10,5 +11,7 @@ bool ReadTextFile(rapidjson::Document& doc, const CString& path);
 // Writes the document as compact JSON (UTF-8). The file is replaced whole,
 // so a failed or short write leaves the old one; true only when the new
 // file is in place. Missing folders of the path are created when they lie
-// below the home folder, else only the last one.
-bool WriteTextFile(const rapidjson::Document& doc, const CString& path);
+// below the home folder, else only the last one. `options` as for
+// foundation::ReplaceFileContents.
+bool WriteTextFile(const rapidjson::Document& doc, const CString& path,
+                   const foundation::ReplaceFileOptions& options = {});

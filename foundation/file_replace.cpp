@@ -67,7 +67,7 @@ ReplaceFileResult ReplaceFileContents(const std::string& path, const void* data,
   }
   // The bytes reach the disk before the name does: otherwise a power cut
   // soon after the rename can leave the target empty.
-  if (ok && ::fsync(fd) != 0) {
+  if (ok && options.waitForDisk && ::fsync(fd) != 0) {
     ok = false;
     cause = errno;
   }
@@ -84,6 +84,7 @@ ReplaceFileResult ReplaceFileContents(const std::string& path, const void* data,
     ::unlink(temporary.c_str());
     return Fail(ReplaceFileResult::kRenameFailed, cause, error);
   }
+  if (!options.waitForDisk) return ReplaceFileResult::kOk;
   // The rename itself is durable once the folder is. The file is whole
   // either way, so a folder that cannot be synced is not a failure.
   const std::size_t slash = path.find_last_of('/');

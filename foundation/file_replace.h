@@ -26,6 +26,13 @@ struct ReplaceFileOptions {
   int mode = -1;
   // Last-write time in seconds since 1970; negative: the time of writing.
   long long modifiedTime = -1;
+  // False: neither the new bytes nor the rename are flushed to the disk;
+  // the system writes them back in its own time. Readers and a crash of
+  // the program still see the old file or the whole new one, but a power
+  // cut soon after may leave the target empty. Only for files written on
+  // a user's every action whose reader takes a lost file for a missing
+  // one, where a flush would make the action wait for the disk.
+  bool waitForDisk = true;
 };
 
 // `path` is a Linux path. On failure the target is untouched, no temporary

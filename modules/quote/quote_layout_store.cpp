@@ -22,7 +22,12 @@ bool SaveLayout(CDuiPanel* panel) {
   panel->SaveToJson(doc, doc.GetAllocator());
   // A hidden panel writes nothing: its page keeps what was stored.
   if (doc.ObjectEmpty()) return false;
-  return WriteTextFile(doc, path);
+  // Written at every page switch, which would otherwise wait for the disk;
+  // a file lost to a power cut only gives its page the skin's sizes back
+  // (LoadLayout).
+  foundation::ReplaceFileOptions options;
+  options.waitForDisk = false;
+  return WriteTextFile(doc, path, options);
 }
 
 bool LoadLayout(CDuiPanel* panel) {

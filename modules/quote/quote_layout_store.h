@@ -4,7 +4,9 @@
 // user's folder (quote_user_files.h), suffix "_" + page name + ".json"
 // ("..._layout_split_03.json"), holding the panel's layout JSON
 // ({"layout_full": {"xml": "layout_split_03", ...}}). A file is replaced
-// whole: a crash or a full disk leaves the old one.
+// whole: a crash or a full disk leaves the old one. A switch does not wait
+// for the disk: a power cut soon after may lose the file, and its page
+// shows the skin's sizes.
 //
 // The shell saves the shown page before it loads another and when the main
 // window ends, and asks for a page's layout right after loading it

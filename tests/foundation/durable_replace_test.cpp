@@ -197,6 +197,32 @@ TEST_P(DurableReplace, AKilledSaveLeavesATemporaryThatIsRemovedOnceStale) {
   EXPECT_EQ(folder_.ReadFile("USER/SET/target.ini"), "[SYS]\r\nVALUE=old\r\n");
 }
 
+// A replacement that need not wait for the disk (the split pages' layouts,
+// written at every switch) flushes nothing, and still puts the whole new
+// file in place with one rename.
+TEST(DurableReplaceOptOut, AReplacementThatNeedNotWaitFlushesNothing) {
+  testsupport::TempProgramFolder folder(false);
+  const std::string target = folder.LinuxPath() + "/USER/SCR/page.json";
+  folder.WriteFile("USER/SCR/page.json", "old");
+  foundation::ReplaceFileOptions options;
+  options.waitForDisk = false;
+  {
+    std::lock_guard lock(g_mutex);
+    g_events.clear();
+  }
+  g_recording = true;
+  const foundation::ReplaceFileResult result = foundation::ReplaceFileContents(target, "new", 3, options);
+  g_recording = false;
+  std::lock_guard lock(g_mutex);
+  EXPECT_EQ(result, foundation::ReplaceFileResult::kOk);
+  ASSERT_EQ(g_events.size(), 1u);
+  EXPECT_EQ(g_events[0].what, "rename");
+  EXPECT_EQ(g_events[0].path, target);
+  EXPECT_EQ(folder.ReadFile("USER/SCR/page.json"), "new");
+  EXPECT_EQ(folder.List("USER/SCR"), std::vector<std::string>{"page.json"});
+  g_events.clear();
+}
+
 INSTANTIATE_TEST_SUITE_P(Writers, DurableReplace,
                          ::testing::Values(Writer{"file_replace", &ReplaceWith},
                                            Writer{"ini", &WriteIni}),
