@@ -107,6 +107,7 @@ void NotifyTopLevelDestroyed(HWND hwnd) { Backend().TopLevelDestroyed(hwnd); }
 void NotifyTopLevelShown(HWND hwnd, bool visible) { Backend().TopLevelShown(hwnd, visible); }
 void NotifyTopLevelMoved(HWND hwnd, const RECT& rect) { Backend().TopLevelMoved(hwnd, rect); }
 void NotifyPresent(HWND hwnd) { Backend().Present(hwnd); }
+void NotifyPaintPassEnded(HWND topLevel) { Backend().PaintPassEnded(topLevel); }
 void NotifyTopLevelChanged(HWND hwnd) { Backend().TopLevelChanged(hwnd); }
 
 }  // namespace platform::user

@@ -33,6 +33,10 @@ class WindowBackend {
   virtual void TopLevelMoved(HWND, const RECT& /*screenRect*/) {}
   // Something was drawn into the window's surface.
   virtual void Present(HWND) {}
+  // A paint in the top-level window's tree ended, and no paint of it or of
+  // a shown window in it is still to come or under way: its surface holds
+  // the whole pass.
+  virtual void PaintPassEnded(HWND) {}
   // Its title, styles, layering, window region or place in the z-order
   // changed.
   virtual void TopLevelChanged(HWND) {}

@@ -15,6 +15,17 @@
 namespace platform::user {
 
 namespace {
+
+// Whether a paint of the window, or of a shown window in it, is still to
+// come or under way (`top`: the window itself counts whether shown or not).
+bool PaintInTreeLocked(const Window& w, bool top) {
+  if (!top && !(w.style & WS_VISIBLE)) return false;
+  if (!RectEmpty(w.update) || w.paintsUnderway > 0) return true;
+  for (HWND c : w.children)
+    if (auto child = FindLocked(c); child && PaintInTreeLocked(*child, false)) return true;
+  return false;
+}
+
 constexpr int kMaxSurfaceSide = 16384;
 
 RECT ClientBoundsLocked(const Window& w) {
@@ -505,14 +516,22 @@ BOOL EndPaint(HWND hwnd, const PAINTSTRUCT* paint) {
     if (!RectEmpty(drawn)) platform::MarkWindowSurfaceChanged(hwnd, &drawn);
   }
   bool firstPicture = false;
+  HWND passEnded = nullptr;
   {
     std::lock_guard lock(S().mu);
     auto w = FindLocked(hwnd);
     // A paint that BeginPaint refused was never counted.
-    if (w && paint->hdc && w->paintsUnderway > 0) --w->paintsUnderway;
+    if (w && paint->hdc && w->paintsUnderway > 0) {
+      --w->paintsUnderway;
+      const HWND topLevel = TopLevelOfLocked(hwnd);
+      auto top = FindLocked(topLevel);
+      if (top && !PaintInTreeLocked(*top, true)) passEnded = topLevel;
+    }
     firstPicture = w && TopLevelOfLocked(hwnd) == hwnd && !w->paintedSinceSized;
     if (firstPicture) w->paintedSinceSized = true;
   }
+  // A back end that waits for the pass presents it now.
+  if (passEnded) NotifyPaintPassEnded(passEnded);
   // A back end may be waiting for it to map the window.
   if (firstPicture) NotifyPresent(hwnd);
   return TRUE;

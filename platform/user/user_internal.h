@@ -469,6 +469,7 @@ void NotifyTopLevelDestroyed(HWND hwnd);
 void NotifyTopLevelShown(HWND hwnd, bool visible);
 void NotifyTopLevelMoved(HWND hwnd, const RECT& rect);
 void NotifyPresent(HWND hwnd);
+void NotifyPaintPassEnded(HWND topLevel);
 void NotifyTopLevelChanged(HWND hwnd);
 
 }  // namespace platform::user

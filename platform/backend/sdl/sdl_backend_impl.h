@@ -124,6 +124,9 @@ class SdlBackend final : public WindowBackend, public ClipboardBridge {
   void TopLevelDestroyed(HWND) override { Wake(); }
   void TopLevelShown(HWND, bool) override { Wake(); }
   void TopLevelMoved(HWND, const RECT&) override { Wake(); }
+  // The pass a present waits for (see WaitsForPaintPass) is over: the
+  // wait ends now rather than at the next look.
+  void PaintPassEnded(HWND) override { Wake(); }
   void Present(HWND) override {
     if (!drawingWakesHeld_) Wake();
   }
