@@ -161,12 +161,19 @@ LRESULT CDlgBase::OnPaint() {
     // Each paint starts from the DC's first state, whatever the controls
     // selected or set during the last one.
     const int saved = memory->SaveDC();
-    memory->FillSolidRect(&update, m_crlBack);
-    if (m_bDrawImage) {
-      CRect picture;
-      if (picture.IntersectRect(&update, CRect(0, 0, m_sizeBKImage.cx, m_sizeBKImage.cy)))
-        memory->BitBlt(picture.left, picture.top, picture.Width(), picture.Height(), &m_MemBKDC, picture.left,
-                       picture.top, SRCCOPY);
+    // The background picture, from the client's top left corner, and the
+    // colour where the picture does not reach; the picture's copy replaces
+    // every pixel under it, so the colour goes only beside and below it.
+    CRect picture;
+    if (m_bDrawImage && picture.IntersectRect(&update, CRect(0, 0, m_sizeBKImage.cx, m_sizeBKImage.cy))) {
+      memory->BitBlt(picture.left, picture.top, picture.Width(), picture.Height(), &m_MemBKDC, picture.left,
+                     picture.top, SRCCOPY);
+      if (picture.right < update.right)
+        memory->FillSolidRect(CRect(picture.right, update.top, update.right, update.bottom), m_crlBack);
+      if (picture.bottom < update.bottom)
+        memory->FillSolidRect(CRect(update.left, picture.bottom, picture.right, update.bottom), m_crlBack);
+    } else {
+      memory->FillSolidRect(&update, m_crlBack);
     }
     DrawControl(*memory, update);
     memory->RestoreDC(saved);
