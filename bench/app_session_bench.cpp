@@ -43,8 +43,9 @@
 //
 // BM_ClientPageSwitch times a page switch as the user sees it: from the
 // release of the click on a page button of the toolbar ("toolbar.split.01"
-// to "toolbar.split.10", in turn, page 10 included) to the page presented
-// on the X screen. The page's settled picture is taken once beforehand
+// to "toolbar.split.10", in turn, page 10 included; the button held down
+// for a quick click's time before, so that its pressed look is shown
+// first) to the page presented on the X screen. The page's settled picture is taken once beforehand
 // (twice, 700 ms apart, so that what the modules' views change on their
 // own is left out); the switch is presented once 99 % of the pixels in which
 // the settled pictures of the page and of the one before differ show the
@@ -520,6 +521,9 @@ constexpr int kPageRounds = 3;
 constexpr int kPictureSettleMs = 1500;
 constexpr int kPictureRecheckMs = 700;
 constexpr int kHoverSettleMs = 300;
+// How long the button is held down: a quick click's, so that the press's
+// look is drawn and shown before the release, as under a user's finger.
+constexpr int kPressHoldMs = 80;
 constexpr auto kPresentLimit = seconds(5);
 constexpr double kPresentedShare = 0.99;
 
@@ -648,7 +652,7 @@ std::vector<std::size_t> TellingPixels(const PagePicture& page, const PagePictur
   return telling;
 }
 
-// A click whose release is sent at once, without the session's pause after
+// The two halves of a click, each sent without the session's pause after
 // each event: the switch is timed from the release.
 class QuickClick {
  public:
@@ -720,8 +724,9 @@ void BM_ClientPageSwitch(benchmark::State& state) {
         const CPoint at = buttonAt(page);
         x.Move(at.x, at.y);
         smoke::Settle(kHoverSettleMs);
-        damage.Clear();
         click.Press();
+        smoke::Settle(kPressHoldMs);
+        damage.Clear();
         const Clock::time_point start = Clock::now();
         click.Release();
         bool presented = telling.empty();
