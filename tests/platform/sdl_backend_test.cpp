@@ -401,6 +401,9 @@ TEST_F(SdlBackend, AWindowDraggedByXTestMovesFollowsEveryMove) {
   };
   const Step steps[] = {
       {"a small step", {355, 322}},
+      // The same step again: the window moved with the last one, so the
+      // pointer is where it was in the window.
+      {"the same step again", {360, 324}},
       {"another", {362, 330}},
       {"a larger one", {390, 352}},
       {"far past the window's edge", {700, 600}},

@@ -231,6 +231,9 @@ class SdlBackend final : public WindowBackend, public ClipboardBridge {
   bool pointerRootKnown_ = false;  // the last system event was a pointer event
   POINT pointerRoot_{0, 0};  // its screen position
   std::optional<POINT> lastPointer_;  // the latest screen position the display gave
+  // The display's pointer motion just kept in the queue, until SDL's own
+  // event for it (or another system event) comes.
+  bool displayMotionKept_ = false;
   std::deque<PointerRoot> pointerRoots_;  // for the pointer events not handled yet, in order
   std::map<HWND, SdlWindow> windows_;
   std::vector<HWND> stacking_;

@@ -463,4 +463,14 @@ bool DisplayPointerRoot(const SDL_Event& event, int& x, int& y) {
 #endif
 }
 
+bool IsDisplayPointerMotion(const SDL_Event& event) {
+#if defined(SDL_VIDEO_DRIVER_X11)
+  return event.type == SDL_SYSWMEVENT && event.syswm.msg && event.syswm.msg->subsystem == SDL_SYSWM_X11 &&
+         event.syswm.msg->msg.x11.event.type == MotionNotify;
+#else
+  (void)event;
+  return false;
+#endif
+}
+
 }  // namespace platform::sdl

@@ -139,7 +139,12 @@ bool DisplayInputTime(const SDL_Event& event, std::uint32_t& serverMs);
 
 // The pointer's screen position as the display gave it with a pointer
 // motion, button or crossing event that an SDL system event carries; false
-// for any other event. Valid only while SDL hands the system event to its filter.
+// for any other event. Valid while SDL hands the system event to its filter,
+// and for one taken from SDL's queue until the next is taken.
 bool DisplayPointerRoot(const SDL_Event& event, int& x, int& y);
+
+// Whether an SDL system event carries the display's pointer motion. Valid as
+// DisplayPointerRoot.
+bool IsDisplayPointerMotion(const SDL_Event& event);
 
 }  // namespace platform::sdl

@@ -48,6 +48,23 @@ int SdlBackend::Filter(SDL_Event& e) {
       clockKnown_ = true;
       inputServerMs_ = server;
     }
+    // A pointer motion stays in the queue and moves the pointer itself (see
+    // Handle): SDL makes no event of its own for a motion that leaves the
+    // pointer where SDL last saw it in the window, and that is every motion
+    // of a window that follows the pointer (a drag by its caption) once the
+    // window kept up with the one before.
+    displayMotionKept_ = IsDisplayPointerMotion(e);
+    if (displayMotionKept_) {
+      pointerRootKnown_ = false;
+      return 1;
+    }
+    return 0;
+  }
+  // SDL's own event for the motion just kept, when it makes one: the kept
+  // one moves the pointer already, to where the display said, where SDL's
+  // is cut to the window (outside it while a press holds the pointer).
+  if (e.type == SDL_MOUSEMOTION && displayMotionKept_) {
+    displayMotionKept_ = false;
     return 0;
   }
   if ((e.type == SDL_MOUSEBUTTONDOWN || e.type == SDL_MOUSEBUTTONUP) && inputTimeKnown_) {
@@ -153,6 +170,12 @@ void SdlBackend::Handle(const SDL_Event& e) {
     case SDL_DISPLAYEVENT:
       ReadMonitors();
       break;
+    case SDL_SYSWMEVENT: {
+      // Only the display's pointer motions stay in the queue (see Filter).
+      int x = 0, y = 0;
+      if (DisplayPointerRoot(e, x, y)) InjectMouseMove(POINT{x, y});
+      break;
+    }
     default: typed_.Handle(e); break;
   }
 }
