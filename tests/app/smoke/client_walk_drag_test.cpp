@@ -26,7 +26,8 @@ TEST_F(ClientWalk, TitleBarDragAndCornerResizeFollowEveryXTestMove) {
   smoke::LocalRun& run = Run();
   auto main = [&] { return MainWindow(); };
   ASSERT_NO_FATAL_FAILURE(SignInToMain("drag"));
-  smoke::XWindowInfo shown = *main();
+  smoke::XWindowInfo shown;
+  ASSERT_TRUE(MainShown(shown, "drag_0_no_main"));
   // A maximised window neither moves nor resizes: its maximise button
   // gives it its normal size first.
   ASSERT_NO_FATAL_FAILURE(NormalSizeMain(shown, "drag_0_not_restored_size"));
@@ -44,7 +45,7 @@ TEST_F(ClientWalk, TitleBarDragAndCornerResizeFollowEveryXTestMove) {
       << run.ClientLog();
   Settle(700);
   Shot(x, "drag_1_moved");
-  shown = *main();
+  ASSERT_TRUE(MainShown(shown, "drag_1_gone"));
   EXPECT_GT(x.Coverage(shown.x, shown.y, shown.width, shown.height), 0.02);
 
   // 2. Resized by its bottom-right corner in ten moves, most of them outside
@@ -60,7 +61,8 @@ TEST_F(ClientWalk, TitleBarDragAndCornerResizeFollowEveryXTestMove) {
       << run.ClientLog();
   Settle(1000);
   Shot(x, "drag_2_resized");
-  const smoke::XWindowInfo grown = *main();
+  smoke::XWindowInfo grown;
+  ASSERT_TRUE(MainShown(grown, "drag_2_gone"));
   EXPECT_EQ(grown.x, shown.x);
   EXPECT_EQ(grown.y, shown.y);
   // The strip the window grew by is drawn too, not left black.

@@ -11,6 +11,7 @@
 #include <chrono>
 #include <filesystem>
 #include <functional>
+#include <iostream>
 #include <memory>
 #include <optional>
 #include <string>
@@ -124,7 +125,25 @@ class ClientWalk : public ::testing::Test {
         *x_, [&] { return MainWindow() && MainWindow()->width != shown.width; }, std::chrono::seconds(10), shot))
         << run_->ClientLog();
     Settle(700);
-    shown = *MainWindow();
+    ASSERT_TRUE(MainShown(shown, shot)) << run_->ClientLog();
+  }
+
+  // The main window as it shows now into `shown`: looked for again for a
+  // while, as a size or place just changed may keep it from the display's
+  // list for a moment. False, with the screen in `shot`, when it does not
+  // show.
+  bool MainShown(XWindowInfo& shown, const std::string& shot) {
+    std::optional<XWindowInfo> seen = MainWindow();
+    if (!seen) {
+      std::cerr << "the main window is not in the display's list; it has:";
+      for (const XWindowInfo& window : x_->Windows())
+        std::cerr << " \"" << window.title << "\" " << window.width << "x" << window.height;
+      std::cerr << "\n";
+    }
+    if (!SeenOrShot(*x_, [&] { return (seen = MainWindow()).has_value(); }, std::chrono::seconds(10), shot))
+      return false;
+    shown = *seen;
+    return true;
   }
 
   void Shot(XSession& x, const std::string& name) { x.SaveScreen((shots_ / (name + ".png")).string()); }
