@@ -84,7 +84,15 @@ Status Bitmap::GetHBITMAP(const Color& background, HBITMAP* out) {
   *out = nullptr;
   if (nativeImage->locked) return SetStatus(WrongState);
   const int w = nativeImage->Width(), h = nativeImage->Height();
-  cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
+  // Drawn straight into the new bitmap: a surface of its own in between
+  // would hold a third copy of the picture, as large as a window's
+  // background, while the decoded picture and the bitmap are both alive.
+  HBITMAP bitmap = w > 0 && h > 0 ? ::CreateBitmap(w, h, 1, 32, nullptr) : nullptr;
+  cairo_surface_t* s = bitmap ? platform::gdi::GetBitmapSurface(bitmap) : nullptr;
+  if (s == nullptr) {
+    if (bitmap != nullptr) DeleteObject(bitmap);
+    return SetStatus(OutOfMemory);
+  }
   cairo_t* cr = cairo_create(s);
   cairo_set_source_rgba(cr, background.GetR() / 255.0, background.GetG() / 255.0, background.GetB() / 255.0,
                         background.GetA() / 255.0);
@@ -95,9 +103,8 @@ Status Bitmap::GetHBITMAP(const Color& background, HBITMAP* out) {
   cairo_paint(cr);
   cairo_destroy(cr);
   cairo_surface_flush(s);
-  *out = platform::gdi::CreateBitmapFromPixels(w, h, Row(s, 0), cairo_image_surface_get_stride(s));
-  cairo_surface_destroy(s);
-  return *out != nullptr ? Ok : SetStatus(OutOfMemory);
+  *out = bitmap;
+  return Ok;
 }
 
 Status Bitmap::GetHICON(HICON* out) {
