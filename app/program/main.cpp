@@ -8,10 +8,12 @@
 #include "app/crash_feedback/crash_feedback_dialog.h"
 #include "app/startup/program_hooks.h"
 #include "app/startup/tq_app.h"
+#include "platform/base/heap.h"
 #include "platform/mfc/app_support.h"
 #include "platform/user/backend.h"
 
 int main(int argc, char** argv) {
+  platform::ReturnLargeBlocksToSystem();
   // The program's windows show on the user's display unless PLATFORM_BACKEND
   // names a back end: without a display the SDL back end says so and the
   // program ends, where the headless one would run with nothing to see.
