@@ -47,9 +47,11 @@ void StoreMaskedState(int& reachable, CString& text, WPARAM state, LPARAM addres
   PassMainConnectionRecord();
 }
 
+// `context`: the sender's heap CString (the request's text), freed here.
 void RunWatchListRequest(LPTIMECALLBACK callback, WPARAM context) {
-  if (!timeSetEvent(1, 1, callback, static_cast<DWORD_PTR>(context), TIME_ONESHOT))
-    delete reinterpret_cast<CString*>(context);
+  const std::unique_ptr<CString> text(reinterpret_cast<CString*>(context));
+  BackgroundRequest* request = CTQMainHandler::NewBackgroundRequest(text ? *text : CString());
+  if (!timeSetEvent(1, 1, callback, reinterpret_cast<DWORD_PTR>(request), TIME_ONESHOT)) delete request;
 }
 
 }  // namespace

@@ -34,17 +34,16 @@ constexpr UINT kSecondTimerId = 1147;
 constexpr UINT kNewsTimerId = 1195;
 constexpr int kSkinFileChars = 511;
 
-void PostToApp(UINT message, WPARAM wParam, LPARAM lParam, bool* posted = nullptr) {
-  const HWND app = AppMainWindowHandle();
+void PostToApp(HWND app, UINT message, WPARAM wParam, LPARAM lParam, bool* posted = nullptr) {
   const BOOL ok = app && ::PostMessageW(app, message, wParam, lParam);
   if (posted) *posted = ok;
 }
 
 // Hands a heap reply to the application's main window, or frees it when
 // the post fails.
-void PostReply(UINT message, std::string* reply) {
+void PostReply(HWND app, UINT message, std::string* reply) {
   bool posted = false;
-  PostToApp(message, 0, reinterpret_cast<LPARAM>(reply), &posted);
+  PostToApp(app, message, 0, reinterpret_cast<LPARAM>(reply), &posted);
   if (!posted) delete reply;
 }
 
@@ -133,7 +132,10 @@ LRESULT CTQMainHandler::OnDuiMessage(UINT uID, const CString& strName, UINT uMsg
     return RunSplitCommand(strName, uMsg, wParam, lParam);
   if (strName == u"Reconnect.TCPVRFGetAATree") {
     if (lParam) m_pPendingCallback.reset(reinterpret_cast<ReloadDoneCallback*>(lParam));
-    timeSetEvent(1, 1, &CTQMainHandler::ReloadProductTreesCallback, 0, TIME_ONESHOT);
+    BackgroundRequest* request = NewBackgroundRequest();
+    if (!timeSetEvent(1, 1, &CTQMainHandler::ReloadProductTreesCallback, reinterpret_cast<DWORD_PTR>(request),
+                      TIME_ONESHOT))
+      delete request;
     return 1;
   }
   return 0;
@@ -319,37 +321,45 @@ void CTQMainHandler::RunPendingCallback(bool success) {
 
 // ---- background requests (multimedia-timer thread) ----
 
+BackgroundRequest* CTQMainHandler::NewBackgroundRequest(CString text) {
+  return new BackgroundRequest{AppMainWindowHandle(), std::move(text)};
+}
+
 void CALLBACK CTQMainHandler::GetWatchListCallback(UINT, UINT, DWORD_PTR user, DWORD_PTR, DWORD_PTR) {
-  std::unique_ptr<CString> request(reinterpret_cast<CString*>(user));
+  std::unique_ptr<BackgroundRequest> request(reinterpret_cast<BackgroundRequest*>(user));
+  const HWND app = request ? request->app : nullptr;
   auto* reply = new std::string;
-  TCPGetSelfSelectedStocks(request ? *request : CString(), *reply);
-  PostReply(mainmsg::kWatchListReply, reply);
+  TCPGetSelfSelectedStocks(request ? request->text : CString(), *reply);
+  PostReply(app, mainmsg::kWatchListReply, reply);
 }
 
 void CALLBACK CTQMainHandler::SetWatchListCallback(UINT, UINT, DWORD_PTR user, DWORD_PTR, DWORD_PTR) {
-  std::unique_ptr<CString> request(reinterpret_cast<CString*>(user));
+  std::unique_ptr<BackgroundRequest> request(reinterpret_cast<BackgroundRequest*>(user));
+  const HWND app = request ? request->app : nullptr;
   auto* reply = new std::string;
-  if (!TCPSetSelfSelectedStocks(request ? *request : CString(), *reply)) {
+  if (!TCPSetSelfSelectedStocks(request ? request->text : CString(), *reply)) {
     auto* text = new CString(u"自選股上傳失敗!\n請確認您的網路是否正常，\n或稍後再進行編輯，謝謝!");
     bool posted = false;
-    PostToApp(0x548, reinterpret_cast<WPARAM>(text), 0, &posted);
+    PostToApp(app, 0x548, reinterpret_cast<WPARAM>(text), 0, &posted);
     if (!posted) delete text;
     MainLog(u"上傳自選股失敗 => 網路異常!", u'E');
   }
-  PostReply(mainmsg::kWatchListSaved, reply);
+  PostReply(app, mainmsg::kWatchListSaved, reply);
 }
 
-void CALLBACK CTQMainHandler::ReloadProductTreesCallback(UINT, UINT, DWORD_PTR, DWORD_PTR, DWORD_PTR) {
+void CALLBACK CTQMainHandler::ReloadProductTreesCallback(UINT, UINT, DWORD_PTR user, DWORD_PTR, DWORD_PTR) {
+  const std::unique_ptr<BackgroundRequest> request(reinterpret_cast<BackgroundRequest*>(user));
+  const HWND app = request ? request->app : nullptr;
   CString code, errorText;
   bool success = false;
   if (TCPGetTree(code, errorText) == 0) {
     const MainWindowLinks& links = GetMainWindowLinks();
     success = links.downloadProductTrees ? links.downloadProductTrees() : false;
   }
-  if (const HWND app = AppMainWindowHandle()) ::SendMessageW(app, mainmsg::kTreesReloaded, 0, 0);
-  PostToApp(mainmsg::kProductTables, 0, 0);
-  PostToApp(mainmsg::kTreesRefresh, 0, 0);
+  if (app) ::SendMessageW(app, mainmsg::kTreesReloaded, 0, 0);
+  PostToApp(app, mainmsg::kProductTables, 0, 0);
+  PostToApp(app, mainmsg::kTreesRefresh, 0, 0);
   // The line tells the download's outcome.
   MainLog(success ? CString(u"更新多筆下單商品成功") : CString(u"更新多筆下單商品失敗"), u'M');
-  PostToApp(mainmsg::kReloadDone, success ? 1 : 0, 0);
+  PostToApp(app, mainmsg::kReloadDone, success ? 1 : 0, 0);
 }

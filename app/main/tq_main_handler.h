@@ -31,6 +31,15 @@ inline constexpr UINT kProductTables = 0x498;
 inline constexpr UINT kTreesRefresh = 0x517;
 }  // namespace mainmsg
 
+// What a background request carries to the timer thread: the application's
+// main window its answers are posted to, taken on the UI thread when the
+// request is made (the window object itself is the UI thread's and may be
+// gone by the time the request ends), and the request's text.
+struct BackgroundRequest {
+  HWND app = nullptr;
+  CString text;
+};
+
 class CTQMainHandler : public CDuiHandler {
  public:
   // `settingsPath`: "<program folder>\SYS\SET\TQ.ini".
@@ -50,8 +59,11 @@ class CTQMainHandler : public CDuiHandler {
   // Message 0x544: calls the pending callback once and drops it.
   void RunPendingCallback(bool success);
 
-  // One-shot multimedia-timer callbacks; `user` is a heap CString (request
-  // text), freed at the end.
+  // A request for the one-shot callbacks below, answered to the
+  // application's main window of now: UI thread only.
+  static BackgroundRequest* NewBackgroundRequest(CString text = CString());
+  // One-shot multimedia-timer callbacks; `user` is a heap BackgroundRequest,
+  // freed at the end.
   static void CALLBACK GetWatchListCallback(UINT timerId, UINT message, DWORD_PTR user, DWORD_PTR, DWORD_PTR);
   static void CALLBACK SetWatchListCallback(UINT timerId, UINT message, DWORD_PTR user, DWORD_PTR, DWORD_PTR);
   static void CALLBACK ReloadProductTreesCallback(UINT timerId, UINT message, DWORD_PTR user, DWORD_PTR,

@@ -215,6 +215,11 @@ class RecordingWindow : public CWnd {
   std::vector<Seen> seen;
 };
 
+// A background request as the main window makes it, on this thread.
+DWORD_PTR Request(const char16_t* text) {
+  return reinterpret_cast<DWORD_PTR>(CTQMainHandler::NewBackgroundRequest(CString(text)));
+}
+
 TEST(MainHandler, WatchListRepliesArePostedToTheApplication) {
   apitest::RequestScene requests;
   peers::PlatformPeer peer(apitest::RequestScene::PeerOptions());
@@ -225,8 +230,8 @@ TEST(MainHandler, WatchListRepliesArePostedToTheApplication) {
   MainWindowLinks links;
   links.appMainWindow = [&app]() -> CWnd* { return &app; };
   SetMainWindowLinks(links);
-  CTQMainHandler::GetWatchListCallback(0, 0, reinterpret_cast<DWORD_PTR>(new CString(u"G1")), 0, 0);
-  CTQMainHandler::SetWatchListCallback(0, 0, reinterpret_cast<DWORD_PTR>(new CString(u",\"list\":[]}")), 0, 0);
+  CTQMainHandler::GetWatchListCallback(0, 0, Request(u"G1"), 0, 0);
+  CTQMainHandler::SetWatchListCallback(0, 0, Request(u",\"list\":[]}"), 0, 0);
   t::PumpUntilIdle();
   ASSERT_EQ(app.seen.size(), 2u);
   EXPECT_EQ(app.seen[0].msg, 0x542u);
@@ -235,7 +240,7 @@ TEST(MainHandler, WatchListRepliesArePostedToTheApplication) {
   EXPECT_EQ(peer.Requests(105).size(), 1u);
   // An upload that fails tells the user before its (empty) reply.
   requests.HoldKesto();
-  CTQMainHandler::SetWatchListCallback(0, 0, reinterpret_cast<DWORD_PTR>(new CString(u",\"list\":[]}")), 0, 0);
+  CTQMainHandler::SetWatchListCallback(0, 0, Request(u",\"list\":[]}"), 0, 0);
   t::PumpUntilIdle();
   ASSERT_EQ(app.seen.size(), 4u);
   EXPECT_EQ(app.seen[2].msg, 0x548u);
@@ -245,12 +250,33 @@ TEST(MainHandler, WatchListRepliesArePostedToTheApplication) {
   SetMainWindowLinks({});
 }
 
+// The request ends on the timer thread, where the application's window
+// object may be gone (the program closing): its answer goes to the window
+// the request was made for, which the request carries from the UI thread.
+TEST(MainHandler, ARequestAnswersTheWindowItWasMadeFor) {
+  apitest::RequestScene requests;
+  peers::PlatformPeer peer(apitest::RequestScene::PeerOptions());
+  peer.On(105, 6, {PeerAction::Reply("{\"code\":\"00000\",\"list\":[]}")});
+  ASSERT_TRUE(requests.ConnectKesto(peer));
+  RecordingWindow app;
+  MainWindowLinks links;
+  links.appMainWindow = [&app]() -> CWnd* { return &app; };
+  SetMainWindowLinks(links);
+  const DWORD_PTR request = Request(u"G1");
+  SetMainWindowLinks({.appMainWindow = []() -> CWnd* { return nullptr; }});
+  CTQMainHandler::GetWatchListCallback(0, 0, request, 0, 0);
+  t::PumpUntilIdle();
+  ASSERT_EQ(app.seen.size(), 1u);
+  EXPECT_EQ(app.seen[0].msg, 0x542u);
+  SetMainWindowLinks({});
+}
+
 TEST(MainHandler, RepliesThatCannotBePostedAreFreed) {
   MainWindowLinks links;
   links.appMainWindow = []() -> CWnd* { return nullptr; };
   SetMainWindowLinks(links);
   // No window to post to (ASan: no leak).
-  CTQMainHandler::GetWatchListCallback(0, 0, reinterpret_cast<DWORD_PTR>(new CString(u"G1")), 0, 0);
+  CTQMainHandler::GetWatchListCallback(0, 0, Request(u"G1"), 0, 0);
   CTQMainHandler::SetWatchListCallback(0, 0, 0, 0, 0);
   SetMainWindowLinks({});
 }
