@@ -60,12 +60,13 @@ class ClockWalk : public smoke::ClientWalk {
 
 TEST_F(ClockWalk, SecondTimerClearTimeAndHeartbeatsKeepTheirSimulatedTimes) {
   if (!StartWalk("tq_smoke_clock", OnTheClock())) return;
-  // The clear time: the first whole minute three simulated minutes after the
-  // sign-in is sent (three real seconds for the main window to come), with
-  // the least spread there is (Random_CT 6: up to 5 seconds).
+  // The clear time: the first whole minute seven simulated minutes after the
+  // sign-in is sent (seven real seconds for the main window to come: about
+  // three on a loaded machine, up to five in a sanitizer build), with the
+  // least spread there is (Random_CT 6: up to 5 seconds).
   std::int64_t clearMinute = 0;
   SignInToMain("clock", [&] {
-    clearMinute = (SimulatedNowMs() / kMinuteMs + 4) * kMinuteMs;
+    clearMinute = (SimulatedNowMs() / kMinuteMs + 8) * kMinuteMs;
     const std::string hhmm = ClockText(clearMinute).substr(0, 2) + ClockText(clearMinute).substr(3, 2);
     std::ofstream(Run().Program() / "SYS" / "SET" / "SystemSetting.ini")
         << "[MOSA]\r\nClearTime=" << std::stoi(hhmm) << "\r\nRandom_CT=6\r\n";

@@ -64,7 +64,11 @@ TEST(FastClockHeartbeat, TheWaitBeforeTheNextServerIsASimulatedSecond) {
   manager.Stop();
   const std::int64_t keyStep = peer.Records().front().receivedMs;
   EXPECT_GE(keyStep, start + 1000);
-  EXPECT_LT(keyStep, start + 3000);
+  // A wait of a real second would read as a simulated minute. Besides the
+  // wait, the refusal and the next server's TLS handshake take real time,
+  // sixty times as long on this clock: about 1 s at ease, 5 s in a sanitizer
+  // build on a loaded machine.
+  EXPECT_LT(keyStep, start + 20000);
 }
 
 }  // namespace
