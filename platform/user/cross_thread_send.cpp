@@ -3,7 +3,10 @@
 // whenever it looks at its queue or waits for a reply of its own.
 #include "platform/user/message_queue.h"
 
+#include <atomic>
 #include <chrono>
+#include <functional>
+#include <utility>
 
 #include "platform/base/lasterror.h"
 #include "platform/user/user_internal.h"
@@ -43,6 +46,10 @@ void ProcessPendingSends(const std::shared_ptr<Queue>& q) {
       failed = true;
     }
     q->replyStack.pop_back();
+    // What the record holds goes outside the lock: a call's captures may
+    // take it as they go.
+    const std::function<LRESULT()> call = std::exchange(sm->call, nullptr);
+    std::shared_ptr<Queue> sender;
     {
       std::lock_guard lock(s.mu);
       if (!sm->done) {
@@ -50,16 +57,49 @@ void ProcessPendingSends(const std::shared_ptr<Queue>& q) {
         sm->failed = failed;
         sm->done = true;
       }
+      sender = std::move(sm->sender);
+      // Let go before the sender can see `done`: it then finds the record
+      // its own, to keep for its next send.
+      sm.reset();
     }
     // Woken once the lock is let go: woken under it, the sender would
     // find the lock still held and sleep a second time on it. Its wait
     // reads `done` under the lock and sleeps on the wake word, so a wake
     // that comes after the unlock is not lost.
-    if (sm->sender) sm->sender->wake.notify_all();
+    if (sender) sender->wake.notify_all();
   }
 }
 
 namespace {
+
+// The record of a send across threads, taken from what the sending thread
+// kept of its last one and kept again when nobody else holds it: a thread
+// that sends on a schedule (the clock's tick every second) does not
+// allocate a record each time. A send made while another waits (a
+// handler's, served meanwhile) finds none kept and makes its own.
+class SentRecord {
+ public:
+  explicit SentRecord(Queue& sender) : sender_(sender), sm_(std::move(sender.spareSent)) {
+    if (!sm_) sm_ = std::make_shared<SentMessage>();
+  }
+  ~SentRecord() {
+    // Still held elsewhere: a receiver that has not let go of a send it
+    // started (one this thread gave up waiting for, or one it answered
+    // early with ReplyMessage). Its decrement released what it did with
+    // the record; the fence orders that before this thread's next writes.
+    if (sm_.use_count() != 1) return;
+    std::atomic_thread_fence(std::memory_order_acquire);
+    *sm_ = SentMessage{};  // also lets go of the sender's queue
+    sender_.spareSent = std::move(sm_);
+  }
+  SentRecord(const SentRecord&) = delete;
+  SentRecord& operator=(const SentRecord&) = delete;
+  const std::shared_ptr<SentMessage>& get() const { return sm_; }
+
+ private:
+  Queue& sender_;
+  std::shared_ptr<SentMessage> sm_;
+};
 
 // Sends to a window of another thread and waits, serving sends made to this
 // thread meanwhile (unless SMTO_BLOCK). False on time-out, a hung target
@@ -72,7 +112,8 @@ bool SendAcross(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, std::function
     SetNoQueueError();
     return false;
   }
-  auto sm = std::make_shared<SentMessage>();
+  const SentRecord record(*me);
+  const std::shared_ptr<SentMessage>& sm = record.get();
   sm->hwnd = hwnd;
   sm->msg = msg;
   sm->wParam = wParam;

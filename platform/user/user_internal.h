@@ -249,6 +249,9 @@ struct Queue : Waitable {
   // look is seen under the lock before the thread sleeps, or wakes it.
   std::atomic<bool> sentPending{false};
   std::vector<std::shared_ptr<SentMessage>> replyStack;  // sends being handled
+  // The record of this thread's last send across threads, emptied, kept for
+  // its next one (cross_thread_send.cpp). The queue's own thread only.
+  std::shared_ptr<SentMessage> spareSent;
   std::vector<Timer> timers;
   bool quit = false;
   int quitCode = 0;
