@@ -1,6 +1,6 @@
 // The client as it ships, on a clock that runs at 60 (a simulated minute in
-// a real second) shared with the local platform peer: signed in as the demo
-// member, its main window's second timer ("WM_TIMER_SEC", seen by the quote
+// a real second; 20 in a sanitizer build) shared with the local platform
+// peer: signed in as the demo member, its main window's second timer ("WM_TIMER_SEC", seen by the quote
 // module) fires once a simulated second, the daily clear-time check fires
 // once, at the clear time the run folder's settings give, and both platform
 // connections' heartbeats reach the peer every 10 simulated seconds. Skips
@@ -34,13 +34,23 @@ constexpr const char* kStart = "2025-06-02T07:50";  // a Monday
 constexpr std::int64_t kMinuteMs = 60 * 1000;
 // The second timer's id as the main window hands it to the quote module.
 constexpr const char* kSecondTimerCall = "quote TQDlg_OnTimer 1147";
+// A sanitizer build runs the client several times slower: its UI thread,
+// held up for tens of milliseconds, would miss whole periods of the second
+// timer at 60 (a sixtieth of a real second each), as any late window
+// thread does. The clock runs a third as fast there, so that the client has
+// the same share of each simulated second.
+#if defined(WALK_SANITIZER_BUILD)
+constexpr const char* kRate = "rate=20";
+#else
+constexpr const char* kRate = "rate=60";
+#endif
 
 class ClockWalk : public smoke::ClientWalk {
  protected:
   void SetUp() override {
     smoke::ClientWalk::SetUp();
     if (IsSkipped()) return;
-    clock_ = std::make_unique<smoke::WalkClock>(kStart, "rate=60");
+    clock_ = std::make_unique<smoke::WalkClock>(kStart, kRate);
     ASSERT_EQ(clock_->error(), "");
   }
   void TearDown() override { clock_.reset(); }
