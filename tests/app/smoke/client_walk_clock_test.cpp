@@ -1,10 +1,10 @@
 // The client as it ships, on a clock that runs at 60 (a simulated minute in
 // a real second; 20 in a sanitizer build) shared with the local platform
-// peer: signed in as the demo member, its main window's second timer ("WM_TIMER_SEC", seen by the quote
-// module) fires once a simulated second, the daily clear-time check fires
-// once, at the clear time the run folder's settings give, and both platform
-// connections' heartbeats reach the peer every 10 simulated seconds. Skips
-// when Xvfb or XTest is missing.
+// peer: signed in as the demo member, its main window's second timer
+// ("WM_TIMER_SEC", seen by the quote module) fires once a simulated second,
+// the daily clear-time check fires once, at the clear time the run folder's
+// settings give, and both platform connections' heartbeats reach the peer
+// every 10 simulated seconds. Skips when Xvfb or XTest is missing.
 #include <gtest/gtest.h>
 
 #include <algorithm>
