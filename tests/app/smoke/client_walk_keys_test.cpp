@@ -34,7 +34,8 @@ TEST_F(ClientWalkKeysTest, KeysAndCloseRequestsAskBeforeAnythingEnds) {
   // Answers the open question with "取消" (the message box's right button)
   // and waits for it to go.
   auto cancelQuestion = [&](const std::string& step) {
-    const smoke::XWindowInfo box = *question();
+    smoke::XWindowInfo box;
+    ASSERT_TRUE(Found(question, box, step + "_question_gone"));
     x.Click(box.x + box.width - 65, box.y + box.height - 31);
     ASSERT_TRUE(SeenOrShot(x, [&] { return !question().has_value(); }, seconds(10), step + "_question_stays"))
         << run.ClientLog();
@@ -56,7 +57,9 @@ TEST_F(ClientWalkKeysTest, KeysAndCloseRequestsAskBeforeAnythingEnds) {
     return update && x.Coverage(update->x, update->y, update->width, update->height) > 0.02;
   };
   ASSERT_TRUE(SeenOrShot(x, updateDrawn, seconds(60), "keys_1_no_update")) << run.ClientLog();
-  escapeOn(*window("更新程式"), 200, 150, "keys_1_update_escape");
+  smoke::XWindowInfo update;
+  ASSERT_TRUE(Found([&] { return window("更新程式"); }, update, "keys_1_update_gone"));
+  escapeOn(update, 200, 150, "keys_1_update_escape");
   cancelQuestion("keys_1");
   ASSERT_FALSE(testing::Test::HasFatalFailure());
 
@@ -64,7 +67,8 @@ TEST_F(ClientWalkKeysTest, KeysAndCloseRequestsAskBeforeAnythingEnds) {
   ASSERT_TRUE(SeenOrShot(x, [&] { return window("風險預告書").has_value(); }, seconds(60), "keys_2_no_agreement"))
       << run.ClientLog();
   Settle(700);
-  const smoke::XWindowInfo agreement = *window("風險預告書");
+  smoke::XWindowInfo agreement;
+  ASSERT_TRUE(Found([&] { return window("風險預告書"); }, agreement, "keys_2_agreement_gone"));
   x.Wheel(agreement.x + agreement.width / 2, agreement.y + agreement.height / 2, true, 20);
   Settle(1200);
   // "不同意" asks; "同意" beside the question is held by it.
@@ -92,7 +96,8 @@ TEST_F(ClientWalkKeysTest, KeysAndCloseRequestsAskBeforeAnythingEnds) {
   ASSERT_TRUE(SeenOrShot(x, [&] { return window("登入").has_value(); }, seconds(30), "keys_3_no_login"))
       << run.ClientLog();
   Settle(700);
-  const smoke::XWindowInfo login = *window("登入");
+  smoke::XWindowInfo login;
+  ASSERT_TRUE(Found([&] { return window("登入"); }, login, "keys_3_login_gone"));
   escapeOn(login, 200, 30, "keys_3_login_escape");
   cancelQuestion("keys_3");
   ASSERT_FALSE(testing::Test::HasFatalFailure());
@@ -105,7 +110,8 @@ TEST_F(ClientWalkKeysTest, KeysAndCloseRequestsAskBeforeAnythingEnds) {
   ASSERT_TRUE(SeenOrShot(x, [&] { return main().has_value(); }, seconds(60), "keys_4_no_main"))
       << run.ClientLog() << run.PeerLog();
   Settle(1000);
-  const smoke::XWindowInfo shown = *main();
+  smoke::XWindowInfo shown;
+  ASSERT_TRUE(MainShown(shown, "keys_4_main_gone"));
   // The title text at the left of the title bar takes no click.
   const int titleX = 60, titleY = 18;
   x.Click(shown.x + titleX, shown.y + titleY);
@@ -132,12 +138,13 @@ TEST_F(ClientWalkKeysTest, KeysAndCloseRequestsAskBeforeAnythingEnds) {
   ASSERT_FALSE(testing::Test::HasFatalFailure());
   EXPECT_TRUE(main().has_value());
 
-  x.RequestClose(main()->id);
+  x.RequestClose(shown.id);
   ASSERT_TRUE(SeenOrShot(x, [&] { return question().has_value(); }, seconds(10), "keys_4_close_no_question"))
       << run.ClientLog();
   Settle(500);
   Shot(x, "keys_4_main_close_request");
-  const smoke::XWindowInfo box = *question();
+  smoke::XWindowInfo box;
+  ASSERT_TRUE(Found(question, box, "keys_4_question_gone"));
   x.Click(box.x + box.width - 165, box.y + box.height - 31);
   ASSERT_TRUE(SeenOrShot(
       x, [&] { return !main().has_value() && window("程式關閉").has_value(); }, seconds(20), "keys_5_no_shutdown"))

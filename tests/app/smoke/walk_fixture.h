@@ -128,22 +128,24 @@ class ClientWalk : public ::testing::Test {
     ASSERT_TRUE(MainShown(shown, shot)) << run_->ClientLog();
   }
 
-  // The main window as it shows now into `shown`: looked for again for a
-  // while, as a size or place just changed may keep it from the display's
-  // list for a moment. False, with the screen in `shot`, when it does not
-  // show.
-  bool MainShown(XWindowInfo& shown, const std::string& shot) {
-    std::optional<XWindowInfo> seen = MainWindow();
+  // The window that `find` finds as it shows now, into `found`: looked for
+  // again for a while, as a window just seen (the main window after a size
+  // change) may not be found for a moment. False, with the screen in `shot`,
+  // when it does not show.
+  bool Found(const std::function<std::optional<XWindowInfo>()>& find, XWindowInfo& found, const std::string& shot) {
+    std::optional<XWindowInfo> seen = find();
     if (!seen) {
-      std::cerr << "the main window is not in the display's list; it has:";
+      std::cerr << "a window looked for is not found; the display has:";
       for (const XWindowInfo& window : x_->Windows())
         std::cerr << " \"" << window.title << "\" " << window.width << "x" << window.height;
       std::cerr << "\n";
     }
-    if (!SeenOrShot(*x_, [&] { return (seen = MainWindow()).has_value(); }, std::chrono::seconds(10), shot))
-      return false;
-    shown = *seen;
+    if (!SeenOrShot(*x_, [&] { return (seen = find()).has_value(); }, std::chrono::seconds(10), shot)) return false;
+    found = *seen;
     return true;
+  }
+  bool MainShown(XWindowInfo& shown, const std::string& shot) {
+    return Found([&] { return MainWindow(); }, shown, shot);
   }
 
   void Shot(XSession& x, const std::string& name) { x.SaveScreen((shots_ / (name + ".png")).string()); }
