@@ -1,6 +1,7 @@
 #include "platform/backend/compositor.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "platform/gdi/gdi.h"
 #include "platform/user/messages.h"
@@ -247,6 +248,47 @@ void ComposeWindowsPart(const std::vector<TopLevelSnapshot>& windows, const RECT
   const ComposeTarget sub{Row(target, p.top - area.top) + (p.left - area.left), p.right - p.left, p.bottom - p.top,
                           target.stride};
   ComposeWindowsInto(windows, p, background, skipAbove, sub);
+}
+
+void ComposeWindowsPartChanges(const std::vector<TopLevelSnapshot>& windows, const RECT& area,
+                               std::uint32_t background, size_t skipAbove, const ComposeTarget& target,
+                               const RECT& part, std::vector<std::uint32_t>& scratch, std::vector<RECT>& changed) {
+  if (!target.pixels || target.width != area.right - area.left || target.height != area.bottom - area.top) return;
+  const RECT p{std::max(part.left, area.left), std::max(part.top, area.top), std::min(part.right, area.right),
+               std::min(part.bottom, area.bottom)};
+  if (p.left >= p.right || p.top >= p.bottom) return;
+  const int width = p.right - p.left;
+  // A band at a time, so that its picture is still in the cache when it
+  // is compared.
+  scratch.resize(static_cast<std::size_t>(width) * kChangeBandRows);
+  for (LONG top = p.top; top < p.bottom; top += kChangeBandRows) {
+    const LONG bottom = std::min<LONG>(p.bottom, top + kChangeBandRows);
+    const RECT band{p.left, top, p.right, bottom};
+    ComposeWindowsInto(windows, band, background, skipAbove,
+                       ComposeTarget{scratch.data(), width, static_cast<int>(bottom - top), width * 4});
+    RECT drawn{p.right, bottom, p.left, top};  // the changed pixels' bounds, empty so far
+    for (LONG y = top; y < bottom; ++y) {
+      const std::uint32_t* from = scratch.data() + static_cast<std::size_t>(y - top) * width;
+      std::uint32_t* to = Row(target, static_cast<int>(y - area.top)) + (p.left - area.left);
+      if (std::memcmp(from, to, static_cast<std::size_t>(width) * 4) == 0) continue;
+      int first = 0, last = width - 1;
+      while (from[first] == to[first]) ++first;
+      while (from[last] == to[last]) --last;
+      std::memcpy(to + first, from + first, static_cast<std::size_t>(last - first + 1) * 4);
+      drawn = RECT{std::min<LONG>(drawn.left, p.left + first), std::min(drawn.top, y),
+                   std::max<LONG>(drawn.right, p.left + last + 1), std::max(drawn.bottom, y + 1)};
+    }
+    if (drawn.left >= drawn.right) continue;
+    // A band that goes on the one above with the same columns joins it.
+    if (!changed.empty()) {
+      RECT& above = changed.back();
+      if (above.bottom == drawn.top && above.left == drawn.left && above.right == drawn.right) {
+        above.bottom = drawn.bottom;
+        continue;
+      }
+    }
+    changed.push_back(drawn);
+  }
 }
 
 ComposedImage ComposeWindows(const std::vector<TopLevelSnapshot>& windows, const RECT& area,

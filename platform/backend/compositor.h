@@ -52,6 +52,17 @@ void ComposeWindowsInto(const std::vector<TopLevelSnapshot>& windows, const RECT
 // whole compose would.
 void ComposeWindowsPart(const std::vector<TopLevelSnapshot>& windows, const RECT& area, std::uint32_t background,
                         size_t skipAbove, const ComposeTarget& target, const RECT& part);
+// As ComposeWindowsPart, for a target that holds the picture the display
+// shows: only the pixels that differ from it are written, and the
+// rectangles that hold them (screen coordinates, a few per band of
+// kChangeBandRows rows at most) are appended to `changed`, so that only
+// they need to go to the display. A page drawn anew often leaves most of
+// its pixels as they were (the same backgrounds and frames). `scratch`
+// holds a band's picture between calls.
+constexpr int kChangeBandRows = 16;
+void ComposeWindowsPartChanges(const std::vector<TopLevelSnapshot>& windows, const RECT& area,
+                               std::uint32_t background, size_t skipAbove, const ComposeTarget& target,
+                               const RECT& part, std::vector<std::uint32_t>& scratch, std::vector<RECT>& changed);
 
 // What was drawn on each of `windows` since the last call (see
 // TakeWindowSurfaceDamage), in screen coordinates: one list per window.

@@ -653,6 +653,47 @@ TEST_F(Compositor, ComposingOnlyWhatWasDrawnGivesTheWholePicture) {
   EXPECT_EQ(At(platform::ComposeWindows(tops, RECT{0, 0, 200, 200}, kBackground), 30, 30), 0xE0E000u);
 }
 
+// Composed over the picture the display shows, only the pixels that
+// changed are written and reported: a drawing in the colour already there
+// is left out, and changes at a row's first and last pixel are in.
+TEST_F(Compositor, ComposingOverTheShownPictureReportsOnlyWhatChanged) {
+  HWND w = Make(RECT{0, 0, 160, 100}, 0x0000C8);
+  std::vector<platform::TopLevelSnapshot> tops = platform::SnapshotTopLevels(true);
+  const RECT area = tops[0].rect;
+  ComposedImage shown = platform::ComposeWindows(tops, area, kBackground, 0);
+
+  const RECT changes[] = {{0, 0, 1, 1}, {159, 40, 160, 41}, {70, 70, 73, 73}, {0, 99, 160, 100}};
+  for (const RECT& r : changes) Fill(w, r, 0x00B400);
+  Fill(w, RECT{10, 20, 50, 30}, 0x0000C8);  // drawn, but as it was
+  tops = platform::SnapshotTopLevels(true);
+  const ComposedImage whole = platform::ComposeWindows(tops, area, kBackground, 0);
+  std::vector<std::uint32_t> scratch;
+  std::vector<RECT> changed;
+  const platform::ComposeTarget target{shown.pixels.data(), shown.width, shown.height, shown.width * 4};
+  platform::ComposeWindowsPartChanges(tops, area, kBackground, 0, target, area, scratch, changed);
+  EXPECT_LE(changed.size(), static_cast<size_t>((area.bottom - area.top + platform::kChangeBandRows - 1) /
+                                                platform::kChangeBandRows));
+  auto reported = [&](int x, int y) {
+    return std::any_of(changed.begin(), changed.end(), [&](const RECT& r) { return Inside(RECT{x, y, x + 1, y + 1}, r); });
+  };
+  for (int y = area.top; y < area.bottom; ++y)
+    for (int x = area.left; x < area.right; ++x) {
+      ASSERT_EQ(At(shown, x, y), At(whole, x, y)) << x << "," << y;
+      const bool inChange = std::any_of(std::begin(changes), std::end(changes),
+                                        [&](const RECT& r) { return Inside(RECT{x, y, x + 1, y + 1}, r); });
+      if (inChange) {
+        ASSERT_TRUE(reported(x, y)) << x << "," << y;
+      }
+    }
+  for (int y = 20; y < 30; ++y)
+    for (int x = 10; x < 50; ++x) EXPECT_FALSE(reported(x, y)) << x << "," << y;
+
+  // Nothing changed since: nothing is reported.
+  changed.clear();
+  platform::ComposeWindowsPartChanges(tops, area, kBackground, 0, target, area, scratch, changed);
+  EXPECT_TRUE(changed.empty());
+}
+
 TEST_F(Compositor, MonitorPictureAndPng) {
   Make(RECT{0, 0, 30, 30}, 0x00FF00);
   platform::testing::PixelImage img;

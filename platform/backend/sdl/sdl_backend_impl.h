@@ -256,6 +256,8 @@ class SdlBackend final : public WindowBackend, public ClipboardBridge {
   std::vector<PictureRect> pictureRects_;  // a present's rectangles, kept for the next
   std::vector<SDL_Rect> surfaceRects_;
   std::vector<std::uint32_t> converted_;  // the picture for a display that is not 32-bit RGB
+  std::vector<RECT> changedRects_;  // what a present changed, kept for the next
+  std::vector<std::uint32_t> composeBand_;  // a band of the picture, composed before it is compared
   std::vector<Placement> placements_;  // as of the last present, topmost first
 };
 

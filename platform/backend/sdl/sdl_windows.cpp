@@ -477,14 +477,27 @@ void SdlBackend::PresentAll(std::vector<TopLevelSnapshot>& tops) {
     const bool replaced =
         was == before.end() || !std::equal(placements_.begin() + static_cast<std::ptrdiff_t>(i), placements_.end(),
                                            was, before.end());
-    if (replaced || !direct || !memory.kept || into != w.composed) {
+    const bool whole = replaced || !direct || !memory.kept || into != w.composed;
+    if (whole) {
       parts.assign(1, area);
     } else {
       parts = ChangedParts(tops, i, drawn);
       if (parts.empty() && !w.mapDue) continue;
     }
     if (surface && SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) continue;
-    if (direct) {
+    if (direct && !whole && w.picture) {
+      // The memory holds what the display shows: only the pixels that
+      // changed are written and put.
+      const ComposeTarget target{memory.pixels, width, height, memory.stride};
+      std::vector<RECT>& changed = changedRects_;
+      changed.clear();
+      WithLiveSurfaces(tops, [&] {
+        for (const RECT& part : parts)
+          ComposeWindowsPartChanges(tops, area, kDesktopBackground, i, target, part, composeBand_, changed);
+      });
+      parts.swap(changed);
+      if (parts.empty() && !w.mapDue) continue;
+    } else if (direct) {
       const ComposeTarget target{memory.pixels, width, height, memory.stride};
       WithLiveSurfaces(tops, [&] {
         for (const RECT& part : parts) ComposeWindowsPart(tops, area, kDesktopBackground, i, target, part);
