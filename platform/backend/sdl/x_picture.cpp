@@ -361,6 +361,9 @@ void XPictures::Put(XPicture* picture, const std::vector<PictureRect>& parts) {
   if (last < parts.size()) ++picture->buffer->unfinished;
   picture->put = true;
   picture->putSinceBackground = true;
+  // To the server now, not when the thread next reads the display: the
+  // rest of the round need not hold the picture back.
+  s_->x.flush(s_->display);
 }
 
 void XPictures::PutAsBackground(XPicture* picture) {
