@@ -95,10 +95,11 @@ std::int64_t LargestUnexplainedGap(const std::vector<std::int64_t>& times, const
 
 // A thread of the client may wait this long for a processor on a loaded
 // machine before it runs (two processors shared with the walk, the display,
-// the peer and whatever else the machine runs: waits of 70 ms were seen at
-// a load of 26, and a heartbeat sent 116 simulated seconds late at 600,
-// 193 real ms, while seven other builds ran); on the simulated clock that
-// is the rate times as long: 18 s at 60, 180 s at 600.
+// the peer and whatever else the machine runs: heartbeats were seen sent
+// 10.9 simulated seconds late at 60 (182 real ms) at a load of 13, and
+// 116 s late at 600 (193 real ms) while seven other builds ran); on the
+// simulated clock that is the rate times as long: 18 s at 60, 180 s at
+// 600.
 constexpr std::int64_t kSchedulingAllowanceRealMs = 300;
 
 struct Checker {
