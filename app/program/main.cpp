@@ -13,7 +13,7 @@
 #include "platform/user/backend.h"
 
 int main(int argc, char** argv) {
-  platform::ReturnLargeBlocksToSystem();
+  platform::SetUpProcessHeap();
   // The program's windows show on the user's display unless PLATFORM_BACKEND
   // names a back end: without a display the SDL back end says so and the
   // program ends, where the headless one would run with nothing to see.

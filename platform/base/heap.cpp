@@ -9,9 +9,14 @@ namespace {
 // glibc's own starting threshold: the smallest block it maps on its own.
 // Setting it keeps it there (mallopt ends the threshold's growth).
 constexpr int kLargeBlockBytes = 128 * 1024;
+// The main heap alone (see heap.h).
+constexpr int kHeaps = 1;
 
 }  // namespace
 
-void ReturnLargeBlocksToSystem() { mallopt(M_MMAP_THRESHOLD, kLargeBlockBytes); }
+void SetUpProcessHeap() {
+  mallopt(M_MMAP_THRESHOLD, kLargeBlockBytes);
+  mallopt(M_ARENA_MAX, kHeaps);
+}
 
 }  // namespace platform
