@@ -10,6 +10,7 @@
 #include "dui/core/dui_timer.h"
 #include "foundation/app_log.h"
 #include "platform/base/handles.h"
+#include "platform/base/heap.h"
 #include "platform/base/lasterror.h"
 #include "platform/base/sync.h"
 #include "platform/shell/shellapi.h"
@@ -67,7 +68,12 @@ BOOL DuiSystem::RemoveDuiDialog(IDuiSystemDialog* dialog) {
   if (DuiMessageTurn::IsRunning())
     if (HWND hwnd = dialog->GetSystemWindow(); hwnd && ::IsWindowVisible(hwnd))
       ::ShowWindow(hwnd, SW_HIDE);
-  DuiFreeAfterTurn(object, [dialog] { delete dialog; });
+  // A dialog with its controls is the largest set of objects the program
+  // frees at once.
+  DuiFreeAfterTurn(object, [dialog] {
+    delete dialog;
+    platform::ReturnFreedHeapPages();
+  });
   return TRUE;
 }
 

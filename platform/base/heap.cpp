@@ -19,4 +19,6 @@ void SetUpProcessHeap() {
   mallopt(M_ARENA_MAX, kHeaps);
 }
 
+void ReturnFreedHeapPages() { malloc_trim(0); }
+
 }  // namespace platform
