@@ -1,6 +1,7 @@
 #include "app/region_dialog/child_dlg_base.h"
 
 #include "app/region_dialog/rgn_dlg_base.h"
+#include "dui/core/back_buffer.h"
 #include "platform/user/user.h"
 
 CChildDlgBase::CChildDlgBase(UINT templateId, CWnd* parent, BOOL activate) : CTQDlg(templateId, parent, activate) {
@@ -42,10 +43,9 @@ LRESULT CChildDlgBase::OnPaintColorKeyed() {
   GetClientRect(&client);
   CRect update(paint.rcPaint);
   update.IntersectRect(&update, &client);
-  CDC* memory = update.IsRectEmpty() || IsIconic()
-                    ? nullptr
-                    : m_backBuffer.Prepare(*CDC::FromHandle(target), client.Size());
-  if (memory) {
+  const CBackBuffer buffer(m_hWnd, *CDC::FromHandle(target),
+                          update.IsRectEmpty() || IsIconic() ? CSize(0, 0) : client.Size());
+  if (CDC* memory = buffer.DC()) {
     const int saved = memory->SaveDC();
     // Whatever no control covers keeps the key colour and shows the region
     // dialog below.

@@ -1,6 +1,7 @@
 // Construction, attributes, the XML build, control look-ups, stored control
 // values, layout JSON, UI-thread tasks and the window message switch of the
 // skinned dialog.
+#include "dui/core/back_buffer.h"
 #include "dui/core/dlg_base.h"
 
 #include <algorithm>
@@ -575,7 +576,7 @@ LRESULT CDlgBase::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
       CloseDlgPopup();
       DropQueuedTasks();
       if (DuiSystem* dui = DuiSystem::GetInstancePtr()) dui->UnregisterShownDialog(this);
-      m_backBuffer.Release();
+      CBackBuffer::WindowGone(m_hWnd);
       return CDialog::WindowProc(msg, wParam, lParam);
     case WM_SETFOCUS: return 0;
     case WM_ACTIVATE: {

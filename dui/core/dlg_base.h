@@ -28,7 +28,6 @@
 #include <utility>
 #include <vector>
 
-#include "dui/core/back_buffer.h"
 #include "dui/core/color_object.h"
 #include "dui/core/control_base.h"
 #include "dui/core/dlg_base_drag.h"
@@ -425,8 +424,6 @@ class CDlgBase : public CDialog,
   CDC m_MemBKDC;
   CBitmap m_MemBKBitmap;
   CBitmap* m_pOldMemBK = nullptr;
-  // Every paint draws here first (dlg_base_paint.cpp); freed with the window.
-  CBackBuffer m_backBuffer;
   BOOL m_bDrawImage = FALSE;
   int m_nFrameSize = 3;
   int m_nFrameWLT = 0;

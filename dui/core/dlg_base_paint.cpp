@@ -5,6 +5,7 @@
 // window's back buffer, and copies that onto the window.
 #include <algorithm>
 
+#include "dui/core/back_buffer.h"
 #include "dui/core/dlg_base.h"
 #include "dui/core/draw_helpers.h"
 #include "dui/core/dui_system.h"
@@ -156,8 +157,8 @@ LRESULT CDlgBase::OnPaint() {
   GetClientRect(&client);
   CRect update(paint.rcPaint);
   update.IntersectRect(&update, &client);
-  CDC* memory = update.IsRectEmpty() ? nullptr : m_backBuffer.Prepare(*CDC::FromHandle(target), client.Size());
-  if (memory) {
+  const CBackBuffer buffer(m_hWnd, *CDC::FromHandle(target), update.IsRectEmpty() ? CSize(0, 0) : client.Size());
+  if (CDC* memory = buffer.DC()) {
     // Each paint starts from the DC's first state, whatever the controls
     // selected or set during the last one.
     const int saved = memory->SaveDC();

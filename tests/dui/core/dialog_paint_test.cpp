@@ -191,10 +191,10 @@ TEST_F(DialogPaint, RepaintingAControlAlsoRepaintsTheControlsOverIt) {
   t::PumpUntilIdle();
 }
 
-// A paint draws into the dialog's one back buffer: what an earlier paint
+// A paint draws into the thread's one back buffer: what an earlier paint
 // left outside the update rectangle is still there, each paint starts from
 // the DC's first state whatever a control set in the last one, and only a
-// new client size makes a new buffer, of that size.
+// larger client area makes a new buffer, of that size.
 TEST_F(DialogPaint, PaintsReuseOneBackBufferMadeAnewOnlyForANewSize) {
   auto dialog = MakeDialog(
       u"<dlg width='200' height='100' crbk='000000' resize='1'><body><testbox name='box' pos='10,10,110,60' "
@@ -241,6 +241,67 @@ TEST_F(DialogPaint, PaintsReuseOneBackBufferMadeAnewOnlyForANewSize) {
   // What shows is drawn as before.
   EXPECT_EQ(Rgb(t::SurfacePixel(hwnd, 20, 20)), 0x0000FFu);
   EXPECT_EQ(Rgb(t::SurfacePixel(hwnd, 150, 120)), 0x000000u);
+}
+
+// Two dialogs draw into the same buffer in turn, each showing only its own
+// picture; a dialog painted from inside the other's paint draws into a
+// buffer of its own, so neither paint overwrites the other's; and the
+// buffer made for a window goes with that window.
+TEST_F(DialogPaint, DialogsShareOneBackBufferAndAPaintInsideAPaintGetsItsOwn) {
+  auto large = MakeDialog(
+      u"<dlg width='200' height='100' crbk='000000'><body><testbox name='box' pos='10,10,110,60' "
+      u"fill='0000FF'/></body></dlg>");
+  auto small = MakeDialog(
+      u"<dlg width='120' height='80' crbk='102030'><body><testbox name='box' pos='0,0,50,40' "
+      u"fill='00FF00'/></body></dlg>");
+  auto* largeBox = dynamic_cast<CTestBox*>(large->GetControl(u"box"));
+  auto* smallBox = dynamic_cast<CTestBox*>(small->GetControl(u"box"));
+  ASSERT_TRUE(largeBox && smallBox);
+  HGDIOBJ largeBitmap = nullptr, smallBitmap = nullptr;
+  largeBox->onDraw = [&](CDC& dc, const CRect&) { largeBitmap = ::GetCurrentObject(dc.m_hDC, OBJ_BITMAP); };
+  smallBox->onDraw = [&](CDC& dc, const CRect&) { smallBitmap = ::GetCurrentObject(dc.m_hDC, OBJ_BITMAP); };
+  auto repaint = [](HWND hwnd) {
+    ::InvalidateRect(hwnd, nullptr, FALSE);
+    ::UpdateWindow(hwnd);
+  };
+  auto showsOwnPicture = [](HWND hwnd, std::uint32_t box, std::uint32_t colour, POINT inBox, POINT outside) {
+    EXPECT_EQ(Rgb(t::SurfacePixel(hwnd, inBox.x, inBox.y)), box);
+    EXPECT_EQ(Rgb(t::SurfacePixel(hwnd, outside.x, outside.y)), colour);
+  };
+  repaint(large->m_hWnd);
+  repaint(small->m_hWnd);
+  ASSERT_NE(largeBitmap, nullptr);
+  EXPECT_EQ(smallBitmap, largeBitmap) << "the smaller dialog fits in the larger one's buffer";
+  showsOwnPicture(large->m_hWnd, 0x0000FFu, 0x000000u, {20, 20}, {150, 80});
+  showsOwnPicture(small->m_hWnd, 0x00FF00u, 0x102030u, {20, 20}, {100, 60});
+
+  // The small dialog painted while the large one draws its box.
+  largeBox->onDraw = [&](CDC& dc, const CRect&) {
+    largeBitmap = ::GetCurrentObject(dc.m_hDC, OBJ_BITMAP);
+    dc.FillSolidRect(CRect(120, 20, 160, 50), RGB(255, 0, 0));
+    repaint(small->m_hWnd);
+  };
+  smallBox->fill = RGB(255, 255, 0);
+  repaint(large->m_hWnd);
+  EXPECT_NE(smallBitmap, largeBitmap);
+  // (60, 70) lies where the small dialog's picture would have been drawn.
+  showsOwnPicture(large->m_hWnd, 0xFF0000u, 0x000000u, {130, 30}, {60, 70});
+  showsOwnPicture(large->m_hWnd, 0x0000FFu, 0x000000u, {20, 20}, {150, 80});
+  showsOwnPicture(small->m_hWnd, 0xFFFF00u, 0x102030u, {20, 20}, {100, 60});
+  largeBox->onDraw = nullptr;
+
+  // The large dialog goes: the small one's next paint has a buffer of its
+  // own size.
+  large.reset();
+  t::PumpUntilIdle();
+  repaint(small->m_hWnd);
+  CRect client;
+  ::GetClientRect(small->m_hWnd, &client);
+  BITMAP made{};
+  ASSERT_TRUE(::GetObjectW(smallBitmap, sizeof(made), &made));
+  EXPECT_EQ(made.bmWidth, client.Width());
+  EXPECT_EQ(made.bmHeight, client.Height());
+  showsOwnPicture(small->m_hWnd, 0xFFFF00u, 0x102030u, {20, 20}, {100, 60});
 }
 
 TEST_F(DialogPaint, FixtureDialogPng) {
