@@ -74,13 +74,23 @@ std::string TradingDay() {
   return text;
 }
 
+// The clock starts at 07:50, so that the sign-in (about six real seconds,
+// six simulated minutes) is over before the 08:00 turn and the clear time.
+// A sanitizer build starts the client three times as slowly: its clock
+// starts at 07:30.
+#if defined(WALK_SANITIZER_BUILD)
+constexpr const char* kStartTime = "T07:30";
+#else
+constexpr const char* kStartTime = "T07:50";
+#endif
+
 class DayWalk : public smoke::ClientWalk {
  protected:
   void SetUp() override {
     smoke::ClientWalk::SetUp();
     if (IsSkipped()) return;
     day_ = TradingDay();
-    clock_ = std::make_unique<smoke::WalkClock>(day_ + "T07:50", kRates);
+    clock_ = std::make_unique<smoke::WalkClock>(day_ + kStartTime, kRates);
     ASSERT_EQ(clock_->error(), "");
     int y = 0, m = 0, d = 0;
     std::sscanf(day_.c_str(), "%d-%d-%d", &y, &m, &d);

@@ -279,13 +279,20 @@ struct Checker {
                     (twice ? "; " + Count(twice) + " hour(s) twice" : ""),
                 missed.empty() && wrong.empty() && twice == 0);
 
-    // 13:30 to 15:00: the file changes once, for 14:00's "EndTime".
-    std::vector<std::int64_t> changes = Within(seen.noteFileChanges, At(13, 30), At(15, 0));
+    // 13:30 to 15:00: the file changes once, for 14:00's "EndTime". The
+    // walk sees a change when it next looks, which a turn of its own (the
+    // one at 14:00) holds up; the value tells when it was written.
+    const std::vector<std::int64_t> changes = Within(seen.noteFileChanges, At(13, 30), At(15, 0));
+    std::vector<std::string> endsSeen;
+    for (const DaySeen::Usage& u : seen.usage)
+      if (u.at >= At(13, 30) && u.at < At(15, 0)) endsSeen.push_back(u.notes.endTime);
     std::string changeText;
     for (std::int64_t t : changes) changeText += (changeText.empty() ? "" : " ") + ClockText(t);
-    summary.Add("UpdateNote.ini 13:30-15:00", "one change, EndTime at 14:00",
-                Count(changes.size()) + " change(s) " + changeText,
-                changes.size() == 1 && changes[0] >= At(14, 0) && changes[0] <= HourCheckDue(14));
+    for (const std::string& e : endsSeen) changeText += ", EndTime " + e;
+    summary.Add("UpdateNote.ini 13:30-15:00", "one change, 14:00's EndTime",
+                Count(changes.size()) + " change(s) seen at " + changeText,
+                changes.size() == 1 && endsSeen.size() == 1 && byHour[14].size() == 1 &&
+                    endsSeen[0] == byHour[14][0]);
 
     // The reports the peer received, with their answers.
     const std::vector<PeerEntry> reports = Requests(kUsageTimeApi);
@@ -597,7 +604,9 @@ struct Checker {
     }
     summary.Add("windows shown between the turns", "the main window only (no error box)", titles, others == 0);
     summary.Add("terminal output of the client", "none",
-                Count(seen.firstClientOutput.size() + files.secondClientOutput.size()) + " bytes",
+                Count(seen.firstClientOutput.size() + files.secondClientOutput.size()) + " bytes" +
+                    (seen.firstClientOutput.empty() ? "" : ", the day's: " + seen.firstClientOutput.substr(0, 2000)) +
+                    (files.secondClientOutput.empty() ? "" : ", the restart's: " + files.secondClientOutput.substr(0, 2000)),
                 seen.firstClientOutput.empty() && files.secondClientOutput.empty());
     std::size_t opened = 0;
     for (const DayAction& a : seen.actions) opened += a.opened && a.closed;
