@@ -199,7 +199,9 @@ std::vector<std::string> SanitizerClientEnvironment([[maybe_unused]] const fs::p
   // project's own use of OpenSSL).
   const fs::path suppressions = scratch / "lsan_client.supp";
   std::ofstream(suppressions) << "leak:libcrypto.so\n";
-  all.push_back("LSAN_OPTIONS=suppressions=" + suppressions.string());
+  // The table of suppressions used is no leak: a walk that reads the
+  // client's terminal output expects none.
+  all.push_back("LSAN_OPTIONS=print_suppressions=0:suppressions=" + suppressions.string());
   // The private X session has no session bus. Without an address SDL's
   // set-up has libdbus fork the client to launch one, and the child, which
   // lists its descriptors before it execs, allocates: the sanitizer's
