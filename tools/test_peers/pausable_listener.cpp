@@ -10,7 +10,6 @@
 #include <chrono>
 #include <thread>
 
-#include "tools/test_peers/peer_support.h"
 
 namespace peers {
 
@@ -38,9 +37,19 @@ int ListenAgain(int port, int backlog) {
 }  // namespace
 
 PausableListener::PausableListener(int backlog) : backlog_(backlog) {
-  int port = 0;
-  fd_ = ListenLoopback(backlog, &port);
-  if (fd_ >= 0) port_ = port;
+  // Port 0: the system picks one. The address may be reused from the
+  // start, because the connections accepted here take the option with them,
+  // and a connection still closing when the listener goes up again would
+  // otherwise hold the port against it.
+  fd_ = ListenAgain(0, backlog);
+  sockaddr_in addr{};
+  socklen_t length = sizeof addr;
+  if (fd_ >= 0 && ::getsockname(fd_, reinterpret_cast<sockaddr*>(&addr), &length) == 0) {
+    port_ = ntohs(addr.sin_port);
+  } else if (fd_ >= 0) {
+    ::close(fd_);
+    fd_ = -1;
+  }
 }
 
 PausableListener::~PausableListener() {

@@ -454,7 +454,11 @@ TEST_F(PlatformPeerProgram, OfflineRefusesConnectionsAndComesBackOnItsPorts) {
 
   // Back on the same ports.
   peer->Signal(SIGUSR2);
-  ASSERT_TRUE(peer->WaitForLine("platform_peer online"));
+  std::string online;
+  ASSERT_TRUE(peer->WaitForLine("platform_peer online", &online));
+  // Not "online failed": the accepted connection, still closing, must not
+  // hold the port against the listener.
+  EXPECT_EQ(online, "platform_peer online");
   for (int port : {platformPort_, telemetryPort_}) {
     const int again = ConnectTo(port);
     EXPECT_GE(again, 0) << port;
