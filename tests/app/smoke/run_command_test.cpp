@@ -206,9 +206,14 @@ TEST_F(RunCommandTest, ARestartKeepsThePeerAndASecondRunHandsOverLeavingTheRunAl
   Settle(1000);
   Shot(x, "run_3_main_again");
   EXPECT_TRUE(first.Running());
-  const std::string served = PeerLog().substr(restartedAt);
+  // The telemetry session begins after its own authentication, which may
+  // come a while after the main window on a loaded machine.
+  const auto servedNow = [&] { return PeerLog().substr(restartedAt); };
+  EXPECT_TRUE(WaitFor([&] { return servedNow().find("platform_peer telemetry session_b") != std::string::npos; },
+                      seconds(30)))
+      << servedNow();
+  const std::string served = servedNow();
   EXPECT_TRUE(HasSignIn(served)) << served;
-  EXPECT_NE(served.find("platform_peer telemetry session_b"), std::string::npos) << served;
   EXPECT_EQ(served.find("platform_peer stopped"), std::string::npos) << served;
   const std::string said = RunLog("first");
   EXPECT_NE(said.find("run: the client ended (exit code 0) and started itself again"), std::string::npos) << said;
