@@ -60,9 +60,10 @@ std::string UsageDetail(const std::string& body, bool refused) {
          " edt=" + peers::StringMember(doc, "edt");
 }
 
-// What the record adds to a session message: the end's time, the number
-// of a data message's events.
+// What the record adds to a telemetry message: an authentication's
+// deadline, the end's time, the number of a data message's events.
 std::string SessionDetail(const peers::TelemetryRecord& record) {
+  if (record.deadline != 0) return " deadline=" + std::to_string(record.deadline);
   rapidjson::Document doc;
   doc.Parse(record.text.c_str(), record.text.size());
   if (doc.HasParseError() || !doc.IsObject()) return std::string();
@@ -97,6 +98,7 @@ LocalPlatform::LocalPlatform(const peers::CertFiles& certificate, std::FILE* out
   peers::TelemetryPeer::Options telemetry;
   telemetry.idleLimitMs = 0;
   telemetry.clock = ProgramClockMs;
+  telemetry.sessionSeconds = behaviour_.telemetrySessionSeconds;
   telemetry_ = std::make_unique<peers::TelemetryPeer>(telemetry);
   for (auto& probe : probes_) probe = std::make_unique<peers::ProbePeer>(peers::ProbePeer::Mode::kExact);
 

@@ -5,7 +5,8 @@
 //              every api the client sends (PlatformPeer, no idle stop)
 //   https      the platform's HTTP requests, the CDN's tree file and the
 //              crash-report endpoints "/exception", "/upload", "/feedback"
-//   telemetry  behaviour-analysis sessions (accepted, no deadline)
+//   telemetry  behaviour-analysis sessions (accepted, with no deadline
+//              unless a test asks for one)
 //   probes     four listeners that answer the connection test's probe
 //
 // Everything is stamped with the program's clock (platform/base/clock.h).
@@ -38,6 +39,10 @@ struct TestBehaviour {
   // The usage-time reports (api 127), counted from 1 in the order they
   // come, that are refused ({"code":"99999",...}); the others are taken.
   std::set<int> refusedUsageReports;
+  // Above 0: every telemetry authentication is accepted with a deadline
+  // that many seconds after it came, so that the client renews its
+  // session then.
+  int telemetrySessionSeconds = 0;
 };
 
 class LocalPlatform {
@@ -71,7 +76,8 @@ class LocalPlatform {
   // ("... 127 2 <sequence> taken sdt=<sdt> edt=<edt>"; "refused" when it
   // was), a session-end message the time it carries ("telemetry session_e
   // time=<seconds>"), a data message its number of events ("telemetry
-  // session_d events=<n>").
+  // session_d events=<n>"), an authentication the deadline its answer gave
+  // ("telemetry auth deadline=<seconds>", when there was one).
   void PrintNewRecords();
 
  private:

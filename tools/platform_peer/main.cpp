@@ -2,7 +2,7 @@
 // to (scripts/run starts it).
 //
 //   platform_peer --data <folder> [--seed <program folder>] [--record <file>]
-//                 [--refuse-usage-time <n>[,<n>...]]
+//                 [--refuse-usage-time <n>[,<n>...]] [--telemetry-deadline <s>]
 //
 // --data: the peer's own folder (made owner-only); its TLS certificate and
 //         CA are made there at the first start and kept while valid.
@@ -11,6 +11,9 @@
 //         file with the time it came (local_platform.h).
 // --refuse-usage-time: for tests of the client's retries, the usage-time
 //         reports of those numbers (counted from 1) are refused.
+// --telemetry-deadline: for tests of the client's session renewal, every
+//         telemetry authentication is accepted with a deadline that many
+//         seconds after it came.
 //
 // SIGUSR1 takes the platform and telemetry listeners offline, as if the
 // peer had stopped (connects refused, open connections ended); SIGUSR2
@@ -57,6 +60,7 @@ constexpr char kUsage[] =
     "  --seed    a client program folder to prepare for this run's ports\n"
     "  --record  a file for every request received, heartbeats included, with its time\n"
     "  --refuse-usage-time  usage-time reports to refuse, by number from 1 (\"1,3\")\n"
+    "  --telemetry-deadline  seconds from each telemetry authentication to its deadline\n"
     "SIGUSR1 takes the platform and telemetry listeners offline, SIGUSR2 brings them back.\n"
     "Runs until SIGINT, SIGTERM or SIGHUP.\n";
 
@@ -98,6 +102,12 @@ int main(int argc, char** argv) {
     }
     if ((arg == "--data" || arg == "--seed" || arg == "--record") && i + 1 < argc) {
       (arg == "--data" ? dataFolder : arg == "--seed" ? seedFolder : recordFile) = argv[++i];
+    } else if (arg == "--telemetry-deadline" && i + 1 < argc) {
+      const std::string value = argv[++i];
+      std::set<int> seconds;
+      if (value.find(',') != std::string::npos || !ParseNumbers(value, seconds))
+        return Usage("--telemetry-deadline takes one number of seconds from 1");
+      behaviour.telemetrySessionSeconds = *seconds.begin();
     } else if (arg == "--refuse-usage-time" && i + 1 < argc) {
       if (!ParseNumbers(argv[++i], behaviour.refusedUsageReports))
         return Usage("--refuse-usage-time takes numbers from 1, separated by commas");

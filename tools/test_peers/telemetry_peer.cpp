@@ -128,12 +128,16 @@ bool TelemetryPeer::WaitUntil(const std::function<bool()>& condition, int limitM
   }
 }
 
-TelemetryAction TelemetryPeer::NextAction(bool auth) {
+TelemetryAction TelemetryPeer::NextAction(bool auth, std::int64_t receivedMs, long long& deadline) {
+  deadline = 0;
   std::lock_guard lock(mutex_);
   std::vector<TelemetryAction>& actions = auth ? authActions_ : sessionActions_;
   std::size_t& used = auth ? authUsed_ : sessionUsed_;
-  if (actions.empty())
-    return auth ? TelemetryAction::Accept("sk-1", 0) : TelemetryAction::AcceptWithoutDetail();
+  if (actions.empty()) {
+    if (!auth) return TelemetryAction::AcceptWithoutDetail();
+    if (options_.sessionSeconds > 0) deadline = receivedMs / 1000 + options_.sessionSeconds;
+    return TelemetryAction::Accept("sk-1", deadline);
+  }
   const std::size_t at = std::min(used, actions.size() - 1);
   ++used;
   return actions[at];
@@ -238,9 +242,9 @@ void TelemetryPeer::ServeConnection(int fd, int index) {
         record.sessionType = StringMember(doc, "session_type");
     }
   }
+  const TelemetryAction action = NextAction(auth, record.receivedMs, record.deadline);
   Record(record);
 
-  const TelemetryAction action = NextAction(auth);
   std::string bytes;
   bool goodHeader = true;
   switch (action.kind) {

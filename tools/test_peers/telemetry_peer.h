@@ -72,6 +72,7 @@ struct TelemetryRecord {
   std::string text;        // the JSON (session messages: decrypted, empty when that failed)
   std::string sessionType;  // "session_b", "session_d", "session_e"; empty for others
   std::int64_t receivedMs = 0;  // the peer's clock when the frame was read
+  long long deadline = 0;  // authentication: the deadline its answer gave (seconds since 1970), 0 none
 };
 
 class TelemetryPeer {
@@ -82,6 +83,10 @@ class TelemetryPeer {
                                          0xA8, 0xA9, 0xAA, 0xAB, 0xAC, 0xAD, 0xAE, 0xAF};
     int idleLimitMs = 20000;  // 0: no idle stop, only the destructor ends it
     PeerClock clock = RealCalendarMs;  // stamps the records
+    // Above 0, and while no auth actions are set: every authentication is
+    // accepted with a deadline that many seconds after it came (`clock`),
+    // so that the client ends its session then and opens a new one.
+    int sessionSeconds = 0;
   };
 
   explicit TelemetryPeer(Options options);
@@ -117,7 +122,9 @@ class TelemetryPeer {
   void Serve();
   void ServeConnection(int fd, int index);
   int ReadLimitMs() const;
-  TelemetryAction NextAction(bool auth);
+  // The answer to a frame that came at `receivedMs`; `deadline` gets the
+  // deadline of an acceptance the peer made up (0 otherwise).
+  TelemetryAction NextAction(bool auth, std::int64_t receivedMs, long long& deadline);
   void Record(TelemetryRecord record);
 
   Options options_;

@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <ctime>
 #include <fstream>
 #include <functional>
 #include <iterator>
@@ -359,29 +360,59 @@ TEST_F(PlatformPeerProgram, HttpsListenerAnswersDiscoveryAndServesTheTree) {
   EXPECT_TRUE(peer->WaitForLine("platform_peer https GET /tree/stock.tree"));
 }
 
+// Without a deadline of its own the peer gives none; told one, it gives
+// each authentication that deadline after its arrival and records it.
 TEST_F(PlatformPeerProgram, TelemetrySessionReachesTheSeededListener) {
-  auto peer = StartPeer();
-  ASSERT_TRUE(peer);
-  constexpr std::int64_t kNow = 1767225600;
-  testsupport::StandInMainWindow window(kNow);
-  BAStartupTexts texts;
-  texts.versionCode = u"48";
-  texts.versionName = u"4.8.0";
-  SetBAStartupTexts(texts);
-  PlatformRecord().memberId = u"M20260001";
-  PlatformRecord().hardwareId = u"00155D0A0B0C";
+  struct Row {
+    std::vector<std::string> arguments;
+    int sessionSeconds;  // 0: no deadline
+  } rows[] = {{{}, 0}, {{"--telemetry-deadline", "90"}, 90}};
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.sessionSeconds);
+    const std::string record = data_ + "/record.txt";
+    std::vector<std::string> arguments = row.arguments;
+    arguments.insert(arguments.end(), {"--record", record});
+    auto peer = StartPeer(arguments);
+    ASSERT_TRUE(peer);
+    constexpr std::int64_t kNow = 1767225600;
+    testsupport::StandInMainWindow window(kNow);
+    BAStartupTexts texts;
+    texts.versionCode = u"48";
+    texts.versionName = u"4.8.0";
+    SetBAStartupTexts(texts);
+    PlatformRecord().memberId = u"M20260001";
+    PlatformRecord().hardwareId = u"00155D0A0B0C";
 
-  BASessionTiming timing;
-  timing.tickPeriod = std::chrono::hours(1);
-  timing.pause = [](int, const std::function<bool()>&) {};
-  CBASocketManager session(u"20260101", timing);
-  session.StartBehaviorAnalysis();
-  EXPECT_TRUE(peer->WaitForLine("platform_peer telemetry auth"));
-  EXPECT_TRUE(peer->WaitForLine("platform_peer telemetry session_b"));
-  EXPECT_TRUE(tcptest::WaitFor([&] { return session.IsSessionOpen(); }));
-  EXPECT_TRUE(session.SendEnd(static_cast<int>(kNow + 60)));
-  session.Stop();
-  EXPECT_TRUE(peer->WaitForLine("platform_peer telemetry session_e"));
+    BASessionTiming timing;
+    timing.tickPeriod = std::chrono::hours(1);
+    timing.pause = [](int, const std::function<bool()>&) {};
+    CBASocketManager session(u"20260101", timing);
+    const std::int64_t before = std::time(nullptr);
+    session.StartBehaviorAnalysis();
+    EXPECT_TRUE(peer->WaitForLine("platform_peer telemetry auth"));
+    EXPECT_TRUE(peer->WaitForLine("platform_peer telemetry session_b"));
+    EXPECT_TRUE(tcptest::WaitFor([&] { return session.IsSessionOpen(); }));
+    const std::int64_t after = std::time(nullptr);
+    EXPECT_TRUE(session.SendEnd(static_cast<int>(kNow + 60)));
+    session.Stop();
+    EXPECT_TRUE(peer->WaitForLine("platform_peer telemetry session_e"));
+
+    const int deadline = session.GetDeadline();
+    if (row.sessionSeconds == 0) {
+      EXPECT_EQ(deadline, 0);
+    } else {
+      EXPECT_GE(deadline, before + row.sessionSeconds);
+      EXPECT_LE(deadline, after + row.sessionSeconds);
+    }
+    ASSERT_TRUE(peer->WaitUntil([&] { return ReadFile(record).find("session_e") != std::string::npos; }));
+    const std::string lines = ReadFile(record);
+    EXPECT_EQ(lines.find(" telemetry auth deadline=") != std::string::npos, row.sessionSeconds != 0) << lines;
+    if (row.sessionSeconds != 0) {
+      EXPECT_NE(lines.find(" telemetry auth deadline=" + std::to_string(deadline) + "\n"), std::string::npos)
+          << lines;
+    }
+    EXPECT_EQ(peer->Stop(), 0);
+  }
 }
 
 // A plain TCP connection to 127.0.0.1:`port`; -1 when it is refused.
@@ -486,6 +517,11 @@ TEST_F(PlatformPeerProgram, RefusesBadStarts) {
     PeerProcess badNumbers({"--data", data_, "--refuse-usage-time", numbers});
     ASSERT_TRUE(badNumbers.started());
     EXPECT_EQ(badNumbers.Wait(), 2) << numbers;
+  }
+  for (const char* seconds : {"", "0", "90,90", "x", "-5"}) {
+    PeerProcess badSeconds({"--data", data_, "--telemetry-deadline", seconds});
+    ASSERT_TRUE(badSeconds.started());
+    EXPECT_EQ(badSeconds.Wait(), 2) << seconds;
   }
 }
 
