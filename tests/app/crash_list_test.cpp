@@ -16,6 +16,7 @@
 #include "platform/base/sync.h"
 #include "platform/base/threads.h"
 #include "platform/base/utf.h"
+#include "platform/testing/time_zone.h"
 #include "tests/app/crash_scene.h"
 #include "tests/foundation/support/fixed_date_log.h"
 
@@ -319,6 +320,43 @@ TEST_F(CrashList, CleaningKeepsThirtyYoungDumpsAndNoneOlderThanThreeDays) {
   EXPECT_FALSE(doc.HasMember("young100.dmp"));
   EXPECT_FALSE(doc.HasMember("stale.dmp"));
   EXPECT_EQ(doc.MemberCount(), 30u);
+}
+
+// The cut-off is the local day three days before today: what was written
+// in the first second of that day stays, what was written in the last
+// second of the day before goes, over the end of a month as anywhere. The
+// days are Taipei's, whose midnight is not UTC's.
+TEST_F(CrashList, TheCutOffFallsOnALocalDayThreeDaysBack) {
+  const platform::testing::ScopedTimeZone taipei("Asia/Taipei");
+  SetCrashTodayForTests(2024, 3, 2);  // 2024 is a leap year: the cut-off is 28 February
+  constexpr int kLastSecond = 12 * 3600 - 1, kFirstSecond = -12 * 3600;  // from noon
+  const struct {
+    const char* name;
+    int month, day, fromNoon;
+    const char* listDate;
+    bool kept;
+  } dumps[] = {
+      {"lastbefore.dmp", 2, 27, kLastSecond, "20240227", false},
+      {"firstofcutoff.dmp", 2, 28, kFirstSecond, "20240228", true},
+      {"leapday.dmp", 2, 29, 0, "20240229", true},
+      {"today.dmp", 3, 2, kFirstSecond, "20240302", true},
+  };
+  std::string json = "{";
+  for (const auto& dump : dumps) {
+    scene.folder.WriteFile(std::string("SYS/DMP/") + dump.name, "d");
+    scene.SetWriteDay(dump.name, 2024, dump.month, dump.day, dump.fromNoon);
+    json += (json.size() > 1 ? "," : "") + std::string("\"") + dump.name + "\":" + Entry(true, dump.listDate, "c");
+  }
+  scene.WriteListJson(json + "}");
+
+  CheckDmpList(CrashSystemInfo{});
+
+  const rapidjson::Document doc = Parse(scene.ListJson());
+  ASSERT_TRUE(doc.IsObject());
+  for (const auto& dump : dumps) {
+    EXPECT_EQ(scene.folder.Exists(std::string("SYS/DMP/") + dump.name), dump.kept) << dump.name;
+    EXPECT_EQ(doc.HasMember(dump.name), dump.kept) << dump.name;
+  }
 }
 
 // The sender runs at every start: its progress lines stay off the user's

@@ -5,7 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <ctime>
 #include <random>
 #include <string>
@@ -16,6 +15,7 @@
 #include "platform/base/timer_queue.h"
 #include "tests/app/support/main_window_scene.h"
 #include "platform/testing/test_names.h"
+#include "platform/testing/time_zone.h"
 
 namespace {
 
@@ -39,23 +39,6 @@ std::int64_t ServerTime() {
   std::lock_guard lock(MainState().serverTimeLock);
   return MainState().serverTime;
 }
-
-class TimeZone {
- public:
-  explicit TimeZone(const char* zone) {
-    if (const char* old = std::getenv("TZ")) old_ = old;
-    setenv("TZ", zone, 1);
-    tzset();
-  }
-  ~TimeZone() {
-    if (old_.empty()) unsetenv("TZ");
-    else setenv("TZ", old_.c_str(), 1);
-    tzset();
-  }
-
- private:
-  std::string old_;
-};
 
 class ClockTest : public ::testing::Test {
  protected:
@@ -85,7 +68,7 @@ TEST_F(ClockTest, OnlySeventeenDigitsSetTheClock) {
 
 TEST_F(ClockTest, ServerTimeIsTaipeiTimeInEveryZone) {
   for (const char* zone : {"UTC", "Asia/Taipei", "America/New_York"}) {
-    TimeZone tz(zone);
+    const platform::testing::ScopedTimeZone tz(zone);
     maintest::ResetMainStateForTesting();
     const std::int64_t now = UtcSeconds(2026, 12, 13, 1, 30, 0);
     maintest::SetNowForTesting([now] { return now; });
