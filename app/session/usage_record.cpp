@@ -238,6 +238,10 @@ void RecordEndTime() {
   }
 }
 
+void KeepUsageEnd() {
+  if (!ReadUseTimeNote(kLoginTime).IsEmpty()) WriteUseTimeNote(Stamp(LocalTimeNow(), false), kEndTime);
+}
+
 void CALLBACK RecordEndTimeOnCrash(UINT, UINT, DWORD_PTR, DWORD_PTR, DWORD_PTR) {
   const CString stamp = Stamp(LocalTimeNow(), true);
   const CString login = ReadUseTimeNote(kLoginTime);

@@ -39,6 +39,10 @@ void KillUsageTimers();
 // The finishing step: reports the open period and closes it, or leaves its
 // end in the record for the next start.
 void RecordEndTime();
+// For a run that ends without its finishing step: the end of an open
+// period written as a report that could not be delivered leaves it, for
+// the next start's PostUseTimeLog. Nothing is sent.
+void KeepUsageEnd();
 // Armed by the crash filter: the same by TCP, the end written as
 // "%Y-%m-%d-%H:%M:%S" when the report was not delivered.
 void CALLBACK RecordEndTimeOnCrash(UINT timerId, UINT message, DWORD_PTR user, DWORD_PTR, DWORD_PTR);

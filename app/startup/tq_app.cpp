@@ -17,6 +17,7 @@
 #include "app/module/module_host.h"
 #include "app/session/close_dlg.h"
 #include "app/session/finish_session.h"
+#include "app/session/sudden_end.h"
 #include "app/startup/main_window_seam.h"
 #include "app/startup/startup_rules.h"
 #include "app/startup/startup_state.h"
@@ -57,11 +58,7 @@ const std::vector<platform::PreloadFont>& FirstWindowFonts() {
 constexpr GUID kTypeLibrary = {0x7B179406, 0x92BA, 0x4242, {0x91, 0x7C, 0x81, 0x70, 0x3F, 0x95, 0x45, 0x9F}};
 
 // To the terminal and the log: the windows of this start cannot be shown.
-void SayWindowsCannotBeShown(const std::string& why) {
-  const std::string text = "no window can be shown: " + why;
-  std::fprintf(stderr, "TQ: %s\n", text.c_str());
-  Log_writeChar(platform::Utf8ToUtf16(text).c_str(), u'E');
-}
+void SayWindowsCannotBeShown(const std::string& why) { SayToTerminalAndLog("no window can be shown: " + why); }
 
 CString Ini(const CString& file, LPCWSTR section, LPCWSTR key, LPCWSTR fallback = u"") {
   WCHAR buffer[1024] = {};
@@ -151,11 +148,7 @@ BOOL CTQApp::InitInstance() {
   // the font load kept busy. Loaded from here, they are still ready before
   // SDL is.
   fonts = platform::PreloadFonts(FirstWindowFonts());
-  platform::OnBackendFailure([](const std::string& why) {
-    SayWindowsCannotBeShown(why);
-    Log_shutdown();
-    std::_Exit(kExitCannotShowWindows);
-  });
+  platform::OnBackendFailure([](const std::string& why) { EndRunAtOnce("no window can be shown: " + why); });
 
   CrashSystemInfo crashInfo;
   if (CheckSingleInstance()) {

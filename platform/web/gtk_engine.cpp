@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/backend/sdl/sdl_backend.h"
 #include "platform/base/debug_output.h"
 #include "platform/base/utf.h"
 #include "platform/user/wait_sources.h"
@@ -114,6 +115,9 @@ bool InitGtk() {
     LogWebLine("GTK could not open the display: the web engine does not start");
     return false;
   }
+  // GTK ends the process itself when its connection breaks; the program's
+  // back end says why and ends it as the program does.
+  platform::sdl::KeepDisplayLossHandler();
   g_gtkReady = true;
   return true;
 }

@@ -1,8 +1,14 @@
 // Which back end serves a process, and what a start whose windows nobody
-// could see is told. Each case runs in a process of its own (a process makes
+// could see is told, also when the display takes the connection and never
+// answers. Each case runs in a process of its own (a process makes
 // its back end once), with the environment a user's start would have.
 #include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
 
+#include <cstring>
 #include <map>
 #include <optional>
 #include <string>
@@ -12,10 +18,41 @@
 
 namespace {
 
+// A display whose server takes connections and never answers, as a stopped
+// X server does: a socket that listens where the display's name points, and
+// from which nothing is read.
+class SilentDisplay {
+ public:
+  SilentDisplay() {
+    name_ = platform::testing::UnusedDisplayName();
+    path_ = "/tmp/.X11-unix/X" + name_.substr(1);
+    ::mkdir("/tmp/.X11-unix", 01777);
+    fd_ = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strncpy(address.sun_path, path_.c_str(), sizeof address.sun_path - 1);
+    if (fd_ < 0 || ::bind(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || ::listen(fd_, 16) != 0)
+      name_.clear();
+  }
+  ~SilentDisplay() {
+    if (fd_ >= 0) ::close(fd_);
+    if (!name_.empty()) ::unlink(path_.c_str());
+  }
+  SilentDisplay(const SilentDisplay&) = delete;
+  SilentDisplay& operator=(const SilentDisplay&) = delete;
+  // ":N", "" when the socket could not be made.
+  const std::string& name() const { return name_; }
+
+ private:
+  std::string name_, path_;
+  int fd_ = -1;
+};
+
 struct ChoiceCase {
   const char* name;
   // The back end asked for; the display: "xvfb" (a running X server),
-  // "unused" (a display where none answers) or none.
+  // "unused" (a display where no server listens), "silent" (one whose
+  // server never answers) or none.
   const char* backend;
   const char* display;
   const char* sdlVideoDriver;  // SDL_VIDEODRIVER, null: unset
@@ -36,10 +73,16 @@ class BackendChoice : public ::testing::TestWithParam<ChoiceCase> {
 // and SDL_VIDEODRIVER may name one that shows nothing: neither serves.
 TEST_P(BackendChoice, OnlyADriverThatShowsWindowsOnTheDisplayServes) {
   const ChoiceCase& c = GetParam();
+  std::optional<SilentDisplay> silent;
+  if (c.display == std::string("silent")) silent.emplace();
   const std::string display = c.display == std::string("xvfb")     ? g_xvfb
                               : c.display == std::string("unused") ? platform::testing::UnusedDisplayName()
+                              : c.display == std::string("silent") ? silent->name()
                                                                    : std::string();
   if (c.display == std::string("xvfb") && display.empty()) GTEST_SKIP() << "Xvfb cannot start here";
+  if (c.display == std::string("silent")) {
+    ASSERT_FALSE(display.empty()) << "the silent display's socket";
+  }
   std::map<std::string, std::optional<std::string>> env = {
       {"PLATFORM_BACKEND", std::string(c.backend)},
       {"DISPLAY", display.empty() ? std::nullopt : std::optional<std::string>(display)},
@@ -67,6 +110,8 @@ INSTANTIATE_TEST_SUITE_P(
                    "the display \"<display>\" cannot be opened: no X server answers there"},
         ChoiceCase{"no_x_server_and_dummy_asked_for", "sdl", "unused", "dummy", "headless", "",
                    "the display \"<display>\" cannot be opened: no X server answers there"},
+        ChoiceCase{"x_server_never_answers", "sdl", "silent", nullptr, "headless", "",
+                   "the display \"<display>\" cannot be opened: its X server does not answer"},
         ChoiceCase{"no_display_named", "sdl", "none", nullptr, "headless", "",
                    "no display is named (DISPLAY is not set)"},
         ChoiceCase{"no_such_back_end", "vulkan", "xvfb", nullptr, "headless", "",

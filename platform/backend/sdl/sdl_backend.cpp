@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "platform/backend/sdl/sdl_backend_impl.h"
+#include "platform/backend/sdl/sdl_display.h"
 #include "platform/base/lasterror.h"
 #include "platform/base/utf.h"
 #include "platform/gdi/dc_internal.h"
@@ -87,7 +88,11 @@ void StopAtExit() {
 
 std::unique_ptr<WindowBackend> MakeSdlBackend(std::string& why) {
   auto backend = std::make_unique<SdlBackend>();
-  if (!backend->Start(why)) return nullptr;
+  if (!backend->Start(why)) {
+    // Its thread may still wake up in it.
+    if (backend->ThreadLeftBehind()) backend.release();
+    return nullptr;
+  }
   g_backend = backend.get();
   SetClipboardBridge(backend.get());
   std::atexit(StopAtExit);
@@ -100,6 +105,8 @@ const bool g_registered = [] {
 }();
 
 }  // namespace
+
+void KeepDisplayLossHandler() { CatchDisplayLoss(nullptr); }
 
 bool IsActive() { return dynamic_cast<SdlBackend*>(&Backend()) != nullptr; }
 

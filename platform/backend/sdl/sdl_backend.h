@@ -47,6 +47,15 @@
 
 namespace platform::sdl {
 
+// A display connection that breaks (the X server ended, the link to it
+// dropped) is the back end's failure (BackendFailure, OnBackendFailure), on
+// the thread that found it, which then waits for the program to end: the
+// back end puts the handler in place when it starts. A library that puts
+// its own in place afterwards (GTK, when it opens the display) is followed
+// by this call, which puts the back end's back; nothing before the back end
+// has started.
+void KeepDisplayLossHandler();
+
 // True when the running back end is the SDL one.
 bool IsActive();
 

@@ -21,7 +21,6 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
-#include <future>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -116,6 +115,10 @@ class SdlBackend final : public WindowBackend, public ClipboardBridge {
   bool Start(std::string& why);
   bool Flush();
   void Stop();
+  // Whether a start that failed left the SDL thread behind: it waits on a
+  // display that never answered, or stays where it found the display gone,
+  // and refers to this object, which must then never be destroyed.
+  bool ThreadLeftBehind() const;
 
   // sdl_backend.cpp
   const char* Name() const override { return "sdl"; }
@@ -150,7 +153,10 @@ class SdlBackend final : public WindowBackend, public ClipboardBridge {
   void ReadDisplay();
   bool DisplayRead() const;
   bool WaitForWork(int limitMs);
-  void Run(std::promise<bool>& answer);
+  void Run();
+  bool Answer(bool serving);
+  bool StartGivenUp() const;
+  static void DisplayWentAway(const std::string& why);
   void ReadMonitors();
 
   // sdl_events.cpp
@@ -189,6 +195,11 @@ class SdlBackend final : public WindowBackend, public ClipboardBridge {
   std::vector<MonitorDesc> monitors_;
   std::vector<MonitorDesc> earlyMonitors_;  // read before SDL was set up (see Run)
   std::string failure_;  // why SDL could not be set up
+  // The SDL thread's answer to Start: set once, by the thread, or by Start
+  // when the display did not answer in time (then false).
+  std::optional<bool> answer_;
+  std::atomic<bool> answered_{false};  // answer_ is set, read without mu_
+  bool threadLeftBehind_ = false;
   HCURSOR cursor_ = nullptr;
   std::shared_ptr<ColorCursor> cursorColor_;  // the pixels of cursor_ when it is a picture
   bool cursorChanged_ = false;

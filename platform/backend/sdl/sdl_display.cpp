@@ -3,8 +3,10 @@
 #include <SDL.h>
 #include <SDL_syswm.h>
 #include <dlfcn.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -35,6 +37,34 @@ bool PrepareXlibForThreads() {
   return true;
 #else
   return false;
+#endif
+}
+
+namespace {
+
+std::atomic<void (*)(const std::string&)> g_onDisplayLost{nullptr};
+
+#if defined(SDL_VIDEO_DRIVER_X11)
+int OnXlibConnectionBroken(Display* display) {
+  const char* name = display ? DisplayString(display) : nullptr;
+  const std::string why =
+      std::string("the display \"") + (name ? name : "") + "\" went away: its X server closed the connection";
+  if (const auto onLost = g_onDisplayLost.load()) onLost(why);
+  // Back in Xlib, exit() would follow.
+  for (;;) ::pause();
+}
+#endif
+
+}  // namespace
+
+void CatchDisplayLoss(void (*onLost)(const std::string& why)) {
+  if (onLost) g_onDisplayLost = onLost;
+#if defined(SDL_VIDEO_DRIVER_X11)
+  if (!g_onDisplayLost.load()) return;
+  void* xlib = dlopen("libX11.so.6", RTLD_NOW | RTLD_LOCAL | RTLD_NOLOAD);
+  using Handler = int (*)(Display*);
+  const auto set = xlib ? reinterpret_cast<Handler (*)(Handler)>(dlsym(xlib, "XSetIOErrorHandler")) : nullptr;
+  if (set) set(&OnXlibConnectionBroken);
 #endif
 }
 

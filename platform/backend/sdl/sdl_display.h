@@ -18,6 +18,18 @@ namespace platform::sdl {
 // where Xlib cannot be loaded.
 bool PrepareXlibForThreads();
 
+// Makes a broken display connection (the X server ended, the link to it
+// dropped) a call of `onLost`, with a text that names the display, on the
+// thread whose call into Xlib found it, in place of Xlib's own end of the
+// process: exit(1), whose clean-up frees what the program's other threads
+// still use. `onLost` is to see that the program ends; the thread never
+// returns into Xlib, which would end the process then. Null keeps the one
+// given before: for after a library that puts its own handler in place
+// (GTK does when it opens the display). Xlib's handler is one for the whole
+// process, and serves every connection; nothing happens while Xlib is not
+// loaded.
+void CatchDisplayLoss(void (*onLost)(const std::string& why));
+
 // Why SDL, set up as SetProgramHints sets it, could not start with
 // `sdlError`: the display the environment names and what its server
 // answered (no X server there, the connection refused, ...), or that none

@@ -6,10 +6,12 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -32,30 +34,111 @@ constexpr int kSettleMs = 250;
 // the SDL thread looks for input this often.
 constexpr int kInputPollMs = 10;
 
+// How long a start waits for the display's first answer. An X server
+// answers a new connection within milliseconds, one forwarded over a slow
+// link within a second or two; a server that is stopped, or a forwarded
+// connection whose far end sleeps, takes the connection and never answers,
+// and Xlib waits for it without a limit of its own. The project's bound,
+// with room for a loaded machine.
+constexpr auto kDisplayAnswerLimit = std::chrono::seconds(10);
+
+// The back end whose thread is starting or running (there is one per
+// process), for the handler of a lost display connection.
+std::atomic<SdlBackend*> g_live{nullptr};
+
+std::string DisplayNotAnswering() {
+  const char* name = std::getenv("DISPLAY");
+  return std::string("the display \"") + (name ? name : "") + "\" cannot be opened: its X server does not answer (" +
+         std::to_string(kDisplayAnswerLimit.count()) + " s)";
+}
+
 }  // namespace
 
-// Starts the SDL thread; false (and nothing left running), with the reason
-// in `why`, when SDL cannot show windows on the user's display. SDL's set-up
-// takes tens of milliseconds; where the display's sole monitor can be read
-// first, the back end answers with it and the program builds and paints its
-// first windows while SDL sets itself up: what they ask of SDL waits in the
-// thread's queues, and the thread's first round shows them. A set-up that
-// fails after that answer is reported then (ReportBackendFailure).
+// Starts the SDL thread; false (and nothing left running that could touch
+// the program), with the reason in `why`, when SDL cannot show windows on
+// the user's display, or the display does not answer within
+// kDisplayAnswerLimit. SDL's set-up takes tens of milliseconds; where the
+// display's sole monitor can be read first, the back end answers with it
+// and the program builds and paints its first windows while SDL sets
+// itself up: what they ask of SDL waits in the thread's queues, and the
+// thread's first round shows them. A set-up that fails after that answer
+// is reported then (ReportBackendFailure).
 bool SdlBackend::Start(std::string& why) {
   wakeFd_ = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
   if (wakeFd_ < 0) {
     why = std::string("the SDL back end cannot wake its thread: ") + std::strerror(errno);
     return false;
   }
-  std::promise<bool> answer;
-  auto answered = answer.get_future();
-  thread_ = std::thread([this, answer = std::move(answer)]() mutable { Run(answer); });
-  if (answered.get()) return true;
+  g_live = this;
+  thread_ = std::thread([this] { Run(); });
+  std::unique_lock lock(mu_);
+  if (!doneCv_.wait_for(lock, kDisplayAnswerLimit, [&] { return answer_.has_value(); })) {
+    // The thread waits in Xlib, which has no way to be told to stop: it is
+    // left there, told that the start was given up should it ever return.
+    answer_ = false;
+    answered_ = true;
+    threadLeftBehind_ = true;
+    failure_ = DisplayNotAnswering();
+  }
+  if (*answer_) return true;
+  why = failure_;
+  const bool leftBehind = threadLeftBehind_;
+  lock.unlock();
+  if (leftBehind) {
+    thread_.detach();
+    return false;
+  }
   thread_.join();
+  g_live = nullptr;
   ::close(wakeFd_);
   wakeFd_ = -1;
-  why = failure_;
   return false;
+}
+
+bool SdlBackend::ThreadLeftBehind() const {
+  std::lock_guard lock(mu_);
+  return threadLeftBehind_;
+}
+
+// SDL thread: answers Start; false when Start gave up waiting, and the
+// thread is to end without touching the display further.
+bool SdlBackend::Answer(bool serving) {
+  {
+    std::lock_guard lock(mu_);
+    if (answer_) return false;
+    answer_ = serving;
+    answered_ = true;
+  }
+  doneCv_.notify_all();
+  return true;
+}
+
+bool SdlBackend::StartGivenUp() const {
+  std::lock_guard lock(mu_);
+  return answer_ && !*answer_;
+}
+
+// The display's connection broke (its server ended, the link dropped), on
+// the thread whose call into Xlib found it: a start still waiting is
+// answered, and the program is told the back end failed. Xlib ends the
+// process with exit() when this returns, so the thread stays here (see
+// CatchDisplayLoss) while the program ends itself.
+void SdlBackend::DisplayWentAway(const std::string& why) {
+  // Once the start is answered the thread may hold mu_ here (the tasks it
+  // runs for other threads call SDL under it).
+  if (SdlBackend* backend = g_live; backend && !backend->answered_) {
+    std::unique_lock lock(backend->mu_);
+    if (!backend->answer_) {
+      backend->answer_ = false;
+      backend->answered_ = true;
+      backend->threadLeftBehind_ = true;
+      backend->failure_ = why;
+      lock.unlock();
+      backend->doneCv_.notify_all();
+      return;
+    }
+  }
+  ReportBackendFailure(why);
 }
 
 bool SdlBackend::Flush() {
@@ -208,7 +291,7 @@ bool SdlBackend::WaitForWork(int limitMs) {
   }
 }
 
-void SdlBackend::Run(std::promise<bool>& answer) {
+void SdlBackend::Run() {
   // Named for profiles and the session benchmark.
   pthread_setname_np(pthread_self(), "sdl");
   // Xlib is set up for threads while no other thread uses it, and the
@@ -222,16 +305,23 @@ void SdlBackend::Run(std::promise<bool>& answer) {
   // Both happen here, on this thread, so that SDL's set-up follows the read
   // at once: a thread that did the read and then started this one had SDL
   // wait for this thread's first turn on cores the program's start keeps
-  // busy.
+  // busy. A lost connection from here on is the back end's failure, not
+  // Xlib's exit() (see CatchDisplayLoss).
   bool answered = false;
   MonitorDesc sole;
-  if (PrepareXlibForThreads() && ReadSoleMonitor(sole, &monitorConnection_)) {
+  const bool xlib = PrepareXlibForThreads();
+  if (xlib) CatchDisplayLoss(&SdlBackend::DisplayWentAway);
+  if (xlib && ReadSoleMonitor(sole, &monitorConnection_)) {
     {
       std::lock_guard lock(mu_);
       monitors_.assign(1, sole);
       earlyMonitors_ = monitors_;
     }
-    answer.set_value(true);
+    if (!Answer(true)) {
+      // The start gave up waiting for the display, which answered since.
+      monitorConnection_.Close();
+      return;
+    }
     answered = true;
   }
   SetProgramHints();
@@ -246,7 +336,7 @@ void SdlBackend::Run(std::promise<bool>& answer) {
       // Whoever waits for the thread is told it ended.
       std::lock_guard lock(mu_);
       stopped_ = true;
-      failure_ = why;
+      if (!answer_) failure_ = why;
     }
     doneCv_.notify_all();
     // The program was answered before SDL was set up (above): it learns
@@ -254,11 +344,17 @@ void SdlBackend::Run(std::promise<bool>& answer) {
     if (answered) {
       ReportBackendFailure(why);
     } else {
-      answer.set_value(false);
+      Answer(false);
     }
     return;
   }
   monitorConnection_.Close();
+  if (!answered && StartGivenUp()) {
+    SDL_Quit();
+    return;
+  }
+  // SDL's set-up may have put its own handler in place.
+  if (xlib) CatchDisplayLoss(&SdlBackend::DisplayWentAway);
   // The pointer's own connection may come now that SDL has its own.
   if (const char* driver = SDL_GetCurrentVideoDriver(); driver && std::strcmp(driver, "x11") == 0)
     pointer_.Enable();
@@ -269,7 +365,14 @@ void SdlBackend::Run(std::promise<bool>& answer) {
   ReadMonitors();
   // Off until a focus window asks for characters.
   SDL_StopTextInput();
-  if (!answered) answer.set_value(true);
+  if (!answered && !Answer(true)) {
+    // Given up while SDL set itself up.
+    running_ = false;
+    SDL_SetEventFilter(nullptr, nullptr);
+    pointer_.Close();
+    SDL_Quit();
+    return;
+  }
 
   bool stop = false;
   bool toRead = true;  // the display may have sent what SDL has not read

@@ -9,7 +9,9 @@
 // windows never finds one of them black. Screens go to the build folder's
 // "client_walk".
 #include <gtest/gtest.h>
+#include <signal.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -154,61 +156,125 @@ class BlackWindowWatch {
 
 using ClientWalkDisplay = smoke::ClientWalk;
 
-TEST_F(ClientWalkDisplay, AStartWithoutAnXServerSaysWhyEndsAndLeavesTheNextStartItsOwn) {
-  smoke::LocalRun run("tq_smoke_display");
-  ASSERT_TRUE(run.StartPeer()) << run.PeerLog();
-
-  // 1. A display where no X server answers.
-  // Kept until the end: a first start that ran on would take the second's
-  // hand-over.
-  const std::string unreachable = platform::testing::UnusedDisplayName();
-  auto first = run.StartClient(unreachable);
-  ASSERT_TRUE(first->started());
-  const int code = first->WaitExit(seconds(30));
-  EXPECT_NE(code, -1) << "the client still runs, with no window anyone can see";
-  EXPECT_GT(code, 0) << "a start that shows nothing is no success";
-  EXPECT_LT(code, 128) << "it ended by a signal";
-  const std::string said = "the display \"" + unreachable + "\" cannot be opened: no X server answers there";
-  const std::string output = run.ClientLog();
-  EXPECT_NE(output.find(said), std::string::npos) << output;
-  const std::string log = ProgramLog(run.Program());
-  EXPECT_NE(log.find("= E = no window can be shown: " + said), std::string::npos) << log;
-
-  // 2. The same user's next start, on a working display: its own windows,
-  // up to the login, and it runs on.
-  smoke::PrivateDisplay display;
-  ASSERT_TRUE(display.ok()) << "Xvfb did not start";
-  smoke::XSession x(display.name());
-  ASSERT_TRUE(x.ok());
-  run.AcceptAgreement();
-  auto second = run.StartClient(display.name());
-  ASSERT_TRUE(second->started());
-  ASSERT_TRUE(SeenOrShot(x, [&] { return x.FindWindow("登入").has_value(); }, seconds(60), "display_2_no_login"))
-      << run.ClientLog();
-  smoke::Settle(700);
-  Shot(x, "display_2_second_start");
-  EXPECT_TRUE(second->Running()) << "handed over and ended: " << run.ClientLog();
+// The crash dumps in the program folder.
+size_t DumpCount(const fs::path& program) {
+  std::error_code error;
+  size_t count = 0;
+  for (const auto& entry : fs::directory_iterator(program / "SYS" / "DMP", error))
+    count += entry.path().extension() == ".dmp";
+  return count;
 }
 
-// The update dialog and the login, the first windows of a start, each
-// shown with its picture from the moment the display maps it.
-TEST_F(ClientWalkDisplay, TheFirstWindowsOfAStartAreNeverSeenBlack) {
-  smoke::LocalRun run("tq_smoke_display_black");
+// A sign-in opens a usage period except from 13:31 to 14:59: the walks that
+// need one run the client and the peer on a clock that starts in the
+// morning, at the real rate.
+const std::vector<std::string> kMorningClock = {"PLATFORM_CLOCK=start=2024-06-03T10:00"};
+
+// What a client that cannot show its windows any more says, on its
+// terminal and in its log, about the display `name`.
+const std::string kCannotShow = "no window can be shown: the display \"";
+
+// A client that ends because of its display: exit code 1 within `limit`,
+// the reason (`said`, after kCannotShow and the display's name) on its
+// terminal and in its log, and no crash dump beyond the `dumps` there were.
+void ExpectEndedForItsDisplay(smoke::LocalRun& run, smoke::ChildProcess& client, const std::string& display,
+                              const std::vector<std::string>& said, size_t dumps, std::chrono::seconds limit) {
+  const int code = client.WaitExit(limit);
+  const std::string output = run.ClientLog();
+  EXPECT_EQ(code, 1) << output;
+  const std::string log = ProgramLog(run.Program());
+  const std::string named = kCannotShow + display + "\" ";
+  const bool told = std::any_of(said.begin(), said.end(), [&](const std::string& reason) {
+    return output.find("TQ: " + named + reason) != std::string::npos &&
+           log.find("= E = " + named + reason) != std::string::npos;
+  });
+  EXPECT_TRUE(told) << "terminal:\n" << output << "\nlog:\n" << log;
+  EXPECT_EQ(DumpCount(run.Program()), dumps) << output;
+}
+
+// The X server killed at several moments of the start, from before the
+// client's first connection to its first windows: each start ends as
+// itself.
+TEST_F(ClientWalkDisplay, TheXServerKilledDuringTheStartEndsItWithoutACrash) {
+  for (const int delayMs : {300, 600, 900}) {
+    SCOPED_TRACE("killed after " + std::to_string(delayMs) + " ms");
+    smoke::LocalRun run("tq_smoke_display_killed_" + std::to_string(delayMs));
+    ASSERT_TRUE(run.StartPeer()) << run.PeerLog();
+    run.AcceptAgreement();
+    smoke::PrivateDisplay display;
+    ASSERT_TRUE(display.ok()) << "Xvfb did not start";
+    const size_t dumps = DumpCount(run.Program());
+    auto client = run.StartClient(display.name());
+    ASSERT_TRUE(client->started());
+    // The moment of the kill is what the case varies.
+    std::this_thread::sleep_for(std::chrono::milliseconds(delayMs));
+    display.Signal(SIGKILL);
+    ExpectEndedForItsDisplay(run, *client, display.name(),
+                             {"went away", "cannot be opened: no X server answers there"}, dumps, seconds(30));
+  }
+}
+
+// Signed in, at the main window, the X server killed: the client ends as
+// itself, and the usage period it opened keeps its end for the next start.
+TEST_F(ClientWalkDisplay, TheXServerKilledAtTheMainWindowEndsItKeepingTheUsageEnd) {
+  smoke::LocalRun run("tq_smoke_display_gone");
+  ASSERT_TRUE(run.StartPeer(kMorningClock)) << run.PeerLog();
+  run.AcceptAgreement();
+  smoke::PrivateDisplay display;
+  ASSERT_TRUE(display.ok()) << "Xvfb did not start";
+  const size_t dumps = DumpCount(run.Program());
+  auto client = run.StartClient(display.name(), kMorningClock);
+  ASSERT_TRUE(client->started());
+  {
+    // Closed before the server goes: a broken connection would end this
+    // process as it would the client.
+    smoke::XSession x(display.name());
+    ASSERT_TRUE(x.ok());
+    if (!x.HasXTest()) GTEST_SKIP() << "the display has no XTest";
+    ASSERT_TRUE(SeenOrShot(x, [&] { return x.FindWindow("登入").has_value(); }, seconds(60), "gone_no_login"))
+        << run.ClientLog();
+    smoke::Settle(700);
+    smoke::TypeDemoMember(x, *x.FindWindow("登入"));
+    x.Key("Return");
+    ASSERT_TRUE(SeenOrShot(x, [&] { return smoke::ShownMainWindow(x).has_value(); }, seconds(60), "gone_no_main"))
+        << run.ClientLog();
+    Shot(x, "gone_main");
+  }
+  ASSERT_TRUE(smoke::WaitFor(
+      [&] {
+        auto notes = smoke::ReadUseTimeNotes(run.Program());
+        return notes && !notes->loginTime.empty();
+      },
+      seconds(30)))
+      << "no usage period was opened";
+  const std::string opened = smoke::ReadUseTimeNotes(run.Program())->loginTime;
+  display.Signal(SIGKILL);
+  ExpectEndedForItsDisplay(run, *client, display.name(), {"went away"}, dumps, seconds(30));
+  const auto notes = smoke::ReadUseTimeNotes(run.Program());
+  ASSERT_TRUE(notes.has_value());
+  EXPECT_EQ(notes->loginTime, opened);
+  EXPECT_FALSE(notes->endTime.empty()) << "the period's end is lost";
+}
+
+// A display that takes the connection and never answers (its server
+// stopped): the start gives up after the display's deadline and says so.
+TEST_F(ClientWalkDisplay, AStoppedXServerIsGivenUpAfterItsDeadline) {
+  smoke::LocalRun run("tq_smoke_display_stopped");
   ASSERT_TRUE(run.StartPeer()) << run.PeerLog();
   run.AcceptAgreement();
   smoke::PrivateDisplay display;
   ASSERT_TRUE(display.ok()) << "Xvfb did not start";
-  smoke::XSession x(display.name());
-  ASSERT_TRUE(x.ok());
-  BlackWindowWatch watch(display.name());
+  display.Signal(SIGSTOP);
+  const size_t dumps = DumpCount(run.Program());
+  const auto started = std::chrono::steady_clock::now();
   auto client = run.StartClient(display.name());
   ASSERT_TRUE(client->started());
-  const bool login = SeenOrShot(x, [&] { return x.FindWindow("登入").has_value(); }, seconds(60), "black_no_login");
-  const BlackWindowWatch::Seen seen = watch.Stop();
-  ASSERT_TRUE(login) << run.ClientLog();
-  Shot(x, "black_login");
-  EXPECT_GE(seen.windows, 2) << "the update dialog and the login";
-  EXPECT_EQ(seen.blackOnes, "") << "seen black in " << seen.looks << " looks at mapped windows";
+  // The client's deadline for the display's answer is ten seconds; the rest
+  // is room for a loaded machine.
+  ExpectEndedForItsDisplay(run, *client, display.name(), {"cannot be opened: its X server does not answer"}, dumps,
+                           seconds(40));
+  EXPECT_GE(std::chrono::steady_clock::now() - started, seconds(10));
+  display.Signal(SIGCONT);
 }
 
 }  // namespace

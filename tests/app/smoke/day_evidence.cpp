@@ -121,29 +121,6 @@ std::vector<std::int64_t> NotedCalls(const std::vector<StampedLine>& notes, cons
   return times;
 }
 
-std::optional<UseTimeNotes> ReadUseTimeNotes(const fs::path& program) {
-  const fs::path file = program / "USER" / "UPDATE" / "UpdateNote.ini";
-  std::error_code error;
-  if (!fs::exists(file, error)) return std::nullopt;
-  UseTimeNotes notes;
-  std::istringstream in(ReadFile(file));
-  bool inSection = false;
-  for (std::string line; std::getline(in, line);) {
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    if (!line.empty() && line.front() == '[') {
-      inSection = line == "[UseTime]";
-      continue;
-    }
-    const std::size_t equals = line.find('=');
-    if (!inSection || equals == std::string::npos) continue;
-    const std::string key = line.substr(0, equals), value = line.substr(equals + 1);
-    if (key == "LoginTime") notes.loginTime = value;
-    else if (key == "EndTime") notes.endTime = value;
-    else if (key == "PostJson") notes.postJson = value;
-  }
-  return notes;
-}
-
 std::optional<std::int64_t> UsageStampMs(const std::string& text) {
   int y, mo, d, h, mi, s;
   if (std::sscanf(text.c_str(), "%d-%d-%d %d:%d:%d", &y, &mo, &d, &h, &mi, &s) != 6) return std::nullopt;

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/app/smoke/local_run.h"
 #include "tests/app/smoke/walk_clock.h"
 
 namespace smoke {
@@ -48,13 +49,6 @@ std::string DetailValue(const std::string& detail, const std::string& key);
 // The quote module's notes of the calls that begin with `call` ("quote
 // TQDlg_OnTimer 1147"; module_journal.cpp), by time.
 std::vector<std::int64_t> NotedCalls(const std::vector<StampedLine>& notes, const std::string& call);
-
-// The usage record, [UseTime] of USER\UPDATE\UpdateNote.ini.
-struct UseTimeNotes {
-  std::string loginTime, endTime, postJson;
-  bool operator==(const UseTimeNotes&) const = default;
-};
-std::optional<UseTimeNotes> ReadUseTimeNotes(const std::filesystem::path& program);
 
 // "YYYY-MM-DD HH:MM:SS" (the usage record's form) on the LocalMs scale.
 std::optional<std::int64_t> UsageStampMs(const std::string& text);

@@ -100,6 +100,30 @@ PrivateDisplay::PrivateDisplay(const std::vector<std::string>& options) {
 
 // ---- program folder and peer ---------------------------------------------------
 
+std::optional<UseTimeNotes> ReadUseTimeNotes(const fs::path& program) {
+  const fs::path file = program / "USER" / "UPDATE" / "UpdateNote.ini";
+  std::error_code error;
+  if (!fs::exists(file, error)) return std::nullopt;
+  UseTimeNotes notes;
+  std::istringstream in(ReadFile(file));
+  bool inSection = false;
+  for (std::string line; std::getline(in, line);) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (!line.empty() && line.front() == '[') {
+      inSection = line == "[UseTime]";
+      continue;
+    }
+    const std::size_t equals = line.find('=');
+    if (!inSection || equals == std::string::npos) continue;
+    const std::string key = line.substr(0, equals), value = line.substr(equals + 1);
+    if (key == "LoginTime") notes.loginTime = value;
+    else if (key == "EndTime") notes.endTime = value;
+    else if (key == "PostJson") notes.postJson = value;
+  }
+  return notes;
+}
+
+
 LocalRun::LocalRun(const std::string& prefix) {
   root_ = fs::temp_directory_path() / (prefix + "_" + std::to_string(::getpid()));
   fs::remove_all(root_);

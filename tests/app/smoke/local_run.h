@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,14 @@ bool FindOnPath(const std::string& name);
 std::string ReadFile(const std::filesystem::path& path);
 // Polls `condition` every 50 ms until it holds or `limit` passes.
 bool WaitFor(const std::function<bool()>& condition, std::chrono::milliseconds limit);
+
+// The usage record, [UseTime] of USER\UPDATE\UpdateNote.ini in the
+// program folder `program`; none while the file is missing.
+struct UseTimeNotes {
+  std::string loginTime, endTime, postJson;
+  bool operator==(const UseTimeNotes&) const = default;
+};
+std::optional<UseTimeNotes> ReadUseTimeNotes(const std::filesystem::path& program);
 
 class XSession;
 struct XWindowInfo;
@@ -39,6 +48,10 @@ class PrivateDisplay {
   bool ok() const { return !name_.empty(); }
   // ":N"
   const std::string& name() const { return name_; }
+  // The server as the desktop may treat it: SIGKILL ends it (its clients'
+  // connections break), SIGSTOP stops it (it takes connections and answers
+  // none), SIGCONT lets it go on.
+  void Signal(int signal) { server_->Signal(signal); }
 
  private:
   std::unique_ptr<ChildProcess> server_;
