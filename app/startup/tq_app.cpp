@@ -31,6 +31,7 @@
 #include "foundation/singleton_manager.h"
 #include "net/ba_session_texts.h"
 #include "net/http_client.h"
+#include "platform/base/runtime_dir.h"
 #include "platform/base/utf.h"
 #include "platform/comctl/commctrl.h"
 #include "platform/gdi/font_preload.h"
@@ -153,6 +154,10 @@ BOOL CTQApp::InitInstance() {
   CrashSystemInfo crashInfo;
   if (CheckSingleInstance()) {
     RunUntilMainWindow(crashInfo);
+  } else if (m_bInstanceLockMissing) {
+    // Nothing of this run has started, and the finishing step would close
+    // the usage period of an instance that may run on the same files.
+    return FALSE;
   }
   RunShutdownDialog();
   RestartWhenAsked();
@@ -431,6 +436,17 @@ BOOL CTQApp::CheckSingleInstance() {
 
   m_hInstanceMutex = ::CreateMutexW(nullptr, TRUE, u"Global\\VRK");
   const DWORD error = ::GetLastError();
+  if (!m_hInstanceMutex && error != ERROR_ALREADY_EXISTS && error != ERROR_ACCESS_DENIED) {
+    // Without the lock nothing tells whether another instance runs on this
+    // program folder's files: two at once would write over each other.
+    std::string why = platform::RuntimeFolderRefusal();
+    if (why.empty()) why = "the single-instance lock cannot be made (error " + std::to_string(error) + ")";
+    SayToTerminalAndLog("the program cannot make sure that it runs once: " + why);
+    m_bInstanceLockMissing = true;
+    m_exitCode = kExitNoInstanceLock;
+    DuiSystem::Release();
+    return FALSE;
+  }
   if (error != ERROR_ALREADY_EXISTS && error != ERROR_ACCESS_DENIED) return TRUE;
 
   int count = 0;

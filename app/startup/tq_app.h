@@ -42,8 +42,10 @@ class CTQApp : public CWinApp, public IDuiDialogBuilder, public IDuiLoadCallback
   static constexpr DWORD kConnectionTestWaitMs = 5000;
   // The main dialog's end code that ends the program (0, 1, 2 are modes).
   static constexpr int kEndExit = 3;
-  // The program's exit code when its windows cannot be shown.
+  // The program's exit code when its windows cannot be shown, or it cannot
+  // know whether it runs once.
   static constexpr int kExitCannotShowWindows = 1;
+  static constexpr int kExitNoInstanceLock = 1;
 
   CTQApp();
   ~CTQApp() override;
@@ -118,6 +120,9 @@ class CTQApp : public CWinApp, public IDuiDialogBuilder, public IDuiLoadCallback
 
   CString m_strProgramFolder;
   HANDLE m_hInstanceMutex = nullptr;
+  // The single-instance lock could not be made (its runtime folder is
+  // refused): nothing tells whether another instance runs.
+  bool m_bInstanceLockMissing = false;
   std::unique_ptr<CShellManager> m_pShellManager;
   SwitchSet m_switches;
 };

@@ -13,4 +13,9 @@ namespace platform {
 // for group or others is refused. Empty when no usable folder exists.
 std::string UserRuntimeFolder();
 
+// Why UserRuntimeFolder() is empty, naming the folder it refused and what
+// is wrong with it ("the runtime folder \"/tmp/tradeshell-1000\" is
+// refused: it belongs to another user"); "" when it is not.
+std::string RuntimeFolderRefusal();
+
 }  // namespace platform

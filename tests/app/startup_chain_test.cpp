@@ -2,7 +2,8 @@
 // and the project's skins: a failure at any step from the single-instance
 // check on still reaches the shutdown dialog and the finishing step; the
 // registration commands end the run before it; a second instance hands its
-// command line over and ends; platform "VRK" never reaches the trading
+// command line over and ends; a start without a usable single-instance lock
+// (its runtime folder refused) ends at once, naming the folder; platform "VRK" never reaches the trading
 // module; skinned dialogs come from the application's builder with its
 // control tags; the machine key leaves the process locale alone; the main
 // window's mode loop rebuilds, writes the mode and ends on 3. Dialogs the
@@ -11,8 +12,12 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <clocale>
+#include <cstdlib>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "api/local_environment.h"
@@ -28,6 +33,7 @@
 #include "platform/mfc/app_support.h"
 #include "platform/windows.h"
 #include "tests/app/support/module_folder.h"
+#include "tests/foundation/support/fixed_date_log.h"
 #include "tests/app/support/startup_scene.h"
 
 namespace {
@@ -177,6 +183,45 @@ TEST_F(StartupChainTest, ASecondInstanceHandsItsFirstArgumentOverAndEnds) {
     EXPECT_EQ(CString(record.szCommandLine), CString(row.handedOver));
     EXPECT_EQ(record.uReserved, 0u);
   }
+}
+
+// A runtime folder that others may enter is refused, and with it the
+// single-instance lock: nothing would tell this start from a second one on
+// the same files. The start ends with 1 and names the folder on the terminal
+// and in the log, before anything of a run (its dialogs, the shutdown
+// dialog and the finishing step, which would close the usage period of an
+// instance that may be running) happens; so does the next start.
+TEST_F(StartupChainTest, ARefusedRuntimeFolderEndsTheStartNamingIt) {
+  const std::string folder = std::getenv("PLATFORM_RUNTIME_DIR");
+  ASSERT_EQ(::chmod(folder.c_str(), 0755), 0);
+  std::vector<CString> dialogs;
+  StartupHooks hooks = Hooks();
+  hooks.answerDialog = [&](const char16_t* dialog) {
+    dialogs.emplace_back(dialog);
+    return IDOK;
+  };
+  SetStartupHooks(std::move(hooks));
+  const std::string said =
+      "the program cannot make sure that it runs once: the runtime folder \"" + folder + "\" is refused: ";
+  for (int start = 1; start <= 2; ++start) {
+    SCOPED_TRACE(start);
+    shutdownDialogs_ = finishingSteps_ = 0;
+    testing::internal::CaptureStderr();
+    int exitCode = -1;
+    {
+      CTQApp app;
+      EXPECT_FALSE(Run(app));
+      exitCode = app.ExitInstance();
+    }
+    const std::string terminal = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(exitCode, 1);
+    EXPECT_NE(terminal.find("TQ: " + said + "others than its owner may use it"), std::string::npos) << terminal;
+    EXPECT_NE(testsupport::FixedDateLog::Get().Text().find("= E = " + said), std::string::npos);
+    EXPECT_EQ(shutdownDialogs_, 0);
+    EXPECT_EQ(finishingSteps_, 0);
+    EXPECT_TRUE(dialogs.empty());
+  }
+  ::chmod(folder.c_str(), 0700);
 }
 
 // A restart starts the program only once this instance has let go of the

@@ -9,6 +9,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <thread>
 
@@ -221,6 +222,66 @@ TEST_F(NamedMutexTest, RuntimeFolderMustBePrivate) {
   ASSERT_EQ(symlink(fresh.c_str(), link.c_str()), 0);
   setenv("PLATFORM_RUNTIME_DIR", link.c_str(), 1);
   EXPECT_EQ(platform::UserRuntimeFolder(), "");
+}
+
+}  // namespace
+
+namespace {
+
+// What is wrong with a refused runtime folder is said with the folder's
+// name, for the program to tell its user; an accepted one says nothing.
+TEST_F(NamedMutexTest, ARefusedRuntimeFolderIsNamedWithWhatIsWrong) {
+  const struct {
+    const char* name;
+    std::function<std::string(const std::string& base)> make;  // the folder to point at
+    const char* refusal;  // "" when accepted
+  } rows[] = {
+      {"private", [](const std::string& base) { return base + "/private"; }, ""},
+      {"others may enter",
+       [](const std::string& base) {
+         ::mkdir((base + "/open").c_str(), 0700);
+         ::chmod((base + "/open").c_str(), 0755);
+         return base + "/open";
+       },
+       "others than its owner may use it"},
+      {"a link",
+       [](const std::string& base) {
+         ::mkdir((base + "/target").c_str(), 0700);
+         ::symlink((base + "/target").c_str(), (base + "/link").c_str());
+         return base + "/link";
+       },
+       "it is a symbolic link"},
+      {"a file",
+       [](const std::string& base) {
+         ::close(::open((base + "/file").c_str(), O_CREAT | O_WRONLY, 0600));
+         return base + "/file";
+       },
+       "it is not a folder"},
+      {"another user's",
+       [](const std::string& base) {
+         ::mkdir((base + "/theirs").c_str(), 0700);
+         if (::chown((base + "/theirs").c_str(), 65534, 65534) != 0) return std::string();
+         return base + "/theirs";
+       },
+       "it belongs to another user"},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    const std::string folder = row.make(folder_);
+    if (folder.empty()) {
+      // Only the super-user can give a folder away.
+      continue;
+    }
+    setenv("PLATFORM_RUNTIME_DIR", folder.c_str(), 1);
+    const std::string said = platform::RuntimeFolderRefusal();
+    if (*row.refusal == '\0') {
+      EXPECT_EQ(said, "");
+      EXPECT_EQ(platform::UserRuntimeFolder(), folder);
+    } else {
+      EXPECT_EQ(said, "the runtime folder \"" + folder + "\" is refused: " + row.refusal);
+      EXPECT_EQ(platform::UserRuntimeFolder(), "");
+    }
+  }
 }
 
 }  // namespace
