@@ -605,6 +605,9 @@ LRESULT CDlgBase::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_DISPLAYCHANGE: return OnDisplayChange(wParam, lParam);
     case WM_MOUSEACTIVATE: return OnMouseActivate(wParam, lParam);
     case WM_CLOSE: DoCloseWindow(); return 0;
+    case WM_ENDSESSION:
+      if (wParam) OnSessionEnd();
+      return 0;
     case WM_DUI_SKIN_CHOICE: return OnSkinChoice(wParam, lParam);
     case WM_DUI_TRAY_ICON: return OnTrayIcon(lParam);
     case WM_DUI_END: return OnEndCommand(wParam);

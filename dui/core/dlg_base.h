@@ -185,6 +185,11 @@ class CDlgBase : public CDialog,
   virtual void SaveToJson(rapidjson::Value& value, DuiJsonAllocator& allocator);
   virtual void LoadFromJson(const rapidjson::Value& value);
   virtual void DoCloseWindow();
+  // The desktop's session ends (WM_ENDSESSION, wParam TRUE): a dialog that
+  // runs modally saves what closing it saves (its handler's OnCloseCheck)
+  // and ends as cancelled, asking nothing, since nobody is there to answer;
+  // the program's own steps after it (its finishing step) then run.
+  void OnSessionEnd();
   virtual void DoMinimize();
   virtual BOOL DoMaximize();
   virtual BOOL DoMaximizeLite();

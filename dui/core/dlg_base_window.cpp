@@ -267,6 +267,13 @@ void CDlgBase::DoCloseWindow() {
   if (CControlBase* quotes = GetBaseControl(u"compositequotes.close")) quotes->SendMessage(CTRL_MSG_BUTTON_UP, 0, 0);
 }
 
+void CDlgBase::OnSessionEnd() {
+  if (!m_modal || m_endModal) return;
+  if (CDuiHandler* handler = m_pDuiHandler) handler->OnCloseCheck();
+  // The handler may have ended or removed the dialog.
+  if (m_modal && !m_endModal && ::IsWindow(m_hWnd)) EndDialog(IDCANCEL);
+}
+
 // Hidden, the window comes back only through the tray icon; without one it
 // is minimised instead.
 void CDlgBase::HideToTray() {

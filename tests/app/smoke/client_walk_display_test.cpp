@@ -277,4 +277,97 @@ TEST_F(ClientWalkDisplay, AStoppedXServerIsGivenUpAfterItsDeadline) {
   display.Signal(SIGCONT);
 }
 
+// SIGTERM, as a desktop logout sends it, to a signed-in client: it ends
+// through its finishing step. The usage report reaches the peer and the
+// telemetry session ends, and the client ends with 0.
+TEST_F(ClientWalkDisplay, SigtermEndsASignedInClientThroughItsFinishingStep) {
+  smoke::WalkSetup setup;
+  setup.environment = kMorningClock;
+  if (!StartWalk("tq_smoke_display_sigterm", setup)) return;
+  SignInToMain("sigterm");
+  ASSERT_TRUE(smoke::WaitFor(
+      [&] {
+        auto notes = smoke::ReadUseTimeNotes(Run().Program());
+        const std::vector<std::string> telemetry = Run().Telemetry();
+        return notes && !notes->loginTime.empty() &&
+               std::find(telemetry.begin(), telemetry.end(), "session_b") != telemetry.end();
+      },
+      seconds(30)))
+      << "no usage period or telemetry session was opened\n"
+      << Run().PeerLog();
+  auto reports = [&] {
+    const std::vector<smoke::PeerRequest> requests = Run().Requests();
+    return std::count_if(requests.begin(), requests.end(), [](const smoke::PeerRequest& r) { return r.api == 127; });
+  };
+  const auto reportsBefore = reports();
+  Client().Signal(SIGTERM);
+  EXPECT_EQ(Client().WaitExit(seconds(30)), 0) << Run().ClientLog();
+  EXPECT_TRUE(smoke::WaitFor([&] { return reports() > reportsBefore; }, seconds(10)))
+      << "no usage report came\n"
+      << Run().PeerLog();
+  const std::vector<std::string> telemetry = Run().Telemetry();
+  EXPECT_EQ(std::count(telemetry.begin(), telemetry.end(), "session_e"), 1) << Run().PeerLog();
+  const auto notes = smoke::ReadUseTimeNotes(Run().Program());
+  ASSERT_TRUE(notes.has_value());
+  EXPECT_EQ(notes->loginTime, "") << "the period was reported and closed";
+  EXPECT_NE(ProgramLog(Run().Program()).find("SIGTERM: the desktop session ends"), std::string::npos);
+}
+
+TEST_F(ClientWalkDisplay, AStartWithoutAnXServerSaysWhyEndsAndLeavesTheNextStartItsOwn) {
+  smoke::LocalRun run("tq_smoke_display");
+  ASSERT_TRUE(run.StartPeer()) << run.PeerLog();
+
+  // 1. A display where no X server answers.
+  // Kept until the end: a first start that ran on would take the second's
+  // hand-over.
+  const std::string unreachable = platform::testing::UnusedDisplayName();
+  auto first = run.StartClient(unreachable);
+  ASSERT_TRUE(first->started());
+  const int code = first->WaitExit(seconds(30));
+  EXPECT_NE(code, -1) << "the client still runs, with no window anyone can see";
+  EXPECT_GT(code, 0) << "a start that shows nothing is no success";
+  EXPECT_LT(code, 128) << "it ended by a signal";
+  const std::string said = "the display \"" + unreachable + "\" cannot be opened: no X server answers there";
+  const std::string output = run.ClientLog();
+  EXPECT_NE(output.find(said), std::string::npos) << output;
+  const std::string log = ProgramLog(run.Program());
+  EXPECT_NE(log.find("= E = no window can be shown: " + said), std::string::npos) << log;
+
+  // 2. The same user's next start, on a working display: its own windows,
+  // up to the login, and it runs on.
+  smoke::PrivateDisplay display;
+  ASSERT_TRUE(display.ok()) << "Xvfb did not start";
+  smoke::XSession x(display.name());
+  ASSERT_TRUE(x.ok());
+  run.AcceptAgreement();
+  auto second = run.StartClient(display.name());
+  ASSERT_TRUE(second->started());
+  ASSERT_TRUE(SeenOrShot(x, [&] { return x.FindWindow("登入").has_value(); }, seconds(60), "display_2_no_login"))
+      << run.ClientLog();
+  smoke::Settle(700);
+  Shot(x, "display_2_second_start");
+  EXPECT_TRUE(second->Running()) << "handed over and ended: " << run.ClientLog();
+}
+
+// The update dialog and the login, the first windows of a start, each
+// shown with its picture from the moment the display maps it.
+TEST_F(ClientWalkDisplay, TheFirstWindowsOfAStartAreNeverSeenBlack) {
+  smoke::LocalRun run("tq_smoke_display_black");
+  ASSERT_TRUE(run.StartPeer()) << run.PeerLog();
+  run.AcceptAgreement();
+  smoke::PrivateDisplay display;
+  ASSERT_TRUE(display.ok()) << "Xvfb did not start";
+  smoke::XSession x(display.name());
+  ASSERT_TRUE(x.ok());
+  BlackWindowWatch watch(display.name());
+  auto client = run.StartClient(display.name());
+  ASSERT_TRUE(client->started());
+  const bool login = SeenOrShot(x, [&] { return x.FindWindow("登入").has_value(); }, seconds(60), "black_no_login");
+  const BlackWindowWatch::Seen seen = watch.Stop();
+  ASSERT_TRUE(login) << run.ClientLog();
+  Shot(x, "black_login");
+  EXPECT_GE(seen.windows, 2) << "the update dialog and the login";
+  EXPECT_EQ(seen.blackOnes, "") << "seen black in " << seen.looks << " looks at mapped windows";
+}
+
 }  // namespace

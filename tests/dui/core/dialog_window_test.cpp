@@ -1,8 +1,12 @@
 // Window management of the skinned dialog on the headless window system:
 // hit tests of the sizing border, dragging, the title buttons, the region,
-// layering, placement by gravity, the end commands and what a dialog must
-// release when its window goes.
+// layering, placement by gravity, the end commands, the desktop session's
+// end and what a dialog must release when its window goes.
 #include "tests/dui/core/fixtures/dialog_support.h"
+
+#include <atomic>
+#include <chrono>
+#include <thread>
 
 #include "dui/core/dui_handler.h"
 #include "dui/core/task_worker.h"
@@ -283,6 +287,77 @@ TEST_F(DialogWindow, EnterAsksTheHandlerAsTheEndMessageDoes) {
   pressEnter();
   EXPECT_FALSE(::IsWindowVisible(dialog->m_hWnd));
   dialog->SetDuiHandler(nullptr);
+}
+
+struct CloseCheckCounter : public CDuiHandler {
+  void OnCloseCheck() override { ++checks; }
+  std::atomic<int> checks{0};
+};
+
+BOOL CALLBACK CollectVisible(HWND hwnd, LPARAM list) {
+  if (::IsWindowVisible(hwnd)) reinterpret_cast<std::vector<HWND>*>(list)->push_back(hwnd);
+  return TRUE;
+}
+
+// The desktop session's end as the window system tells it, from a thread
+// of its own, to every top-level window: a dialog that runs modally saves
+// what its closing saves and ends as cancelled, asking nothing; a dialog
+// shown without a loop of its own stays; an end that does not happen
+// (WM_ENDSESSION with FALSE) changes nothing.
+TEST_F(DialogWindow, TheSessionsEndEndsAModalDialogAsCancelledAfterItsCloseCheck) {
+  auto shown = MakeDialog(u"<dlg width='300' height='200'/>");
+  CloseCheckCounter shownHandler, modalHandler;
+  shown->SetDuiHandler(&shownHandler);
+  CDlgBase modal(kTemplateId, nullptr);
+  modal.SetXmlContent(u"<dlg width='200' height='150'/>");
+  modal.SetDuiHandler(&modalHandler);
+
+  std::vector<DWORD_PTR> answers;
+  std::atomic<int> checksBeforeTheEnd{-1};
+  std::atomic<bool> ended{false}, told{false};
+  std::thread desktop([&] {
+    using namespace std::chrono;
+    std::vector<HWND> windows;
+    for (const auto end = steady_clock::now() + seconds(10); windows.size() < 2 && steady_clock::now() < end;) {
+      windows.clear();
+      ::EnumWindows(&CollectVisible, reinterpret_cast<LPARAM>(&windows));
+      std::this_thread::sleep_for(milliseconds(2));
+    }
+    auto tellAll = [&](UINT msg, WPARAM ending) {
+      for (HWND hwnd : windows) {
+        DWORD_PTR answer = 0;
+        ::SendMessageTimeoutW(hwnd, msg, ending, ENDSESSION_CRITICAL, SMTO_BLOCK, 5000, &answer);
+        if (msg == WM_QUERYENDSESSION) answers.push_back(answer);
+      }
+    };
+    tellAll(WM_QUERYENDSESSION, 0);
+    tellAll(WM_ENDSESSION, FALSE);
+    checksBeforeTheEnd = modalHandler.checks.load();
+    tellAll(WM_ENDSESSION, TRUE);
+    told = true;
+    // A dialog that stays is ended otherwise, with a code that fails the
+    // test, rather than hang it.
+    for (const auto end = steady_clock::now() + seconds(5); !ended && steady_clock::now() < end;)
+      std::this_thread::sleep_for(milliseconds(5));
+    if (!ended)
+      for (HWND hwnd : windows) ::PostMessageW(hwnd, WM_DUI_END, 99, 0);
+  });
+  const INT_PTR result = modal.DoModal();
+  ended = true;
+  // The windows left to be told are served here.
+  for (const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+       !told && std::chrono::steady_clock::now() < end;)
+    t::PumpUntilIdle();
+  desktop.join();
+  t::PumpUntilIdle();
+  EXPECT_EQ(result, IDCANCEL);
+  EXPECT_EQ(answers, (std::vector<DWORD_PTR>{TRUE, TRUE}));
+  EXPECT_EQ(checksBeforeTheEnd, 0);
+  EXPECT_EQ(modalHandler.checks, 1);
+  EXPECT_EQ(shownHandler.checks, 0);
+  EXPECT_TRUE(::IsWindowVisible(shown->m_hWnd));
+  modal.SetDuiHandler(nullptr);
+  shown->SetDuiHandler(nullptr);
 }
 
 TEST_F(DialogWindow, FrameworkOwnedModelessDialogGoesAfterItsWindow) {

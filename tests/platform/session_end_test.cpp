@@ -1,0 +1,114 @@
+// The desktop session's end from SIGTERM and SIGHUP, each case in a second
+// process of its own (the signals' handling is the process's): the windows
+// are asked and told, in the window system's order and with its flags, and
+// the process ends by its own steps; a second signal, the bound passing or
+// no window to tell end it at once through the program's forced end.
+#include "platform/user/session_end.h"
+
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+#include "tests/platform/support/child_process.h"
+
+namespace {
+
+using std::chrono::steady_clock;
+
+// The child's output until it has written `line` (true), or ended or
+// `limit` passed (false).
+bool ReadUntil(int out, std::string& text, const std::string& line, std::chrono::milliseconds limit) {
+  const auto end = steady_clock::now() + limit;
+  while (text.find(line + "\n") == std::string::npos) {
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(end - steady_clock::now()).count();
+    if (left <= 0) return false;
+    pollfd ready{out, POLLIN, 0};
+    if (::poll(&ready, 1, static_cast<int>(left)) <= 0) continue;
+    char buffer[256];
+    const ssize_t n = ::read(out, buffer, sizeof buffer);
+    if (n <= 0) return false;
+    text.append(buffer, static_cast<size_t>(n));
+  }
+  return true;
+}
+
+// The rest of the child's output, until it closes it or `limit` passes.
+void ReadToEnd(int out, std::string& text, std::chrono::milliseconds limit) {
+  const auto end = steady_clock::now() + limit;
+  for (;;) {
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(end - steady_clock::now()).count();
+    pollfd ready{out, POLLIN, 0};
+    if (left <= 0 || ::poll(&ready, 1, static_cast<int>(left)) <= 0) return;
+    char buffer[256];
+    const ssize_t n = ::read(out, buffer, sizeof buffer);
+    if (n <= 0) return;
+    text.append(buffer, static_cast<size_t>(n));
+  }
+}
+
+struct EndCase {
+  const char* name;
+  const char* window;  // what the child's window does (children/session_end.cpp)
+  int bound;           // ms
+  std::vector<int> signals;  // sent one after the other, each once the last was told
+  std::string output;  // after "ready"
+  int exitCode;
+};
+
+class SessionEnd : public ::testing::TestWithParam<EndCase> {};
+
+TEST_P(SessionEnd, TheWindowsAreToldAndWhatCannotWaitEndsAtOnce) {
+  const EndCase& c = GetParam();
+  pid_t pid = -1;
+  int out = -1;
+  ASSERT_TRUE(platform::testing::SpawnWithPipedOutput("platform_child_session_end",
+                                                      {c.window, std::to_string(c.bound)}, pid, out));
+  std::string text;
+  ASSERT_TRUE(ReadUntil(out, text, "ready", std::chrono::seconds(30))) << text;
+  const auto sent = steady_clock::now();
+  for (size_t i = 0; i < c.signals.size(); ++i) {
+    ::kill(pid, c.signals[i]);
+    // The next once the windows heard of the first.
+    if (i + 1 < c.signals.size()) {
+      ASSERT_TRUE(ReadUntil(out, text, "end 1 40000000", std::chrono::seconds(30))) << text;
+    }
+  }
+  ReadToEnd(out, text, std::chrono::seconds(30));
+  ::close(out);
+  int status = 0;
+  ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+  const auto took = steady_clock::now() - sent;
+  EXPECT_EQ(text, "ready\n" + c.output);
+  ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+  EXPECT_EQ(WEXITSTATUS(status), c.exitCode);
+  // A bound that passes ends the process then, not at once.
+  if (std::string(c.name) == "bound_passes") {
+    EXPECT_GE(took, std::chrono::milliseconds(c.bound));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SessionEnd,
+    ::testing::Values(
+        EndCase{"sigterm", "ends", 30000, {SIGTERM},
+                "begun SIGTERM\nquery 40000000\nend 1 40000000\nfinished\n", 0},
+        EndCase{"sighup_is_a_logoff", "ends", 30000, {SIGHUP},
+                "begun SIGHUP\nquery c0000000\nend 1 c0000000\nfinished\n", 0},
+        EndCase{"bound_passes", "stays", 400, {SIGTERM},
+                "begun SIGTERM\nquery 40000000\nend 1 40000000\n"
+                "forced the session's end (SIGTERM) did not end the program within 0.4 s\n",
+                7},
+        EndCase{"second_signal", "stays", 30000, {SIGTERM, SIGHUP},
+                "begun SIGTERM\nquery 40000000\nend 1 40000000\nforced a second SIGHUP came while the session ended\n",
+                7},
+        EndCase{"no_window", "none", 30000, {SIGTERM},
+                "begun SIGTERM\nforced SIGTERM came, and no window of the program answered\n", 7}),
+    [](const ::testing::TestParamInfo<EndCase>& info) { return std::string(info.param.name); });
+
+}  // namespace
