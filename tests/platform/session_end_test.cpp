@@ -6,7 +6,6 @@
 #include "platform/user/session_end.h"
 
 #include <gtest/gtest.h>
-#include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -20,37 +19,6 @@
 namespace {
 
 using std::chrono::steady_clock;
-
-// The child's output until it has written `line` (true), or ended or
-// `limit` passed (false).
-bool ReadUntil(int out, std::string& text, const std::string& line, std::chrono::milliseconds limit) {
-  const auto end = steady_clock::now() + limit;
-  while (text.find(line + "\n") == std::string::npos) {
-    const auto left = std::chrono::ceil<std::chrono::milliseconds>(end - steady_clock::now()).count();
-    if (left <= 0) return false;
-    pollfd ready{out, POLLIN, 0};
-    if (::poll(&ready, 1, static_cast<int>(left)) <= 0) continue;
-    char buffer[256];
-    const ssize_t n = ::read(out, buffer, sizeof buffer);
-    if (n <= 0) return false;
-    text.append(buffer, static_cast<size_t>(n));
-  }
-  return true;
-}
-
-// The rest of the child's output, until it closes it or `limit` passes.
-void ReadToEnd(int out, std::string& text, std::chrono::milliseconds limit) {
-  const auto end = steady_clock::now() + limit;
-  for (;;) {
-    const auto left = std::chrono::ceil<std::chrono::milliseconds>(end - steady_clock::now()).count();
-    pollfd ready{out, POLLIN, 0};
-    if (left <= 0 || ::poll(&ready, 1, static_cast<int>(left)) <= 0) return;
-    char buffer[256];
-    const ssize_t n = ::read(out, buffer, sizeof buffer);
-    if (n <= 0) return;
-    text.append(buffer, static_cast<size_t>(n));
-  }
-}
 
 struct EndCase {
   const char* name;
@@ -70,16 +38,16 @@ TEST_P(SessionEnd, TheWindowsAreToldAndWhatCannotWaitEndsAtOnce) {
   ASSERT_TRUE(platform::testing::SpawnWithPipedOutput("platform_child_session_end",
                                                       {c.window, std::to_string(c.bound)}, pid, out));
   std::string text;
-  ASSERT_TRUE(ReadUntil(out, text, "ready", std::chrono::seconds(30))) << text;
+  ASSERT_TRUE(platform::testing::ReadChildUntil(out, text, "ready", std::chrono::seconds(30))) << text;
   const auto sent = steady_clock::now();
   for (size_t i = 0; i < c.signals.size(); ++i) {
     ::kill(pid, c.signals[i]);
     // The next once the windows heard of the first.
     if (i + 1 < c.signals.size()) {
-      ASSERT_TRUE(ReadUntil(out, text, "end 1 40000000", std::chrono::seconds(30))) << text;
+      ASSERT_TRUE(platform::testing::ReadChildUntil(out, text, "end 1 40000000", std::chrono::seconds(30))) << text;
     }
   }
-  ReadToEnd(out, text, std::chrono::seconds(30));
+  platform::testing::ReadChildToEnd(out, text, std::chrono::seconds(30));
   ::close(out);
   int status = 0;
   ASSERT_EQ(::waitpid(pid, &status, 0), pid);

@@ -1,5 +1,6 @@
 #include "tests/platform/support/child_process.h"
 
+#include <poll.h>
 #include <spawn.h>
 #include <unistd.h>
 
@@ -34,6 +35,36 @@ bool SpawnWithPipedOutput(const std::string& program, const std::vector<std::str
   ::close(fds[1]);
   out = fds[0];
   return rc == 0;
+}
+
+namespace {
+
+// One read of what the child wrote within `end`; false when it wrote
+// nothing more in time, or closed its output.
+bool ReadSome(int out, std::string& text, std::chrono::steady_clock::time_point end) {
+  const auto left = std::chrono::ceil<std::chrono::milliseconds>(end - std::chrono::steady_clock::now()).count();
+  pollfd ready{out, POLLIN, 0};
+  if (left <= 0 || ::poll(&ready, 1, static_cast<int>(left)) <= 0) return false;
+  char buffer[256];
+  const ssize_t n = ::read(out, buffer, sizeof buffer);
+  if (n <= 0) return false;
+  text.append(buffer, static_cast<size_t>(n));
+  return true;
+}
+
+}  // namespace
+
+bool ReadChildUntil(int out, std::string& text, const std::string& line, std::chrono::milliseconds limit) {
+  const auto end = std::chrono::steady_clock::now() + limit;
+  while (text.find(line + "\n") == std::string::npos)
+    if (!ReadSome(out, text, end)) return false;
+  return true;
+}
+
+void ReadChildToEnd(int out, std::string& text, std::chrono::milliseconds limit) {
+  const auto end = std::chrono::steady_clock::now() + limit;
+  while (ReadSome(out, text, end)) {
+  }
 }
 
 }  // namespace platform::testing

@@ -5,6 +5,7 @@
 
 #include <sys/types.h>
 
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -18,5 +19,12 @@ bool UsePrivateRuntimeFolder(const std::string& prefix, std::string& path);
 // Starts `program` (a file beside the running test) with `args`; its
 // standard output comes to `out`. False when it does not start.
 bool SpawnWithPipedOutput(const std::string& program, const std::vector<std::string>& args, pid_t& pid, int& out);
+
+// Reads a child's output from `out` into `text` until it holds the line
+// `line` (true), or the child closed it or `limit` passed (false).
+bool ReadChildUntil(int out, std::string& text, const std::string& line, std::chrono::milliseconds limit);
+// Reads the rest of a child's output into `text`, until the child closes it
+// or `limit` passes.
+void ReadChildToEnd(int out, std::string& text, std::chrono::milliseconds limit);
 
 }  // namespace platform::testing
