@@ -195,7 +195,8 @@ TEST_F(StartupChainTest, ARefusedRuntimeFolderEndsTheStartNamingIt) {
   const std::string folder = std::getenv("PLATFORM_RUNTIME_DIR");
   ASSERT_EQ(::chmod(folder.c_str(), 0755), 0);
   std::vector<CString> dialogs;
-  StartupHooks hooks = Hooks();
+  // A start that went on past the lock would end at the update dialog.
+  StartupHooks hooks = Hooks(13);
   hooks.answerDialog = [&](const char16_t* dialog) {
     dialogs.emplace_back(dialog);
     return IDOK;

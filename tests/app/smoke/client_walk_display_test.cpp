@@ -15,9 +15,11 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <mutex>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -192,11 +194,25 @@ void ExpectEndedForItsDisplay(smoke::LocalRun& run, smoke::ChildProcess& client,
   EXPECT_EQ(DumpCount(run.Program()), dumps) << output;
 }
 
+// The moments of the start at which the X server is killed, in ms after
+// the client started: 300, 600 and 900, or those TQ_SMOKE_KILL_DELAYS lists
+// ("120,450,..."), for runs that try many.
+std::vector<int> KillDelays() {
+  std::vector<int> delays;
+  if (const char* listed = std::getenv("TQ_SMOKE_KILL_DELAYS")) {
+    std::stringstream in(listed);
+    for (std::string item; std::getline(in, item, ',');)
+      if (!item.empty()) delays.push_back(std::stoi(item));
+  }
+  if (delays.empty()) delays = {300, 600, 900};
+  return delays;
+}
+
 // The X server killed at several moments of the start, from before the
 // client's first connection to its first windows: each start ends as
 // itself.
 TEST_F(ClientWalkDisplay, TheXServerKilledDuringTheStartEndsItWithoutACrash) {
-  for (const int delayMs : {300, 600, 900}) {
+  for (const int delayMs : KillDelays()) {
     SCOPED_TRACE("killed after " + std::to_string(delayMs) + " ms");
     smoke::LocalRun run("tq_smoke_display_killed_" + std::to_string(delayMs));
     ASSERT_TRUE(run.StartPeer()) << run.PeerLog();
