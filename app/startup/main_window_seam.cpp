@@ -31,6 +31,9 @@ class PlainMainWindow : public StartupMainWindow {
     return true;
   }
   void LayOut() override {}
+  void Hide() override {
+    if (CDlgBase* dialog = m_dialog.Get(); dialog && dialog->GetSafeHwnd()) dialog->ShowWindow(SW_HIDE);
+  }
   void ShowFirstTime() override {}
   INT_PTR RunModal() override { return m_dialog ? m_system->RunSystemModal() : -1; }
   int NextMode() const override { return 3; }
@@ -58,6 +61,9 @@ class MainDialogWindow : public StartupMainWindow {
   }
   void LayOut() override {
     if (CTQMainDlg* dialog = m_dialog.Get()) dialog->LayOutContent();
+  }
+  void Hide() override {
+    if (CTQMainDlg* dialog = m_dialog.Get(); dialog && dialog->GetSafeHwnd()) dialog->ShowWindow(SW_HIDE);
   }
   void ShowFirstTime() override {
     CTQMainDlg* dialog = m_dialog.Get();

@@ -25,6 +25,9 @@ class StartupMainWindow {
   virtual bool Build(int mode, bool rebuild) = 0;
   // The post-build layout operation.
   virtual void LayOut() = 0;
+  // Hidden until its first show: built while the login's loop still runs,
+  // it would otherwise stay on the screen from its dialog base's show on.
+  virtual void Hide() = 0;
   // First pass only: background image, window styles, saved placement,
   // shown, and the 1 ms timer that tells the quote module the window is
   // shown.

@@ -118,6 +118,7 @@ void CTQApp::SwitchDialogMode() {
   }
   m_pMainWnd = m_pMainDlg->Dialog();
   if (m_nDialogMode != 2) m_pMainDlg->LayOut();
+  m_pMainDlg->Hide();
 }
 
 void CTQApp::RunMainDialog() {

@@ -39,6 +39,7 @@ class ClosedMainWindow : public StartupMainWindow {
   ClosedMainWindow(BoxUser& user, INT_PTR& ended) : user_(user), ended_(ended) {}
   bool Build(int mode, bool rebuild) override { return inner_->Build(mode, rebuild); }
   void LayOut() override { inner_->LayOut(); }
+  void Hide() override { inner_->Hide(); }
   void ShowFirstTime() override { inner_->ShowFirstTime(); }
   INT_PTR RunModal() override {
     user_.main = inner_->Dialog();

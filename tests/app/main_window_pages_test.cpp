@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -46,10 +47,17 @@ using PassStep = std::function<int(CTQMainDlg&)>;
 // The program's main window, driven by the test's steps in place of a user.
 class SteppedMainWindow : public StartupMainWindow {
  public:
-  SteppedMainWindow(const std::vector<PassStep>& steps, std::size_t& pass) : steps_(steps), pass_(pass) {}
+  SteppedMainWindow(const std::vector<PassStep>& steps, std::size_t& pass, std::optional<bool>& shownBeforeFirstShow)
+      : steps_(steps), pass_(pass), shownBeforeFirstShow_(shownBeforeFirstShow) {}
   bool Build(int mode, bool rebuild) override { return inner_->Build(mode, rebuild); }
   void LayOut() override { inner_->LayOut(); }
-  void ShowFirstTime() override { inner_->ShowFirstTime(); }
+  void Hide() override { inner_->Hide(); }
+  void ShowFirstTime() override {
+    // What the login's loop, still running, left on the screen meanwhile.
+    t::PumpUntilIdle();
+    if (CDlgBase* dialog = inner_->Dialog()) shownBeforeFirstShow_ = ::IsWindowVisible(dialog->m_hWnd) != FALSE;
+    inner_->ShowFirstTime();
+  }
   INT_PTR RunModal() override {
     if (auto* dialog = dynamic_cast<CTQMainDlg*>(inner_->Dialog())) {
       t::PumpUntilIdle();
@@ -68,6 +76,7 @@ class SteppedMainWindow : public StartupMainWindow {
   std::unique_ptr<StartupMainWindow> inner_ = MakeMainDialogWindow();
   const std::vector<PassStep>& steps_;
   std::size_t& pass_;
+  std::optional<bool>& shownBeforeFirstShow_;
 };
 
 void CollectViews(CControlBase* control, std::vector<CDuiMyView*>& views) {
@@ -135,7 +144,8 @@ class MainWindowPagesTest : public apptest::StartupChainFixture {
     StartupHooks hooks;
     hooks.answerDialog = [](const char16_t*) { return IDOK; };
     SetStartupHooks(std::move(hooks));
-    SetStartupMainWindowFactory([this] { return std::make_unique<SteppedMainWindow>(steps_, pass_); });
+    SetStartupMainWindowFactory(
+        [this] { return std::make_unique<SteppedMainWindow>(steps_, pass_, shownBeforeFirstShow_); });
   }
 
   // One start of the program through the steps; the passes run.
@@ -152,6 +162,7 @@ class MainWindowPagesTest : public apptest::StartupChainFixture {
 
   std::vector<PassStep> steps_;
   std::size_t pass_ = 0;
+  std::optional<bool> shownBeforeFirstShow_;
 };
 
 using Types = std::vector<CString>;
@@ -236,6 +247,22 @@ TEST_F(MainWindowPagesTest, WithoutAUsableSavedNameTheFirstPageShows) {
               1u);
     EXPECT_NE(ChosenPage().find("\"toolbar.split.01\""), std::string::npos) << ChosenPage();
   }
+}
+
+// The main window is built while the login's loop still runs; its dialog
+// base shows it as it is made. It stays hidden until its first show: shown
+// meanwhile, it was on the screen, a tool window behind the login, and
+// the display's back end made its window anew when the first show turned it
+// into an application window (the user saw it go and come back, and a click
+// in between was lost).
+TEST_F(MainWindowPagesTest, TheMainWindowStaysHiddenFromItsBuildToItsFirstShow) {
+  EXPECT_EQ(Start({[](CTQMainDlg& main) {
+              EXPECT_TRUE(::IsWindowVisible(main.m_hWnd));
+              EXPECT_FALSE(::GetWindowLongPtrW(main.m_hWnd, GWL_EXSTYLE) & WS_EX_TOOLWINDOW);
+              return CTQMainDlg::kNextModeClose;
+            }}),
+            1u);
+  EXPECT_EQ(shownBeforeFirstShow_, std::optional<bool>(false));
 }
 
 }  // namespace

@@ -37,6 +37,7 @@ class ScriptedMainWindow : public StartupMainWindow {
   explicit ScriptedMainWindow(ModeScript& script) : script_(script) {}
   bool Build(int mode, bool rebuild) override;
   void LayOut() override {}
+  void Hide() override {}
   void ShowFirstTime() override {}
   INT_PTR RunModal() override;
   int NextMode() const override { return next_; }
