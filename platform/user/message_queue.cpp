@@ -462,6 +462,7 @@ BOOL GetMessageW(LPMSG msg, HWND hwnd, UINT filterMin, UINT filterMax) {
       if (!q->sent.empty()) continue;
       const DWORD budget = SleepBudgetLocked(*q, now, hwnd, filterMin, filterMax);
       if (budget == 0) continue;
+      ++q->idleWaits;
       q->waitingForMessages = true;
       q->wake.wait_for(lock, budget);
       q->waitingForMessages = false;
@@ -475,6 +476,7 @@ BOOL GetMessageW(LPMSG msg, HWND hwnd, UINT filterMin, UINT filterMax) {
     if (q->newBits || !q->sent.empty() || sources.Ready()) continue;
     const DWORD budget = sources.Cap(SleepBudgetLocked(*q, NowMs(), hwnd, filterMin, filterMax));
     if (budget == 0) continue;
+    ++q->idleWaits;
     q->waitingForMessages = true;
     q->wake.wait_for(relock, budget);
     q->waitingForMessages = false;

@@ -265,6 +265,11 @@ struct Queue : Waitable {
   // Hang detection for SMTO_ABORTIFHUNG (real time, not the test clock).
   std::uint64_t lastCheckRealMs = 0;
   bool waitingForMessages = false;
+  // Times GetMessage went to sleep with nothing to take: each time, every
+  // paint of the thread's shown windows was done before (a paint is taken
+  // before the thread sleeps). Read by the display's back end to tell a
+  // window that is still to paint from one that will not.
+  std::uint64_t idleWaits = 0;
   // The thread's windows that have an update area or an internal paint
   // pending, hidden ones included (see SyncPaintListLocked): while none of
   // them is shown, no message pass looks through the windows for one to

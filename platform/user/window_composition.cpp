@@ -53,6 +53,8 @@ void FillLocked(const Window& w, bool withPixels, TopLevelSnapshot& out) {
   out.layeredAlphaFormat = w.layeredAlphaFormat;
   out.changeCounter = w.changeCounter;
   out.paintedSinceSized = w.paintedSinceSized;
+  const auto queue = user::QueueOfLocked(w.threadId);
+  out.threadIdleWaits = queue ? queue->idleWaits : 0;
   ReadRegion(w.region, out);
   out.surfaceWidth = out.surfaceHeight = 0;
   out.pixels.clear();

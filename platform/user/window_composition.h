@@ -36,6 +36,10 @@ struct TopLevelSnapshot {
   // The surface holds a picture made since it took its size (something was
   // drawn into it, or a paint of the window ended); until then it is blank.
   bool paintedSinceSized = false;
+  // How often the window's thread has gone to sleep in GetMessage with
+  // nothing to take (see Queue::idleWaits): once it has since the window was
+  // shown, a window still unpainted has no paint to come.
+  std::uint64_t threadIdleWaits = 0;
   // Copy of the surface when asked for: premultiplied 0xAARRGGBB, row by row,
   // surfaceWidth * surfaceHeight values (may be smaller than the rectangle
   // while a resize is pending).

@@ -569,11 +569,25 @@ class ScreenWatch {
   std::thread thread_;
 };
 
+// Takes the calling thread's messages the way the program's loops do, in
+// GetMessage, sleeping when there are none (a timer wakes it now and then),
+// until `done` answers true or `limit` passed; returns the last answer.
+bool TakeMessagesUntil(const std::function<bool()>& done, std::chrono::milliseconds limit) {
+  const UINT_PTR timer = SetTimer(nullptr, 0, 20, nullptr);
+  const auto end = std::chrono::steady_clock::now() + limit;
+  bool answer = done();
+  for (MSG msg; !answer && std::chrono::steady_clock::now() < end && GetMessageW(&msg, nullptr, 0, 0) > 0;
+       answer = done())
+    DispatchMessageW(&msg);
+  KillTimer(nullptr, timer);
+  return answer;
+}
+
 // A hidden window has no X window. A window shown is mapped with its first
 // paint: a watch of the screen, from the moment the display maps it, never
 // finds it without (the display shows a window that has no picture yet
 // black, or with what was under it), shown for the first time or again. One
-// whose thread does not paint it is still shown after a short wait.
+// with nothing to paint is shown once its thread takes its messages.
 TEST_F(SdlBackend, NewWindowsAreMappedWithTheirFirstPaint) {
   XScreen screen;
   ASSERT_TRUE(screen.Ok());
@@ -616,12 +630,33 @@ TEST_F(SdlBackend, NewWindowsAreMappedWithTheirFirstPaint) {
 
   HWND unpainted = make(RECT{500, 500, 620, 590});
   ShowWindow(unpainted, SW_SHOWNOACTIVATE);
-  bool shown = false;
-  for (const auto start = std::chrono::steady_clock::now();
-       !shown && std::chrono::steady_clock::now() - start < std::chrono::seconds(5);
-       std::this_thread::sleep_for(std::chrono::milliseconds(10)))
-    shown = SdlShows(platform::sdl::WindowIdOf(unpainted));
-  EXPECT_TRUE(shown);
+  ValidateRect(unpainted, nullptr);
+  const Uint32 id = platform::sdl::WindowIdOf(unpainted);
+  EXPECT_TRUE(TakeMessagesUntil([&] { return SdlShows(id); }, std::chrono::seconds(2)));
+}
+
+// A window shown and hidden again while its thread is busy in one message (a
+// dialog built hidden is shown by its base's initialisation, and hidden by
+// its builder once that returns) is never mapped, however long the message
+// takes, and leaves nothing on the screen.
+TEST_F(SdlBackend, AWindowShownAndHiddenWithinOneBusyMessageIsNeverMapped) {
+  RegisterPaintedClass(u"SdlTestBusyShown");
+  const RECT rect{300, 300, 500, 420};
+  HWND w = CreateWindowExW(0, u"SdlTestBusyShown", u"SDL test", WS_POPUP, rect.left, rect.top,
+                           rect.right - rect.left, rect.bottom - rect.top, nullptr, nullptr, nullptr, nullptr);
+  ASSERT_NE(w, nullptr);
+  windows_.push_back(w);
+  Settle();
+  ScreenWatch watch(rect, kPaintedColour);
+  ShowWindow(w, SW_SHOWNOACTIVATE);
+  const Uint32 id = platform::sdl::WindowIdOf(w);
+  // Busy, as a loaded machine makes the thread between the show and the hide.
+  std::this_thread::sleep_for(std::chrono::milliseconds(400));
+  EXPECT_FALSE(SdlShows(id));
+  ShowWindow(w, SW_HIDE);
+  Settle();
+  EXPECT_FALSE(SdlShows(id));
+  EXPECT_EQ(watch.Stop().maps, 0);
 }
 
 // Drawing reaches the screen whatever paints are still to come: a pass in

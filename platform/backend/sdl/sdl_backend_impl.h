@@ -63,10 +63,11 @@ struct SdlWindow {
   std::u16string title;
   std::uint64_t counter = ~std::uint64_t{0};
   // Until the window is first shown (see FirstPaintPending): when the
-  // program first asked to show it, and whether its picture's memory was
-  // made ready meanwhile.
+  // program first asked to show it, its thread's idle waits then, and
+  // whether its picture's memory was made ready meanwhile.
   bool everShown = false;
   std::optional<std::chrono::steady_clock::time_point> showAsked;
+  std::uint64_t idleWaitsAtShow = 0;
   bool memoryPrepared = false;
   // Its picture in shared memory (owned by the back end's XPictures); null
   // where SDL's window surface shows it.

@@ -17,9 +17,16 @@ namespace platform::sdl {
 
 namespace {
 
-// How long a window's first show waits for its first paint (see
-// FirstPaintPending) before it is shown as its surface is.
-constexpr auto kFirstPaintWait = std::chrono::milliseconds(100);
+// How long a window's first show waits for its first paint while its thread
+// is busy (see FirstPaintPending) before it is shown as its surface is: the
+// time after which Windows calls a thread that takes no messages hung.
+constexpr auto kFirstPaintWait = std::chrono::seconds(5);
+// Within this time of a first show the SDL thread looks every kPaintCheckMs
+// whether the paint is in (a paint usually comes this soon), after it every
+// kSlowPaintCheckMs: a thread busy for seconds is not watched at the cost of
+// a look a millisecond.
+constexpr auto kQuickFirstPaintSpan = std::chrono::milliseconds(100);
+constexpr int kSlowPaintCheckMs = 10;
 // How long a present waits for a paint pass under way to end (see
 // WaitsForPaintPass) before it shows what is drawn so far.
 constexpr auto kPaintPassWait = std::chrono::milliseconds(20);
@@ -310,21 +317,30 @@ void SdlBackend::MapShownWindows(const std::vector<HWND>& order) {
 // surface: until then the surface holds nothing (black), and the window
 // would show that frame before its picture. It waits while it has a paint
 // to come (an update region) or its surface holds no picture made since it
-// took its size (a paint under way has taken its update region already), and
-// at most kFirstPaintWait from the first show asked for: a window whose
-// thread is busy still appears. Later shows find the last picture. The
-// steps of the first paint do not wake the SDL thread each: it looks every
-// kPaintCheckMs whether the paint is in.
+// took its size (a paint under way has taken its update region already), as
+// long as its thread has not gone idle since the show was asked: a thread
+// that sleeps in GetMessage has done every paint it had, so a window still
+// unpainted then has none to come. A thread busy in the message that showed
+// the window cannot paint it before that message ends (a dialog built hidden
+// is shown by its base's initialisation and hidden again by its builder):
+// its window waits, at most kFirstPaintWait, and one hidden again meanwhile
+// is never mapped. Later shows find the last picture. The steps of the first
+// paint do not wake the SDL thread each: it looks now and then whether the
+// paint is in.
 bool SdlBackend::FirstPaintPending(const TopLevelSnapshot& t, SdlWindow& w) {
   if (w.everShown || w.shown == Shown::Normal) {
     w.everShown = true;
     return false;
   }
   const auto now = std::chrono::steady_clock::now();
-  if (!w.showAsked) w.showAsked = now;
+  if (!w.showAsked) {
+    w.showAsked = now;
+    w.idleWaitsAtShow = t.threadIdleWaits;
+  }
   const bool painted = t.paintedSinceSized && !GetUpdateRect(t.hwnd, nullptr, FALSE);
+  const bool threadWentIdle = t.threadIdleWaits != w.idleWaitsAtShow;
   const auto waited = now - *w.showAsked;
-  if (painted || waited >= kFirstPaintWait) {
+  if (painted || threadWentIdle || waited >= kFirstPaintWait) {
     w.everShown = true;
     return false;
   }
@@ -333,7 +349,7 @@ bool SdlBackend::FirstPaintPending(const TopLevelSnapshot& t, SdlWindow& w) {
     PrepareMemory(t, w);
   }
   const int left = static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(kFirstPaintWait - waited).count());
-  LookAgainIn(std::min(left, kPaintCheckMs));
+  LookAgainIn(std::min(left, waited < kQuickFirstPaintSpan ? kPaintCheckMs : kSlowPaintCheckMs));
   return true;
 }
 
