@@ -27,10 +27,13 @@ namespace smoke {
 inline constexpr const char* kMainTitle = "雲杉股市";
 inline constexpr int kMainMinWidth = 800;
 
-// The main window when it is shown on the display of `x`.
+// The main window when it is shown on the display of `x`. Every window is
+// looked at: the login ("雲杉股市 登入") holds the main title too and stays
+// on the screen for a moment after the main window came, above or below it.
 inline std::optional<XWindowInfo> ShownMainWindow(XSession& x) {
-  auto found = x.FindWindow(kMainTitle);
-  return found && found->title == kMainTitle && found->width >= kMainMinWidth ? found : std::nullopt;
+  for (const XWindowInfo& window : x.Windows())
+    if (window.title == kMainTitle && window.width >= kMainMinWidth) return window;
+  return std::nullopt;
 }
 
 struct WalkSetup {
