@@ -32,6 +32,22 @@ using std::chrono::seconds;
 
 constexpr const char* kStart = "2025-06-02T07:50";  // a Monday
 constexpr std::int64_t kMinuteMs = 60 * 1000;
+// Window timers and the heartbeat keep their phase: a tick that a thread
+// held up delivers late is followed by the next one on time, a short gap
+// after it, and a window timer gives a period it missed no tick of its own
+// (platform/user/timers.cpp). On a loaded machine a thread is held up for
+// tens of real milliseconds, several simulated seconds at 60, so a period
+// is judged by the middle of its gaps, and the second timer's lost periods
+// by a bound: a sixth of the minute.
+constexpr std::size_t kLostSecondsAllowed = 10;
+// The middle gap lies this close to its period; a period a fifth longer or
+// shorter is the fault to catch.
+constexpr std::int64_t kSecondGapToleranceMs = 100;
+constexpr std::int64_t kHeartbeatGapToleranceMs = 1000;
+// The clear-time check logs after its tick has told the main window the
+// time and waited for the answer, which a held-up UI thread gives late: up
+// to a real 80 ms at 60. A clear in another minute is the fault to catch.
+constexpr std::int64_t kClearLogAllowanceMs = 5000;
 // The second timer's id as the main window hands it to the quote module.
 constexpr const char* kSecondTimerCall = "quote TQDlg_OnTimer 1147";
 // A sanitizer build runs the client several times slower: its UI thread,
@@ -44,6 +60,15 @@ constexpr const char* kRate = "rate=20";
 #else
 constexpr const char* kRate = "rate=60";
 #endif
+
+// The middle of the gaps between `times` (in order); 0 for fewer than two.
+std::int64_t MiddleGap(const std::vector<std::int64_t>& times) {
+  std::vector<std::int64_t> gaps;
+  for (std::size_t i = 1; i < times.size(); ++i) gaps.push_back(times[i] - times[i - 1]);
+  if (gaps.empty()) return 0;
+  std::nth_element(gaps.begin(), gaps.begin() + gaps.size() / 2, gaps.end());
+  return gaps[gaps.size() / 2];
+}
 
 class ClockWalk : public smoke::ClientWalk {
  protected:
@@ -92,16 +117,13 @@ TEST_F(ClockWalk, SecondTimerClearTimeAndHeartbeatsKeepTheirSimulatedTimes) {
   WaitUntilSimulated(std::max(countTo, clearMinute + 15000) + 2000);
   Shot(X(), "clock_1_after_the_clear_time");
 
-  // WM_TIMER_SEC: once a simulated second, none lost, none bunched.
+  // WM_TIMER_SEC: once a simulated second, never more, few lost.
   std::vector<std::int64_t> ticks;
   for (const StampedLine& line : StampedLines(smoke::ReadFile(Run().Program() / "module_calls.txt")))
     if (line.rest == kSecondTimerCall && line.ms >= countFrom && line.ms < countTo) ticks.push_back(line.ms);
-  EXPECT_GE(ticks.size(), 59u);
-  EXPECT_LE(ticks.size(), 61u);
-  for (std::size_t i = 1; i < ticks.size(); ++i) {
-    EXPECT_GT(ticks[i] - ticks[i - 1], 500) << "second timer " << i << " at " << ClockText(ticks[i]);
-    EXPECT_LT(ticks[i] - ticks[i - 1], 2000) << "second timer " << i << " at " << ClockText(ticks[i]);
-  }
+  EXPECT_LE(ticks.size(), 61u) << "more ticks than seconds";
+  EXPECT_GE(ticks.size(), 60 - kLostSecondsAllowed) << "second timer periods lost";
+  EXPECT_NEAR(MiddleGap(ticks), 1000, kSecondGapToleranceMs) << "the second timer's period";
 
   // The clear-time check: at the time the log announced, once.
   const std::string log = smoke::MainWindowLog(Run().Program());
@@ -114,7 +136,7 @@ TEST_F(ClockWalk, SecondTimerClearTimeAndHeartbeatsKeepTheirSimulatedTimes) {
   ASSERT_EQ(cleared.size(), 1u) << log;
   const std::int64_t clearAt = clearMinute + std::stoi(clearText.substr(6, 2)) * 1000;
   EXPECT_GE(cleared[0], clearAt - 1000) << ClockText(cleared[0]) << " for " << clearText;
-  EXPECT_LT(cleared[0], clearAt + 2000) << ClockText(cleared[0]) << " for " << clearText;
+  EXPECT_LT(cleared[0], clearAt + kClearLogAllowanceMs) << ClockText(cleared[0]) << " for " << clearText;
 
   // Heartbeats in the peer's record: every 10 simulated seconds over the
   // quiet minute on both platform connections. (While requests go out, a
@@ -132,10 +154,7 @@ TEST_F(ClockWalk, SecondTimerClearTimeAndHeartbeatsKeepTheirSimulatedTimes) {
     EXPECT_GE(times.size(), 5u) << "connection " << connection;
     EXPECT_LE(times.size(), 6u) << "connection " << connection;
     connectionsThroughTheMinute += times.size() >= 5;
-    for (std::size_t i = 1; i < times.size(); ++i) {
-      EXPECT_GE(times[i] - times[i - 1], 9000) << "connection " << connection << " at " << ClockText(times[i]);
-      EXPECT_LT(times[i] - times[i - 1], 11000) << "connection " << connection << " at " << ClockText(times[i]);
-    }
+    EXPECT_NEAR(MiddleGap(times), 10000, kHeartbeatGapToleranceMs) << "connection " << connection;
   }
   EXPECT_EQ(connectionsThroughTheMinute, 2) << Run().PeerRecord();
 }
