@@ -72,6 +72,15 @@ constexpr const char* kRate = "rate=20";
 #else
 constexpr const char* kRate = "rate=60";
 #endif
+// The clear time is the first whole minute this long after the sign-in is
+// sent: the main window reads it when it is built, and must be up before
+// it. The main window comes about three simulated minutes after the sign-in
+// at 60 on a loaded machine; a sanitizer build at load 40 took up to eleven at 20.
+#if defined(WALK_SANITIZER_BUILD)
+constexpr std::int64_t kClearAfterSignInMinutes = 20;
+#else
+constexpr std::int64_t kClearAfterSignInMinutes = 8;
+#endif
 
 // The period the last run left in the usage record, reported at the sign-in.
 constexpr const char* kLeftLogin = "2025-05-30 09:00:00";
@@ -152,21 +161,19 @@ class ClockWalk : public smoke::ClientWalk {
 
 TEST_F(ClockWalk, TimedDutiesKeepTheirSimulatedTimes) {
   if (!StartWalk("tq_smoke_clock", OnTheClock())) return;
-  // The clear time: the first whole minute seven simulated minutes after the
-  // sign-in is sent (seven real seconds for the main window to come: about
-  // three on a loaded machine, up to five in a sanitizer build), with the
-  // least spread there is (Random_CT 6: up to 5 seconds).
-  std::int64_t clearMinute = 0, signIn = 0;
+  // The clear time, with the least spread there is (Random_CT 6: up to 5
+  // seconds).
+  std::int64_t clearMinute = 0;
   SignInToMain("clock", [&] {
-    signIn = SimulatedNowMs();
-    clearMinute = (signIn / kMinuteMs + 8) * kMinuteMs;
+    clearMinute = (SimulatedNowMs() / kMinuteMs + kClearAfterSignInMinutes) * kMinuteMs;
     const std::string hhmm = ClockText(clearMinute).substr(0, 2) + ClockText(clearMinute).substr(3, 2);
     std::ofstream(Run().Program() / "SYS" / "SET" / "SystemSetting.ini")
         << "[MOSA]\r\nClearTime=" << std::stoi(hhmm) << "\r\nRandom_CT=6\r\n";
   });
   if (HasFatalFailure()) return;
   const std::int64_t mainShown = SimulatedNowMs();
-  ASSERT_LT(mainShown, clearMinute) << "the main window came after the clear time " << ClockText(clearMinute);
+  ASSERT_LT(mainShown, clearMinute) << "the walk's set-up: the main window came at " << ClockText(mainShown)
+                                    << ", after the clear time " << ClockText(clearMinute);
 
   // The sign-in reported the period the last run left: the walk's set-up
   // holds only when that report came in the closing hours.
