@@ -6,11 +6,15 @@
 // run in each iteration, side by side, and both count lines that reached
 // the file: "written_x_fwrite" is the log's written lines per second over
 // the floor's, "dropped" the lines the log's bounded queue refused in the
-// iteration (not written, so not counted). A second benchmark times one
-// line on its own against fwrite + fflush, and against the same handed to
-// a thread and waited for.
+// iteration (not written, so not counted). A second benchmark times the
+// UI thread's log calls while the eight threads write, next to the same
+// thread writing the same lines with fwrite; a third times one line on its
+// own against fwrite + fflush, and against the same handed to a thread and
+// waited for.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
@@ -23,10 +27,15 @@
 #include <vector>
 
 #include "foundation/app_log.h"
+#include "platform/base/heap.h"
 #include "platform/base/paths.h"
 #include "platform/base/systime.h"
 
 namespace {
+
+// The heap as the program sets it up, before any thread starts: one heap
+// that every thread allocates from (platform/base/heap.h).
+const bool kProgramHeap = (platform::SetUpProcessHeap(), true);
 
 constexpr int kThreads = 8;
 using Clock = std::chrono::steady_clock;
@@ -155,6 +164,73 @@ void BM_LogLinesFromThreads(benchmark::State& state) {
                                          (static_cast<double>(floorLines) / floorSeconds);
 }
 BENCHMARK(BM_LogLinesFromThreads)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// The UI thread's log calls (the log's UI thread is the one that started
+// it, here the benchmark's) while eight threads write 20,000 lines each
+// through the log as fast as they can. The UI thread logs a line and then
+// writes the same line as the floor does (the local time stamped, the line
+// made with Format and written with fwrite into a file of its own), each
+// timed on its own, and then waits a millisecond, as a UI thread waits for
+// its next message, until the eight are done: a thousand lines a second,
+// more than the busiest session logs on the UI thread.
+// "ui_longest_ms" is its longest log call, "ui_floor_longest_ms" its
+// longest floor write; "ui_over_limit" and "ui_floor_over_limit" count the
+// calls that took longer than the UI thread's bound (kUiCallLimitMs);
+// "ui_dropped" counts the UI thread's lines the log refused and
+// "others_dropped" the eight threads', over all iterations.
+void BM_LogUiCallsBesideWriters(benchmark::State& state) {
+  constexpr std::int64_t kLinesPerThread = 20000;
+  constexpr auto kUiPause = std::chrono::milliseconds(1);
+  const auto limit = std::chrono::milliseconds(CLog_File::kUiCallLimitMs);
+  // Started here: this thread is the log's UI thread.
+  const FolderLog own;
+  CLog_File& log = *own.log;
+  const FloorFiles uiFloor;
+  Clock::duration longest{}, floorLongest{};
+  std::uint64_t calls = 0, overLimit = 0, floorOverLimit = 0, uiDropped = 0, othersDropped = 0;
+  for (auto _ : state) {
+    const std::uint64_t uiBefore = log.UiDroppedCount();
+    const std::uint64_t allBefore = log.DroppedCount();
+    std::atomic<int> writing{kThreads};
+    const Clock::time_point start = Clock::now();
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+      threads.emplace_back([&log, &writing] {
+        for (std::int64_t n = 0; n < kLinesPerThread; ++n) log.Write(LineText(static_cast<int>(n)), 3);
+        writing.fetch_sub(1);
+      });
+    }
+    for (int n = 0; writing.load() > 0; ++n) {
+      const CString text = LineText(n);
+      const Clock::time_point t0 = Clock::now();
+      log.Write(text, 3);
+      const Clock::time_point t1 = Clock::now();
+      uiFloor.Write(text, u'I');
+      const Clock::time_point t2 = Clock::now();
+      longest = std::max(longest, t1 - t0);
+      floorLongest = std::max(floorLongest, t2 - t1);
+      overLimit += t1 - t0 > limit;
+      floorOverLimit += t2 - t1 > limit;
+      ++calls;
+      std::this_thread::sleep_for(kUiPause);
+    }
+    for (std::thread& thread : threads) thread.join();
+    log.Flush(60000);
+    state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
+    const std::uint64_t ui = log.UiDroppedCount() - uiBefore;
+    uiDropped += ui;
+    othersDropped += log.DroppedCount() - allBefore - ui;
+  }
+  const auto ms = [](Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); };
+  state.counters["ui_longest_ms"] = ms(longest);
+  state.counters["ui_floor_longest_ms"] = ms(floorLongest);
+  state.counters["ui_calls"] = static_cast<double>(calls);
+  state.counters["ui_over_limit"] = static_cast<double>(overLimit);
+  state.counters["ui_floor_over_limit"] = static_cast<double>(floorOverLimit);
+  state.counters["ui_dropped"] = static_cast<double>(uiDropped);
+  state.counters["others_dropped"] = static_cast<double>(othersDropped);
+}
+BENCHMARK(BM_LogUiCallsBesideWriters)->UseManualTime()->MinTime(2)->Unit(benchmark::kMillisecond);
 
 // The floor of a writer thread: the caller hands the formatted line to a
 // thread waiting on a condition variable, which writes it with fwrite and

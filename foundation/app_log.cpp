@@ -1,5 +1,6 @@
 #include "foundation/app_log.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
@@ -109,8 +110,8 @@ bool EnsureFolder(const CString& folder) {
 
 // The start of a line: the local time and the letter, as
 // "%04d/%02d/%02d %02d:%02d:%02d %03d = %c = " would write them, written
-// digit by digit: through the printf-style formatter, the stamp cost a
-// caller as much as the rest of queuing its line.
+// digit by digit: through the printf-style formatter, the stamp would cost
+// a caller as much as the rest of queuing its line.
 class LineStamp {
  public:
   LineStamp(const SYSTEMTIME& st, WCHAR letter) {
@@ -209,6 +210,39 @@ time_t NowInSeconds() {
   return platform::CalendarNow().tv_sec;
 }
 
+// When a UI line is queued: the calendar instant, made into a stamp by the
+// writer, or the test's clock's reading.
+LogLane::Time LaneNow() {
+  LogLane::Time time;
+  if (foundation::HasOwnClock()) {
+    time.local = 1;
+    time.localTime = foundation::Now();
+    return time;
+  }
+  const timespec now = platform::CalendarNow();
+  time.seconds = now.tv_sec;
+  time.nanoseconds = static_cast<std::int32_t>(now.tv_nsec);
+  return time;
+}
+
+// The local time of a UI line's stamp.
+SYSTEMTIME LocalTimeOf(const LogLane::Time& time) {
+  if (time.local) return time.localTime;
+  const auto seconds = static_cast<time_t>(time.seconds);
+  std::tm tm{};
+  localtime_r(&seconds, &tm);
+  SYSTEMTIME st{};
+  st.wYear = static_cast<WORD>(tm.tm_year + 1900);
+  st.wMonth = static_cast<WORD>(tm.tm_mon + 1);
+  st.wDayOfWeek = static_cast<WORD>(tm.tm_wday);
+  st.wDay = static_cast<WORD>(tm.tm_mday);
+  st.wHour = static_cast<WORD>(tm.tm_hour);
+  st.wMinute = static_cast<WORD>(tm.tm_min);
+  st.wSecond = static_cast<WORD>(tm.tm_sec);
+  st.wMilliseconds = static_cast<WORD>(time.nanoseconds / 1000000);
+  return st;
+}
+
 // The two files of one day. They stay open from one batch of lines to the
 // next and are opened again on the next day, after a write that failed and
 // when one of them was deleted. A batch asks the files whether they were
@@ -272,12 +306,39 @@ void CLog_File::Lines::Add(WCHAR letter, std::u16string_view stamp, std::u16stri
     *file += text;
     *file += kCrLf;
   }
+  ends.push_back({all.size(), errors.size()});
   ++count;
+}
+
+void CLog_File::Lines::AddPieces(WCHAR letter, std::u16string_view stamp, std::u16string_view first,
+                                 std::u16string_view second) {
+  for (std::u16string* file : {&all, &errors}) {
+    if (file == &errors && !IsErrorLetter(letter)) break;
+    *file += stamp;
+    *file += first;
+    *file += second;
+    *file += kCrLf;
+  }
+  ends.push_back({all.size(), errors.size()});
+  ++count;
+}
+
+void CLog_File::Lines::AddRange(const Lines& other, std::size_t from, std::size_t to) {
+  if (from >= to) return;
+  const End start = from == 0 ? End{0, 0} : other.ends[from - 1];
+  const End stop = other.ends[to - 1];
+  const End base{all.size(), errors.size()};
+  all.append(other.all, start.all, stop.all - start.all);
+  errors.append(other.errors, start.errors, stop.errors - start.errors);
+  for (std::size_t i = from; i < to; ++i)
+    ends.push_back({base.all + (other.ends[i].all - start.all), base.errors + (other.ends[i].errors - start.errors)});
+  count += to - from;
 }
 
 void CLog_File::Lines::Clear() {
   all.clear();
   errors.clear();
+  ends.clear();
   count = 0;
 }
 
@@ -317,7 +378,8 @@ int CLog_File::Init(LPCWSTR programFolder, LPCWSTR logFolder) {
     // The files go where the caller asked; the application passes
     // "<program folder>\Log" for both.
     logFolder_ = callerFolder;
-    uiThread_ = std::this_thread::get_id();
+    if (!lane_) lane_ = std::make_unique<LogLane>(kUiLaneUnits);
+    uiThread_.store(std::this_thread::get_id(), std::memory_order_release);
   }
   foundation::RunInitHook();
   StartWriter();
@@ -335,7 +397,12 @@ void CLog_File::StartWriter() {
     } else {
       try {
         writerRunning_ = true;
-        writer_ = std::thread([this] { WriterLoop(); });
+        writer_ = std::thread([this] {
+          // Woken for each UI line: it must not take the UI thread's
+          // processor when it is.
+          platform::RunAsBackgroundWorker();
+          WriterLoop();
+        });
       } catch (const std::system_error& e) {
         writerRunning_ = false;
         error = static_cast<DWORD>(e.code().value());
@@ -352,8 +419,42 @@ void CLog_File::StartWriter() {
 void CLog_File::AddLog(LPCWSTR text, WCHAR letter) {
   if (!text) text = u"";
   if (stop_.load(std::memory_order_relaxed)) return;
-  const LineStamp stamp(foundation::Now(), letter);
   const std::u16string_view body(text);
+  if (std::this_thread::get_id() == uiThread_.load(std::memory_order_acquire) && lane_->Fits(body.size())) {
+    AddUiLine(body, letter);
+    return;
+  }
+  const LineStamp stamp(foundation::Now(), letter);
+  AddQueuedLine(stamp.View(), body, letter);
+}
+
+void CLog_File::AddUiLine(std::u16string_view text, WCHAR letter) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kUiCallLimitMs);
+  const LogLane::Time time = LaneNow();
+  for (;;) {
+    // Its place: after every line the queue holds by now.
+    if (lane_->TryPush(queuedEver_.load(std::memory_order_acquire), letter, time, text)) {
+      uiGaveUp_ = false;
+      wake_.NotifyAll();
+      return;
+    }
+    if (stop_ || !writerRunning_ || (uiGaveUp_ && lane_->Released() == uiGaveUpAt_)) break;
+    const bool room = laneRoom_.WaitUntilUnlocked(
+        deadline, [&] { return lane_->HasRoomFor(text.size()) || stop_ || !writerRunning_; });
+    if (!room) {
+      uiGaveUp_ = true;
+      uiGaveUpAt_ = lane_->Released();
+      break;
+    }
+  }
+  if (stop_) return;
+  uiDropped_.fetch_add(1, std::memory_order_relaxed);
+  uiDroppedTotal_.fetch_add(1, std::memory_order_relaxed);
+  // The writer notes the drop even if no line follows.
+  wake_.NotifyAll();
+}
+
+void CLog_File::AddQueuedLine(std::u16string_view stamp, std::u16string_view text, WCHAR letter) {
   std::unique_lock lock(mutex_);
   if (stop_) return;
   if (queue_.count >= kMaxQueuedLines) {
@@ -365,27 +466,42 @@ void CLog_File::AddLog(LPCWSTR text, WCHAR letter) {
       return;
     }
   }
-  queue_.Add(letter, stamp.View(), body);
-  // A writer waits only for an empty queue. It is woken after the lock is
-  // let go, so that it does not wake only to wait for the lock.
+  queue_.Add(letter, stamp, text);
+  queuedEver_.store(queuedEver_.load(std::memory_order_relaxed) + 1, std::memory_order_release);
+  // A writer waits only while there is nothing to take. It is woken after
+  // the lock is let go, so that it does not wake only to wait for the lock.
   const bool wake = queue_.count == 1;
   lock.unlock();
   if (wake) wake_.NotifyAll();
 }
 
 void CLog_File::WaitForRoom(std::unique_lock<std::mutex>& lock) {
-  const bool ui = std::this_thread::get_id() == uiThread_;
-  bool& gaveUp = ui ? uiGaveUp_ : writerStalled_;
-  // The UI thread's wait is bounded in all; another thread's only while
-  // the writer takes no queue, since each queue it takes is progress.
-  const auto uiDeadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kUiRoomWaitMs);
-  while (queue_.count >= kMaxQueuedLines && !stop_ && writerRunning_ && !gaveUp && !writerStalled_) {
+  // Bounded only while the writer takes no queue, since each queue it
+  // takes is progress.
+  while (queue_.count >= kMaxQueuedLines && !stop_ && writerRunning_ && !writerStalled_) {
     const std::uint64_t taken = batchesTaken_;
-    const auto deadline =
-        ui ? uiDeadline : std::chrono::steady_clock::now() + std::chrono::milliseconds(kWriterStallMs);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kWriterStallMs);
     if (!taken_.WaitUntil(lock, deadline, [&] { return stop_ || batchesTaken_ != taken || !writerRunning_; }))
-      gaveUp = true;
+      writerStalled_ = true;
   }
+}
+
+bool CLog_File::LaneWaiting() const { return lane_ && lane_->End() != laneTaken_; }
+
+void CLog_File::MergeLane(std::uint64_t laneEnd, std::uint64_t batchFirst, Lines& batch, Lines& spare) {
+  spare.Clear();
+  std::size_t copied = 0;  // lines of the batch already in `spare`
+  lane_->VisitUpTo(laneEnd, [&](const LogLane::Line& line) {
+    const std::uint64_t queuedBefore = line.place <= batchFirst ? 0 : line.place - batchFirst;
+    const auto before = static_cast<std::size_t>(std::min<std::uint64_t>(queuedBefore, batch.count));
+    if (before > copied) {
+      spare.AddRange(batch, copied, before);
+      copied = before;
+    }
+    spare.AddPieces(line.letter, LineStamp(LocalTimeOf(line.time), line.letter).View(), line.first, line.second);
+  });
+  spare.AddRange(batch, copied, batch.count);
+  std::swap(batch, spare);
 }
 
 void CLog_File::Write(LPCWSTR text, WORD level) {
@@ -400,27 +516,41 @@ void CLog_File::WriteChar(LPCWSTR text, WCHAR letter) {
 
 void CLog_File::WriterLoop() {
   DayFiles files;
-  Lines batch;
+  Lines batch, spare;
   std::unique_lock lock(mutex_);
+  const auto somethingToWrite = [this] {
+    return !queue_.empty() || LaneWaiting() || uiDropped_.load(std::memory_order_relaxed) != 0;
+  };
   for (;;) {
-    if (queue_.empty() && !stop_) {
+    if (!somethingToWrite() && !stop_) {
       // Going idle: a burst's storage goes back.
-      if (batch.all.capacity() > kKeptQueueUnits) batch = Lines();
-      if (queue_.all.capacity() > kKeptQueueUnits) queue_ = Lines();
+      for (Lines* lines : {&batch, &spare, &queue_})
+        if (lines->all.capacity() > kKeptQueueUnits) *lines = Lines();
     }
-    wake_.Wait(lock, [this] { return stop_ || !queue_.empty(); });
-    if (queue_.empty()) break;  // stopping, and everything is written
+    wake_.Wait(lock, [&] { return stop_ || somethingToWrite(); });
+    if (!somethingToWrite()) break;  // stopping, and everything is written
+    // The lane's end is read first: a UI line in the lane was placed after
+    // lines the queue held when it was written, and so holds now.
+    const std::uint64_t laneEnd = lane_ ? lane_->End() : 0;
+    const bool laneLines = LaneWaiting();
+    laneTaken_ = laneEnd;
     // Take the whole queue: producers go on appending to the batch written
     // last, emptied.
     std::swap(batch, queue_);
+    const std::uint64_t batchFirst = takenEver_;
+    takenEver_ += batch.count;
     ++batchesTaken_;
-    uiGaveUp_ = false;
     writerStalled_ = false;
     taken_.NotifyAll();
-    const std::uint64_t dropped = std::exchange(dropped_, 0);
+    const std::uint64_t dropped = std::exchange(dropped_, 0) + uiDropped_.exchange(0, std::memory_order_relaxed);
     writing_ = true;
     lock.unlock();
 
+    if (laneLines) {
+      MergeLane(laneEnd, batchFirst, batch, spare);
+      lane_->Release(laneEnd);
+      laneRoom_.NotifyAll();
+    }
     if (dropped > 0) batch.Add(u'E', LineStamp(foundation::Now(), u'E').View(), DropNote(dropped).View());
     SYSTEMTIME today{};
     if (!files.Fit(today)) {
@@ -441,9 +571,7 @@ void CLog_File::WriterLoop() {
         // before the lines queued since, when both fit.
         lock.lock();
         if (batch.count + queue_.count <= kMaxQueuedLines) {
-          batch.all += queue_.all;
-          batch.errors += queue_.errors;
-          batch.count += queue_.count;
+          batch.AddRange(queue_, 0, queue_.count);
           std::swap(batch, queue_);
         } else {
           dropped_ += batch.count;
@@ -453,6 +581,7 @@ void CLog_File::WriterLoop() {
         writerRunning_ = false;
         idle_.NotifyAll();
         taken_.NotifyAll();
+        laneRoom_.NotifyAll();
         return;
       }
       files.Watch();
@@ -478,6 +607,7 @@ void CLog_File::WriterLoop() {
   writerRunning_ = false;
   idle_.NotifyAll();
   taken_.NotifyAll();
+  laneRoom_.NotifyAll();
 }
 
 bool CLog_File::Shutdown(DWORD timeoutMs) {
@@ -487,9 +617,10 @@ bool CLog_File::Shutdown(DWORD timeoutMs) {
     std::unique_lock lock(mutex_);
     stop_ = true;
     // The writer never started: write what waits on this thread instead.
-    drainHere = initialised_ && !writerRunning_ && !writer_.joinable() && !queue_.empty();
+    drainHere = initialised_ && !writerRunning_ && !writer_.joinable() && (!queue_.empty() || LaneWaiting());
     wake_.NotifyAll();
     taken_.NotifyAll();
+    laneRoom_.NotifyAll();
     const auto ended = [this] { return !writerRunning_; };
     if (writer_.joinable() && timeoutMs != INFINITE &&
         !idle_.WaitFor(lock, std::chrono::milliseconds(timeoutMs), ended)) {
@@ -518,7 +649,11 @@ bool CLog_File::Flush(DWORD timeoutMs) {
   // sleep.
   constexpr std::chrono::microseconds kYieldToWriter{250};
   return idle_.YieldThenWaitFor(lock, kYieldToWriter, std::chrono::milliseconds(timeoutMs),
-                                [this] { return !writerRunning_ || (queue_.empty() && !writing_); });
+                                [this] {
+                                  return !writerRunning_ ||
+                                         (queue_.empty() && !LaneWaiting() && !writing_ &&
+                                          uiDropped_.load(std::memory_order_relaxed) == 0);
+                                });
 }
 
 bool CLog_File::IsInitialised() const { return initialised_; }
@@ -534,13 +669,15 @@ CString CLog_File::GetLogFolder() const {
 
 std::size_t CLog_File::QueuedCount() const {
   std::lock_guard lock(mutex_);
-  return queue_.count;
+  return queue_.count + static_cast<std::size_t>(lane_ ? lane_->Lines() : 0);
 }
 
 std::uint64_t CLog_File::DroppedCount() const {
   std::lock_guard lock(mutex_);
-  return droppedTotal_;
+  return droppedTotal_ + uiDroppedTotal_.load(std::memory_order_relaxed);
 }
+
+std::uint64_t CLog_File::UiDroppedCount() const { return uiDroppedTotal_.load(std::memory_order_relaxed); }
 
 // The process log is the registry's CLog_File; the pointer is published by
 // Log_init so that logging never goes through the registry's lock.

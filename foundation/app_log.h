@@ -11,26 +11,39 @@
 // keeps the day's files open between lines; it opens them again on the next
 // day, after a failed write and when one was deleted.
 //
-// The queue holds at most kMaxQueuedLines. A line that finds it full waits
-// for room, which the writer makes by taking the whole queue as soon as it
-// has written the batch before, so that no line is lost while the disk
-// keeps up, however many threads outrun the writer. The UI thread (the
-// thread that started the log) waits at most kUiRoomWaitMs, so that the
-// window never stalls behind the log; a line still without room then is
-// dropped. Another thread waits as long as the writer goes on taking the
-// queue; a writer that takes none for kWriterStallMs (a disk that hangs)
-// has the line dropped. Either way the lines after it from threads of the
-// same kind are dropped at once until the writer takes the queue again,
-// so that no thread waits twice for a stalled writer. Each batch taken
-// after drops ends with one line of its own, "log: N lines dropped, the
-// queue was full" (letter E): a note never takes room in the queue, and
-// comes at most once for a full queue's worth of lines.
+// The UI thread (the thread that started the log) queues its lines in a
+// lane of its own, which the writer empties without a lock between them
+// (log_lane.h), so that its log call never waits for another thread: a
+// thread preempted while it holds the queue's lock, or the C library's
+// time-zone lock, holds up every thread that wants it after it. The writer
+// makes the UI lines' stamps, and runs as a background worker
+// (platform/base/threads.h), so that waking it never costs the UI thread
+// its processor. Each UI line keeps its place among the others' lines: it
+// is written after the lines queued before it and before those queued
+// after it. The UI thread's call is bounded as a whole by kUiCallLimitMs:
+// when the lane is full it waits for the writer to take it until that much
+// time has passed since the call began, and then drops its line. A line
+// longer than the whole lane, which no UI action writes, goes the other
+// threads' way.
+//
+// The other threads' queue holds at most kMaxQueuedLines. A line that
+// finds it full waits for room, which the writer makes by taking the whole
+// queue as soon as it has written the batch before, so that no line is
+// lost while the disk keeps up, however many threads outrun the writer; a
+// writer that takes none for kWriterStallMs (a disk that hangs) has the
+// line dropped. After a drop the lines of the same kind of thread (the UI
+// thread's, the others') are dropped at once until the writer takes their
+// lines again, so that no thread waits twice for a stalled writer. Each
+// batch taken after drops ends with one line of its own, "log: N lines
+// dropped, the queue was full" (letter E): a note never takes room in a
+// queue, and comes at most once a batch.
 //
 // The queue is kept in the files' own form, so that the writer has no work
 // per line: a caller formats its line and, under the lock, appends it to
 // the message file's text (and an error line to the error file's). The
 // writer takes the whole queue at once, leaving an empty one of the same
-// capacity in its place, and writes each file's text with one call.
+// capacity in its place, puts the UI thread's lines in their places among
+// them, and writes each file's text with one call.
 //
 // A lone line costs two thread hand-offs besides its two writes: the
 // writer sleeps without a time limit while the queue is empty and is woken
@@ -43,13 +56,17 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <string_view>
 #include <thread>
+#include <vector>
 
+#include "foundation/log_lane.h"
 #include "foundation/log_signal.h"
 #include "platform/base/wformat.h"
 #include "platform/base/wintypes.h"
@@ -62,9 +79,13 @@ class CLog_File {
   // characters, so that a disk that stalls cannot grow the process without
   // limit. A disk that keeps up writes a full queue in a few milliseconds.
   static constexpr std::size_t kMaxQueuedLines = 10000;
-  // How long the UI thread waits for room in a full queue: a fraction of a
-  // frame at 60 Hz.
-  static constexpr DWORD kUiRoomWaitMs = 4;
+  // The UI thread's lane: 256 KiB, about a thousand lines of a hundred
+  // characters, the project's own size: a second of the busiest UI
+  // thread's lines, where the writer takes them every few milliseconds.
+  static constexpr std::size_t kUiLaneUnits = std::size_t{1} << 17;
+  // The longest a log call of the UI thread takes, a wait for room
+  // included: a fraction of a frame at 60 Hz.
+  static constexpr DWORD kUiCallLimitMs = 4;
   // How long another thread waits for the writer to take a full queue
   // before the writer counts as stalled: hundreds of times what a disk that
   // keeps up takes to write one.
@@ -99,32 +120,54 @@ class CLog_File {
   WORD GetMaxLevel() const;
   void SetMaxLevel(WORD level);
   CString GetLogFolder() const;
+  // Lines waiting for the writer, the UI thread's included.
   std::size_t QueuedCount() const;
-  // Lines refused so far because the queue was full.
+  // Lines refused so far because the queue (or the UI thread's lane) was
+  // full; the UI thread's alone.
   std::uint64_t DroppedCount() const;
+  std::uint64_t UiDroppedCount() const;
 
   // Letter of a level 0..5: F E W I D T.
   static WCHAR LevelLetter(WORD level);
 
  private:
   // Queued lines, finished ("\r\n" included), oldest first: the text of
-  // the message file and that of the error file.
+  // the message file and that of the error file, and where each line ends
+  // in both (so that the UI thread's lines can be put between them).
   struct Lines {
+    struct End {
+      std::size_t all;
+      std::size_t errors;
+    };
     std::u16string all;
     std::u16string errors;
+    std::vector<End> ends;
     std::size_t count = 0;
     bool empty() const { return count == 0; }
     // Adds the line `stamp` + `text` + CR LF.
     void Add(WCHAR letter, std::u16string_view stamp, std::u16string_view text);
+    // Adds the line `stamp` + `first` + `second` + CR LF.
+    void AddPieces(WCHAR letter, std::u16string_view stamp, std::u16string_view first, std::u16string_view second);
+    // Adds lines [from, to) of `other`.
+    void AddRange(const Lines& other, std::size_t from, std::size_t to);
     // Empty, keeping the storage.
     void Clear();
   };
 
   void WriterLoop();
   void StartWriter();
+  void AddUiLine(std::u16string_view text, WCHAR letter);
+  void AddQueuedLine(std::u16string_view stamp, std::u16string_view text, WCHAR letter);
   // Called with mutex_ held and the queue full: waits as long as the
   // calling thread may for the writer to make room.
   void WaitForRoom(std::unique_lock<std::mutex>& lock);
+  // Whether the UI thread's lane holds lines the writer has not taken;
+  // with mutex_ held.
+  bool LaneWaiting() const;
+  // Puts the lane's lines up to `laneEnd` among `batch`'s lines, whose
+  // first is the `batchFirst`-th line the queue took; `spare` is storage
+  // to build in.
+  void MergeLane(std::uint64_t laneEnd, std::uint64_t batchFirst, Lines& batch, Lines& spare);
 
   // Held for a whole Init: a second caller waits and then finds the writer
   // started instead of starting one of its own.
@@ -134,21 +177,36 @@ class CLog_File {
   mutable std::mutex mutex_;
   LogSignal wake_;
   LogSignal idle_;
-  LogSignal taken_;  // the writer took the queue
+  LogSignal taken_;     // the writer took the queue
+  LogSignal laneRoom_;  // the writer took the lane's lines
   std::uint64_t batchesTaken_ = 0;
-  // Set when a wait for room ran out, for the UI thread or for the others;
-  // cleared when the writer takes the queue.
-  bool uiGaveUp_ = false;
+  // Set when a wait for room ran out; cleared when the writer takes the
+  // queue.
   bool writerStalled_ = false;
-  std::thread::id uiThread_;
+  std::atomic<std::thread::id> uiThread_{};
   Lines queue_;
+  // Lines ever added to the queue, and ever taken from it: a UI line's
+  // place is the first count when it is written.
+  std::atomic<std::uint64_t> queuedEver_{0};
+  std::uint64_t takenEver_ = 0;  // the writer's
   std::uint64_t dropped_ = 0;       // since the writer last took the queue
   std::uint64_t droppedTotal_ = 0;  // since the start
+  // The UI thread's lines; made by Init, kept until the log is destroyed
+  // (the UI thread may be writing into it while the log stops).
+  std::unique_ptr<LogLane> lane_;
+  std::uint64_t laneTaken_ = 0;  // the lane's end at the writer's last take; under mutex_
+  std::atomic<std::uint64_t> uiDropped_{0};  // since the writer last took the lane
+  std::atomic<std::uint64_t> uiDroppedTotal_{0};
+  // The UI thread's own: the lane's start when its line was last dropped
+  // after a wait, so that its next lines drop at once until the writer
+  // takes the lane again.
+  std::uint64_t uiGaveUpAt_ = 0;
+  bool uiGaveUp_ = false;
   // Written under mutex_; read without it only to skip formatting a line
   // that would be ignored.
   std::atomic<bool> stop_{false};
   std::atomic<bool> initialised_{false};
-  bool writerRunning_ = false;
+  std::atomic<bool> writerRunning_{false};
   bool writing_ = false;
   std::atomic<WORD> maxLevel_{3};
   CString programFolder_;

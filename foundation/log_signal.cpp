@@ -12,17 +12,17 @@ static_assert(sizeof(std::atomic<std::uint32_t>) == sizeof(std::uint32_t));
 
 void LogSignal::NotifyAll() {
   counter_.fetch_add(1, std::memory_order_seq_cst);
+  // A waiter counts itself a sleeper before the futex reads the counter, so
+  // one that this load does not see finds the counter changed and does not
+  // sleep.
   if (sleepers_.load(std::memory_order_seq_cst) == 0) return;
   ::syscall(SYS_futex, reinterpret_cast<std::uint32_t*>(&counter_), FUTEX_WAKE_PRIVATE, INT_MAX,
             nullptr, nullptr, 0);
 }
 
-void LogSignal::Sleep(std::unique_lock<std::mutex>& lock, const Deadline* deadline) {
-  // Read under the lock: a Notify for a change made after this point
-  // changes the counter after this read, so the futex does not sleep on it.
-  const std::uint32_t seen = counter_.load(std::memory_order_seq_cst);
+void LogSignal::Sleep(std::unique_lock<std::mutex>* lock, std::uint32_t seen, const Deadline* deadline) {
   sleepers_.fetch_add(1, std::memory_order_seq_cst);
-  lock.unlock();
+  if (lock) lock->unlock();
   timespec until{};
   if (deadline) {
     // steady_clock is CLOCK_MONOTONIC, the futex's clock without
@@ -37,13 +37,11 @@ void LogSignal::Sleep(std::unique_lock<std::mutex>& lock, const Deadline* deadli
   // already changed) sends the caller back to its test.
   ::syscall(SYS_futex, reinterpret_cast<std::uint32_t*>(&counter_), FUTEX_WAIT_BITSET_PRIVATE, seen,
             deadline ? &until : nullptr, nullptr, FUTEX_BITSET_MATCH_ANY);
-  lock.lock();
+  if (lock) lock->lock();
   sleepers_.fetch_sub(1, std::memory_order_seq_cst);
 }
 
-bool LogSignal::Yield(std::unique_lock<std::mutex>& lock, Deadline until) {
-  // Read under the lock, as Sleep does: a Notify after this point is seen.
-  const std::uint32_t seen = counter_.load(std::memory_order_seq_cst);
+bool LogSignal::Yield(std::unique_lock<std::mutex>& lock, std::uint32_t seen, Deadline until) {
   lock.unlock();
   bool inTime = true;
   while (counter_.load(std::memory_order_acquire) == seen) {

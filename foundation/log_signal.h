@@ -5,11 +5,13 @@
 // caller in Flush woken when it is written), which is as much as writing
 // the line to one file.
 //
-// A Linux futex on a counter: a waiter reads the counter under the caller's
-// lock, lets the lock go and sleeps while the counter still holds what it
-// read; Notify changes the counter and wakes the sleepers. As with
-// std::condition_variable, the state a waiter tests is changed under the
-// lock, and Notify is called after that, with the lock held or let go.
+// A Linux futex on a counter: a waiter reads the counter, then tests its
+// state, and sleeps while the counter still holds what it read; Notify
+// changes the counter and wakes the sleepers. Because the counter is read
+// before the state is tested, a change made without any lock (the UI
+// thread's lane, log_lane.h) is never missed either: a change the test did
+// not see was made, and so notified, after the read. A waiter may hold a
+// lock around its test (the lock is let go while it sleeps) or none.
 #pragma once
 
 #include <atomic>
@@ -27,16 +29,22 @@ class LogSignal {
   // Waits, without a time limit, until `ready()` (tested under `lock`).
   template <typename Ready>
   void Wait(std::unique_lock<std::mutex>& lock, Ready ready) {
-    while (!ready()) Sleep(lock, nullptr);
+    for (;;) {
+      const std::uint32_t seen = Seen();
+      if (ready()) return;
+      Sleep(&lock, seen, nullptr);
+    }
   }
   // Waits until `ready()`, at most until `deadline`; answers `ready()`.
   template <typename Ready>
   bool WaitUntil(std::unique_lock<std::mutex>& lock, Deadline deadline, Ready ready) {
-    while (!ready()) {
-      if (std::chrono::steady_clock::now() >= deadline) return ready();
-      Sleep(lock, &deadline);
-    }
-    return true;
+    return WaitUntilWith(&lock, deadline, ready);
+  }
+  // The same for a waiter that holds no lock: `ready()` reads state that
+  // its changers change without one.
+  template <typename Ready>
+  bool WaitUntilUnlocked(Deadline deadline, Ready ready) {
+    return WaitUntilWith(nullptr, deadline, ready);
   }
   // Waits until `ready()`, at most `limit`; answers `ready()`.
   template <typename Ready>
@@ -49,17 +57,17 @@ class LogSignal {
   // or two: where the writer was woken on the caller's own processor, the
   // first turn runs it; where it was woken on another one, the caller
   // watches, and needs no wake-up of its own when the line is written. (A
-  // caller that spun instead kept a writer woken on its own processor from
-  // running until the spin ended; one that slept had to be woken again,
-  // which on a processor gone idle costs as much as the writer's own
-  // wake-up.)
+  // caller that spins keeps a writer woken on its own processor from
+  // running until the spin ends; one that sleeps must be woken again, which
+  // on a processor gone idle costs as much as the writer's own wake-up.)
   template <typename Ready>
   bool YieldThenWaitFor(std::unique_lock<std::mutex>& lock, std::chrono::microseconds yielding,
                         std::chrono::milliseconds limit, Ready ready) {
-    if (ready()) return true;
     const Deadline stopYielding = std::chrono::steady_clock::now() + yielding;
-    while (Yield(lock, stopYielding)) {
+    for (;;) {
+      const std::uint32_t seen = Seen();
       if (ready()) return true;
+      if (!Yield(lock, seen, stopYielding)) break;
     }
     return WaitFor(lock, limit, ready);
   }
@@ -67,14 +75,28 @@ class LogSignal {
   void NotifyAll();
 
  private:
-  // Lets `lock` go, sleeps until a Notify (or the deadline, or a signal)
-  // and takes `lock` again.
-  void Sleep(std::unique_lock<std::mutex>& lock, const Deadline* deadline);
+  template <typename Ready>
+  bool WaitUntilWith(std::unique_lock<std::mutex>* lock, Deadline deadline, Ready ready) {
+    for (;;) {
+      const std::uint32_t seen = Seen();
+      if (ready()) return true;
+      if (std::chrono::steady_clock::now() >= deadline) return false;
+      Sleep(lock, seen, &deadline);
+    }
+  }
 
-  // Lets `lock` go, yields the processor until a Notify or `until`, and
-  // takes `lock` again. False when `until` has passed.
-  bool Yield(std::unique_lock<std::mutex>& lock, Deadline until);
+  std::uint32_t Seen() const { return counter_.load(std::memory_order_seq_cst); }
+
+  // Lets `lock` (when given) go, sleeps while the counter still reads
+  // `seen` (until a Notify, the deadline or a signal) and takes `lock`
+  // again.
+  void Sleep(std::unique_lock<std::mutex>* lock, std::uint32_t seen, const Deadline* deadline);
+
+  // Lets `lock` go, yields the processor while the counter still reads
+  // `seen`, at most until `until`, and takes `lock` again. False when
+  // `until` has passed.
+  bool Yield(std::unique_lock<std::mutex>& lock, std::uint32_t seen, Deadline until);
 
   std::atomic<std::uint32_t> counter_{0};
-  std::atomic<std::uint32_t> sleepers_{0};  // changed under the caller's lock
+  std::atomic<std::uint32_t> sleepers_{0};
 };

@@ -242,6 +242,11 @@ void RunAfterThreadsAtExit(void (*callback)()) {
   reaper.afterThreads.push_back(callback);
 }
 
+bool RunAsBackgroundWorker() {
+  const sched_param param{};
+  return pthread_setschedparam(pthread_self(), SCHED_BATCH, &param) == 0;
+}
+
 void NoteUnboundedWaitLocked(std::span<const std::shared_ptr<Waitable>> objects, bool waitAll) {
   if (!t_currentThread) return;
   t_currentThread->SetUnboundedWaitLocked(objects, waitAll);

@@ -73,4 +73,13 @@ bool StopRequested();
 // registration still exist.
 void RunAfterThreadsAtExit(void (*callback)());
 
+// Makes the calling thread a background worker: it keeps its full share of
+// the processor, but waking it never takes the processor from the thread
+// that woke it, or from any other (Linux's SCHED_BATCH). For a thread that
+// others hand work to many times a second, such as the log's writer: on a
+// busy machine a woken thread that takes over the waker's processor sends
+// the waker to the back of the queue, for as long as every other runnable
+// thread's turn. False when the system refused.
+bool RunAsBackgroundWorker();
+
 }  // namespace platform

@@ -210,8 +210,8 @@ std::vector<int> DescriptorsOn(const std::string& path) {
   return found;
 }
 
-// The day's files are opened once and stay open between lines (each lone
-// line used to open and close both); the next day's files replace them.
+// The day's files are opened once and stay open between lines, not opened
+// and closed for each lone line; the next day's files replace them.
 TEST_F(LogTest, TheDayFilesAreOpenedOncePerDay) {
   CLog_File log;
   ASSERT_EQ(Init(log), 1);
@@ -339,13 +339,26 @@ std::size_t CountOf(const std::string& text, const std::string& what) {
   return count;
 }
 
+// Writes `text` from the calling thread (the log's UI thread) until its
+// lane is full and a line is dropped; answers the lines it took.
+std::size_t FillUiLane(CLog_File& log, const char16_t* text) {
+  const std::uint64_t dropped = log.DroppedCount();
+  std::size_t taken = 0;
+  // A lane holds fewer lines than it has units.
+  for (std::size_t i = 0; i < CLog_File::kUiLaneUnits && log.DroppedCount() == dropped; ++i) {
+    log.Write(text, 3);
+    taken += log.DroppedCount() == dropped;
+  }
+  return taken;
+}
+
 // The UI thread outrunning a writer that cannot write (a disk that hangs,
-// played by a writer held before it writes): its lines past the queue's
-// bound are dropped after a short wait, and each queue the writer then
-// writes ends with one note of the lines dropped while it was full. Notes
-// come once a queue, however many lines were dropped, and take no room in
-// the queue (eight threads at full speed once queued half a million
-// lines, 166 MiB).
+// played by a writer held before it writes): its lines past its lane's
+// room are dropped after a short wait, and each batch the writer then
+// writes ends with one note of the lines dropped while the lane was full.
+// Notes come once a batch, however many lines were dropped, and take no
+// room (with a note per dropped line, eight threads at full speed queue
+// half a million lines, 166 MiB).
 TEST_F(LogTest, LinesTheUiThreadCannotQueueAreDroppedAndNotedOnceAQueue) {
   CLog_File log;
   ASSERT_EQ(Init(log), 1);
@@ -354,15 +367,20 @@ TEST_F(LogTest, LinesTheUiThreadCannotQueueAreDroppedAndNotedOnceAQueue) {
     return now_;
   });
   const std::size_t kDroppedInRound[] = {25, 1, 300};
+  std::vector<std::size_t> takenInRound;
   std::uint64_t droppedSoFar = 0;
   for (std::size_t dropped : kDroppedInRound) {
     hold.Arm();
     log.Write(u"hold", 3);
     hold.UntilHeld();
-    for (std::size_t i = 0; i < CLog_File::kMaxQueuedLines + dropped; ++i) log.Write(u"queued", 3);
-    EXPECT_EQ(log.QueuedCount(), CLog_File::kMaxQueuedLines);
+    const std::size_t taken = FillUiLane(log, u"queued");
+    ASSERT_GT(taken, 1000u) << "the lane holds a burst";
+    takenInRound.push_back(taken);
+    for (std::size_t i = 1; i < dropped; ++i) log.Write(u"queued", 3);
+    EXPECT_EQ(log.QueuedCount(), taken);
     droppedSoFar += dropped;
     EXPECT_EQ(log.DroppedCount(), droppedSoFar);
+    EXPECT_EQ(log.UiDroppedCount(), droppedSoFar);
     hold.Release();
     ASSERT_TRUE(log.Flush());
   }
@@ -370,23 +388,26 @@ TEST_F(LogTest, LinesTheUiThreadCannotQueueAreDroppedAndNotedOnceAQueue) {
 
   const std::string stamp = "2024/01/31 09:05:07 042 = ";
   std::string expected, errors;
-  for (std::size_t dropped : kDroppedInRound) {
+  for (std::size_t round = 0; round < std::size(kDroppedInRound); ++round) {
     expected += stamp + "I = hold\r\n";
-    for (std::size_t i = 0; i < CLog_File::kMaxQueuedLines; ++i) expected += stamp + "I = queued\r\n";
+    for (std::size_t i = 0; i < takenInRound[round]; ++i) expected += stamp + "I = queued\r\n";
     const std::string note =
-        stamp + "E = log: " + std::to_string(dropped) + " lines dropped, the queue was full\r\n";
+        stamp + "E = log: " + std::to_string(kDroppedInRound[round]) + " lines dropped, the queue was full\r\n";
     expected += note;
     errors += note;
   }
   const std::string msg = Read("20240131_msg.LOG");
   EXPECT_EQ(CountOf(msg, "lines dropped"), std::size(kDroppedInRound));
-  EXPECT_TRUE(msg == expected) << "each note follows the full queue it was dropped behind";
+  EXPECT_TRUE(msg == expected) << "each note follows the full lane it was dropped behind";
   EXPECT_EQ(Read("20240131_err.LOG"), errors);
 }
 
-// Another thread that finds the queue full waits for the writer to make
-// room and loses nothing, while the UI thread, meeting the same full queue,
-// gives up its line after a short wait instead of stalling the window.
+// Another thread that finds the queue full waits for room as long as the
+// writer is only late, and loses nothing: here the writer is held for a
+// tenth of the stall bound, far longer than any short wait would last. The
+// UI thread, meeting its own full lane meanwhile, gives its lines up
+// within its bound instead of stalling the window, and is not held up by
+// the full queue.
 TEST_F(LogTest, AnotherThreadWaitsForRoomWhereTheUiThreadGivesUp) {
   CLog_File log;
   ASSERT_EQ(Init(log), 1);
@@ -397,7 +418,12 @@ TEST_F(LogTest, AnotherThreadWaitsForRoomWhereTheUiThreadGivesUp) {
   hold.Arm();
   log.Write(u"hold", 3);
   hold.UntilHeld();
-  for (std::size_t i = 0; i < CLog_File::kMaxQueuedLines; ++i) log.Write(u"queued", 3);
+  std::thread([&log] {
+    for (std::size_t i = 0; i < CLog_File::kMaxQueuedLines; ++i) log.Write(u"queued", 3);
+  }).join();
+  ASSERT_EQ(log.DroppedCount(), 0u);
+  const std::size_t inLane = FillUiLane(log, u"in the lane");
+  ASSERT_GT(inLane, 0u);
 
   std::atomic<pid_t> workerTid{0};
   std::atomic<bool> workerDone{false};
@@ -409,22 +435,65 @@ TEST_F(LogTest, AnotherThreadWaitsForRoomWhereTheUiThreadGivesUp) {
   while (workerTid == 0) std::this_thread::yield();
   EXPECT_EQ(testsupport::UntilThreadWaits(workerTid, workerDone), testsupport::ThreadWait::kLockWait);
 
-  // Returns although the writer is still held.
+  // Dropped at once: the UI thread has given up on this full lane.
   log.Write(u"from the UI", 3);
-  EXPECT_EQ(log.DroppedCount(), 1u);
+  EXPECT_EQ(log.UiDroppedCount(), 2u);
+  std::this_thread::sleep_for(std::chrono::milliseconds(CLog_File::kWriterStallMs / 10));
+  EXPECT_EQ(testsupport::WaitOfThread(workerTid), testsupport::ThreadWait::kLockWait);
   EXPECT_FALSE(workerDone);
+  EXPECT_EQ(log.DroppedCount(), 2u);
   hold.Release();
   worker.join();
   log.Shutdown();
 
   const std::string msg = Read("20240131_msg.LOG");
-  EXPECT_EQ(log.DroppedCount(), 1u);
+  EXPECT_EQ(log.DroppedCount(), 2u);
   EXPECT_EQ(CountOf(msg, "= queued"), CLog_File::kMaxQueuedLines);
+  EXPECT_EQ(CountOf(msg, "= in the lane"), inLane);
   EXPECT_EQ(CountOf(msg, "from the UI"), 0u);
-  EXPECT_EQ(CountOf(msg, "= log: 1 lines dropped, the queue was full"), 1u);
+  EXPECT_EQ(CountOf(msg, "= log: 2 lines dropped, the queue was full"), 1u);
   const std::string tail = "= I = from a worker\r\n";
   EXPECT_EQ(CountOf(msg, tail), 3u);
   EXPECT_EQ(msg.substr(msg.size() - tail.size()), tail) << "the worker's lines follow the full queue";
+}
+
+// The UI thread's lines go their own way to the writer, yet each lands
+// after the lines other threads queued before it and before those queued
+// after it, in both files.
+TEST_F(LogTest, TheUiThreadsLinesKeepTheirPlaceAmongTheOthers) {
+  CLog_File log;
+  ASSERT_EQ(Init(log), 1);
+  WriterHold hold([this] {
+    std::lock_guard lock(clockMutex_);
+    return now_;
+  });
+  hold.Arm();
+  log.Write(u"hold", 3);
+  hold.UntilHeld();
+  const auto fromAnother = [&log](std::vector<std::pair<const char16_t*, WORD>> lines) {
+    std::thread([&] {
+      for (const auto& [text, level] : lines) log.Write(text, level);
+    }).join();
+  };
+  log.Write(u"u0", 1);
+  fromAnother({{u"a1", 3}});
+  log.Write(u"u1", 3);
+  fromAnother({{u"a2", 3}, {u"a3", 2}});
+  log.Write(u"u2", 1);
+  log.Write(u"u3", 3);
+  fromAnother({{u"a4", 0}});
+  hold.Release();
+  log.Shutdown();
+
+  const std::string stamp = "2024/01/31 09:05:07 042 = ";
+  const auto lines = [&](std::vector<std::string> items) {
+    std::string text;
+    for (const std::string& item : items) text += stamp + item + "\r\n";
+    return text;
+  };
+  EXPECT_EQ(Read("20240131_msg.LOG"),
+            lines({"I = hold", "E = u0", "I = a1", "I = u1", "I = a2", "W = a3", "E = u2", "I = u3", "F = a4"}));
+  EXPECT_EQ(Read("20240131_err.LOG"), lines({"E = u0", "W = a3", "E = u2", "F = a4"}));
 }
 
 TEST_F(LogTest, ShutdownWritesEverythingQueuedAndIgnoresLaterLines) {
@@ -494,8 +563,12 @@ TEST_F(LogTest, WriterThatCannotStartLeavesOneLineAndABoundedQueue) {
   ASSERT_EQ(Init(log), 1);
   EXPECT_TRUE(log.IsInitialised());
   EXPECT_EQ(log.QueuedCount(), 1u);  // the CreateThread line
-  for (std::size_t i = 0; i < CLog_File::kMaxQueuedLines + 50; ++i) log.Write(u"more", 3);
-  EXPECT_EQ(log.QueuedCount(), CLog_File::kMaxQueuedLines);
+  std::thread([&log] {
+    for (std::size_t i = 0; i < CLog_File::kMaxQueuedLines + 50; ++i) log.Write(u"more", 3);
+  }).join();
+  EXPECT_EQ(log.QueuedCount(), 1 + CLog_File::kMaxQueuedLines);
+  const std::size_t inLane = FillUiLane(log, u"more");
+  EXPECT_EQ(log.QueuedCount(), 1 + CLog_File::kMaxQueuedLines + inLane);
   // Shutdown still writes what waited.
   log.Shutdown();
   const std::string err = Read("20240131_err.LOG");
@@ -503,9 +576,9 @@ TEST_F(LogTest, WriterThatCannotStartLeavesOneLineAndABoundedQueue) {
 }
 
 // A second Init while the first is on its way to start the writer waits for
-// it and then finds the log initialised: one writer, both calls 1. (Before,
-// it started a writer of its own and the first call's start aborted the
-// process by assigning over a running std::thread.)
+// it and then finds the log initialised: one writer, both calls 1. (A
+// second writer started there would abort the process when the first call
+// assigned over its running std::thread.)
 TEST_F(LogTest, InitFromTwoThreadsStartsOneWriter) {
   CLog_File log;
   std::atomic<pid_t> secondTid{0};
