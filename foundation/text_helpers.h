@@ -10,3 +10,7 @@ CString FormatInt(LPCWSTR format, int value);
 bool PathExists(const CString& path);
 
 inline bool TestFlag(DWORD value, DWORD mask) { return (value & mask) != 0; }
+
+// Plain letters, digits, "_" and "-", as an id must be to go into a file
+// name; an empty text is not plain.
+bool IsPlainName(const CString& text);

@@ -6,6 +6,7 @@
 #include "api/server_lists.h"
 #include "dui/core/dui_system.h"
 #include "foundation/app_log.h"
+#include "foundation/text_helpers.h"
 #include "foundation/vrf_record.h"
 #include "platform/base/debug_output.h"
 #include "platform/base/files.h"
@@ -13,17 +14,6 @@
 #include "platform/base/stdio_files.h"
 
 namespace {
-
-bool IsPlainName(const CString& text) {
-  if (text.IsEmpty()) return false;
-  for (int i = 0; i < text.GetLength(); ++i) {
-    const char16_t c = text[i];
-    const bool plain = (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9') ||
-                       c == u'_' || c == u'-';
-    if (!plain) return false;
-  }
-  return true;
-}
 
 CString UserFolder() {
   const CString program(platform::ProgramFolder().c_str());

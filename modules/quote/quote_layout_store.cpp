@@ -4,6 +4,7 @@
 
 #include "api/json_file.h"
 #include "dui/controls/dui_panel.h"
+#include "foundation/text_helpers.h"
 #include "modules/quote/quote_user_files.h"
 #include "platform/base/files.h"
 

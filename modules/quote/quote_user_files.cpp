@@ -2,6 +2,7 @@
 
 #include "api/server_lists.h"
 #include "dui/core/dui_system.h"
+#include "foundation/text_helpers.h"
 #include "foundation/vrf_record.h"
 #include "platform/base/files.h"
 #include "platform/base/paths.h"
@@ -19,17 +20,6 @@ bool UsesNewNames(const CString& platformId) {
 }
 
 }  // namespace
-
-bool IsPlainName(const CString& text) {
-  if (text.IsEmpty()) return false;
-  for (int i = 0; i < text.GetLength(); ++i) {
-    const char16_t c = text[i];
-    const bool plain = (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9') ||
-                       c == u'_' || c == u'-';
-    if (!plain) return false;
-  }
-  return true;
-}
 
 CString UserFilePath(const CString& suffix) {
   const VRF::_VRF& record = PlatformRecord();

@@ -14,9 +14,6 @@
 
 namespace quote_module {
 
-// Plain letters, digits, "_" and "-"; an empty text is not plain.
-bool IsPlainName(const CString& text);
-
 // The path of the user's file with that suffix ("_custom_1.json"); USER
 // and USER\SCR are made when missing. Empty when no user is signed in or
 // the ids are refused.

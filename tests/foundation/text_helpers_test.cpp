@@ -194,4 +194,18 @@ TEST(TextHelpers, FormatIntPathExistsTestFlag) {
   EXPECT_FALSE(TestFlag(0x6, 0x1));
 }
 
+// Ids go into file names only when plain: nothing that leaves the folder
+// or changes the name's meaning.
+TEST(TextHelpers, IsPlainName) {
+  const struct {
+    const char16_t* text;
+    bool plain;
+  } rows[] = {
+      {u"VRK", true},      {u"0912345678", true}, {u"a_b-C9", true}, {u"", false},
+      {u"..", false},      {u"a/b", false},       {u"a\\b", false}, {u"a b", false},
+      {u"名字", false},    {u"a.json", false},
+  };
+  for (const auto& row : rows) EXPECT_EQ(IsPlainName(row.text), row.plain) << platform::Utf16ToUtf8(row.text);
+}
+
 }  // namespace
