@@ -7,6 +7,7 @@
 
 #include "dui/advanced/dui_layout.h"
 #include "tests/dui/advanced/advanced_support.h"
+#include "tests/dui/controls/removal_check.h"
 
 namespace {
 
@@ -68,37 +69,14 @@ TEST_F(LayoutPanes, AButtonInAPaneShowsItsHoverLook) {
 }
 
 TEST_F(LayoutPanes, AControlTakenOutOfItsPanelLeavesNoPixels) {
-  enum Gesture { Press, Click };
-  const struct {
-    const char16_t* name;
-    UINT message;
-    Gesture gesture;
-  } rows[] = {
-      {u"label", MSG_MOUSE_LUP, Click},  // in a panel in the pane
-      {u"button", CTRL_MSG_BUTTON_DOWN, Press},  // in the pane itself
+  const RemovalRow rows[] = {
+      {u"label", MSG_MOUSE_LUP, Gesture::Click},  // in a panel in the pane
+      {u"button", CTRL_MSG_BUTTON_DOWN, Gesture::Press},  // in the pane itself
   };
-  for (const auto& row : rows) {
+  for (const RemovalRow& row : rows) {
     SCOPED_TRACE(Narrow(row.name));
     Build();
-    const CRect rc = dialog_->GetControl(row.name)->GetRect();
-    const CPoint at(rc.left + 15, rc.CenterPoint().y);
-    auto* handler = new CRemovingHandler(dialog_.get(), row.name, row.message, row.name);
-    env_.Dui().AddDuiHandler(handler);
-    Move(at);
-    ASSERT_GT(InkCount(Capture(hwnd_), kDialogBack, rc), 50) << "drawn before";
-    t::AdvanceTime(1000);
-    t::MouseDown(hwnd_, at);
-    t::PumpUntilIdle();
-    if (row.gesture == Click) {
-      t::MouseUp(hwnd_, at);
-      t::PumpUntilIdle();
-    }
-    EXPECT_TRUE(handler->removed);
-    EXPECT_EQ(dialog_->GetControl(row.name), nullptr);
-    EXPECT_EQ(InkCount(Capture(hwnd_), kDialogBack, rc), 0);
-    t::MouseUp(hwnd_, CPoint(395, 295));
-    t::PumpUntilIdle();
-    env_.Dui().RemoveDuiHandler(handler);
+    ExpectTakenOutLeavingGround(env_.Dui(), *dialog_, row, kDialogBack);
     dialog_.reset();
   }
 }

@@ -4,7 +4,7 @@
 // a nested panel, and a later control whose kept look held it is drawn
 // again too; a control that was not shown goes without a paint.
 #include "dui/controls/dui_panel.h"
-#include "tests/dui/controls/controls_support.h"
+#include "tests/dui/controls/removal_check.h"
 
 namespace {
 
@@ -63,43 +63,17 @@ class Removal : public ::testing::Test {
 };
 
 TEST_F(Removal, AControlTakenOutInItsOwnClickLeavesTheBackdrop) {
-  enum Gesture { Press, Click };
-  const struct {
-    const char16_t* name;
-    UINT message;
-    Gesture gesture;
-  } rows[] = {
-      {u"label", MSG_MOUSE_LUP, Click},  // under the outer panel's clear button
-      {u"button", CTRL_MSG_BUTTON_DOWN, Press},
-      {u"button", CTRL_MSG_BUTTON_UP, Click},
-      {u"inner.label", MSG_MOUSE_LUP, Click},  // under the dialog's clear button
-      {u"inner.button", CTRL_MSG_BUTTON_DOWN, Press},
+  const RemovalRow rows[] = {
+      {u"label", MSG_MOUSE_LUP, Gesture::Click},  // under the outer panel's clear button
+      {u"button", CTRL_MSG_BUTTON_DOWN, Gesture::Press},
+      {u"button", CTRL_MSG_BUTTON_UP, Gesture::Click},
+      {u"inner.label", MSG_MOUSE_LUP, Gesture::Click},  // under the dialog's clear button
+      {u"inner.button", CTRL_MSG_BUTTON_DOWN, Gesture::Press},
   };
-  for (const auto& row : rows) {
+  for (const RemovalRow& row : rows) {
     SCOPED_TRACE(Narrow(row.name) + " " + std::to_string(row.message));
     Build();
-    CControlBase* control = dialog_->GetControl(row.name);
-    ASSERT_NE(control, nullptr);
-    const CRect rc = control->GetRect();
-    // Left of the clear buttons, which would take the mouse.
-    const CPoint at(rc.left + 15, rc.CenterPoint().y);
-    auto* handler = new CRemovingHandler(dialog_.get(), row.name, row.message, row.name);
-    env_.Dui().AddDuiHandler(handler);
-    Move(at);
-    ASSERT_GT(InkCount(Capture(hwnd_), kBackdrop, rc), 50) << "drawn before";
-    t::AdvanceTime(1000);
-    t::MouseDown(hwnd_, at);
-    t::PumpUntilIdle();
-    if (row.gesture == Click) {
-      t::MouseUp(hwnd_, at);
-      t::PumpUntilIdle();
-    }
-    EXPECT_TRUE(handler->removed);
-    EXPECT_EQ(dialog_->GetControl(row.name), nullptr);
-    EXPECT_EQ(InkCount(Capture(hwnd_), kBackdrop, rc), 0);
-    t::MouseUp(hwnd_, CPoint(395, 295));
-    t::PumpUntilIdle();
-    env_.Dui().RemoveDuiHandler(handler);
+    ExpectTakenOutLeavingGround(env_.Dui(), *dialog_, row, kBackdrop);
     dialog_.reset();
   }
 }

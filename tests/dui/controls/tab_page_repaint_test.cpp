@@ -6,7 +6,7 @@
 // slide, a control's request paints what a repaint of the whole window
 // would.
 #include "dui/controls/function_tab_ctrl.h"
-#include "tests/dui/controls/controls_support.h"
+#include "tests/dui/controls/removal_check.h"
 
 namespace {
 
@@ -76,40 +76,19 @@ TEST_F(TabPages, AButtonOnAPageShowsItsHoverLook) {
 }
 
 TEST_F(TabPages, AControlTakenOutOfItsPanelLeavesNoPixels) {
-  enum Gesture { Press, Click };
   const struct {
     const char* tag;
-    const char16_t* name;
-    UINT message;
-    Gesture gesture;
+    RemovalRow removal;
   } rows[] = {
-      {"tabctrl", u"label", MSG_MOUSE_LUP, Click},  // in a panel on the page
-      {"tabctrl", u"button", CTRL_MSG_BUTTON_DOWN, Press},  // on the page itself
-      {"functabctrl", u"label", MSG_MOUSE_LUP, Click},
-      {"functabctrl", u"button", CTRL_MSG_BUTTON_UP, Click},
+      {"tabctrl", {u"label", MSG_MOUSE_LUP, Gesture::Click}},  // in a panel on the page
+      {"tabctrl", {u"button", CTRL_MSG_BUTTON_DOWN, Gesture::Press}},  // on the page itself
+      {"functabctrl", {u"label", MSG_MOUSE_LUP, Gesture::Click}},
+      {"functabctrl", {u"button", CTRL_MSG_BUTTON_UP, Gesture::Click}},
   };
   for (const auto& row : rows) {
-    SCOPED_TRACE(std::string(row.tag) + " " + Narrow(row.name));
+    SCOPED_TRACE(std::string(row.tag) + " " + Narrow(row.removal.name));
     Build(row.tag);
-    const CRect rc = dialog_->GetControl(row.name)->GetRect();
-    const CPoint at(rc.left + 15, rc.CenterPoint().y);
-    auto* handler = new CRemovingHandler(dialog_.get(), row.name, row.message, row.name);
-    env_.Dui().AddDuiHandler(handler);
-    Move(at);
-    ASSERT_GT(InkCount(Capture(hwnd_), kDialogBack, rc), 50) << "drawn before";
-    t::AdvanceTime(1000);
-    t::MouseDown(hwnd_, at);
-    t::PumpUntilIdle();
-    if (row.gesture == Click) {
-      t::MouseUp(hwnd_, at);
-      t::PumpUntilIdle();
-    }
-    EXPECT_TRUE(handler->removed);
-    EXPECT_EQ(dialog_->GetControl(row.name), nullptr);
-    EXPECT_EQ(InkCount(Capture(hwnd_), kDialogBack, rc), 0);
-    t::MouseUp(hwnd_, CPoint(395, 295));
-    t::PumpUntilIdle();
-    env_.Dui().RemoveDuiHandler(handler);
+    ExpectTakenOutLeavingGround(env_.Dui(), *dialog_, row.removal, kDialogBack);
     dialog_.reset();
   }
 }
