@@ -39,9 +39,12 @@
 // measures the peer, which runs in real time), and the bounds of shutdown
 // (how long an exit waits for threads). Each says so where it is chosen.
 //
-// libfaketime was tried first and is not used: at a rate of 60 it left
-// futex time-outs in real time (a 6 s wait took 6 real seconds, not 0.1)
-// and condition-variable waits on the monotonic clock did not end at all.
+// The schedule is applied here, in the program's own time functions and
+// waits, rather than by a library that intercepts the C library's clock
+// calls (libfaketime and the like): a wait must end at the real instant
+// the schedule gives, and such interposition does not reach the time-outs
+// the kernel measures itself (futex waits, condition-variable waits on the
+// monotonic clock), which would then run in real time or not end at all.
 #pragma once
 
 #include <chrono>
