@@ -13,6 +13,7 @@
 #include "app/crash/crash_text.h"
 #include "app/crash/dump_list.h"
 #include "app/session/usage_record.h"
+#include "app/startup/clock_notice.h"
 #include "foundation/debug_manager.h"
 #include "foundation/singleton_manager.h"
 #include "foundation/text_convert.h"
@@ -76,6 +77,7 @@ int RunCrashReportMode(const std::string& dumpName) {
   GetSingletonManager()->CreateServices();
   const CString programFolder(platform::ProgramFolder().c_str());
   Log_init(programFolder, programFolder + u"\\Log");
+  AnnounceClockSchedule();
   GetService<CDebugManager>()->LoadDebugSettings();
   if (!IsDumpName(dumpName)) {
     Note("crash report: not a dump name: " + dumpName);

@@ -6,7 +6,6 @@
 #include "api/member_login.h"
 #include "app/login/stage_call.h"
 #include "net/tcp_request.h"
-#include "platform/base/systime.h"
 
 namespace {
 
@@ -14,16 +13,16 @@ CString At(const std::vector<CString>& texts, std::size_t index) {
   return index < texts.size() ? texts[index] : CString();
 }
 
-// `send` returns the request's success and leaves its transport code.
+// `send` returns the request's success and leaves its transport code; a
+// request that failed on the way is sent again.
 bool SendWithRetries(const std::function<bool(std::int32_t& transportCode)>& send) {
-  const DWORD first = GetTickCount();
-  const int limit = GetLoginAttemptLimit();
-  for (int calls = 1;; ++calls) {
+  bool sent = false;
+  TryWithinStageWindow(GetLoginAttemptLimit(), [&] {
     std::int32_t transportCode = kTcpReplyOk;
-    if (send(transportCode)) return true;
-    if (transportCode == kTcpReplyOk || calls >= limit) return false;
-    if (GetTickCount() - first > kLoginRetryWindowMs) return false;
-  }
+    sent = send(transportCode);
+    return sent || transportCode == kTcpReplyOk;
+  });
+  return sent;
 }
 
 // A device the platform knows by its key only (a trial login) is refused

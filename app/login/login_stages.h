@@ -16,9 +16,8 @@
 //   LoginStageRequestSms in: mobile, message  out: mobile, message
 //
 // A retrying callback sends its request again while it fails without a
-// reply (a transport code other than 0), fewer than the attempt limit
-// (stage_call.h) calls were made and no more than 180,000 ms passed since
-// the first.
+// reply (a transport code other than 0), within the attempt limit and the
+// try window of real time (TryWithinStageWindow, stage_call.h).
 #pragma once
 
 #include <vector>
@@ -31,6 +30,3 @@ bool LoginStageMemberHw(const std::vector<CString>& inputs, std::vector<CString>
 bool LoginStageVerifySms(const std::vector<CString>& inputs, std::vector<CString>& outputs);
 bool LoginStageMemberKey(const std::vector<CString>& inputs, std::vector<CString>& outputs);
 bool LoginStageRequestSms(const std::vector<CString>& inputs, std::vector<CString>& outputs);
-
-// The longest a retrying callback keeps sending.
-inline constexpr unsigned kLoginRetryWindowMs = 180000;

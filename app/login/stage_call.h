@@ -18,6 +18,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <shared_mutex>
@@ -90,3 +91,23 @@ class StageCall {
 int ComputeLoginAttemptLimit();
 void SetLoginAttemptLimit(int limit);
 int GetLoginAttemptLimit();
+
+// How long a stage callback of the login or the update goes on sending a
+// request that fails on the way (no reply, no connection), counted from
+// its first try: three minutes of real time, whatever the program's clock
+// (platform/base/clock.h). The tries go to the platform's servers, which
+// live in real time: the window bounds the load one client puts on them,
+// and a clock run fast must not shorten it.
+inline constexpr std::chrono::milliseconds kStageTryWindow{180000};
+
+// Calls `attempt` until it answers true (no further try wanted), at most
+// `limit` times, and no more once kStageTryWindow has passed since the
+// first call.
+template <typename Attempt>
+void TryWithinStageWindow(int limit, Attempt attempt) {
+  const auto first = std::chrono::steady_clock::now();
+  for (int calls = 1;; ++calls) {
+    if (attempt() || calls >= limit) return;
+    if (std::chrono::steady_clock::now() - first > kStageTryWindow) return;
+  }
+}

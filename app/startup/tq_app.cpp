@@ -18,6 +18,7 @@
 #include "app/session/close_dlg.h"
 #include "app/session/finish_session.h"
 #include "app/session/sudden_end.h"
+#include "app/startup/clock_notice.h"
 #include "app/startup/main_window_seam.h"
 #include "app/startup/startup_rules.h"
 #include "app/startup/startup_state.h"
@@ -129,6 +130,7 @@ BOOL CTQApp::InitInstance() {
   CString logFolder;
   logFolder.Format(u"%s\\Log", m_strProgramFolder.GetString());
   Log_init(m_strProgramFolder, logFolder);
+  AnnounceClockSchedule();
   GetService<CDebugManager>()->LoadDebugSettings();
   BindSeams();
 

@@ -1,7 +1,6 @@
 #include "app/update/patch_requests.h"
 
 #include <atomic>
-#include <chrono>
 #include <string>
 
 #include "api/alert_condition.h"
@@ -14,6 +13,7 @@
 #include "api/server_discovery.h"
 #include "api/server_lists.h"
 #include "api/tcp_managers.h"
+#include "app/login/stage_call.h"
 #include "net/tcp_request.h"
 #include "net/vrf_socket_manager.h"
 #include "platform/base/utf.h"
@@ -27,15 +27,11 @@ constexpr int kCreateAttempts = 5;
 
 template <typename Request>
 int RunTcpTries(Request request) {
-  const auto first = std::chrono::steady_clock::now();
-  const int tries = PatchTryCount();
   int result = kStageTransportFailed;
-  for (int i = 0; i < tries; ++i) {
+  TryWithinStageWindow(PatchTryCount(), [&] {
     result = request();
-    if (result != kStageTransportFailed) return result;
-    const auto elapsed = std::chrono::steady_clock::now() - first;
-    if (elapsed > std::chrono::milliseconds(kTcpTryWindowMs)) break;
-  }
+    return result != kStageTransportFailed;
+  });
   return result;
 }
 

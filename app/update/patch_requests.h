@@ -6,9 +6,10 @@
 //
 // TCP try loop: a TCP request answers 0 (done), 1 (transport failure, tried
 // again) or another value (failure). It is called until it answers other
-// than 1, at most PatchTryCount() times, and no more once three minutes
-// have passed since the first try; running out of tries is a failure. An
-// HTTP request is called once.
+// than 1, at most PatchTryCount() times, and no more once the try window
+// of real time has passed since the first try (TryWithinStageWindow,
+// app/login/stage_call.h); running out of tries is a failure. An HTTP
+// request is called once.
 #pragma once
 
 #include <vector>
@@ -24,9 +25,6 @@ int PatchTryCount();
 void SetPatchTryCount(int count);
 inline constexpr int kDefaultPatchTryCount = 7;
 void UpdatePatchTryCount(const CVRFSocketManager* platformManager);
-// Real time, whatever the program's clock (platform/base/clock.h): the
-// tries wait on the network.
-inline constexpr int kTcpTryWindowMs = 180000;
 
 // "[%Y-%m-%d %H:%M:%S]" of the request clock (api::LocalNow).
 CString PatchTimeStamp();

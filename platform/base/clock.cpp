@@ -35,8 +35,10 @@ struct ProcessClock {
     std::string error;
     schedule = ClockSchedule::Parse(text, ReadNs(CLOCK_MONOTONIC), ReadNs(CLOCK_REALTIME), error);
     if (!schedule) std::fprintf(stderr, "%s ignored, the real clock is used: %s\n", kClockVariable, error.c_str());
+    else source = text;
   }
   std::optional<ClockSchedule> schedule;
+  std::string source;
 };
 
 [[gnu::init_priority(101)]] ProcessClock g_processClock;
@@ -60,6 +62,8 @@ Clock::time_point Clock::now() noexcept {
 }
 
 bool ClockIsScheduled() { return Scheduled() != nullptr; }
+
+std::string ClockScheduleText() { return g_processClock.source; }
 
 timespec CalendarNow() {
   const ClockSchedule* schedule = Scheduled();

@@ -33,11 +33,14 @@
 // as it ships. It can do no harm beyond changing the program's own notion of
 // time: certificates are checked by OpenSSL against the system's clock,
 // file times are the kernel's, and whoever sets a program's environment can
-// already load code into it.
+// already load code into it. A program that keeps a made-up time says so
+// when it starts (the client: app/startup/clock_notice.h), so that a
+// variable left set in a shell does not go unseen.
 //
 // What stays real: deadlines of network input and output (a socket time-out
-// measures the peer, which runs in real time), and the bounds of shutdown
-// (how long an exit waits for threads). Each says so where it is chosen.
+// measures the peer, which runs in real time), bounds on the tries sent to
+// servers (they live in real time), and the bounds of shutdown (how long an
+// exit waits for threads). Each says so where it is chosen.
 //
 // The schedule is applied here, in the program's own time functions and
 // waits, rather than by a library that intercepts the C library's clock
@@ -52,6 +55,7 @@
 #include <cstdint>
 #include <ctime>
 #include <mutex>
+#include <string>
 
 #include "platform/base/wintypes.h"
 
@@ -71,8 +75,10 @@ struct Clock {
   static time_point now() noexcept;
 };
 
-// Whether PLATFORM_CLOCK gave a schedule.
+// Whether PLATFORM_CLOCK gave a schedule, and the text that gave it (empty
+// when none did).
 bool ClockIsScheduled();
+std::string ClockScheduleText();
 
 // The calendar time now (CLOCK_REALTIME's form: since 1970 UTC).
 timespec CalendarNow();

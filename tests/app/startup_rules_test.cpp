@@ -12,10 +12,12 @@
 
 #include "api/local_environment.h"
 #include "app/login/saved_login.h"
+#include "app/startup/clock_notice.h"
 #include "app/startup/startup_rules.h"
 #include "app/startup/system_texts.h"
 #include "app/startup/version_texts.h"
 #include "net/http_client.h"
+#include "platform/base/clock.h"
 #include "platform/base/ini.h"
 #include "platform/base/version_info.h"
 #include "platform/mfc/app_support.h"
@@ -92,6 +94,15 @@ TEST(StartupRules, HttpTimeoutSettingAndLogLine) {
     EXPECT_EQ(CHttpClient::LoadTimeoutSetting(ini, &read), c.stored) << c.value;
     EXPECT_EQ(startup::HttpTimeoutLogLine(read, c.stored), CString(c.log)) << c.value;
   }
+}
+
+// On the system's clock the program says nothing of a clock schedule (the
+// notice under a schedule is tried in app_stage_window_clock_test).
+TEST(StartupRules, NoClockNoticeOnTheSystemsClock) {
+  ASSERT_FALSE(platform::ClockIsScheduled());
+  testing::internal::CaptureStderr();
+  AnnounceClockSchedule();
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
 }
 
 TEST(StartupRules, OneOldProgramDeletedPerStart) {

@@ -225,6 +225,7 @@ TEST_F(DayWalk, EveryTimedDutyOnceAtItsTimeAndNothingGrowsOrIsLost) {
   files.notes = smoke::StampedLines(smoke::ReadFile(Run().Program() / "module_calls.txt"));
   files.mainWindowLog = smoke::MainWindowLog(Run().Program());
   files.secondClientOutput = Run().ClientLog();
+  files.clockVariable = clock_->Variable();
   smoke::DaySummary summary;
   smoke::CheckTheDay(files, seen_, summary);
   const std::string text = summary.Text(day_, seen_);

@@ -603,11 +603,16 @@ struct Checker {
       others += t != "雲杉股市";
     }
     summary.Add("windows shown between the turns", "the main window only (no error box)", titles, others == 0);
-    summary.Add("terminal output of the client", "none",
-                Count(seen.firstClientOutput.size() + files.secondClientOutput.size()) + " bytes" +
-                    (seen.firstClientOutput.empty() ? "" : ", the day's: " + seen.firstClientOutput.substr(0, 2000)) +
-                    (files.secondClientOutput.empty() ? "" : ", the restart's: " + files.secondClientOutput.substr(0, 2000)),
-                seen.firstClientOutput.empty() && files.secondClientOutput.empty());
+    // Each run of the client says once that it keeps the walk's clock, and
+    // nothing else.
+    const std::string notice = "TQ: PLATFORM_CLOCK=\"" + files.clockVariable + "\" is in force";
+    const auto noticeAlone = [&](const std::string& output) {
+      return output.rfind(notice, 0) == 0 && output.find('\n') == output.size() - 1;
+    };
+    summary.Add("terminal output of the client", "one line each run: " + notice + " ...",
+                "the day's: " + seen.firstClientOutput.substr(0, 2000) +
+                    "; the restart's: " + files.secondClientOutput.substr(0, 2000),
+                noticeAlone(seen.firstClientOutput) && noticeAlone(files.secondClientOutput));
     std::size_t opened = 0;
     for (const DayAction& a : seen.actions) opened += a.opened && a.closed;
     summary.Add("turns of the walk", "every quarter hour 08:00-00:15 (66): a page, the member centre opened and closed",

@@ -88,6 +88,7 @@ struct DayFiles {
   std::vector<StampedLine> notes;
   std::string mainWindowLog;
   std::string secondClientOutput;
+  std::string clockVariable;  // PLATFORM_CLOCK as the clients were given it
 };
 
 class DaySummary {

@@ -63,6 +63,8 @@ class WalkClock {
   const std::string& error() const { return error_; }
   // PLATFORM_CLOCK and TZ for the peer and the client.
   std::vector<std::string> Environment() const;
+  // The value of PLATFORM_CLOCK.
+  const std::string& Variable() const { return variable_; }
 
   // The simulated local time now, on the scale of LocalMs.
   std::int64_t NowMs() const;
