@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <condition_variable>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -14,9 +16,12 @@
 #include "app/main/main_state.h"
 #include "app/main/toolbar_split.h"
 #include "app/main/tq_main_dlg.h"
+#include "foundation/app_log.h"
+#include "foundation/singleton_manager.h"
 #include "api/telegrams.h"
 #include "dui/core/dui_system.h"
 #include "platform/base/ini.h"
+#include "platform/testing/heap_in_use.h"
 #include "platform/testing/tray.h"
 #include "platform/testing/ui_test_support.h"
 #include "platform/user/window.h"
@@ -271,13 +276,69 @@ TEST(MainHandler, ARequestAnswersTheWindowItWasMadeFor) {
   SetMainWindowLinks({});
 }
 
+// The product reload ends on the timer thread too: its answers (the trees
+// reloaded, the product tables, the refresh and the outcome) go to the
+// window it was asked from, although the application's window object is
+// gone by the time the trees come back.
+TEST(MainHandler, AProductReloadAnswersTheWindowItWasAskedFrom) {
+  apitest::RequestScene requests;
+  peers::PlatformPeer peer(apitest::RequestScene::PeerOptions());
+  std::mutex gateMutex;
+  std::condition_variable gateChanged;
+  bool gateOpen = false;
+  // The tree request is answered only once the window object is gone.
+  peer.Respond(207, 2, [&](const peers::PeerRecord&) {
+    std::unique_lock lock(gateMutex);
+    gateChanged.wait(lock, [&] { return gateOpen; });
+    return PeerAction::Reply("{\"code\":\"80009\"}");
+  });
+  ASSERT_TRUE(requests.ConnectVrf(peer));
+  RecordingWindow app;
+  CWnd* appObject = &app;
+  SetMainWindowLinks({.appMainWindow = [&appObject] { return appObject; }});
+  CTQMainHandler handler(CString(), nullptr);
+  EXPECT_EQ(handler.OnDuiMessage(0, u"Reconnect.TCPVRFGetAATree", 0, 0, 0), 1);
+  appObject = nullptr;
+  {
+    std::lock_guard lock(gateMutex);
+    gateOpen = true;
+  }
+  gateChanged.notify_all();
+  const auto seen = [&app] {
+    std::vector<UINT> messages;
+    for (const auto& one : app.seen) messages.push_back(one.msg);
+    return messages;
+  };
+  EXPECT_TRUE(apptest::PumpUntil([&] { return !seen().empty() && seen().back() == 0x544u; }, 10, 10000));
+  EXPECT_EQ(seen(), (std::vector<UINT>{0x50E, 0x498, 0x517, 0x544}));
+  SetMainWindowLinks({});
+}
+
+// Replies that cannot be posted (no application window) are freed where
+// they were made: a batch of rounds of both watch-list callbacks leaves the
+// heap as it was. A round makes two reply strings, the upload's failure
+// text and the requests' records; the bound is a small part of one string
+// per round. What the rounds keep for the whole run, and the log's storage
+// for a batch's lines, are made by a first batch of the same size; the
+// process's other threads may allocate meanwhile, so a batch that stays in
+// the bound, of up to three, is enough: a leak shows in every one.
 TEST(MainHandler, RepliesThatCannotBePostedAreFreed) {
-  MainWindowLinks links;
-  links.appMainWindow = []() -> CWnd* { return nullptr; };
-  SetMainWindowLinks(links);
-  // No window to post to (ASan: no leak).
-  CTQMainHandler::GetWatchListCallback(0, 0, Request(u"G1"), 0, 0);
-  CTQMainHandler::SetWatchListCallback(0, 0, 0, 0, 0);
+  SetMainWindowLinks({.appMainWindow = []() -> CWnd* { return nullptr; }});
+  constexpr std::size_t kRounds = 1000;
+  const auto growth = [] {
+    const std::size_t before = t::HeapInUse();
+    for (std::size_t i = 0; i < kRounds; ++i) {
+      CTQMainHandler::GetWatchListCallback(0, 0, Request(u"G1"), 0, 0);
+      CTQMainHandler::SetWatchListCallback(0, 0, 0, 0, 0);
+    }
+    if (Log_isInitialised()) GetService<CLog_File>()->Flush();
+    return static_cast<std::ptrdiff_t>(t::HeapInUse()) - static_cast<std::ptrdiff_t>(before);
+  };
+  growth();
+  constexpr auto kBound = static_cast<std::ptrdiff_t>(kRounds * sizeof(std::string) / 4);
+  std::vector<std::ptrdiff_t> grown;
+  while (grown.size() < 3 && (grown.empty() || grown.back() >= kBound)) grown.push_back(growth());
+  EXPECT_LT(grown.back(), kBound) << "every batch grew the heap: " << testing::PrintToString(grown);
   SetMainWindowLinks({});
 }
 

@@ -3,8 +3,6 @@
 // control gets from them and how they compose, advancing on the dialog's
 // control timer through the injected clock, "run", the running progress
 // bar, and files that are not what they say.
-#include <malloc.h>
-
 #include <memory>
 #include <random>
 
@@ -13,15 +11,10 @@
 #include "dui/advanced/gif_walker.h"
 #include "dui/core/image_helpers.h"
 #include "platform/base/utf.h"
+#include "platform/testing/heap_in_use.h"
 
 #include "tests/dui/advanced/advanced_support.h"
 #include "tests/dui/advanced/gif_builder.h"
-
-#if defined(__SANITIZE_ADDRESS__)
-// The address sanitizer's allocator replaces malloc's; its runtime answers
-// (the compiler here ships no header for it).
-extern "C" size_t __sanitizer_get_current_allocated_bytes();
-#endif
 
 namespace {
 
@@ -32,16 +25,6 @@ const std::vector<gifbuild::Rgb> kPalette = {{0, 0, 0}, {255, 0, 0}, {0, 255, 0}
 constexpr COLORREF kRed = RGB(255, 0, 0);
 constexpr COLORREF kGreen = RGB(0, 255, 0);
 constexpr COLORREF kBlue = RGB(0, 0, 255);
-
-// Bytes the heap holds now (the sanitizer's own heap in a sanitizer build).
-size_t HeapInUse() {
-#if defined(__SANITIZE_ADDRESS__)
-  return __sanitizer_get_current_allocated_bytes();
-#else
-  const struct mallinfo2 info = mallinfo2();
-  return info.uordblks + info.hblkhd;
-#endif
-}
 
 GifLayout Layout(const std::string& bytes) {
   GifLayout layout;
@@ -660,13 +643,13 @@ TEST_F(Animations, ManyFramesOnALargeScreenHoldOneCanvasNotEveryFrame) {
                                "<animateimg name=\"large\" pos=\"0,20,800,820\"/>",
                                kSide, kSide + 40);
   RepaintAll(*dialog);
-  const size_t before = HeapInUse();
+  const size_t before = t::HeapInUse();
   for (const char16_t* name : {u"small", u"large"}) {
     ASSERT_EQ(dialog->GetControl(name)->SetAttribute(u"img-gif", u"many.gif", TRUE), 1);
     dialog->GetControl(name)->SetAttribute(u"run", u"1", TRUE);
   }
   RepaintAll(*dialog);
-  EXPECT_LT(HeapInUse(), before + 4 * kScreenBytes) << "after loading";
+  EXPECT_LT(t::HeapInUse(), before + 4 * kScreenBytes) << "after loading";
   EXPECT_EQ(ControlAs<CDuiAnimateImage>(*dialog, u"large")->GetFrameCount(), kFrames);
 
   // Shown frame by frame, the picture holds every frame so far; back at
@@ -687,7 +670,7 @@ TEST_F(Animations, ManyFramesOnALargeScreenHoldOneCanvasNotEveryFrame) {
     }
     const int inSmall = std::min(step.index, 15);
     EXPECT_EQ(image.ColorAt(inSmall, 0), colors[inSmall % 3]);
-    EXPECT_LT(HeapInUse(), before + 4 * kScreenBytes);
+    EXPECT_LT(t::HeapInUse(), before + 4 * kScreenBytes);
   }
 }
 
