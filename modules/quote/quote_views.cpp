@@ -291,8 +291,8 @@ void QuoteView::PaintQuoteList(HDC dc, const RECT& client) {
 // and has a bar's width. The form does not follow the height alone: the
 // rows of a split page differ in height (every row but the last is a share
 // of the page, dividers included, and the last one gets what is left: on
-// page 10 it is 12 pixels lower), so near a height limit the last row's
-// ticket alone turned into a bar.
+// page 10 it is 12 pixels lower), so a rule by height would make the last
+// row's ticket alone a bar at some heights of the main window.
 bool QuoteView::TicketIsBar(const RECT& client) const {
   const int width = client.right - client.left;
   const int height = client.bottom - client.top;

@@ -85,9 +85,10 @@ std::vector<CRect> TicketRects(CTQMainDlg* main) {
 }
 
 // Page 10's four rows each hold a ticket; the last row is lower than the
-// others by the dividers above it. At heights of the main window where only
-// the last row's ticket lay under the old height limit, all four are drawn
-// the same, as windows.
+// others by the dividers above it. At heights of the main window where the
+// last row's ticket is lower than a ticket window needs and the others are
+// not, all four are drawn the same, as windows: a ticket's form does not
+// follow its height alone.
 TEST(QuoteViews, ThePageTicketsTakeOneFormWhateverTheirRowsHeight) {
   apptest::ShownMainWindow shown{CTQMainDlg::kModeNormal};
   ASSERT_NE(shown.main, nullptr);
