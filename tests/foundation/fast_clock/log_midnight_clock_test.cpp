@@ -1,8 +1,9 @@
 // The application log on a clock that runs fast across a midnight that the
-// system's own clock has not reached: the clock starts at 23:59:50 of the
-// machine's date today and runs at 60, so the program's day changes a sixth
-// of a real second later while the system's calendar stays within the same
-// day. The log keeps the program's days: a line after the program's
+// system's own clock has not reached: the clock starts at 23:59:00 of the
+// machine's date today and runs at 20, so the program's day changes three
+// real seconds later (time enough for a loaded machine to start the test
+// and write the first line) while the system's calendar stays within the
+// same day. The log keeps the program's days: a line after the program's
 // midnight goes into the new day's files.
 #include <gtest/gtest.h>
 
@@ -38,7 +39,7 @@ TEST(FastClockLog, ALineAfterTheProgramsMidnightGoesIntoTheNewDaysFiles) {
 
   SYSTEMTIME after = before;
   for (int waits = 0; waits < 100 && after.wDay == before.wDay; ++waits) {
-    Sleep(1000);  // a sixtieth of it in real time
+    Sleep(1000);  // a twentieth of it in real time
     GetLocalTime(&after);
   }
   ASSERT_NE(after.wDay, before.wDay);
@@ -57,13 +58,13 @@ TEST(FastClockLog, ALineAfterTheProgramsMidnightGoesIntoTheNewDaysFiles) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  // The machine's date today, at 23:59:50 (read before the clock is in
+  // The machine's date today, at 23:59:00 (read before the clock is in
   // force, and again, the same, after the program starts again on it).
   const std::time_t now = std::time(nullptr);
   std::tm local{};
   localtime_r(&now, &local);
   static char schedule[64];
-  std::snprintf(schedule, sizeof schedule, "start=%04d-%02d-%02dT23:59:50 rate=60", local.tm_year + 1900,
+  std::snprintf(schedule, sizeof schedule, "start=%04d-%02d-%02dT23:59:00 rate=20", local.tm_year + 1900,
                 local.tm_mon + 1, local.tm_mday);
   platform::testing::RunOnClock(argv, schedule);
   ::testing::InitGoogleTest(&argc, argv);
