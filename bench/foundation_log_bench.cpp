@@ -12,6 +12,7 @@
 // own against fwrite + fflush, and against the same handed to a thread and
 // waited for.
 #include <benchmark/benchmark.h>
+#include <sys/resource.h>
 
 #include <algorithm>
 #include <atomic>
@@ -165,6 +166,13 @@ void BM_LogLinesFromThreads(benchmark::State& state) {
 }
 BENCHMARK(BM_LogLinesFromThreads)->UseManualTime()->Unit(benchmark::kMillisecond);
 
+// The calling thread's involuntary context switches so far.
+long InvoluntarySwitches() {
+  rusage usage{};
+  getrusage(RUSAGE_THREAD, &usage);
+  return usage.ru_nivcsw;
+}
+
 // The UI thread's log calls (the log's UI thread is the one that started
 // it, here the benchmark's) while eight threads write 20,000 lines each
 // through the log as fast as they can. The UI thread logs a line and then
@@ -178,6 +186,12 @@ BENCHMARK(BM_LogLinesFromThreads)->UseManualTime()->Unit(benchmark::kMillisecond
 // calls that took longer than the UI thread's bound (kUiCallLimitMs);
 // "ui_dropped" counts the UI thread's lines the log refused and
 // "others_dropped" the eight threads', over all iterations.
+// "ui_over_limit_switched_out" counts the log calls over the bound during
+// which the system took the processor from the UI thread (an involuntary
+// context switch): on cores other programs keep busy, such a call waited
+// for its turn to run, not for the log; "ui_longest_kept_ms" is the
+// longest call the system did not switch out (a wait of the log's own, for
+// room in the UI thread's lane, still counts there).
 void BM_LogUiCallsBesideWriters(benchmark::State& state) {
   constexpr std::int64_t kLinesPerThread = 20000;
   constexpr auto kUiPause = std::chrono::milliseconds(1);
@@ -186,8 +200,9 @@ void BM_LogUiCallsBesideWriters(benchmark::State& state) {
   const FolderLog own;
   CLog_File& log = *own.log;
   const FloorFiles uiFloor;
-  Clock::duration longest{}, floorLongest{};
-  std::uint64_t calls = 0, overLimit = 0, floorOverLimit = 0, uiDropped = 0, othersDropped = 0;
+  Clock::duration longest{}, longestKept{}, floorLongest{};
+  std::uint64_t calls = 0, overLimit = 0, overLimitSwitchedOut = 0, floorOverLimit = 0, uiDropped = 0,
+                othersDropped = 0;
   for (auto _ : state) {
     const std::uint64_t uiBefore = log.UiDroppedCount();
     const std::uint64_t allBefore = log.DroppedCount();
@@ -202,14 +217,18 @@ void BM_LogUiCallsBesideWriters(benchmark::State& state) {
     }
     for (int n = 0; writing.load() > 0; ++n) {
       const CString text = LineText(n);
+      const long switchedBefore = InvoluntarySwitches();
       const Clock::time_point t0 = Clock::now();
       log.Write(text, 3);
       const Clock::time_point t1 = Clock::now();
+      const bool switchedOut = InvoluntarySwitches() != switchedBefore;
       uiFloor.Write(text, u'I');
       const Clock::time_point t2 = Clock::now();
       longest = std::max(longest, t1 - t0);
       floorLongest = std::max(floorLongest, t2 - t1);
       overLimit += t1 - t0 > limit;
+      overLimitSwitchedOut += t1 - t0 > limit && switchedOut;
+      if (!switchedOut) longestKept = std::max(longestKept, t1 - t0);
       floorOverLimit += t2 - t1 > limit;
       ++calls;
       std::this_thread::sleep_for(kUiPause);
@@ -223,9 +242,11 @@ void BM_LogUiCallsBesideWriters(benchmark::State& state) {
   }
   const auto ms = [](Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); };
   state.counters["ui_longest_ms"] = ms(longest);
+  state.counters["ui_longest_kept_ms"] = ms(longestKept);
   state.counters["ui_floor_longest_ms"] = ms(floorLongest);
   state.counters["ui_calls"] = static_cast<double>(calls);
   state.counters["ui_over_limit"] = static_cast<double>(overLimit);
+  state.counters["ui_over_limit_switched_out"] = static_cast<double>(overLimitSwitchedOut);
   state.counters["ui_floor_over_limit"] = static_cast<double>(floorOverLimit);
   state.counters["ui_dropped"] = static_cast<double>(uiDropped);
   state.counters["others_dropped"] = static_cast<double>(othersDropped);
