@@ -392,20 +392,8 @@ CControlBase* CControlBase::CreateChildControl(LPCWSTR tag) {
 }
 
 BOOL CControlBase::RemoveControl(CControlBase* control) {
-  const auto it = std::find(m_vecControl.begin(), m_vecControl.end(), control);
-  if (it == m_vecControl.end()) return FALSE;
-  // What it drew would stay on the window until something else painted
-  // there. Its area is asked for while it still stands among its siblings,
-  // so that later controls drawn over it, whose kept looks hold its
-  // pixels, are drawn again too. A control not shown leaves nothing.
-  if (control->IsControlVisible()) {
-    const CRect area = control->GetRect();
-    InvalidateRect(&area, FALSE, control);
-  }
-  m_vecControl.erase(it);
-  DuiNoteControlTreeChanged();
-  ForgetChild(control);
-  control->DeleteLater();  // tells the dialog itself
+  if (std::find(m_vecControl.begin(), m_vecControl.end(), control) == m_vecControl.end()) return FALSE;
+  control->DeleteLater();  // takes it out of the lists, tells the dialog itself
   return TRUE;
 }
 
@@ -450,6 +438,14 @@ void CControlBase::HideTreeWindows() {
 
 void CControlBase::DeleteLater() {
   if (IsWeakRevoked()) return;  // already going
+  // What it drew would stay on the window until something else painted
+  // there. Its area is asked for while it still stands among its siblings,
+  // so that later controls drawn over it, whose kept looks hold its
+  // pixels, are drawn again too. A control not shown leaves nothing.
+  if (m_pParent && IsControlVisible()) {
+    const CRect area = m_rc;
+    m_pParent->InvalidateRect(&area, FALSE, this);
+  }
   if (!DuiMessageTurn::IsRunning()) {
     delete this;
     return;

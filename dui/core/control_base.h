@@ -164,9 +164,10 @@ class CControlBase : public CDuiObject {
   // child.
   BOOL RemoveControl(CControlBase* control);
   // Deletes the control, after the message turn when one runs: from this
-  // call on it is out of its parent's and its dialog's lists, hidden, and
-  // every weak reference to it or to a control inside it reads null; outside
-  // a turn it is deleted at once. A second call does nothing.
+  // call on it is out of its parent's and its dialog's lists, hidden, its
+  // area is to be painted again, and every weak reference to it or to a
+  // control inside it reads null; outside a turn it is deleted at once. A
+  // second call does nothing.
   void DeleteLater();
   void AddArea(CControlBase* area);
   // A new control for `tag` with this control as parent and the window
