@@ -39,7 +39,9 @@
 // is the CPU time of the SDL back end's thread (which composes the windows
 // and hands the pictures to the X server) over the client's whole CPU time
 // in the session; "cpu_s" is the client's CPU time; "dialogs_opened" of
-// "dialog_cycles" tells how many of the dialog cycles ran as meant.
+// "dialog_cycles" tells how many of the dialog cycles ran as meant. Its
+// first session is the one a profile asked for takes (support/
+// perf_record.h).
 //
 // BM_ClientPageSwitch times a page switch as the user sees it: from the
 // release of the click on a page button of the toolbar ("toolbar.split.01"
@@ -64,13 +66,21 @@
 // once to a second DC. "x_offscreen" is each switch's time over its page's
 // floor (min, median, max over every switch), "x_offscreen_page10" that of
 // page 10 alone; "switch_ms" and "floor_ms" give the times, "missed" the
-// switches whose page did not show within the time limit.
+// switches whose page did not show within the time limit. The floor builds
+// every page once before the switches are timed, as the client has shown
+// each page once when the settled pictures were taken. "cpu_ms" is the
+// client's CPU time (all its threads) from the release to 300 ms after the
+// page showed, what the switch costs it with what it finishes after the
+// picture ("cpu_ms_page10" for page 10 alone).
 //
 // BM_ClientMemoryAfterSession: the client's resident memory (VmRSS) and its
 // peak (VmHWM), in MiB, at the main window after sign-in ("main_rss_MiB",
 // "main_peak_MiB") and after a working session of 30 page switches and 50
 // cycles of the save-layout dialog ("rss_MiB", "peak_MiB"); a client of its
-// own for each iteration.
+// own for each iteration. "faults_per_first_switch" counts the client's
+// minor page faults per switch while each page shows for the first time
+// (the first ten switches), "faults_per_switch" per switch after that: the
+// memory a switch in steady state touches for the first time.
 //
 // Min, median and max of each figure over the iterations are reported.
 #include <benchmark/benchmark.h>
@@ -96,6 +106,7 @@
 #include "app/module/module_host.h"
 #include "bench/support/alloc_counts.h"
 #include "bench/support/main_skin_window.h"
+#include "bench/support/perf_record.h"
 #include "dui/controls/dui_panel.h"
 #include "dui/core/dui_timer.h"
 #include "foundation/vrf_record.h"
@@ -321,22 +332,25 @@ class DialogTicks {
   std::thread thread_;
 };
 
-// utime + stime in clock ticks of a /proc/.../stat line.
-double CpuSeconds(const std::string& stat) {
+// Field `number` (counted from 1, as proc(5) counts them) of a
+// /proc/.../stat line; 0 when it has none.
+long long StatField(const std::string& stat, int number) {
   const size_t close = stat.rfind(')');
   if (close == std::string::npos) return 0;
   std::istringstream fields(stat.substr(close + 2));
   std::string field;
-  long long utime = 0, stime = 0;
-  for (int i = 3; fields >> field; ++i) {
-    if (i == 14) utime = std::stoll(field);
-    if (i == 15) {
-      stime = std::stoll(field);
-      break;
-    }
-  }
-  return static_cast<double>(utime + stime) / static_cast<double>(sysconf(_SC_CLK_TCK));
+  for (int i = 3; fields >> field; ++i)
+    if (i == number) return std::stoll(field);
+  return 0;
 }
+
+// utime + stime in clock ticks of a /proc/.../stat line.
+double CpuSeconds(const std::string& stat) {
+  return static_cast<double>(StatField(stat, 14) + StatField(stat, 15)) / static_cast<double>(sysconf(_SC_CLK_TCK));
+}
+
+// The minor page faults of the process, all its threads, so far.
+long long MinorFaults(pid_t pid) { return StatField(ReadText("/proc/" + std::to_string(pid) + "/stat"), 10); }
 
 double ProcessCpu(pid_t pid) { return CpuSeconds(ReadText("/proc/" + std::to_string(pid) + "/stat")); }
 
@@ -385,9 +399,13 @@ void BM_ClientIdleAtMainWindow(benchmark::State& state) {
     const double cpuStart = ProcessRunSeconds(pid), floorStart = bare.RunSeconds(), ticksStart = ticks.RunSeconds();
     const std::uint64_t allocsStart = allocs.All(), uiAllocsStart = allocs.Main();
     const double uiStart = ThreadRunSeconds(pid, ui);
+    // The first idle span profiled when asked (support/perf_record.h).
+    std::optional<bench::PerfRecord> profile;
+    if (cpu.values.empty()) profile.emplace(pid, "idle");
     const Clock::time_point start = Clock::now();
     std::this_thread::sleep_for(kIdleSpan);
     const double wall = std::chrono::duration<double>(Clock::now() - start).count();
+    profile.reset();
     const Switches switchesEnd = ProcessSwitches(pid);
     wakeups.Add(static_cast<double>(switchesEnd.slept - switches.slept) / wall);
     preemptions.Add(static_cast<double>(switchesEnd.preempted - switches.preempted) / wall);
@@ -430,9 +448,10 @@ void BM_ClientIdleAtMainWindow(benchmark::State& state) {
 }
 BENCHMARK(BM_ClientIdleAtMainWindow)->Iterations(3)->UseManualTime()->Unit(benchmark::kSecond);
 
-// The ten page buttons of the toolbar, in turn, `count` clicks.
-void SwitchPages(smoke::XSession& x, const smoke::XWindowInfo& main, int count) {
-  for (int i = 0; i < count; ++i) {
+// The ten page buttons of the toolbar, in turn, `count` clicks from the
+// button `first` (counted from 0).
+void SwitchPages(smoke::XSession& x, const smoke::XWindowInfo& main, int count, int first = 0) {
+  for (int i = first; i < first + count; ++i) {
     x.Click(main.x + 20 + 30 * (i % 10), main.y + 50);
     smoke::Settle(300);
   }
@@ -465,11 +484,15 @@ void BM_ClientSessionPresentShare(benchmark::State& state) {
   Spread share, cpu;
   int opened = 0;
   for (auto _ : state) {
+    // The first session profiled when asked (support/perf_record.h).
+    std::optional<bench::PerfRecord> profile;
+    if (cpu.values.empty()) profile.emplace(pid, "session");
     const double cpuStart = ProcessCpu(pid), sdlStart = ThreadCpu(pid, "sdl");
     const Clock::time_point start = Clock::now();
     SwitchPages(x, main, kPageSwitches);
     opened += CycleSaveLayoutDialog(x, main, kDialogCycles);
     const double used = ProcessCpu(pid) - cpuStart;
+    profile.reset();
     share.Add(used > 0 ? (ThreadCpu(pid, "sdl") - sdlStart) / used : 0);
     cpu.Add(used);
     state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
@@ -484,13 +507,16 @@ BENCHMARK(BM_ClientSessionPresentShare)->Iterations(3)->UseManualTime()->Unit(be
 
 // The working session after which the memory is read (see above).
 constexpr int kMemoryDialogCycles = 50;
+// The switches that show each page for the first time; the faults of the
+// later ones are those of a switch in steady state.
+constexpr int kFirstRound = 10;
 
 double StatusMiB(pid_t pid, const std::string& key) {
   return static_cast<double>(StatusField(ReadText("/proc/" + std::to_string(pid) + "/status"), key)) / 1024.0;
 }
 
 void BM_ClientMemoryAfterSession(benchmark::State& state) {
-  Spread mainRss, mainPeak, rss, peak;
+  Spread mainRss, mainPeak, rss, peak, firstFaults, faults;
   int opened = 0;
   for (auto _ : state) {
     const std::unique_ptr<Session> s = SignIn();
@@ -499,7 +525,18 @@ void BM_ClientMemoryAfterSession(benchmark::State& state) {
     mainRss.Add(StatusMiB(pid, "VmRSS"));
     mainPeak.Add(StatusMiB(pid, "VmHWM"));
     const Clock::time_point start = Clock::now();
-    SwitchPages(*s->x, s->main, kPageSwitches);
+    const long long faultsAtStart = MinorFaults(pid);
+    SwitchPages(*s->x, s->main, kFirstRound);
+    const long long faultsAfterFirstRound = MinorFaults(pid);
+    {
+      // The first client's switches after the first round profiled when
+      // asked (support/perf_record.h).
+      std::optional<bench::PerfRecord> profile;
+      if (faults.values.empty()) profile.emplace(pid, "switches");
+      SwitchPages(*s->x, s->main, kPageSwitches - kFirstRound, kFirstRound);
+    }
+    firstFaults.Add(static_cast<double>(faultsAfterFirstRound - faultsAtStart) / kFirstRound);
+    faults.Add(static_cast<double>(MinorFaults(pid) - faultsAfterFirstRound) / (kPageSwitches - kFirstRound));
     opened += CycleSaveLayoutDialog(*s->x, s->main, kMemoryDialogCycles);
     smoke::Settle(1000);
     rss.Add(StatusMiB(pid, "VmRSS"));
@@ -510,6 +547,8 @@ void BM_ClientMemoryAfterSession(benchmark::State& state) {
   mainPeak.Report(state, "main_peak_MiB");
   rss.Report(state, "rss_MiB");
   peak.Report(state, "peak_MiB");
+  firstFaults.Report(state, "faults_per_first_switch");
+  faults.Report(state, "faults_per_switch");
   state.counters["dialogs_opened"] = opened;
   state.counters["dialog_cycles"] = static_cast<double>(kMemoryDialogCycles * state.iterations());
 }
@@ -712,7 +751,12 @@ void BM_ClientPageSwitch(benchmark::State& state) {
     picture.still.resize(area);
     for (std::size_t i = 0; i < area; ++i) picture.still[i] = picture.pixels[i] == again[i];
   }
-  Spread ratio, ratioPage10, switchMs, floorMs;
+  // The client has built and shown every page once by now: the floor too,
+  // so that it is warm as the client is (its first build of a page costs
+  // several times a later one).
+  for (int page = 1; page <= kPages; ++page) offscreen.BuildAndPaint(page);
+  const pid_t pid = s->client->pid();
+  Spread ratio, ratioPage10, switchMs, floorMs, cpuMs, cpuMsPage10;
   int missed = 0;
   for (auto _ : state) {
     double slowest = 0;
@@ -727,6 +771,7 @@ void BM_ClientPageSwitch(benchmark::State& state) {
         click.Press();
         smoke::Settle(kPressHoldMs);
         damage.Clear();
+        const double cpuStart = ProcessRunSeconds(pid);
         const Clock::time_point start = Clock::now();
         click.Release();
         bool presented = telling.empty();
@@ -747,6 +792,9 @@ void BM_ClientPageSwitch(benchmark::State& state) {
           continue;
         }
         smoke::Settle(kHoverSettleMs);
+        const double cpu = ProcessRunSeconds(pid) - cpuStart;
+        cpuMs.Add(cpu * 1000);
+        if (page == kPages) cpuMsPage10.Add(cpu * 1000);
         const double floor = offscreen.BuildAndPaint(page);
         switchMs.Add(seconds * 1000);
         floorMs.Add(floor * 1000);
@@ -763,6 +811,8 @@ void BM_ClientPageSwitch(benchmark::State& state) {
   ratioPage10.Report(state, "x_offscreen_page10");
   switchMs.Report(state, "switch_ms");
   floorMs.Report(state, "floor_ms");
+  cpuMs.Report(state, "cpu_ms");
+  cpuMsPage10.Report(state, "cpu_ms_page10");
   state.counters["missed"] = missed;
 }
 BENCHMARK(BM_ClientPageSwitch)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);

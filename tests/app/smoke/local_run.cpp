@@ -42,12 +42,14 @@ void TypeDemoMember(XSession& x, const XWindowInfo& login) {
 
 fs::path BinFolder() { return fs::read_symlink("/proc/self/exe").parent_path(); }
 
-bool FindOnPath(const std::string& name) {
+bool FindOnPath(const std::string& name) { return !PathOf(name).empty(); }
+
+fs::path PathOf(const std::string& name) {
   std::stringstream path(std::getenv("PATH") ? std::getenv("PATH") : "");
   std::string folder;
   while (std::getline(path, folder, ':'))
-    if (!folder.empty() && ::access((fs::path(folder) / name).c_str(), X_OK) == 0) return true;
-  return false;
+    if (!folder.empty() && ::access((fs::path(folder) / name).c_str(), X_OK) == 0) return fs::path(folder) / name;
+  return {};
 }
 
 std::string ReadFile(const fs::path& path) {

@@ -18,6 +18,8 @@ namespace smoke {
 // The folder of the running program (the build's bin folder).
 std::filesystem::path BinFolder();
 bool FindOnPath(const std::string& name);
+// Where the program `name` lies on the path; empty when it is not there.
+std::filesystem::path PathOf(const std::string& name);
 std::string ReadFile(const std::filesystem::path& path);
 // Polls `condition` every 50 ms until it holds or `limit` passes.
 bool WaitFor(const std::function<bool()>& condition, std::chrono::milliseconds limit);
