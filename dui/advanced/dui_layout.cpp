@@ -4,7 +4,6 @@
 #include <cmath>
 #include <cstdint>
 
-#include "dui/advanced/dui_layout_cache.h"
 #include "dui/controls/dui_panel.h"
 #include "dui/controls/image_text.h"
 #include "dui/core/control_position.h"
@@ -31,7 +30,7 @@ double ShareOfLength(int pixel, int length) {
 
 CDuiLayout::CDuiLayout(HWND hWnd, CDuiObject* parent) : CControlBaseFont(hWnd, parent) {}
 
-CDuiLayout::~CDuiLayout() { dui_layout_cache::Leave(m_memDC, m_bitmap, m_pOldBitmap, m_sizeDC); }
+CDuiLayout::~CDuiLayout() = default;
 
 BOOL CDuiLayout::MatchClassName(LPCWSTR name) {
   return (name && CString(name) == u"layout") || CControlBaseFont::MatchClassName(name);
@@ -296,38 +295,96 @@ BOOL CDuiLayout::OnControlLButtonUp(UINT, CPoint point) {
   return m_nDividerState != old;
 }
 
-// ---- drawing -------------------------------------------------------------------------------------
+// ---- drawing ------------------------------------------------------------------------------------
 
-void CDuiLayout::DrawControl(CDC& dc, CRect) {
-  const int width = m_rc.Width();
-  const int height = m_rc.Height();
-  if (width <= 0 || height <= 0) return;
-  if (!m_bUpdate) {
-    // A layout drawn for the first time, or at a new size, takes a picture
-    // a layout that went left, else makes one; the copy below fills it.
-    if (m_sizeDC != CSize(width, height) || !m_pOldBitmap)
-      dui_layout_cache::Take(dc, m_memDC, m_bitmap, m_pOldBitmap, m_sizeDC, CSize(width, height));
-    UpdateMemDC(dc, width, height);
-    if (!m_memDC.m_hDC || !m_pOldBitmap) return;
-    ::BitBlt(m_memDC, 0, 0, width, height, dc, m_rc.left, m_rc.top, SRCCOPY);
-    Gdiplus::Graphics graphics(m_memDC.m_hDC);
-    // The bar after the last pane is not drawn.
-    const size_t bars = m_vecDivision.empty() ? 0 : m_vecDivision.size() - 1;
-    auto local = [this](const CRect& rc) {
-      return Gdiplus::Rect(rc.left - m_rc.left, rc.top - m_rc.top, rc.Width(), rc.Height());
+std::vector<CRect> CDuiLayout::DividerStrips() const {
+  std::vector<CRect> strips;
+  if (!m_pSplitImage && !m_pThumbImage) return strips;
+  // The bar after the last pane is not drawn.
+  for (size_t i = 0; i + 1 < m_vecDivision.size(); ++i) {
+    CRect strip;
+    if (m_pSplitImage) strip = m_vecDivision[i].barRect;
+    if (m_pThumbImage) strip.UnionRect(&strip, &m_vecDivision[i].thumbRect);
+    strip.IntersectRect(&strip, &m_rc);
+    strips.push_back(strip);
+  }
+  return strips;
+}
+
+CPoint CDuiLayout::StripOrigin(size_t index) const {
+  // One after the other along the layout: the strips of a "vertical"
+  // layout are columns, those of a "horizontal" one rows.
+  CPoint origin(0, 0);
+  for (size_t i = 0; i < index; ++i) {
+    if (m_nLayoutType == Vertical) origin.x += m_vecCachedStrip[i].Width();
+    else origin.y += m_vecCachedStrip[i].Height();
+  }
+  return origin;
+}
+
+void CDuiLayout::BuildDividerCache(CDC& dc) {
+  CSize size(0, 0);
+  for (const CRect& strip : m_vecCachedStrip) {
+    if (m_nLayoutType == Vertical) {
+      size.cx += strip.Width();
+      size.cy = std::max<LONG>(size.cy, strip.Height());
+    } else {
+      size.cx = std::max<LONG>(size.cx, strip.Width());
+      size.cy += strip.Height();
+    }
+  }
+  m_bUpdate = TRUE;
+  if (size.cx <= 0 || size.cy <= 0) return;
+  UpdateMemDC(dc, size.cx, size.cy);
+  if (!m_memDC.m_hDC || !m_pOldBitmap) return;
+  Gdiplus::Graphics graphics(m_memDC.m_hDC);
+  const size_t bars = m_vecCachedStrip.size();
+  for (size_t i = 0; i < bars; ++i) {
+    const CRect& strip = m_vecCachedStrip[i];
+    if (strip.IsRectEmpty()) continue;
+    const CPoint origin = StripOrigin(i);
+    ::BitBlt(m_memDC, origin.x, origin.y, strip.Width(), strip.Height(), dc, strip.left, strip.top, SRCCOPY);
+    // Whatever of the other dividers meets this strip too (bars a pane of
+    // no size apart, a thumb thicker than its bar), in the order the
+    // layout draws them: all bars, then all thumbs.
+    graphics.SetClip(Gdiplus::Rect(origin.x, origin.y, strip.Width(), strip.Height()));
+    auto inCache = [&](const CRect& rc) {
+      return Gdiplus::Rect(rc.left - strip.left + origin.x, rc.top - strip.top + origin.y, rc.Width(), rc.Height());
     };
+    CRect meet;
     if (m_pSplitImage) {
-      for (size_t i = 0; i < bars; ++i)
-        graphics.DrawImage(m_pSplitImage.get(), local(m_vecDivision[i].barRect), 0, 0, m_sizeSplit.cx,
-                           m_sizeSplit.cy, Gdiplus::UnitPixel);
+      for (size_t j = 0; j < bars; ++j)
+        if (meet.IntersectRect(&strip, &m_vecDivision[j].barRect))
+          graphics.DrawImage(m_pSplitImage.get(), inCache(m_vecDivision[j].barRect), 0, 0, m_sizeSplit.cx,
+                             m_sizeSplit.cy, Gdiplus::UnitPixel);
     }
     if (m_pThumbImage) {
       // One thumb picture, the whole image, on every divider.
-      for (size_t i = 0; i < bars; ++i)
-        graphics.DrawImage(m_pThumbImage.get(), local(m_vecDivision[i].thumbRect), 0, 0, m_sizeThumb.cx,
-                           m_sizeThumb.cy, Gdiplus::UnitPixel);
+      for (size_t j = 0; j < bars; ++j)
+        if (meet.IntersectRect(&strip, &m_vecDivision[j].thumbRect))
+          graphics.DrawImage(m_pThumbImage.get(), inCache(m_vecDivision[j].thumbRect), 0, 0, m_sizeThumb.cx,
+                             m_sizeThumb.cy, Gdiplus::UnitPixel);
     }
   }
+}
+
+void CDuiLayout::DrawControl(CDC& dc, CRect rcUpdate) {
+  // The layout draws nothing but its dividers: its look is kept strip by
+  // strip, what lies under each bar and thumb with them drawn over it, and
+  // made again when it is out of date or the dividers moved. The panes and
+  // everything under them are left as their own controls draw them.
+  std::vector<CRect> strips = DividerStrips();
+  if (!m_bUpdate || strips != m_vecCachedStrip) {
+    m_vecCachedStrip = std::move(strips);
+    BuildDividerCache(dc);
+  }
   if (!m_memDC.m_hDC || !m_pOldBitmap) return;
-  ::BitBlt(dc, m_rc.left, m_rc.top, width, height, m_memDC, 0, 0, SRCCOPY);
+  for (size_t i = 0; i < m_vecCachedStrip.size(); ++i) {
+    CRect shown;
+    if (!shown.IntersectRect(&m_vecCachedStrip[i], &rcUpdate)) continue;
+    const CPoint origin = StripOrigin(i);
+    ::BitBlt(dc, shown.left, shown.top, shown.Width(), shown.Height(), m_memDC,
+             origin.x + shown.left - m_vecCachedStrip[i].left, origin.y + shown.top - m_vecCachedStrip[i].top,
+             SRCCOPY);
+  }
 }

@@ -14,6 +14,12 @@
 // until the release). With "split-imm" the panes follow the mouse while
 // dragging; without it the move is applied at the release.
 //
+// The layout draws nothing but its dividers over what lies under them: the
+// split picture stretched over every bar but the last, the thumb picture
+// over its thumb. Their look is kept, strip by strip with what lay under
+// each, and made again when it is out of date or the dividers moved; the
+// rest of the layout's rectangle is left to the controls under and in it.
+//
 // Layout JSON: {"<layout name>": {"layout-div": [{"name": "<pane name>",
 // "pos": "40.000000%" or "<pixels>" ("-1": the skin's size),
 // "<pane name>": {<the pane's own layout>}}, ...]}}, names and texts in the
@@ -102,6 +108,15 @@ class CDuiLayout : public CControlBaseFont {
   // Shows the control's cursor at once when it changed.
   void SetDividerCursor(HCURSOR cursor);
   HRESULT LoadDividerImage(const CString& text, std::unique_ptr<Gdiplus::Image>& image, CSize& size);
+  // Where each divider drawn (every one but the last) draws: its bar and
+  // its thumb, cut to the layout; empty where it draws nothing.
+  std::vector<CRect> DividerStrips() const;
+  // Where strip `index` lies in the memory DC, which holds the strips one
+  // after the other along the layout.
+  CPoint StripOrigin(size_t index) const;
+  // The strips' look made again: what lies under them in `dc`, the split
+  // and thumb pictures drawn over it.
+  void BuildDividerCache(CDC& dc);
 
   int m_nLayoutType = Horizontal;
   std::vector<LayoutDivision> m_vecDivision;
@@ -115,4 +130,6 @@ class CDuiLayout : public CControlBaseFont {
   CSize m_sizeSplit;
   std::unique_ptr<Gdiplus::Image> m_pThumbImage;
   CSize m_sizeThumb;
+  // The strips the memory DC holds, in the window's co-ordinates.
+  std::vector<CRect> m_vecCachedStrip;
 };
