@@ -1,11 +1,39 @@
 #include "dui/core/control_tick.h"
 
 #include "dui/core/control_base.h"
+#include "dui/core/dui_timer.h"
 
 // Changed on the UI thread only, like the trees it counts.
 std::uint64_t g_duiControlTreeEpoch = 0;
 
-void DuiNoteControlTreeChanged() { ++g_duiControlTreeEpoch; }
+namespace {
+
+struct RestingTick {
+  DuiWeakRef<CDuiObject> alive;
+  CTimer* owner;
+  UINT timer;
+};
+// The ticks of this thread that rest until its trees change.
+thread_local std::vector<RestingTick> t_restingTicks;
+
+}  // namespace
+
+void DuiNoteControlTreeChanged() {
+  ++g_duiControlTreeEpoch;
+  if (t_restingTicks.empty()) return;
+  std::vector<RestingTick> waking;
+  waking.swap(t_restingTicks);
+  for (const RestingTick& tick : waking)
+    if (tick.alive) tick.owner->WakeDuiTimer(tick.timer);
+}
+
+void DuiRestTickUntilTreeChange(const DuiWeakRef<CDuiObject>& alive, CTimer& owner, UINT timer) {
+  for (const RestingTick& tick : t_restingTicks)
+    if (tick.owner == &owner && tick.timer == timer && tick.alive) return;
+  if (!owner.RestDuiTimer(timer)) return;
+  std::erase_if(t_restingTicks, [](const RestingTick& tick) { return !tick.alive; });
+  t_restingTicks.push_back(RestingTick{alive, &owner, timer});
+}
 
 DuiTickCodes DuiTickCodesOf(CControlBase& control) {
 #if defined(__GNUC__) && !defined(__clang__)
@@ -26,6 +54,16 @@ DuiTickCodes DuiTickCodesOf(CControlBase& control) {
 const DuiTickCodes& DuiBaseTickCodes(CControlBase* constructing) {
   static const DuiTickCodes codes = DuiTickCodesOf(*constructing);
   return codes;
+}
+
+bool DuiTickPlan::HasNothingToTick() const {
+  if (m_bRunning || m_nEpoch != DuiControlTreeEpoch()) return false;
+  for (const std::uint32_t at : m_calls) {
+    const Entry& entry = m_entries[at];
+    if (entry.call != Call::ControlTimer) return false;
+    if (!entry.control->IsTickResting(DuiTickCodesOf(*entry.control).controlTimer)) return false;
+  }
+  return true;
 }
 
 void DuiTickPlan::Build(const std::vector<CControlBase*>* const* lists, int count) {

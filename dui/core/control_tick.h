@@ -21,6 +21,14 @@
 // so a handler that adds, removes, hides or deletes controls sees the same
 // ticks as with the plain walk.
 //
+// A dialog whose plan calls nobody, or only controls that rest between
+// requests and have not asked, has nothing to tick: its timer rests
+// (DuiRestTickUntilTreeChange) until the control trees of its thread change
+// next, which every control added, removed or asking for ticks does. An
+// idle window is then not woken about 33 times a second for ticks that
+// call nobody, and a control that comes or asks still has its first tick
+// within a period.
+//
 // UI thread only, like the controls.
 #pragma once
 
@@ -32,6 +40,7 @@
 
 class CControlBase;
 class CDuiObject;
+class CTimer;
 
 // The count of changes to the control trees of this process: a control
 // added to or taken out of a list, a control deleted, a control asking for
@@ -68,6 +77,10 @@ class DuiTickPlan {
   // The plan is current and calls nobody: a tick would do nothing, and the
   // caller may skip it (and the weak reference to itself it would take).
   bool IsIdle() const { return !m_bRunning && m_nEpoch == DuiControlTreeEpoch() && m_calls.empty(); }
+  // The plan is current and every control it calls rests between requests
+  // and has not asked for ticks: a tick would do nothing, nor would any
+  // before the trees change.
+  bool HasNothingToTick() const;
 
  private:
   enum class Call : std::uint8_t { None, ControlTimer, Timer };
@@ -93,3 +106,9 @@ class DuiTickPlan {
   std::uint64_t m_nEpoch = ~std::uint64_t{0};
   bool m_bRunning = false;
 };
+
+// Lets `owner`'s timer `timer` rest (CTimer::RestDuiTimer) until the next
+// change of the control trees on this thread, which wakes it
+// (CTimer::WakeDuiTimer). `alive` is the owner's weak reference: an owner
+// going away before then is not woken.
+void DuiRestTickUntilTreeChange(const DuiWeakRef<CDuiObject>& alive, CTimer& owner, UINT timer);

@@ -502,12 +502,16 @@ void CDlgBase::OnTimer(UINT id, const CString& name) { DuiSystem::Instance()->Ca
 
 void CDlgBase::OnTimer(UINT id) {
   if (id == 0 || id != m_uTimerAnimation) return;
-  // Most ticks of a dialog whose controls rest (a hidden dialog, an idle
-  // window) end here.
-  if (m_tickPlan.IsIdle()) return;
-  // Each base control and then each body control gets its tick.
-  const std::vector<CControlBase*>* const lists[] = {&m_vecBaseControl, &m_vecControl};
-  m_tickPlan.Run(lists, 2, DuiWeakRef<CDuiObject>(this));
+  const DuiWeakRef<CDuiObject> self(this);
+  if (!m_tickPlan.IsIdle()) {
+    // Each base control and then each body control gets its tick.
+    const std::vector<CControlBase*>* const lists[] = {&m_vecBaseControl, &m_vecControl};
+    m_tickPlan.Run(lists, 2, self);
+    if (!self) return;
+  }
+  // Nothing left to tick (a hidden dialog, an idle window, a fade that
+  // ended): the timer rests until a control comes, goes or asks.
+  if (m_tickPlan.HasNothingToTick()) DuiRestTickUntilTreeChange(self, *this, id);
 }
 
 LRESULT CDlgBase::RunUITask(WPARAM wParam, LPARAM lParam) {

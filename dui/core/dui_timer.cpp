@@ -121,7 +121,7 @@ UINT CTimer::AddDuiTimer(UINT uElapse, const CString& strTimerName, int nUserDat
   }
   std::unique_lock lock(TimerLock());
   ForgetTargetsLocked();
-  m_vecTimer.push_back(DuiTimerEntry{id, strTimerName, nUserData});
+  m_vecTimer.push_back(DuiTimerEntry{id, strTimerName, nUserData, uElapse});
   if (!IsOwnerLocked(this)) Owners().push_back(this);
   return id;
 }
@@ -155,6 +155,26 @@ void CTimer::RemoveAllDuiTimer() {
   ForgetTargetsLocked();
   for (const DuiTimerEntry& entry : m_vecTimer) ::KillTimer(nullptr, entry.uTimerID);
   m_vecTimer.clear();
+}
+
+BOOL CTimer::RestDuiTimer(UINT uTimerID) {
+  std::shared_lock lock(TimerLock());
+  const auto it = std::find_if(m_vecTimer.begin(), m_vecTimer.end(),
+                               [uTimerID](const DuiTimerEntry& e) { return e.uTimerID == uTimerID; });
+  if (uTimerID == 0 || it == m_vecTimer.end()) return FALSE;
+  // Due again in the longest period the system has: about 25 days.
+  ::SetTimer(nullptr, uTimerID, USER_TIMER_MAXIMUM, &CTimer::DuiTimer);
+  return TRUE;
+}
+
+BOOL CTimer::WakeDuiTimer(UINT uTimerID) {
+  std::shared_lock lock(TimerLock());
+  const auto it = std::find_if(m_vecTimer.begin(), m_vecTimer.end(),
+                               [uTimerID](const DuiTimerEntry& e) { return e.uTimerID == uTimerID; });
+  // A timer the system no longer has would be made anew under another id.
+  if (uTimerID == 0 || it == m_vecTimer.end()) return FALSE;
+  ::SetTimer(nullptr, uTimerID, it->uElapse, &CTimer::DuiTimer);
+  return TRUE;
 }
 
 std::vector<DuiTimerEntry> CTimer::GetDuiTimers() const {

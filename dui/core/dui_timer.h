@@ -20,6 +20,7 @@ struct DuiTimerEntry {
   UINT uTimerID = 0;  // what SetTimer returned (0 when it failed)
   CString strTimerName;
   int nUserData = 0;  // non-zero: the tick is delivered by name as well
+  UINT uElapse = 0;   // the period asked for, in milliseconds
 };
 
 class CTimer {
@@ -42,6 +43,12 @@ class CTimer {
   // Stops the first timer of that exact name; the number left.
   int RemoveDuiTimer(const CString& strTimerName);
   void RemoveAllDuiTimer();
+  // The timer ticks no more until WakeDuiTimer; it keeps its id, its name
+  // and its place in the table. FALSE when the owner has no such timer.
+  BOOL RestDuiTimer(UINT uTimerID);
+  // A resting timer ticks again at its period, the first tick a period from
+  // now. FALSE when the owner has no such timer (it was killed meanwhile).
+  BOOL WakeDuiTimer(UINT uTimerID);
 
   // A copy of the owner's table, for tests and diagnostics.
   std::vector<DuiTimerEntry> GetDuiTimers() const;

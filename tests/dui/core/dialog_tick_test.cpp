@@ -2,7 +2,9 @@
 // when a control's tick changes the trees (adds, removes, hides or deletes
 // controls, or wakes a control that ticks on demand). The order is the plain
 // walk's: each base control and then each body control, each control before
-// its children, the children read after the control's own tick.
+// its children, the children read after the control's own tick. A dialog
+// with nothing to tick is not woken by its timer until a control comes or
+// asks.
 #include <functional>
 #include <map>
 #include <string>
@@ -229,6 +231,98 @@ TEST_F(DialogTick, ADialogAtRestTicksWhatIsWokenOrAddedNext) {
   EXPECT_EQ(Tick(), Log{});
   wake(u"r2");
   EXPECT_EQ(Tick(), (Log{"r2"}));
+}
+
+// Counts the ticks of the dialog's timers that reach it.
+class CCountingDialog : public CDlgBase {
+ public:
+  using CDlgBase::CDlgBase;
+  void OnTimer(UINT id) override {
+    ++ticks;
+    CDlgBase::OnTimer(id);
+  }
+  int ticks = 0;
+};
+
+class DialogTickRest : public DialogTick {
+ public:
+  void SetUp() override {
+    DialogTick::SetUp();
+    dialog_.reset();
+    counting_ = std::make_unique<CCountingDialog>(kTemplateId, nullptr, TRUE);
+    counting_->SetXmlContent(
+        u"<dlg width='300' height='200'><body>"
+        u"<testbox name='plain' pos='0,0,100,100'><restbox name='r1' pos='0,0,10,10'/></testbox>"
+        u"</body></dlg>");
+    counting_->Create(kTemplateId, nullptr);
+    t::PumpUntilIdle();
+    timers_ = counting_->GetDuiTimers();
+    ASSERT_EQ(timers_.size(), 1u);
+  }
+  void TearDown() override {
+    counting_.reset();
+    DialogTick::TearDown();
+  }
+  // What `periods` periods of the dialog's timer brought: the messages the
+  // thread was given, the ticks that reached the dialog and the controls
+  // that ticked.
+  struct Brought {
+    int messages = 0;
+    int ticks = 0;
+    Log controls;
+    bool operator==(const Brought&) const = default;
+  };
+  Brought Periods(int periods) {
+    Brought brought;
+    const int before = counting_->ticks;
+    for (int i = 0; i < periods; ++i) {
+      TickLog().clear();
+      brought.messages += t::AdvanceTimeAndPump(30);
+      brought.controls.insert(brought.controls.end(), TickLog().begin(), TickLog().end());
+    }
+    brought.ticks = counting_->ticks - before;
+    return brought;
+  }
+  void Wake(const char16_t* name) { static_cast<CRestBox*>(counting_->GetControl(name))->Wake(); }
+
+  std::unique_ptr<CCountingDialog> counting_;
+  std::vector<DuiTimerEntry> timers_;
+};
+
+TEST_F(DialogTickRest, ATimerWithNothingToTickRestsUntilAControlAsks) {
+  // The first tick finds nothing to do; the timer rests after it and the
+  // thread is given nothing more.
+  EXPECT_EQ(Periods(1), (Brought{1, 1, {}}));
+  EXPECT_EQ(Periods(50), (Brought{}));
+  // A control that asks has its tick within a period, then the timer rests
+  // again.
+  Wake(u"r1");
+  EXPECT_EQ(Periods(1), (Brought{1, 1, {"r1"}}));
+  EXPECT_EQ(Periods(50), (Brought{}));
+  // The timer rested and woke as itself: the same id, name and period.
+  const std::vector<DuiTimerEntry> timers = counting_->GetDuiTimers();
+  ASSERT_EQ(timers.size(), 1u);
+  EXPECT_EQ(timers[0].uTimerID, timers_[0].uTimerID);
+  EXPECT_EQ(timers[0].strTimerName, timers_[0].strTimerName);
+  EXPECT_EQ(timers[0].uElapse, 30u);
+  // A control that ticks every time, once added, keeps the timer ticking.
+  auto* box = new CTickBox(counting_->m_hWnd, counting_->GetControl(u"plain"));
+  box->SetName(u"n");
+  counting_->GetControl(u"plain")->AddControl(box);
+  EXPECT_EQ(Periods(5), (Brought{5, 5, {"n", "n", "n", "n", "n"}}));
+  box->DeleteLater();
+  Periods(1);
+  EXPECT_EQ(Periods(50), (Brought{}));
+}
+
+TEST_F(DialogTickRest, ARestingTimerKilledMeanwhileIsNotMadeAgain) {
+  Periods(1);
+  counting_->RemoveAllDuiTimer();
+  // The change that would wake it finds no timer: none is made anew under
+  // an id no owner holds, which would wake the thread every period.
+  Wake(u"r1");
+  EXPECT_EQ(Periods(5), (Brought{}));
+  EXPECT_TRUE(counting_->GetDuiTimers().empty());
 }
 
 }  // namespace
