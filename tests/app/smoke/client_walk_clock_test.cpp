@@ -1,5 +1,5 @@
-// The client as it ships, on a clock that runs at 60 (a simulated minute in
-// a real second; 20 in a sanitizer build) shared with the local platform
+// The client as it ships, on a clock that runs at 20 (a simulated minute in
+// three real seconds) shared with the local platform
 // peer, signed in as the demo member in the closing hours of a Monday
 // afternoon (13:31 to 14:59): its main window's second timer
 // ("WM_TIMER_SEC", seen by the quote module) fires once a simulated second,
@@ -48,7 +48,7 @@ constexpr std::int64_t kMinuteMs = 60 * 1000;
 // held up delivers late is followed by the next one on time, a short gap
 // after it, and a window timer gives a period it missed no tick of its own
 // (platform/user/timers.cpp). On a loaded machine a thread is held up for
-// tens of real milliseconds, several simulated seconds at 60, so a period
+// tens of real milliseconds, a simulated second or more, so a period
 // is judged by the middle of its gaps, and the second timer's lost periods
 // by a bound: a sixth of the minute.
 constexpr std::size_t kLostSecondsAllowed = 10;
@@ -58,24 +58,20 @@ constexpr std::int64_t kSecondGapToleranceMs = 100;
 constexpr std::int64_t kHeartbeatGapToleranceMs = 1000;
 // The clear-time check logs after its tick has told the main window the
 // time and waited for the answer, which a held-up UI thread gives late: up
-// to a real 80 ms at 60. A clear in another minute is the fault to catch.
+// to a real 250 ms at 20. A clear in another minute is the fault to catch.
 constexpr std::int64_t kClearLogAllowanceMs = 5000;
 // The second timer's id as the main window hands it to the quote module.
 constexpr const char* kSecondTimerCall = "quote TQDlg_OnTimer 1147";
-// A sanitizer build runs the client several times slower: its UI thread,
-// held up for tens of milliseconds, would miss whole periods of the second
-// timer at 60 (a sixtieth of a real second each), as any late window
-// thread does. The clock runs a third as fast there, so that the client has
-// the same share of each simulated second.
-#if defined(WALK_SANITIZER_BUILD)
+// The simulated second is a twentieth of a real one. Beside busy loops five
+// times the cores' number (2 walks and 8 loops on 2 cores), a thread is
+// held up for a good part of a tenth of a second: at 60 that loses a third
+// of the second timer's periods and puts a heartbeat or a renewal seconds
+// late. A sanitizer build, several times slower, runs at 20 as well.
 constexpr const char* kRate = "rate=20";
-#else
-constexpr const char* kRate = "rate=60";
-#endif
 // The clear time is the first whole minute this long after the sign-in is
 // sent: the main window reads it when it is built, and must be up before
-// it. The main window comes about three simulated minutes after the sign-in
-// at 60 on a loaded machine; a sanitizer build at load 40 took up to eleven at 20.
+// it. The main window comes about a simulated minute after the sign-in on a
+// loaded machine; a sanitizer build at load 40 took up to eleven.
 #if defined(WALK_SANITIZER_BUILD)
 constexpr std::int64_t kClearAfterSignInMinutes = 20;
 #else
@@ -93,10 +89,10 @@ constexpr int kSessionSeconds = 75;
 constexpr std::int64_t kTelemetryTickMs = 30 * 1000;
 // A tick comes late by the telemetry thread's wake-up and by the main
 // window's server clock, which a timer thread held up advances late: up to
-// a real 80 ms at 60. A tick missed whole (30 s) is the fault to catch.
+// a real 250 ms. A tick missed whole (30 s) is the fault to catch.
 constexpr std::int64_t kTickAllowanceMs = 5 * 1000;
-// The peer writes its record every tenth of a real second: six simulated
-// seconds at 60. Lines younger than this may not be there yet.
+// The peer writes its record every tenth of a real second: two simulated
+// seconds. Lines younger than this may not be there yet.
 constexpr std::int64_t kRecordLagMs = 10 * 1000;
 
 // Seconds since 1970 (the telemetry's times) on the walk's scale.
