@@ -65,14 +65,31 @@ bool Send(const CString& login, const CString& end, const CString& kept) {
   return (api::HttpRequestMode() ? HTTPSendUseTimeLog(login, end, kept) : TCPSendUseTimeLog(login, end, kept)) != 0;
 }
 
+// The period a report body covers ("sdt" to "edt"); false when it names
+// none.
+bool ReportPeriod(const CString& body, CString& sdt, CString& edt) {
+  rapidjson::Document document;
+  if (!ParseJsonText(document, platform::Utf16ToUtf8(body.View())) || !document.IsObject()) return false;
+  return JsonGetString(document, "sdt", sdt) && JsonGetString(document, "edt", edt);
+}
+
 // Whether the kept body reports the period `login` to `end`: a report the
 // last run's end could not deliver leaves both its body and its end, and
 // the two are then one report, not two.
 bool KeptBodyIsPeriod(const CString& kept, const CString& login, const CString& end) {
-  rapidjson::Document body;
-  if (!ParseJsonText(body, platform::Utf16ToUtf8(kept.View())) || !body.IsObject()) return false;
   CString sdt, edt;
-  return JsonGetString(body, "sdt", sdt) && JsonGetString(body, "edt", edt) && sdt == login && edt == end;
+  return ReportPeriod(kept, sdt, edt) && sdt == login && edt == end;
+}
+
+// Where the open period starting at `login` starts once `delivered` has
+// been taken: a report that began where the period begins (the 15:00
+// report, refused at first and delivered by a retry or the next start)
+// covered it up to its end, so the period goes on from there, as it does
+// when the 15:00 report is taken at once. Any other report leaves `login`.
+CString StartAfterDelivered(const CString& delivered, const CString& login) {
+  CString sdt, edt;
+  if (login.IsEmpty() || !ReportPeriod(delivered, sdt, edt) || sdt != login || edt.IsEmpty()) return login;
+  return edt;
 }
 
 void LogLine(const char16_t* text) {
@@ -91,13 +108,16 @@ void PostUseTimeLog() {
   const CString kept = ReadUseTimeNote(kPostJson);
   bool keptWaits = false;
   bool failed = false;
+  CString periodStart = login;
   if (!kept.IsEmpty()) {
     keptWaits = !Send(CString(), CString(), kept);
     failed = keptWaits;
+    if (!keptWaits) periodStart = StartAfterDelivered(kept, login);
   }
   const bool closedPeriod = !login.IsEmpty() && !end.IsEmpty();
   bool periodWaits = false;
-  if (closedPeriod && !KeptBodyIsPeriod(kept, login, end)) {
+  // Nothing of the period remains once a delivered report reached its end.
+  if (closedPeriod && !KeptBodyIsPeriod(kept, login, end) && periodStart != end) {
     if (keptWaits) {
       // The one PostJson slot is taken: the period stays in the record
       // until the kept body has gone.
@@ -105,7 +125,7 @@ void PostUseTimeLog() {
     } else {
       // Delivered, or it became the kept body: either way it left the
       // period keys.
-      failed = !Send(login, end, CString()) || failed;
+      failed = !Send(periodStart, end, CString()) || failed;
     }
   }
   if ((!kept.IsEmpty() || closedPeriod) && !periodWaits) {
@@ -206,7 +226,14 @@ void CALLBACK ResendUseTimeLog(UINT timerId, UINT, DWORD_PTR, DWORD_PTR, DWORD_P
     return;
   }
   const CString kept = ReadUseTimeNote(kPostJson);
-  if (kept.IsEmpty() || Send(CString(), CString(), kept)) StopRetryTimer(timerId);
+  if (kept.IsEmpty()) {
+    StopRetryTimer(timerId);
+    return;
+  }
+  if (!Send(CString(), CString(), kept)) return;
+  StopRetryTimer(timerId);
+  const CString login = ReadUseTimeNote(kLoginTime);
+  if (const CString start = StartAfterDelivered(kept, login); start != login) WriteUseTimeNote(start, kLoginTime);
 }
 
 void KillUsageTimers() {

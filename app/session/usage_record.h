@@ -16,8 +16,10 @@
 
 // After a successful login: reports what the last run left (a kept body
 // first, then a closed period) and opens a new period unless it is 13:31 to
-// 14:59. A period that could not be reported and could not become the kept
-// body stays in the record, and no new period replaces it.
+// 14:59. A kept body that began where the period begins (the 15:00 report)
+// leaves only the rest of the period, from its end, to report. A period that
+// could not be reported and could not become the kept body stays in the
+// record, and no new period replaces it.
 void PostUseTimeLog();
 // PostUseTimeLog on a 1 ms one-shot multimedia timer.
 void StartUsageReport();
@@ -27,7 +29,8 @@ void StartUsageReport();
 // an hour: a check that comes late into the hour acts for it.
 void CALLBACK RecordLoginTime(UINT timerId, UINT message, DWORD_PTR user, DWORD_PTR, DWORD_PTR);
 void StartUsageTimer();
-// The 10-second retry of the kept body.
+// The 10-second retry of the kept body. Once a retry delivers the 15:00
+// report, the open period starts at that report's end.
 void CALLBACK ResendUseTimeLog(UINT timerId, UINT message, DWORD_PTR user, DWORD_PTR, DWORD_PTR);
 // Kills a running retry timer and starts a new one with its count at 0.
 void StartRetryTimer();

@@ -228,6 +228,70 @@ TEST_F(UsageRecordTest, FourFailuresStopAfterTheThirdRetryTick) {
   EXPECT_TRUE(Note(u"PostJson").IsEmpty());
 }
 
+// The 15:00 report refused at first covers the period up to 15:00 once a
+// retry or the next start delivers it: what follows starts at 15:00, so the
+// morning is never reported twice.
+TEST_F(UsageRecordTest, ALateDeliveredReportOfThePeriodStartsTheRestAtItsEnd) {
+  ASSERT_TRUE(connected_);
+  Note(u"LoginTime", u"2024-03-05 09:00:00");
+  accept_ = false;
+  At(15, 0);
+  RecordLoginTime(0, 0, 0, 0, 0);
+  ASSERT_NE(GetRetryTimerId(), 0u);
+  accept_ = true;
+  ResendUseTimeLog(GetRetryTimerId(), 0, 0, 0, 0);
+  EXPECT_EQ(GetRetryTimerId(), 0u);
+  EXPECT_EQ(Note(u"LoginTime"), CString(u"2024-03-05 15:00:00"));
+  At(16, 20, 9);
+  RecordEndTime();
+  ASSERT_EQ(Sent().size(), 3u);
+  EXPECT_NE(Sent()[2].find("\"sdt\":\"2024-03-05 15:00:00\",\"edt\":\"2024-03-05 16:20:09\""), std::string::npos)
+      << Sent()[2];
+
+  // A retry that delivers a report of another period (the last run's)
+  // leaves the open period as it is.
+  Note(u"LoginTime", u"2024-03-05 10:00:00");
+  Note(u"PostJson", u"{\"sdt\":\"2024-03-04 09:00:00\",\"edt\":\"2024-03-04 15:00:00\"}");
+  StartRetryTimer();
+  ResendUseTimeLog(GetRetryTimerId(), 0, 0, 0, 0);
+  EXPECT_TRUE(Note(u"PostJson").IsEmpty());
+  EXPECT_EQ(Note(u"LoginTime"), CString(u"2024-03-05 10:00:00"));
+}
+
+TEST_F(UsageRecordTest, TheNextStartReportsWhatFollowsAKeptReportOfThePeriod) {
+  struct Row {
+    const char* name;
+    const char16_t* end;      // EndTime the last run left
+    size_t sends;             // the kept body, then what follows it
+    const char* followsFrom;  // sdt of the second report
+  } rows[] = {
+      {"ended after 15:00", u"2024-03-04 16:20:09", 2, "2024-03-04 15:00:00"},
+      {"ended at 15:00", u"2024-03-04 15:00:00", 1, nullptr},
+  };
+  ASSERT_TRUE(connected_);
+  const CString kept(u"{\"mem\":\"M1\",\"sdt\":\"2024-03-04 09:00:00\",\"edt\":\"2024-03-04 15:00:00\"}");
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    const size_t before = Sent().size();
+    Note(u"PostJson", kept);
+    Note(u"LoginTime", u"2024-03-04 09:00:00");
+    Note(u"EndTime", row.end);
+    At(10, 0);
+    PostUseTimeLog();
+    const std::vector<std::string> sent = Sent();
+    ASSERT_EQ(sent.size() - before, row.sends);
+    EXPECT_EQ(sent[before], U8(kept));
+    if (row.followsFrom) {
+      EXPECT_NE(sent.back().find(std::string("\"sdt\":\"") + row.followsFrom + "\",\"edt\":\"" + U8(row.end) + "\""),
+                std::string::npos)
+          << sent.back();
+    }
+    EXPECT_EQ(Note(u"LoginTime"), CString(u"2024-03-05 10:00:00"));
+    EXPECT_EQ(Note(u"EndTime"), CString());
+    EXPECT_TRUE(Note(u"PostJson").IsEmpty());
+  }
+}
+
 TEST_F(UsageRecordTest, FinishingAndCrashEnds) {
   ASSERT_TRUE(connected_);
   At(16, 20, 9);
