@@ -79,6 +79,7 @@ CTQApp::~CTQApp() {
   // The links point into this object.
   api::SetRequestSwitches(nullptr);
   DuiSystem::SetSwitchSet(nullptr);
+  GetService<CBehaviorAnalysis>()->SetSwitchSet(nullptr);
   SetLoginLinks({});
   SetSessionShutdownLinks({});
   SetMainWindowLinks({});
@@ -261,6 +262,9 @@ void CTQApp::StopCrashListSender() {
 void CTQApp::BindSeams() {
   api::SetRequestSwitches(&m_switches);
   DuiSystem::SetSwitchSet(&m_switches);
+  // The analytics log records what the user opens only under the
+  // "behavioranalysis" switch of this set.
+  GetService<CBehaviorAnalysis>()->SetSwitchSet(&m_switches);
   LoginLinks login;
   login.passConnectionState = [this] { PassConnectionState(); };
   login.mainWindow = [] { CWnd* main = AfxGetMainWnd(); return main ? main->GetSafeHwnd() : HWND(nullptr); };

@@ -30,11 +30,16 @@
 #include "app/startup/main_window_seam.h"
 #include "app/startup/startup_state.h"
 #include "dui/core/single_instance.h"
+#include "foundation/behavior_analysis.h"
+#include "foundation/program_keys.h"
+#include "foundation/query_tables.h"
+#include "foundation/singleton_manager.h"
 #include "platform/mfc/app_support.h"
 #include "platform/windows.h"
 #include "tests/app/support/module_folder.h"
 #include "tests/foundation/support/fixed_date_log.h"
 #include "tests/app/support/startup_scene.h"
+#include "tests/foundation/support/test_folder.h"
 
 namespace {
 
@@ -272,6 +277,47 @@ TEST_F(StartupChainTest, PlatformVrkNeverReachesTheTradingModule) {
   EXPECT_TRUE(apptest::CallNames("trade").empty());
   EXPECT_EQ(script.runs, 1u);
   EXPECT_EQ(finishingSteps_, 1);
+}
+
+// The analytics log records what the user opens (the modules call its
+// recorders) when the switch table read at start-up turns
+// "behavioranalysis" on, and only while the application runs.
+TEST_F(StartupChainTest, TheSwitchTableTurnsTheAnalyticsRecordingOn) {
+  const struct {
+    const char* name;
+    const char* table;
+    bool recording;
+  } rows[] = {
+      {"behavioranalysis on", "1|行為分析|1|behavioranalysis\n", true},
+      {"another switch only", "3|x|1|streaming_media\n", false},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    modules_->Folder().Write("SYS/SET/Keys.ini", apptest::ReadBuiltFile("SYS/SET/Keys.ini"));
+    foundation::ReloadProgramKeys();
+    const std::string table = testsupport::EncryptTableWithProgramKey(row.table);
+    ASSERT_FALSE(table.empty());
+    modules_->Folder().Write("SYS/UPDATE/switch.ini", table);
+    // A table is read once per process; each run here stands for a new one.
+    auto switches = GetService<dbquery::CDBQueryManager>()->GetQuery<dbquery::CSwitchQuery>();
+    switches->ClearRows();
+    switches->m_bLoaded = false;
+    ModeScript script;
+    bool recording = !row.recording;
+    SetStartupMainWindowFactory([&] {
+      recording = GetService<CBehaviorAnalysis>()->IsRecording();
+      return std::make_unique<ScriptedMainWindow>(script);
+    });
+    SetStartupHooks(Hooks());
+    {
+      CTQApp app;
+      EXPECT_FALSE(Run(app));
+    }
+    EXPECT_EQ(script.runs, 1u);
+    EXPECT_EQ(recording, row.recording);
+    // The set was the application's.
+    EXPECT_FALSE(GetService<CBehaviorAnalysis>()->IsRecording());
+  }
 }
 
 TEST_F(StartupChainTest, StartUpDialogsComeFromTheApplicationsBuilderWithItsTags) {

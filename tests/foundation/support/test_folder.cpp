@@ -114,6 +114,12 @@ std::string TempProgramFolder::EncryptTableNoPadding(const std::string& plaintex
   return EncryptAes128Cbc(tableKey, tableIv, plaintext, false);
 }
 
+std::string EncryptTableWithProgramKey(const std::string& plaintext) {
+  foundation::TableKey key, iv;
+  if (!foundation::GetSettingsTableKey(key, iv)) return std::string();
+  return EncryptAes128Cbc(key, iv, plaintext, true);
+}
+
 void TempProgramFolder::WriteTable(const std::string& file, const std::string& plaintext) const {
   WriteFile("SYS/UPDATE/" + file, EncryptTable(plaintext));
 }

@@ -45,6 +45,12 @@ class TempProgramFolder {
   std::u16string windows_;
 };
 
+// `plaintext` as a settings table under the table key of the program
+// folder's Keys.ini (foundation/program_keys.h), made by OpenSSL; empty
+// when that file gives no key. For folders whose keys the test did not
+// choose (the shipped Keys.ini copied into a scratch folder).
+std::string EncryptTableWithProgramKey(const std::string& plaintext);
+
 // A UTF-16LE file as UTF-8, without its byte-order mark. `bom` tells
 // whether it started with FF FE.
 std::string ReadUtf16File(const std::string& linuxPath, bool* bom = nullptr);
