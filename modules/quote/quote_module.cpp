@@ -1,6 +1,7 @@
 #include "modules/quote/quote_module.h"
 
 #include "modules/common/module_call.h"
+#include "modules/quote/quote_analytics.h"
 #include "modules/quote/quote_custom_views.h"
 #include "modules/quote/quote_layout_store.h"
 #include "modules/quote/quote_log.h"
@@ -87,6 +88,7 @@ CWnd* TQDlg_GetView(CWnd* parent, LPCWSTR type, LPCWSTR param) {
     delete view;
     return nullptr;
   }
+  RecordViewShown(kind, parent->GetSafeHwnd());
   return view;
 }
 

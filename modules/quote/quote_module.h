@@ -5,7 +5,8 @@
 // shows; hosts the views of quote_views.h; serves the custom pages' dialogs
 // (quote_custom_views.h) and the main window's system bar
 // (quote_system_bar.h); keeps the split pages' layouts
-// (quote_layout_store.h); writes its own log. Every other export gives the
+// (quote_layout_store.h); tells the shell's analytics log the views it shows
+// (quote_analytics.h); writes its own log. Every other export gives the
 // neutral answer (0, null, an empty text).
 #pragma once
 

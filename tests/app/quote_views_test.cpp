@@ -12,6 +12,9 @@
 #include "app/main/toolbar_split.h"
 #include "app/views/dui_my_view.h"
 #include "dui/core/control_message.h"
+#include "foundation/behavior_analysis.h"
+#include "foundation/singleton_manager.h"
+#include "platform/base/utf.h"
 #include "platform/testing/pixels.h"
 #include "platform/testing/ui_test_support.h"
 #include "tests/app/main_window_clicks.h"
@@ -129,6 +132,65 @@ TEST(QuoteViews, ThePageTicketsTakeOneFormWhateverTheirRowsHeight) {
   t::PixelImage image;
   ASSERT_TRUE(t::ReadWindowPixels(hwnd, true, image));
   EXPECT_GT(FirstRiseColumn(image, bar->GetRect()), bar->GetRect().Width() / 2);
+}
+
+// The application's analytics log (its services made, as at start-up)
+// while the switch is on and the main window gives a time; put back as it
+// was at the end.
+class RecordingAnalytics {
+ public:
+  RecordingAnalytics() {
+    GetSingletonManager()->CreateServices();
+    log_ = GetSingletonManager()->m_pBehaviorAnalysis;
+    log_->SetSwitchSet(&switches_);
+    SetMainWindowTimeSource([](std::int64_t& seconds) {
+      seconds = kTime;
+      return true;
+    });
+    log_->TakeEventBatch();
+  }
+  ~RecordingAnalytics() {
+    log_->TakeEventBatch();
+    SetMainWindowTimeSource(nullptr);
+    log_->SetSwitchSet(nullptr);
+  }
+  std::string Batch() { return platform::Utf16ToUtf8(log_->TakeEventBatch().View()); }
+  static constexpr std::int64_t kTime = 1717372800;
+
+ private:
+  const SwitchSet switches_{u"behavioranalysis"};
+  std::shared_ptr<CBehaviorAnalysis> log_;
+};
+
+// The module tells the log what the user opens, as a quote module does: the
+// views a page shows as page events, a view in a window of its own as a
+// window event, each with its page code.
+TEST(QuoteViews, WhatTheUserOpensReachesTheAnalyticsLog) {
+  apptest::ShownMainWindow shown{CTQMainDlg::kModeNormal};
+  ASSERT_NE(shown.main, nullptr);
+  RecordingAnalytics analytics;
+  // Page 2: a quote list and a chart.
+  PassSplitCommand(FindDialogControl(shown.main, u"layout_full"), 0, u"toolbar.split.02", CTRL_MSG_BUTTON_UP, 0, 0);
+  t::PumpUntilIdle();
+  ASSERT_EQ(ShownSplitPage(shown.main), 2);
+  // Beside the page's own event, which the shell's split-page loader
+  // records.
+  const std::string time = std::to_string(RecordingAnalytics::kTime);
+  const std::string page = analytics.Batch();
+  EXPECT_NE(page.find("{\"wnd\":\"0\",\"key\":\"pc_v1201_c01\",\"time\":" + time +
+                      "},{\"wnd\":\"0\",\"key\":\"pc_v1206\",\"time\":" + time + "}]}}"),
+            std::string::npos)
+      << page;
+
+  // A futures quotes detail: a window with a chart.
+  DuiSystem* dui = DuiSystem::Instance();
+  IDuiSystemDialog* detail =
+      dui->CreateDuiDialog(u"dlg_fo_quotesdetail", shown.main, CString(), FALSE, 0, TRUE, TRUE, 0, CString());
+  ASSERT_NE(detail, nullptr);
+  t::PumpUntilIdle();
+  EXPECT_EQ(analytics.Batch(),
+            ",\"log\":{\"events\":[{\"wnd\":\"1\",\"key\":\"pc_v1206\",\"time\":" + time + "}]}}");
+  dui->RemoveDuiDialog(detail);
 }
 
 }  // namespace
