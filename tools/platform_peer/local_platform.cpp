@@ -61,7 +61,8 @@ std::string UsageDetail(const std::string& body, bool refused) {
 }
 
 // What the record adds to a telemetry message: an authentication's
-// deadline, the end's time, the number of a data message's events.
+// deadline, the end's time, a data message's events (their number, then
+// each with its time).
 std::string SessionDetail(const peers::TelemetryRecord& record) {
   if (record.deadline != 0) return " deadline=" + std::to_string(record.deadline);
   rapidjson::Document doc;
@@ -75,8 +76,21 @@ std::string SessionDetail(const peers::TelemetryRecord& record) {
       return " time=" + std::to_string(time->value.GetInt64());
   } else if (record.sessionType == "session_d") {
     const auto events = log->value.FindMember("events");
-    if (events != log->value.MemberEnd() && events->value.IsArray())
-      return " events=" + std::to_string(events->value.Size());
+    if (events == log->value.MemberEnd() || !events->value.IsArray()) return std::string();
+    // Each event as its page code ("wnd" and "key", or the key of a
+    // named panel) and its time: "0pc_v1201_c01@1797292803".
+    std::string each;
+    for (rapidjson::SizeType i = 0; i < events->value.Size(); ++i) {
+      const auto& event = events->value[i];
+      if (i > 0) each += ',';
+      if (!event.IsObject()) continue;
+      for (const char* name : {"wnd", "key"})
+        if (const auto part = event.FindMember(name); part != event.MemberEnd() && part->value.IsString())
+          each += part->value.GetString();
+      if (const auto time = event.FindMember("time"); time != event.MemberEnd() && time->value.IsInt64())
+        each += "@" + std::to_string(time->value.GetInt64());
+    }
+    return " events=" + std::to_string(events->value.Size()) + " each=" + each;
   }
   return std::string();
 }

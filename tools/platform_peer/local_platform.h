@@ -76,8 +76,9 @@ class LocalPlatform {
   // ("... 127 2 <sequence> taken sdt=<sdt> edt=<edt>"; "refused" when it
   // was), a session-end message the time it carries ("telemetry session_e
   // time=<seconds>"), a data message its number of events ("telemetry
-  // session_d events=<n>"), an authentication the deadline its answer gave
-  // ("telemetry auth deadline=<seconds>", when there was one).
+  // session_d events=<n> each=<page code>@<time>,..." with each event's
+  // "wnd" and "key" and its time), an authentication the deadline its
+  // answer gave ("telemetry auth deadline=<seconds>", when there was one).
   void PrintNewRecords();
 
  private:

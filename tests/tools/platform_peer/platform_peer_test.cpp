@@ -32,8 +32,10 @@
 #include "api/server_lists.h"
 #include "api/tcp_managers.h"
 #include "api/usage_time.h"
+#include "foundation/behavior_analysis.h"
 #include "foundation/program_keys.h"
 #include "foundation/query_tables.h"
+#include "foundation/singleton_manager.h"
 #include "foundation/switch_set.h"
 #include "net/ba_session_texts.h"
 #include "net/ba_socket_manager.h"
@@ -361,7 +363,8 @@ TEST_F(PlatformPeerProgram, HttpsListenerAnswersDiscoveryAndServesTheTree) {
 }
 
 // Without a deadline of its own the peer gives none; told one, it gives
-// each authentication that deadline after its arrival and records it.
+// each authentication that deadline after its arrival and records it. A
+// data message's events are recorded each with its time.
 TEST_F(PlatformPeerProgram, TelemetrySessionReachesTheSeededListener) {
   struct Row {
     std::vector<std::string> arguments;
@@ -393,6 +396,17 @@ TEST_F(PlatformPeerProgram, TelemetrySessionReachesTheSeededListener) {
     EXPECT_TRUE(peer->WaitForLine("platform_peer telemetry session_b"));
     EXPECT_TRUE(tcptest::WaitFor([&] { return session.IsSessionOpen(); }));
     const std::int64_t after = std::time(nullptr);
+    // Two events in one data message: the record names each with its time.
+    const SwitchSet recording{u"behavioranalysis"};
+    GetService<CBehaviorAnalysis>()->SetSwitchSet(&recording);
+    GetService<CBehaviorAnalysis>()->RecordWindowEvent(u"1pc_v1203");
+    BAPanelEvent panel;
+    panel.name = u"layout_full";
+    panel.trigger = u"4";
+    GetService<CBehaviorAnalysis>()->RecordPanelEvent(&panel);
+    GetService<CBehaviorAnalysis>()->SetSwitchSet(nullptr);
+    EXPECT_TRUE(session.SendDuringData());
+    EXPECT_TRUE(peer->WaitForLine("platform_peer telemetry session_d"));
     EXPECT_TRUE(session.SendEnd(static_cast<int>(kNow + 60)));
     session.Stop();
     EXPECT_TRUE(peer->WaitForLine("platform_peer telemetry session_e"));
@@ -406,6 +420,10 @@ TEST_F(PlatformPeerProgram, TelemetrySessionReachesTheSeededListener) {
     }
     ASSERT_TRUE(peer->WaitUntil([&] { return ReadFile(record).find("session_e") != std::string::npos; }));
     const std::string lines = ReadFile(record);
+    const std::string now = std::to_string(kNow);
+    EXPECT_NE(lines.find(" telemetry session_d events=2 each=1pc_v1203@" + now + ",layout_full@" + now + "\n"),
+              std::string::npos)
+        << lines;
     EXPECT_EQ(lines.find(" telemetry auth deadline=") != std::string::npos, row.sessionSeconds != 0) << lines;
     if (row.sessionSeconds != 0) {
       EXPECT_NE(lines.find(" telemetry auth deadline=" + std::to_string(deadline) + "\n"), std::string::npos)
