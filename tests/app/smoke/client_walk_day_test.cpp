@@ -1,11 +1,14 @@
 // A trading day of the client as it ships, run at speed: the client, the
-// local platform peer and this walk share one PLATFORM_CLOCK from 07:50 of
-// a weekday, at 60 (a simulated minute in a real second) and at 600 through
-// the quiet hours from 15:10 to 23:50, to 00:30 of the next day. The demo
-// member signs in through XTest; every simulated quarter hour the walk
-// switches the toolbar's page and opens and closes the member centre. At
-// 10:00 the peer's platform and telemetry listeners go away for a quarter
-// hour. At 00:30 the client is ended the normal way and started again.
+// local platform peer and this walk share one PLATFORM_CLOCK from just
+// before 08:00 of a weekday (day_schedule.h: slow for the sign-in, then at
+// 60, a simulated minute in a real second, and at 600 through the quiet
+// hours), to 00:30 of the next day. The demo member signs in through
+// XTest; a sign-in that is not done by 07:59 fails the walk's own set-up,
+// with the real time it took, and no duty is judged. Every simulated
+// quarter hour the walk switches the toolbar's page and opens and closes
+// the member centre. At 10:00 the peer's platform and telemetry listeners
+// go away for a quarter hour. At 00:30 the client is ended the normal way
+// and started again.
 //
 // Then every timed duty is read back from what the day left: the quote
 // module's notes of the shell's calls, the application log's day files,
@@ -31,6 +34,7 @@
 
 #include "tests/app/smoke/day_checks.h"
 #include "tests/app/smoke/day_evidence.h"
+#include "tests/app/smoke/day_schedule.h"
 #include "tests/app/smoke/local_run.h"
 #include "tests/app/smoke/process_sample.h"
 #include "tests/app/smoke/walk_clock.h"
@@ -47,9 +51,6 @@ using std::chrono::seconds;
 
 constexpr std::int64_t kMinuteMs = 60 * 1000;
 constexpr std::int64_t kQuarterMs = 15 * kMinuteMs;
-// The quiet hours run ten times faster: the whole day in under ten
-// minutes of wall time.
-constexpr const char* kRates = "rate=60 15:10=600 23:50=60";
 // The usage-time reports the peer refuses: the first (the 15:00 report, so
 // that its retry is seen) and the third (the report at the end of the day,
 // so that the run leaves a record for the next start).
@@ -74,15 +75,11 @@ std::string TradingDay() {
   return text;
 }
 
-// The clock starts at 07:50, so that the sign-in (about six real seconds,
-// six simulated minutes) is over before the 08:00 turn and the clear time.
-// A sanitizer build starts the client three times as slowly: its clock
-// starts at 07:30.
-#if defined(WALK_SANITIZER_BUILD)
-constexpr const char* kStartTime = "T07:30";
-#else
-constexpr const char* kStartTime = "T07:50";
-#endif
+std::string StartText() {
+  char text[16];
+  std::snprintf(text, sizeof text, "T%02d:%02d", smoke::kDayStartHour, smoke::kDayStartMinute);
+  return text;
+}
 
 class DayWalk : public smoke::ClientWalk {
  protected:
@@ -90,7 +87,8 @@ class DayWalk : public smoke::ClientWalk {
     smoke::ClientWalk::SetUp();
     if (IsSkipped()) return;
     day_ = TradingDay();
-    clock_ = std::make_unique<smoke::WalkClock>(day_ + kStartTime, kRates);
+    clock_ = std::make_unique<smoke::WalkClock>(day_ + StartText(), smoke::DayRatesText());
+    clockStarted_ = std::chrono::steady_clock::now();
     ASSERT_EQ(clock_->error(), "");
     int y = 0, m = 0, d = 0;
     std::sscanf(day_.c_str(), "%d-%d-%d", &y, &m, &d);
@@ -153,6 +151,7 @@ class DayWalk : public smoke::ClientWalk {
   }
 
   std::string day_;
+  std::chrono::steady_clock::time_point clockStarted_;
   std::int64_t midnight_ = 0;
   std::unique_ptr<smoke::WalkClock> clock_;
   smoke::DaySeen seen_;
@@ -167,16 +166,38 @@ TEST_F(DayWalk, EveryTimedDutyOnceAtItsTimeAndNothingGrowsOrIsLost) {
   setup.peerArguments = {"--refuse-usage-time", kRefusedUsageReports};
   setup.beforeClient = smoke::InstallJournalQuoteModule;
   if (!StartWalk("tq_smoke_day", setup)) return;
+  const auto clientStarted = std::chrono::steady_clock::now();
   ASSERT_NO_FATAL_FAILURE(SignInToMain("day_0"));
   seen_.mainShown = Now();
+  const auto realMs = [](auto from) {
+    return std::chrono::duration_cast<milliseconds>(std::chrono::steady_clock::now() - from).count();
+  };
+  const auto secondsText = [](long long ms) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.1f", static_cast<double>(ms) / 1000);
+    return std::string(text);
+  };
+  // The walk cannot judge the day's duties when the morning came before
+  // the main window: its own set-up failed, on a machine too busy for it.
+  const std::int64_t signInBy = At(smoke::kSignInByHour, smoke::kSignInByMinute);
+  ASSERT_TRUE(seen_.mainShown < signInBy)
+      << "the walk's set-up: the main window came at " << ClockText(seen_.mainShown) << ", "
+      << secondsText(realMs(clientStarted)) << " real seconds after the client started ("
+      << secondsText(realMs(clockStarted_))
+      << " after the clock); the walk gives the sign-in " << secondsText(smoke::SignInAllowanceRealMs())
+      << " real seconds, to " << ClockText(signInBy) << " (machine load " << smoke::MachineLoad()
+      << " on " << std::thread::hardware_concurrency() << " processors); no duty was judged";
+  seen_.signInRealMs = realMs(clientStarted);
+  seen_.mainShownRealMs = smoke::MonotonicNs() / 1000000;
   XWindowInfo shown = *MainWindow();
   ASSERT_NO_FATAL_FAILURE(NormalSizeMain(shown, "day_0_not_normal_size"));
-  ASSERT_LT(Now(), At(8, 0)) << "the main window came at " << ClockText(Now());
 
   // The day, a quarter hour at a time, to 00:15.
   int quarter = 0;
+  seen_.processors = std::thread::hardware_concurrency();
   for (std::int64_t mark = At(8, 0); mark <= At(24, 15); mark += kQuarterMs, ++quarter) {
     WaitLooking(mark);
+    seen_.loads.push_back(smoke::MachineLoad());
     if (mark == At(9, 0)) Sample("09:00");
     if (mark == At(13, 30)) Sample("13:30");
     if (mark == At(23, 0)) Sample("23:00");
@@ -203,6 +224,7 @@ TEST_F(DayWalk, EveryTimedDutyOnceAtItsTimeAndNothingGrowsOrIsLost) {
 
   // Ended the normal way, started again: the record the day left is sent.
   seen_.firstEnd = Now();
+  seen_.firstEndRealMs = smoke::MonotonicNs() / 1000000;
   ASSERT_NO_FATAL_FAILURE(EndNormally(Client(), "day_3_end"));
   seen_.firstClientOutput = Run().ClientLog();
   std::unique_ptr<smoke::ChildProcess> again = StartClientAgain();

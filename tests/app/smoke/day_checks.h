@@ -1,39 +1,43 @@
 // The day walk's checks: what each timed duty of the client must have done
 // over the day, read from what the day left (day_evidence.h) and what the
 // walk saw on the way, each as a row of expected and seen times and counts.
-// A row that does not hold is a test failure.
+// A row that does not hold is a test failure. Counts are taken over the
+// quiet stretches (from 10 s after one turn of the walk to the next, the
+// peer there, no slow moment, one rate of the clock) against the period
+// the duty has; an allowance is named with the reason for it.
 //
+//   slow moments   stretches without a second tick (a busy machine holds
+//                  the UI thread up): two an hour at most, together a
+//                  hundredth of the day's real time; the duties they hold
+//                  up are excused
 //   clear time     the check fires once, at ClearTime (820) plus its spread
 //                  (below Random_CT, 180 s): "AP自發清盤" once, then one
 //                  product reload (a tree list request and "更新多筆下單商品
-//                  成功"); the server clock ticks once a simulated second and
-//                  agrees with the peer's at the end within a second
+//                  成功"); the server clock ticks once a simulated second
+//                  and agrees with the peer's at the end within a second
 //   usage record   "LoginTime" at the sign-in, "EndTime" once on every
 //                  whole hour, within the minute's check after it (later
 //                  only in a slow moment), the 15:00 report once with the
-//                  day's period and
-//                  its retry (the peer refuses the first send) at most three
-//                  times, nothing but 14:00's "EndTime" from 13:30 to 15:00;
-//                  after the restart the record the day left sent once
-//   main timers    "WM_TIMER_SEC" once a simulated second over the quiet
-//                  stretches at 60, "WM_TIMER_GET_LAST_NEWS" once per 59 s;
-//                  never a burst of ticks (bunched after a slow moment)
-//   slow moments   stretches without a second tick (a turn of the walk at
-//                  600 holds the client up for simulated minutes): reported,
-//                  and the gaps and the hour checks they hold up excused
+//                  day's period and its retries (the peer refuses the first
+//                  send) 10 s apart, at most three; nothing but 14:00's
+//                  "EndTime" from 13:30 to 15:00; the day's last report
+//                  from 15:00's "EndTime"; after the restart the record the
+//                  day left sent once
+//   main timers    "WM_TIMER_SEC" once a simulated second, and
+//                  "WM_TIMER_GET_LAST_NEWS" once per 59 s, over the quiet
+//                  stretches; never a burst of ticks (bunched after a slow
+//                  moment)
 //   midnight       the log's message and error files of each day hold that
 //                  day's lines only, each line once, none cut; the error
 //                  file exactly the day's E, F, W, e and w lines; the
-//                  analytics event file a JSON array holding every event
-//                  the peer received
-//   connections    heartbeats every 10 s on both platform connections, no
-//                  gap beyond a period and what a thread's wait for a
-//                  processor makes of it at the rate (at 60, two beats
-//                  missed are beyond) but the peer's quarter hour away;
-//                  the waits between attempts meanwhile 1 s within a pass
-//                  and 3 s longer at each pass; no request twice; one
-//                  telemetry session all day, data on its 30 s tick, its
-//                  end at the exit
+//                  analytics event file a JSON array holding events of both
+//                  days, each of which the peer got
+//   connections    heartbeats every 10 s on both platform connections
+//                  through every quiet stretch; the waits between attempts
+//                  while the peer is away 1 s within a pass and 3 s longer
+//                  at each pass; no request twice; one telemetry session
+//                  all day, the events of each view a turn shows sent on
+//                  its 30 s tick, its end at the exit
 //   resources      the same or less at 23:00 as at 09:00; no file in the
 //                  program folder but the new day's files; no crash, no
 //                  window but the main window, nothing on the terminal
@@ -77,7 +81,16 @@ struct DaySeen {
   std::vector<DayAction> actions;
   std::vector<std::int64_t> skippedActions;
   std::int64_t mainShown = 0, peerGone = 0, peerBack = 0, firstEnd = 0, restarted = 0, secondEnd = 0;
+  // Real milliseconds (a steady clock) at the main window and at the end.
+  std::int64_t mainShownRealMs = 0, firstEndRealMs = 0;
   std::string firstClientOutput;
+  long long signInRealMs = 0;  // from the client's start to its main window
+  // The machine's 1-minute load average at each turn, and its processors.
+  std::vector<double> loads;
+  unsigned processors = 0;
+  // Whether the median load of the turns was above the processors.
+  bool MachineBusierThanItsProcessors() const;
+  std::string LoadText() const;  // "min 3.1, median 20.4, max 31.0 on 8 processors"
   long long wallSeconds = 0;
 };
 

@@ -130,4 +130,11 @@ ProcessSample SampleProcess(pid_t pid, const std::string& display, unsigned long
   return sample;
 }
 
+double MachineLoad() {
+  std::ifstream in("/proc/loadavg");
+  double load = -1;
+  if (!(in >> load)) return -1;
+  return load;
+}
+
 }  // namespace smoke

@@ -26,4 +26,8 @@ struct ProcessSample {
 // the X server's client that is the process.
 ProcessSample SampleProcess(pid_t pid, const std::string& display, unsigned long clientWindow);
 
+// The machine's load: the 1-minute average of /proc/loadavg; -1 when it
+// cannot be read.
+double MachineLoad();
+
 }  // namespace smoke
