@@ -159,10 +159,18 @@ void Checker::Connections() {
       if (failed == 0) continue;
       const std::int64_t wait = line.ms - failed;
       waits += (waits.empty() ? "" : " ") + Seconds(wait).substr(0, Seconds(wait).size() - 2);
-      // Long waits grow, so one well below the last is a short wait
-      // whose sleep was held up.
+      // Long waits grow 3 s a pass from a line that held-up sleeps only
+      // raise, so the lowest of them so far tells when the next one is
+      // due: one well below that is a short wait whose sleep was held up
+      // (a long wait held up does not move the line).
+      std::int64_t lowestOffset = 0;
+      for (std::size_t k = 0; k < longWaits.size(); ++k) {
+        const std::int64_t offset = longWaits[k] - static_cast<std::int64_t>(k) * kPassStepMs;
+        lowestOffset = k == 0 ? offset : std::min(lowestOffset, offset);
+      }
+      const std::int64_t nextLongDue = lowestOffset + static_cast<std::int64_t>(longWaits.size()) * kPassStepMs;
       const bool isLong = wait >= kPassStepMs - kWaitSpreadMs / 3 &&
-                          (longWaits.empty() || wait > longWaits.back() - kWaitSpreadMs);
+                          (longWaits.empty() || wait > nextLongDue - kWaitSpreadMs);
       (isLong ? longWaits : shortWaits).push_back(wait);
       failed = 0;
     }
@@ -234,7 +242,7 @@ void Checker::Telemetry() {
   // the view, and data messages never come sooner than a tick after each
   // other (less that allowance: at 600 it is larger than a tick).
   const std::vector<Event> received = ReceivedEvents();
-  std::size_t views = 0, unsent = 0, early = 0;
+  std::size_t views = 0, unsent = 0, heldUp = 0, early = 0;
   std::string firstUnsent;
   for (const StampedLine& note : files.notes) {
     if (note.rest.rfind("quote TQDlg_GetView ", 0) != 0 || !FirstRun(note.ms) || note.ms < seen.mainShown ||
@@ -247,22 +255,32 @@ void Checker::Telemetry() {
     ++views;
     const std::int64_t allowance = kSchedulingAllowanceRealMs * Rate(note.ms);
     const std::int64_t latest = note.ms + kTelemetryTickMs + allowance;
-    const bool sent = std::any_of(received.begin(), received.end(), [&](const Event& e) {
-      // The event's time is in whole seconds.
-      const std::int64_t at = EventLocalMs(e.time);
-      return e.code == code && at > note.ms - 10 * kMinuteMs && at <= note.ms + kSecondMs && e.received >= note.ms &&
-             e.received <= latest;
-    });
-    if (!sent && unsent++ == 0) firstUnsent = " (first " + code + " at " + ClockText(note.ms) + ")";
+    const auto sentBy = [&](std::int64_t by) {
+      return std::any_of(received.begin(), received.end(), [&](const Event& e) {
+        // The event's time is in whole seconds.
+        const std::int64_t at = EventLocalMs(e.time);
+        return e.code == code && at > note.ms - 10 * kMinuteMs && at <= note.ms + kSecondMs &&
+               e.received >= note.ms && e.received <= by;
+      });
+    };
+    if (sentBy(latest)) continue;
+    // A slow moment holds up the view's record and the tick alike: such a
+    // view's event may come later, but it comes.
+    if (Overlaps(slow, note.ms, latest) && sentBy(seen.firstEnd)) {
+      ++heldUp;
+      continue;
+    }
+    if (unsent++ == 0) firstUnsent = " (first " + code + " at " + ClockText(note.ms) + ")";
   }
   for (std::size_t i = 1; i < data.size(); ++i)
     early += data[i] - data[i - 1] < kTelemetryTickMs - kSchedulingAllowanceRealMs * Rate(data[i]);
   summary.Add("telemetry data on the 30 s tick",
-              "each view a turn shows, with its page code, sent within a tick and the scheduling allowance; no "
-              "data message sooner than a tick after the one before",
-              Count(views) + " views, " + Count(unsent) + " not sent so" + firstUnsent + "; " + Count(data.size()) +
-                  " data messages, " + Count(early) + " sooner",
-              views > 0 && unsent == 0 && early == 0);
+              "each view a turn shows, with its page code, sent within a tick and the scheduling allowance (later "
+              "only in a slow moment, for a quarter of them at most); no data message sooner than a tick after the "
+              "one before",
+              Count(views) + " views, " + Count(unsent) + " not sent so" + firstUnsent + ", " + Count(heldUp) +
+                  " later in a slow moment; " + Count(data.size()) + " data messages, " + Count(early) + " sooner",
+              views > 0 && unsent == 0 && heldUp * 4 <= views && early == 0);
 }
 
 }  // namespace smoke::day
