@@ -111,6 +111,11 @@ extern "C" __attribute__((visibility("default"))) int PlatformWeb_ChooseOpenFile
   GtkWidget* dialog =
       gtk_file_chooser_dialog_new(title, nullptr, GTK_FILE_CHOOSER_ACTION_OPEN, g_dgettext(kGtkDomain, "_Cancel"),
                                   GTK_RESPONSE_CANCEL, g_dgettext(kGtkDomain, "_Open"), GTK_RESPONSE_ACCEPT, nullptr);
+  // GTK destroys the dialog itself when it is closed by Escape or by its
+  // window's close button (a dialog's delete event ends in a destroy), and
+  // the last reference, GTK's own, goes with it: this one keeps the object
+  // alive until the function is done with it, whichever way it was closed.
+  g_object_ref(dialog);
   GtkFileChooser* chooser = GTK_FILE_CHOOSER(dialog);
   for (int i = 0; i < request->filterCount; ++i) {
     GtkFileFilter* filter = gtk_file_filter_new();
@@ -159,7 +164,9 @@ extern "C" __attribute__((visibility("default"))) int PlatformWeb_ChooseOpenFile
     }
   }
   g_signal_handlers_disconnect_by_data(dialog, &state);
+  // Destroying a dialog GTK destroyed already only emits "destroy" again.
   gtk_widget_destroy(dialog);
+  g_object_unref(dialog);
   platform::web::RunPendingEngineWork();
   return result;
 }

@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/base/module.h"
 #include "platform/com/class_table.h"
@@ -21,6 +22,13 @@
 
 namespace {
 
+// How the user leaves the chooser.
+enum class Leave {
+  kCancelButton,  // "取消"
+  kEscape,        // the Escape key
+  kCloseRequest,  // the window's close button (the window manager's request)
+};
+
 // What the chooser showed, read while it was open.
 struct Seen {
   bool found = false;
@@ -28,26 +36,77 @@ struct Seen {
   std::string language;
 };
 Seen g_seen;
+Leave g_leave = Leave::kCancelButton;
+
+// Escape pressed in the dialog, as the display delivers it.
+void PressEscape(GtkWidget* dialog) {
+  GdkWindow* window = gtk_widget_get_window(dialog);
+  GdkEvent* event = gdk_event_new(GDK_KEY_PRESS);
+  event->key.window = GDK_WINDOW(g_object_ref(window));
+  event->key.send_event = TRUE;
+  event->key.time = GDK_CURRENT_TIME;
+  event->key.keyval = GDK_KEY_Escape;
+  GdkKeymapKey* keys = nullptr;
+  gint count = 0;
+  if (gdk_keymap_get_entries_for_keyval(gdk_keymap_get_for_display(gdk_window_get_display(window)), GDK_KEY_Escape,
+                                        &keys, &count) &&
+      count > 0)
+    event->key.hardware_keycode = static_cast<guint16>(keys[0].keycode);
+  g_free(keys);
+  GdkSeat* seat = gdk_display_get_default_seat(gdk_window_get_display(window));
+  gdk_event_set_device(event, gdk_seat_get_keyboard(seat));
+  gtk_main_do_event(event);
+  gdk_event_free(event);
+}
 
 // Runs inside the chooser's message loop: reads its buttons and the
-// language, then cancels it.
+// language, then leaves it the way the test asks.
 void CALLBACK AnswerChooser(HWND, UINT, UINT_PTR id, DWORD) {
   GList* windows = gtk_window_list_toplevels();
+  GtkDialog* shown = nullptr;
   for (GList* item = windows; item; item = item->next) {
     if (!GTK_IS_FILE_CHOOSER_DIALOG(item->data)) continue;
     GtkDialog* dialog = GTK_DIALOG(item->data);
-    if (!gtk_widget_get_visible(GTK_WIDGET(dialog))) continue;
-    ::KillTimer(nullptr, id);
-    g_seen.found = true;
-    g_seen.cancel = gtk_button_get_label(GTK_BUTTON(gtk_dialog_get_widget_for_response(dialog, GTK_RESPONSE_CANCEL)));
-    g_seen.open = gtk_button_get_label(GTK_BUTTON(gtk_dialog_get_widget_for_response(dialog, GTK_RESPONSE_ACCEPT)));
-    const char* language = std::getenv("LANGUAGE");
-    g_seen.language = language ? language : "";
-    gtk_dialog_response(dialog, GTK_RESPONSE_CANCEL);
-    break;
+    if (gtk_widget_get_visible(GTK_WIDGET(dialog))) shown = dialog;
   }
   g_list_free(windows);
+  if (!shown) return;
+  ::KillTimer(nullptr, id);
+  g_seen.found = true;
+  g_seen.cancel = gtk_button_get_label(GTK_BUTTON(gtk_dialog_get_widget_for_response(shown, GTK_RESPONSE_CANCEL)));
+  g_seen.open = gtk_button_get_label(GTK_BUTTON(gtk_dialog_get_widget_for_response(shown, GTK_RESPONSE_ACCEPT)));
+  const char* language = std::getenv("LANGUAGE");
+  g_seen.language = language ? language : "";
+  switch (g_leave) {
+    case Leave::kCancelButton: gtk_button_clicked(GTK_BUTTON(gtk_dialog_get_widget_for_response(shown, GTK_RESPONSE_CANCEL))); break;
+    case Leave::kEscape: PressEscape(GTK_WIDGET(shown)); break;
+    case Leave::kCloseRequest: gtk_window_close(GTK_WINDOW(shown)); break;
+  }
 }
+
+// The warnings and criticals GLib, GObject and GTK log while it lives.
+class GtkComplaints {
+ public:
+  GtkComplaints() {
+    for (const char* domain : kDomains)
+      handlers_.push_back(g_log_set_handler(domain, static_cast<GLogLevelFlags>(G_LOG_LEVEL_WARNING | G_LOG_LEVEL_CRITICAL),
+                                            &Note, &said_));
+  }
+  ~GtkComplaints() {
+    for (size_t i = 0; i < handlers_.size(); ++i) g_log_remove_handler(kDomains[i], handlers_[i]);
+  }
+  GtkComplaints(const GtkComplaints&) = delete;
+  GtkComplaints& operator=(const GtkComplaints&) = delete;
+  const std::string& Said() const { return said_; }
+
+ private:
+  static void Note(const gchar* domain, GLogLevelFlags, const gchar* message, gpointer said) {
+    *static_cast<std::string*>(said) += std::string(domain ? domain : "") + ": " + (message ? message : "") + "\n";
+  }
+  static constexpr const char* kDomains[] = {"GLib", "GLib-GObject", "Gtk", "Gdk"};
+  std::vector<guint> handlers_;
+  std::string said_;
+};
 
 class FileChooser : public ::testing::Test {
  protected:
@@ -68,9 +127,10 @@ class FileChooser : public ::testing::Test {
     if (saved_) ::setenv("LANGUAGE", saved_->c_str(), 1);
     else ::unsetenv("LANGUAGE");
   }
-  // Shows the chooser and answers it; its result.
-  int Choose() {
+  // Shows the chooser and leaves it as `leave` says; its result.
+  int Choose(Leave leave = Leave::kCancelButton) {
     g_seen = Seen{};
+    g_leave = leave;
     const char* names[] = {"圖片"};
     const char* patterns[] = {"*.png;*.jpg"};
     const PlatformOpenFileRequest request{"開啟圖片", names, patterns, 1, 0};
@@ -110,6 +170,27 @@ TEST_F(FileChooser, SpeaksTheProgramsLanguageAndLeavesTheEnvironmentsAsItWas) {
     EXPECT_EQ(uselocale(nullptr), LC_GLOBAL_LOCALE);
   }
   if (!translated) GTEST_SKIP() << "the system has no Traditional Chinese translations of GTK";
+}
+
+// However the user leaves the chooser without a file, it gives nothing,
+// and GTK has nothing to say: the dialog it destroyed itself on Escape or on
+// a close request is not used after.
+TEST_F(FileChooser, EveryWayOutWithoutAFileGivesNothingAndNoComplaint) {
+  const struct {
+    const char* what;
+    Leave leave;
+  } rows[] = {
+      {"取消", Leave::kCancelButton},
+      {"Escape", Leave::kEscape},
+      {"close request", Leave::kCloseRequest},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.what);
+    const GtkComplaints complaints;
+    EXPECT_EQ(Choose(row.leave), 0);
+    ASSERT_TRUE(g_seen.found) << "no chooser was shown";
+    EXPECT_EQ(complaints.Said(), "");
+  }
 }
 
 }  // namespace

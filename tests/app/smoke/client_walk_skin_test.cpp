@@ -2,10 +2,13 @@
 // bar's "外觀" button opens it over the main window, a picture and then a
 // colour from it change the main window's title and status bars (they tint
 // the chosen background), and the chooser marks the colour when it opens
-// again. Screenshots of each step go to the build folder's "client_walk".
+// again; its "自訂圖片" opens the desktop's file chooser, which Escape and a
+// close request each cancel without a word from GTK on the client's
+// terminal. Screenshots of each step go to the build folder's "client_walk".
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "tests/app/smoke/local_run.h"
 #include "tests/app/smoke/walk_fixture.h"
@@ -38,9 +41,15 @@ TEST_F(ClientWalk, ASkinPictureAndAColourRepaintTheMainWindow) {
 
   // 1. "外觀" opens the chooser under it: 95 pixels left of the button, at
   // its bottom edge (the window's client area starts one pixel in).
-  x.Click(shown.x + shown.width - 147, shown.y + 18);
-  Settle(700);
   const int chooserX = shown.x + shown.width - 258, chooserY = shown.y + 34;
+  // Shown once the main window's pixels under it change.
+  auto openChooser = [&](const std::string& shot) {
+    const std::vector<unsigned long> under = x.Pixels(chooserX, chooserY, 200, 150);
+    x.Click(shown.x + shown.width - 147, shown.y + 18);
+    return SeenOrShot(x, [&] { return x.Pixels(chooserX, chooserY, 200, 150) != under; }, seconds(10), shot);
+  };
+  ASSERT_TRUE(openChooser("skin_1_no_chooser")) << run.ClientLog();
+  Settle(700);
   Shot(x, "skin_1_chooser");
 
   // 2. The third picture (lower left of the picture box).
@@ -70,18 +79,46 @@ TEST_F(ClientWalk, ASkinPictureAndAColourRepaintTheMainWindow) {
   }
 
   // 4. "自訂圖片" opens the desktop's file chooser ("Open"); Escape there
-  // cancels it and the colour stays.
+  // cancels it, and so does its window's close button (a close request);
+  // the colour stays, and GTK, which destroys the dialog itself either way,
+  // has nothing to say on the client's terminal.
   const unsigned long colour = x.PixelAt(spotX, titleY);
-  x.Click(chooserX + 200, chooserY + 156);
-  ASSERT_TRUE(SeenOrShot(x, [&] { return window("Open").has_value(); }, seconds(20), "skin_4_no_file_chooser"))
-      << run.ClientLog();
-  Settle(1000);
-  Shot(x, "skin_4_file_chooser");
-  const smoke::XWindowInfo chooser = *window("Open");
-  x.Click(chooser.x + chooser.width / 2, chooser.y + 10);
-  x.Key("Escape");
-  EXPECT_TRUE(SeenOrShot(x, [&] { return !window("Open").has_value(); }, seconds(10), "skin_4_file_chooser_stays"));
-  EXPECT_EQ(x.PixelAt(spotX, titleY), colour);
+  const struct {
+    const char* step;
+    bool escape;
+  } leaves[] = {{"skin_4_escape", true}, {"skin_5_close_request", false}};
+  for (const auto& leave : leaves) {
+    SCOPED_TRACE(leave.step);
+    // The skin chooser, which the file chooser took the activation from
+    // and so closed, opens again.
+    if (!leave.escape) {
+      ASSERT_TRUE(openChooser(std::string(leave.step) + "_no_skin_chooser")) << run.ClientLog();
+      Settle(700);
+    }
+    x.Click(chooserX + 200, chooserY + 156);
+    ASSERT_TRUE(
+        SeenOrShot(x, [&] { return window("Open").has_value(); }, seconds(20), std::string(leave.step) + "_no_chooser"))
+        << run.ClientLog();
+    Settle(1000);
+    Shot(x, std::string(leave.step) + "_chooser");
+    const smoke::XWindowInfo chooser = *window("Open");
+    if (leave.escape) {
+      x.Click(chooser.x + chooser.width / 2, chooser.y + 10);
+      x.Key("Escape");
+    } else {
+      x.RequestClose(chooser.id);
+    }
+    EXPECT_TRUE(
+        SeenOrShot(x, [&] { return !window("Open").has_value(); }, seconds(10), std::string(leave.step) + "_stays"));
+    // The main window shows again where the file chooser lay, in its colour.
+    EXPECT_TRUE(SeenOrShot(x, [&] { return x.PixelAt(spotX, titleY) == colour; }, seconds(10),
+                           std::string(leave.step) + "_colour_changed"))
+        << std::hex << x.PixelAt(spotX, titleY) << " in place of " << colour;
+    const std::string said = run.ClientLog();
+    for (const char* complaint : {"GLib-GObject-", "Gtk-CRITICAL", "GLib-CRITICAL"})
+      EXPECT_EQ(said.find(complaint), std::string::npos) << said;
+    Settle(700);
+  }
 }
 
 }  // namespace
