@@ -151,11 +151,8 @@ void CDuiCheckableButton::DrawControl(CDC& dc, CRect) {
                                  static_cast<Gdiplus::REAL>(width - pictureWidth - at.x - kTitleEndGap),
                                  static_cast<Gdiplus::REAL>(size.cy));
         graphics.DrawString(m_strTitle.GetString(), m_strTitle.GetLength(), &font, box, &format, &brush);
-        if (m_bFocusMark && m_bShowFocus) {
-          Gdiplus::Pen pen(Gdiplus::Color(kGreyText), 1.0f);
-          pen.SetDashStyle(Gdiplus::DashStyleDot);
-          graphics.DrawRectangle(&pen, i * width + at.x, at.y, size.cx + pictureWidth + kFocusExtra, size.cy);
-        }
+        if (m_bFocusMark && m_bShowFocus)
+          DrawFocusMark(graphics, i * width + at.x, at.y, size.cx + pictureWidth + kFocusExtra, size.cy, kGreyText);
       }
     }
   }

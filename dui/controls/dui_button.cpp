@@ -307,11 +307,7 @@ void CDuiButton::RenderFrames(CDC& dc, int width, int height, int frames) {
       if (image)
         DrawImageFrame(graphics, image, CRect(left, 0, left + width, height), m_nPicWidth * frame, 0, m_nPicWidth,
                        m_nPicHeight, m_nFrameSide);
-      if (m_bIsFocus && m_bShowFocus) {
-        Gdiplus::Pen pen(Gdiplus::Color(0xFF808080), 1.0f);
-        pen.SetDashStyle(Gdiplus::DashStyleDot);
-        graphics.DrawRectangle(&pen, left + 3, 3, width - 7, height - 7);
-      }
+      if (m_bIsFocus && m_bShowFocus) DrawFocusMark(graphics, left + 3, 3, width - 7, height - 7, 0xFF808080);
     } else if (normal && hover) {
       const float share = static_cast<float>(frame - 3) / static_cast<float>(frames - 4);
       DrawWithAlpha(graphics, normal.get(), left, width, height, 1.0f - share);

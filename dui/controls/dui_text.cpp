@@ -179,6 +179,19 @@ BOOL CDuiText::OnControlKeyDown(UINT key, UINT repeat, UINT modifier) {
   return TRUE;
 }
 
+BOOL CDuiText::SetControlFocus(BOOL focus) {
+  CControlBaseFont::SetControlFocus(focus);
+  // A panel that loses the focus tells every child: only a change of the
+  // mark repaints.
+  return ShowsFocus() != m_bFocusMarkDrawn && UpdateControl();
+}
+
+bool CDuiText::ShowsFocus() {
+  if (m_bIsDisable || !IsFocusControl()) return false;
+  CDuiScrollVertical* bar = GetScrollBar();
+  return m_bTabStop || (bar && bar->GetVisible());
+}
+
 LRESULT CDuiText::HandleControlMessage(UINT id, UINT msg, WPARAM wParam, LPARAM lParam) {
   if (id == 1 && msg == CTRL_MSG_SCROLL_POS) UpdateControl(TRUE);
   return CControlBaseFont::HandleControlMessage(id, msg, wParam, lParam);
@@ -264,6 +277,13 @@ void CDuiText::DrawControl(CDC& dc, CRect) {
   }
   if (!m_memDC.m_hDC || !m_pOldBitmap) return;
   ::BitBlt(dc, m_rc.left, m_rc.top, width, height, m_memDC, 0, offset, SRCCOPY);
+  m_bFocusMarkDrawn = ShowsFocus();
+  if (m_bFocusMarkDrawn) {
+    // Around the text, left of a shown scroll bar.
+    const int textWidth = width - (bar && bar->GetVisible() ? m_nScrollWidth : 0);
+    Gdiplus::Graphics graphics(dc.m_hDC);
+    DrawFocusMark(graphics, m_rc.left, m_rc.top, textWidth - 2, height - 1, m_clrText.GetColor());
+  }
 }
 
 void CDuiText::RenderText(CDC& dc, int width, int height, int drawHeight, int offset) {

@@ -4,7 +4,9 @@
 // of what lies behind it, and colour runs written inline in the title
 // (text_color_runs.h). A title taller than the label scrolls through an
 // owned vertical scroll bar (child id 1) once "img-scroll" gave the bar a
-// picture; one wheel notch scrolls one row.
+// picture; one wheel notch scrolls one row. A label that takes keys (a tab
+// stop, or one that scrolls) shows the keyboard's focus with a dotted mark
+// in its text colour around the text, drawn over the kept picture.
 #pragma once
 
 #include <vector>
@@ -39,6 +41,8 @@ class CDuiText : public CControlBaseFont {
   // With the focus, a text that scrolls takes the reading keys: Up and Down
   // a row, Page Up, Page Down and Space a page, Home and End to either end.
   BOOL OnControlKeyDown(UINT key, UINT repeat, UINT modifier) override;
+  // Repaints when the focus mark comes or goes.
+  BOOL SetControlFocus(BOOL focus) override;
   LRESULT HandleControlMessage(UINT id, UINT msg, WPARAM wParam, LPARAM lParam) override;
   // An equal raw title (tags included) changes nothing.
   void SetTitle(const CString& title) override;
@@ -71,6 +75,9 @@ class CDuiText : public CControlBaseFont {
   void RenderText(CDC& dc, int width, int height, int drawHeight, int offset);
   void DrawColorRuns(Gdiplus::Graphics& graphics, const Gdiplus::Font& font, const Gdiplus::StringFormat& format,
                      int width, int drawHeight);
+  // Whether the label has the keyboard's focus and acts on keys, so that it
+  // shows the focus.
+  bool ShowsFocus();
 
   BOOL m_bScrollImage = FALSE;
   int m_nScrollWidth = 8;
@@ -91,6 +98,7 @@ class CDuiText : public CControlBaseFont {
   CString m_strRawTitle;
   int m_nDrawOffset = 0;
   int m_nDrawHeight = -1;
+  bool m_bFocusMarkDrawn = false;  // in the last drawing
   // The mouse state the picture shows (the hover colour depends on it).
   int m_nDrawnMouseState = -1;
 

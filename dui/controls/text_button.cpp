@@ -66,6 +66,7 @@ HRESULT CTextButton::SetAttribute(const CString& name, const CString& value, BOO
       {u"crpush", [](Self& self, const CString& text, BOOL) { self.m_clrPush = ParseColor(text); }, DuiResult::One},
       {u"crdisable", [](Self& self, const CString& text, BOOL) { self.m_clrDisable = ParseColor(text); },
        DuiResult::One},
+      {u"showfocus", DuiBoolField<&Self::m_bShowFocus>, DuiResult::One},
       {u"mode",
        [](Self& self, const CString& text, BOOL) -> HRESULT {
          if (text == u"normal") self.m_nMode = ModeNormal;
@@ -122,6 +123,15 @@ BOOL CTextButton::OnControlKeyDown(UINT key, UINT repeat, UINT modifier) {
   return CControlBaseFont::OnControlKeyDown(key, repeat, modifier);
 }
 
+BOOL CTextButton::SetControlFocus(BOOL focus) {
+  CControlBaseFont::SetControlFocus(focus);
+  // A panel that loses the focus tells every child: only a change of the
+  // mark repaints.
+  return ShowsFocus() != m_bFocusMarkDrawn && UpdateControl();
+}
+
+bool CTextButton::ShowsFocus() { return m_bShowFocus && !m_bIsDisable && IsFocusControl(); }
+
 void CTextButton::ResolveStateColors(DWORD colors[kFrames]) {
   colors[0] = m_clrText.GetColor();
   colors[1] = m_clrHover.GetColor();
@@ -142,7 +152,19 @@ void CTextButton::BlitState(CDC& dc, int width, int height) {
   // A disabled button shows its own frame, whatever the mouse did before.
   const int frame = m_bIsDisable ? kDisabledFrame : std::clamp(m_nState, 0, kFrames - 1);
   ::BitBlt(dc, m_rc.left, m_rc.top, width, height, m_memDC, frame * width, 0, SRCCOPY);
+  m_bFocusMarkDrawn = ShowsFocus();
+  if (!m_bFocusMarkDrawn) return;
+  DWORD colors[kFrames];
+  ResolveStateColors(colors);
+  CRect mark = FocusMarkRect(width, height);
+  mark.OffsetRect(m_rc.left, m_rc.top);
+  // The pressed look is drawn one pixel down and right.
+  if (frame == Pressed) mark.OffsetRect(1, 1);
+  Gdiplus::Graphics graphics(dc.m_hDC);
+  DrawFocusMark(graphics, mark.left, mark.top, mark.Width(), mark.Height(), colors[frame]);
 }
+
+CRect CTextButton::FocusMarkRect(int width, int height) const { return CRect(2, 2, width - 3, height - 3); }
 
 void CTextButton::ClipToFrame(Gdiplus::Graphics& graphics, int frame, int width, int height) {
   graphics.SetClip(Gdiplus::Rect(frame * width, 0, width, height));
@@ -252,6 +274,12 @@ Gdiplus::SizeF CBkClrTxtButton::CornerRadii(int width, int height, int arc) {
   return Gdiplus::SizeF(RealOf(rx), RealOf(ry));
 }
 
+CRect CBkClrTxtButton::FocusMarkRect(int width, int height) const {
+  // The shape's outline runs from (5, 2) to (width - 5, height - 3); the
+  // mark keeps three pixels inside it.
+  return CRect(8, 5, width - 8, height - 6);
+}
+
 void CBkClrTxtButton::DrawControl(CDC& dc, CRect) {
   const int width = m_rc.Width();
   const int height = m_rc.Height();
@@ -331,10 +359,21 @@ CSize CHashTagButton::GetTitleSize() {
   return MeasureTextBounds(font, &format, padded);
 }
 
+namespace {
+// The tag button's pill: its height, from the top at 2 pixels down.
+constexpr int kPillHeight = 20;
+constexpr int kPillTop = 2;
+}  // namespace
+
+CRect CHashTagButton::FocusMarkRect(int width, int) const {
+  // Two pixels inside the pill's straight edges, clear of its round ends
+  // (a half circle as tall as the pill at each end of a wide one).
+  return CRect(5 + kPillHeight / 2 + 2, kPillTop + 2, width - 5 - kPillHeight / 2 - 3, kPillTop + kPillHeight - 3);
+}
+
 void CHashTagButton::DrawControl(CDC& dc, CRect) {
   constexpr DWORD kOrange = 0xFFFFB600;
   constexpr DWORD kOrangeEdge = 0x66FFB600;
-  constexpr int kPillHeight = 20;
   const int width = m_rc.Width();
   const int height = m_rc.Height();
   if (width <= 0 || height <= 0) return;
@@ -349,7 +388,7 @@ void CHashTagButton::DrawControl(CDC& dc, CRect) {
     EvenOut(rx, ry);
     for (int frame = 0; frame < kFrames; ++frame) {
       Gdiplus::GraphicsPath path;
-      RoundedPath(path, frame * width + 5, frame == Pressed ? 3 : 2, width - 10, kPillHeight, rx, ry);
+      RoundedPath(path, frame * width + 5, kPillTop + (frame == Pressed ? 1 : 0), width - 10, kPillHeight, rx, ry);
       Gdiplus::Pen edge(Gdiplus::Color(kOrangeEdge), 1.0f);
       if (frame == Hover || frame == Pressed) {
         Gdiplus::SolidBrush fill{Gdiplus::Color(kOrange)};

@@ -7,7 +7,10 @@
 // their state; they never select the disabled frame themselves, so a
 // disabled text button keeps showing its last frame. A press inside sends
 // CTRL_MSG_BUTTON_DOWN; a release inside after a press sends
-// CTRL_MSG_BUTTON_UP before the repaint.
+// CTRL_MSG_BUTTON_UP before the repaint. With the keyboard's focus (where
+// Space and Enter click it) a button shows a dotted mark in its title's
+// colour, unless "showfocus" is off; the mark is drawn over the blitted
+// frame, so the frames stay as they are when the focus comes or goes.
 #pragma once
 
 #include "dui/core/color_object.h"
@@ -32,6 +35,8 @@ class CTextButton : public CControlBaseFont {
   BOOL OnControlLButtonUp(UINT flags, CPoint point) override;
   // Space or Enter clicks the button while it has the focus.
   BOOL OnControlKeyDown(UINT key, UINT repeat, UINT modifier) override;
+  // Repaints when the focus mark comes or goes.
+  BOOL SetControlFocus(BOOL focus) override;
 
   int GetState() const { return m_nState; }
   int GetMode() const { return m_nMode; }
@@ -45,7 +50,14 @@ class CTextButton : public CControlBaseFont {
   // Sizes the back buffer to four frames and copies what lies under the
   // control into each; false when there is nothing to draw into.
   bool PrepareFrames(CDC& dc, int width, int height);
+  // The frame of the state, and the focus mark over it.
   void BlitState(CDC& dc, int width, int height);
+  // Whether the button shows the focus mark: it has the keyboard's focus
+  // (Space and Enter click it), is enabled and "showfocus" is on.
+  bool ShowsFocus();
+  // Where the focus mark goes in a button of `width` x `height`, relative
+  // to the button: the rectangle's first and last pixels.
+  virtual CRect FocusMarkRect(int width, int height) const;
   // Clips what follows to one frame of the back buffer. The frames lie side
   // by side, and a title wider than the button (laid out past the bar, or
   // centred and so reaching out on both sides) would otherwise run into the
@@ -73,6 +85,8 @@ class CTextButton : public CControlBaseFont {
   CColor m_clrPush{0xFF1570EB};
   CColor m_clrDisable{0xFF808080};
   int m_nState = Normal;
+  int m_bShowFocus = 1;  // "showfocus"
+  bool m_bFocusMarkDrawn = false;  // in the last drawing
 };
 
 class CBkClrTxtButton : public CTextButton {
@@ -92,6 +106,10 @@ class CBkClrTxtButton : public CTextButton {
   // The corner ellipse radii for a button of this size.
   static Gdiplus::SizeF CornerRadii(int width, int height, int arc);
   int GetArc() const { return m_nArc; }
+
+ protected:
+  // Inside the filled shape.
+  CRect FocusMarkRect(int width, int height) const override;
 
  private:
   int m_nArc = kDefaultArc;
@@ -115,4 +133,8 @@ class CHashTagButton : public CTextButton {
   // The title's size with its padding: "__" + title + "__", one "_" more
   // for a two-character tag.
   CSize GetTitleSize() override;
+
+ protected:
+  // Inside the pill.
+  CRect FocusMarkRect(int width, int height) const override;
 };

@@ -203,6 +203,13 @@ DWORD ScaleColor(DWORD argb, double factor) {
          scale(argb & 0xFF);
 }
 
+void DrawFocusMark(Gdiplus::Graphics& graphics, int x, int y, int width, int height, Gdiplus::ARGB argb) {
+  if (width < 0 || height < 0) return;
+  Gdiplus::Pen pen(Gdiplus::Color(argb), 1.0f);
+  pen.SetDashStyle(Gdiplus::DashStyleDot);
+  graphics.DrawRectangle(&pen, x, y, width, height);
+}
+
 int GetAllCornersMask() { return 15; }
 
 void FillRoundRectPath(Graphics& graphics, const RectF& rect, REAL radius, const Brush* brush, const Pen* pen,

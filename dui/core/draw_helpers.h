@@ -50,6 +50,12 @@ Gdiplus::SizeF MeasureTextBoundsF(const Gdiplus::Font& font, const Gdiplus::Stri
 // unchanged.
 DWORD ScaleColor(DWORD argb, double factor);
 
+// The dotted rectangle that marks the control with the keyboard's focus:
+// a one-pixel dotted outline of `argb` whose top-left pixel is (x, y) and
+// whose bottom-right pixel is (x + width, y + height). Nothing for a
+// negative width or height.
+void DrawFocusMark(Gdiplus::Graphics& graphics, int x, int y, int width, int height, Gdiplus::ARGB argb);
+
 // Corner flags: 1 top-left, 2 top-right, 4 bottom-left, 8 bottom-right.
 int GetAllCornersMask();
 void FillRoundRectPath(Gdiplus::Graphics& graphics, const Gdiplus::RectF& rect, Gdiplus::REAL radius,

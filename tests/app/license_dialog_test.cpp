@@ -1,13 +1,15 @@
 // The risk-disclosure agreement on the headless window system: the
 // disclaimer in the note, the accept button enabled by the 500 ms timer
 // once the note was scrolled to its end (real wheel input) or needs no
-// scrolling, the acceptance records written in order for a fixed clock, and
-// leaving through the exit question.
+// scrolling, the acceptance records written in order for a fixed clock,
+// leaving through the exit question, and the focus shown at every stop of
+// the keyboard.
 #include <gtest/gtest.h>
 
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <vector>
 
 #include "api/local_environment.h"
 #include "api/server_lists.h"
@@ -334,6 +336,62 @@ TEST_F(LicenseDialog, TheKeyboardAloneReadsAndAcceptsTheProjectSkin) {
   press(VK_RETURN);
   EXPECT_EQ(dialog_->Result(), IDOK);
   EXPECT_EQ(ReadUpdateNote(u"VerInfo", u"licenseCheck"), CString(u"1"));
+}
+
+// Every stop the keyboard reaches on the project's skin shows that it has
+// the focus, where Return or Space acts, and only while it has it: the
+// note, "不同意", and "同意" once the note was read to its end.
+TEST_F(LicenseDialog, EveryStopTheKeyboardReachesShowsTheFocusOnTheProjectSkin) {
+  std::ifstream in(std::string(APP_SKIN_STAGE) + "/tq/xml/dlg_license.xml", std::ios::binary);
+  const std::string xml((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  ASSERT_FALSE(xml.empty());
+  Open(xml);
+  auto press = [](UINT key, bool shift = false) {
+    if (shift) t::KeyDown(VK_SHIFT);
+    t::KeyPress(key);
+    if (shift) t::KeyUp(VK_SHIFT);
+    t::PumpUntilIdleAsMessageLoop();
+  };
+  // What the window shows of a control.
+  auto look = [&](const char16_t* name) {
+    const CRect rc = dialog_->GetControl(name)->GetRect();
+    const t::PixelImage image = Capture(hwnd_);
+    std::vector<COLORREF> pixels;
+    for (int y = rc.top; y < rc.bottom; ++y)
+      for (int x = rc.left; x < rc.right; ++x) pixels.push_back(image.ColorAt(x, y));
+    return pixels;
+  };
+  auto focusName = [&] {
+    CControlBase* focus = dialog_->GetFocusControl();
+    return focus ? focus->GetName() : CString(u"-");
+  };
+  // The pointer rests on the dialog's ground, over no control.
+  t::MouseMove(hwnd_, CPoint(5, 5));
+  t::PumpUntilIdle();
+  const auto noteAtRest = look(u"license.note");
+  const auto exitAtRest = look(u"license.exit");
+
+  press(VK_TAB);
+  ASSERT_EQ(focusName(), CString(u"license.note"));
+  EXPECT_TRUE(look(u"license.note") != noteAtRest) << "license.note shows no focus";
+  EXPECT_TRUE(look(u"license.exit") == exitAtRest) << "license.exit looks otherwise than at rest";
+  press(VK_TAB);
+  ASSERT_EQ(focusName(), CString(u"license.exit"));
+  EXPECT_TRUE(look(u"license.note") == noteAtRest) << "license.note looks otherwise than at rest";
+  EXPECT_TRUE(look(u"license.exit") != exitAtRest) << "license.exit shows no focus";
+
+  press(VK_TAB, true);
+  press(VK_END);
+  Tick();
+  ASSERT_FALSE(Ok()->GetDisable());
+  const auto okAtRest = look(u"license.ok");
+  press(VK_TAB);
+  ASSERT_EQ(focusName(), CString(u"license.ok"));
+  EXPECT_TRUE(look(u"license.ok") != okAtRest) << "license.ok shows no focus";
+  press(VK_TAB);
+  ASSERT_EQ(focusName(), CString(u"license.exit"));
+  EXPECT_TRUE(look(u"license.ok") == okAtRest) << "license.ok looks otherwise than at rest";
+  EXPECT_TRUE(look(u"license.exit") != exitAtRest) << "license.exit shows no focus";
 }
 
 TEST_F(LicenseDialog, EmptyDisclaimerKeepsTheSkinText) {

@@ -38,6 +38,9 @@ class TextButtonLooks : public ::testing::Test {
     const CPoint inside = CenterOf(button_);
     std::array<t::PixelImage, kLooks> looks;
     auto take = [&](int look) { looks[static_cast<size_t>(look)] = Capture(hwnd_); };
+    // The press of the last round left the button the focus, whose mark
+    // would show in the normal look; each round starts without it.
+    dialog_->SetFocusControl(nullptr);
     t::MouseMove(hwnd_, away);
     t::PumpUntilIdle();
     take(CTextButton::Normal);

@@ -1,8 +1,9 @@
 // Text, filled and hash-tag buttons: the state table with its messages,
 // the disabled button that keeps its last frame, "hover-bold", the rounded
-// button's corner radii, the tag's padded size, and a picture of every
-// button kind in every state.
+// button's corner radii, the tag's padded size, a picture of every button
+// kind in every state, and the mark that shows the keyboard's focus.
 #include <type_traits>
+#include <vector>
 
 #include "dui/controls/dui_button.h"
 #include "dui/controls/function_button.h"
@@ -233,6 +234,87 @@ TEST_F(TextButtons, TagSizeCountsItsPadding) {
   const CSize two = tag->GetTitleSize();
   EXPECT_GT(two.cx, MeasureTextBounds(font, &format, u"__AI__").cx);
   EXPECT_EQ(tag->SetAttribute(u"arc", u"3", FALSE), E_FAIL);  // the filled button's, not the tag's
+}
+
+// The pixels of `area` in `image`, row by row.
+std::vector<COLORREF> PixelsOf(const t::PixelImage& image, const CRect& area) {
+  std::vector<COLORREF> pixels;
+  for (int y = area.top; y < area.bottom; ++y)
+    for (int x = area.left; x < area.right; ++x) pixels.push_back(image.ColorAt(x, y));
+  return pixels;
+}
+
+// The pixels of `image` outside `area`, row by row.
+std::vector<COLORREF> PixelsOutside(const t::PixelImage& image, const CRect& area) {
+  std::vector<COLORREF> pixels;
+  for (int y = 0; y < image.height; ++y)
+    for (int x = 0; x < image.width; ++x)
+      if (!area.PtInRect(CPoint(x, y))) pixels.push_back(image.ColorAt(x, y));
+  return pixels;
+}
+
+// With the keyboard's focus (where Space and Enter click it) a text button
+// of every kind shows a dotted mark in its title's colour inside itself,
+// and looks as before once the focus goes; "showfocus" 0 shows none, and
+// neither does a disabled button that kept the focus.
+TEST_F(TextButtons, TheFocusShowsADottedMarkInTheTitlesColour) {
+  const struct {
+    const char16_t* name;
+    COLORREF title;
+    CRect mark;  // relative to the button: its first and last pixels
+  } rows[] = {
+      {u"text", kText, CRect(2, 2, 117, 27)},
+      {u"filled", RGB(0xFF, 0xB6, 0x00), CRect(8, 5, 112, 29)},
+      {u"tag", RGB(0xFF, 0xB6, 0x00), CRect(17, 4, 102, 19)},
+  };
+  Move(CPoint(290, 225));
+  for (const auto& row : rows) {
+    SCOPED_TRACE(Narrow(row.name));
+    CTextButton* button = Button(row.name);
+    ASSERT_NE(button, nullptr);
+    const CRect rc = button->GetRect();
+    const t::PixelImage before = Capture(hwnd_);
+
+    dialog_->SetFocusControl(button);
+    t::PumpUntilIdle();
+    const t::PixelImage focused = Capture(hwnd_);
+    // The mark's top and left edges, dotted in the title's colour: at least
+    // every third pixel of each more of that colour than before.
+    auto titleDots = [&](const t::PixelImage& image, bool top) {
+      int dots = 0;
+      const int last = top ? row.mark.right : row.mark.bottom;
+      for (int i = top ? row.mark.left : row.mark.top; i <= last; ++i) {
+        const int x = rc.left + (top ? i : row.mark.left), y = rc.top + (top ? row.mark.top : i);
+        dots += image.ColorAt(x, y) == row.title;
+      }
+      return dots;
+    };
+    EXPECT_GE(titleDots(focused, true) - titleDots(before, true), (row.mark.Width() + 1) / 3);
+    EXPECT_GE(titleDots(focused, false) - titleDots(before, false), (row.mark.Height() + 1) / 3);
+    // Nothing outside the button changed.
+    EXPECT_EQ(PixelsOutside(focused, rc), PixelsOutside(before, rc));
+
+    dialog_->SetFocusControl(nullptr);
+    t::PumpUntilIdle();
+    EXPECT_EQ(PixelsOf(Capture(hwnd_), rc), PixelsOf(before, rc));
+
+    button->SetAttribute(u"showfocus", u"0", FALSE);
+    dialog_->SetFocusControl(button);
+    t::PumpUntilIdle();
+    EXPECT_EQ(PixelsOf(Capture(hwnd_), rc), PixelsOf(before, rc)) << "showfocus 0";
+    button->SetAttribute(u"showfocus", u"1", FALSE);
+
+    dialog_->SetFocusControl(nullptr);
+    dialog_->SetControlDisable(button, TRUE);
+    t::PumpUntilIdle();
+    const std::vector<COLORREF> disabled = PixelsOf(Capture(hwnd_), rc);
+    dialog_->SetFocusControl(button);
+    t::PumpUntilIdle();
+    EXPECT_EQ(PixelsOf(Capture(hwnd_), rc), disabled) << "disabled";
+    dialog_->SetFocusControl(nullptr);
+    dialog_->SetControlDisable(button, FALSE);
+    t::PumpUntilIdle();
+  }
 }
 
 // Every kind in its four looks, side by side, as one picture.
