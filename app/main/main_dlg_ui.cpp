@@ -43,6 +43,26 @@ CString LastTwoGroups(const CString& address) {
   return colon >= 0 ? rest.Left(colon) : rest;
 }
 
+// The items of a position text, split at its commas.
+std::vector<CString> PositionItems(const CString& pos) {
+  std::vector<CString> items(1);
+  for (int i = 0; i < pos.GetLength(); ++i) {
+    if (pos[i] == u',') items.emplace_back();
+    else items.back() += pos[i];
+  }
+  return items;
+}
+
+// `pos`, four position items, with its bottom edge at the top edge of a
+// sibling placed by `below`, so that it ends where the sibling begins; `pos`
+// itself when either text has other than its edges.
+CString PositionEndingAtTopOf(const CString& pos, const CString& below) {
+  const std::vector<CString> items = PositionItems(pos);
+  const std::vector<CString> sibling = PositionItems(below);
+  if (items.size() != 4 || sibling.size() < 2) return pos;
+  return items[0] + u"," + items[1] + u"," + items[2] + u"," + sibling[1];
+}
+
 // The first character stays; every later one up to the second '.' that is
 // not a '.' becomes '*'.
 CString MaskKeepingFirst(const CString& address) {
@@ -277,10 +297,11 @@ void CTQMainDlg::ShowOrderBar() {
 void CTQMainDlg::SetLayoutMargins(bool withOrderBar) {
   CControlBase* panel = FindDialogControl(this, u"layout_full");
   if (!panel) return;
-  const char16_t* pos = nullptr;
-  if (m_nWindowMode == kModeNormal) pos = withOrderBar ? u"3,75,-3,-176" : u"3,75,-3,-33";
-  else if (m_nWindowMode == kModeSingleLine) pos = withOrderBar ? u"3,40,-3,-176" : u"3,40,-3,-33";
-  if (!pos) return;
+  if (m_strContentPos.IsEmpty()) m_strContentPos = panel->GetPosText();
+  CString pos = m_strContentPos;
+  CControlBase* bar = withOrderBar ? FindDialogControl(this, u"order_bar") : nullptr;
+  if (bar && bar->GetParent() == panel->GetParent()) pos = PositionEndingAtTopOf(pos, bar->GetPosText());
+  if (pos.IsEmpty()) return;
   panel->SetPosition(pos, FALSE);
   panel->OnPositionChange();
   Invalidate(FALSE);

@@ -131,6 +131,10 @@ class CTQMainDlg : public CTQDlg {
   void OpenOrderBar(OrderRequest* request, BOOL forced);
   void CloseOrderBar();
   void ShowOrderBar();
+  // "layout_full" with the order bar closed (0x4F1) or open (0x4F2): the
+  // panel's place in the skin, or that place ending where the skin's
+  // "order_bar" begins. Without an order bar beside it the panel keeps the
+  // skin's place.
   void SetLayoutMargins(bool withOrderBar);
   // A split page just loaded into "layout_full", fitted to the window's
   // mode: the single-line window, too short for rows of views, shows the
@@ -173,6 +177,9 @@ class CTQMainDlg : public CTQDlg {
   WINDOWPLACEMENT m_savedPlacement{};
   DuiWeakRef<CControlBase> m_pMoreButton;
   CString m_strMoreMenuXml;
+  // "layout_full"'s position text as the skin gave it, kept at the first
+  // change of the panel's margins.
+  CString m_strContentPos;
   BOOL m_bMouseTracked = FALSE;
   UINT m_uShownTimer = 0;
 };

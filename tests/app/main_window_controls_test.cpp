@@ -1,11 +1,13 @@
 // The main window's controls that open something, clicked as a user does on
 // the headless back end with the stand-in quote module: the status bar's ▲
-// and the order bar's close button, the system bar's buttons (on the bar
+// and the order bar's close button (and the content panel's place around
+// the bar), the system bar's buttons (on the bar
 // and from its "更多" menu), a double click on them, the page pictures of
 // the toolbar and the title bar, and the toolbar's restore of the page.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -22,6 +24,11 @@
 #include "platform/testing/ui_test_support.h"
 #include "tests/app/support/box_user.h"
 #include "tests/app/main_window_clicks.h"
+
+// Rectangles in failure messages.
+static void PrintTo(const CRect& rect, std::ostream* os) {
+  *os << "(" << rect.left << "," << rect.top << ")-(" << rect.right << "," << rect.bottom << ")";
+}
 
 namespace {
 
@@ -79,6 +86,39 @@ TEST_F(MainWindowControls, TheStatusBarArrowOpensAndClosesTheOrderBar) {
   CControlBase* content = Control(u"layout_full");
   ASSERT_NE(content, nullptr);
   EXPECT_LE(content->GetRect().bottom, arrow->GetRect().top);
+}
+
+// The content panel stands where the skin puts it until the order bar first
+// opens, ends where the bar begins while the bar is open, and stands where
+// the skin put it again once the bar is closed: the window then looks as it
+// did before.
+TEST_F(MainWindowControls, TheContentPanelIsBackInItsPlaceOnceTheOrderBarCloses) {
+  CControlBase* content = Control(u"layout_full");
+  CControlBase* bar = Control(u"order_bar");
+  ASSERT_NE(content, nullptr);
+  ASSERT_NE(bar, nullptr);
+  auto picture = [&] {
+    t::MouseMove(main_->m_hWnd, CPoint(600, 400));
+    t::PumpUntilIdle();
+    ::UpdateWindow(main_->m_hWnd);
+    t::PixelImage image;
+    EXPECT_TRUE(t::ReadWindowPixels(main_->m_hWnd, true, image));
+    return image.pixels;
+  };
+  const CRect atStart = content->GetRect();
+  const auto before = picture();
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    t::AdvanceTime(1000);
+    Click(u"statusbar_btn_order");
+    ASSERT_TRUE(bar->GetVisible());
+    EXPECT_EQ(content->GetRect(), CRect(atStart.left, atStart.top, atStart.right, bar->GetRect().top));
+    t::AdvanceTime(1000);
+    Click(u"statusbar_btn_order");
+    ASSERT_FALSE(bar->GetVisible());
+    EXPECT_EQ(content->GetRect(), atStart);
+    EXPECT_TRUE(picture() == before) << "the window closed looks otherwise than before the bar opened";
+  }
 }
 
 // Each button of the system bar asks the quote module, which asks the main

@@ -37,8 +37,9 @@ using dlgtest::ClickAt;
 constexpr POINT kTitleSpot{700, 20};
 constexpr POINT kToolbarSpot{1000, 50};
 constexpr POINT kStatusSpot{700, 786};
-// The margin left of the views, once the window has laid them out.
-constexpr POINT kMarginSpot{1, 400};
+// The margin left of the views, once the window has laid them out: the
+// content panel's first column, which the page's area frames leave free.
+constexpr POINT kMarginSpot{0, 400};
 
 COLORREF PixelAt(HWND hwnd, POINT at) {
   ::UpdateWindow(hwnd);

@@ -96,9 +96,10 @@ TEST_F(ClientWalk, OrderBarSubMenuChoiceAndMemberCentre) {
   // The divider between page 02's two views follows a drag to the right;
   // "還原版面" on the toolbar asks, and "確定" puts it back in the middle.
   // The divider is the first run of the window's ground (as beside the
-  // page, at the window's left edge) across the middle of the page.
+  // page, in the content panel's first column, inside the window's one-pixel
+  // border) across the middle of the page.
   const int rowY = shown.y + shown.height / 2;
-  const unsigned long ground = x.PixelAt(shown.x + 2, rowY);
+  const unsigned long ground = x.PixelAt(shown.x + 1, rowY);
   auto divider = [&] {
     for (int px = shown.x + shown.width / 4; px < shown.x + shown.width * 3 / 4; ++px) {
       bool run = true;
