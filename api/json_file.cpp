@@ -34,11 +34,28 @@ void MakeFolderOf(const CString& path) {
 
 }  // namespace
 
-bool ReadTextFile(rapidjson::Document& doc, const CString& path) {
+bool ReadTextFile(rapidjson::Document& doc, const CString& path, std::uintmax_t maxBytes) {
   std::ifstream in(api::LinuxPath(path), std::ios::binary);
   if (!in) return false;
-  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  // Read in pieces up to one byte past the limit, so that a file that grows
+  // while it is read is bounded too.
+  std::string text;
+  char piece[64 * 1024];
+  while (in && text.size() <= maxBytes) {
+    const std::uintmax_t left = maxBytes - text.size();
+    in.read(piece, left < sizeof piece ? static_cast<std::streamsize>(left + 1) : std::streamsize{sizeof piece});
+    text.append(piece, static_cast<size_t>(in.gcount()));
+  }
   if (in.bad()) return false;
+  if (text.size() > maxBytes) {
+    if (Log_isInitialised()) {
+      CString line;
+      line.Format(u"Read %s refused: longer than %I64u bytes", path.Mid(path.ReverseFind(u'\\') + 1).GetString(),
+                  static_cast<unsigned long long>(maxBytes));
+      Log_writeChar(line.GetString(), u'E');
+    }
+    return false;
+  }
   ParseJsonText(doc, text);
   return !doc.HasParseError();
 }

@@ -3,11 +3,17 @@
 
 #include <rapidjson/fwd.h>
 
+#include <cstdint>
+#include <limits>
+
 #include "foundation/file_replace.h"
 #include "platform/mfc/cstring.h"
 
 // True when the file could be read and held JSON without a syntax error.
-bool ReadTextFile(rapidjson::Document& doc, const CString& path);
+// A file longer than `maxBytes` is not read (only its first `maxBytes` + 1
+// bytes are looked at): false, with a log line.
+bool ReadTextFile(rapidjson::Document& doc, const CString& path,
+                  std::uintmax_t maxBytes = std::numeric_limits<std::uintmax_t>::max());
 // Writes the document as compact JSON (UTF-8). The file is replaced whole,
 // so a failed or short write leaves the old one; true only when the new
 // file is in place. Missing folders of the path are created when they lie

@@ -4,6 +4,7 @@
 
 #include "api/json_file.h"
 #include "api/server_lists.h"
+#include "dui/core/dui_layout_json.h"
 #include "dui/core/dui_system.h"
 #include "foundation/app_log.h"
 #include "foundation/text_helpers.h"
@@ -62,7 +63,7 @@ bool IsReadableJsonFile(const CString& path, const char* needMember) {
     OutputDebugStringW(u"open file error!\n");
     return false;
   }
-  if (!ReadTextFile(doc, path)) return false;
+  if (!ReadTextFile(doc, path, kDuiLayoutFileLimit)) return false;
   if (!needMember) return true;
   return doc.IsObject() && doc.HasMember(needMember);
 }
@@ -89,7 +90,7 @@ bool LoadToolbarSplitName(CString& name) {
     OutputDebugStringW(u"open file error!\n");
     return false;
   }
-  if (!ReadTextFile(doc, path) || !doc.IsObject()) return false;
+  if (!ReadTextFile(doc, path, kDuiLayoutFileLimit) || !doc.IsObject()) return false;
   const auto member = doc.FindMember("button_name");
   if (member == doc.MemberEnd() || !member->value.IsString()) return false;
   name = CString(CStringA(member->value.GetString(), static_cast<int>(member->value.GetStringLength())));

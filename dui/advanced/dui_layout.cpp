@@ -12,6 +12,7 @@
 #include "dui/core/dui_xml.h"
 #include "platform/gdiplus/gdiplus.h"
 #include "platform/user/input.h"
+#include "platform/user/screens.h"
 
 namespace {
 
@@ -89,6 +90,7 @@ BOOL CDuiLayout::Load(const DuiXmlNode& node) {
     pane->Load(child);
     LayoutDivision division;
     ParsePositionItem(child.Attribute(u"div-pos").GetValue(), division.position);
+    division.skinPosition = division.position;
     // Without "reset_pos" a reset goes back to "div-pos" rather than
     // closing the pane.
     const CString reset = child.Attribute(u"reset_pos").GetValue();
@@ -107,6 +109,10 @@ BOOL CDuiLayout::Load(const DuiXmlNode& node) {
 // ---- layout --------------------------------------------------------------------------------------
 
 int CDuiLayout::Length() const { return m_nLayoutType == Vertical ? m_rc.Width() : m_rc.Height(); }
+
+int CDuiLayout::LongestPane() const {
+  return ::GetSystemMetrics(m_nLayoutType == Vertical ? SM_CXMAXTRACK : SM_CYMAXTRACK);
+}
 
 int CDuiLayout::GetDivisionPos(const LayoutDivision& division) {
   if (division.pixelPosition != -1) return division.pixelPosition;

@@ -23,7 +23,9 @@
 // Layout JSON: {"<layout name>": {"layout-div": [{"name": "<pane name>",
 // "pos": "40.000000%" or "<pixels>" ("-1": the skin's size),
 // "<pane name>": {<the pane's own layout>}}, ...]}}, names and texts in the
-// thread's ANSI code page.
+// thread's ANSI code page. A stored size outside its range (a share that is
+// no number or lies outside 0..100 percent, pixels below -1 or beyond the
+// largest window the system makes) gives its pane the skin's size.
 #pragma once
 
 #include <memory>
@@ -42,6 +44,7 @@ struct LayoutDivision {
   CRect barRect;                  // the divider after the pane
   CRect thumbRect;                // within the bar
   DuiPositionItem resetPosition;  // "reset_pos", else "div-pos"
+  DuiPositionItem skinPosition;   // "div-pos" as the skin gave it
 };
 
 class CDuiLayout : public CControlBaseFont {
@@ -98,6 +101,9 @@ class CDuiLayout : public CControlBaseFont {
  private:
   // The layout's length along its type: height (0) or width (1).
   int Length() const;
+  // The longest a pane can be along the layout: the size, along it, of the
+  // largest window the system makes (a window cannot be dragged larger).
+  int LongestPane() const;
   // The pointer's distance from the near edge of pane `index`.
   int DistanceFromPane(int index, CPoint point);
   // The first division whose thumb or bar holds the point, or -1.

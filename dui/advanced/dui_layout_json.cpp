@@ -1,10 +1,19 @@
 // The split layout's part of the saved window layout: the size of every
 // pane, and each pane's own layout inside the pane's entry.
+#include <cmath>
 #include <string>
 
 #include "dui/advanced/dui_layout.h"
 #include "dui/controls/dui_panel.h"
 #include "dui/core/dui_layout_json.h"
+#include "dui/core/dui_system.h"
+
+namespace {
+
+// A stored share of the layout: a number from none of it to all of it.
+bool IsShare(double percent) { return std::isfinite(percent) && percent >= 0 && percent <= 100; }
+
+}  // namespace
 
 void CDuiLayout::SaveToJson(rapidjson::Value& value, DuiJsonAllocator& allocator) {
   if (!m_bIsVisible || !value.IsObject()) return;
@@ -44,12 +53,23 @@ void CDuiLayout::LoadFromJson(const rapidjson::Value& value) {
     for (LayoutDivision& division : m_vecDivision) {
       CDuiPanel* pane = division.pane;
       if (!pane || pane->GetName() != paneName) continue;
-      if (!pos.IsEmpty() && pos[pos.GetLength() - 1] == u'%') {
-        division.position = DuiPositionItem{DuiPositionItem::Percent, FALSE, _wtof(pos.Left(pos.GetLength() - 1))};
+      const bool share = !pos.IsEmpty() && pos[pos.GetLength() - 1] == u'%';
+      const double percent = share ? _wtof(pos.Left(pos.GetLength() - 1)) : 0;
+      const int pixels = share ? 0 : _wtoi(pos);
+      if (share && IsShare(percent)) {
+        division.position = DuiPositionItem{DuiPositionItem::Percent, FALSE, percent};
         division.pixelPosition = -1;
+      } else if (!share && pixels >= 0 && pixels <= LongestPane()) {
+        division.pixelPosition = pixels;
       } else {
-        // "-1" gives the skin's size back.
-        division.pixelPosition = _wtoi(pos);
+        // "-1" stands for the skin's size; any other value out of range
+        // gets it too, since a collapsed or vanished pane would be saved
+        // back and shown so at every start.
+        if (share || pixels != -1)
+          DuiSystem::LogEvent(4, u"CDuiLayout %s: the stored size \"%s\" of %s is out of range; the skin's size is used",
+                              m_strName.GetString(), pos.GetString(), paneName.GetString());
+        division.position = division.skinPosition;
+        division.pixelPosition = -1;
       }
     }
   }

@@ -4,9 +4,16 @@
 // code page (CP950), as the layout files have always been.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "dui/core/control_base.h"
+
+// The longest layout file the program reads (a page's stored layout, a
+// custom view, the chosen split page): the project's bound, far above any
+// real one (a few kilobytes), so that a damaged or planted file is refused
+// instead of being read whole into memory.
+inline constexpr std::uintmax_t kDuiLayoutFileLimit = 4 * 1024 * 1024;
 
 // Text in the ANSI code page, and back.
 std::string DuiJsonNarrow(const CString& text);

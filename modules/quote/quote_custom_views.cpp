@@ -8,6 +8,7 @@
 #include "dui/core/control_message.h"
 #include "dui/core/dlg_base.h"
 #include "dui/core/dui_handler.h"
+#include "dui/core/dui_layout_json.h"
 #include "dui/core/dui_message_box.h"
 #include "dui/core/dui_system.h"
 #include "modules/quote/quote_layout_store.h"
@@ -33,7 +34,7 @@ CustomPage ReadCustomPage(int page) {
   const CString path = CustomPagePath(page);
   if (path.IsEmpty() || GetFileAttributesW(path.GetString()) == INVALID_FILE_ATTRIBUTES) return custom;
   rapidjson::Document doc;
-  if (!ReadTextFile(doc, path) || !doc.IsObject()) return custom;
+  if (!ReadTextFile(doc, path, kDuiLayoutFileLimit) || !doc.IsObject()) return custom;
   const auto split = doc.FindMember("splitXml");
   if (split == doc.MemberEnd() || !split->value.IsString()) return custom;
   custom.page = CString(CStringA(split->value.GetString(), static_cast<int>(split->value.GetStringLength())));

@@ -4,6 +4,7 @@
 
 #include "api/json_file.h"
 #include "dui/controls/dui_panel.h"
+#include "dui/core/dui_layout_json.h"
 #include "foundation/text_helpers.h"
 #include "modules/quote/quote_user_files.h"
 #include "platform/base/files.h"
@@ -36,7 +37,7 @@ bool LoadLayout(CDuiPanel* panel) {
   const CString path = LayoutFilePath(panel->GetXmlFileName());
   if (path.IsEmpty() || GetFileAttributesW(path.GetString()) == INVALID_FILE_ATTRIBUTES) return false;
   rapidjson::Document doc;
-  if (!ReadTextFile(doc, path) || !doc.IsObject()) return false;
+  if (!ReadTextFile(doc, path, kDuiLayoutFileLimit) || !doc.IsObject()) return false;
   panel->LoadFromJson(doc);
   return true;
 }

@@ -3,13 +3,15 @@
 // on a page is where it was left when the page comes back after another,
 // each page with its own; a window built again (a restart, a mode switch)
 // shows the stored dividers; a custom page loaded from its list is a page
-// switch as well; a missing or unreadable file leaves the skin's
-// sizes and is replaced by the next save; a write that fails says so and
-// leaves the page as it is.
+// switch as well; a missing or unreadable file, one holding sizes out of
+// range and one far too long leave the skin's sizes and are replaced by the
+// next save; a write that fails says so and leaves the page as it is.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -21,6 +23,7 @@
 #include "dui/controls/dui_panel.h"
 #include "dui/core/control_message.h"
 #include "dui/core/dui_handler.h"
+#include "dui/core/dui_layout_json.h"
 #include "dui/core/dui_system.h"
 #include "foundation/vrf_record.h"
 #include "platform/testing/ui_test_support.h"
@@ -231,6 +234,50 @@ TEST_F(QuoteLayoutStore, AMissingOrUnreadableFileLeavesTheSkinsSizes) {
     ShowPage(2);
     EXPECT_NEAR(FirstPane(u"split.layout"), skin - 100, 1);
     MoveFirstDivider(u"split.layout", skin);
+    ShowPage(1);
+  }
+}
+
+// A stored page whose sizes are out of range (no number, an infinity, a
+// share outside 0 to 100 percent, pixels no window holds) shows the skin's
+// sizes, and the page's next save holds those instead; a stored page longer
+// than any real one is not read (the skin's sizes), one at the length limit
+// is.
+TEST_F(QuoteLayoutStore, SizesOutOfRangeOrAFileTooLongGiveTheSkinsSizes) {
+  ShowPage(4);
+  const int rows = FirstPane(u"split.layout");
+  const int views = FirstPane(u"split.row.1.layout");
+  MoveFirstDivider(u"split.layout", rows + 80);
+  MoveFirstDivider(u"split.row.1.layout", views + 120);
+  ShowPage(1);
+  const std::string file = StoredPage("layout_split_04");
+  const std::string stored = Folder().Read(file);
+  ASSERT_NE(stored.find("\"pos\""), std::string::npos) << stored;
+
+  const std::regex size(R"("pos":"[^"]*")");
+  for (const std::string bad : {"nan%", "-inf%", "1e999%", "100.5%", "-3%", "-2", "99999999"}) {
+    SCOPED_TRACE(bad);
+    const std::string written = "\"pos\":\"" + bad + "\"";
+    Folder().Write(file, std::regex_replace(stored, size, written));
+    ShowPage(4);
+    EXPECT_EQ(FirstPane(u"split.layout"), rows);
+    EXPECT_EQ(FirstPane(u"split.row.1.layout"), views);
+    ShowPage(1);
+    EXPECT_EQ(Folder().Read(file).find(written), std::string::npos) << Folder().Read(file);
+  }
+
+  const struct {
+    std::uintmax_t length;
+    bool read;
+  } lengths[] = {{kDuiLayoutFileLimit + 1, false}, {kDuiLayoutFileLimit, true}};
+  for (const auto& length : lengths) {
+    SCOPED_TRACE(length.length);
+    std::string padded = stored;
+    padded.resize(static_cast<size_t>(length.length), ' ');
+    Folder().Write(file, padded);
+    ShowPage(4);
+    EXPECT_NEAR(FirstPane(u"split.layout"), length.read ? rows + 80 : rows, 1);
+    EXPECT_NEAR(FirstPane(u"split.row.1.layout"), length.read ? views + 120 : views, 1);
     ShowPage(1);
   }
 }

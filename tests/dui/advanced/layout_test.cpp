@@ -9,10 +9,13 @@
 #include <rapidjson/writer.h>
 
 #include <cmath>
+#include <string>
+#include <vector>
 
 #include "dui/advanced/dui_layout.h"
 #include "dui/controls/dui_panel.h"
 #include "platform/user/input.h"
+#include "platform/user/screens.h"
 #include "tests/dui/advanced/advanced_support.h"
 
 namespace {
@@ -363,6 +366,47 @@ TEST_F(LayoutTest, RestoringSkipsWhatDoesNotFit) {
     Restore(layout, c.json);
     const std::vector<int> sizes = Sizes(layout);
     EXPECT_EQ(std::vector<int>(sizes.begin(), sizes.begin() + 2), c.sizes) << c.json;
+  }
+}
+
+// A stored size outside its range gives its pane the skin's size, also
+// after a restore had sized it otherwise, and that size is what is saved
+// next; sizes at the edges of their ranges are taken.
+TEST_F(LayoutTest, AStoredSizeOutOfItsRangeGivesThePaneTheSkinsSize) {
+  const int longest = ::GetSystemMetrics(SM_CYMAXTRACK);
+  struct Case {
+    std::string a, b;        // the stored "pos" of panes a and b
+    std::vector<int> sizes;  // a, b
+  };
+  const std::vector<int> skin{200, 390};
+  const Case cases[] = {
+      {"nan%", "nan%", skin},
+      {"-nan%", "inf%", skin},
+      {"infinity%", "-inf%", skin},
+      {"1e999%", "-1e999%", skin},
+      {"-0.5%", "100.5%", skin},
+      {"-2", "-1000000", skin},
+      {"99999999999", "2147483647", skin},
+      {std::to_string(longest + 1), "-2147483648", skin},
+      // At the edges: none of the layout, all of it, no pixels, the longest.
+      {"0%", "100%", {0, 780}},
+      {"0", std::to_string(longest), {0, longest}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.a + " " + c.b);
+    CDuiLayout* layout = MakePixelLayout();
+    Restore(layout, R"({"split":{"layout-div":[{"name":"a","pos":"30%"},{"name":"b","pos":"150"}]}})");
+    ASSERT_EQ(Sizes(layout)[0], 234);
+    const std::string stored =
+        R"({"split":{"layout-div":[{"name":"a","pos":")" + c.a + R"("},{"name":"b","pos":")" + c.b + R"("}]}})";
+    Restore(layout, stored);
+    const std::vector<int> sizes = Sizes(layout);
+    EXPECT_EQ(std::vector<int>(sizes.begin(), sizes.begin() + 2), c.sizes);
+    if (c.sizes == skin) {
+      const std::string saved = Saved(layout);
+      EXPECT_NE(saved.find(R"({"name":"a","pos":"-1")"), std::string::npos) << saved;
+      EXPECT_NE(saved.find(R"({"name":"b","pos":"50.000000%")"), std::string::npos) << saved;
+    }
   }
 }
 
