@@ -125,6 +125,11 @@ struct Window {
   RECT client{0, 0, 0, 0};
   RECT normalRect{0, 0, 0, 0};  // restored placement while minimised/maximised
   bool restoreToMaximized = false;
+  // Restored or maximised from minimised, and its rectangle still the
+  // minimised one: the back ends see it minimised until its new rectangle
+  // is set, so that no display places it at the minimised parking place
+  // (off the screen, where a window manager may pull it partly back).
+  bool leavingMinimized = false;
   bool hiddenByOwner = false;  // hidden by ShowOwnedPopups(owner, FALSE)
   bool created = false;  // WM_NCCREATE accepted
   bool messageOnly = false;  // parent HWND_MESSAGE: never listed or shown

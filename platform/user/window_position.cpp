@@ -194,6 +194,7 @@ LRESULT DoSetWindowPos(HWND hwnd, HWND after, int x, int y, int cx, int cy, UINT
     const RECT oldInParent = w->rect;
     w->rect = newRect;
     w->client = newClient;
+    w->leavingMinimized = false;
     if (showing) SetStyleLocked(*w, w->style | WS_VISIBLE);
     if (hiding) SetStyleLocked(*w, w->style & ~static_cast<DWORD>(WS_VISIBLE));
     if (!(wp.flags & SWP_NOZORDER)) ApplyZOrderLocked(*w, wp.hwndInsertAfter, !(wp.flags & SWP_NOOWNERZORDER));
@@ -366,6 +367,9 @@ BOOL ChangeState(HWND hwnd, ShowState target, bool show, bool activate) {
       w->restoreToMaximized = false;
       w->style &= ~static_cast<DWORD>(WS_MINIMIZE | WS_MAXIMIZE);
     }
+    // The messages before the move see the new state, the back ends the
+    // old one until the window has left the parking place.
+    if (current == ShowState::Minimized && target != ShowState::Minimized) w->leavingMinimized = true;
   }
   if (show && !visible) Send(hwnd, WM_SHOWWINDOW, TRUE, 0);
   UINT flags = SWP_FRAMECHANGED | SWP_STATECHANGED | SWP_NOZORDER;

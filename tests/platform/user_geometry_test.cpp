@@ -2,11 +2,13 @@
 // painting and screens.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <vector>
 
 #include "platform/base/lasterror.h"
 #include "platform/testing/ui_test_support.h"
 #include "platform/user/user.h"
+#include "platform/user/window_composition.h"
 #include "platform/user/window_surface.h"
 
 namespace {
@@ -27,8 +29,12 @@ bool Noise(UINT msg) {
          msg == WM_GETTEXTLENGTH;
 }
 
+// Run on every message a window gets, when set.
+std::function<void(HWND, UINT)> g_onMessage;
+
 LRESULT Proc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   if (!Noise(msg)) g_log.push_back({hwnd, msg, wParam, lParam});
+  if (g_onMessage) g_onMessage(hwnd, msg);
   if (msg == WM_NCHITTEST && g_hitTest) return g_hitTest;
   return DefWindowProcW(hwnd, msg, wParam, lParam);
 }
@@ -49,6 +55,7 @@ class UserGeometry : public ::testing::Test {
     t::ResetInput();
     g_log.clear();
     g_hitTest = 0;
+    g_onMessage = nullptr;
   }
   void TearDown() override {
     for (HWND h : made_)
@@ -156,6 +163,47 @@ TEST_F(UserGeometry, MinimizeMaximizeRestore) {
   ShowWindow(p, SW_SHOWNORMAL);
   GetWindowRect(p, &r);
   EXPECT_EQ(r.right, 250);
+}
+
+// Restored or maximised from minimised, a window shows to the display back
+// ends as minimised until it has left the minimised parking place: while
+// the messages of the change run (a back end may look at any time), none
+// sees it restored there, off the screen, where a window manager would pull
+// it partly back and the display would keep it.
+TEST_F(UserGeometry, NoBackEndSeesAWindowRestoredAtTheMinimisedParkingPlace) {
+  const struct {
+    const char* what;
+    int from;  // the state before minimising
+    int show;
+  } rows[] = {
+      {"restored", SW_SHOWNORMAL, SW_RESTORE},
+      {"shown normal", SW_SHOWNORMAL, SW_SHOWNORMAL},
+      {"maximised", SW_SHOWNORMAL, SW_SHOWMAXIMIZED},
+      {"restored to maximised", SW_SHOWMAXIMIZED, SW_RESTORE},
+  };
+  HWND h = Make(WS_OVERLAPPEDWINDOW | WS_VISIBLE, {100, 100, 500, 400});
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.what);
+    ShowWindow(h, row.from);
+    ShowWindow(h, SW_MINIMIZE);
+    RECT parked;
+    GetWindowRect(h, &parked);
+    ASSERT_EQ(parked.left, -32000);
+    std::vector<RECT> seenRestored;
+    int looks = 0;
+    g_onMessage = [&](HWND hwnd, UINT) {
+      platform::TopLevelSnapshot seen;
+      if (hwnd != h || !platform::SnapshotTopLevel(h, false, seen)) return;
+      ++looks;
+      if (!seen.minimized) seenRestored.push_back(seen.rect);
+    };
+    ShowWindow(h, row.show);
+    g_onMessage = nullptr;
+    EXPECT_FALSE(IsIconic(h));
+    EXPECT_GT(looks, 3);
+    for (const RECT& rect : seenRestored) EXPECT_NE(rect.left, parked.left) << "seen restored while parked";
+    ShowWindow(h, SW_SHOWNORMAL);
+  }
 }
 
 TEST_F(UserGeometry, ShowAndHideMessagesAndVisibility) {

@@ -325,6 +325,24 @@ struct WindowManager::State {
     XMapRaised(display, window);
     SetState(window, kNormalState);
   }
+  // A window asked to move wholly off the screen is kept a tenth inside it
+  // at the nearest edges, as desktop window managers keep a window within
+  // the user's reach.
+  void KeepPartlyOnScreen(Window window, unsigned long mask, XWindowChanges& changes) {
+    if (!(mask & (CWX | CWY))) return;
+    XWindowAttributes now{}, screen{};
+    if (!XGetWindowAttributes(display, window, &now) || !XGetWindowAttributes(display, root, &screen)) return;
+    const int width = (mask & CWWidth) ? changes.width : now.width;
+    const int height = (mask & CWHeight) ? changes.height : now.height;
+    int& x = changes.x;
+    int& y = changes.y;
+    if (!(mask & CWX)) x = now.x;
+    if (!(mask & CWY)) y = now.y;
+    const bool outside = x + width <= 0 || y + height <= 0 || x >= screen.width || y >= screen.height;
+    if (!outside) return;
+    x = std::clamp(x, -width * 9 / 10, screen.width - width / 10);
+    y = std::clamp(y, -height * 9 / 10, screen.height - height / 10);
+  }
 };
 
 WindowManager::WindowManager(const std::string& display) : state_(std::make_unique<State>()) {
@@ -390,6 +408,7 @@ void WindowManager::Serve() {
         changes.border_width = r.border_width;
         changes.sibling = r.above;
         changes.stack_mode = r.detail;
+        s.KeepPartlyOnScreen(r.window, static_cast<unsigned long>(r.value_mask), changes);
         XConfigureWindow(s.display, r.window, static_cast<unsigned>(r.value_mask), &changes);
         break;
       }

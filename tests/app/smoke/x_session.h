@@ -68,7 +68,8 @@ class XSession {
 };
 
 // A window manager of the least kind on the display, as a desktop has one:
-// it maps, places and stacks what the programs ask for (no frames, no focus
+// it maps, places and stacks what the programs ask for (a window asked to go
+// wholly off the screen keeps a tenth of it on the screen; no frames, no focus
 // policy but one: when the focused window goes, the keyboard follows the
 // pointer again), iconifies a window that asks to be (the ICCCM WM_CHANGE_STATE
 // message), and gives an iconified window back as a taskbar click does. It
