@@ -47,7 +47,8 @@ TEST_F(ClientWalk, OrderBarSubMenuChoiceAndMemberCentre) {
   auto window = [&](const std::string& title) { return x.FindWindow(title); };
   auto main = [&] { return MainWindow(); };
   ASSERT_NO_FATAL_FAILURE(SignInToMain("controls"));
-  XWindowInfo shown = *main();
+  XWindowInfo shown;
+  ASSERT_TRUE(MainShown(shown, "controls_0_no_main")) << run.ClientLog();
   // Its normal size, so that the main menu and its sub-menu fit the screen.
   ASSERT_NO_FATAL_FAILURE(NormalSizeMain(shown, "controls_0_not_normal_size"));
 
@@ -89,9 +90,7 @@ TEST_F(ClientWalk, OrderBarSubMenuChoiceAndMemberCentre) {
   x.Click(sub.x + sub.width / 2, sub.y + 2 + 28 + 14);
   ASSERT_TRUE(SeenOrShot(x, [&] { return Menus(x).empty(); }, seconds(10), "controls_2_menu_stays"))
       << run.ClientLog();
-  Settle(700);
-  Shot(x, "controls_2_page_02");
-  ASSERT_TRUE(main().has_value());
+  ASSERT_TRUE(MainShown(shown, "controls_2_no_main")) << run.ClientLog();
 
   // The divider between page 02's two views follows a drag to the right;
   // "還原版面" on the toolbar asks, and "確定" puts it back in the middle.
@@ -108,8 +107,11 @@ TEST_F(ClientWalk, OrderBarSubMenuChoiceAndMemberCentre) {
     }
     return -1;
   };
-  const int middle = divider();
-  ASSERT_GT(middle, 0) << "no divider on page 02";
+  int middle = -1;
+  ASSERT_TRUE(SeenOrShot(x, [&] { return (middle = divider()) > 0; }, seconds(10), "controls_2_no_divider"))
+      << "no divider on page 02\n"
+      << run.ClientLog();
+  Shot(x, "controls_2_page_02");
   constexpr int kDrag = 150;
   // The run begins two pixels before the bar (the edges of the panes
   // beside their frames); the press goes on the bar.
@@ -121,10 +123,8 @@ TEST_F(ClientWalk, OrderBarSubMenuChoiceAndMemberCentre) {
   Settle(500);
   Shot(x, "controls_2_divider_dragged");
   x.Click(shown.x + 476, shown.y + 50);
-  ASSERT_TRUE(SeenOrShot(x, [&] { return window("訊息通知").has_value(); }, seconds(10), "controls_2_no_reset_question"))
-      << run.ClientLog();
-  Settle(500);
-  const XWindowInfo resetQuestion = *window("訊息通知");
+  XWindowInfo resetQuestion;
+  ASSERT_TRUE(Shown("訊息通知", resetQuestion, "controls_2_no_reset_question")) << run.ClientLog();
   x.Click(resetQuestion.x + resetQuestion.width - 165, resetQuestion.y + resetQuestion.height - 31);
   ASSERT_TRUE(SeenOrShot(
       x, [&] { return !window("訊息通知").has_value() && divider() == middle; }, seconds(10),
@@ -137,11 +137,9 @@ TEST_F(ClientWalk, OrderBarSubMenuChoiceAndMemberCentre) {
   // 3. "會員中心" on the title bar opens the member centre; its ✕ closes it
   // and the main window stays.
   x.Click(shown.x + 180 + 268, shown.y + 18);
-  ASSERT_TRUE(SeenOrShot(x, [&] { return window("會員中心").has_value(); }, seconds(10), "controls_3_no_member"))
-      << run.ClientLog();
-  Settle(700);
+  XWindowInfo centre;
+  ASSERT_TRUE(Shown("會員中心", centre, "controls_3_no_member")) << run.ClientLog();
   Shot(x, "controls_3_member_centre");
-  const XWindowInfo centre = *window("會員中心");
   x.Click(centre.x + centre.width - 21, centre.y + 20);
   ASSERT_TRUE(SeenOrShot(x, [&] { return !window("會員中心").has_value(); }, seconds(10), "controls_3_member_stays"))
       << run.ClientLog();
@@ -151,12 +149,10 @@ TEST_F(ClientWalk, OrderBarSubMenuChoiceAndMemberCentre) {
   EXPECT_TRUE(Client().Running());
 
   // Leaving: the close button and "確定"; the program ends with 0.
-  shown = *main();
+  ASSERT_TRUE(MainShown(shown, "controls_4_no_main")) << run.ClientLog();
   x.Click(shown.x + shown.width - 19, shown.y + 18);
-  ASSERT_TRUE(SeenOrShot(x, [&] { return window("訊息通知").has_value(); }, seconds(10), "controls_4_no_question"))
-      << run.ClientLog();
-  Settle(500);
-  const XWindowInfo question = *window("訊息通知");
+  XWindowInfo question;
+  ASSERT_TRUE(Shown("訊息通知", question, "controls_4_no_question")) << run.ClientLog();
   x.Click(question.x + question.width - 165, question.y + question.height - 31);
   EXPECT_EQ(Client().WaitExit(seconds(30)), 0) << run.ClientLog();
   EXPECT_EQ(run.StopPeer(seconds(20)), 0);

@@ -75,11 +75,13 @@ class ClientWalkCrashTest : public smoke::ClientWalk {
       const auto dialog = Feedback();
       return dialog && x.Coverage(dialog->x, dialog->y, dialog->width, dialog->height) > 0.02;
     };
-    [&] { ASSERT_TRUE(SeenOrShot(x, drawn, seconds(60), step + "_no_feedback")) << Run().ClientLog(); }();
-    if (testing::Test::HasFatalFailure()) return {};
-    Settle(700);
+    smoke::XWindowInfo dialog;
+    [&] {
+      ASSERT_TRUE(SeenOrShot(x, drawn, seconds(60), step + "_no_feedback")) << Run().ClientLog();
+      ASSERT_TRUE(Shown(kFeedbackTitle, dialog, step + "_feedback_gone")) << Run().ClientLog();
+    }();
     Shot(x, step + "_feedback");
-    return *Feedback();
+    return dialog;
   }
 
   // The dialog gone from the display and its report process ended.
@@ -185,10 +187,8 @@ TEST_F(ClientWalkCrashTest, ACrashShowsTheFeedbackDialogAndItsEndsEndTheReport) 
       // Had the report taken the single-instance lock, this start would
       // hand its command line over to it and end.
       std::unique_ptr<smoke::ChildProcess> beside = StartClientAgain();
-      ASSERT_TRUE(SeenOrShot(x, [&] { return x.FindWindow("登入").has_value(); }, seconds(60),
-                             k.step + "_client_blocked"))
-          << run.ClientLog();
-      Settle(700);
+      smoke::XWindowInfo login;
+      ASSERT_TRUE(Shown("登入", login, k.step + "_client_blocked", seconds(60))) << run.ClientLog();
       Shot(x, k.step + "_client_beside");
       EXPECT_TRUE(beside->Running());
       EXPECT_TRUE(Feedback().has_value()) << "the report ended when a client started beside it";

@@ -14,7 +14,6 @@
 namespace {
 
 using smoke::ClientWalk;
-using smoke::Settle;
 using std::chrono::seconds;
 
 TEST_F(ClientWalk, TitleBarDragAndCornerResizeFollowEveryXTestMove) {
@@ -43,10 +42,11 @@ TEST_F(ClientWalk, TitleBarDragAndCornerResizeFollowEveryXTestMove) {
       << "window at " << (main() ? main()->x : -1) << "," << (main() ? main()->y : -1) << ", wanted "
       << shown.x + kMoveX << "," << shown.y + kMoveY << "\n"
       << run.ClientLog();
-  Settle(700);
-  Shot(x, "drag_1_moved");
   ASSERT_TRUE(MainShown(shown, "drag_1_gone"));
-  EXPECT_GT(x.Coverage(shown.x, shown.y, shown.width, shown.height), 0.02);
+  EXPECT_TRUE(SeenOrShot(
+      x, [&] { return x.Coverage(shown.x, shown.y, shown.width, shown.height) > 0.02; }, seconds(10),
+      "drag_1_not_drawn"));
+  Shot(x, "drag_1_moved");
 
   // 2. Resized by its bottom-right corner in ten moves, most of them outside
   // the window: it grows by the whole drag and is drawn to its new edges.
@@ -59,15 +59,21 @@ TEST_F(ClientWalk, TitleBarDragAndCornerResizeFollowEveryXTestMove) {
       << "window " << (main() ? main()->width : -1) << "x" << (main() ? main()->height : -1) << ", wanted "
       << shown.width + kGrowX << "x" << shown.height + kGrowY << "\n"
       << run.ClientLog();
-  Settle(1000);
-  Shot(x, "drag_2_resized");
   smoke::XWindowInfo grown;
   ASSERT_TRUE(MainShown(grown, "drag_2_gone"));
   EXPECT_EQ(grown.x, shown.x);
   EXPECT_EQ(grown.y, shown.y);
   // The strip the window grew by is drawn too, not left black.
-  EXPECT_GT(x.Coverage(grown.x + shown.width, grown.y, kGrowX, grown.height), 0.02);
-  EXPECT_GT(x.Coverage(grown.x, grown.y + shown.height, grown.width, kGrowY), 0.02);
+  EXPECT_TRUE(SeenOrShot(
+      x,
+      [&] {
+        return x.Coverage(grown.x + shown.width, grown.y, kGrowX, grown.height) > 0.02 &&
+               x.Coverage(grown.x, grown.y + shown.height, grown.width, kGrowY) > 0.02;
+      },
+      seconds(10), "drag_2_strip_not_drawn"))
+      << "right strip " << x.Coverage(grown.x + shown.width, grown.y, kGrowX, grown.height) << ", bottom strip "
+      << x.Coverage(grown.x, grown.y + shown.height, grown.width, kGrowY);
+  Shot(x, "drag_2_resized");
 
   Client().Kill();
   EXPECT_EQ(run.StopPeer(seconds(20)), 0);

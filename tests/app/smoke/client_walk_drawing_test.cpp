@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -110,7 +111,8 @@ TEST_F(ClientWalk, ButtonsLookAsTheirPicturesAfterUseAndTheFrameStaysClean) {
   const std::optional<Picture> custom = ReadPicture("split_custom.png");
   ASSERT_TRUE(arrow && custom) << "the skin pictures are not in " << SKIN_IMAGES_DIR;
   ASSERT_NO_FATAL_FAILURE(SignInToMain("drawing"));
-  XWindowInfo shown = *main();
+  XWindowInfo shown;
+  ASSERT_TRUE(MainShown(shown, "drawing_0_no_main")) << run.ClientLog();
   // From maximised (how it starts) to its normal size: the first
   // un-maximising.
   ASSERT_NO_FATAL_FAILURE(NormalSizeMain(shown, "drawing_0_not_normal_size"));
@@ -121,9 +123,15 @@ TEST_F(ClientWalk, ButtonsLookAsTheirPicturesAfterUseAndTheFrameStaysClean) {
     Settle(500);
   };
   auto pixels = [&](int px, int py, int side) { return x.Pixels(px, py, side, side); };
+  // A picture the window is to show: awaited, as its repaint follows what
+  // changed it; when it does not come, the screen goes to `shot`.
+  auto looks = [&](const std::function<bool()>& condition, const std::string& shot) {
+    return SeenOrShot(x, condition, seconds(10), shot);
+  };
   away();
+  EXPECT_TRUE(looks([&] { return FrameRemnants(x, shown) == 0; }, "drawing_0_frame_remnants"))
+      << FrameRemnants(x, shown) << " remnants after the first un-maximising";
   Shot(x, "drawing_0_main");
-  EXPECT_EQ(FrameRemnants(x, shown), 0) << "after the first un-maximising";
   // The window buttons at rest: the minimise and maximise buttons.
   const int minLeft = shown.x + shown.width - 1 - 98, maxLeft = shown.x + shown.width - 1 - 66;
   const std::vector<unsigned long> minAtRest = pixels(minLeft, top + 3, 30);
@@ -148,8 +156,10 @@ TEST_F(ClientWalk, ButtonsLookAsTheirPicturesAfterUseAndTheFrameStaysClean) {
   pressArrow();
   ASSERT_TRUE(SeenOrShot(x, [&] { return !showsBar(); }, seconds(10), "drawing_1_order_bar_stays")) << run.ClientLog();
   away();
+  EXPECT_TRUE(looks([&] { return DifferingPixels(x, *arrow, arrowLeft, arrowTop, left + 3) == 0; },
+                    "drawing_1_arrow_not_at_rest"))
+      << DifferingPixels(x, *arrow, arrowLeft, arrowTop, left + 3) << " pixels of the ▲ after two presses differ";
   Shot(x, "drawing_1_arrow_after_two_presses");
-  EXPECT_EQ(DifferingPixels(x, *arrow, arrowLeft, arrowTop, left + 3), 0) << "the ▲ after two presses";
 
   // 2. The bar's ▼ closes it on its press; opened again, the bar shows the
   // ▼ at rest.
@@ -161,8 +171,10 @@ TEST_F(ClientWalk, ButtonsLookAsTheirPicturesAfterUseAndTheFrameStaysClean) {
   pressArrow();
   ASSERT_TRUE(SeenOrShot(x, showsBar, seconds(10), "drawing_2_no_order_bar_again")) << run.ClientLog();
   away();
+  EXPECT_TRUE(looks([&] { return x.Pixels(closeLeft, barTop + 2, 26, 26) == closeAtRest; },
+                    "drawing_2_close_button_not_at_rest"))
+      << "the ▼ when the bar opens again";
   Shot(x, "drawing_2_close_button_again");
-  EXPECT_EQ(x.Pixels(closeLeft, barTop + 2, 26, 26), closeAtRest) << "the ▼ when the bar opens again";
   pressArrow();
   ASSERT_TRUE(SeenOrShot(x, [&] { return !showsBar(); }, seconds(10), "drawing_2_order_bar_stays_again"))
       << run.ClientLog();
@@ -170,10 +182,8 @@ TEST_F(ClientWalk, ButtonsLookAsTheirPicturesAfterUseAndTheFrameStaysClean) {
   // 3. "儲存版面" keeps the page as a custom page; the toolbar's "+" is
   // offered from then on (and titled by the shell).
   x.Click(left + 392, top + 50);
-  ASSERT_TRUE(SeenOrShot(x, [&] { return window("儲存版面").has_value(); }, seconds(10), "drawing_3_no_save"))
-      << run.ClientLog();
-  Settle(700);
-  const XWindowInfo save = *window("儲存版面");
+  XWindowInfo save;
+  ASSERT_TRUE(Shown("儲存版面", save, "drawing_3_no_save")) << run.ClientLog();
   x.Click(save.x + 180, save.y + 94);
   Settle();
   x.Type("walk1");
@@ -182,10 +192,13 @@ TEST_F(ClientWalk, ButtonsLookAsTheirPicturesAfterUseAndTheFrameStaysClean) {
   ASSERT_TRUE(SeenOrShot(x, [&] { return !window("儲存版面").has_value(); }, seconds(10), "drawing_3_save_stays"))
       << run.ClientLog();
   away();
-  Shot(x, "drawing_3_custom_button");
   // The "+" lies at 316 to 340 on the toolbar, whose ground shows plain
   // between it and the tenth page's button.
-  EXPECT_EQ(DifferingPixels(x, *custom, left + 316, top + 38, left + 309), 0) << "the \"+\" once a page was saved";
+  EXPECT_TRUE(looks([&] { return DifferingPixels(x, *custom, left + 316, top + 38, left + 309) == 0; },
+                    "drawing_3_no_custom_button"))
+      << DifferingPixels(x, *custom, left + 316, top + 38, left + 309) << " pixels of the \"+\" differ once a page"
+      << " was saved";
+  Shot(x, "drawing_3_custom_button");
 
   // 4. Minimised by its button, given back by the taskbar while the pointer
   // is elsewhere: the minimise button at rest.
@@ -195,11 +208,11 @@ TEST_F(ClientWalk, ButtonsLookAsTheirPicturesAfterUseAndTheFrameStaysClean) {
   x.Move(5, 5);
   Settle(500);
   ASSERT_TRUE(Manager().Restore("雲杉股市"));
-  ASSERT_TRUE(SeenOrShot(x, [&] { return main().has_value(); }, seconds(10), "drawing_4_not_restored"))
-      << run.ClientLog();
-  Settle(1000);
+  XWindowInfo restored;
+  ASSERT_TRUE(MainShown(restored, "drawing_4_not_restored")) << run.ClientLog();
+  EXPECT_TRUE(looks([&] { return pixels(minLeft, top + 3, 30) == minAtRest; }, "drawing_4_minimise_not_at_rest"))
+      << "the minimise button after the restore";
   Shot(x, "drawing_4_restored");
-  EXPECT_EQ(pixels(minLeft, top + 3, 30), minAtRest) << "the minimise button after the restore";
 
   // 5. Maximised and given its normal size again by the maximise button:
   // the frame holds nothing of the larger window, and no focus mark stays on
@@ -208,27 +221,27 @@ TEST_F(ClientWalk, ButtonsLookAsTheirPicturesAfterUseAndTheFrameStaysClean) {
   ASSERT_TRUE(SeenOrShot(
       x, [&] { return main() && main()->width != shown.width; }, seconds(10), "drawing_5_not_maximised"))
       << run.ClientLog();
-  Settle(1000);
+  XWindowInfo big;
+  ASSERT_TRUE(MainShown(big, "drawing_5_maximised_gone")) << run.ClientLog();
   Shot(x, "drawing_5_maximised");
-  const XWindowInfo big = *main();
   x.Click(big.x + big.width - 1 - 66 + 15, big.y + 1 + 18);
   ASSERT_TRUE(SeenOrShot(
       x, [&] { return main() && main()->width == shown.width; }, seconds(10), "drawing_5_not_unmaximised"))
       << run.ClientLog();
   away();
-  Settle(500);
-  Shot(x, "drawing_5_unmaximised");
-  EXPECT_EQ(FrameRemnants(x, *main()), 0) << "after un-maximising";
+  XWindowInfo unmaximised;
+  ASSERT_TRUE(MainShown(unmaximised, "drawing_5_unmaximised_gone")) << run.ClientLog();
+  EXPECT_TRUE(looks([&] { return FrameRemnants(x, unmaximised) == 0; }, "drawing_5_frame_remnants"))
+      << FrameRemnants(x, unmaximised) << " remnants after un-maximising";
+  EXPECT_TRUE(looks([&] { return pixels(maxLeft, top + 3, 30) == maxAtRest; }, "drawing_5_maximise_not_at_rest"));
   const std::vector<unsigned long> maxAfter = pixels(maxLeft, top + 3, 30);
   EXPECT_EQ(std::count(maxAfter.begin(), maxAfter.end(), kFocusMark), 0) << "a focus mark on the maximise button";
-  EXPECT_EQ(maxAfter, maxAtRest);
+  Shot(x, "drawing_5_unmaximised");
 
   // Leaving: the close button and "確定"; the program ends with 0.
   x.Click(shown.x + shown.width - 19, shown.y + 18);
-  ASSERT_TRUE(SeenOrShot(x, [&] { return window("訊息通知").has_value(); }, seconds(10), "drawing_6_no_question"))
-      << run.ClientLog();
-  Settle(500);
-  const XWindowInfo question = *window("訊息通知");
+  XWindowInfo question;
+  ASSERT_TRUE(Shown("訊息通知", question, "drawing_6_no_question")) << run.ClientLog();
   x.Click(question.x + question.width - 165, question.y + question.height - 31);
   EXPECT_EQ(Client().WaitExit(seconds(30)), 0) << run.ClientLog();
   EXPECT_EQ(run.StopPeer(seconds(20)), 0);

@@ -104,25 +104,32 @@ TEST_F(ClientWalkKeyboardTest, SignInByKeyboardAloneThenEscapeClosesTheNews) {
   ASSERT_TRUE(SeenOrShot(x, [&] { return MainWindow().has_value(); }, seconds(60), "keyboard_4_no_main"))
       << run.ClientLog() << run.PeerLog();
   EXPECT_FALSE(question().has_value());
-  Settle(1500);
+  smoke::XWindowInfo main;
+  ASSERT_TRUE(MainShown(main, "keyboard_4_main_gone")) << run.ClientLog();
   Shot(x, "keyboard_4_main");
 
   // 5. A double click on "新聞" opens the news in front; Escape closes it
   // and asks nothing of the main window.
-  const smoke::XWindowInfo main = *MainWindow();
   x.Click(main.x + kNewsX, main.y + kNewsY);
   x.Click(main.x + kNewsX, main.y + kNewsY);
-  ASSERT_TRUE(SeenOrShot(x, [&] { return window("新聞").has_value(); }, seconds(10), "keyboard_5_no_news"))
+  auto newsInFront = [&] {
+    const auto stack = x.Windows();
+    return !stack.empty() && stack.back().title == "新聞";
+  };
+  ASSERT_TRUE(SeenOrShot(x, newsInFront, seconds(10), "keyboard_5_no_news"))
+      << "the news window is not in front\n"
       << run.ClientLog();
-  Settle(1500);
+  // The news window has the keyboard once the program activated it after
+  // its show, which nothing on the screen tells.
+  Settle(1000);
   Shot(x, "keyboard_5_news");
-  const auto stack = x.Windows();
-  ASSERT_FALSE(stack.empty());
-  EXPECT_EQ(stack.back().title, "新聞") << "the news window is not in front";
-  key("Escape", 1500);
+  x.Key("Escape");
+  EXPECT_TRUE(SeenOrShot(x, [&] { return !window("新聞").has_value(); }, seconds(10), "keyboard_5_news_stays"))
+      << run.ClientLog();
+  // Whatever Escape would have asked comes in the same turn as the close.
+  Settle(500);
   Shot(x, "keyboard_5_news_escape");
   EXPECT_FALSE(question().has_value()) << run.ClientLog();
-  EXPECT_FALSE(window("新聞").has_value());
   EXPECT_TRUE(MainWindow().has_value());
   EXPECT_TRUE(Client().Running());
 }

@@ -58,17 +58,14 @@ TEST_F(ClientWalkKeysTest, KeysAndCloseRequestsAskBeforeAnythingEnds) {
   };
   ASSERT_TRUE(SeenOrShot(x, updateDrawn, seconds(60), "keys_1_no_update")) << run.ClientLog();
   smoke::XWindowInfo update;
-  ASSERT_TRUE(Found([&] { return window("更新程式"); }, update, "keys_1_update_gone"));
+  ASSERT_TRUE(Shown("更新程式", update, "keys_1_update_gone")) << run.ClientLog();
   escapeOn(update, 200, 150, "keys_1_update_escape");
   cancelQuestion("keys_1");
   ASSERT_FALSE(testing::Test::HasFatalFailure());
 
   // 2. The agreement, read to its end so that "同意" is enabled.
-  ASSERT_TRUE(SeenOrShot(x, [&] { return window("風險預告書").has_value(); }, seconds(60), "keys_2_no_agreement"))
-      << run.ClientLog();
-  Settle(700);
   smoke::XWindowInfo agreement;
-  ASSERT_TRUE(Found([&] { return window("風險預告書"); }, agreement, "keys_2_agreement_gone"));
+  ASSERT_TRUE(Shown("風險預告書", agreement, "keys_2_no_agreement", seconds(60))) << run.ClientLog();
   x.Wheel(agreement.x + agreement.width / 2, agreement.y + agreement.height / 2, true, 20);
   Settle(1200);
   // "不同意" asks; "同意" beside the question is held by it.
@@ -93,25 +90,19 @@ TEST_F(ClientWalkKeysTest, KeysAndCloseRequestsAskBeforeAnythingEnds) {
   x.Click(agreement.x + agreement.width - 70, agreement.y + agreement.height - 38);
 
   // 3. The login: Escape asks; then the demo member signs in.
-  ASSERT_TRUE(SeenOrShot(x, [&] { return window("登入").has_value(); }, seconds(30), "keys_3_no_login"))
-      << run.ClientLog();
-  Settle(700);
   smoke::XWindowInfo login;
-  ASSERT_TRUE(Found([&] { return window("登入"); }, login, "keys_3_login_gone"));
+  ASSERT_TRUE(Shown("登入", login, "keys_3_no_login", seconds(30))) << run.ClientLog();
   escapeOn(login, 200, 30, "keys_3_login_escape");
   cancelQuestion("keys_3");
   ASSERT_FALSE(testing::Test::HasFatalFailure());
-  smoke::TypeDemoMember(x, login);
+  ASSERT_TRUE(smoke::TypeDemoMember(x, login)) << run.ClientLog();
   x.Key("Return");
 
   // 4. The main window: Enter does nothing; Escape, Alt+F4 and the
   // desktop's close ask; "確定" on the last leaves.
   auto main = [&] { return MainWindow(); };
-  ASSERT_TRUE(SeenOrShot(x, [&] { return main().has_value(); }, seconds(60), "keys_4_no_main"))
-      << run.ClientLog() << run.PeerLog();
-  Settle(1000);
   smoke::XWindowInfo shown;
-  ASSERT_TRUE(MainShown(shown, "keys_4_main_gone"));
+  ASSERT_TRUE(Shown(smoke::kMainTitle, shown, "keys_4_no_main", seconds(60))) << run.ClientLog() << run.PeerLog();
   // The title text at the left of the title bar takes no click.
   const int titleX = 60, titleY = 18;
   x.Click(shown.x + titleX, shown.y + titleY);

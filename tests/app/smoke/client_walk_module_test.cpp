@@ -90,7 +90,8 @@ TEST_F(ModuleWalk, MessageCentreOpensInFrontAndADividerStaysWhereItWasLeft) {
   smoke::XSession& x = X();
   smoke::LocalRun& run = Run();
   ASSERT_NO_FATAL_FAILURE(SignInToMain("module"));
-  XWindowInfo shown = *MainWindow();
+  XWindowInfo shown;
+  ASSERT_TRUE(MainShown(shown, "module_0_no_main")) << run.ClientLog();
   // Its normal size, so that the message centre lies over part of it.
   ASSERT_NO_FATAL_FAILURE(NormalSizeMain(shown, "module_0_not_normal_size"));
 
@@ -101,9 +102,9 @@ TEST_F(ModuleWalk, MessageCentreOpensInFrontAndADividerStaysWhereItWasLeft) {
     x.Click(shown.x + kMessageButtonX, shown.y + kTitleBarY);
     ASSERT_TRUE(SeenOrShot(x, [&] { return CentreInFront(); }, seconds(10), step + "_centre_not_in_front"))
         << run.ClientLog();
-    Settle(500);
+    XWindowInfo centre;
+    ASSERT_TRUE(Shown(kCentreTitle, centre, step + "_centre_gone")) << run.ClientLog();
     Shot(x, step + "_centre_open");
-    const XWindowInfo centre = *x.FindWindow(kCentreTitle);
     // It lies over the main window, so that in front means something.
     ASSERT_LT(centre.x, shown.x + shown.width);
     ASSERT_LT(centre.y, shown.y + shown.height);
@@ -153,7 +154,8 @@ TEST_F(ModuleWalk, MessageCentreOpensInFrontAndADividerStaysWhereItWasLeft) {
   std::unique_ptr<smoke::ChildProcess> again = run.StartClient(DisplayName());
   ASSERT_TRUE(again->started());
   ASSERT_NO_FATAL_FAILURE(SignInToMain("module_3"));
-  XWindowInfo restarted = *MainWindow();
+  XWindowInfo restarted;
+  ASSERT_TRUE(MainShown(restarted, "module_3_no_main")) << run.ClientLog();
   ASSERT_NO_FATAL_FAILURE(NormalSizeMain(restarted, "module_3_not_normal_size"));
   const int kept = SameShare(dragged, shown, restarted);
   ASSERT_TRUE(SeenOrShot(
@@ -184,7 +186,8 @@ TEST_F(ModuleWalk, MessageCentreOpensInFrontAndADividerStaysWhereItWasLeft) {
   std::unique_ptr<smoke::ChildProcess> third = run.StartClient(DisplayName());
   ASSERT_TRUE(third->started());
   ASSERT_NO_FATAL_FAILURE(SignInToMain("module_4"));
-  XWindowInfo afterKill = *MainWindow();
+  XWindowInfo afterKill;
+  ASSERT_TRUE(MainShown(afterKill, "module_4_no_main")) << run.ClientLog();
   ASSERT_NO_FATAL_FAILURE(NormalSizeMain(afterKill, "module_4_not_normal_size"));
   const int survived = SameShare(moved, restarted, afterKill);
   ASSERT_TRUE(ShowPage(

@@ -29,9 +29,9 @@ TEST_F(ClientWalk, ASkinPictureAndAColourRepaintTheMainWindow) {
   smoke::XSession& x = X();
   smoke::LocalRun& run = Run();
   auto window = [&](const std::string& title) { return x.FindWindow(title); };
-  auto main = [&] { return MainWindow(); };
   ASSERT_NO_FATAL_FAILURE(SignInToMain("skin"));
-  const smoke::XWindowInfo shown = *main();
+  smoke::XWindowInfo shown;
+  ASSERT_TRUE(MainShown(shown, "skin_0_no_main")) << run.ClientLog();
   // Free spots of the title bar (right of the system bar's buttons) and of
   // the status bar.
   const int spotX = shown.x + 700;
@@ -58,25 +58,20 @@ TEST_F(ClientWalk, ASkinPictureAndAColourRepaintTheMainWindow) {
       x, [&] { return x.PixelAt(spotX, titleY) != first[0] && x.PixelAt(spotX, statusY) != first[1]; },
       seconds(10), "skin_2_no_picture"))
       << run.ClientLog();
-  Settle(500);
-  const unsigned long picture[] = {x.PixelAt(spotX, titleY), x.PixelAt(spotX, statusY)};
   Shot(x, "skin_2_picture");
 
   // 3. The colour tab, then its fourth colour (a dark blue, 12324A).
   x.Click(chooserX + 72, chooserY + 18);
   Settle();
   x.Click(chooserX + 208, chooserY + 64);
-  ASSERT_TRUE(SeenOrShot(
-      x, [&] { return x.PixelAt(spotX, titleY) != picture[0] && x.PixelAt(spotX, statusY) != picture[1]; },
-      seconds(10), "skin_3_no_colour"))
-      << run.ClientLog();
-  Settle(500);
-  Shot(x, "skin_3_colour");
-  for (const int y : {titleY, statusY}) {
+  auto darkBlue = [&](int y) {
     const unsigned long pixel = x.PixelAt(spotX, y);
-    EXPECT_GT(Blue(pixel), Red(pixel)) << std::hex << pixel;
-    EXPECT_LE(Blue(pixel), 0x4Au) << std::hex << pixel;
-  }
+    return Blue(pixel) > Red(pixel) && Blue(pixel) <= 0x4Au;
+  };
+  EXPECT_TRUE(SeenOrShot(x, [&] { return darkBlue(titleY) && darkBlue(statusY); }, seconds(10), "skin_3_no_colour"))
+      << std::hex << "title " << x.PixelAt(spotX, titleY) << ", status " << x.PixelAt(spotX, statusY) << "\n"
+      << run.ClientLog();
+  Shot(x, "skin_3_colour");
 
   // 4. "自訂圖片" opens the desktop's file chooser ("Open"); Escape there
   // cancels it, and so does its window's close button (a close request);
@@ -96,12 +91,13 @@ TEST_F(ClientWalk, ASkinPictureAndAColourRepaintTheMainWindow) {
       Settle(700);
     }
     x.Click(chooserX + 200, chooserY + 156);
-    ASSERT_TRUE(
-        SeenOrShot(x, [&] { return window("Open").has_value(); }, seconds(20), std::string(leave.step) + "_no_chooser"))
-        << run.ClientLog();
+    smoke::XWindowInfo chooser;
+    ASSERT_TRUE(Shown("Open", chooser, std::string(leave.step) + "_no_chooser", seconds(20))) << run.ClientLog();
+    // The desktop's own dialog (GTK) takes the keyboard once it has set
+    // itself up after its window showed; nothing of the program tells when.
     Settle(1000);
+    ASSERT_TRUE(Shown("Open", chooser, std::string(leave.step) + "_chooser_gone")) << run.ClientLog();
     Shot(x, std::string(leave.step) + "_chooser");
-    const smoke::XWindowInfo chooser = *window("Open");
     if (leave.escape) {
       x.Click(chooser.x + chooser.width / 2, chooser.y + 10);
       x.Key("Escape");

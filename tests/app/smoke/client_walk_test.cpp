@@ -30,6 +30,7 @@ namespace {
 namespace fs = std::filesystem;
 using smoke::ReadFile;
 using smoke::WaitFor;
+using smoke::XWindowInfo;
 using std::chrono::seconds;
 
 // The stand-in quote module's colours of rising and falling prices.
@@ -61,47 +62,48 @@ TEST_F(ClientWalkTest, NewUserSignsInToTheMainWindowAndLeaves) {
   Shot(x, "1_update");
 
   // 2. The agreement: scrolled to its end, then accepted.
-  ASSERT_TRUE(SeenOrShot(x, [&] { return window("風險預告書").has_value(); }, seconds(60), "2_no_agreement"))
-      << run.ClientLog();
-  Settle(700);
-  auto agreement = *window("風險預告書");
+  XWindowInfo agreement;
+  ASSERT_TRUE(Shown("風險預告書", agreement, "2_no_agreement", seconds(60))) << run.ClientLog();
   x.Wheel(agreement.x + agreement.width / 2, agreement.y + agreement.height / 2, true, 20);
   Settle(700);
   Shot(x, "2_agreement");
   x.Click(agreement.x + agreement.width - 70, agreement.y + agreement.height - 39);
 
   // 3. The login: the password tab, the demo member, Enter in the password.
-  ASSERT_TRUE(SeenOrShot(x, [&] { return window("登入").has_value(); }, seconds(30), "3_no_login")) << run.ClientLog();
-  Settle(700);
-  TypeDemoMember(x, *window("登入"));
+  XWindowInfo login;
+  ASSERT_TRUE(Shown("登入", login, "3_no_login", seconds(30))) << run.ClientLog();
+  ASSERT_TRUE(TypeDemoMember(x, login)) << run.ClientLog();
   Shot(x, "3_login");
   x.Key("Return");
 
   // 4. The main window. When it does not come, the screen at that moment
   // and both logs tell a lost keystroke from a refused sign-in.
-  const bool mainShown = SeenOrShot(x, [&] { return MainWindow().has_value(); }, seconds(60), "4_no_main");
-  ASSERT_TRUE(mainShown) << "client log:\n" << run.ClientLog() << "\npeer log:\n" << run.PeerLog();
-  Settle(1000);
-  Shot(x, "4_main");
-  auto main = *window("雲杉股市");
-  EXPECT_GT(x.Coverage(main.x, main.y, main.width, main.height), 0.02);
+  XWindowInfo main;
+  ASSERT_TRUE(Shown(smoke::kMainTitle, main, "4_no_main", seconds(60)))
+      << "client log:\n" << run.ClientLog() << "\npeer log:\n" << run.PeerLog();
   // The quote module's price list is drawn in its upper half: rising prices
   // in red, falling ones in green (the stand-in module's colours; its order
   // ticket below is filled with the same two).
-  EXPECT_GT(x.CountColor(main.x, main.y, main.width, main.height / 2, kQuoteRise), 20);
-  EXPECT_GT(x.CountColor(main.x, main.y, main.width, main.height / 2, kQuoteFall), 20);
+  const auto drawn = [&] {
+    return x.Coverage(main.x, main.y, main.width, main.height) > 0.02 &&
+           x.CountColor(main.x, main.y, main.width, main.height / 2, kQuoteRise) > 20 &&
+           x.CountColor(main.x, main.y, main.width, main.height / 2, kQuoteFall) > 20;
+  };
+  EXPECT_TRUE(SeenOrShot(x, drawn, seconds(10), "4_main_not_drawn"))
+      << "coverage " << x.Coverage(main.x, main.y, main.width, main.height) << ", rising "
+      << x.CountColor(main.x, main.y, main.width, main.height / 2, kQuoteRise) << ", falling "
+      << x.CountColor(main.x, main.y, main.width, main.height / 2, kQuoteFall);
+  Shot(x, "4_main");
 
   // 5. Closing it asks "確認是否要離開程式"; OK runs the shutdown dialog,
   // then the program ends with 0.
   x.Click(main.x + main.width - 22, main.y + 18);
-  ASSERT_TRUE(SeenOrShot(x, [&] { return window("訊息通知").has_value(); }, seconds(10), "5_no_question"))
-      << run.ClientLog();
-  Settle(500);
+  XWindowInfo question;
+  ASSERT_TRUE(Shown("訊息通知", question, "5_no_question")) << run.ClientLog();
   Shot(x, "5_question");
-  const smoke::XWindowInfo question = *window("訊息通知");
   x.Click(question.x + question.width - 165, question.y + question.height - 31);
   ASSERT_TRUE(SeenOrShot(
-      x, [&] { return !window("雲杉股市").has_value() && ShutdownDialogShown(x); }, seconds(20), "5_no_shutdown"))
+      x, [&] { return !MainWindow().has_value() && ShutdownDialogShown(x); }, seconds(20), "5_no_shutdown"))
       << run.ClientLog();
   Shot(x, "5_shutdown");
   EXPECT_EQ(Client().WaitExit(seconds(30)), 0) << run.ClientLog();
@@ -141,31 +143,26 @@ TEST_F(ClientWalkTest, PeerGoneAtTheLoginIsToldAndLeavingStillEndsCleanly) {
   smoke::XSession& x = X();
   smoke::LocalRun& run = Run();
   auto window = [&](const std::string& title) { return x.FindWindow(title); };
-  ASSERT_TRUE(SeenOrShot(x, [&] { return window("登入").has_value(); }, seconds(60), "gone_0_no_login"))
-      << run.ClientLog();
-  Settle(700);
-  const smoke::XWindowInfo login = *window("登入");
+  XWindowInfo login;
+  ASSERT_TRUE(Shown("登入", login, "gone_0_no_login", seconds(60))) << run.ClientLog();
 
   // Every listener and connection of the platform closes at once.
   run.Peer()->Kill();
-  TypeDemoMember(x, login);
+  ASSERT_TRUE(TypeDemoMember(x, login)) << run.ClientLog();
   x.Key("Return");
 
   // The failure box ("連線登入失敗，請稍後再試。") over a dialog that still runs.
-  ASSERT_TRUE(SeenOrShot(x, [&] { return window("訊息通知").has_value(); }, seconds(90), "gone_1_no_error"))
-      << run.ClientLog();
-  Settle(500);
+  XWindowInfo box;
+  ASSERT_TRUE(Shown("訊息通知", box, "gone_1_no_error", seconds(90))) << run.ClientLog();
   Shot(x, "gone_1_error");
   EXPECT_TRUE(Client().Running());
-  auto box = *window("訊息通知");
   x.Click(box.x + box.width - 65, box.y + box.height - 31);
-  ASSERT_TRUE(WaitFor([&] { return !window("訊息通知").has_value(); }, seconds(10)));
+  ASSERT_TRUE(SeenOrShot(x, [&] { return !window("訊息通知").has_value(); }, seconds(10), "gone_1_error_stays"))
+      << run.ClientLog();
 
   // Leaving: the close button, then OK on "確認是否要離開程式".
   x.Click(login.x + login.width - 22, login.y + 17);
-  ASSERT_TRUE(WaitFor([&] { return window("訊息通知").has_value(); }, seconds(10)));
-  Settle(500);
-  box = *window("訊息通知");
+  ASSERT_TRUE(Shown("訊息通知", box, "gone_2_no_question")) << run.ClientLog();
   x.Click(box.x + box.width - 165, box.y + box.height - 31);
   ASSERT_TRUE(SeenOrShot(
       x, [&] { return !window("登入").has_value() && ShutdownDialogShown(x); }, seconds(20), "gone_2_no_shutdown"))
@@ -202,7 +199,8 @@ TEST_F(ClientWalkTest, MinimiseRestoreMoveSaveAndLeaveWithADialogOpen) {
   ASSERT_NO_FATAL_FAILURE(SignInToMain("second"));
 
   // 1. The title bar's minimise button: the window goes to the taskbar.
-  auto shown = *main();
+  XWindowInfo shown;
+  ASSERT_TRUE(MainShown(shown, "second_1_no_main"));
   x.Click(shown.x + shown.width - 83, shown.y + 18);
   ASSERT_TRUE(SeenOrShot(
       x,
@@ -216,13 +214,17 @@ TEST_F(ClientWalkTest, MinimiseRestoreMoveSaveAndLeaveWithADialogOpen) {
 
   // 2. The taskbar gives it back, drawn.
   ASSERT_TRUE(manager.Restore("雲杉股市"));
-  ASSERT_TRUE(SeenOrShot(x, [&] { return main().has_value(); }, seconds(10), "second_2_not_restored"))
-      << run.ClientLog();
-  Settle(1000);
+  ASSERT_TRUE(MainShown(shown, "second_2_not_restored")) << run.ClientLog();
+  EXPECT_TRUE(SeenOrShot(
+      x,
+      [&] {
+        return x.Coverage(shown.x, shown.y, shown.width, shown.height) > 0.02 &&
+               x.CountColor(shown.x, shown.y, shown.width, shown.height / 2, kQuoteRise) > 20;
+      },
+      seconds(10), "second_2_restored_not_drawn"))
+      << "coverage " << x.Coverage(shown.x, shown.y, shown.width, shown.height) << ", rising "
+      << x.CountColor(shown.x, shown.y, shown.width, shown.height / 2, kQuoteRise);
   Shot(x, "second_2_restored");
-  shown = *main();
-  EXPECT_GT(x.Coverage(shown.x, shown.y, shown.width, shown.height), 0.02);
-  EXPECT_GT(x.CountColor(shown.x, shown.y, shown.width, shown.height / 2, kQuoteRise), 20);
 
   // A second start brings the minimised window back too (the program
   // restores it), and it minimises again afterwards.
@@ -237,17 +239,11 @@ TEST_F(ClientWalkTest, MinimiseRestoreMoveSaveAndLeaveWithADialogOpen) {
     ASSERT_TRUE(second->started());
     EXPECT_GE(second->WaitExit(seconds(60)), 0);
   }
-  ASSERT_TRUE(SeenOrShot(x, [&] { return main().has_value(); }, seconds(10), "second_2_not_raised"))
-      << run.ClientLog();
-  Settle(700);
-  shown = *main();
+  ASSERT_TRUE(MainShown(shown, "second_2_not_raised")) << run.ClientLog();
   x.Click(shown.x + shown.width - 83, shown.y + 18);
   ASSERT_TRUE(SeenOrShot(x, iconified, seconds(10), "second_2_not_iconified_after_raise")) << run.ClientLog();
   ASSERT_TRUE(manager.Restore("雲杉股市"));
-  ASSERT_TRUE(SeenOrShot(x, [&] { return main().has_value(); }, seconds(10), "second_2_not_restored_again"))
-      << run.ClientLog();
-  Settle(700);
-  shown = *main();
+  ASSERT_TRUE(MainShown(shown, "second_2_not_restored_again")) << run.ClientLog();
 
   // 3. Moved by its title: from maximised to its normal size first (the
   // maximise button), then dragged by the title.
@@ -257,16 +253,13 @@ TEST_F(ClientWalkTest, MinimiseRestoreMoveSaveAndLeaveWithADialogOpen) {
       x, [&] { return main() && main()->x == shown.x + 150 && main()->y == shown.y + 90; }, seconds(10),
       "second_3_not_moved"))
       << run.ClientLog();
-  Settle(700);
+  ASSERT_TRUE(MainShown(shown, "second_3_gone")) << run.ClientLog();
   Shot(x, "second_3_moved");
-  shown = *main();
 
   // 4. "儲存版面" on the split-page toolbar opens its dialog.
   x.Click(shown.x + 392, shown.y + 50);
-  ASSERT_TRUE(SeenOrShot(x, [&] { return window("儲存版面").has_value(); }, seconds(10), "second_4_no_save"))
-      << run.ClientLog();
-  Settle(700);
-  const smoke::XWindowInfo save = *window("儲存版面");
+  XWindowInfo save;
+  ASSERT_TRUE(Shown("儲存版面", save, "second_4_no_save")) << run.ClientLog();
 
   // 5. The main window's close button while the dialog is open: nothing is
   // asked, the dialog stays in front.
@@ -286,23 +279,23 @@ TEST_F(ClientWalkTest, MinimiseRestoreMoveSaveAndLeaveWithADialogOpen) {
   x.Click(save.x + save.width - 72, save.y + save.height - 31);
   ASSERT_TRUE(SeenOrShot(x, [&] { return !window("儲存版面").has_value(); }, seconds(10), "second_6_save_stays"))
       << run.ClientLog();
-  Settle(700);
   // The page is kept under its name in the user's custom-page file.
-  bool saved = false;
-  std::error_code error;
-  for (const auto& file : fs::directory_iterator(run.Program() / "USER" / "SCR", error))
-    saved |= file.path().filename().string().find("_custom_") != std::string::npos &&
-             ReadFile(file.path()).find("walk1") != std::string::npos;
-  EXPECT_TRUE(saved) << run.ClientLog();
+  const auto saved = [&] {
+    std::error_code error;
+    for (const auto& file : fs::directory_iterator(run.Program() / "USER" / "SCR", error))
+      if (file.path().filename().string().find("_custom_") != std::string::npos &&
+          ReadFile(file.path()).find("walk1") != std::string::npos)
+        return true;
+    return false;
+  };
+  EXPECT_TRUE(WaitFor(saved, seconds(10))) << run.ClientLog();
 
   // 7. Leaving: the close button, "確定", the shutdown dialog, exit code 0,
   // and no process of the program left.
-  shown = *main();
+  ASSERT_TRUE(MainShown(shown, "second_7_no_main")) << run.ClientLog();
   x.Click(shown.x + shown.width - 19, shown.y + 18);
-  ASSERT_TRUE(SeenOrShot(x, [&] { return window("訊息通知").has_value(); }, seconds(10), "second_7_no_question"))
-      << run.ClientLog();
-  Settle(500);
-  const smoke::XWindowInfo question = *window("訊息通知");
+  XWindowInfo question;
+  ASSERT_TRUE(Shown("訊息通知", question, "second_7_no_question")) << run.ClientLog();
   x.Click(question.x + question.width - 165, question.y + question.height - 31);
   EXPECT_EQ(Client().WaitExit(seconds(30)), 0) << run.ClientLog();
   EXPECT_FALSE(ProgramRuns(run.Program() / "TQ"));

@@ -10,6 +10,7 @@
 #include <fstream>
 #include <sstream>
 #include <thread>
+#include <vector>
 
 #include "tests/app/smoke/x_session.h"
 
@@ -25,19 +26,51 @@ constexpr int kSlowdown = 1;
 #endif
 constexpr const char* kDemoMobile = "0912345678";
 constexpr const char* kDemoPassword = "demo1234";
+// The login's tab not chosen is underlined in this grey, two pixels high
+// (the chosen one in blue, lighter under the pointer): more than half of
+// the 200 pixels looked at shows the SMS tab given up.
+constexpr unsigned long kOtherTabGrey = 0x5A6368;
+constexpr int kOtherTabLeast = 100;
 
 void Settle(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms * kSlowdown)); }
 
-void TypeDemoMember(XSession& x, const XWindowInfo& login) {
+// Types `text` into the login's field clicked at (x0, y0) from its corner,
+// and awaits its first characters drawn at (typedX, typedY) from the corner
+// (a strip of the field right of where its caret stands while it is empty): keys lost on the way
+// show as a field left empty, not as a refusal after Enter.
+bool TypeIntoField(XSession& x, const XWindowInfo& login, int x0, int y0, const std::string& text, int typedX,
+                   int typedY) {
+  constexpr int kTypedWidth = 30, kTypedHeight = 14;
+  x.Click(login.x + x0, login.y + y0);
+  Settle();
+  const std::vector<unsigned long> empty = x.Pixels(login.x + typedX, login.y + typedY, kTypedWidth, kTypedHeight);
+  x.Type(text);
+  if (WaitFor([&] { return x.Pixels(login.x + typedX, login.y + typedY, kTypedWidth, kTypedHeight) != empty; },
+              std::chrono::seconds(10)))
+    return true;
+  std::fprintf(stderr, "\"%s\" typed into the login's field at %d,%d is not drawn there\n", text.c_str(), x0, y0);
+  return false;
+}
+
+bool TypeDemoMember(XSession& x, const XWindowInfo& login) {
+  // A pause before the first click, as a user leaves one: nothing on the
+  // screen tells when a login just shown takes clicks.
+  Settle(700);
+  // The password tab, awaited shown (the SMS tab's underline gone grey):
+  // its fields lie where the SMS tab's are, so that a click there before
+  // the switch lands in the SMS tab's mobile field, which the switch then
+  // hides, and the typing after it is lost.
   x.Click(login.x + 120, login.y + 99);
-  Settle();
-  x.Click(login.x + 180, login.y + 180);
-  Settle();
-  x.Type(kDemoMobile);
-  x.Click(login.x + 180, login.y + 250);
-  Settle();
-  x.Type(kDemoPassword);
-  Settle();
+  const auto passwordTab = [&] {
+    return x.CountColor(login.x + 220, login.y + 116, 100, 2, kOtherTabGrey) > kOtherTabLeast;
+  };
+  if (!WaitFor(passwordTab, std::chrono::seconds(10))) {
+    std::fprintf(stderr, "the login's password tab is not shown after its click\n");
+    return false;
+  }
+  // The mobile number and the password start 47 pixels into their fields.
+  return TypeIntoField(x, login, 180, 180, kDemoMobile, 60, 173) &&
+         TypeIntoField(x, login, 180, 250, kDemoPassword, 55, 243);
 }
 
 fs::path BinFolder() { return fs::read_symlink("/proc/self/exe").parent_path(); }

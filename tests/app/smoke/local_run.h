@@ -39,8 +39,9 @@ struct XWindowInfo;
 // under the sanitizers, where the client runs several times slower).
 void Settle(int ms = 400);
 // On the login dialog: the password tab, the demo member's mobile number and
-// password typed into the edits (Enter is left to the caller).
-void TypeDemoMember(XSession& x, const XWindowInfo& login);
+// password typed into the edits, each awaited drawn in its field (Enter is
+// left to the caller). False, said on stderr, when one is not drawn.
+bool TypeDemoMember(XSession& x, const XWindowInfo& login);
 
 // Xvfb on a display number of its own choosing, 1920 x 1080 x 24;
 // `options` go to Xvfb after its own.

@@ -111,7 +111,7 @@ class RunCommandTest : public smoke::ClientWalk {
 
   fs::path RunFolder() const { return root_ / "run"; }
   fs::path Runtime() const { return root_ / "runtime"; }
-  smoke::XSession& X() { return *session_; }
+  smoke::XSession& X() override { return *session_; }
   const std::string& DisplayName() const { return desktop_->name(); }
 
   // Starts scripts/run on `display` as a user would from a terminal there;
@@ -143,15 +143,14 @@ class RunCommandTest : public smoke::ClientWalk {
   // At the login: the demo member and Enter; then the main window, settled.
   void SignIn(const std::string& step) {
     smoke::XSession& x = X();
-    ASSERT_TRUE(SeenOrShot(x, [&] { return x.FindWindow("登入").has_value(); }, seconds(60), step + "_no_login"))
-        << RunLog("first");
-    Settle(700);
-    smoke::TypeDemoMember(x, *x.FindWindow("登入"));
+    XWindowInfo login;
+    ASSERT_TRUE(Shown("登入", login, step + "_no_login", seconds(60))) << RunLog("first");
+    const bool typed = smoke::TypeDemoMember(x, login);
     Shot(x, step + "_login");
+    ASSERT_TRUE(typed) << RunLog("first");
     x.Key("Return");
-    ASSERT_TRUE(SeenOrShot(x, [&] { return ShownMainWindow(x).has_value(); }, seconds(60), step + "_no_main"))
-        << RunLog("first") << PeerLog();
-    Settle(1000);
+    XWindowInfo main;
+    ASSERT_TRUE(Shown(smoke::kMainTitle, main, step + "_no_main", seconds(60))) << RunLog("first") << PeerLog();
   }
 
   // The topmost window shown on the display, by the stacking order.
@@ -183,13 +182,12 @@ TEST_F(RunCommandTest, ARestartKeepsThePeerAndASecondRunHandsOverLeavingTheRunAl
   // 2. "會員中心" on the title bar opens the member centre; "解除驗證"
   // there signs the device in and saves that sign-in (it asks nothing),
   // and the client ends and starts the program again.
-  XWindowInfo shown = *main();
+  XWindowInfo shown;
+  ASSERT_TRUE(MainShown(shown, "run_2_no_main")) << RunLog("first");
   x.Click(shown.x + 180 + 268, shown.y + 18);
-  ASSERT_TRUE(SeenOrShot(x, [&] { return window("會員中心").has_value(); }, seconds(10), "run_2_no_member"))
-      << RunLog("first");
-  Settle(700);
+  XWindowInfo centre;
+  ASSERT_TRUE(Shown("會員中心", centre, "run_2_no_member")) << RunLog("first");
   Shot(x, "run_2_member_centre");
-  const XWindowInfo centre = *window("會員中心");
   x.Click(centre.x + centre.width - 115, centre.y + 198);
   ASSERT_TRUE(SeenOrShot(x, [&] { return !main().has_value(); }, seconds(30), "run_2_main_stays"))
       << RunLog("first");
@@ -201,9 +199,7 @@ TEST_F(RunCommandTest, ARestartKeepsThePeerAndASecondRunHandsOverLeavingTheRunAl
   ASSERT_TRUE(SeenOrShot(x, [&] { return window("登入").has_value(); }, seconds(60), "run_3_no_login"))
       << RunLog("first");
   Shot(x, "run_3_login");
-  ASSERT_TRUE(SeenOrShot(x, [&] { return main().has_value(); }, seconds(60), "run_3_no_main"))
-      << RunLog("first") << PeerLog();
-  Settle(1000);
+  ASSERT_TRUE(Shown(smoke::kMainTitle, shown, "run_3_no_main", seconds(60))) << RunLog("first") << PeerLog();
   Shot(x, "run_3_main_again");
   EXPECT_TRUE(first.Running());
   // The telemetry session begins after its own authentication, which may
@@ -233,7 +229,7 @@ TEST_F(RunCommandTest, ARestartKeepsThePeerAndASecondRunHandsOverLeavingTheRunAl
   };
   for (const SecondRun& second : secondRuns) {
     SCOPED_TRACE(second.name);
-    shown = *main();
+    ASSERT_TRUE(MainShown(shown, "run_4_" + second.name + "_no_main")) << RunLog("first");
     x.Click(shown.x + shown.width - 83, shown.y + 18);
     ASSERT_TRUE(SeenOrShot(x, [&] { return !main().has_value(); }, seconds(10), "run_4_" + second.name + "_not_minimised"))
         << RunLog("first");
@@ -247,25 +243,21 @@ TEST_F(RunCommandTest, ARestartKeepsThePeerAndASecondRunHandsOverLeavingTheRunAl
     EXPECT_NE(told.find("run: this start handed over to it and ended"), std::string::npos) << told;
     EXPECT_EQ(told.find("local platform peer on"), std::string::npos) << told;
     // The running client is on this walk's display either way.
-    ASSERT_TRUE(SeenOrShot(x, [&] { return main().has_value(); }, seconds(10), "run_4_" + second.name + "_not_raised"))
-        << RunLog("first");
-    Settle(700);
+    ASSERT_TRUE(MainShown(shown, "run_4_" + second.name + "_not_raised")) << RunLog("first");
+    EXPECT_TRUE(SeenOrShot(
+        x, [&] { return Topmost() && Topmost()->id == shown.id; }, seconds(10), "run_4_" + second.name + "_not_on_top"))
+        << "on top: " << (Topmost() ? Topmost()->title : "nothing");
     Shot(x, "run_4_" + second.name + "_raised");
-    const auto top = Topmost();
-    ASSERT_TRUE(top.has_value());
-    EXPECT_EQ(top->id, main()->id) << "on top: " << top->title;
     EXPECT_EQ(PeerLog(), peerLog);
     EXPECT_EQ(SeededSettings(), settings);
     EXPECT_TRUE(first.Running());
   }
 
   // 5. Leaving the client ends the run, and its peer with it.
-  shown = *main();
+  ASSERT_TRUE(MainShown(shown, "run_5_no_main")) << RunLog("first");
   x.Click(shown.x + shown.width - 19, shown.y + 18);
-  ASSERT_TRUE(SeenOrShot(x, [&] { return window("訊息通知").has_value(); }, seconds(10), "run_5_no_question"))
-      << RunLog("first");
-  Settle(500);
-  const XWindowInfo question = *window("訊息通知");
+  XWindowInfo question;
+  ASSERT_TRUE(Shown("訊息通知", question, "run_5_no_question")) << RunLog("first");
   x.Click(question.x + question.width - 165, question.y + question.height - 31);
   EXPECT_EQ(first.WaitExit(seconds(30)), 0) << RunLog("first");
   EXPECT_TRUE(RunEnded(RunLog("first"))) << RunLog("first");

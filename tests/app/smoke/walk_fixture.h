@@ -36,6 +36,14 @@ inline std::optional<XWindowInfo> ShownMainWindow(XSession& x) {
   return std::nullopt;
 }
 
+// The window titled `title` when it is shown: the main window (kMainTitle)
+// as ShownMainWindow finds it, any other the first whose title contains
+// `title`.
+inline std::optional<XWindowInfo> ShownWindow(XSession& x, const std::string& title) {
+  if (title == kMainTitle) return ShownMainWindow(x);
+  return x.FindWindow(title);
+}
+
 struct WalkSetup {
   std::vector<std::string> displayOptions;  // for Xvfb, after its own
   bool windowManager = false;
@@ -69,7 +77,8 @@ class ClientWalk : public ::testing::Test {
     return !HasFatalFailure() && !IsSkipped();
   }
 
-  XSession& X() { return *x_; }
+  // The walk's display (a walk that opens its own gives that).
+  virtual XSession& X() { return *x_; }
   WindowManager& Manager() { return *manager_; }
   LocalRun& Run() { return *run_; }
   ChildProcess& Client() { return *client_; }
@@ -79,21 +88,23 @@ class ClientWalk : public ::testing::Test {
   std::optional<XWindowInfo> MainWindow() { return ShownMainWindow(*x_); }
 
   // At the login: the demo member typed in and Enter (`beforeEnter` runs
-  // just before it); then the main window, settled. A missing window is a
+  // just before it); then the main window shown. A missing window is a
   // fatal failure with the screen in `<step>_0_no_login` or
   // `<step>_0_no_main`.
   void SignInToMain(const std::string& step, const std::function<void()>& beforeEnter = {}) {
-    ASSERT_TRUE(SeenOrShot(*x_, [&] { return x_->FindWindow("登入").has_value(); }, std::chrono::seconds(60),
-                           step + "_0_no_login"))
-        << run_->ClientLog();
-    Settle(700);
-    TypeDemoMember(*x_, *x_->FindWindow("登入"));
+    XWindowInfo login;
+    ASSERT_TRUE(Shown("登入", login, step + "_0_no_login", std::chrono::seconds(60))) << run_->ClientLog();
+    // A login that signs a saved sign-in in by itself may go while the
+    // member is typed: typing not drawn fails the walk only when the main
+    // window does not come.
+    const bool typed = TypeDemoMember(*x_, login);
+    if (!typed) Shot(*x_, step + "_0_not_typed");
     if (beforeEnter) beforeEnter();
     x_->Key("Return");
     ASSERT_TRUE(SeenOrShot(*x_, [&] { return MainWindow().has_value(); }, std::chrono::seconds(60),
                            step + "_0_no_main"))
+        << (typed ? "" : "the demo member typed was not drawn in the login (see <step>_0_not_typed)\n")
         << run_->ClientLog() << run_->PeerLog();
-    Settle(1000);
   }
 
   // The client started again on the same folder, display and environment
@@ -106,13 +117,11 @@ class ClientWalk : public ::testing::Test {
   // "確定" under its question; the client then ends with 0. A question that
   // does not come is a fatal failure with the screen in `<step>_no_question`.
   void EndNormally(ChildProcess& client, const std::string& step) {
-    const XWindowInfo shown = *MainWindow();
+    XWindowInfo shown;
+    ASSERT_TRUE(MainShown(shown, step + "_no_main")) << run_->ClientLog();
     x_->Click(shown.x + shown.width - 19, shown.y + 18);
-    ASSERT_TRUE(SeenOrShot(*x_, [&] { return x_->FindWindow("訊息通知").has_value(); }, std::chrono::seconds(10),
-                           step + "_no_question"))
-        << run_->ClientLog();
-    Settle(500);
-    const XWindowInfo question = *x_->FindWindow("訊息通知");
+    XWindowInfo question;
+    ASSERT_TRUE(Shown("訊息通知", question, step + "_no_question")) << run_->ClientLog();
     x_->Click(question.x + question.width - 165, question.y + question.height - 31);
     EXPECT_EQ(client.WaitExit(std::chrono::seconds(30)), 0) << run_->ClientLog();
   }
@@ -131,25 +140,32 @@ class ClientWalk : public ::testing::Test {
     ASSERT_TRUE(MainShown(shown, shot)) << run_->ClientLog();
   }
 
-  // The window that `find` finds as it shows now, into `found`: looked for
-  // again for a while, as a window just seen (the main window after a size
-  // change) may not be found for a moment. False, with the screen in `shot`,
-  // when it does not show.
-  bool Found(const std::function<std::optional<XWindowInfo>()>& find, XWindowInfo& found, const std::string& shot) {
-    std::optional<XWindowInfo> seen = find();
-    if (!seen) {
-      std::cerr << "a window looked for is not found; the display has:";
-      for (const XWindowInfo& window : x_->Windows())
-        std::cerr << " \"" << window.title << "\" " << window.width << "x" << window.height;
+  // The window that `find` finds as it shows now, into `found`: awaited
+  // for `limit`, as a window comes a while after what opens it, and one just
+  // seen may be gone for a moment while the window manager or the program
+  // changes it (the main window after a size change). False, with the
+  // screen in `shot` and the windows shown then on stderr, when it does not
+  // show.
+  bool Found(const std::function<std::optional<XWindowInfo>()>& find, XWindowInfo& found, const std::string& shot,
+             std::chrono::milliseconds limit = std::chrono::seconds(10)) {
+    std::optional<XWindowInfo> seen;
+    if (!SeenOrShot(X(), [&] { return (seen = find()).has_value(); }, limit, shot)) {
+      std::cerr << "a window looked for did not show within " << limit.count() << " ms; the display has:";
+      for (const XWindowInfo& window : X().Windows())
+        std::cerr << " \"" << window.title << "\" " << window.width << "x" << window.height << "+" << window.x
+                  << "+" << window.y;
       std::cerr << "\n";
+      return false;
     }
-    if (!SeenOrShot(*x_, [&] { return (seen = find()).has_value(); }, std::chrono::seconds(10), shot)) return false;
     found = *seen;
     return true;
   }
-  bool MainShown(XWindowInfo& shown, const std::string& shot) {
-    return Found([&] { return MainWindow(); }, shown, shot);
+  // The window titled `title` (see ShownWindow) as Found finds it.
+  bool Shown(const std::string& title, XWindowInfo& shown, const std::string& shot,
+             std::chrono::milliseconds limit = std::chrono::seconds(10)) {
+    return Found([&] { return ShownWindow(X(), title); }, shown, shot, limit);
   }
+  bool MainShown(XWindowInfo& shown, const std::string& shot) { return Shown(kMainTitle, shown, shot); }
 
   void Shot(XSession& x, const std::string& name) { x.SaveScreen((shots_ / (name + ".png")).string()); }
   // Waits for a state the user would see; when it does not come, the screen
