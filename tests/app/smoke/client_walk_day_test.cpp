@@ -139,11 +139,12 @@ class DayWalk : public smoke::ClientWalk {
     X().Click(main.x + PageButtonX(action.page), main.y + kToolbarY);
     Settle(150);
     X().Click(main.x + kMemberButtonX, main.y + kTitleBarY);
-    action.opened = smoke::WaitFor([&] { return X().FindWindow(kMemberTitle).has_value(); }, seconds(10));
-    if (action.opened) {
-      Settle(150);
-      const XWindowInfo centre = *X().FindWindow(kMemberTitle);
-      X().Click(centre.x + centre.width - 21, centre.y + 20);
+    std::optional<XWindowInfo> centre;
+    auto centreShown = [&] { return (centre = X().FindWindow(kMemberTitle)).has_value(); };
+    action.opened = smoke::WaitFor(centreShown, seconds(10));
+    // Read again after a moment: the window manager may still be placing it.
+    if (action.opened && (Settle(150), smoke::WaitFor(centreShown, seconds(10)))) {
+      X().Click(centre->x + centre->width - 21, centre->y + 20);
       action.closed = smoke::WaitFor([&] { return !X().FindWindow(kMemberTitle).has_value(); }, seconds(10));
     }
     action.done = Now();
@@ -189,7 +190,8 @@ TEST_F(DayWalk, EveryTimedDutyOnceAtItsTimeAndNothingGrowsOrIsLost) {
       << " on " << std::thread::hardware_concurrency() << " processors); no duty was judged";
   seen_.signInRealMs = realMs(clientStarted);
   seen_.mainShownRealMs = smoke::MonotonicNs() / 1000000;
-  XWindowInfo shown = *MainWindow();
+  XWindowInfo shown;
+  ASSERT_TRUE(MainShown(shown, "day_0_no_main")) << Run().ClientLog();
   ASSERT_NO_FATAL_FAILURE(NormalSizeMain(shown, "day_0_not_normal_size"));
 
   // The day, a quarter hour at a time, to 00:15.

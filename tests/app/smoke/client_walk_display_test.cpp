@@ -247,13 +247,15 @@ TEST_F(ClientWalkDisplay, TheXServerKilledAtTheMainWindowEndsItKeepingTheUsageEn
     smoke::XSession x(display.name());
     ASSERT_TRUE(x.ok());
     if (!x.HasXTest()) GTEST_SKIP() << "the display has no XTest";
-    ASSERT_TRUE(SeenOrShot(x, [&] { return x.FindWindow("登入").has_value(); }, seconds(60), "gone_no_login"))
-        << run.ClientLog();
+    std::optional<smoke::XWindowInfo> login;
+    auto loginShown = [&] { return (login = x.FindWindow("登入")).has_value(); };
+    ASSERT_TRUE(SeenOrShot(x, loginShown, seconds(60), "gone_no_login")) << run.ClientLog();
     smoke::Settle(700);
-    smoke::TypeDemoMember(x, *x.FindWindow("登入"));
+    ASSERT_TRUE(SeenOrShot(x, loginShown, seconds(10), "gone_login_gone")) << run.ClientLog();
+    const bool typed = smoke::TypeDemoMember(x, *login);
     x.Key("Return");
     ASSERT_TRUE(SeenOrShot(x, [&] { return smoke::ShownMainWindow(x).has_value(); }, seconds(60), "gone_no_main"))
-        << run.ClientLog();
+        << (typed ? "" : "the demo member's sign-in was not seen typed\n") << run.ClientLog();
     Shot(x, "gone_main");
   }
   ASSERT_TRUE(smoke::WaitFor(
