@@ -66,6 +66,10 @@ class LogTest : public ::testing::Test {
     std::lock_guard lock(clockMutex_);
     now_ = st;
   }
+  SYSTEMTIME Now() {
+    std::lock_guard lock(clockMutex_);
+    return now_;
+  }
   CString LogFolder() const { return CString((folder_.WindowsPath() + u"\\Log").c_str()); }
   int Init(CLog_File& log) {
     return log.Init(folder_.WindowsPath().c_str(), LogFolder());
@@ -318,6 +322,12 @@ class WriterHold {
     std::unique_lock lock(mutex_);
     changed_.wait(lock, [this] { return held_; });
   }
+  // Holds the writer at a line of its own, written to that end.
+  void HoldWith(CLog_File& log) {
+    Arm();
+    log.Write(u"hold", 3);
+    UntilHeld();
+  }
   void Release() {
     std::lock_guard lock(mutex_);
     held_ = false;
@@ -362,17 +372,12 @@ std::size_t FillUiLane(CLog_File& log, const char16_t* text) {
 TEST_F(LogTest, LinesTheUiThreadCannotQueueAreDroppedAndNotedOnceAQueue) {
   CLog_File log;
   ASSERT_EQ(Init(log), 1);
-  WriterHold hold([this] {
-    std::lock_guard lock(clockMutex_);
-    return now_;
-  });
+  WriterHold hold([this] { return Now(); });
   const std::size_t kDroppedInRound[] = {25, 1, 300};
   std::vector<std::size_t> takenInRound;
   std::uint64_t droppedSoFar = 0;
   for (std::size_t dropped : kDroppedInRound) {
-    hold.Arm();
-    log.Write(u"hold", 3);
-    hold.UntilHeld();
+    hold.HoldWith(log);
     const std::size_t taken = FillUiLane(log, u"queued");
     ASSERT_GT(taken, 1000u) << "the lane holds a burst";
     takenInRound.push_back(taken);
@@ -411,13 +416,8 @@ TEST_F(LogTest, LinesTheUiThreadCannotQueueAreDroppedAndNotedOnceAQueue) {
 TEST_F(LogTest, AnotherThreadWaitsForRoomWhereTheUiThreadGivesUp) {
   CLog_File log;
   ASSERT_EQ(Init(log), 1);
-  WriterHold hold([this] {
-    std::lock_guard lock(clockMutex_);
-    return now_;
-  });
-  hold.Arm();
-  log.Write(u"hold", 3);
-  hold.UntilHeld();
+  WriterHold hold([this] { return Now(); });
+  hold.HoldWith(log);
   std::thread([&log] {
     for (std::size_t i = 0; i < CLog_File::kMaxQueuedLines; ++i) log.Write(u"queued", 3);
   }).join();
@@ -463,13 +463,8 @@ TEST_F(LogTest, AnotherThreadWaitsForRoomWhereTheUiThreadGivesUp) {
 TEST_F(LogTest, TheUiThreadsLinesKeepTheirPlaceAmongTheOthers) {
   CLog_File log;
   ASSERT_EQ(Init(log), 1);
-  WriterHold hold([this] {
-    std::lock_guard lock(clockMutex_);
-    return now_;
-  });
-  hold.Arm();
-  log.Write(u"hold", 3);
-  hold.UntilHeld();
+  WriterHold hold([this] { return Now(); });
+  hold.HoldWith(log);
   const auto fromAnother = [&log](std::vector<std::pair<const char16_t*, WORD>> lines) {
     std::thread([&] {
       for (const auto& [text, level] : lines) log.Write(text, level);
