@@ -4,15 +4,20 @@
 // and it opens in front again; a divider dragged on page 02 is where it was
 // left after page 01 was shown and page 02 again, after the client was left
 // and started again, and after a page switch (which saves it) and a kill -9
-// of the client. A PNG of every step goes to the build folder's
-// "client_walk". Skips when Xvfb or XTest is missing.
+// of the client; a stored size of page 02 that is no number ("nan%")
+// gives its divider the skin's place at the next start. A PNG of every step
+// goes to the build folder's "client_walk". Skips when Xvfb or XTest is
+// missing.
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <memory>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -76,6 +81,18 @@ class ModuleWalk : public ClientWalk {
   bool ShowPage(const XWindowInfo& main, int page, const std::function<bool(int)>& shown, const std::string& shot) {
     X().Click(main.x + PageButtonX(page), main.y + kToolbarY);
     return SeenOrShot(X(), [&] { return shown(Divider(main)); }, seconds(10), shot);
+  }
+
+  // The stored layout of page 02 ("<member>_layout_split_02.json" in the
+  // program's USER/SCR); empty when there is none.
+  std::filesystem::path StoredPage02() {
+    const std::filesystem::path folder = Run().Program() / "USER" / "SCR";
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
+      const std::string name = entry.path().filename().string();
+      if (name.ends_with("_layout_split_02.json")) return entry.path();
+    }
+    return {};
   }
 
   // A divider at `pixel` in a window `before` is at the same share of the
@@ -197,7 +214,32 @@ TEST_F(ModuleWalk, MessageCentreOpensInFrontAndADividerStaysWhereItWasLeft) {
   Settle(500);
   Shot(x, "module_4_divider_kept_over_kill");
 
+  // 5. Left, and page 02's stored share of its first pane made "nan%": at
+  // the next start its divider is where the skin puts it, as at the first
+  // start.
   ASSERT_NO_FATAL_FAILURE(EndNormally(*third, "module_5"));
+  const std::filesystem::path stored = StoredPage02();
+  ASSERT_FALSE(stored.empty()) << "no stored layout of page 02 in " << (run.Program() / "USER" / "SCR");
+  const std::string layout = smoke::ReadFile(stored);
+  const std::regex firstShare(R"("pos":"[^"]*%")");
+  const std::string broken =
+      std::regex_replace(layout, firstShare, R"("pos":"nan%")", std::regex_constants::format_first_only);
+  ASSERT_NE(broken, layout) << "no stored share in " << stored << ": " << layout;
+  std::ofstream(stored, std::ios::trunc) << broken;
+  std::unique_ptr<smoke::ChildProcess> fourth = run.StartClient(DisplayName());
+  ASSERT_TRUE(fourth->started());
+  ASSERT_NO_FATAL_FAILURE(SignInToMain("module_5"));
+  XWindowInfo afterNan;
+  ASSERT_TRUE(MainShown(afterNan, "module_5_no_main")) << run.ClientLog();
+  ASSERT_NO_FATAL_FAILURE(NormalSizeMain(afterNan, "module_5_not_normal_size"));
+  const int skins = SameShare(middle, shown, afterNan);
+  ASSERT_TRUE(SeenOrShot(
+      x, [&] { return std::abs(Divider(afterNan) - skins) <= 3; }, seconds(10), "module_5_divider_not_the_skins"))
+      << "divider at " << Divider(afterNan) << ", wanted the skin's " << skins << " (" << broken << ")\n"
+      << run.ClientLog();
+  Shot(x, "module_5_divider_of_the_skin_after_nan");
+
+  ASSERT_NO_FATAL_FAILURE(EndNormally(*fourth, "module_6"));
   EXPECT_EQ(run.StopPeer(seconds(20)), 0);
 }
 
