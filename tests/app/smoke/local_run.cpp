@@ -268,6 +268,10 @@ std::vector<std::string> SanitizerClientEnvironment([[maybe_unused]] const fs::p
   // so the child can hang on its lock and SDL with it. An address that
   // names no bus makes the connection fail at once, without the fork.
   all.push_back("DBUS_SESSION_BUS_ADDRESS=unix:path=" + (scratch / "no-session-bus").string());
+  // Without a bus GLib's settings back end (dconf) cannot store what the
+  // file chooser keeps and warns on the terminal at every change; the
+  // client's settings stay in memory instead.
+  all.push_back("GSETTINGS_BACKEND=memory");
 #endif
   return all;
 }
