@@ -114,6 +114,10 @@ class FileChooser : public ::testing::Test {
     // The chooser keeps its settings; the test's stay in memory, not in the
     // user's desktop settings (nor failing to reach them).
     ::setenv("GSETTINGS_BACKEND", "memory", 1);
+    // GTK's set-up runs without the accessibility bridge, which keeps two
+    // names it copied for the life of the process (the leak checker reports
+    // them).
+    ::setenv("NO_AT_BRIDGE", "1", 1);
     if (platform::testing::StartXvfb().empty()) return;
     if (HMODULE module = LoadLibraryW(platform::kWebModuleName))
       choose_ = reinterpret_cast<PlatformChooseOpenFileFn>(GetProcAddress(module, kPlatformChooseOpenFileName));
