@@ -217,20 +217,15 @@ TEST_F(ClientWalk, ButtonsLookAsTheirPicturesAfterUseAndTheFrameStaysClean) {
   // 5. Maximised and given its normal size again by the maximise button:
   // the frame holds nothing of the larger window, and no focus mark stays on
   // the button.
-  x.Click(maxLeft + 15, top + 18);
-  ASSERT_TRUE(SeenOrShot(
-      x, [&] { return main() && main()->width != shown.width; }, seconds(10), "drawing_5_not_maximised"))
-      << run.ClientLog();
   XWindowInfo big;
-  ASSERT_TRUE(MainShown(big, "drawing_5_maximised_gone")) << run.ClientLog();
+  ASSERT_NO_FATAL_FAILURE(MaximiseMain(shown, big, "drawing_5_not_maximised"));
   Shot(x, "drawing_5_maximised");
   x.Click(big.x + big.width - 1 - 66 + 15, big.y + 1 + 18);
-  ASSERT_TRUE(SeenOrShot(
-      x, [&] { return main() && main()->width == shown.width; }, seconds(10), "drawing_5_not_unmaximised"))
+  XWindowInfo unmaximised;
+  ASSERT_TRUE(Found([&] { return MainWindowAt(shown.x, shown.y, shown.width, shown.height); }, unmaximised,
+                    "drawing_5_not_unmaximised"))
       << run.ClientLog();
   away();
-  XWindowInfo unmaximised;
-  ASSERT_TRUE(MainShown(unmaximised, "drawing_5_unmaximised_gone")) << run.ClientLog();
   EXPECT_TRUE(looks([&] { return FrameRemnants(x, unmaximised) == 0; }, "drawing_5_frame_remnants"))
       << FrameRemnants(x, unmaximised) << " remnants after un-maximising";
   EXPECT_TRUE(looks([&] { return pixels(maxLeft, top + 3, 30) == maxAtRest; }, "drawing_5_maximise_not_at_rest"));

@@ -60,13 +60,8 @@ TEST_F(ClientWalk, ASecondStartOnAnotherDisplayBringsTheMainWindowBackOnScreen) 
     XWindowInfo shown;
     ASSERT_TRUE(MainShown(shown, step + "_no_main"));
     if (round.maximise) {
-      // Its maximise button.
-      x.Click(shown.x + shown.width - 51, shown.y + 18);
-      ASSERT_TRUE(SeenOrShot(
-          x, [&] { return MainWindow() && MainWindow()->width == kScreenWidth; }, seconds(10), step + "_not_maximised"))
-          << run.ClientLog();
-      Settle(700);
-      ASSERT_TRUE(MainShown(shown, step + "_no_main"));
+      const XWindowInfo normal = shown;
+      ASSERT_NO_FATAL_FAILURE(MaximiseMain(normal, shown, step + "_not_maximised"));
     }
     // Its minimise button.
     x.Click(shown.x + shown.width - 83, shown.y + 18);

@@ -128,16 +128,40 @@ class ClientWalk : public ::testing::Test {
 
   // A maximised main window (at the screen's corner) given its normal size
   // by its maximise button, so that it can move and its menus fit the
-  // screen; `shown` is the window as shown after that. When its width does
-  // not change, a fatal failure with the screen in `shot`.
+  // screen; `shown` is the window as shown after that. The program sizes
+  // the window and then moves it, and the display shows the two one after
+  // the other: the window is awaited off the corner at another width, and
+  // never read between the two. When it does not get there, a fatal failure
+  // with the screen in `shot`.
   void NormalSizeMain(XWindowInfo& shown, const std::string& shot) {
     if (shown.x > 0 || shown.y > 0) return;
     x_->Click(shown.x + shown.width - 51, shown.y + 18);
-    ASSERT_TRUE(SeenOrShot(
-        *x_, [&] { return MainWindow() && MainWindow()->width != shown.width; }, std::chrono::seconds(10), shot))
+    const int maximisedWidth = shown.width;
+    ASSERT_TRUE(Found(
+        [&]() -> std::optional<XWindowInfo> {
+          std::optional<XWindowInfo> main = MainWindow();
+          if (main && main->width != maximisedWidth && (main->x > 0 || main->y > 0)) return main;
+          return std::nullopt;
+        },
+        shown, shot))
         << run_->ClientLog();
-    Settle(700);
-    ASSERT_TRUE(MainShown(shown, shot)) << run_->ClientLog();
+  }
+
+  // The main window at its normal size (`shown`) maximised by its maximise
+  // button, into `big`: awaited where the program puts it, over the whole
+  // screen, as it gets there in two steps (see NormalSizeMain). When it
+  // does not, a fatal failure with the screen in `shot`.
+  void MaximiseMain(const XWindowInfo& shown, XWindowInfo& big, const std::string& shot) {
+    x_->Click(shown.x + shown.width - 51, shown.y + 18);
+    ASSERT_TRUE(Found([&] { return MainWindowAt(0, 0, X().ScreenWidth(), X().ScreenHeight()); }, big, shot))
+        << run_->ClientLog();
+  }
+
+  // The main window when it shows at exactly that place and size.
+  std::optional<XWindowInfo> MainWindowAt(int x, int y, int width, int height) {
+    std::optional<XWindowInfo> main = MainWindow();
+    if (main && main->x == x && main->y == y && main->width == width && main->height == height) return main;
+    return std::nullopt;
   }
 
   // The window that `find` finds as it shows now, into `found`: awaited

@@ -174,6 +174,16 @@ int XSession::CountColor(int x, int y, int width, int height, unsigned long rgb)
   return count;
 }
 
+int XSession::ScreenWidth() const {
+  auto* display = reinterpret_cast<Display*>(display_);
+  return display ? DisplayWidth(display, DefaultScreen(display)) : 0;
+}
+
+int XSession::ScreenHeight() const {
+  auto* display = reinterpret_cast<Display*>(display_);
+  return display ? DisplayHeight(display, DefaultScreen(display)) : 0;
+}
+
 unsigned long XSession::PixelAt(int x, int y) {
   const std::vector<unsigned long> pixel = Pixels(x, y, 1, 1);
   return pixel.empty() ? 0 : pixel.front();

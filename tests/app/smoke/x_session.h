@@ -34,6 +34,10 @@ class XSession {
   // The first viewable window whose title contains `part`.
   std::optional<XWindowInfo> FindWindow(const std::string& part);
 
+  // The size of the display's screen; 0 x 0 when the display is not open.
+  int ScreenWidth() const;
+  int ScreenHeight() const;
+
   // The whole screen as PNG; false when it cannot be read or written.
   bool SaveScreen(const std::string& path);
   // Mean brightness difference from black of a screen rectangle: tells a
