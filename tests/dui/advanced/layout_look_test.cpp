@@ -2,11 +2,13 @@
 // compared with the picture the scene must give: every bar but the last
 // shows the split picture over what lies under it (the picture's odd lines
 // are clear, so what lies under shows through them), every thumb of those
-// bars its picture (thicker than the bar, so it reaches into the panes),
-// the panes' controls are drawn over both, and everywhere else the window
-// shows what lies under the layout: the dialog's background picture (a
-// pattern with a colour of its own at nearly every pixel) and a control
-// placed under the first bar.
+// bars its picture over that (thicker than the bar, so it reaches into the
+// panes, and with clear lines too, so that a thumb shows through its
+// neighbour's where two bars lie a pane of one pixel apart), the panes'
+// controls are drawn over both, and everywhere else the window shows what
+// lies under the layout: the dialog's background picture (a pattern with a
+// colour of its own at nearly every pixel) and a control placed under the
+// first bar.
 //
 // The scene is read after its first paint, in the middle of a drag of the
 // first divider and after its release, after a control in a pane and a
@@ -41,8 +43,10 @@ constexpr int kThumbThickness = 8, kThumbLength = 24;
 // The dialog's background picture.
 COLORREF Pattern(int x, int y) { return RGB((x * 5) & 0xFF, (y * 3) & 0xFF, (x + 2 * y) & 0xFF); }
 
-// Lines 0 and 2 of the split picture are opaque, 1 and 3 clear.
+// Lines 0 and 2 of the split picture are opaque, 1 and 3 clear; the same
+// for the thumb picture's lines across the bar.
 bool SplitLineOpaque(int line) { return line % 2 == 0; }
+bool ThumbLineOpaque(int line) { return line % 2 == 0; }
 
 // The split picture of a layout of type `vertical`: lines across the bar.
 void WriteSplit(const duitest::ProgramFolder& folder, const std::string& name, bool vertical) {
@@ -54,6 +58,20 @@ void WriteSplit(const duitest::ProgramFolder& folder, const std::string& name, b
     for (int x = 0; x < image.width; ++x)
       image.pixels[static_cast<size_t>(y) * image.width + x] =
           SplitLineOpaque(vertical ? x : y) ? Argb(kSplit) : 0u;
+  ASSERT_TRUE(t::WritePng(image, folder.LinuxPath() + "/" + name)) << name;
+}
+
+// The thumb picture of a layout of type `vertical`: lines across the bar,
+// as thick as kThumbThickness together.
+void WriteThumb(const duitest::ProgramFolder& folder, const std::string& name, bool vertical) {
+  t::PixelImage image;
+  image.width = vertical ? kThumbThickness : kThumbLength;
+  image.height = vertical ? kThumbLength : kThumbThickness;
+  image.pixels.resize(static_cast<size_t>(image.width) * image.height);
+  for (int y = 0; y < image.height; ++y)
+    for (int x = 0; x < image.width; ++x)
+      image.pixels[static_cast<size_t>(y) * image.width + x] =
+          ThumbLineOpaque(vertical ? x : y) ? Argb(kThumb) : 0u;
   ASSERT_TRUE(t::WritePng(image, folder.LinuxPath() + "/" + name)) << name;
 }
 
@@ -103,6 +121,9 @@ struct LookCase {
   const char* label;
   bool vertical;
   MidDrag midDrag;
+  // The second pane's size: at "1", the thumbs of the first two bars reach
+  // into each other's strip; at "0", their bars do.
+  const char* middlePane = "80";
 };
 
 void PrintTo(const LookCase& c, std::ostream* os) { *os << c.label; }
@@ -113,8 +134,8 @@ class LayoutLook : public ::testing::TestWithParam<LookCase> {
     WritePicture(env_.Folder(), "back.png", kWidth, kHeight, Pattern);
     WriteSplit(env_.Folder(), "split_h.png", false);
     WriteSplit(env_.Folder(), "split_v.png", true);
-    WriteStrip(env_.Folder(), "thumb_h.png", kThumbLength, kThumbThickness, {kThumb});
-    WriteStrip(env_.Folder(), "thumb_v.png", kThumbThickness, kThumbLength, {kThumb});
+    WriteThumb(env_.Folder(), "thumb_h.png", false);
+    WriteThumb(env_.Folder(), "thumb_v.png", true);
   }
   void TearDown() override {
     if (handler_) env_.Dui().RemoveDuiHandler(handler_);
@@ -138,7 +159,8 @@ class LayoutLook : public ::testing::TestWithParam<LookCase> {
         "<layout name=\"split\" pos=\"10,10,-10,-30\" layout-type=\"" + (vertical_ ? "vertical" : "horizontal") +
         "\" img-split=\"split" + suffix + "\" img-thumb=\"thumb" + suffix + "\">" +
         "<layout-div name=\"top\" div-pos=\"%30\"><rect name=\"fill\" pos=\"10,10,90,40\" color=\"" + Hex(kFill) +
-        "\"/></layout-div>" + "<layout-div name=\"middle\" div-pos=\"80\"/>" + "<layout-div name=\"bottom\"/>" +
+        "\"/></layout-div>" + "<layout-div name=\"middle\" div-pos=\"" + c.middlePane + "\"/>" +
+        "<layout-div name=\"bottom\"/>" +
         "</layout></body></dlg>";
     dialog_ = MakeDialog(CString(platform::Utf8ToUtf16(xml)));
     ASSERT_TRUE(dialog_);
@@ -180,8 +202,10 @@ class LayoutLook : public ::testing::TestWithParam<LookCase> {
       const CRect bar = layout->GetDivision(i).barRect;
       if (bar.PtInRect(point) && SplitLineOpaque(vertical_ ? x - bar.left : y - bar.top)) color = kSplit;
     }
-    for (int i = 0; i < bars; ++i)
-      if (layout->GetDivision(i).thumbRect.PtInRect(point)) color = kThumb;
+    for (int i = 0; i < bars; ++i) {
+      const CRect thumb = layout->GetDivision(i).thumbRect;
+      if (thumb.PtInRect(point) && ThumbLineOpaque(vertical_ ? x - thumb.left : y - thumb.top)) color = kThumb;
+    }
     CControlBase* fill = dialog_->GetControl(u"fill");
     if (fill && layout->GetPane(0) && fill->GetRect().PtInRect(point)) color = fillColor_;
     return color;
@@ -274,6 +298,10 @@ const LookCase kLookCases[] = {
     {"vertical, a pane deleted mid-drag", true, MidDrag::DeletePane},
     {"horizontal, what lies under the bar moved mid-drag", false, MidDrag::MoveUnder},
     {"vertical, what lies under the bar moved mid-drag", true, MidDrag::MoveUnder},
+    {"horizontal, two bars a pixel apart", false, MidDrag::Nothing, "1"},
+    {"vertical, two bars a pixel apart", true, MidDrag::Nothing, "1"},
+    {"horizontal, two bars touching", false, MidDrag::Nothing, "0"},
+    {"vertical, two bars touching", true, MidDrag::Nothing, "0"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Scenes, LayoutLook, ::testing::ValuesIn(kLookCases));
