@@ -377,11 +377,12 @@ void CDuiLayout::BuildDividerCache(CDC& dc) {
 void CDuiLayout::DrawControl(CDC& dc, CRect rcUpdate) {
   // The layout draws nothing but its dividers: its look is kept strip by
   // strip, what lies under each bar and thumb with them drawn over it, and
-  // made again when it is out of date or the dividers moved. The panes and
-  // everything under them are left as their own controls draw them.
-  std::vector<CRect> strips = DividerStrips();
-  if (!m_bUpdate || strips != m_vecCachedStrip) {
-    m_vecCachedStrip = std::move(strips);
+  // made again when it is out of date. Dividers move only through SetRect,
+  // which marks the layout out of date, as does a change of anything drawn
+  // under it. The panes and everything under them are left as their own
+  // controls draw them.
+  if (!m_bUpdate) {
+    m_vecCachedStrip = DividerStrips();
     BuildDividerCache(dc);
   }
   if (!m_memDC.m_hDC || !m_pOldBitmap) return;
