@@ -37,8 +37,11 @@ void SetSessionShutdownLinks(SessionShutdownLinks links) { StoredShutdownLinks()
 const SessionShutdownLinks& GetSessionShutdownLinks() { return StoredShutdownLinks(); }
 
 void CALLBACK FinishSession(UINT, UINT, DWORD_PTR user, DWORD_PTR, DWORD_PTR) {
-  RecordEndTime();
-  if (const auto& finish = StoredShutdownLinks().finishPendingUpdates) finish();
+  const SessionShutdownLinks& links = StoredShutdownLinks();
+  if (!links.handedOver) {
+    RecordEndTime();
+    if (links.finishPendingUpdates) links.finishPendingUpdates();
+  }
   StopBehaviorAnalysis();
   KillUsageTimers();
   EndManager(&GetKESTOTcpManager, &SetKESTOTcpManager);

@@ -33,6 +33,11 @@ struct SessionShutdownLinks {
   HANDLE* timerQueueTimer = nullptr;
   // Downloads pending program and patch files (before telemetry stops).
   std::function<void()> finishPendingUpdates;
+  // Set when this start handed its command line over to a running
+  // instance: the usage record and the program's files are that instance's,
+  // and closing its usage period from here would lose the rest of its
+  // session from the record. The finishing step then leaves both alone.
+  bool handedOver = false;
 };
 
 void SetSessionShutdownLinks(SessionShutdownLinks links);

@@ -161,6 +161,10 @@ BOOL CTQApp::InitInstance() {
     // Nothing of this run has started, and the finishing step would close
     // the usage period of an instance that may run on the same files.
     return FALSE;
+  } else {
+    SessionShutdownLinks links = GetSessionShutdownLinks();
+    links.handedOver = true;
+    SetSessionShutdownLinks(std::move(links));
   }
   RunShutdownDialog();
   RestartWhenAsked();

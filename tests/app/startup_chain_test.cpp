@@ -2,7 +2,8 @@
 // and the project's skins: a failure at any step from the single-instance
 // check on still reaches the shutdown dialog and the finishing step; the
 // registration commands end the run before it; a second instance hands its
-// command line over and ends; a start without a usable single-instance lock
+// command line over and ends, leaving the running one's usage record and
+// files alone; a start without a usable single-instance lock
 // (its runtime folder refused) ends at once, naming the folder; platform "VRK" never reaches the trading
 // module; skinned dialogs come from the application's builder with its
 // control tags; the machine key leaves the process locale alone; the main
@@ -59,7 +60,9 @@ TEST_F(StartupChainTest, EveryFailureReachesTheShutdownDialogAndTheFinishingStep
       EXPECT_FALSE(Run(app)) << step;
     }
     EXPECT_EQ(shutdownDialogs_, 1) << step;
-    EXPECT_EQ(finishingSteps_, 1) << step;
+    // A failed single-instance check is a hand-over: the pending updates are
+    // the running instance's to finish.
+    EXPECT_EQ(finishingSteps_, step == 7 ? 0 : 1) << step;
     EXPECT_TRUE(script.builds.empty()) << step;
     // Whatever was loaded is freed again by the release after the finishing step.
     EXPECT_EQ(GetModuleHost().Quote(), nullptr) << step;
@@ -159,7 +162,11 @@ TEST_F(StartupChainTest, ASecondInstanceHandsItsFirstArgumentOverAndEnds) {
     ASSERT_NE(view, nullptr);
     std::memset(view, 0xAB, sizeof(InstanceRecord));
     AfxSetCommandLine(static_cast<int>(row.args.size()), row.args.data());
-    shutdownDialogs_ = 0;
+    // The running instance's open usage period: closing it from here would
+    // lose the rest of that session from the record.
+    ASSERT_TRUE(WriteUpdateNote(u"UseTime", u"LoginTime", u"2026-12-15 09:00:00"));
+    ASSERT_TRUE(WriteUpdateNote(u"UseTime", u"EndTime", CString()));
+    shutdownDialogs_ = finishingSteps_ = 0;
     std::vector<CString> dialogs;
     StartupHooks hooks = Hooks();
     hooks.answerDialog = [&](const char16_t* dialog) {
@@ -174,6 +181,10 @@ TEST_F(StartupChainTest, ASecondInstanceHandsItsFirstArgumentOverAndEnds) {
     ::CloseHandle(first);
     EXPECT_TRUE(dialogs.empty());
     EXPECT_EQ(shutdownDialogs_, 1);
+    // Neither the usage record nor the program's files are this start's.
+    EXPECT_EQ(ReadUpdateNote(u"UseTime", u"LoginTime"), CString(u"2026-12-15 09:00:00"));
+    EXPECT_EQ(ReadUpdateNote(u"UseTime", u"EndTime"), CString());
+    EXPECT_EQ(finishingSteps_, 0);
     // The hand-over record in the shared mapping, field by field.
     InstanceRecord record{};
     CopyInstanceRecord(view, record);
