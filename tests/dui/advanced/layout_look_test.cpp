@@ -43,35 +43,21 @@ constexpr int kThumbThickness = 8, kThumbLength = 24;
 // The dialog's background picture.
 COLORREF Pattern(int x, int y) { return RGB((x * 5) & 0xFF, (y * 3) & 0xFF, (x + 2 * y) & 0xFF); }
 
-// Lines 0 and 2 of the split picture are opaque, 1 and 3 clear; the same
-// for the thumb picture's lines across the bar.
-bool SplitLineOpaque(int line) { return line % 2 == 0; }
-bool ThumbLineOpaque(int line) { return line % 2 == 0; }
+// The split and thumb pictures are drawn in lines across the bar: even
+// lines opaque, odd lines clear.
+bool LineOpaque(int line) { return line % 2 == 0; }
 
-// The split picture of a layout of type `vertical`: lines across the bar.
-void WriteSplit(const duitest::ProgramFolder& folder, const std::string& name, bool vertical) {
+// A picture of a layout of type `vertical`, `thickness` across the bar and
+// `length` along it, in lines of `color` across the bar.
+void WriteLinesAcross(const duitest::ProgramFolder& folder, const std::string& name, bool vertical, int thickness,
+                      int length, COLORREF color) {
   t::PixelImage image;
-  image.width = vertical ? kSplitThickness : 6;
-  image.height = vertical ? 6 : kSplitThickness;
+  image.width = vertical ? thickness : length;
+  image.height = vertical ? length : thickness;
   image.pixels.resize(static_cast<size_t>(image.width) * image.height);
   for (int y = 0; y < image.height; ++y)
     for (int x = 0; x < image.width; ++x)
-      image.pixels[static_cast<size_t>(y) * image.width + x] =
-          SplitLineOpaque(vertical ? x : y) ? Argb(kSplit) : 0u;
-  ASSERT_TRUE(t::WritePng(image, folder.LinuxPath() + "/" + name)) << name;
-}
-
-// The thumb picture of a layout of type `vertical`: lines across the bar,
-// as thick as kThumbThickness together.
-void WriteThumb(const duitest::ProgramFolder& folder, const std::string& name, bool vertical) {
-  t::PixelImage image;
-  image.width = vertical ? kThumbThickness : kThumbLength;
-  image.height = vertical ? kThumbLength : kThumbThickness;
-  image.pixels.resize(static_cast<size_t>(image.width) * image.height);
-  for (int y = 0; y < image.height; ++y)
-    for (int x = 0; x < image.width; ++x)
-      image.pixels[static_cast<size_t>(y) * image.width + x] =
-          ThumbLineOpaque(vertical ? x : y) ? Argb(kThumb) : 0u;
+      image.pixels[static_cast<size_t>(y) * image.width + x] = LineOpaque(vertical ? x : y) ? Argb(color) : 0u;
   ASSERT_TRUE(t::WritePng(image, folder.LinuxPath() + "/" + name)) << name;
 }
 
@@ -132,10 +118,10 @@ class LayoutLook : public ::testing::TestWithParam<LookCase> {
  protected:
   void SetUp() override {
     WritePicture(env_.Folder(), "back.png", kWidth, kHeight, Pattern);
-    WriteSplit(env_.Folder(), "split_h.png", false);
-    WriteSplit(env_.Folder(), "split_v.png", true);
-    WriteThumb(env_.Folder(), "thumb_h.png", false);
-    WriteThumb(env_.Folder(), "thumb_v.png", true);
+    WriteLinesAcross(env_.Folder(), "split_h.png", false, kSplitThickness, 6, kSplit);
+    WriteLinesAcross(env_.Folder(), "split_v.png", true, kSplitThickness, 6, kSplit);
+    WriteLinesAcross(env_.Folder(), "thumb_h.png", false, kThumbThickness, kThumbLength, kThumb);
+    WriteLinesAcross(env_.Folder(), "thumb_v.png", true, kThumbThickness, kThumbLength, kThumb);
   }
   void TearDown() override {
     if (handler_) env_.Dui().RemoveDuiHandler(handler_);
@@ -200,11 +186,11 @@ class LayoutLook : public ::testing::TestWithParam<LookCase> {
     const int bars = layout->GetDivisionCount() - 1;
     for (int i = 0; i < bars; ++i) {
       const CRect bar = layout->GetDivision(i).barRect;
-      if (bar.PtInRect(point) && SplitLineOpaque(vertical_ ? x - bar.left : y - bar.top)) color = kSplit;
+      if (bar.PtInRect(point) && LineOpaque(vertical_ ? x - bar.left : y - bar.top)) color = kSplit;
     }
     for (int i = 0; i < bars; ++i) {
       const CRect thumb = layout->GetDivision(i).thumbRect;
-      if (thumb.PtInRect(point) && ThumbLineOpaque(vertical_ ? x - thumb.left : y - thumb.top)) color = kThumb;
+      if (thumb.PtInRect(point) && LineOpaque(vertical_ ? x - thumb.left : y - thumb.top)) color = kThumb;
     }
     CControlBase* fill = dialog_->GetControl(u"fill");
     if (fill && layout->GetPane(0) && fill->GetRect().PtInRect(point)) color = fillColor_;
