@@ -96,15 +96,22 @@ inline constexpr std::int64_t kSchedulingAllowanceRealMs = 300;
 // moment is the client's UI thread held up, which a machine busy with other
 // work does now and then for a tenth of a real second or three (at 600 that
 // is up to three minutes; 32 such were seen at a load of 30 on 8
-// processors, 4.4 real seconds together): four an hour at most, together a
-// hundredth of the real time the day took. A client that stalls itself (a
-// second's work on the UI thread each hour) goes beyond. Beyond them on a
-// machine busier than its processors, with no slow moment longer than
-// such a machine holds a thread up (0.47 real s was seen at a load of 32),
-// the walk's set-up failed.
+// processors, 4.4 real seconds together): four an hour at most outside the
+// walk's turns, all of them together a hundredth of the real time the day
+// took. In a turn the UI thread does what the walk asked of it (a page, the
+// member centre), and at 600 a twentieth of a real second of that work is
+// a slow moment: beside other CI runs (load 14 to 21 on 8 processors) 53,
+// 59 and 68 were seen over the day, most of the turns at 600 among them.
+// A client that stalls itself (a second's work on the UI thread each hour)
+// goes beyond either bound. Beyond them on a machine busier than its
+// processors, with no slow moment longer than such a machine holds a thread
+// up (0.47 real s was seen at a load of 32), the walk's set-up failed.
 inline constexpr std::size_t kMostSlowMomentsAnHour = 4;
 inline constexpr std::int64_t kSlowMomentsShareOfDay = 100;  // 1/100
 inline constexpr std::int64_t kBusyMachineHoldUpRealMs = 800;
+// A turn of the walk lasts from its first input until this long after the
+// walk saw it done: the UI thread is still answering it.
+inline constexpr std::int64_t kTurnSettleMs = 10 * kSecondMs;
 
 // A piece of a quiet stretch (no turn of the walk, the peer there, no slow
 // moment) at one rate of the clock: what a periodic duty does in it is
@@ -142,6 +149,8 @@ struct Checker {
 
   // Rows, in the order of the summary (day_checks.cpp).
   void FindSlowMoments();
+  // Whether [from, to) overlaps a turn of the walk (until kTurnSettleMs after it).
+  bool InTurn(std::int64_t from, std::int64_t to) const;
   void FindQuietStretches();
   void ClearTime();
   void ServerClock();

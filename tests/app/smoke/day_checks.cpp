@@ -24,10 +24,12 @@ void Checker::FindSlowMoments() {
   const std::vector<std::int64_t> ticks =
       Within(NotedCalls(files.notes, "quote TQDlg_OnTimer 1147"), seen.mainShown, seen.firstEnd);
   std::int64_t longest = 0, longestAt = 0, total = 0, totalReal = 0, longestReal = 0;
+  std::size_t inTurns = 0;
   for (std::size_t i = 1; i < ticks.size(); ++i) {
     const std::int64_t gap = ticks[i] - ticks[i - 1];
     if (gap <= kSlowMomentMs) continue;
     slow.push_back({ticks[i - 1], ticks[i]});
+    if (InTurn(ticks[i - 1], ticks[i])) ++inTurns;
     total += gap;
     const auto real = static_cast<std::int64_t>(static_cast<double>(gap) / DayRateAt(ticks[i - 1]));
     totalReal += real;
@@ -39,18 +41,27 @@ void Checker::FindSlowMoments() {
   }
   const std::size_t most = kMostSlowMomentsAnHour * static_cast<std::size_t>((seen.firstEnd - seen.mainShown) / kHourMs);
   const std::int64_t realDay = seen.firstEndRealMs - seen.mainShownRealMs;
-  const bool bounded = slow.size() <= most && totalReal * kSlowMomentsShareOfDay <= realDay;
+  const std::size_t ownMoments = slow.size() - inTurns;
+  const bool bounded = ownMoments <= most && totalReal * kSlowMomentsShareOfDay <= realDay;
   summary.Add(std::string("slow moments (no second tick for 20 s)") +
                   (!bounded && seen.MachineBusierThanItsProcessors() && longestReal <= kBusyMachineHoldUpRealMs
                        ? ": the walk's set-up, on a machine busier than its processors"
                        : ""),
-              "at most " + Count(most) + " (" + Count(kMostSlowMomentsAnHour) + " an hour), together at most 1/" +
+              "at most " + Count(most) + " (" + Count(kMostSlowMomentsAnHour) +
+                  " an hour) outside the walk's turns, all together at most 1/" +
                   std::to_string(kSlowMomentsShareOfDay) + " of the real time the day took (" +
                   Seconds(realDay / kSlowMomentsShareOfDay) + "); the duties they hold up are excused",
-              Count(slow.size()) + ", together " + Seconds(total) + " (" + Seconds(totalReal) + " real)" +
+              Count(ownMoments) + " outside the turns and " + Count(inTurns) + " in them, together " + Seconds(total) +
+                  " (" + Seconds(totalReal) + " real)" +
                   (slow.empty() ? "" : ", longest " + Seconds(longest) + " after " + ClockText(longestAt) +
                                            ", longest in real time " + Seconds(longestReal)),
               bounded);
+}
+
+bool Checker::InTurn(std::int64_t from, std::int64_t to) const {
+  for (const DayAction& action : seen.actions)
+    if (from < action.done + kTurnSettleMs && action.at < to) return true;
+  return false;
 }
 
 // From 10 s after one turn to the next, where the peer was there (and
@@ -58,7 +69,7 @@ void Checker::FindSlowMoments() {
 // back), without the slow moments, cut where the rate changes.
 void Checker::FindQuietStretches() {
   for (std::size_t i = 0; i + 1 < seen.actions.size(); ++i) {
-    std::int64_t from = seen.actions[i].done + 10 * kSecondMs;
+    std::int64_t from = seen.actions[i].done + kTurnSettleMs;
     const std::int64_t to = seen.actions[i + 1].at;
     if (to <= from || (from < seen.peerBack + 15 * kMinuteMs && to > seen.peerGone)) continue;
     while (from < to) {

@@ -7,9 +7,9 @@
 // the duty has; an allowance is named with the reason for it.
 //
 //   slow moments   stretches without a second tick (a busy machine holds
-//                  the UI thread up): two an hour at most, together a
-//                  hundredth of the day's real time; the duties they hold
-//                  up are excused
+//                  the UI thread up): four an hour at most outside the
+//                  walk's turns, all together a hundredth of the day's real
+//                  time; the duties they hold up are excused
 //   clear time     the check fires once, at ClearTime (820) plus its spread
 //                  (below Random_CT, 180 s): "AP自發清盤" once, then one
 //                  product reload (a tree list request and "更新多筆下單商品
