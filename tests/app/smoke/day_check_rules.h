@@ -156,6 +156,7 @@ struct Checker {
   void ServerClock();
   void UsageRecord();
   void MainTimers();
+  std::string NotesAround(std::int64_t at) const;
   void LogDayFiles();
   void Resources();
   // (day_session_checks.cpp)

@@ -301,13 +301,28 @@ void Checker::UsageRecord() {
               sentAgain == 1 && taken == 1);
 }
 
+// The module's notes from two simulated seconds before `at` to one after,
+// to the millisecond: what came with a bunch of ticks.
+std::string Checker::NotesAround(std::int64_t at) const {
+  std::string text;
+  for (const StampedLine& line : files.notes) {
+    if (line.ms < at - 2 * kSecondMs || line.ms > at + kSecondMs) continue;
+    char ms[8];
+    std::snprintf(ms, sizeof ms, ".%03lld", static_cast<long long>(line.ms % kSecondMs));
+    text += "\n        " + ClockText(line.ms) + ms + " " + line.rest;
+  }
+  return text;
+}
+
 void Checker::MainTimers() {
   const std::vector<std::int64_t> seconds =
       Within(NotedCalls(files.notes, "quote TQDlg_OnTimer 1147"), seen.mainShown, seen.firstEnd);
   std::int64_t where = 0;
   const bool bunched = Bunched(seconds, &where);
   summary.Add("WM_TIMER_SEC never bunched", "no 3 ticks within 0.1 s",
-              bunched ? "bunched at " + ClockText(where) : "none bunched in " + Count(seconds.size()), !bunched);
+              bunched ? "bunched at " + ClockText(where) + "; the module's calls around it:" + NotesAround(where)
+                      : "none bunched in " + Count(seconds.size()),
+              !bunched);
   // At 60 a second is 17 real milliseconds: a pump later than that loses
   // the periods it missed (the window timers' rule), which a loaded
   // machine makes happen (2.5% at a load of 26). A timer that drifts (its
