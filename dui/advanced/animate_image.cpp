@@ -138,7 +138,8 @@ HRESULT CDuiAnimateImage::OnAttributeGif(const CString& text, BOOL loading) {
 }
 
 HRESULT CDuiAnimateImage::OnAttributeMaxIndex(const CString& text) {
-  if (text.IsEmpty() || !m_pImage) return E_FAIL;
+  // A GIF's frames are its own, not a control image: it takes the count too.
+  if (text.IsEmpty() || (!m_pImage && !m_bGif)) return E_FAIL;
   int count = _wtoi(text);
   if (m_bGif) count = std::min(count, static_cast<int>(m_vecFrame.size()));
   m_nMaxIndex = count;

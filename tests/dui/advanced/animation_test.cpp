@@ -397,6 +397,8 @@ TEST_F(Animations, FramesFromFiles) {
   EXPECT_TRUE(three->IsGif());
   EXPECT_EQ(three->GetFrameCount(), 3);
   EXPECT_EQ(three->GetTicksPerFrame(), 4);
+  EXPECT_EQ(three->SetAttribute(u"maxindex", u"2", FALSE), S_OK);
+  EXPECT_EQ(three->GetFrameCount(), 2);
 
   auto* still = ControlAs<CDuiAnimateImage>(*dialog, u"still");
   EXPECT_FALSE(still->IsGif());
@@ -735,11 +737,13 @@ TEST_F(Animations, BadFilesFailAndLeaveAWorkingControl) {
   // A zero-width control and an empty range run without dividing by zero.
   for (int i = 0; i < 10; ++i) t::AdvanceTimeAndPump(30);
   EXPECT_EQ(ControlAs<CDuiProgress>(*dialog, u"p")->GetValue(), 0);
-  image->SetAttribute(u"maxindex", u"0", TRUE);
+  EXPECT_EQ(image->SetAttribute(u"maxindex", u"0", FALSE), S_OK);
   image->SetAttribute(u"run", u"1", TRUE);
-  for (int i = 0; i < 10; ++i) t::AdvanceTimeAndPump(30);
+  for (int i = 0; i < 10; ++i) {
+    t::AdvanceTimeAndPump(30);
+    EXPECT_EQ(image->GetIndex(), 0) << "tick " << i;
+  }
   RepaintAll(*dialog);
-  EXPECT_EQ(image->GetIndex(), 0);
 }
 
 }  // namespace
