@@ -22,6 +22,7 @@ using smoke::WaitFor;
 using std::chrono::seconds;
 
 unsigned long Red(unsigned long rgb) { return (rgb >> 16) & 0xFF; }
+unsigned long Green(unsigned long rgb) { return (rgb >> 8) & 0xFF; }
 unsigned long Blue(unsigned long rgb) { return rgb & 0xFF; }
 
 TEST_F(ClientWalk, ASkinPictureAndAColourRepaintTheMainWindow) {
@@ -59,16 +60,20 @@ TEST_F(ClientWalk, ASkinPictureAndAColourRepaintTheMainWindow) {
       seconds(10), "skin_2_no_picture"))
       << run.ClientLog();
   Shot(x, "skin_2_picture");
+  const unsigned long picture[] = {x.PixelAt(spotX, titleY), x.PixelAt(spotX, statusY)};
 
   // 3. The colour tab, then its fourth colour (a dark blue, 12324A).
   x.Click(chooserX + 72, chooserY + 18);
   Settle();
   x.Click(chooserX + 208, chooserY + 64);
-  auto darkBlue = [&](int y) {
+  // The picture's own tint may lean blue too: the colour is seen once the
+  // bars leave the picture's look and blue leads both other channels.
+  auto darkBlue = [&](int y, unsigned long before) {
     const unsigned long pixel = x.PixelAt(spotX, y);
-    return Blue(pixel) > Red(pixel) && Blue(pixel) <= 0x4Au;
+    return pixel != before && Blue(pixel) > Red(pixel) && Blue(pixel) > Green(pixel) && Blue(pixel) <= 0x4Au;
   };
-  EXPECT_TRUE(SeenOrShot(x, [&] { return darkBlue(titleY) && darkBlue(statusY); }, seconds(10), "skin_3_no_colour"))
+  EXPECT_TRUE(SeenOrShot(x, [&] { return darkBlue(titleY, picture[0]) && darkBlue(statusY, picture[1]); },
+                         seconds(10), "skin_3_no_colour"))
       << std::hex << "title " << x.PixelAt(spotX, titleY) << ", status " << x.PixelAt(spotX, statusY) << "\n"
       << run.ClientLog();
   Shot(x, "skin_3_colour");
