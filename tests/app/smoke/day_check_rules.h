@@ -42,6 +42,8 @@ inline constexpr std::pair<const char*, const char*> kViewPageCodes[] = {
 inline constexpr int kKeyStepApi = 1, kHeartbeatApi = 2, kTreeListApi = 207, kUsageTimeApi = 127;
 
 inline std::string Count(std::size_t n) { return std::to_string(n); }
+// "at 600": the quiet hours' rate, as the rows name it.
+inline std::string AtQuietRate() { return "at " + std::to_string(static_cast<int>(kQuietHoursRate)); }
 inline std::string Seconds(std::int64_t ms) {
   char text[32];
   std::snprintf(text, sizeof text, "%.1f s", static_cast<double>(ms) / 1000);

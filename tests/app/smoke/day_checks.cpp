@@ -334,9 +334,9 @@ void Checker::MainTimers() {
   // pumps later than that loses the periods it missed (the window
   // timers' rule), so the count says how busy the machine was; only
   // more than one a second, or fewer than one in two, would be a fault.
-  const PieceCount at600 = CountOverQuiet(seconds, kSecondMs, 600);
-  summary.Add("WM_TIMER_SEC over quiet stretches at 600", "one a second at most (late pumps lose periods)",
-              at600.Text(), at600.pieces > 0 && at600.Within(1, 0.5));
+  const PieceCount quietHours = CountOverQuiet(seconds, kSecondMs, kQuietHoursRate);
+  summary.Add("WM_TIMER_SEC over quiet stretches " + AtQuietRate(), "one a second at most (late pumps lose periods)",
+              quietHours.Text(), quietHours.pieces > 0 && quietHours.Within(1, 0.5));
 
   // Its period is 59 s: 98 real milliseconds at 600, so a pump late
   // enough to lose one is a slow moment, which the stretches leave out.
@@ -511,6 +511,7 @@ std::string DaySummary::Text(const std::string& day, const DaySeen& seen) const 
                   s.files.size());
     out << line;
   }
+  for (const DaySample& s : seen.samples) out << "  windows at " << s.label << ": " << WindowsText(s.process) << "\n";
   out << "  (live timers are not counted: the program reports none; their threads are among the threads)\n";
   return out.str();
 }

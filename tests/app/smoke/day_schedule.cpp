@@ -13,7 +13,7 @@ struct RateFrom {
 constexpr RateFrom kRates[] = {{0, 0, 60},
                                {kDayStartHour, kDayStartMinute, kSignInRate},
                                {kSignInByHour, kSignInByMinute, 60},
-                               {15, 10, 600},
+                               {15, 10, kQuietHoursRate},
                                {23, 50, 60}};
 
 constexpr std::int64_t kMinuteMs = 60 * 1000;

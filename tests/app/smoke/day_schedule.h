@@ -6,8 +6,8 @@
 // that the sign-in goes at about a user's pace (the login's waits and
 // time-outs are simulated time), and the real time it may take does not
 // depend on the rate the day runs at. From 07:59 the day runs at 60, and at
-// 600 through the quiet hours from 15:10 to 23:50: the whole day in under
-// ten minutes of wall time.
+// kQuietHoursRate through the quiet hours from 15:10 to 23:50: the whole
+// day in under ten minutes of wall time.
 #pragma once
 
 #include <cstdint>
@@ -27,6 +27,16 @@ inline constexpr double kSignInRate = 4;
 inline constexpr int kDayStartHour = 7, kDayStartMinute = 55;
 #else
 inline constexpr int kDayStartHour = 7, kDayStartMinute = 57;
+#endif
+
+// The rate through the quiet hours, 15:10 to 23:50: a turn there (a page,
+// the member centre) must fit in its quarter hour, which at 600 is 1.5 real
+// seconds. A sanitizer build, whose UI work takes about three times as
+// long (a turn 1.1 real seconds beside other work), runs them at 200.
+#if defined(WALK_SANITIZER_BUILD)
+inline constexpr double kQuietHoursRate = 200;
+#else
+inline constexpr double kQuietHoursRate = 600;
 #endif
 
 // "rate=60 07:57=4 07:59=60 15:10=600 23:50=60"

@@ -99,7 +99,7 @@ void Checker::Connections() {
   // ms late on average at 60 (5%) and 4 ms at 600 (25%; 4.7% short was
   // seen at a load of 24); a beat missed in two (20 s) stays beyond both.
   struct Beats {
-    PieceCount at60, at600;
+    PieceCount at60, quietHours;
   };
   std::map<int, Beats> perConnection;
   std::size_t withoutTwo = 0;
@@ -109,7 +109,7 @@ void Checker::Connections() {
       const std::size_t n = Within(times, p.from, p.to).size();
       if (n == 0) continue;
       ++live;
-      PieceCount& count = p.rate == 600 ? perConnection[connection].at600 : perConnection[connection].at60;
+      PieceCount& count = p.rate == kQuietHoursRate ? perConnection[connection].quietHours : perConnection[connection].at60;
       ++count.pieces;
       count.wanted += static_cast<double>(p.to - p.from) / kHeartbeatMs;
       count.seen += n;
@@ -118,21 +118,21 @@ void Checker::Connections() {
     // no beat of a connection that lives.
     withoutTwo += live != 2 && p.to - p.from >= 2 * kHeartbeatMs;
   }
-  std::size_t total = 0, short60 = 0, short600 = 0;
+  std::size_t total = 0, short60 = 0, shortQuiet = 0;
   std::string perText;
   for (const auto& [connection, times] : beats) {
     total += times.size();
     const Beats& b = perConnection[connection];
     short60 += b.at60.pieces > 0 && !b.at60.Within(1, 0.05);
-    short600 += b.at600.pieces > 0 && !b.at600.Within(1, 0.25);
+    shortQuiet += b.quietHours.pieces > 0 && !b.quietHours.Within(1, 0.25);
     perText += "\n        #" + std::to_string(connection) + " " + ClockText(times.front()) + "-" +
-               ClockText(times.back()) + ": at 60 " + b.at60.Text() + "; at 600 " + b.at600.Text();
+               ClockText(times.back()) + ": at 60 " + b.at60.Text() + "; " + AtQuietRate() + " " + b.quietHours.Text();
   }
   summary.Add("heartbeats",
-              "every 10 s on both connections through every quiet stretch: at 60 5% short at most, at 600 25%",
+              "every 10 s on both connections through every quiet stretch: at 60 5% short at most, " + AtQuietRate() + " 25%",
               Count(total) + " on " + Count(beats.size()) + " connections; " + Count(withoutTwo) +
                   " stretch(es) without two connections beating" + perText,
-              !beats.empty() && withoutTwo == 0 && short60 == 0 && short600 == 0);
+              !beats.empty() && withoutTwo == 0 && short60 == 0 && shortQuiet == 0);
   summary.Add("requests", "none sent twice", Count(twice) + " sequence(s) seen twice", twice == 0);
 
   // Away for a quarter hour: each manager's attempts, each wait 3 s

@@ -97,6 +97,30 @@ long QueryPixmapKb(Display* dpy, int major, CARD32 xid) {
   return kb;
 }
 
+// Every window under `window` that the client with `base`/`mask` made:
+// the window manager's frames around them are another client's.
+void ListClientWindows(Display* dpy, Window window, const XResClient& client, std::vector<std::string>& out) {
+  Window root = 0, parent = 0;
+  Window* children = nullptr;
+  unsigned int count = 0;
+  if (!XQueryTree(dpy, window, &root, &parent, &children, &count)) return;
+  for (unsigned int i = 0; i < count; ++i) {
+    const Window child = children[i];
+    if ((child & ~static_cast<Window>(client.mask)) == client.base) {
+      XWindowAttributes attributes{};
+      char* name = nullptr;
+      std::string text = XFetchName(dpy, child, &name) && name ? name : "untitled";
+      if (name) XFree(name);
+      if (XGetWindowAttributes(dpy, child, &attributes))
+        text += std::string(attributes.map_state == IsViewable ? " (shown, " : " (hidden, ") +
+                std::to_string(attributes.width) + "x" + std::to_string(attributes.height) + ")";
+      out.push_back(text);
+    }
+    ListClientWindows(dpy, child, client, out);
+  }
+  if (children) XFree(children);
+}
+
 void SampleX(const std::string& display, unsigned long clientWindow, ProcessSample& sample) {
   Display* dpy = XOpenDisplay(display.c_str());
   if (!dpy) return;
@@ -112,6 +136,7 @@ void SampleX(const std::string& display, unsigned long clientWindow, ProcessSamp
         if (name) XFree(name);
       }
       sample.xPixmapKb = QueryPixmapKb(dpy, major, client.base);
+      ListClientWindows(dpy, DefaultRootWindow(dpy), client, sample.windows);
       break;
     }
   }
@@ -119,6 +144,12 @@ void SampleX(const std::string& display, unsigned long clientWindow, ProcessSamp
 }
 
 }  // namespace
+
+std::string WindowsText(const ProcessSample& sample) {
+  std::string text;
+  for (const std::string& w : sample.windows) text += (text.empty() ? "" : ", ") + w;
+  return text;
+}
 
 ProcessSample SampleProcess(pid_t pid, const std::string& display, unsigned long clientWindow) {
   ProcessSample sample;

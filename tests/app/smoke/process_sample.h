@@ -8,6 +8,7 @@
 
 #include <map>
 #include <string>
+#include <vector>
 
 namespace smoke {
 
@@ -20,7 +21,13 @@ struct ProcessSample {
   int xResources = -1;
   std::map<std::string, int> xByType;
   long xPixmapKb = -1;
+  // The client's windows, each as "title (shown|hidden, WxH)": which one a
+  // count that grew holds.
+  std::vector<std::string> windows;
 };
+
+// The sample's windows, comma-separated.
+std::string WindowsText(const ProcessSample& sample);
 
 // `clientWindow`: a window the client made on `display` (":N"), which tells
 // the X server's client that is the process.
