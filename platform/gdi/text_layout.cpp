@@ -23,6 +23,7 @@
 
 #include "platform/base/utf.h"
 #include "platform/gdi/font_preload.h"
+#include "platform/gdi/kept_layouts.h"
 
 namespace platform {
 namespace {
@@ -72,6 +73,9 @@ struct FontEngine {
   // A layout of each context kept between texts (see BuiltLayout).
   PangoLayout* spareSmooth = nullptr;
   PangoLayout* spareMono = nullptr;
+  // The texts drawn and measured lately, laid out (see LayOutLocked). The
+  // main window and its ten split pages draw about 130 different texts.
+  KeptLayouts kept{512};
 };
 
 PangoContext* NewContext(PangoFontMap* map, bool antialias, PangoLanguage* language) {
@@ -340,6 +344,23 @@ void BuildLayoutLocked(BuiltLayout& built, const FontSpec& f, std::u16string_vie
                                                                     : PANGO_ALIGN_LEFT);
 }
 
+// The layout of a text drawn or measured: the one kept for the same text,
+// font and options, or one built now and kept. Either is only read.
+void LayOutLocked(BuiltLayout& built, const FontSpec& f, std::u16string_view text, const TextLayoutOptions& o) {
+  if (text.size() > KeptLayouts::kLongestText) return BuildLayoutLocked(built, f, text, o);
+  KeptLayouts& kept = TheFontEngine().kept;
+  const KeptLayoutKey key(f, text, o);
+  if (const KeptLayouts::Found found = kept.Find(key); found.layout) {
+    built.layout = found.layout;
+    built.widthSet = found.widthSet;
+    return;
+  }
+  BuildLayoutLocked(built, f, text, o);
+  kept.Keep(key, built.layout, built.widthSet);
+  // The kept layout must not be taken again as a context's spare.
+  built.spare = nullptr;
+}
+
 // Result and the layout origin relative to the box's top-left corner.
 TextLayoutResult Place(const BuiltLayout& built, const TextLayoutOptions& o, double& originX, double& originY) {
   TextLayoutResult r;
@@ -412,7 +433,7 @@ bool GetFontLineMetrics(const FontSpec& font, FontMetricsPx& out) {
 TextLayoutResult MeasureTextLayout(const FontSpec& font, std::u16string_view text, const TextLayoutOptions& options) {
   std::lock_guard<std::mutex> lock(TextMutex());
   BuiltLayout built;
-  BuildLayoutLocked(built, font, text, options);
+  LayOutLocked(built, font, text, options);
   double ox, oy;
   return Place(built, options, ox, oy);
 }
@@ -421,7 +442,7 @@ TextLayoutResult DrawTextLayout(cairo_t* cr, double x, double y, const FontSpec&
                                 const TextLayoutOptions& options) {
   std::lock_guard<std::mutex> lock(TextMutex());
   BuiltLayout built;
-  BuildLayoutLocked(built, font, text, options);
+  LayOutLocked(built, font, text, options);
   double ox, oy;
   TextLayoutResult r = Place(built, options, ox, oy);
   if (cr) {

@@ -23,6 +23,7 @@ struct FontSpec {
   bool underline = false;
   bool strikeout = false;
   bool antialias = true;   // false: monochrome glyphs (NONANTIALIASED_QUALITY)
+  bool operator==(const FontSpec&) const = default;
 };
 
 struct FontMetricsPx {

@@ -137,4 +137,72 @@ TEST(TextLayoutInTurn, ATextKeepsNothingOfTheOneLaidOutBefore) {
   }
 }
 
+// Laid-out texts are kept for their next drawing: a text laid out with one
+// font or option differing from one laid out just before is laid out anew,
+// never given the other's layout.
+TEST(TextLayoutKept, ATextIsGivenOnlyTheLayoutOfItsOwnFontAndOptions) {
+  using platform::TextLayoutOptions;
+  using platform::TextLayoutResult;
+  const FontSpec font{u"微軟正黑體", 14};
+  const std::u16string text = u"台積電 2330 收盤 1,085.00 成交量 35,123 張";
+  auto with = [](auto change) {
+    TextLayoutOptions options;
+    change(options);
+    return options;
+  };
+  auto fontWith = [&font](auto change) {
+    FontSpec changed = font;
+    change(changed);
+    return changed;
+  };
+  const TextLayoutOptions plain;
+  const TextLayoutOptions wrapped40 = with([](TextLayoutOptions& o) { o.width = 40, o.wrap = true; });
+  const TextLayoutOptions cut60 = with([](TextLayoutOptions& o) { o.width = 60, o.ellipsis = platform::TextEllipsis::End; });
+  auto differ = [](const TextLayoutResult& a, const TextLayoutResult& b) {
+    return a.width != b.width || a.height != b.height || a.left != b.left || a.lineCount != b.lineCount ||
+           a.ellipsized != b.ellipsized;
+  };
+  const struct {
+    const char* what;
+    std::u16string firstText, secondText;
+    FontSpec firstFont, secondFont;
+    TextLayoutOptions first, second;
+  } rows[] = {
+      {"another text", text, text + u"!", font, font, plain, plain},
+      {"a bigger size", text, text, font, fontWith([](FontSpec& f) { f.pixelSize = 18; }), plain, plain},
+      {"bold", text, text, font, fontWith([](FontSpec& f) { f.weight = 700; }), plain, plain},
+      {"another face", text, text, font, fontWith([](FontSpec& f) { f.face = u"Courier New"; }), plain, plain},
+      {"wrapped", text, text, font, font, plain, wrapped40},
+      {"wrapped in a wider box", text, text, font, font, wrapped40,
+       with([](TextLayoutOptions& o) { o.width = 120, o.wrap = true; })},
+      {"cut in a wider box", text, text, font, font, cut60,
+       with([](TextLayoutOptions& o) { o.width = 120, o.ellipsis = platform::TextEllipsis::End; })},
+      {"wrapped lines cut to a height", text, text, font, font, wrapped40,
+       with([](TextLayoutOptions& o) { o.width = 40, o.wrap = true, o.height = 20, o.ellipsis = platform::TextEllipsis::End; })},
+      {"long words kept whole", u"abcdefghijklmnopqrstuvwxyz", u"abcdefghijklmnopqrstuvwxyz", font, font,
+       wrapped40, with([](TextLayoutOptions& o) { o.width = 40, o.wrap = true, o.wrapLongWords = false; })},
+      {"right-aligned in its box", u"2330", u"2330", font, font, with([](TextLayoutOptions& o) { o.width = 100, o.wrap = true; }),
+       with([](TextLayoutOptions& o) { o.width = 100, o.wrap = true, o.align = platform::TextHAlign::Right; })},
+      {"letter spacing", text, text, font, font, plain, with([](TextLayoutOptions& o) { o.letterSpacing = 2; })},
+      {"line breaks kept out", u"ab\ncd", u"ab\ncd", font, font, plain,
+       with([](TextLayoutOptions& o) { o.singleLine = true; })},
+      {"trailing blanks left out", u"ab    ", u"ab    ", font, font, plain,
+       with([](TextLayoutOptions& o) { o.measureTrailingSpaces = false; })},
+      {"tabs not expanded", u"a\tb", u"a\tb", font, font, plain,
+       with([](TextLayoutOptions& o) { o.expandTabs = false; })},
+      {"closer tab stops", u"a\tb", u"a\tb", font, font, plain, with([](TextLayoutOptions& o) { o.tabChars = 2; })},
+      {"mnemonic prefixes", u"&File", u"&File", font, font, plain,
+       with([](TextLayoutOptions& o) { o.prefix = platform::TextPrefix::Show; })},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.what);
+    const TextLayoutResult first = platform::MeasureTextLayout(row.firstFont, row.firstText, row.first);
+    const TextLayoutResult second = platform::MeasureTextLayout(row.secondFont, row.secondText, row.second);
+    EXPECT_TRUE(differ(first, second)) << "width " << second.width << ", lines " << second.lineCount;
+    // And each is found again as it was.
+    const TextLayoutResult firstAgain = platform::MeasureTextLayout(row.firstFont, row.firstText, row.first);
+    EXPECT_FALSE(differ(first, firstAgain));
+  }
+}
+
 }  // namespace
