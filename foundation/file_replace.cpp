@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <cstring>
 #include <ctime>
 #include <string>
 #include <string_view>
@@ -27,6 +28,24 @@ bool AllDigits(std::string_view text) {
   return true;
 }
 
+// Whether `path` is a regular file of exactly `length` bytes equal to `data`.
+bool HoldsAlready(const std::string& path, const void* data, std::size_t length) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  struct stat info;
+  bool same = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && static_cast<std::size_t>(info.st_size) == length;
+  std::vector<char> held(same ? length : 0);
+  std::size_t done = 0;
+  while (same && done < length) {
+    const ssize_t got = ::read(fd, held.data() + done, length - done);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) same = false;
+    else done += static_cast<std::size_t>(got);
+  }
+  ::close(fd);
+  return same && (length == 0 || std::memcmp(held.data(), data, length) == 0);
+}
+
 ReplaceFileResult Fail(ReplaceFileResult result, int cause, int* error) {
   if (error != nullptr) *error = cause;
   return result;
@@ -38,6 +57,8 @@ ReplaceFileResult ReplaceFileContents(const std::string& path, const void* data,
                                       std::size_t length, const ReplaceFileOptions& options,
                                       int* error) {
   if (data == nullptr && length > 0) return Fail(ReplaceFileResult::kWriteFailed, EINVAL, error);
+  if (options.keepSameContents && options.mode < 0 && options.modifiedTime < 0 && HoldsAlready(path, data, length))
+    return ReplaceFileResult::kOk;
   const std::string temporary = path + "." + std::to_string(::getpid()) + "." +
                                 std::to_string(g_tempCounter.fetch_add(1)) + std::string(kTemporaryEnd);
   int mode = options.mode;

@@ -33,6 +33,11 @@ struct ReplaceFileOptions {
   // a user's every action whose reader takes a lost file for a missing
   // one, where a flush would make the action wait for the disk.
   bool waitForDisk = true;
+  // True: a regular file that already holds exactly these bytes is left as
+  // it is (its time too) and the call reports kOk; with `mode` or
+  // `modifiedTime` given, it is replaced as usual. For files written again
+  // on every use whose contents seldom change.
+  bool keepSameContents = false;
 };
 
 // `path` is a Linux path. On failure the target is untouched, no temporary

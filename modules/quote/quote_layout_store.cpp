@@ -26,9 +26,10 @@ bool SaveLayout(CDuiPanel* panel) {
   if (doc.ObjectEmpty()) return false;
   // Written at every page switch, which would otherwise wait for the disk;
   // a file lost to a power cut only gives its page the skin's sizes back
-  // (LoadLayout).
+  // (LoadLayout). A page left as it was shown is not written again.
   foundation::ReplaceFileOptions options;
   options.waitForDisk = false;
+  options.keepSameContents = true;
   return WriteTextFile(doc, path, options);
 }
 

@@ -15,6 +15,7 @@
 #include <climits>
 #include <cstdio>
 #include <ctime>
+#include <filesystem>
 #include <functional>
 #include <mutex>
 #include <string>
@@ -221,6 +222,48 @@ TEST(DurableReplaceOptOut, AReplacementThatNeedNotWaitFlushesNothing) {
   EXPECT_EQ(folder.ReadFile("USER/SCR/page.json"), "new");
   EXPECT_EQ(folder.List("USER/SCR"), std::vector<std::string>{"page.json"});
   g_events.clear();
+}
+
+// A file that already holds the bytes is left alone when asked (the split
+// pages' layouts, mostly unchanged at a switch); any difference, or a time
+// or mode to set, replaces it.
+TEST(DurableReplaceOptOut, AFileThatHoldsTheBytesAlreadyIsLeftAsItIsWhenAsked) {
+  struct Case {
+    const char* held;  // nullptr: no file yet
+    std::string written;
+    long long modifiedTime;
+    bool replaced;
+  };
+  const Case cases[] = {
+      {"{\"a\":1}", "{\"a\":1}", -1, false},  {"{\"a\":1}", "{\"a\":2}", -1, true},
+      {"{\"a\":1}", "{\"a\":10}", -1, true},  {"{\"a\":10}", "{\"a\":1}", -1, true},
+      {"", "", -1, false},                      {nullptr, "{}", -1, true},
+      {"{\"a\":1}", "{\"a\":1}", 1000000000, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.held ? c.held : "(none)") + " -> " + c.written);
+    testsupport::TempProgramFolder folder(false);
+    const std::string target = folder.LinuxPath() + "/USER/SCR/page.json";
+    if (c.held) folder.WriteFile("USER/SCR/page.json", c.held);
+    else std::filesystem::create_directories(folder.LinuxPath() + "/USER/SCR");
+    foundation::ReplaceFileOptions options;
+    options.waitForDisk = false;
+    options.keepSameContents = true;
+    options.modifiedTime = c.modifiedTime;
+    {
+      std::lock_guard lock(g_mutex);
+      g_events.clear();
+    }
+    g_recording = true;
+    const foundation::ReplaceFileResult result =
+        foundation::ReplaceFileContents(target, c.written.data(), c.written.size(), options);
+    g_recording = false;
+    std::lock_guard lock(g_mutex);
+    EXPECT_EQ(result, foundation::ReplaceFileResult::kOk);
+    EXPECT_EQ(g_events.size(), c.replaced ? 1u : 0u);
+    EXPECT_EQ(folder.ReadFile("USER/SCR/page.json"), c.written);
+    g_events.clear();
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Writers, DurableReplace,
