@@ -40,7 +40,7 @@ class PerfRecord {
     const std::string every = event == "cpu-clock" ? "999" : "1";
     perf_ = std::make_unique<smoke::ChildProcess>(
         std::vector<std::string>{perf.string(), "record", "-q", "-e", event, rate, every, "--call-graph",
-                                 "dwarf,16384", "-p", std::to_string(pid), "-o", output_},
+                                 "dwarf,65528", "-p", std::to_string(pid), "-o", output_},
         std::vector<std::string>{}, output_ + ".log");
     // perf writes its file's header once it is attached.
     const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(10);
