@@ -11,7 +11,7 @@ CChildDlgBase::CChildDlgBase(UINT templateId, CWnd* parent, BOOL activate) : CTQ
 CChildDlgBase::~CChildDlgBase() { RevokeWeakRefs(); }
 
 BOOL CChildDlgBase::MatchClassName(LPCWSTR name) {
-  return (name && CString(name) == u"rgn_dlg") || CTQDlg::MatchClassName(name);
+  return DuiClassName(name) == u"rgn_dlg" || CTQDlg::MatchClassName(name);
 }
 
 LPCWSTR CChildDlgBase::GetClassName() { return u"rgn_dlg"; }

@@ -41,7 +41,7 @@ CRgnDlgBase::~CRgnDlgBase() {
 }
 
 BOOL CRgnDlgBase::MatchClassName(LPCWSTR name) {
-  return (name && CString(name) == u"rgn_dlg") || CTQDlg::MatchClassName(name);
+  return DuiClassName(name) == u"rgn_dlg" || CTQDlg::MatchClassName(name);
 }
 
 LPCWSTR CRgnDlgBase::GetClassName() { return u"rgn_dlg"; }

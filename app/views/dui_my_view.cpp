@@ -10,7 +10,7 @@ CDuiMyView::CDuiMyView(HWND hWnd, CDuiObject* parent) : CDuiNativeWnd(hWnd, pare
 CDuiMyView::~CDuiMyView() { GetViewRegistry().Remove(this); }
 
 BOOL CDuiMyView::MatchClassName(LPCWSTR name) {
-  return (name && CString(name) == GetClassNameStatic()) || CDuiNativeWnd::MatchClassName(name);
+  return DuiClassName(name) == GetClassNameStatic() || CDuiNativeWnd::MatchClassName(name);
 }
 
 LPCWSTR CDuiMyView::GetClassName() { return GetClassNameStatic(); }

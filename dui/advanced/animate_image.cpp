@@ -105,7 +105,7 @@ CDuiAnimateImage::CDuiAnimateImage(HWND hWnd, CDuiObject* parent) : CControlBase
 CDuiAnimateImage::~CDuiAnimateImage() = default;
 
 BOOL CDuiAnimateImage::MatchClassName(LPCWSTR name) {
-  return (name && CString(name) == u"animateimg") || CControlBaseFont::MatchClassName(name);
+  return DuiClassName(name) == u"animateimg" || CControlBaseFont::MatchClassName(name);
 }
 LPCWSTR CDuiAnimateImage::GetClassName() { return u"animateimg"; }
 LPCWSTR CDuiAnimateImage::GetBaseClassName() { return CControlBaseFont::GetClassName(); }

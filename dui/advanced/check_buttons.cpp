@@ -166,7 +166,7 @@ CDuiCheckButton::CDuiCheckButton(HWND hWnd, CDuiObject* parent) : CDuiCheckableB
 CDuiCheckButton::~CDuiCheckButton() = default;
 
 BOOL CDuiCheckButton::MatchClassName(LPCWSTR name) {
-  return (name && CString(name) == u"chkbtn") || CControlBaseFont::MatchClassName(name);
+  return DuiClassName(name) == u"chkbtn" || CControlBaseFont::MatchClassName(name);
 }
 LPCWSTR CDuiCheckButton::GetClassName() { return u"chkbtn"; }
 
@@ -184,7 +184,7 @@ CDuiRadioButton::CDuiRadioButton(HWND hWnd, CDuiObject* parent) : CDuiCheckableB
 CDuiRadioButton::~CDuiRadioButton() = default;
 
 BOOL CDuiRadioButton::MatchClassName(LPCWSTR name) {
-  return (name && CString(name) == u"radiobtn") || CControlBaseFont::MatchClassName(name);
+  return DuiClassName(name) == u"radiobtn" || CControlBaseFont::MatchClassName(name);
 }
 LPCWSTR CDuiRadioButton::GetClassName() { return u"radiobtn"; }
 

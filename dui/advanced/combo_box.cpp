@@ -43,7 +43,7 @@ CDuiComboBox::~CDuiComboBox() {
 }
 
 BOOL CDuiComboBox::MatchClassName(LPCWSTR name) {
-  return CString(name) == u"combobox" || CDuiEdit::MatchClassName(name);
+  return DuiClassName(name) == u"combobox" || CDuiEdit::MatchClassName(name);
 }
 LPCWSTR CDuiComboBox::GetClassName() { return u"combobox"; }
 LPCWSTR CDuiComboBox::GetBaseClassName() { return u"edit"; }

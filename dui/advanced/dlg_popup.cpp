@@ -51,7 +51,7 @@ CDlgPopup* CDlgPopup::FromHandle(HWND hwnd) {
 
 // ---- CDuiObject ---------------------------------------------------------------------------------
 
-BOOL CDlgPopup::MatchClassName(LPCWSTR name) { return CString(name) == u"popup"; }
+BOOL CDlgPopup::MatchClassName(LPCWSTR name) { return DuiClassName(name) == u"popup"; }
 LPCWSTR CDlgPopup::GetClassName() { return u"popup"; }
 
 HRESULT CDlgPopup::SetAttribute(const CString& name, const CString& value, BOOL loading) {

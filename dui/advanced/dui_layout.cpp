@@ -34,7 +34,7 @@ CDuiLayout::CDuiLayout(HWND hWnd, CDuiObject* parent) : CControlBaseFont(hWnd, p
 CDuiLayout::~CDuiLayout() = default;
 
 BOOL CDuiLayout::MatchClassName(LPCWSTR name) {
-  return (name && CString(name) == u"layout") || CControlBaseFont::MatchClassName(name);
+  return DuiClassName(name) == u"layout" || CControlBaseFont::MatchClassName(name);
 }
 LPCWSTR CDuiLayout::GetClassName() { return u"layout"; }
 LPCWSTR CDuiLayout::GetBaseClassName() { return CControlBaseFont::GetClassName(); }

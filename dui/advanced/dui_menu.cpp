@@ -34,7 +34,7 @@ CDuiMenu::CDuiMenu(const CString& fontName, int fontSize, int fontStyle)
 CDuiMenu::~CDuiMenu() = default;
 
 BOOL CDuiMenu::MatchClassName(LPCWSTR name) {
-  const CString text(name);
+  const std::u16string_view text = DuiClassName(name);
   return text == u"menu" || text == u"popup";
 }
 LPCWSTR CDuiMenu::GetClassName() { return u"menu"; }

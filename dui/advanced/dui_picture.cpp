@@ -22,7 +22,7 @@ CDuiPicture::CDuiPicture(HWND hWnd, CDuiObject* parent, UINT id, const CRect& re
 CDuiPicture::~CDuiPicture() = default;
 
 BOOL CDuiPicture::MatchClassName(LPCWSTR name) {
-  return (name && CString(name) == u"img") || CControlBaseFont::MatchClassName(name);
+  return DuiClassName(name) == u"img" || CControlBaseFont::MatchClassName(name);
 }
 LPCWSTR CDuiPicture::GetClassName() { return u"img"; }
 LPCWSTR CDuiPicture::GetBaseClassName() { return CControlBaseFont::GetClassName(); }

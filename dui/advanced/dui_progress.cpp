@@ -15,7 +15,7 @@ CDuiProgress::CDuiProgress(HWND hWnd, CDuiObject* parent) : CControlBaseFont(hWn
 CDuiProgress::~CDuiProgress() = default;
 
 BOOL CDuiProgress::MatchClassName(LPCWSTR name) {
-  return (name && CString(name) == u"progress") || CControlBaseFont::MatchClassName(name);
+  return DuiClassName(name) == u"progress" || CControlBaseFont::MatchClassName(name);
 }
 LPCWSTR CDuiProgress::GetClassName() { return u"progress"; }
 LPCWSTR CDuiProgress::GetBaseClassName() { return CControlBaseFont::GetClassName(); }

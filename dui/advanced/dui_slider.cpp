@@ -27,7 +27,7 @@ CDuiSlider::CDuiSlider(HWND hWnd, CDuiObject* parent) : CControlBaseFont(hWnd, p
 CDuiSlider::~CDuiSlider() = default;
 
 BOOL CDuiSlider::MatchClassName(LPCWSTR name) {
-  return (name && CString(name) == u"slider") || CControlBaseFont::MatchClassName(name);
+  return DuiClassName(name) == u"slider" || CControlBaseFont::MatchClassName(name);
 }
 LPCWSTR CDuiSlider::GetClassName() { return u"slider"; }
 LPCWSTR CDuiSlider::GetBaseClassName() { return CControlBaseFont::GetClassName(); }

@@ -87,7 +87,7 @@ CDuiGridCtrl::~CDuiGridCtrl() {
 }
 
 BOOL CDuiGridCtrl::MatchClassName(LPCWSTR name) {
-  return (name && CString(name) == u"gridctrl") || CDuiPanel::MatchClassName(name);
+  return DuiClassName(name) == u"gridctrl" || CDuiPanel::MatchClassName(name);
 }
 LPCWSTR CDuiGridCtrl::GetClassName() { return u"gridctrl"; }
 LPCWSTR CDuiGridCtrl::GetBaseClassName() { return CDuiPanel::GetClassName(); }

@@ -10,7 +10,7 @@ CDuiImageString::CDuiImageString(HWND hWnd, CDuiObject* parent) : CControlBaseFo
 CDuiImageString::~CDuiImageString() = default;
 
 BOOL CDuiImageString::MatchClassName(LPCWSTR name) {
-  return (name && CString(name) == u"imgstr") || CControlBaseFont::MatchClassName(name);
+  return DuiClassName(name) == u"imgstr" || CControlBaseFont::MatchClassName(name);
 }
 LPCWSTR CDuiImageString::GetClassName() { return u"imgstr"; }
 LPCWSTR CDuiImageString::GetBaseClassName() { return CControlBaseFont::GetClassName(); }

@@ -68,7 +68,7 @@ CHideButton::CHideButton(HWND hWnd, CDuiObject* parent) : CControlBaseFont(hWnd,
 CHideButton::~CHideButton() = default;
 
 BOOL CHideButton::MatchClassName(LPCWSTR name) {
-  return (name && CString(name) == u"hidebtn") || CControlBaseFont::MatchClassName(name);
+  return DuiClassName(name) == u"hidebtn" || CControlBaseFont::MatchClassName(name);
 }
 LPCWSTR CHideButton::GetClassName() { return u"hidebtn"; }
 
@@ -154,7 +154,7 @@ CLinkButton::CLinkButton(HWND hWnd, CDuiObject* parent) : CControlBaseFont(hWnd,
 CLinkButton::~CLinkButton() = default;
 
 BOOL CLinkButton::MatchClassName(LPCWSTR name) {
-  return (name && CString(name) == u"linkbtn") || CControlBaseFont::MatchClassName(name);
+  return DuiClassName(name) == u"linkbtn" || CControlBaseFont::MatchClassName(name);
 }
 LPCWSTR CLinkButton::GetClassName() { return u"linkbtn"; }
 

@@ -19,7 +19,7 @@ CDuiListCtrl::CDuiListCtrl(HWND hWnd, CDuiObject* parent)
 CDuiListCtrl::~CDuiListCtrl() = default;
 
 BOOL CDuiListCtrl::MatchClassName(LPCWSTR name) {
-  return (name && CString(name) == u"listctrl") || CDuiPanel::MatchClassName(name);
+  return DuiClassName(name) == u"listctrl" || CDuiPanel::MatchClassName(name);
 }
 LPCWSTR CDuiListCtrl::GetClassName() { return u"listctrl"; }
 LPCWSTR CDuiListCtrl::GetBaseClassName() { return CDuiPanel::GetClassName(); }

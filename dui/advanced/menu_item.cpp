@@ -50,7 +50,7 @@ CDuiMenu* CMenuItem::GetSubMenu() const { return dynamic_cast<CDuiMenu*>(CDlgPop
 void CMenuItem::OnPopupDestroyed(CDlgPopup*) { m_hSubMenu = nullptr; }
 
 BOOL CMenuItem::MatchClassName(LPCWSTR name) {
-  const CString text(name);
+  const std::u16string_view text = DuiClassName(name);
   return text == u"menuitem" || text == u"controlfont" || text == u"control";
 }
 LPCWSTR CMenuItem::GetClassName() { return u"menuitem"; }

@@ -47,7 +47,7 @@ CDuiRichEdit::~CDuiRichEdit() {
 }
 
 BOOL CDuiRichEdit::MatchClassName(LPCWSTR name) {
-  return (name && CString(name) == u"richedit") || CDuiPanel::MatchClassName(name);
+  return DuiClassName(name) == u"richedit" || CDuiPanel::MatchClassName(name);
 }
 LPCWSTR CDuiRichEdit::GetClassName() { return u"richedit"; }
 LPCWSTR CDuiRichEdit::GetBaseClassName() { return CDuiPanel::GetClassName(); }

@@ -21,7 +21,7 @@ CSelectBox::CSelectBox(HWND hWnd, CDuiObject* parent) : CControlBase(hWnd, paren
 CSelectBox::~CSelectBox() = default;
 
 BOOL CSelectBox::MatchClassName(LPCWSTR name) {
-  return (name && CString(name) == u"selectbox") || CControlBase::MatchClassName(name);
+  return DuiClassName(name) == u"selectbox" || CControlBase::MatchClassName(name);
 }
 LPCWSTR CSelectBox::GetClassName() { return u"selectbox"; }
 

@@ -29,7 +29,7 @@ CArea::CArea(HWND hWnd, CDuiObject* parent) : CControlBase(hWnd, parent) {}
 CArea::~CArea() = default;
 
 BOOL CArea::MatchClassName(LPCWSTR name) {
-  return (name && CString(name) == u"area") || CControlBase::MatchClassName(name);
+  return DuiClassName(name) == u"area" || CControlBase::MatchClassName(name);
 }
 LPCWSTR CArea::GetClassName() { return u"area"; }
 
@@ -84,7 +84,7 @@ CRectangle::CRectangle(HWND hWnd, CDuiObject* parent, UINT id, const CRect& rect
 CRectangle::~CRectangle() = default;
 
 BOOL CRectangle::MatchClassName(LPCWSTR name) {
-  return (name && CString(name) == u"rect") || CControlBase::MatchClassName(name);
+  return DuiClassName(name) == u"rect" || CControlBase::MatchClassName(name);
 }
 LPCWSTR CRectangle::GetClassName() { return u"rect"; }
 
@@ -190,7 +190,7 @@ CDuiCircle::CDuiCircle(HWND hWnd, CDuiObject* parent) : CControlBase(hWnd, paren
 CDuiCircle::~CDuiCircle() = default;
 
 BOOL CDuiCircle::MatchClassName(LPCWSTR name) {
-  return (name && CString(name) == u"circle") || CControlBase::MatchClassName(name);
+  return DuiClassName(name) == u"circle" || CControlBase::MatchClassName(name);
 }
 LPCWSTR CDuiCircle::GetClassName() { return u"circle"; }
 
@@ -237,7 +237,7 @@ CDuiLine::CDuiLine(HWND hWnd, CDuiObject* parent) : CControlBase(hWnd, parent) {
 CDuiLine::~CDuiLine() = default;
 
 BOOL CDuiLine::MatchClassName(LPCWSTR name) {
-  return (name && CString(name) == u"line") || CControlBase::MatchClassName(name);
+  return DuiClassName(name) == u"line" || CControlBase::MatchClassName(name);
 }
 LPCWSTR CDuiLine::GetClassName() { return u"line"; }
 

@@ -23,7 +23,7 @@ CDuiTreeCtrl::CDuiTreeCtrl(HWND hWnd, CDuiObject* parent)
 CDuiTreeCtrl::~CDuiTreeCtrl() = default;
 
 BOOL CDuiTreeCtrl::MatchClassName(LPCWSTR name) {
-  return (name && CString(name) == u"treectrl") || CDuiPanel::MatchClassName(name);
+  return DuiClassName(name) == u"treectrl" || CDuiPanel::MatchClassName(name);
 }
 LPCWSTR CDuiTreeCtrl::GetClassName() { return u"treectrl"; }
 LPCWSTR CDuiTreeCtrl::GetBaseClassName() { return CDuiPanel::GetClassName(); }

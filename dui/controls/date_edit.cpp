@@ -78,7 +78,7 @@ CControlBase* CFocusHighLightEdit::CheckAndNew(LPCWSTR tag, HWND hWnd, CDuiObjec
 }
 
 BOOL CFocusHighLightEdit::MatchClassName(LPCWSTR name) {
-  if (name && (CString(name) == u"fhl_edit" || CString(name) == u"edit")) return TRUE;
+  if (DuiClassName(name) == u"fhl_edit" || DuiClassName(name) == u"edit") return TRUE;
   return CControlBaseFont::MatchClassName(name);
 }
 LPCWSTR CFocusHighLightEdit::GetClassName() { return u"fhl_edit"; }
@@ -206,7 +206,7 @@ CControlBase* CMFCDateTime::CheckAndNew(LPCWSTR tag, HWND hWnd, CDuiObject* pare
 }
 
 BOOL CMFCDateTime::MatchClassName(LPCWSTR name) {
-  if (name && (CString(name) == u"mfcdatetime" || CString(name) == u"edit")) return TRUE;
+  if (DuiClassName(name) == u"mfcdatetime" || DuiClassName(name) == u"edit") return TRUE;
   return CControlBaseFont::MatchClassName(name);
 }
 LPCWSTR CMFCDateTime::GetClassName() { return u"mfcdatetime"; }

@@ -61,7 +61,7 @@ CDuiButton::CDuiButton(HWND hWnd, CDuiObject* parent, UINT id, const CRect& rect
 CDuiButton::~CDuiButton() = default;
 
 BOOL CDuiButton::MatchClassName(LPCWSTR name) {
-  return (name && CString(name) == u"button") || CControlBaseFont::MatchClassName(name);
+  return DuiClassName(name) == u"button" || CControlBaseFont::MatchClassName(name);
 }
 LPCWSTR CDuiButton::GetClassName() { return u"button"; }
 LPCWSTR CDuiButton::GetBaseClassName() { return CControlBaseFont::GetClassName(); }
@@ -339,7 +339,7 @@ CImageButton::CImageButton(HWND hWnd, CDuiObject* parent) : CDuiButton(hWnd, par
 CImageButton::~CImageButton() = default;
 
 BOOL CImageButton::MatchClassName(LPCWSTR name) {
-  return (name && CString(name) == u"imgbtn") || CDuiButton::MatchClassName(name);
+  return DuiClassName(name) == u"imgbtn" || CDuiButton::MatchClassName(name);
 }
 LPCWSTR CImageButton::GetClassName() { return u"imgbtn"; }
 LPCWSTR CImageButton::GetBaseClassName() { return CDuiButton::GetClassName(); }

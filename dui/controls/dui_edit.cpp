@@ -38,7 +38,7 @@ CDuiEdit::~CDuiEdit() {
 }
 
 BOOL CDuiEdit::MatchClassName(LPCWSTR name) {
-  return (name && CString(name) == u"edit") || CControlBaseFont::MatchClassName(name);
+  return DuiClassName(name) == u"edit" || CControlBaseFont::MatchClassName(name);
 }
 LPCWSTR CDuiEdit::GetClassName() { return u"edit"; }
 LPCWSTR CDuiEdit::GetBaseClassName() { return CControlBaseFont::GetClassName(); }

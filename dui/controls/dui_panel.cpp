@@ -42,7 +42,7 @@ CDuiPanel::~CDuiPanel() {
 }
 
 BOOL CDuiPanel::MatchClassName(LPCWSTR name) {
-  return (name && CString(name) == u"div") || CControlBaseFont::MatchClassName(name);
+  return DuiClassName(name) == u"div" || CControlBaseFont::MatchClassName(name);
 }
 LPCWSTR CDuiPanel::GetClassName() { return u"div"; }
 LPCWSTR CDuiPanel::GetBaseClassName() { return CControlBaseFont::GetClassName(); }

@@ -60,7 +60,7 @@ CDuiButton* CDuiScroll::GetArrow(int which) {
 }
 
 BOOL CDuiScroll::MatchClassName(LPCWSTR name) {
-  return (name && CString(name) == u"scroll") || CControlBaseFont::MatchClassName(name);
+  return DuiClassName(name) == u"scroll" || CControlBaseFont::MatchClassName(name);
 }
 LPCWSTR CDuiScroll::GetClassName() { return u"scroll"; }
 LPCWSTR CDuiScroll::GetBaseClassName() { return CControlBaseFont::GetClassName(); }
@@ -371,7 +371,7 @@ CDuiScrollVertical::CDuiScrollVertical(HWND hWnd, CDuiObject* parent, UINT id, c
 CDuiScrollVertical::~CDuiScrollVertical() = default;
 
 BOOL CDuiScrollVertical::MatchClassName(LPCWSTR name) {
-  return (name && CString(name) == u"scrollv") || CDuiScroll::MatchClassName(name);
+  return DuiClassName(name) == u"scrollv" || CDuiScroll::MatchClassName(name);
 }
 LPCWSTR CDuiScrollVertical::GetClassName() { return u"scrollv"; }
 LPCWSTR CDuiScrollVertical::GetBaseClassName() { return CDuiScroll::GetClassName(); }
@@ -418,7 +418,7 @@ CDuiScrollHorizontal::CDuiScrollHorizontal(HWND hWnd, CDuiObject* parent, UINT i
 CDuiScrollHorizontal::~CDuiScrollHorizontal() = default;
 
 BOOL CDuiScrollHorizontal::MatchClassName(LPCWSTR name) {
-  return (name && CString(name) == u"scrollh") || CDuiScroll::MatchClassName(name);
+  return DuiClassName(name) == u"scrollh" || CDuiScroll::MatchClassName(name);
 }
 LPCWSTR CDuiScrollHorizontal::GetClassName() { return u"scrollh"; }
 LPCWSTR CDuiScrollHorizontal::GetBaseClassName() { return CDuiScroll::GetClassName(); }

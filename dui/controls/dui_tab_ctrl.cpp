@@ -33,7 +33,7 @@ CDuiTabCtrl::CDuiTabCtrl(HWND hWnd, CDuiObject* parent) : CControlBaseFont(hWnd,
 CDuiTabCtrl::~CDuiTabCtrl() = default;
 
 BOOL CDuiTabCtrl::MatchClassName(LPCWSTR name) {
-  return (name && CString(name) == u"tabctrl") || CControlBaseFont::MatchClassName(name);
+  return DuiClassName(name) == u"tabctrl" || CControlBaseFont::MatchClassName(name);
 }
 LPCWSTR CDuiTabCtrl::GetClassName() { return u"tabctrl"; }
 LPCWSTR CDuiTabCtrl::GetBaseClassName() { return CControlBaseFont::GetClassName(); }

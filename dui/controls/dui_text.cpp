@@ -35,7 +35,7 @@ CDuiText::CDuiText(HWND hWnd, CDuiObject* parent) : CControlBaseFont(hWnd, paren
 CDuiText::~CDuiText() = default;
 
 BOOL CDuiText::MatchClassName(LPCWSTR name) {
-  return (name && CString(name) == u"text") || CControlBaseFont::MatchClassName(name);
+  return DuiClassName(name) == u"text" || CControlBaseFont::MatchClassName(name);
 }
 LPCWSTR CDuiText::GetClassName() { return u"text"; }
 LPCWSTR CDuiText::GetBaseClassName() { return CControlBaseFont::GetClassName(); }

@@ -29,7 +29,7 @@ CControlBase* CFunctionButton::CheckAndNew(LPCWSTR tag, HWND hWnd, CDuiObject* p
 }
 
 BOOL CFunctionButton::MatchClassName(LPCWSTR name) {
-  return (name && CString(name) == u"funcbtn") || CTextButton::MatchClassName(name);
+  return DuiClassName(name) == u"funcbtn" || CTextButton::MatchClassName(name);
 }
 LPCWSTR CFunctionButton::GetClassName() { return u"funcbtn"; }
 LPCWSTR CFunctionButton::GetBaseClassName() { return CTextButton::GetClassName(); }

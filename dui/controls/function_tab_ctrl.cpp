@@ -48,7 +48,7 @@ CControlBase* CFunctionTabCtrl::CheckAndNew(LPCWSTR tag, HWND hWnd, CDuiObject* 
 }
 
 BOOL CFunctionTabCtrl::MatchClassName(LPCWSTR name) {
-  if (name && (CString(name) == u"functabctrl" || CString(name) == u"tabctrl")) return TRUE;
+  if (DuiClassName(name) == u"functabctrl" || DuiClassName(name) == u"tabctrl") return TRUE;
   return CControlBaseFont::MatchClassName(name);
 }
 LPCWSTR CFunctionTabCtrl::GetClassName() { return u"functabctrl"; }

@@ -50,7 +50,7 @@ CTextButton::CTextButton(HWND hWnd, CDuiObject* parent) : CControlBaseFont(hWnd,
 CTextButton::~CTextButton() = default;
 
 BOOL CTextButton::MatchClassName(LPCWSTR name) {
-  return (name && CString(name) == u"textbtn") || CControlBaseFont::MatchClassName(name);
+  return DuiClassName(name) == u"textbtn" || CControlBaseFont::MatchClassName(name);
 }
 LPCWSTR CTextButton::GetClassName() { return u"textbtn"; }
 LPCWSTR CTextButton::GetBaseClassName() { return CControlBaseFont::GetClassName(); }
@@ -241,7 +241,7 @@ CBkClrTxtButton::CBkClrTxtButton(HWND hWnd, CDuiObject* parent) : CTextButton(hW
 CBkClrTxtButton::~CBkClrTxtButton() = default;
 
 BOOL CBkClrTxtButton::MatchClassName(LPCWSTR name) {
-  return (name && CString(name) == u"txtbkbtn") || CTextButton::MatchClassName(name);
+  return DuiClassName(name) == u"txtbkbtn" || CTextButton::MatchClassName(name);
 }
 LPCWSTR CBkClrTxtButton::GetClassName() { return u"txtbkbtn"; }
 LPCWSTR CBkClrTxtButton::GetBaseClassName() { return CTextButton::GetClassName(); }
@@ -344,7 +344,7 @@ CHashTagButton::CHashTagButton(HWND hWnd, CDuiObject* parent) : CTextButton(hWnd
 CHashTagButton::~CHashTagButton() = default;
 
 BOOL CHashTagButton::MatchClassName(LPCWSTR name) {
-  return (name && CString(name) == u"tagbtn") || CTextButton::MatchClassName(name);
+  return DuiClassName(name) == u"tagbtn" || CTextButton::MatchClassName(name);
 }
 LPCWSTR CHashTagButton::GetClassName() { return u"tagbtn"; }
 LPCWSTR CHashTagButton::GetBaseClassName() { return CTextButton::GetClassName(); }

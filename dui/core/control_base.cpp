@@ -73,7 +73,7 @@ CControlBase::~CControlBase() {
   m_pExtension.reset();
 }
 
-BOOL CControlBase::MatchClassName(LPCWSTR name) { return name && CString(name) == u"control"; }
+BOOL CControlBase::MatchClassName(LPCWSTR name) { return DuiClassName(name) == u"control"; }
 LPCWSTR CControlBase::GetClassName() { return u"control"; }
 LPCWSTR CControlBase::GetBaseClassName() { return nullptr; }
 

@@ -26,7 +26,7 @@ CControlBaseFont::CControlBaseFont(HWND hWnd, CDuiObject* parent, UINT id, const
 CControlBaseFont::~CControlBaseFont() = default;
 
 BOOL CControlBaseFont::MatchClassName(LPCWSTR name) {
-  return (name && CString(name) == u"controlfont") || CControlBase::MatchClassName(name);
+  return DuiClassName(name) == u"controlfont" || CControlBase::MatchClassName(name);
 }
 LPCWSTR CControlBaseFont::GetClassName() { return u"controlfont"; }
 LPCWSTR CControlBaseFont::GetBaseClassName() { return u"control"; }

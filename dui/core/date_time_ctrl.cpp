@@ -35,7 +35,7 @@ CDuiDateTimeCtrl::~CDuiDateTimeCtrl() {
 }
 
 BOOL CDuiDateTimeCtrl::MatchClassName(LPCWSTR name) {
-  return (name && CString(name) == u"datetimectrl") || CDuiNativeWnd::MatchClassName(name);
+  return DuiClassName(name) == u"datetimectrl" || CDuiNativeWnd::MatchClassName(name);
 }
 
 LPCWSTR CDuiDateTimeCtrl::GetClassName() { return u"datetimectrl"; }

@@ -105,7 +105,7 @@ void CDlgBase::DeleteControls() {
   }
 }
 
-BOOL CDlgBase::MatchClassName(LPCWSTR name) { return name && CString(name) == u"dlg"; }
+BOOL CDlgBase::MatchClassName(LPCWSTR name) { return DuiClassName(name) == u"dlg"; }
 LPCWSTR CDlgBase::GetClassName() { return u"dlg"; }
 
 void CDlgBase::SetRect(const CRect& rect) { m_rc = rect; }

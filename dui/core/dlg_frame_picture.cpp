@@ -6,7 +6,7 @@
 CDlgFramePicture::CDlgFramePicture(HWND hWnd, CDuiObject* parent) : CControlBaseFont(hWnd, parent) {}
 
 BOOL CDlgFramePicture::MatchClassName(LPCWSTR name) {
-  return (name && CString(name) == u"img") || CControlBaseFont::MatchClassName(name);
+  return DuiClassName(name) == u"img" || CControlBaseFont::MatchClassName(name);
 }
 
 LPCWSTR CDlgFramePicture::GetClassName() { return u"img"; }

@@ -13,6 +13,8 @@
 // corner words and hot keys.
 #pragma once
 
+#include <string_view>
+
 #include "dui/core/dui_attributes.h"
 #include "dui/core/dui_weak_ref.h"
 #include "platform/base/wintypes.h"
@@ -64,6 +66,13 @@ int ParseCornerFlags(const CString& text);
 // virtual-key code (VK_CONTROL, VK_MENU or VK_SHIFT; 0 for none). Both stay
 // 0 when the text names no key.
 void ParseHotKey(const CString& text, UINT& key, UINT& modifier);
+
+// A class name as `MatchClassName` compares it (empty for none). Every step
+// of an upward walk through the tree asks several of them, so the
+// comparison copies nothing.
+inline std::u16string_view DuiClassName(LPCWSTR name) {
+  return name ? std::u16string_view(name) : std::u16string_view();
+}
 
 class CDuiObject : public DuiWeakTarget {
  public:

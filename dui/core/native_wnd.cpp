@@ -12,7 +12,7 @@ CDuiNativeWnd::~CDuiNativeWnd() {
 }
 
 BOOL CDuiNativeWnd::MatchClassName(LPCWSTR name) {
-  return (name && CString(name) == u"nativewnd") || CControlBase::MatchClassName(name);
+  return DuiClassName(name) == u"nativewnd" || CControlBase::MatchClassName(name);
 }
 
 LPCWSTR CDuiNativeWnd::GetClassName() { return u"nativewnd"; }

@@ -9,7 +9,7 @@ CDuiStar::CDuiStar(HWND hWnd, CDuiObject* parent) : CControlBase(hWnd, parent) {
 CDuiStar::~CDuiStar() = default;
 
 BOOL CDuiStar::MatchClassName(LPCWSTR name) {
-  return (name && CString(name) == u"star") || CControlBase::MatchClassName(name);
+  return DuiClassName(name) == u"star" || CControlBase::MatchClassName(name);
 }
 
 LPCWSTR CDuiStar::GetClassName() { return u"star"; }

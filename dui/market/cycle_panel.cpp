@@ -35,7 +35,7 @@ CSliderCyclePanel::~CSliderCyclePanel() {
 }
 
 BOOL CSliderCyclePanel::MatchClassName(LPCWSTR name) {
-  return (name && CString(name) == u"cycle_panel") || CDuiPanel::MatchClassName(name);
+  return DuiClassName(name) == u"cycle_panel" || CDuiPanel::MatchClassName(name);
 }
 LPCWSTR CSliderCyclePanel::GetClassName() { return u"cycle_panel"; }
 LPCWSTR CSliderCyclePanel::GetBaseClassName() { return u"div"; }

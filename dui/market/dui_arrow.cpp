@@ -29,7 +29,7 @@ CDuiArrow::~CDuiArrow() = default;
 
 BOOL CDuiArrow::MatchClassName(LPCWSTR name) {
   if (!name) return FALSE;
-  const CString text(name);
+  const std::u16string_view text = DuiClassName(name);
   return text == u"arrow" || text == u"control";
 }
 LPCWSTR CDuiArrow::GetClassName() { return u"arrow"; }

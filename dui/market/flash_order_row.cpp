@@ -33,7 +33,7 @@ CDuiFlashOrderQuoteDetailItem::~CDuiFlashOrderQuoteDetailItem() = default;
 
 BOOL CDuiFlashOrderQuoteDetailItem::MatchClassName(LPCWSTR name) {
   if (!name) return FALSE;
-  const CString text(name);
+  const std::u16string_view text = DuiClassName(name);
   return text == u"flashorder_quotedetail_item" || text == u"controlfont" || text == u"control";
 }
 LPCWSTR CDuiFlashOrderQuoteDetailItem::GetClassName() { return u"flashorder_quotedetail_item"; }

@@ -95,7 +95,7 @@ void CDuiLoginAnnouncement::BuildChildren() {
 }
 
 BOOL CDuiLoginAnnouncement::MatchClassName(LPCWSTR name) {
-  return (name && CString(name) == u"announcement") || CDuiPanel::MatchClassName(name);
+  return DuiClassName(name) == u"announcement" || CDuiPanel::MatchClassName(name);
 }
 LPCWSTR CDuiLoginAnnouncement::GetClassName() { return u"announcement"; }
 LPCWSTR CDuiLoginAnnouncement::GetBaseClassName() { return u"div"; }

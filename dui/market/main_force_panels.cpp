@@ -12,7 +12,7 @@ CMainForce5DaysPanel::~CMainForce5DaysPanel() = default;
 
 BOOL CMainForce5DaysPanel::MatchClassName(LPCWSTR name) {
   if (!name) return FALSE;
-  const CString text(name);
+  const std::u16string_view text = DuiClassName(name);
   return text == u"main_force_5_days_panel" || text == u"slider_pane" || CDuiPanel::MatchClassName(name);
 }
 LPCWSTR CMainForce5DaysPanel::GetClassName() { return u"main_force_5_days_panel"; }
@@ -45,7 +45,7 @@ CMainForce5DaysTitle::CMainForce5DaysTitle(HWND hWnd, CDuiObject* parent) : CDui
 CMainForce5DaysTitle::~CMainForce5DaysTitle() = default;
 
 BOOL CMainForce5DaysTitle::MatchClassName(LPCWSTR name) {
-  return (name && CString(name) == u"main_force_5_days_title") || CDuiPanel::MatchClassName(name);
+  return DuiClassName(name) == u"main_force_5_days_title" || CDuiPanel::MatchClassName(name);
 }
 LPCWSTR CMainForce5DaysTitle::GetClassName() { return u"main_force_5_days_title"; }
 LPCWSTR CMainForce5DaysTitle::GetBaseClassName() { return u"div"; }

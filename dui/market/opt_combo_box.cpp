@@ -58,7 +58,7 @@ void CDuiOptComboBox::BuildChildren() {
 
 BOOL CDuiOptComboBox::MatchClassName(LPCWSTR name) {
   if (!name) return FALSE;
-  const CString text(name);
+  const std::u16string_view text = DuiClassName(name);
   return text == u"optcombobox" || text == u"controlfont" || text == u"control";
 }
 LPCWSTR CDuiOptComboBox::GetClassName() { return u"optcombobox"; }

@@ -18,7 +18,7 @@ CDuiPieChart::~CDuiPieChart() = default;
 
 BOOL CDuiPieChart::MatchClassName(LPCWSTR name) {
   if (!name) return FALSE;
-  const CString text(name);
+  const std::u16string_view text = DuiClassName(name);
   return text == u"pie_chart" || text == u"control";
 }
 LPCWSTR CDuiPieChart::GetClassName() { return u"pie_chart"; }

@@ -58,7 +58,7 @@ void CDuiSearchBox::BuildChildren() {
 
 BOOL CDuiSearchBox::MatchClassName(LPCWSTR name) {
   if (!name) return FALSE;
-  const CString text(name);
+  const std::u16string_view text = DuiClassName(name);
   return text == u"search_box" || text == u"controlfont" || text == u"control";
 }
 LPCWSTR CDuiSearchBox::GetClassName() { return u"search_box"; }
@@ -265,7 +265,7 @@ CDuiAlertSearchBox::CDuiAlertSearchBox(HWND hWnd, CDuiObject* parent) : CDuiSear
 CDuiAlertSearchBox::~CDuiAlertSearchBox() = default;
 
 BOOL CDuiAlertSearchBox::MatchClassName(LPCWSTR name) {
-  return (name && CString(name) == u"alert_searchbox") || CDuiSearchBox::MatchClassName(name);
+  return DuiClassName(name) == u"alert_searchbox" || CDuiSearchBox::MatchClassName(name);
 }
 LPCWSTR CDuiAlertSearchBox::GetClassName() { return u"alert_searchbox"; }
 LPCWSTR CDuiAlertSearchBox::GetBaseClassName() { return u"search_box"; }

@@ -18,7 +18,7 @@ CSliderPane::~CSliderPane() {
 
 BOOL CSliderPane::MatchClassName(LPCWSTR name) {
   if (!name) return FALSE;
-  const CString text(name);
+  const std::u16string_view text = DuiClassName(name);
   return text == u"slider_pane" || text == u"div" || CControlBaseFont::MatchClassName(name);
 }
 LPCWSTR CSliderPane::GetClassName() { return u"slider_pane"; }
@@ -361,7 +361,7 @@ CObjectPane::CObjectPane(HWND hWnd, CDuiObject* parent) : CSliderPane(hWnd, pare
 CObjectPane::~CObjectPane() { m_fnObjectClick = nullptr; }
 
 BOOL CObjectPane::MatchClassName(LPCWSTR name) {
-  return (name && CString(name) == u"object_spane") || CSliderPane::MatchClassName(name);
+  return DuiClassName(name) == u"object_spane" || CSliderPane::MatchClassName(name);
 }
 LPCWSTR CObjectPane::GetClassName() { return u"object_spane"; }
 LPCWSTR CObjectPane::GetBaseClassName() { return u"slider_pane"; }

@@ -34,7 +34,7 @@ CDuiButton* CDuiStackItemPanel::MakeMoveButton(const CString& pos, const CString
 }
 
 BOOL CDuiStackItemPanel::MatchClassName(LPCWSTR name) {
-  return (name && CString(name) == u"stackitem_panel") || CDuiStackPanel::MatchClassName(name);
+  return DuiClassName(name) == u"stackitem_panel" || CDuiStackPanel::MatchClassName(name);
 }
 LPCWSTR CDuiStackItemPanel::GetClassName() { return u"stackitem_panel"; }
 LPCWSTR CDuiStackItemPanel::GetBaseClassName() { return u"stack_panel"; }

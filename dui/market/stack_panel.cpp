@@ -23,7 +23,7 @@ CDuiStackPanel::CDuiStackPanel(HWND hWnd, CDuiObject* parent) : CDuiPanel(hWnd, 
 CDuiStackPanel::~CDuiStackPanel() = default;
 
 BOOL CDuiStackPanel::MatchClassName(LPCWSTR name) {
-  return (name && CString(name) == u"stack_panel") || CDuiPanel::MatchClassName(name);
+  return DuiClassName(name) == u"stack_panel" || CDuiPanel::MatchClassName(name);
 }
 LPCWSTR CDuiStackPanel::GetClassName() { return u"stack_panel"; }
 LPCWSTR CDuiStackPanel::GetBaseClassName() { return u"div"; }

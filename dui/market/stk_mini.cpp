@@ -31,7 +31,7 @@ CDuiStkMini::~CDuiStkMini() = default;
 
 BOOL CDuiStkMini::MatchClassName(LPCWSTR name) {
   if (!name) return FALSE;
-  const CString text(name);
+  const std::u16string_view text = DuiClassName(name);
   return text == u"stkmini" || text == u"div" || text == u"controlfont" || text == u"control";
 }
 LPCWSTR CDuiStkMini::GetClassName() { return u"stkmini"; }

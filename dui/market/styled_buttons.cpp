@@ -117,7 +117,7 @@ CDuiStyledRoundButton::CDuiStyledRoundButton(HWND hWnd, CDuiObject* parent) : CD
 CDuiStyledRoundButton::~CDuiStyledRoundButton() = default;
 
 BOOL CDuiStyledRoundButton::MatchClassName(LPCWSTR name) {
-  if (name && (CString(name) == u"round_button" || CString(name) == u"button")) return TRUE;
+  if (DuiClassName(name) == u"round_button" || DuiClassName(name) == u"button") return TRUE;
   return CControlBaseFont::MatchClassName(name);
 }
 LPCWSTR CDuiStyledRoundButton::GetClassName() { return u"round_button"; }
@@ -171,7 +171,7 @@ CDuiStyledTagButton::CDuiStyledTagButton(HWND hWnd, CDuiObject* parent) : CDuiSt
 CDuiStyledTagButton::~CDuiStyledTagButton() = default;
 
 BOOL CDuiStyledTagButton::MatchClassName(LPCWSTR name) {
-  if (name && (CString(name) == u"tag_button" || CString(name) == u"button")) return TRUE;
+  if (DuiClassName(name) == u"tag_button" || DuiClassName(name) == u"button") return TRUE;
   return CControlBaseFont::MatchClassName(name);
 }
 LPCWSTR CDuiStyledTagButton::GetClassName() { return u"tag_button"; }

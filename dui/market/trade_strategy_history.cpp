@@ -40,7 +40,7 @@ CDuiTradeStrategyBuySellHistory::CDuiTradeStrategyBuySellHistory(HWND hWnd, CDui
 CDuiTradeStrategyBuySellHistory::~CDuiTradeStrategyBuySellHistory() = default;
 
 BOOL CDuiTradeStrategyBuySellHistory::MatchClassName(LPCWSTR name) {
-  return (name && CString(name) == u"tradestrategy_buysell_history") || CDuiPanel::MatchClassName(name);
+  return DuiClassName(name) == u"tradestrategy_buysell_history" || CDuiPanel::MatchClassName(name);
 }
 LPCWSTR CDuiTradeStrategyBuySellHistory::GetClassName() { return u"tradestrategy_buysell_history"; }
 LPCWSTR CDuiTradeStrategyBuySellHistory::GetBaseClassName() { return u"div"; }

@@ -32,7 +32,7 @@ CMainForceInvestPreferWinRate::~CMainForceInvestPreferWinRate() = default;
 
 BOOL CMainForceInvestPreferWinRate::MatchClassName(LPCWSTR name) {
   if (!name) return FALSE;
-  const CString text(name);
+  const std::u16string_view text = DuiClassName(name);
   return text == u"main_force_invest_prefer_win_rate" || text == u"controlfont" || text == u"control";
 }
 LPCWSTR CMainForceInvestPreferWinRate::GetClassName() { return u"main_force_invest_prefer_win_rate"; }
