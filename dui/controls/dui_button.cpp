@@ -156,8 +156,11 @@ void CDuiButton::SetControlDisable(BOOL disable) {
 BOOL CDuiButton::SetControlFocus(BOOL focus) {
   CControlBaseFont::SetControlFocus(focus);
   if (!m_bIsVisible || m_bIsDisable) return FALSE;
+  const bool marked = m_bIsFocus && m_bShowFocus;
   m_bIsFocus = focus ? 1 : 0;
-  UpdateControl(TRUE);
+  // A panel that loses the focus tells every child: only a change of the
+  // mark draws the looks again.
+  if ((m_bIsFocus && m_bShowFocus) != marked) UpdateControl(TRUE);
   return TRUE;
 }
 

@@ -170,6 +170,48 @@ TEST_F(Buttons, SpaceBarClicksOnlyTheFocusedButtonWithoutModifiersAndTheShortcut
   EXPECT_EQ(MessagesOf(u"btn"), (std::vector<UINT>{1, 2}));
 }
 
+// A press in a panel gives the panel the focus and then the button: the
+// panel, losing it, tells every child. Only a button whose focus mark comes
+// or goes draws its looks again; the others (a toolbar of picture buttons
+// without a mark) keep them.
+TEST(ButtonsInAPanel, APressDrawsAgainOnlyTheButtonsWhoseFocusMarkChanges) {
+  ControlsEnvironment env;
+  WriteStrip(env.Folder(), "btn.png", 100, 30, {kNormal, kHover, kPressed, kDisabled});
+  const std::unique_ptr<CDlgBase> dialog = MakeBodyDialog(
+      "<div name=\"bar\" pos=\"0,0,-0,60\">"
+      "<button name=\"a\" pos=\"10,10,60,50\" image=\"btn.png\" showfocus=\"0\"/>"
+      "<button name=\"b\" pos=\"70,10,120,50\" image=\"btn.png\" showfocus=\"0\"/>"
+      "<button name=\"marked\" pos=\"130,10,180,50\" image=\"btn.png\" showfocus=\"1\"/>"
+      "</div>");
+  const HWND hwnd = dialog->m_hWnd;
+  t::PumpUntilIdle();
+  auto button = [&](const char16_t* name) { return ControlAs<CDuiButton>(*dialog, name); };
+  const struct {
+    const char16_t* pressed;
+    bool aRedrawn, bRedrawn, markedRedrawn;
+  } presses[] = {
+      {u"a", false, false, false},
+      {u"b", false, false, false},
+      {u"marked", false, false, true},  // its mark comes
+      {u"a", false, false, true},       // and goes
+  };
+  for (const auto& press : presses) {
+    SCOPED_TRACE(CW2A(press.pressed, CP_UTF8).m_psz());
+    ASSERT_TRUE(button(u"a")->IsUpdated() && button(u"b")->IsUpdated() && button(u"marked")->IsUpdated());
+    t::AdvanceTime(1000);
+    t::MouseDown(hwnd, CenterOf(button(press.pressed)));
+    // The press alone, without the repaint that follows it.
+    MSG msg;
+    while (::PeekMessageW(&msg, nullptr, WM_MOUSEFIRST, WM_MOUSELAST, PM_REMOVE)) ::DispatchMessageW(&msg);
+    ASSERT_TRUE(button(press.pressed)->IsFocused());
+    EXPECT_EQ(!button(u"a")->IsUpdated(), press.aRedrawn);
+    EXPECT_EQ(!button(u"b")->IsUpdated(), press.bRedrawn);
+    EXPECT_EQ(!button(u"marked")->IsUpdated(), press.markedRedrawn);
+    t::MouseUp(hwnd, CenterOf(button(press.pressed)));
+    t::PumpUntilIdle();
+  }
+}
+
 TEST_F(Buttons, HoverFadeRunsOnTheAnimationTimer) {
   t::FrozenClock clock;
   CDuiButton* fade = Button(u"fade");
