@@ -52,7 +52,9 @@ std::vector<int> DashPattern(const Pen* pen) {
   }
 }
 
-// Collects pixels into row runs and fills them.
+// Collects pixels into row or column runs and fills them: a straight line
+// is one rectangle (a pixel each made a grid's vertical lines cost as much
+// as the rest of a chart).
 struct PixelRuns {
   std::vector<cairo_rectangle_int_t> runs;
   void Add(int x, int y) {
@@ -65,6 +67,15 @@ struct PixelRuns {
       if (last.y == y && last.height == 1 && last.x - 1 == x) {
         --last.x;
         ++last.width;
+        return;
+      }
+      if (last.x == x && last.width == 1 && last.y + last.height == y) {
+        ++last.height;
+        return;
+      }
+      if (last.x == x && last.width == 1 && last.y - 1 == y) {
+        --last.y;
+        ++last.height;
         return;
       }
     }
