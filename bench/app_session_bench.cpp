@@ -556,7 +556,9 @@ BENCHMARK(BM_ClientMemoryAfterSession)->Iterations(3)->UseManualTime()->Unit(ben
 
 // The page buttons and their pages.
 constexpr int kPages = 10;
-constexpr int kPageRounds = 3;
+// Each page is switched to this many times: with three, a page's median
+// CPU moved by half between runs on a quiet machine.
+constexpr int kPageRounds = 9;
 constexpr int kPictureSettleMs = 1500;
 constexpr int kPictureRecheckMs = 700;
 constexpr int kHoverSettleMs = 300;
