@@ -24,6 +24,7 @@
 #include "platform/base/utf.h"
 #include "platform/gdi/font_preload.h"
 #include "platform/gdi/kept_layouts.h"
+#include "platform/testing/text_measure.h"
 
 namespace platform {
 namespace {
@@ -113,14 +114,26 @@ FontEngine& TheFontEngine() {
   return *engine;
 }
 
+// The em size a font is laid out at: below a pixel (0 and negative sizes
+// too) it is one pixel, and so is a size that is no number, which a
+// comparison or a clamp would let through.
+double UsablePixelSize(double px) { return std::isnan(px) ? 1.0 : std::clamp(px, 1.0, 4096.0); }
+
+// Pixels in Pango units, kept to what Pango's int fields hold (about two
+// million pixels either way); a length that is no number counts as none.
+int PangoUnits(double px) {
+  constexpr double kLargest = static_cast<double>(INT_MAX / PANGO_SCALE);
+  if (std::isnan(px)) return 0;
+  return static_cast<int>(std::clamp(px, -kLargest, kLargest) * PANGO_SCALE);
+}
+
 PangoFontDescription* Describe(const FontSpec& f) {
   PangoFontDescription* desc = pango_font_description_new();
   std::u16string face = f.face;
   if (!face.empty() && face[0] == u'@') face.erase(0, 1);  // vertical-writing variants
   std::string family = face.empty() ? std::string("MS Shell Dlg") : Utf16ToUtf8(face);
   pango_font_description_set_family(desc, family.c_str());
-  double px = std::clamp(f.pixelSize, 1.0, 4096.0);
-  pango_font_description_set_absolute_size(desc, px * PANGO_SCALE);
+  pango_font_description_set_absolute_size(desc, UsablePixelSize(f.pixelSize) * PANGO_SCALE);
   int weight = f.weight <= 0 ? 400 : std::clamp(f.weight, 100, 1000);
   pango_font_description_set_weight(desc, static_cast<PangoWeight>(weight));
   pango_font_description_set_style(desc, f.italic ? PANGO_STYLE_ITALIC : PANGO_STYLE_NORMAL);
@@ -178,7 +191,7 @@ double MeasureWidthLocked(PangoContext* ctx, PangoFontDescription* desc, const c
 // measuring sample characters in the font; without them they are 0.
 bool MetricsLocked(const FontSpec& f, FontMetricsPx& out, bool widths = true) {
   FontEngine& e = TheFontEngine();
-  auto key = std::make_tuple(f.face, std::lround(f.pixelSize * 64), f.weight, f.italic);
+  auto key = std::make_tuple(f.face, std::lround(UsablePixelSize(f.pixelSize) * 64), f.weight, f.italic);
   auto it = e.metricsCache.find(key);
   if (it == e.metricsCache.end()) {
     PangoFontDescription* desc = Describe(f);
@@ -190,7 +203,7 @@ bool MetricsLocked(const FontSpec& f, FontMetricsPx& out, bool widths = true) {
     r.ascent = pango_font_metrics_get_ascent(m) / static_cast<double>(PANGO_SCALE);
     r.descent = pango_font_metrics_get_descent(m) / static_cast<double>(PANGO_SCALE);
     r.height = r.ascent + r.descent;
-    r.emSize = std::clamp(f.pixelSize, 1.0, 4096.0);
+    r.emSize = UsablePixelSize(f.pixelSize);
     pango_font_metrics_unref(m);
     PangoFontDescription* used = pango_font_describe(font);
     if (const char* fam = pango_font_description_get_family(used)) r.resolvedFamily = Utf8ToUtf16(fam);
@@ -302,8 +315,8 @@ void BuildLayoutLocked(BuiltLayout& built, const FontSpec& f, std::u16string_vie
   PangoAttrList* attrs = pango_attr_list_new();
   if (f.underline) pango_attr_list_insert(attrs, pango_attr_underline_new(PANGO_UNDERLINE_SINGLE));
   if (f.strikeout) pango_attr_list_insert(attrs, pango_attr_strikethrough_new(TRUE));
-  if (o.letterSpacing != 0)
-    pango_attr_list_insert(attrs, pango_attr_letter_spacing_new(static_cast<int>(o.letterSpacing * PANGO_SCALE)));
+  if (const int spacing = PangoUnits(o.letterSpacing); spacing != 0)
+    pango_attr_list_insert(attrs, pango_attr_letter_spacing_new(spacing));
   for (size_t index : mnemonics) {
     if (index >= t.size()) continue;
     PangoAttribute* a = pango_attr_underline_new(PANGO_UNDERLINE_SINGLE);
@@ -321,13 +334,13 @@ void BuildLayoutLocked(BuiltLayout& built, const FontSpec& f, std::u16string_vie
     FontMetricsPx m;
     double avg = MetricsLocked(f, m) ? m.averageCharWidth : f.pixelSize / 2;
     PangoTabArray* tabs = pango_tab_array_new(1, FALSE);
-    pango_tab_array_set_tab(tabs, 0, PANGO_TAB_LEFT, static_cast<int>(avg * std::max(1, o.tabChars) * PANGO_SCALE));
+    pango_tab_array_set_tab(tabs, 0, PANGO_TAB_LEFT, PangoUnits(avg * std::max(1, o.tabChars)));
     pango_layout_set_tabs(layout, tabs);
     pango_tab_array_free(tabs);
   }
   pango_font_description_free(desc);
   if (o.width >= 0 && (o.wrap || o.ellipsis != TextEllipsis::None)) {
-    pango_layout_set_width(layout, static_cast<int>(o.width * PANGO_SCALE));
+    pango_layout_set_width(layout, PangoUnits(o.width));
     built.widthSet = true;
     if (o.wrap) pango_layout_set_wrap(layout, o.wrapLongWords ? PANGO_WRAP_WORD_CHAR : PANGO_WRAP_WORD);
     switch (o.ellipsis) {
@@ -337,7 +350,7 @@ void BuildLayoutLocked(BuiltLayout& built, const FontSpec& f, std::u16string_vie
       case TextEllipsis::Path: pango_layout_set_ellipsize(layout, PANGO_ELLIPSIZE_MIDDLE); break;
     }
     if (o.ellipsis != TextEllipsis::None && o.wrap && o.height >= 0)
-      pango_layout_set_height(layout, static_cast<int>(o.height * PANGO_SCALE));
+      pango_layout_set_height(layout, PangoUnits(o.height));
   }
   pango_layout_set_alignment(layout, o.align == TextHAlign::Center  ? PANGO_ALIGN_CENTER
                                      : o.align == TextHAlign::Right ? PANGO_ALIGN_RIGHT
@@ -356,9 +369,9 @@ void LayOutLocked(BuiltLayout& built, const FontSpec& f, std::u16string_view tex
     return;
   }
   BuildLayoutLocked(built, f, text, o);
-  kept.Keep(key, built.layout, built.widthSet);
-  // The kept layout must not be taken again as a context's spare.
-  built.spare = nullptr;
+  // A kept layout must not be taken again as a context's spare; one not
+  // kept is used for this text alone and may be.
+  if (kept.Keep(key, built.layout, built.widthSet)) built.spare = nullptr;
 }
 
 // Result and the layout origin relative to the box's top-left corner.
@@ -371,12 +384,13 @@ TextLayoutResult Place(const BuiltLayout& built, const TextLayoutOptions& o, dou
   r.lineCount = pango_layout_get_line_count(built.layout);
   r.baseline = pango_layout_get_baseline(built.layout) / static_cast<double>(PANGO_SCALE);
   r.ellipsized = pango_layout_is_ellipsized(built.layout);
+  // A box without a finite size places the text at its corner.
   double dx = 0, dy = 0;
-  if (!built.widthSet && o.width >= 0) {
+  if (!built.widthSet && o.width >= 0 && std::isfinite(o.width)) {
     if (o.align == TextHAlign::Center) dx = (o.width - r.width) / 2;
     if (o.align == TextHAlign::Right) dx = o.width - r.width;
   }
-  if (o.height >= 0) {
+  if (o.height >= 0 && std::isfinite(o.height)) {
     if (o.valign == TextVAlign::Center) dy = (o.height - r.height) / 2;
     if (o.valign == TextVAlign::Bottom) dy = o.height - r.height;
   }
@@ -585,6 +599,17 @@ std::vector<double> MeasureCharacterEnds(const FontSpec& font, std::u16string_vi
 }
 
 namespace testing {
+
+KeptLayoutsHeld HeldByKeptLayouts() {
+  std::lock_guard<std::mutex> lock(TextMutex());
+  const KeptLayouts& kept = TheFontEngine().kept;
+  return {kept.Count(), kept.Capacity(), kept.Bytes(), KeptLayouts::kByteBudget};
+}
+
+void ForgetKeptLayouts() {
+  std::lock_guard<std::mutex> lock(TextMutex());
+  TheFontEngine().kept.Clear();
+}
 
 std::vector<double> MeasureCharacterEndsOneByOne(const FontSpec& font, std::u16string_view text,
                                                  double letterSpacing) {
