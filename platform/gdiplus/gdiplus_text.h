@@ -70,6 +70,8 @@ class Font {
   const std::u16string& FaceName() const { return family_.Name(); }
 
  private:
+  bool UsableSize() const;
+
   FontFamily family_;
   REAL size_;
   INT style_;

@@ -187,7 +187,8 @@ Status Graphics::DrawImage(Image* image, const PointF* pts, INT count, REAL sx, 
 Status Graphics::DrawString(const WCHAR* string, INT length, const Font* font, const RectF& layout,
                             const StringFormat* format, const Brush* brush) {
   GRAPHICS_READY();
-  if (string == nullptr || font == nullptr || brush == nullptr) return SetStatus(InvalidParameter);
+  if (string == nullptr || font == nullptr || brush == nullptr || font->GetLastStatus() != Ok)
+    return SetStatus(InvalidParameter);
   const std::u16string_view text = platform::TextOf(string, length);
   if (text.empty()) return Ok;
   cairo_pattern_t* pattern = platform::CreateBrushPattern(brush);
@@ -222,6 +223,12 @@ Status Graphics::DrawString(const WCHAR* string, INT length, const Font* font, c
 Status Graphics::MeasureString(const WCHAR* string, INT length, const Font* font, const RectF& layout,
                                const StringFormat* format, RectF* box, INT* fitted, INT* lines) const {
   if (string == nullptr || font == nullptr || box == nullptr) return SetStatus(InvalidParameter);
+  if (font->GetLastStatus() != Ok) {
+    *box = RectF();
+    if (fitted != nullptr) *fitted = 0;
+    if (lines != nullptr) *lines = 0;
+    return SetStatus(InvalidParameter);
+  }
   const std::u16string_view text = platform::TextOf(string, length);
   const platform::TextRun run = platform::PrepareText(*font, format, layout, nativeGraphics->state.textHint);
   int lineCount = 0;

@@ -204,14 +204,23 @@ UINT16 FontFamily::GetLineSpacing(INT style) const { return DesignUnits(DesignMe
 
 // Font -----------------------------------------------------------------------------------
 
+// A size must be a positive number that stays finite in pixels: a size
+// that is no number or infinite cannot be laid out, and text drawn or
+// measured with a font made of one is refused, as with any font that
+// could not be made.
 Font::Font(const FontFamily* family, REAL emSize, INT style, Unit unit)
     : family_(family != nullptr ? *family : FontFamily()), size_(emSize), style_(style), unit_(unit) {
-  if (family == nullptr || !family->IsAvailable() || !(emSize > 0) || unit == UnitDisplay) lastResult = InvalidParameter;
+  if (family == nullptr || !family->IsAvailable() || unit == UnitDisplay || !UsableSize()) lastResult = InvalidParameter;
 }
 
 Font::Font(const WCHAR* familyName, REAL emSize, INT style, Unit unit, const FontCollection*)
     : family_(familyName), size_(emSize), style_(style), unit_(unit) {
-  if (!family_.IsAvailable() || !(emSize > 0) || unit == UnitDisplay) lastResult = InvalidParameter;
+  if (!family_.IsAvailable() || unit == UnitDisplay || !UsableSize()) lastResult = InvalidParameter;
+}
+
+bool Font::UsableSize() const {
+  const REAL pixels = PixelSize();
+  return size_ > 0 && pixels > 0 && std::isfinite(pixels);
 }
 
 Font::Font(HDC hdc, HFONT hfont) : size_(0), style_(FontStyleRegular), unit_(UnitPixel) {
@@ -256,6 +265,7 @@ REAL Font::PixelSize() const {
 }
 
 REAL Font::GetHeight(REAL dpi) const {
+  if (lastResult != Ok) return 0;
   platform::FontMetricsPx m;
   platform::GetFontLineMetrics(platform::FontSpecOf(*this, TextRenderingHintSystemDefault), m);
   return static_cast<REAL>(m.height * dpi / 96.0);

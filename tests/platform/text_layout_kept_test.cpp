@@ -78,6 +78,14 @@ void LayOutEnoughOthersToEvict() {
                                 TextLayoutOptions{});
 }
 
+// The pixels two pictures of one canvas differ in.
+int DifferingPixels(const std::vector<std::uint32_t>& a, const std::vector<std::uint32_t>& b) {
+  if (a.size() != b.size()) return -1;
+  int count = 0;
+  for (std::size_t i = 0; i < a.size(); ++i) count += a[i] != b[i];
+  return count;
+}
+
 bool Same(const TextLayoutResult& a, const TextLayoutResult& b) {
   return a.width == b.width && a.height == b.height && a.left == b.left && a.top == b.top &&
          a.lineCount == b.lineCount && a.baseline == b.baseline && a.ellipsized == b.ellipsized;
@@ -94,7 +102,7 @@ class Reference {
   }
   void ExpectUnchanged() {
     Draw();
-    EXPECT_EQ(canvas_.Pixels(), fresh_) << "the reference text drew otherwise";
+    EXPECT_EQ(DifferingPixels(canvas_.Pixels(), fresh_), 0) << "the reference text drew otherwise";
   }
 
  private:
@@ -108,6 +116,48 @@ class Reference {
   Canvas canvas_;
   std::vector<std::uint32_t> fresh_;
 };
+
+// A GDI+ font whose size is no number, infinite, not above zero, or
+// infinite once turned into pixels is one GDI+ could not make: text drawn or
+// measured with it is refused and nothing is drawn, and other texts draw
+// as before.
+TEST(KeptLayoutsOddNumbers, AGdiplusFontOfNoUsableSizeIsRefusedAndOtherTextsDrawAsBefore) {
+  const struct {
+    const char* what;
+    Gdiplus::REAL size;
+    Gdiplus::Unit unit;
+  } rows[] = {
+      {"no number", std::numeric_limits<float>::quiet_NaN(), Gdiplus::UnitPixel},
+      {"infinite", std::numeric_limits<float>::infinity(), Gdiplus::UnitPixel},
+      {"minus infinite", -std::numeric_limits<float>::infinity(), Gdiplus::UnitPixel},
+      {"negative zero", -0.0f, Gdiplus::UnitPixel},
+      {"the largest float of points, infinite in pixels", FLT_MAX, Gdiplus::UnitPoint},
+  };
+  Reference reference;
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.what);
+    Canvas canvas(200, 60);
+    const std::vector<std::uint32_t> blank = canvas.Pixels();
+    {
+      Gdiplus::Graphics g(canvas.dc());
+      Gdiplus::Font font(u"微軟正黑體", row.size, Gdiplus::FontStyleRegular, row.unit);
+      EXPECT_EQ(font.GetLastStatus(), Gdiplus::InvalidParameter);
+      EXPECT_EQ(font.GetHeight(96.0f), 0);
+      Gdiplus::SolidBrush brush{Gdiplus::Color(255, 200, 0, 0)};
+      const std::u16string text = u"收盤 1,085.00";
+      EXPECT_EQ(g.DrawString(text.c_str(), -1, &font, Gdiplus::PointF(2, 2), &brush), Gdiplus::InvalidParameter);
+      EXPECT_EQ(g.DrawString(text.c_str(), -1, &font, Gdiplus::RectF(2, 2, 60, 50), nullptr, &brush),
+                Gdiplus::InvalidParameter);
+      Gdiplus::RectF box(1, 2, 3, 4);
+      EXPECT_EQ(g.MeasureString(text.c_str(), -1, &font, Gdiplus::PointF(0, 0), &box), Gdiplus::InvalidParameter);
+      EXPECT_EQ(box.Width, 0);
+      EXPECT_EQ(box.Height, 0);
+    }
+    EXPECT_EQ(DifferingPixels(canvas.Pixels(), blank), 0) << "something was drawn";
+    LayOutEnoughOthersToEvict();
+    reference.ExpectUnchanged();
+  }
+}
 
 // The same numbers given to the text layout itself: what each asks for is
 // laid out alike every time, fresh or after every other layout has gone;
@@ -229,7 +279,7 @@ TEST(KeptLayoutsOddNumbers, GdiTextAtTheEndsOfItsSizesAndSpacingsDrawsAlikeEvery
     LayOutEnoughOthersToEvict();
     const Drawn later = draw();
     for (const Drawn* d : {&again, &later}) {
-      EXPECT_EQ(d->pixels, fresh.pixels);
+      EXPECT_EQ(DifferingPixels(d->pixels, fresh.pixels), 0);
       EXPECT_EQ(d->extent.cx, fresh.extent.cx);
       EXPECT_EQ(d->extent.cy, fresh.extent.cy);
     }
