@@ -117,6 +117,62 @@ class Reference {
   std::vector<std::uint32_t> fresh_;
 };
 
+// What only shows when a text is drawn: a text drawn after the same text
+// with one drawing option otherwise (an underline, a strike-out, its
+// mnemonic shown rather than hidden, smoothing, another colour) is drawn
+// as it draws fresh, not with the other's layout. (Measuring alone cannot
+// tell these apart.)
+TEST(TextLayoutKept, ADrawnTextIsGivenOnlyTheLayoutOfItsOwnDrawingOptions) {
+  struct Look {
+    bool underline = false;
+    bool strikeout = false;
+    bool smooth = true;
+    UINT format = DT_LEFT;
+    COLORREF colour = kInk;
+  };
+  const Look plain;
+  auto with = [&plain](auto change) {
+    Look look = plain;
+    change(look);
+    return look;
+  };
+  const struct {
+    const char* what;
+    std::u16string text;
+    Look first, second;
+  } rows[] = {
+      {"underlined", u"台積電 2330", plain, with([](Look& l) { l.underline = true; })},
+      {"no longer underlined", u"台積電 2330", with([](Look& l) { l.underline = true; }), plain},
+      {"struck out", u"台積電 2330", plain, with([](Look& l) { l.strikeout = true; })},
+      {"mnemonic shown", u"&File 檔案", with([](Look& l) { l.format |= DT_HIDEPREFIX; }), plain},
+      {"not smoothed", u"台積電 2330", plain, with([](Look& l) { l.smooth = false; })},
+      {"another colour", u"台積電 2330", plain, with([](Look& l) { l.colour = RGB(0, 0, 200); })},
+  };
+  Canvas canvas(160, 40);
+  auto draw = [&canvas](const std::u16string& text, const Look& look) {
+    canvas.Clear();
+    HFONT font = CreateFontW(-18, 0, 0, 0, FW_NORMAL, 0, look.underline, look.strikeout, DEFAULT_CHARSET, 0, 0,
+                             look.smooth ? ANTIALIASED_QUALITY : NONANTIALIASED_QUALITY, 0, u"微軟正黑體");
+    HGDIOBJ old = SelectObject(canvas.dc(), font);
+    SetTextColor(canvas.dc(), look.colour);
+    RECT box{4, 4, 156, 36};
+    DrawTextW(canvas.dc(), text.c_str(), -1, &box, look.format);
+    SelectObject(canvas.dc(), old);
+    DeleteObject(font);
+    return canvas.Pixels();
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.what);
+    platform::testing::ForgetKeptLayouts();
+    const std::vector<std::uint32_t> first = draw(row.text, row.first);
+    const std::vector<std::uint32_t> second = draw(row.text, row.second);
+    platform::testing::ForgetKeptLayouts();
+    const std::vector<std::uint32_t> fresh = draw(row.text, row.second);
+    EXPECT_GT(DifferingPixels(first, fresh), 0) << "the row draws no difference";
+    EXPECT_EQ(DifferingPixels(second, fresh), 0) << "drawn with the layout of the text drawn before";
+  }
+}
+
 // A GDI+ font whose size is no number, infinite, not above zero, or
 // infinite once turned into pixels is one GDI+ could not make: text drawn or
 // measured with it is refused and nothing is drawn, and other texts draw
