@@ -480,14 +480,18 @@ BOOL CControlBase::TrackHoverChild(UINT flags, CPoint point) {
 LRESULT CControlBase::CallDuiHandler(UINT msg, WPARAM wParam, LPARAM lParam) {
   const DuiMessageTurn turn;
   const DuiControlServices& services = Services();
+  // The handler gets copies: it may free this control while it runs (a
+  // modal window it opens closes the popup the control lies in) and still
+  // read the name afterwards.
+  const UINT id = m_uID;
+  const CString name = m_strName;
   if (CDuiHandler* own = m_pDuiHandler)
-    return services.callHandler ? services.callHandler(own, m_uID, m_strName, msg, wParam, lParam) : 0;
+    return services.callHandler ? services.callHandler(own, id, name, msg, wParam, lParam) : 0;
   CDuiObject* owner = DuiFindUp(m_pParent, DuiParentWalk::ThroughOpeners,
                                 [](CDuiObject* object) { return object->GetDuiHandler() != nullptr; });
   if (owner)
-    return services.callHandler ? services.callHandler(owner->GetDuiHandler(), m_uID, m_strName, msg, wParam, lParam)
-                                : 0;
-  return services.callSystemHandlers ? services.callSystemHandlers(m_uID, m_strName, msg, wParam, lParam) : 0;
+    return services.callHandler ? services.callHandler(owner->GetDuiHandler(), id, name, msg, wParam, lParam) : 0;
+  return services.callSystemHandlers ? services.callSystemHandlers(id, name, msg, wParam, lParam) : 0;
 }
 
 LRESULT CControlBase::HandleControlMessage(UINT id, UINT msg, WPARAM wParam, LPARAM lParam) {

@@ -433,18 +433,25 @@ void DuiSystem::RemoveAllDuiObjects() {
 
 LRESULT DuiSystem::CallDuiHandler(UINT uID, const CString& strName, UINT uMsg, WPARAM wParam, LPARAM lParam) {
   const DuiMessageTurn turn;
+  // Every handler hears the name the message began with. The caller's text
+  // is often the sender's own name (a menu item's, a dialog's), and a
+  // handler may free the sender before the next one runs: a modal window it
+  // opens deactivates the menu, which closes and takes its items along.
+  const CString name = strName;
   for (size_t i = 0; i < m_vecDuiHandler.size(); ++i) {
-    if (CDuiHandler* handler = m_vecDuiHandler[i].Get()) handler->OnDuiMessage(uID, strName, uMsg, wParam, lParam);
+    if (CDuiHandler* handler = m_vecDuiHandler[i].Get()) handler->OnDuiMessage(uID, name, uMsg, wParam, lParam);
   }
   return 0;
 }
 
 void DuiSystem::CallDuiHandlerTimer(UINT uTimerID, const CString& strTimerName) {
   const DuiMessageTurn turn;
+  // As above: the caller's name may belong to what a handler frees.
+  const CString name = strTimerName;
   for (size_t i = 0; i < m_vecDuiHandler.size(); ++i) {
     const DuiWeakRef<CDuiHandler> handler = m_vecDuiHandler[i];
     if (!handler) continue;
-    handler->OnTimer(uTimerID, strTimerName);
+    handler->OnTimer(uTimerID, name);
     // OnTimer may have removed or deleted the handler.
     if (handler) handler->RunTimerFunction(uTimerID);
   }

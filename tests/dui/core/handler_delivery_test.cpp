@@ -1,6 +1,9 @@
 // Control messages reach handlers: the nearest handler up the parent chain,
 // otherwise every registered handler in list order; one-shot timer
 // functions fire once.
+#include <functional>
+#include <utility>
+
 #include "tests/dui/core/runtime_support.h"
 #include "tests/dui/core/support/skin_support.h"
 
@@ -145,6 +148,89 @@ TEST_F(HandlerDelivery, NamedTimersReachEveryHandlerThenItsFunctions) {
   EXPECT_EQ(a->timers, (std::vector<std::pair<UINT, std::string>>{{77, "LoginCountSecond"}}));
   EXPECT_EQ(b->timers, (std::vector<std::pair<UINT, std::string>>{{77, "LoginCountSecond"}}));
   EXPECT_EQ(fired, 1);
+}
+
+// A handler that first does something to the sender and then reads the id
+// and the name it was handed, as a handler that ran a modal window would.
+class CActsThenReads : public CDuiHandler {
+ public:
+  CActsThenReads(std::string label, std::function<void()>& act) : m_label(std::move(label)), m_act(act) {}
+  LRESULT OnDuiMessage(UINT uID, const CString& strName, UINT uMsg, WPARAM, LPARAM) override {
+    if (m_act) std::exchange(m_act, nullptr)();
+    Deliveries().push_back(Delivery{m_label, uID, Narrow(strName), uMsg});
+    return 0;
+  }
+  void OnTimer(UINT uTimerID, const CString& strTimerName) override {
+    if (m_act) std::exchange(m_act, nullptr)();
+    Deliveries().push_back(Delivery{m_label, uTimerID, Narrow(strTimerName), 0});
+  }
+
+ private:
+  std::string m_label;
+  std::function<void()>& m_act;  // the test's, run once by whichever handler hears first
+};
+
+// Whatever the first handler does to the control whose message it hears
+// (frees it, renames it), it and every handler after it keep the id and the
+// name the message began with: each way handlers are called in turn copies
+// them before the first call. The sanitizer build reports the freed name
+// read otherwise; the renamed one shows in any build.
+TEST_F(HandlerDelivery, EveryHandlerKeepsTheNameTheMessageBeganWithWhateverTheFirstDoes) {
+  enum Path { OwnHandler, EveryListedHandler, RuntimeGivenTheName, NamedTimer };
+  const struct {
+    const char* what;
+    Path path;
+    std::vector<std::string> reached;
+  } paths[] = {
+      {"the control's own handler", OwnHandler, {"first"}},
+      {"no handler up the chain: every listed one", EveryListedHandler, {"first", "second"}},
+      {"a caller hands the runtime the control's name", RuntimeGivenTheName, {"first", "second"}},
+      {"a named timer under the control's name", NamedTimer, {"first", "second"}},
+  };
+  const struct {
+    const char* what;
+    void (*act)(CControlBase* sender);
+  } acts[] = {
+      {"frees the sender", [](CControlBase* sender) { delete sender; }},
+      {"renames the sender", [](CControlBase* sender) { sender->SetName(u"renamed"); }},
+  };
+  constexpr UINT kId = 6102;
+  for (const auto& path : paths) {
+    for (const auto& act : acts) {
+      SCOPED_TRACE(std::string(path.what) + ", the first handler " + act.what);
+      ResetLogs();
+      auto* dialog = new CStandInDialog(u"main");
+      dui_->AddDuiDialog(dialog);
+      auto* sender = new CControlBase(nullptr, &dialog->Body(), kId, CRect(0, 0, 10, 10));
+      sender->SetName(u"sender");
+      dialog->Body().AddControl(sender);
+      std::function<void()> pending = [&act, sender] { act.act(sender); };
+      auto* first = new CActsThenReads("first", pending);
+      auto* second = new CActsThenReads("second", pending);
+      if (path.path == OwnHandler) {
+        ASSERT_TRUE(dui_->RegisterHandler(dialog, first, u"sender", FALSE));
+      } else {
+        dui_->AddDuiHandler(first);
+      }
+      dui_->AddDuiHandler(second);
+      switch (path.path) {
+        case OwnHandler:
+        case EveryListedHandler: sender->CallDuiHandler(CTRL_MSG_BUTTON_UP, 0, 0); break;
+        case RuntimeGivenTheName: dui_->CallDuiHandler(kId, sender->GetName(), CTRL_MSG_BUTTON_UP, 0, 0); break;
+        case NamedTimer: dui_->CallDuiHandlerTimer(kId, sender->GetName()); break;
+      }
+      std::vector<std::string> reached;
+      for (const Delivery& d : Deliveries()) {
+        reached.push_back(d.handler);
+        EXPECT_EQ(d.id, kId) << d.handler;
+        EXPECT_EQ(d.name, "sender") << d.handler;
+      }
+      EXPECT_EQ(reached, path.reached);
+      for (CDuiHandler* handler : {static_cast<CDuiHandler*>(first), static_cast<CDuiHandler*>(second)})
+        dui_->RemoveDuiHandler(handler);
+      dui_->RemoveDuiDialog(dialog);
+    }
+  }
 }
 
 }  // namespace
