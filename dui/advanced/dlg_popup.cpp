@@ -3,6 +3,7 @@
 #include "dui/core/dlg_base.h"
 #include "dui/core/draw_helpers.h"
 #include "dui/core/dui_attributes.h"
+#include "dui/core/dui_delete_later.h"
 #include "dui/core/dui_dpi.h"
 #include "dui/core/dui_handler.h"
 #include "dui/core/dui_system.h"
@@ -29,10 +30,7 @@ CDlgPopup::~CDlgPopup() {
     m_bDeleting = TRUE;
     ::DestroyWindow(m_hWnd);
   }
-  if (CControlBase* owner = m_pOwnerControl) {
-    m_pOwnerControl = nullptr;
-    if (auto* listener = dynamic_cast<IDuiPopupOwner*>(owner)) listener->OnPopupDestroyed(this);
-  }
+  TellOwnerGone();
   // Children go while the popup is still a complete parent: their
   // destructors report to it.
   for (std::vector<CControlBase*>* list : {&m_vecControl, &m_vecArea}) {
@@ -348,8 +346,24 @@ BOOL CDlgPopup::Create(HWND parent, int left, int top, int right, int bottom, UI
   return TRUE;
 }
 
+void CDlgPopup::TellOwnerGone() {
+  CControlBase* owner = m_pOwnerControl;
+  if (!owner) return;
+  m_pOwnerControl = nullptr;
+  if (auto* listener = dynamic_cast<IDuiPopupOwner*>(owner)) listener->OnPopupDestroyed(this);
+}
+
 void CDlgPopup::PostNcDestroy() {
-  if (m_bWindowOwnsObject && !m_bDeleting) delete this;
+  if (!m_bWindowOwnsObject || m_bDeleting) return;
+  // The window is gone, but the popup's own code may still be running
+  // below: a handler that one of its controls called opened a modal window,
+  // and the menu closed in that window's loop when it lost the activation.
+  // The popup and its controls leave everything now (their references read
+  // null, the owner forgets the popup) and are freed when the turn is over.
+  TellOwnerGone();
+  for (const std::vector<CControlBase*>* list : {&m_vecControl, &m_vecArea})
+    for (CControlBase* control : *list) control->RevokeTreeRefs();
+  DuiFreeAfterTurn(this, [this] { delete this; });
 }
 
 void CDlgPopup::RepaintNow() {

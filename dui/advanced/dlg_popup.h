@@ -7,15 +7,19 @@
 // chooser, the quantity popup, the combo box's list and the grid's page
 // picker derive from it.
 //
-// Lifetime. A popup object lives exactly as long as its window: the final
-// WM_NCDESTROY deletes it. So nobody keeps a typed pointer to a popup: an
-// owner keeps the window handle (handles are never reused) and reaches the
-// object through CDlgPopup::FromHandle, which answers null once the window
-// is gone. The popup holds its owner control weakly; when the popup goes it
-// tells an owner that implements IDuiPopupOwner. An owner that goes first
-// calls DetachOwner before it closes the popup, so that no call-back reaches
-// a half-destroyed object. A popup whose window was never created is
-// deleted by the code that made it.
+// Lifetime. A popup object lives as long as its window: the final
+// WM_NCDESTROY detaches it (its references and its controls' read null, its
+// owner is told) and frees it once the message turn it came in is over (see
+// dui_delete_later.h), so a popup that closes in the loop of a modal window
+// that a handler of one of its controls opened is not freed under that
+// control. Nobody keeps a typed pointer to a popup: an owner keeps the
+// window handle (handles are never reused) and reaches the object through
+// CDlgPopup::FromHandle, which answers null once the window is gone. The
+// popup holds its owner control weakly; when the popup goes it tells an
+// owner that implements IDuiPopupOwner. An owner that goes first calls
+// DetachOwner before it closes the popup, so that no call-back reaches a
+// half-destroyed object. A popup whose window was never created is deleted
+// by the code that made it.
 //
 // UI thread only.
 #pragma once
@@ -147,6 +151,8 @@ class CDlgPopup : public CWnd, public CTimer, public CDuiObject, public IDuiPopu
   HRESULT SetBackgroundImage(const CString& text);
   void RepaintNow();
   void FollowCursor();
+  // The owner control forgets the popup (once; the popup forgets it too).
+  void TellOwnerGone();
 
   // Window messages (dlg_popup_input.cpp).
   LRESULT OnCreate();

@@ -1,7 +1,7 @@
 // The popup's window messages: creation, activation and autoclose, the
 // mouse, wheel and keys dispatched to its controls, painting and closing.
 // Any control's handler may close the popup synchronously (its owner's
-// ClosePopup sends WM_CLOSE), which deletes the object: every handler holds
+// ClosePopup sends WM_CLOSE), which detaches the object: every handler holds
 // a weak reference to the popup and stops as soon as it reads null.
 #include <cstdlib>
 

@@ -250,6 +250,10 @@ class CControlBase : public CDuiObject {
   void RemoveHandlerTree();
   BOOL ShowPopup(CDuiObject* popup, const CRect& rect, UINT messageId, BOOL show);
   void ClosePopup();
+  // Revokes the weak references to this control and every control inside:
+  // the tree is detached and only waits to be freed (a control's DeleteLater,
+  // a popup whose window is gone).
+  void RevokeTreeRefs();
 
   // Layout and hit tests.
   void SetRectMapper(IDuiRectMapper* mapper, int parameter);
@@ -296,8 +300,6 @@ class CControlBase : public CDuiObject {
   void ReleaseMouse();
   // Takes a child that is going away out of the lists (it is not deleted).
   void DetachChild(CControlBase* child);
-  // Revokes the weak references to this control and every control inside.
-  void RevokeTreeRefs();
   // Hides the native windows this control and every control inside host.
   void HideTreeWindows();
   CRect ParentRect();

@@ -12,10 +12,11 @@
 //     runs a modal dialog runs that dialog's messages inside its own turn.
 //   - Deleting inside a turn (CControlBase::DeleteLater, RemoveControl, a
 //     tab control dropping a page, a panel dropping its content or handler,
-//     DuiSystem::RemoveDuiHandler, DuiSystem::RemoveDuiDialog): the object
-//     leaves its owner's lists now, is hidden and hit by nothing, and every
-//     weak reference to it (for a control, also to any control inside it)
-//     reads null from that moment. It is freed after the outermost turn has
+//     DuiSystem::RemoveDuiHandler, DuiSystem::RemoveDuiDialog, a popup or
+//     menu whose window is destroyed): the object leaves its owner's lists
+//     now, is hidden and hit by nothing, and every weak reference to it (for
+//     a control or a popup, also to any control inside it) reads null from
+//     that moment. It is freed after the outermost turn has
 //     returned to the message loop: the turn's end posts a message to a
 //     message-only window of the thread, which does nothing when a modal
 //     loop inside another turn dispatches it (that turn's end posts again).
