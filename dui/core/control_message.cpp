@@ -388,7 +388,11 @@ BOOL CControlBase::OnRButtonDblClk(UINT flags, CPoint point) {
 }
 
 BOOL CControlBase::OnTimer() {
+  // A tick's handler may free this control (a modal window it runs closes
+  // the popup the control lies in).
+  const DuiWeakRef<CControlBase> self = this;
   BOOL result = OnControlTimer();
+  if (!self) return result;
   for (CControlBase* child : DuiWeakSnapshot(m_vecControl)) {
     if (child && child->OnTimer()) result = TRUE;
   }

@@ -10,12 +10,14 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "dui/advanced/dui_menu.h"
 #include "dui/advanced/menu_item.h"
+#include "dui/controls/dui_panel.h"
 #include "dui/core/dui_delete_later.h"
 #include "dui/core/dui_delete_later_testing.h"
 #include "tests/dui/advanced/advanced_support.h"
@@ -63,23 +65,29 @@ struct AfterTheModal {
   bool popupWaitsToBeFreed = false;
 };
 
-// Listed after the environment's recorder: on the first click of the
-// control it runs a modal window, then looks at the popup and the control.
+// Runs a modal window until the awaited popups closed in its loop.
+void RunAModalWindow() {
+  CDlgBase modal(kTemplateId, nullptr, TRUE);
+  modal.SetXmlContent(u"<dlg width='120' height='80'/>");
+  g_scene.modal = &modal;
+  g_scene.deadline = std::chrono::steady_clock::now() + kCloseDeadline;
+  const UINT_PTR timer = ::SetTimer(nullptr, 0, 10, &EndModalOncePopupsClosed);
+  modal.DoModal();
+  ::KillTimer(nullptr, timer);
+  g_scene.modal = nullptr;
+}
+
+// Listed after the environment's recorder: on the first `message` of the
+// control it runs `act` (a modal window unless told otherwise), then looks
+// at the popup and the control.
 class CRunsAModal : public CDuiHandler {
  public:
   LRESULT OnDuiMessage(UINT uID, const CString& strName, UINT uMsg, WPARAM, LPARAM) override {
-    if (uMsg != CTRL_MSG_BUTTON_UP) return 0;
+    if (uMsg != message) return 0;
     heard.emplace_back(uID, platform::Utf16ToUtf8(strName.View()));
     if (!armed) return 0;
     armed = false;
-    CDlgBase modal(kTemplateId, nullptr, TRUE);
-    modal.SetXmlContent(u"<dlg width='120' height='80'/>");
-    g_scene.modal = &modal;
-    g_scene.deadline = std::chrono::steady_clock::now() + kCloseDeadline;
-    const UINT_PTR timer = ::SetTimer(nullptr, 0, 10, &EndModalOncePopupsClosed);
-    modal.DoModal();
-    ::KillTimer(nullptr, timer);
-    g_scene.modal = nullptr;
+    act();
     after.ran = true;
     after.popupReferenceNull = popup.Get() == nullptr;
     after.controlReferenceNull = control.Get() == nullptr;
@@ -89,6 +97,8 @@ class CRunsAModal : public CDuiHandler {
     return 0;
   }
 
+  UINT message = CTRL_MSG_BUTTON_UP;
+  std::function<void()> act = &RunAModalWindow;
   bool armed = true;
   DuiWeakRef<CDlgPopup> popup;
   DuiWeakRef<CControlBase> control;
@@ -100,10 +110,29 @@ class CRunsAModal : public CDuiHandler {
 class CHearsClicks : public CDuiHandler {
  public:
   LRESULT OnDuiMessage(UINT uID, const CString& strName, UINT uMsg, WPARAM, LPARAM) override {
-    if (uMsg == CTRL_MSG_BUTTON_UP) heard.emplace_back(uID, platform::Utf16ToUtf8(strName.View()));
+    if (uMsg == message) heard.emplace_back(uID, platform::Utf16ToUtf8(strName.View()));
     return 0;
   }
+  UINT message = CTRL_MSG_BUTTON_UP;
   std::vector<Heard> heard;
+};
+
+// A control whose first tick tells the handlers, as an animation that
+// reports it has begun.
+constexpr UINT kTickReport = 0x7001;
+class CTickReporter : public CControlBase {
+ public:
+  CTickReporter(HWND hwnd, CDuiObject* parent) : CControlBase(hwnd, parent, 7101, CRect(10, 10, 40, 40)) {
+    m_strName = u"ticker";
+  }
+  BOOL OnControlTimer() override {
+    if (std::exchange(m_bReported, true)) return FALSE;
+    SendMessage(kTickReport, 0, 0);
+    return FALSE;
+  }
+
+ private:
+  bool m_bReported = false;
 };
 
 class PopupModalHandler : public ::testing::Test {
@@ -216,6 +245,65 @@ TEST_F(PopupModalHandler, TheClosedPopupOutlivesTheClickAndEveryHandlerKeepsTheN
     for (HWND hwnd : windows) EXPECT_FALSE(::IsWindow(hwnd));
     env_.Dui().RemoveDuiHandler(first);
     env_.Dui().RemoveDuiHandler(second);
+    t::PumpUntilIdle();
+  }
+}
+
+// The same from a popup's tick: a control inside a panel of the popup
+// reports its tick to every listed handler, and the first one runs a modal
+// window (the popup closes in its loop) or frees the control outright. The
+// tick touches neither again, and the handler after it hears the control's
+// name.
+TEST_F(PopupModalHandler, AControlsTickWhoseHandlerFreesItOrItsPopup) {
+  const struct {
+    const char* what;
+    bool modal;
+  } rows[] = {{"runs a modal window", true}, {"frees the control outright", false}};
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.what);
+    env_.Folder().Write("xml/tick_popup.xml",
+                        "<popup width=\"100\" height=\"60\"><div name=\"box\" pos=\"0,0,100,60\"/></popup>");
+    auto* popup = new CDlgPopup;
+    popup->LoadXmlFile(u"xml\\tick_popup.xml");
+    ASSERT_TRUE(popup->Create(dialog_->m_hWnd, 500, 300, 600, 360, 0));
+    ::ShowWindow(popup->m_hWnd, SW_SHOW);
+    ::SetActiveWindow(popup->m_hWnd);
+    t::PumpUntilIdle();
+    const HWND popupWindow = popup->m_hWnd;
+    auto* box = dynamic_cast<CDuiPanel*>(popup->GetControlByName(u"box"));
+    ASSERT_NE(box, nullptr);
+    auto* ticker = new CTickReporter(popupWindow, box);
+    box->AddControl(ticker);
+
+    auto* first = new CRunsAModal;
+    first->message = kTickReport;
+    first->popup = popup;
+    first->control = ticker;
+    first->popupTarget = popup;
+    if (!row.modal) first->act = [ticker] { delete ticker; };
+    auto* second = new CHearsClicks;
+    second->message = kTickReport;
+    env_.Dui().AddDuiHandler(first);
+    env_.Dui().AddDuiHandler(second);
+    g_scene = ModalScene{};
+    g_scene.awaited = {popupWindow};
+
+    t::AdvanceTimeAndPump(kPopupTimerMs + t::kTimerLatenessMs);
+
+    ASSERT_TRUE(first->after.ran);
+    EXPECT_TRUE(first->after.controlReferenceNull);
+    if (row.modal) {
+      EXPECT_TRUE(g_scene.closedInside) << "the popup did not close in the modal window's loop:" << g_scene.stillOpen;
+      EXPECT_TRUE(first->after.popupReferenceNull);
+      EXPECT_TRUE(first->after.popupWaitsToBeFreed);
+      EXPECT_FALSE(::IsWindow(popupWindow));
+    }
+    EXPECT_EQ(first->heard, (std::vector<Heard>{{7101, "ticker"}, {7101, "ticker"}}));
+    EXPECT_EQ(second->heard, (std::vector<Heard>{{7101, "ticker"}}));
+    EXPECT_EQ(DuiWaitingObjectCount(), 0u);
+    env_.Dui().RemoveDuiHandler(first);
+    env_.Dui().RemoveDuiHandler(second);
+    if (::IsWindow(popupWindow)) ::DestroyWindow(popupWindow);
     t::PumpUntilIdle();
   }
 }
