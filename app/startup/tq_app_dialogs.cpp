@@ -25,6 +25,7 @@
 #include "foundation/app_log.h"
 #include "net/ba_session_texts.h"
 #include "net/ba_socket_manager.h"
+#include "platform/user/backend.h"
 #include "platform/windows.h"
 
 namespace {
@@ -132,6 +133,11 @@ void CTQApp::RunMainDialog() {
         dialog->AddDuiTimer(59000, u"WM_TIMER_GET_LAST_NEWS", 1);
       }
       m_pMainDlg->ShowFirstTime();
+      // The start is over: a display that stops answering from now on is
+      // waited for as every program of the desktop waits for it (a stopped
+      // X server that goes on finds the main window as it left it); until
+      // now the back end bounded the start.
+      platform::Backend().StartEnded();
       if (m_nDialogMode != 2) m_pMainDlg->LayOut();
     } else {
       m_pMainDlg = MakeStartupMainWindow();

@@ -18,15 +18,9 @@ constexpr const char* kXvfb = "/usr/bin/Xvfb";
 pid_t g_xvfb = 0;
 std::string g_display;
 
-void StopXvfb() {
-  if (g_xvfb > 0) {
-    kill(g_xvfb, SIGTERM);
-    waitpid(g_xvfb, nullptr, 0);
-    g_xvfb = 0;
-  }
-}
-
-std::string Launch(const std::vector<std::string>& extraArgs) {
+// Starts a server; its display name and process, "" (and no process left)
+// when it did not start.
+std::string Launch(const std::vector<std::string>& extraArgs, pid_t& server) {
   int fds[2];
   if (pipe(fds) != 0) return "";
   // Made before the fork: the child of a process with threads only execs.
@@ -58,13 +52,15 @@ std::string Launch(const std::vector<std::string>& extraArgs) {
     close(fds[0]);
     return "";
   }
-  g_xvfb = pid;
+  server = pid;
   std::string number;
   char c;
   while (read(fds[0], &c, 1) == 1 && c != '\n') number += c;
   close(fds[0]);
   if (number.empty()) {
-    StopXvfb();
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+    server = 0;
     return "";
   }
   return ":" + number;
@@ -78,10 +74,26 @@ std::string StartXvfb(const std::vector<std::string>& extraArgs) {
   static bool tried = false;
   if (tried || !XvfbInstalled()) return g_display;
   tried = true;
-  g_display = Launch(extraArgs);
+  g_display = Launch(extraArgs, g_xvfb);
   if (g_display.empty()) return "";
   setenv("DISPLAY", g_display.c_str(), 1);
   return g_display;
+}
+
+PrivateXvfb::PrivateXvfb() {
+  pid_t server = 0;
+  if (XvfbInstalled()) display_ = Launch({}, server);
+  pid_ = server;
+}
+
+PrivateXvfb::~PrivateXvfb() {
+  if (pid_ <= 0) return;
+  kill(pid_, SIGKILL);
+  waitpid(pid_, nullptr, 0);
+}
+
+void PrivateXvfb::Signal(int signal) {
+  if (pid_ > 0) kill(pid_, signal);
 }
 
 std::string UnusedDisplayName() {

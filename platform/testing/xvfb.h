@@ -18,6 +18,25 @@ bool XvfbInstalled();
 // the first call's count.
 std::string StartXvfb(const std::vector<std::string>& extraArgs = {});
 
+// An Xvfb of a test's own, beside StartXvfb's, for a test that treats the
+// server as the desktop may: stops it (SIGSTOP: it takes connections and
+// requests and answers none), lets it go on (SIGCONT), ends it. The server
+// is killed with the object, and when the test process ends.
+class PrivateXvfb {
+ public:
+  PrivateXvfb();
+  ~PrivateXvfb();
+  PrivateXvfb(const PrivateXvfb&) = delete;
+  PrivateXvfb& operator=(const PrivateXvfb&) = delete;
+  // ":N"; "" when the server did not start.
+  const std::string& display() const { return display_; }
+  void Signal(int signal);
+
+ private:
+  int pid_ = 0;
+  std::string display_;
+};
+
 // A display name (":N") where no X server answers: no server holds the
 // number's lock file or socket. Taken from 5000 up, where servers that pick
 // their own number (counting from 0, as StartXvfb's does) do not come.

@@ -51,6 +51,12 @@ class WindowBackend {
   // coordinates, empty when it has none. Called on the focus window's thread
   // when the focus changes and when the caret moves.
   virtual void TextInputChanged(HWND /*focus*/, bool /*wanted*/, const RECT& /*caret*/) {}
+  // The program's start is over: its main window is up. Until then a back
+  // end that shows the windows on a display may bound the start (a display
+  // that stops answering is its failure, see BackendFailure); from then on
+  // it waits for the display as any program of the desktop does. Any
+  // thread.
+  virtual void StartEnded() {}
 };
 
 // The back end chosen by PLATFORM_BACKEND, made on first use: "headless" when

@@ -6,37 +6,23 @@
 // Run in a second process with an X server of its own.
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
 #include <string>
-#include <thread>
 
 #include "platform/testing/xvfb.h"
 #include "tests/platform/support/child_process.h"
-
-extern char** environ;
 
 namespace {
 
 TEST(DisplayLoss, AServerThatEndsIsTheBackEndsFailureNotXlibsExit) {
   if (!platform::testing::XvfbInstalled()) GTEST_SKIP() << "Xvfb is not installed";
-  const std::string display = platform::testing::UnusedDisplayName();
-  const std::string socket = "/tmp/.X11-unix/X" + display.substr(1);
-  const char* serverArgs[] = {"Xvfb", display.c_str(), "-nolisten", "tcp", nullptr};
-  pid_t server = -1;
-  ASSERT_EQ(::posix_spawnp(&server, "Xvfb", nullptr, nullptr, const_cast<char**>(serverArgs), environ), 0);
-  for (const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-       ::access(socket.c_str(), F_OK) != 0 && std::chrono::steady_clock::now() < end;)
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  if (::access(socket.c_str(), F_OK) != 0) {
-    ::kill(server, SIGKILL);
-    ::waitpid(server, nullptr, 0);
-    FAIL() << "Xvfb did not start";
-  }
+  platform::testing::PrivateXvfb server;
+  ASSERT_FALSE(server.display().empty()) << "Xvfb did not start";
+  const std::string display = server.display();
 
   ::setenv("DISPLAY", display.c_str(), 1);
   ::setenv("PLATFORM_BACKEND", "sdl", 1);
@@ -45,8 +31,7 @@ TEST(DisplayLoss, AServerThatEndsIsTheBackEndsFailureNotXlibsExit) {
   const bool started = platform::testing::SpawnWithPipedOutput("platform_child_display_loss", {}, pid, out);
   std::string text;
   const bool serving = started && platform::testing::ReadChildUntil(out, text, "serving", std::chrono::seconds(30));
-  ::kill(server, SIGKILL);
-  ::waitpid(server, nullptr, 0);
+  server.Signal(SIGKILL);
   ASSERT_TRUE(serving) << text;
   platform::testing::ReadChildToEnd(out, text, std::chrono::seconds(40));
   ::close(out);

@@ -53,6 +53,14 @@ void SdlBackend::CursorChanged(HCURSOR cursor) {
   Wake();
 }
 
+void SdlBackend::StartEnded() {
+  {
+    std::lock_guard lock(mu_);
+    startEnded_ = true;
+  }
+  Wake(true);
+}
+
 std::uint32_t SdlBackend::WindowIdOf(HWND hwnd) {
   if (!Flush()) return 0;
   std::lock_guard lock(mu_);

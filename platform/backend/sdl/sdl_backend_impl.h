@@ -30,6 +30,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/backend/sdl/display_watch.h"
 #include "platform/backend/sdl/sdl_cursor.h"
 #include "platform/backend/sdl/sdl_pointer.h"
 #include "platform/backend/sdl/sdl_typed_input.h"
@@ -139,6 +140,7 @@ class SdlBackend final : public WindowBackend, public ClipboardBridge {
   bool TextInputActive();
   void CursorChanged(HCURSOR cursor) override;
   bool PointerPosition(POINT& screen) override { return pointer_.Position(screen); }
+  void StartEnded() override;
   std::uint32_t WindowIdOf(HWND hwnd);
   bool GetText(std::u16string& out) override;
   void SetText(const std::u16string& text) override;
@@ -224,9 +226,10 @@ class SdlBackend final : public WindowBackend, public ClipboardBridge {
   // not see wakes it.
   std::atomic<bool> drawingWakesHeld_{false};
   int wakeFd_ = -1;  // eventfd the SDL thread waits on with the display; never closed once running
-  // The monitor read's connection (see Run); SDL thread only, which closes
-  // it once SDL has connected.
-  HeldDisplay monitorConnection_;
+  // The display watched while the program starts, over the monitor read's
+  // connection (see Run); started and ended by the SDL thread.
+  DisplayWatch watch_;
+  bool startEnded_ = false;  // the program's start is over (StartEnded)
   // Where the pointer is when no window hears of it (any thread; fed by
   // the SDL thread's event filter).
   PointerQuery pointer_;

@@ -3,11 +3,14 @@
 #include <SDL.h>
 #include <SDL_syswm.h>
 #include <dlfcn.h>
+#include <poll.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <chrono>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
@@ -16,6 +19,7 @@
 #include <X11/extensions/XI2.h>
 #include <X11/extensions/Xrandr.h>
 #include <xcb/xcb.h>
+#include <xcb/xcbext.h>
 #endif
 
 namespace platform::sdl {
@@ -245,6 +249,77 @@ bool QueryPointer(HeldDisplay& display, POINT& screen) {
   (void)display;
   (void)screen;
   return false;
+#endif
+}
+
+namespace {
+
+#if defined(SDL_VIDEO_DRIVER_X11)
+// xcb as Xlib loaded it, and the way from an Xlib connection to its xcb
+// one: a round trip over xcb can be awaited with a deadline, one over Xlib
+// cannot.
+struct Xcb {
+  xcb_connection_t* (*ofDisplay)(Display*) = nullptr;
+  xcb_get_input_focus_cookie_t (*getInputFocus)(xcb_connection_t*) = nullptr;
+  int (*flush)(xcb_connection_t*) = nullptr;
+  int (*fileDescriptor)(xcb_connection_t*) = nullptr;
+  int (*pollForReply)(xcb_connection_t*, unsigned int, void**, xcb_generic_error_t**) = nullptr;
+  int (*hasError)(xcb_connection_t*) = nullptr;
+  bool ok = false;
+};
+
+const Xcb& TheXcb() {
+  static const Xcb xcb = [] {
+    Xcb x;
+    void* bridge = dlopen("libX11-xcb.so.1", RTLD_NOW | RTLD_LOCAL);
+    void* lib = dlopen("libxcb.so.1", RTLD_NOW | RTLD_LOCAL);
+    if (!bridge || !lib) return x;
+    x.ofDisplay = reinterpret_cast<decltype(x.ofDisplay)>(dlsym(bridge, "XGetXCBConnection"));
+    x.getInputFocus = reinterpret_cast<decltype(x.getInputFocus)>(dlsym(lib, "xcb_get_input_focus"));
+    x.flush = reinterpret_cast<decltype(x.flush)>(dlsym(lib, "xcb_flush"));
+    x.fileDescriptor = reinterpret_cast<decltype(x.fileDescriptor)>(dlsym(lib, "xcb_get_file_descriptor"));
+    x.pollForReply = reinterpret_cast<decltype(x.pollForReply)>(dlsym(lib, "xcb_poll_for_reply"));
+    x.hasError = reinterpret_cast<decltype(x.hasError)>(dlsym(lib, "xcb_connection_has_error"));
+    x.ok = x.ofDisplay && x.getInputFocus && x.flush && x.fileDescriptor && x.pollForReply && x.hasError;
+    return x;
+  }();
+  return xcb;
+}
+#endif
+
+}  // namespace
+
+DisplayAnswer AskDisplay(HeldDisplay& display, std::chrono::steady_clock::time_point deadline, int stopFd) {
+#if defined(SDL_VIDEO_DRIVER_X11)
+  const Xcb& x = TheXcb();
+  xcb_connection_t* c = x.ok && display.display_ ? x.ofDisplay(static_cast<Display*>(display.display_)) : nullptr;
+  if (!c || x.hasError(c)) return DisplayAnswer::CannotAsk;
+  const unsigned int request = x.getInputFocus(c).sequence;
+  if (x.flush(c) <= 0) return DisplayAnswer::CannotAsk;
+  const int fd = x.fileDescriptor(c);
+  for (;;) {
+    // Reads what the connection holds without waiting for more.
+    void* reply = nullptr;
+    xcb_generic_error_t* error = nullptr;
+    if (x.pollForReply(c, request, &reply, &error)) {
+      std::free(reply);
+      std::free(error);
+      return x.hasError(c) ? DisplayAnswer::CannotAsk : DisplayAnswer::Answered;
+    }
+    if (x.hasError(c)) return DisplayAnswer::CannotAsk;
+    const auto left = deadline - std::chrono::steady_clock::now();
+    if (left <= std::chrono::steady_clock::duration::zero()) return DisplayAnswer::Silent;
+    pollfd fds[2] = {{fd, POLLIN, 0}, {stopFd, POLLIN, 0}};
+    const auto waitMs = std::chrono::ceil<std::chrono::milliseconds>(left).count();
+    const int ready = ::poll(fds, stopFd >= 0 ? 2 : 1, static_cast<int>(std::min<std::int64_t>(waitMs, 60000)));
+    if (ready < 0 && errno != EINTR) return DisplayAnswer::CannotAsk;
+    if (ready > 0 && stopFd >= 0 && fds[1].revents != 0) return DisplayAnswer::Stopped;
+  }
+#else
+  (void)display;
+  (void)deadline;
+  (void)stopFd;
+  return DisplayAnswer::CannotAsk;
 #endif
 }
 

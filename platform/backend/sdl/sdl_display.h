@@ -2,6 +2,7 @@
 // desktop's own headers (Xlib's macros) reach no other file.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <string>
 
@@ -37,11 +38,15 @@ void CatchDisplayLoss(void (*onLost)(const std::string& why));
 // set-up has ended, while no other thread opens its first connection.
 std::string WhyNoWindowsCanBeShown(const std::string& sdlError);
 
+// What AskDisplay found.
+enum class DisplayAnswer { Answered, Silent, Stopped, CannotAsk };
+
 // A connection to the display, closed when the object goes (or at Close).
-// The back end holds the monitor read's (see ReadSoleMonitor) until SDL has
-// made its own: an X server resets itself when its last connection closes,
-// and a connection made during the reset fails (SDL then finds its x11
-// driver "not available"). The pointer's (see OpenPointerDisplay) stays
+// The back end holds the monitor read's (see ReadSoleMonitor) at least until
+// SDL has made its own: an X server resets itself when its last connection
+// closes, and a connection made during the reset fails (SDL then finds its
+// x11 driver "not available"); the start's watch of the display asks over it
+// (see DisplayWatch). The pointer's (see OpenPointerDisplay) stays
 // while the back end runs. Close on any one thread.
 class HeldDisplay {
  public:
@@ -65,6 +70,7 @@ class HeldDisplay {
   friend bool ReadSoleMonitor(MonitorDesc& out, HeldDisplay* hold);
   friend bool OpenPointerDisplay(HeldDisplay& out);
   friend bool QueryPointer(HeldDisplay& display, POINT& screen);
+  friend DisplayAnswer AskDisplay(HeldDisplay& display, std::chrono::steady_clock::time_point deadline, int stopFd);
   void* display_ = nullptr;
 };
 
@@ -89,6 +95,15 @@ bool OpenPointerDisplay(HeldDisplay& out);
 // be asked, or the pointer is on another screen of the display. One thread
 // at a time.
 bool QueryPointer(HeldDisplay& display, POINT& screen);
+
+// One round trip over `display` (a ReadSoleMonitor connection): a request
+// the display answers at once (the input focus), and its answer awaited
+// until `deadline`, or until `stopFd` can be read (it is not read here).
+// Unlike Xlib's own round trips it never waits past the deadline, and
+// tells a display that does not answer (Silent) from one whose connection
+// broke or cannot be asked (CannotAsk: the X libraries for it are missing,
+// or the desktop is not X11). One thread at a time.
+DisplayAnswer AskDisplay(HeldDisplay& display, std::chrono::steady_clock::time_point deadline, int stopFd);
 
 // What a system event of SDL's display connection tells of the pointer:
 // that it moved (XInput's raw motion, which the display sends for the whole

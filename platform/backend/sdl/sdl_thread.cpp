@@ -18,6 +18,7 @@
 #include "platform/backend/sdl/sdl_backend_impl.h"
 #include "platform/backend/sdl/sdl_display.h"
 #include "platform/backend/sdl/sdl_hints.h"
+#include "platform/backend/sdl/sdl_testing.h"
 #include "platform/user/user.h"
 
 namespace platform::sdl {
@@ -34,22 +35,44 @@ constexpr int kSettleMs = 250;
 // the SDL thread looks for input this often.
 constexpr int kInputPollMs = 10;
 
-// How long a start waits for the display's first answer. An X server
-// answers a new connection within milliseconds, one forwarded over a slow
-// link within a second or two; a server that is stopped, or a forwarded
-// connection whose far end sleeps, takes the connection and never answers,
-// and Xlib waits for it without a limit of its own. The project's bound,
-// with room for a loaded machine.
-constexpr auto kDisplayAnswerLimit = std::chrono::seconds(10);
+// How long a start waits for an answer of the display: the first one, and
+// each of the watch's until the start is over (see DisplayWatch). An X
+// server answers a new connection or a request within milliseconds, one
+// forwarded over a slow link within a second or two; a server that is
+// stopped, or a forwarded connection whose far end sleeps, takes the
+// connection and the requests and never answers, and Xlib waits for it
+// without a limit of its own. The project's bound, with room for a loaded
+// machine; tests may shorten it (sdl_testing.h).
+constexpr auto kDisplayAnswerLimit = std::chrono::milliseconds(10000);
+std::atomic<std::chrono::milliseconds> g_answerLimit{kDisplayAnswerLimit};
+// How often the watch asks the display while the program starts: a round
+// trip a second costs the display nothing, and a display that stops
+// answering is found within the limit and this.
+constexpr auto kDisplayWatchEvery = std::chrono::milliseconds(1000);
 
 // The back end whose thread is starting or running (there is one per
 // process), for the handler of a lost display connection.
 std::atomic<SdlBackend*> g_live{nullptr};
 
-std::string DisplayNotAnswering() {
+std::string DisplayNamed() {
   const char* name = std::getenv("DISPLAY");
-  return std::string("the display \"") + (name ? name : "") + "\" cannot be opened: its X server does not answer (" +
-         std::to_string(kDisplayAnswerLimit.count()) + " s)";
+  return std::string("the display \"") + (name ? name : "") + "\"";
+}
+
+std::string LimitText() {
+  const auto limit = g_answerLimit.load();
+  return limit.count() % 1000 == 0 ? std::to_string(limit.count() / 1000) + " s"
+                                   : std::to_string(limit.count()) + " ms";
+}
+
+std::string DisplayNotAnswering() {
+  return DisplayNamed() + " cannot be opened: its X server does not answer (" + LimitText() + ")";
+}
+
+// Why the back end fails when its watch found the display silent.
+std::string DisplayStoppedAnswering() {
+  return DisplayNamed() + " stopped answering: its X server has not answered for " + LimitText() +
+         " while the program started";
 }
 
 }  // namespace
@@ -57,7 +80,7 @@ std::string DisplayNotAnswering() {
 // Starts the SDL thread; false (and nothing left running that could touch
 // the program), with the reason in `why`, when SDL cannot show windows on
 // the user's display, or the display does not answer within
-// kDisplayAnswerLimit. SDL's set-up takes tens of milliseconds; where the
+// g_answerLimit. SDL's set-up takes tens of milliseconds; where the
 // display's sole monitor can be read first, the back end answers with it
 // and the program builds and paints its first windows while SDL sets
 // itself up: what they ask of SDL waits in the thread's queues, and the
@@ -72,7 +95,7 @@ bool SdlBackend::Start(std::string& why) {
   g_live = this;
   thread_ = std::thread([this] { Run(); });
   std::unique_lock lock(mu_);
-  if (!doneCv_.wait_for(lock, kDisplayAnswerLimit, [&] { return answer_.has_value(); })) {
+  if (!doneCv_.wait_for(lock, g_answerLimit.load(), [&] { return answer_.has_value(); })) {
     // The thread waits in Xlib, which has no way to be told to stop: it is
     // left there, told that the start was given up should it ever return.
     answer_ = false;
@@ -119,10 +142,11 @@ bool SdlBackend::StartGivenUp() const {
 }
 
 // The display's connection broke (its server ended, the link dropped), on
-// the thread whose call into Xlib found it: a start still waiting is
-// answered, and the program is told the back end failed. Xlib ends the
-// process with exit() when this returns, so the thread stays here (see
-// CatchDisplayLoss) while the program ends itself.
+// the thread whose call into Xlib found it, or the display stopped
+// answering while the program started, on the watch's thread: a start
+// still waiting is answered, and the program is told the back end failed.
+// Xlib ends the process with exit() when its handler returns, so that
+// thread stays there (see CatchDisplayLoss) while the program ends itself.
 void SdlBackend::DisplayWentAway(const std::string& why) {
   // Once the start is answered the thread may hold mu_ here (the tasks it
   // runs for other threads call SDL under it).
@@ -298,10 +322,14 @@ void SdlBackend::Run() {
   // monitor is read, over a connection of its own, before SDL opens its
   // own: the two first connections made at once, the monitor read's and
   // SDL's set-up, corrupted the heap now and then and sometimes left SDL
-  // without its X11 driver. That connection stays open until SDL has its
-  // own (see HeldDisplay): closed before, on an X server with no other
-  // client, it had the server reset itself while SDL connected, and SDL
-  // found no X11 driver in about one start in a hundred on a busy machine.
+  // without its X11 driver. That connection stays open at least until SDL
+  // has its own (see HeldDisplay): closed before, on an X server with no
+  // other client, it had the server reset itself while SDL connected, and
+  // SDL found no X11 driver in about one start in a hundred on a busy
+  // machine. The start's watch of the display asks over it from here until
+  // the program's start is over (see DisplayWatch): the thread may wait in
+  // SDL's set-up or in any later call into Xlib on a display that stopped
+  // answering.
   // Both happen here, on this thread, so that SDL's set-up follows the read
   // at once: a thread that did the read and then started this one had SDL
   // wait for this thread's first turn on cores the program's start keeps
@@ -311,7 +339,11 @@ void SdlBackend::Run() {
   MonitorDesc sole;
   const bool xlib = PrepareXlibForThreads();
   if (xlib) CatchDisplayLoss(&SdlBackend::DisplayWentAway);
-  if (xlib && ReadSoleMonitor(sole, &monitorConnection_)) {
+  HeldDisplay monitorConnection;
+  const bool soleRead = xlib && ReadSoleMonitor(sole, &monitorConnection);
+  watch_.Start(std::move(monitorConnection), g_answerLimit.load(), kDisplayWatchEvery,
+               [] { DisplayWentAway(DisplayStoppedAnswering()); });
+  if (soleRead) {
     {
       std::lock_guard lock(mu_);
       monitors_.assign(1, sole);
@@ -319,7 +351,7 @@ void SdlBackend::Run() {
     }
     if (!Answer(true)) {
       // The start gave up waiting for the display, which answered since.
-      monitorConnection_.Close();
+      watch_.End();
       return;
     }
     answered = true;
@@ -329,7 +361,7 @@ void SdlBackend::Run() {
   if (!displayNamed || SDL_Init(SDL_INIT_VIDEO) != 0) {
     // Asked while the monitor read's connection keeps the server as it was.
     const std::string why = WhyNoWindowsCanBeShown(displayNamed ? SDL_GetError() : "");
-    monitorConnection_.Close();
+    watch_.End();
     // What SDL keeps from its hints and its attempt goes.
     SDL_Quit();
     {
@@ -348,8 +380,8 @@ void SdlBackend::Run() {
     }
     return;
   }
-  monitorConnection_.Close();
   if (!answered && StartGivenUp()) {
+    watch_.End();
     SDL_Quit();
     return;
   }
@@ -367,6 +399,7 @@ void SdlBackend::Run() {
   SDL_StopTextInput();
   if (!answered && !Answer(true)) {
     // Given up while SDL set itself up.
+    watch_.End();
     running_ = false;
     SDL_SetEventFilter(nullptr, nullptr);
     pointer_.Close();
@@ -376,11 +409,14 @@ void SdlBackend::Run() {
 
   bool stop = false;
   bool toRead = true;  // the display may have sent what SDL has not read
+  bool watching = true;
   while (!stop) {
     std::uint64_t serving;
+    bool startEnded;
     {
       std::lock_guard lock(mu_);
       serving = requested_;
+      startEnded = startEnded_;
     }
     if (toRead || !DisplayRead()) ReadDisplay();
     SDL_Event e;
@@ -393,6 +429,13 @@ void SdlBackend::Run() {
     // A caller waiting in Flush sees everything drawn before it asked.
     Sync(serving > done_);
     ApplyTextInput();
+    // This round showed what the program had shown when its start ended
+    // (its main window): from now on the display is waited for as any X
+    // client waits for it.
+    if (startEnded && watching) {
+      watch_.End();
+      watching = false;
+    }
     {
       std::lock_guard lock(mu_);
       done_ = std::max(done_, serving);
@@ -415,6 +458,7 @@ void SdlBackend::Run() {
     }
   }
   running_ = false;
+  watch_.End();
   SDL_SetEventFilter(nullptr, nullptr);
   pointer_.Close();
   while (!windows_.empty()) {
@@ -463,3 +507,9 @@ void SdlBackend::ReadMonitors() {
 }
 
 }  // namespace platform::sdl
+
+namespace platform::sdl::testing {
+
+void SetDisplayAnswerLimit(std::chrono::milliseconds limit) { g_answerLimit = limit; }
+
+}  // namespace platform::sdl::testing

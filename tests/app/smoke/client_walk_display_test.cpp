@@ -4,8 +4,9 @@
 // and what its server answered) to its output and its log, and ends with a
 // non-zero code instead of running on with windows nobody sees; a second
 // start on a working display, with the same user's single-instance lock, is
-// not handed over to it but shows its own windows. And a window is shown
-// with its picture: a watch of the screen while the client opens its first
+// not handed over to it but shows its own windows; a display that stops
+// answering while the client starts ends the start after its deadline,
+// saying so. And a window is shown with its picture: a watch of the screen while the client opens its first
 // windows never finds one of them black. Screens go to the build folder's
 // "client_walk".
 #include <gtest/gtest.h>
@@ -194,19 +195,22 @@ void ExpectEndedForItsDisplay(smoke::LocalRun& run, smoke::ChildProcess& client,
   EXPECT_EQ(DumpCount(run.Program()), dumps) << output;
 }
 
-// The moments of the start at which the X server is killed, in ms after
-// the client started: 300, 600 and 900, or those TQ_SMOKE_KILL_DELAYS lists
-// ("120,450,..."), for runs that try many.
-std::vector<int> KillDelays() {
+// Moments of the start, in ms after the client started: those the
+// environment variable `listing` lists ("120,450,..."), for runs that try
+// many, or `otherwise`.
+std::vector<int> DelaysListedIn(const char* listing, std::vector<int> otherwise) {
   std::vector<int> delays;
-  if (const char* listed = std::getenv("TQ_SMOKE_KILL_DELAYS")) {
+  if (const char* listed = std::getenv(listing)) {
     std::stringstream in(listed);
     for (std::string item; std::getline(in, item, ',');)
       if (!item.empty()) delays.push_back(std::stoi(item));
   }
-  if (delays.empty()) delays = {300, 600, 900};
-  return delays;
+  return delays.empty() ? otherwise : delays;
 }
+
+// The moments of the start at which the X server is killed: 300, 600 and
+// 900 ms, or those TQ_SMOKE_KILL_DELAYS lists.
+std::vector<int> KillDelays() { return DelaysListedIn("TQ_SMOKE_KILL_DELAYS", {300, 600, 900}); }
 
 // The X server killed at several moments of the start, from before the
 // client's first connection to its first windows: each start ends as
@@ -293,6 +297,65 @@ TEST_F(ClientWalkDisplay, AStoppedXServerIsGivenUpAfterItsDeadline) {
                            seconds(40));
   EXPECT_GE(std::chrono::steady_clock::now() - started, seconds(10));
   display.Signal(SIGCONT);
+}
+
+// A display that stops answering while the client starts (its server
+// stopped after the client connected): at moments from the display's first
+// answer to the login, the client gives the display its deadline and ends,
+// saying so, instead of waiting in Xlib with nothing shown and nothing
+// said. The moment is a time after the start, or a window the client
+// shows; the agreement stays until it is accepted, so a start that is not
+// given the acceptance waits there.
+TEST_F(ClientWalkDisplay, AnXServerStoppedDuringTheStartEndsItAfterTheDeadline) {
+  struct Row {
+    std::string moment;
+    int delayMs;  // or, when 0, the window awaited
+    std::string window;
+    bool agreementAccepted;
+  };
+  // Times after the start: 300 and 600 ms, or those TQ_SMOKE_STOP_DELAYS
+  // lists (then alone).
+  std::vector<Row> rows;
+  for (const int delay : DelaysListedIn("TQ_SMOKE_STOP_DELAYS", {300, 600}))
+    rows.push_back({std::to_string(delay) + " ms after the start", delay, "", true});
+  if (!std::getenv("TQ_SMOKE_STOP_DELAYS")) {
+    rows.push_back({"at the update dialog", 0, "更新程式", false});
+    rows.push_back({"at the agreement", 0, "風險預告書", false});
+    rows.push_back({"at the login", 0, "登入", true});
+  }
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.moment);
+    smoke::LocalRun run("tq_smoke_display_stopped_start");
+    ASSERT_TRUE(run.StartPeer()) << run.PeerLog();
+    if (row.agreementAccepted) run.AcceptAgreement();
+    smoke::PrivateDisplay display;
+    ASSERT_TRUE(display.ok()) << "Xvfb did not start";
+    const size_t dumps = DumpCount(run.Program());
+    auto client = run.StartClient(display.name());
+    ASSERT_TRUE(client->started());
+    if (row.delayMs > 0) {
+      // The moment is what the case varies.
+      std::this_thread::sleep_for(std::chrono::milliseconds(row.delayMs));
+    } else {
+      // Closed before the server stops: a connection of this process's
+      // would wait for it as the client's do.
+      smoke::XSession x(display.name());
+      ASSERT_TRUE(x.ok());
+      const bool shown = smoke::WaitFor([&] { return x.FindWindow(row.window).has_value(); }, seconds(60));
+      // The update dialog may have given way to the agreement already.
+      ASSERT_TRUE(shown || (row.window == "更新程式" && x.FindWindow("風險預告書").has_value()))
+          << "not shown: " << row.window << "\n"
+          << run.ClientLog();
+    }
+    display.Signal(SIGSTOP);
+    // The display's deadline is ten seconds, the watch asks once a second;
+    // the rest is room for a loaded machine.
+    ExpectEndedForItsDisplay(run, *client, display.name(),
+                             {"stopped answering: its X server has not answered for 10 s while the program started",
+                              "cannot be opened: its X server does not answer (10 s)"},
+                             dumps, seconds(40));
+    display.Signal(SIGCONT);
+  }
 }
 
 // SIGTERM, as a desktop logout sends it, to a signed-in client: it ends
