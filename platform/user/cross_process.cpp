@@ -251,7 +251,10 @@ bool BroadcastToOtherProcesses(UINT msg, WPARAM wParam, LPARAM lParam, bool send
   bool any = false;
   const UINT timeout = timeoutMs == INFINITE ? 60000 : timeoutMs;
   for (auto& [pid, path] : peers) {
-    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    // Not blocking: a peer that takes no connections (stopped, or hung
+    // with its queue of waiting ones full) is passed over, as one that
+    // does not answer, rather than holding the sender in connect().
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
     if (fd < 0) continue;
     sockaddr_un addr{};
     addr.sun_family = AF_UNIX;

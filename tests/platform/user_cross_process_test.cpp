@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -176,6 +177,40 @@ TEST(UserCrossProcess, BroadcastSendAndPostReachAnotherProcess) {
   ASSERT_EQ(second.Line(), "ready");
   EXPECT_TRUE(PostMessageW(HWND_BROADCAST, ping, 1, 0));
   EXPECT_EQ(second.Wait(), 0) << "the posted broadcast made the peer quit";
+}
+
+// A peer that is stopped (SIGSTOP) takes no connections: the ones waiting
+// for it fill its queue, and a sender that waited in connect() for room
+// would be held there until the peer went on. Each broadcast passes the
+// peer over as one that does not answer, more often than its queue holds.
+TEST(UserCrossProcess, AStoppedPeerDoesNotHoldTheSender) {
+  Child child;
+  ASSERT_TRUE(child.Start({"answer", "TradeShell.Stopped"}));
+  ASSERT_EQ(child.Line(), "ready");
+  const UINT message = RegisterWindowMessageW(u"TradeShell.Stopped");
+  ::kill(child.pid, SIGSTOP);
+  // More than the peer's queue of waiting connections (16).
+  constexpr int kBroadcasts = 24;
+  std::atomic<int> sent{0};
+  std::atomic<bool> answered{false};
+  std::thread sender([&] {
+    for (int i = 0; i < kBroadcasts; ++i) {
+      DWORD_PTR result = 0;
+      SendMessageTimeoutW(HWND_BROADCAST, message, 7, 0, SMTO_BLOCK | SMTO_ABORTIFHUNG, 10, &result);
+      if (result) answered = true;
+      ++sent;
+    }
+  });
+  // Each broadcast waits for the peer's answer at most its time-out and a
+  // fifth of a second; the rest is room for a loaded machine.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (sent < kBroadcasts && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  const int done = sent;
+  ::kill(child.pid, SIGCONT);
+  sender.join();
+  EXPECT_EQ(done, kBroadcasts) << "held in the broadcast after " << done;
+  EXPECT_FALSE(answered);
 }
 
 TEST(UserCrossProcess, NamedMappingsShareMemoryAndVanishWithTheLastHandle) {
