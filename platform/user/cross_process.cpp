@@ -207,7 +207,8 @@ class Listener {
       const UINT timeout = std::min<UINT>(req.timeoutMs, 60000);
       if (SendMessageTimeoutW(h, req.msg, wp, lp, req.flags & (SMTO_BLOCK | SMTO_ABORTIFHUNG), timeout, &r)) {
         reply.answered = 1;
-        reply.result = static_cast<std::int64_t>(r);
+        // The first answer that is not 0, as for the sender's own windows.
+        if (!reply.result) reply.result = static_cast<std::int64_t>(r);
       }
     }
     WriteAll(conn, &reply, sizeof reply);
@@ -298,8 +299,8 @@ bool BroadcastToOtherProcesses(UINT msg, WPARAM wParam, LPARAM lParam, bool send
     }
     ::close(fd);
     if (got && reply.answered) {
+      if (result && (!any || !*result)) *result = static_cast<DWORD_PTR>(reply.result);
       any = true;
-      if (result) *result = static_cast<DWORD_PTR>(reply.result);
     }
   }
   return any;

@@ -224,7 +224,11 @@ LRESULT SendMessageW(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
 LRESULT SendMessageTimeoutW(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, UINT flags, UINT timeoutMs,
                             DWORD_PTR* result) {
   if (hwnd == HWND_BROADCAST) {
-    LRESULT last = 0;
+    // The result is the first answer that is not 0: a message that one
+    // window of the user's takes (answers 1) and every other one ignores
+    // (answers 0) tells the sender that it was taken, whatever the order
+    // the windows answered in.
+    LRESULT taken = 0;
     for (HWND h : BroadcastTargets()) {
       LRESULT r = 0;
       std::shared_ptr<Window> w;
@@ -238,14 +242,14 @@ LRESULT SendMessageTimeoutW(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, U
       } else if (!SendAcross(h, msg, wParam, lParam, nullptr, flags, timeoutMs, &r)) {
         continue;
       }
-      last = r;
+      if (!taken) taken = r;
     }
     if (IsRegisteredMessage(msg)) {
       DWORD_PTR remote = 0;
-      if (BroadcastToOtherProcesses(msg, wParam, lParam, true, flags, timeoutMs, &remote))
-        last = static_cast<LRESULT>(remote);
+      if (BroadcastToOtherProcesses(msg, wParam, lParam, true, flags, timeoutMs, &remote) && !taken)
+        taken = static_cast<LRESULT>(remote);
     }
-    if (result) *result = static_cast<DWORD_PTR>(last);
+    if (result) *result = static_cast<DWORD_PTR>(taken);
     return TRUE;
   }
   const std::shared_ptr<Window> w = Get(hwnd);

@@ -139,6 +139,10 @@ LRESULT Receiver(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   return DefWindowProcW(hwnd, msg, wParam, lParam);
 }
 
+// The receiver is one window among others of its process that ignore the
+// message (answer 0), made before and after it: the broadcast's result is
+// the receiver's 1 whichever order the windows answer in, for a sender in
+// another process and in this one.
 TEST(UserCrossProcess, BroadcastFromAnotherProcessIsAnsweredOnTheUiThread) {
   g_handOver = RegisterWindowMessageW(u"TradeShell.HandOver");
   WNDCLASSEXW wc{};
@@ -146,8 +150,15 @@ TEST(UserCrossProcess, BroadcastFromAnotherProcessIsAnsweredOnTheUiThread) {
   wc.lpfnWndProc = Receiver;
   wc.lpszClassName = u"HandOverReceiver";
   ASSERT_TRUE(RegisterClassExW(&wc) != 0 || GetLastError() == ERROR_CLASS_ALREADY_EXISTS);
+  WNDCLASSEXW ignoring{};
+  ignoring.cbSize = sizeof ignoring;
+  ignoring.lpfnWndProc = DefWindowProcW;
+  ignoring.lpszClassName = u"HandOverIgnored";
+  ASSERT_TRUE(RegisterClassExW(&ignoring) != 0 || GetLastError() == ERROR_CLASS_ALREADY_EXISTS);
+  HWND before = CreateWindowExW(0, u"HandOverIgnored", u"", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
   HWND h = CreateWindowExW(0, u"HandOverReceiver", u"", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
-  ASSERT_TRUE(h);
+  HWND after = CreateWindowExW(0, u"HandOverIgnored", u"", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+  ASSERT_TRUE(before && h && after);
   Child child;
   ASSERT_TRUE(child.Start({"send", "TradeShell.HandOver", "1116"}));
   EXPECT_EQ(child.Line(), "1 1");
@@ -155,6 +166,11 @@ TEST(UserCrossProcess, BroadcastFromAnotherProcessIsAnsweredOnTheUiThread) {
   EXPECT_EQ(g_seenWParam, 1116u);
   EXPECT_EQ(g_answeredOn, GetCurrentThreadId());
   EXPECT_EQ(g_seenData, "hand-over");
+  DWORD_PTR result = 0;
+  EXPECT_TRUE(SendMessageTimeoutW(HWND_BROADCAST, g_handOver, 1116, 0, SMTO_BLOCK | SMTO_ABORTIFHUNG, 200, &result));
+  EXPECT_EQ(result, 1u) << "sent from this process";
+  DestroyWindow(before);
+  DestroyWindow(after);
   DestroyWindow(h);
   // The sender closed the mapping, the receiver too: the name is gone.
   SetLastError(0);
