@@ -5,6 +5,7 @@
 // UI thread only; set the hooks before the application object runs.
 #pragma once
 
+#include <chrono>
 #include <functional>
 
 #include "api/check_connect.h"
@@ -34,6 +35,9 @@ struct StartupHooks {
   std::function<bool(int step)> failStep;
   // Tests: runs just before the shutdown dialog.
   std::function<void()> beforeShutdownDialog;
+  // Tests: how long a second start waits for the running instance to take
+  // its hand-over. Zero: CTQApp::kHandOverAnswerMs.
+  std::chrono::milliseconds handOverLimit{0};
 };
 
 void SetStartupHooks(StartupHooks hooks);

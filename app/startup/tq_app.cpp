@@ -1,5 +1,6 @@
 #include "app/startup/tq_app.h"
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -24,6 +25,7 @@
 #include "app/startup/startup_state.h"
 #include "app/startup/system_texts.h"
 #include "app/startup/version_texts.h"
+#include "dui/core/single_instance.h"
 #include "foundation/app_log.h"
 #include "foundation/behavior_analysis.h"
 #include "foundation/color_center.h"
@@ -84,6 +86,7 @@ CTQApp::~CTQApp() {
   SetSessionShutdownLinks({});
   SetMainWindowLinks({});
   SetMainWindowTimeSource(nullptr);
+  if (m_hInstanceCard) ::CloseHandle(m_hInstanceCard);
   if (m_hInstanceMutex) ::CloseHandle(m_hInstanceMutex);
 }
 
@@ -457,7 +460,12 @@ BOOL CTQApp::CheckSingleInstance() {
     DuiSystem::Release();
     return FALSE;
   }
-  if (error != ERROR_ALREADY_EXISTS && error != ERROR_ACCESS_DENIED) return TRUE;
+  if (error != ERROR_ALREADY_EXISTS && error != ERROR_ACCESS_DENIED) {
+    // Later starts name this run when it does not take their hand-over.
+    const std::u16string display = platform::Utf8ToUtf16(platform::Backend().DisplayName());
+    m_hInstanceCard = PublishRunningInstance(u"VRK", display.c_str());
+    return TRUE;
+  }
 
   int count = 0;
   LPWSTR* args = ::CommandLineToArgvW(GetCommandLineW(), &count);
@@ -466,7 +474,26 @@ BOOL CTQApp::CheckSingleInstance() {
   DuiSystem::LogEvent(1, u"Command line:%s", first.GetString());
   // lParam 1 and the first argument only: a plain second start hands over
   // an empty text, which the first instance answers by coming to the front.
-  DuiSystem::Instance()->SendToOtherInstance(0, kFrameworkNumber, 1, u"VRK", first.GetString());
+  const std::chrono::milliseconds limit = StartupHooksInUse().handOverLimit.count() > 0
+                                              ? StartupHooksInUse().handOverLimit
+                                              : std::chrono::milliseconds(kHandOverAnswerMs);
+  if (!HandOverToRunningInstance(0, kFrameworkNumber, 1, u"VRK", first.GetString(), limit)) {
+    // Ended quietly, this start would leave the user with nothing shown
+    // anywhere: the instance that holds the lock did not take the record
+    // (it is hung, stopped, or its display is). Where it runs is said.
+    RunningInstance running;
+    std::string who = "the program runs already";
+    if (ReadRunningInstance(u"VRK", running)) {
+      who += running.display.IsEmpty()
+                 ? " on no display"
+                 : " on the display \"" + platform::Utf16ToUtf8(running.display.GetString()) + "\"";
+      who += " (process " + std::to_string(running.processId) + ")";
+    }
+    const std::string waited = limit.count() % 1000 == 0 ? std::to_string(limit.count() / 1000) + " s"
+                                                         : std::to_string(limit.count()) + " ms";
+    SayToTerminalAndLog(who + " and does not answer: this start was not handed over to it within " + waited);
+    m_exitCode = kExitRunningInstanceSilent;
+  }
   DuiSystem::Release();
   return FALSE;
 }

@@ -46,6 +46,15 @@ class CTQApp : public CWinApp, public IDuiDialogBuilder, public IDuiLoadCallback
   // know whether it runs once.
   static constexpr int kExitCannotShowWindows = 1;
   static constexpr int kExitNoInstanceLock = 1;
+  // A second start's exit code when the running instance did not take its
+  // hand-over.
+  static constexpr int kExitRunningInstanceSilent = 1;
+  // How long a second start waits for the running instance to take its
+  // hand-over. An instance takes it within one turn of its message loop;
+  // the longest turn of a start that goes well is its wait for the
+  // connection test (kConnectionTestWaitMs), and three times that leaves
+  // room for a loaded machine.
+  static constexpr DWORD kHandOverAnswerMs = 3 * kConnectionTestWaitMs;
 
   CTQApp();
   ~CTQApp() override;
@@ -120,6 +129,9 @@ class CTQApp : public CWinApp, public IDuiDialogBuilder, public IDuiLoadCallback
 
   CString m_strProgramFolder;
   HANDLE m_hInstanceMutex = nullptr;
+  // The running instance's card (PublishRunningInstance), kept while the
+  // run holds the single-instance lock.
+  HANDLE m_hInstanceCard = nullptr;
   // The single-instance lock could not be made (its runtime folder is
   // refused): nothing tells whether another instance runs.
   bool m_bInstanceLockMissing = false;

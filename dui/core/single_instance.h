@@ -6,12 +6,17 @@
 //
 // The record's layout is shared with other builds of the program: 20,884
 // bytes, little-endian, UTF-16 texts ending with a zero character.
+//
+// A second start that finds no running instance taking its record names
+// the one that runs from the running instance's card (PublishRunningInstance).
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 
 #include "platform/base/wintypes.h"
+#include "platform/mfc/cstring.h"
 
 inline constexpr char16_t kDuiApplicationMessageName[] = u"##DUIFRAME_APPLICATION##";
 inline constexpr char16_t kDuiInstanceMappingName[] = u"DF034858-1608-4147-0604-4A0CD86F6C9F";
@@ -54,3 +59,29 @@ void FillInstanceRecord(InstanceRecord& record, LPCWSTR appName, UINT message, U
 // write the mapping, so each text is read only within its field: one
 // without a closing zero is cut at the field's end.
 void CopyInstanceRecord(const void* shared, InstanceRecord& record);
+
+// Hands the record over as DuiSystem::SendToOtherInstance does, again while
+// no window of the user's takes it (the first instance's main dialog
+// answers 1), until one does or `limit` passes: a first instance that is
+// starting has no dialog to take it yet, and one that is busy answers
+// later. One whose display does not answer leaves it (see
+// CDlgBase::OnApplicationMessage). True once taken; false when the record
+// cannot be opened or nobody took it within `limit`.
+bool HandOverToRunningInstance(UINT message, int appId, LPARAM value, LPCWSTR appName, LPCWSTR commandLine,
+                               std::chrono::milliseconds limit);
+
+// The running instance's card: the process that runs as the first instance
+// of `appName`, and the display its windows show on (empty: none), in a
+// named mapping of its own ("DuiRunningInstance." and the name) that lives
+// while the instance keeps the returned handle open; null when it cannot be
+// made. Any process of the user can read it.
+HANDLE PublishRunningInstance(LPCWSTR appName, LPCWSTR display);
+
+struct RunningInstance {
+  DWORD processId = 0;
+  CString display;
+};
+// The card of the running instance of `appName`; false when none is
+// published (no instance runs, or it started before it could publish).
+// Its text is read within its field.
+bool ReadRunningInstance(LPCWSTR appName, RunningInstance& out);

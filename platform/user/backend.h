@@ -57,6 +57,9 @@ class WindowBackend {
   // it waits for the display as any program of the desktop does. Any
   // thread.
   virtual void StartEnded() {}
+  // The display the windows show on, as the desktop names it (":1"); empty
+  // for a back end that shows them on none. Any thread.
+  virtual std::string DisplayName() const { return {}; }
 };
 
 // The back end chosen by PLATFORM_BACKEND, made on first use: "headless" when

@@ -3,7 +3,8 @@
 // check on still reaches the shutdown dialog and the finishing step; the
 // registration commands end the run before it; a second instance hands its
 // command line over and ends, leaving the running one's usage record and
-// files alone; a start without a usable single-instance lock
+// files alone, and names the running one's display when it does not take
+// the hand-over; a start without a usable single-instance lock
 // (its runtime folder refused) ends at once, naming the folder; platform "VRK" never reaches the trading
 // module; skinned dialogs come from the application's builder with its
 // control tags; the machine key leaves the process locale alone; the main
@@ -15,6 +16,7 @@
 
 #include <sys/stat.h>
 
+#include <chrono>
 #include <clocale>
 #include <cstdlib>
 #include <cstring>
@@ -139,6 +141,36 @@ TEST_F(StartupChainTest, RegistrationCommandsEndBeforeTheShutdownDialog) {
   }
 }
 
+// The running instance's main dialog as the hand-over meets it: it takes
+// the framework's record (answers 1).
+LRESULT CALLBACK TakesHandOvers(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  if (msg == GetDuiApplicationMessage())
+    return wParam == static_cast<WPARAM>(CTQApp::kFrameworkNumber) ? 1 : 0;
+  return ::DefWindowProcW(hwnd, msg, wParam, lParam);
+}
+
+// A top-level window of the running instance's, as the hand-over reaches
+// it; destroyed with the object.
+class RunningInstanceWindow {
+ public:
+  RunningInstanceWindow() {
+    WNDCLASSW wc{};
+    wc.lpfnWndProc = TakesHandOvers;
+    wc.lpszClassName = u"StartupChainRunningInstance";
+    ::RegisterClassW(&wc);
+    hwnd_ = ::CreateWindowExW(0, wc.lpszClassName, u"", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+  }
+  ~RunningInstanceWindow() {
+    if (hwnd_) ::DestroyWindow(hwnd_);
+  }
+  RunningInstanceWindow(const RunningInstanceWindow&) = delete;
+  RunningInstanceWindow& operator=(const RunningInstanceWindow&) = delete;
+  bool ok() const { return hwnd_ != nullptr; }
+
+ private:
+  HWND hwnd_ = nullptr;
+};
+
 TEST_F(StartupChainTest, ASecondInstanceHandsItsFirstArgumentOverAndEnds) {
   // What the first instance reads: an argument is shown in a trace box, an
   // empty text brings the running window to the front.
@@ -155,6 +187,8 @@ TEST_F(StartupChainTest, ASecondInstanceHandsItsFirstArgumentOverAndEnds) {
     // The first instance holds the mutex and the hand-over mapping.
     HANDLE first = ::CreateMutexW(nullptr, TRUE, u"Global\\VRK");
     ASSERT_NE(first, nullptr);
+    RunningInstanceWindow running;
+    ASSERT_TRUE(running.ok());
     HANDLE mapping = ::CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, kDuiInstanceMappingSize,
                                           kDuiInstanceMappingName);
     ASSERT_NE(mapping, nullptr);
@@ -177,6 +211,7 @@ TEST_F(StartupChainTest, ASecondInstanceHandsItsFirstArgumentOverAndEnds) {
     {
       CTQApp app;
       EXPECT_FALSE(Run(app));
+      EXPECT_EQ(app.ExitInstance(), 0);
     }
     ::CloseHandle(first);
     EXPECT_TRUE(dialogs.empty());
@@ -198,6 +233,59 @@ TEST_F(StartupChainTest, ASecondInstanceHandsItsFirstArgumentOverAndEnds) {
     EXPECT_EQ(record.lParam, 1u);
     EXPECT_EQ(CString(record.szCommandLine), CString(row.handedOver));
     EXPECT_EQ(record.uReserved, 0u);
+  }
+}
+
+// A second start whose running instance does not take the hand-over (its
+// windows do not answer, or it has none yet) tries again until its bound,
+// then says so on the terminal and in the log, naming the display the
+// running instance shows its windows on from the instance's card, and ends
+// with 1 instead of 0 with nothing shown anywhere. It still leaves the
+// running instance's usage record and files alone.
+TEST_F(StartupChainTest, ASecondInstanceNobodyAnswersNamesTheRunningInstancesDisplay) {
+  const std::string process = std::to_string(::GetCurrentProcessId());
+  const struct {
+    const char* what;
+    bool card;
+    const char16_t* display;
+    std::string running;
+  } rows[] = {
+      {"on a display", true, u":7", "the program runs already on the display \":7\" (process " + process + ")"},
+      {"on none", true, u"", "the program runs already on no display (process " + process + ")"},
+      {"without a card", false, u"", "the program runs already"},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.what);
+    HANDLE first = ::CreateMutexW(nullptr, TRUE, u"Global\\VRK");
+    ASSERT_NE(first, nullptr);
+    HANDLE card = row.card ? PublishRunningInstance(u"VRK", row.display) : nullptr;
+    ASSERT_EQ(card != nullptr, row.card);
+    const char* args[] = {"TQ"};
+    AfxSetCommandLine(1, args);
+    ASSERT_TRUE(WriteUpdateNote(u"UseTime", u"LoginTime", u"2026-12-15 09:00:00"));
+    ASSERT_TRUE(WriteUpdateNote(u"UseTime", u"EndTime", CString()));
+    shutdownDialogs_ = finishingSteps_ = 0;
+    StartupHooks hooks = Hooks();
+    hooks.handOverLimit = std::chrono::milliseconds(300);
+    SetStartupHooks(std::move(hooks));
+    testing::internal::CaptureStderr();
+    int exitCode = -1;
+    {
+      CTQApp app;
+      EXPECT_FALSE(Run(app));
+      exitCode = app.ExitInstance();
+    }
+    const std::string terminal = testing::internal::GetCapturedStderr();
+    if (card) ::CloseHandle(card);
+    ::CloseHandle(first);
+    const std::string said =
+        row.running + " and does not answer: this start was not handed over to it within 300 ms";
+    EXPECT_EQ(exitCode, 1);
+    EXPECT_NE(terminal.find("TQ: " + said + "\n"), std::string::npos) << terminal;
+    EXPECT_NE(testsupport::FixedDateLog::Get().Text().find("= E = " + said), std::string::npos);
+    EXPECT_EQ(shutdownDialogs_, 1);
+    EXPECT_EQ(finishingSteps_, 0);
+    EXPECT_EQ(ReadUpdateNote(u"UseTime", u"LoginTime"), CString(u"2026-12-15 09:00:00"));
   }
 }
 

@@ -61,6 +61,14 @@ void SdlBackend::StartEnded() {
   Wake(true);
 }
 
+std::string SdlBackend::DisplayName() const {
+  // The driver SDL shows the windows through is X11 where DISPLAY names a
+  // display (see DisplayVideoDrivers).
+  if (const char* x = std::getenv("DISPLAY"); x && *x) return x;
+  if (const char* wayland = std::getenv("WAYLAND_DISPLAY"); wayland && *wayland) return wayland;
+  return {};
+}
+
 std::uint32_t SdlBackend::WindowIdOf(HWND hwnd) {
   if (!Flush()) return 0;
   std::lock_guard lock(mu_);

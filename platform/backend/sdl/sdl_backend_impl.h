@@ -141,6 +141,7 @@ class SdlBackend final : public WindowBackend, public ClipboardBridge {
   void CursorChanged(HCURSOR cursor) override;
   bool PointerPosition(POINT& screen) override { return pointer_.Position(screen); }
   void StartEnded() override;
+  std::string DisplayName() const override;
   std::uint32_t WindowIdOf(HWND hwnd);
   bool GetText(std::u16string& out) override;
   void SetText(const std::u16string& text) override;

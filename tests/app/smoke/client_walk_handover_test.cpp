@@ -6,9 +6,14 @@
 // or was maximised. The window manager keeps a window asked to go wholly off
 // the screen a tenth on it, as desktops do: a display told to place the
 // window where the window system parks minimised windows would leave it
-// there. Screenshots go to the build folder's "client_walk".
+// there. A second start whose running client does not answer (stopped)
+// says so, naming the display the running client shows its windows on, and
+// ends with 1, not with 0 and nothing shown. Screenshots go to the build
+// folder's "client_walk".
 #include <gtest/gtest.h>
+#include <signal.h>
 
+#include <filesystem>
 #include <optional>
 #include <string>
 
@@ -37,6 +42,19 @@ bool TitleBarOnScreen(const XWindowInfo& shown) {
 std::string Where(const XWindowInfo& shown) {
   return std::to_string(shown.width) + "x" + std::to_string(shown.height) + " at " + std::to_string(shown.x) + "," +
          std::to_string(shown.y);
+}
+
+// Whether one of the program's daily log files (UTF-16LE) in `program`
+// holds the ASCII `text`.
+bool LogHolds(const std::filesystem::path& program, const std::string& text) {
+  std::string wide;
+  for (const char c : text) wide += std::string{c, '\0'};
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator(program / "Log", error))
+    if (entry.path().filename().string().find("_msg.LOG") != std::string::npos &&
+        smoke::ReadFile(entry.path()).find(wide) != std::string::npos)
+      return true;
+  return false;
 }
 
 TEST_F(ClientWalk, ASecondStartOnAnotherDisplayBringsTheMainWindowBackOnScreen) {
@@ -81,6 +99,45 @@ TEST_F(ClientWalk, ASecondStartOnAnotherDisplayBringsTheMainWindowBackOnScreen) 
     EXPECT_TRUE(onScreen) << "the main window came back " << (back ? Where(*back) : std::string("hidden"));
     Shot(x, step + "_back");
   }
+}
+
+// The running client stopped (SIGSTOP: its windows answer nothing) at its
+// login: a second start on another display tries the hand-over until its
+// bound (15 s), then names the display the running client shows its
+// windows on, on its terminal and in the log, and ends with 1. The running
+// client goes on once let go.
+TEST(ClientWalkHandOver, ASecondStartWhoseRunningClientDoesNotAnswerNamesItsDisplay) {
+  smoke::LocalRun run("tq_smoke_handover_silent");
+  ASSERT_TRUE(run.StartPeer()) << run.PeerLog();
+  run.AcceptAgreement();
+  smoke::PrivateDisplay display;
+  ASSERT_TRUE(display.ok()) << "Xvfb did not start";
+  smoke::XSession x(display.name());
+  ASSERT_TRUE(x.ok());
+  auto first = run.StartClient(display.name());
+  ASSERT_TRUE(first->started());
+  ASSERT_TRUE(smoke::WaitFor([&] { return x.FindWindow("登入").has_value(); }, seconds(60)))
+      << "no login\n" << run.ClientLog();
+  const std::string firstOutput = run.ClientLog();
+  first->Signal(SIGSTOP);
+  smoke::PrivateDisplay elsewhere;
+  ASSERT_TRUE(elsewhere.ok()) << "the second Xvfb did not start";
+  auto second = run.StartClient(elsewhere.name());
+  ASSERT_TRUE(second->started());
+  // The bound, the shutdown dialog's two seconds, and room for a loaded
+  // machine.
+  const int code = second->WaitExit(seconds(60));
+  const std::string output = run.ClientLog();
+  first->Signal(SIGCONT);
+  EXPECT_EQ(code, 1) << output;
+  const std::string said = "the program runs already on the display \"" + display.name() + "\" (process " +
+                           std::to_string(first->pid()) +
+                           ") and does not answer: this start was not handed over to it within 15 s";
+  EXPECT_NE(output.find("TQ: " + said), std::string::npos) << output;
+  EXPECT_TRUE(LogHolds(run.Program(), "= E = " + said)) << "not in the log: " << said;
+  EXPECT_TRUE(first->Running()) << firstOutput;
+  EXPECT_TRUE(smoke::WaitFor([&] { return x.FindWindow("登入").has_value(); }, seconds(10)))
+      << "the running client's login went away";
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <thread>
 #include <vector>
 
@@ -238,6 +239,83 @@ TEST(InstanceHandOver, AHungFirstInstanceIsSkippedAfter200Milliseconds) {
   EXPECT_EQ(WEXITSTATUS(status), 0);
   EXPECT_EQ(sender.Output(), "sent 1\n") << "the hand-over still counts as sent";
   t::PumpUntilIdle();
+}
+
+// A first instance whose handler shows the argument in a box, whose loop
+// runs while the record is being handled: the dialog tells the sender the
+// record was taken as soon as it took it, so a hand-over that waits for an
+// answer ends taken and does not give the record again as one nobody took.
+class BoxLikeHandler : public CDuiHandler {
+ public:
+  LRESULT OnDuiMessage(UINT id, const CString&, UINT, WPARAM, LPARAM) override {
+    if (id != kDuiInstanceControlId) return 0;
+    ++deliveries;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!closed() && std::chrono::steady_clock::now() < deadline) {
+      t::PumpUntilIdle();
+      ::MsgWaitForMultipleObjects(0, nullptr, FALSE, 2, QS_ALLINPUT);
+    }
+    return 0;
+  }
+  std::function<bool()> closed;
+  int deliveries = 0;
+};
+
+TEST(InstanceHandOver, AFirstInstanceThatShowsTheArgumentInABoxTakesTheRecordOnce) {
+  apptest::AppSkin app;
+  ASSERT_TRUE(app.Open(u"dlg_main"));
+  auto* handler = new BoxLikeHandler;
+  app.Dui().AddDuiHandler(handler);
+  Sender sender;
+  ASSERT_TRUE(sender.Start({"tradeshell://stock/2330", "--wait=5000"}));
+  // The box stays until the sender has said how its hand-over ended.
+  handler->closed = [&] {
+    pollfd pfd{sender.out, POLLIN, 0};
+    return ::poll(&pfd, 1, 0) > 0;
+  };
+  EXPECT_EQ(sender.Wait(), 0);
+  EXPECT_EQ(sender.Output(), "taken 1\n");
+  EXPECT_EQ(handler->deliveries, 1);
+}
+
+// A hand-over that waits for the first instance: taken when its thread
+// serves its messages, also when it serves them only after a busy second
+// (its first tries found nobody to take the record), and given up at its
+// limit when it never does (hung).
+TEST(InstanceHandOver, AHandOverThatWaitsIsTakenOrGivenUpAtItsLimit) {
+  const struct {
+    const char* what;
+    bool hung;
+    int busyMs;
+    const char* wait;
+    const char* said;
+  } rows[] = {
+      {"serving", false, 0, "--wait=600", "taken 1\n"},
+      {"busy, then serving", false, 1000, "--wait=5000", "taken 1\n"},
+      {"hung", true, 0, "--wait=600", "taken 0\n"},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.what);
+    apptest::AppSkin app;
+    ASSERT_TRUE(app.Open(u"dlg_main"));
+    Sender sender;
+    ASSERT_TRUE(sender.Start({"", row.wait}));
+    // Busy: this thread serves nothing for a while, as a first instance
+    // does in a long step of its start.
+    if (row.busyMs) std::this_thread::sleep_for(std::chrono::milliseconds(row.busyMs));
+    if (row.hung) {
+      int status = 0;
+      const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+      while (::waitpid(sender.pid, &status, WNOHANG) != sender.pid && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      sender.pid = -1;
+      EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    } else {
+      EXPECT_EQ(sender.Wait(), 0);
+    }
+    EXPECT_EQ(sender.Output(), row.said);
+    t::PumpUntilIdle();
+  }
 }
 
 }  // namespace
