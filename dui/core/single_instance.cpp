@@ -8,6 +8,7 @@
 #include "dui/core/dlg_base.h"
 #include "dui/core/dui_system.h"
 #include "platform/base/handles.h"
+#include "platform/user/backend.h"
 #include "platform/user/user.h"
 
 namespace {
@@ -176,6 +177,10 @@ LRESULT CDlgBase::OnApplicationMessage(WPARAM wParam, LPARAM) {
     CopyInstanceRecord(shared.view, *record);
   }
   if (dui->GetConfig(u"appMutex") != CString(record->szAppName)) return 0;
+  // With its display stopped this instance could bring nothing to the
+  // front, and the sender would end showing nothing anywhere: it leaves the
+  // record, and the sender says where this instance runs.
+  if (!platform::Backend().DisplayAnswers()) return 0;
   // Taken: the sender learns it now, whatever the handlers do with their
   // copy (a box for an argument runs its own loop), and does not hand the
   // same record over again as one nobody took.

@@ -60,6 +60,11 @@ class WindowBackend {
   // The display the windows show on, as the desktop names it (":1"); empty
   // for a back end that shows them on none. Any thread.
   virtual std::string DisplayName() const { return {}; }
+  // Whether that display answers now (a round trip is answered within the
+  // back end's short bound): a program whose display is stopped can bring
+  // nothing to the front. True for a back end that shows the windows on
+  // none. Any thread; it may wait that bound.
+  virtual bool DisplayAnswers() { return true; }
 };
 
 // The back end chosen by PLATFORM_BACKEND, made on first use: "headless" when

@@ -81,19 +81,26 @@ TEST(DisplayStop, AServerStoppedWhileTheProgramStartsFailsTheBackEndNamingTheDis
   EXPECT_EQ(EndOf(child), told ? 3 : -1) << child.text;
 }
 
+// Once the start is over, the back end also tells whether its display
+// answers: not while it is stopped, again once it goes on.
 TEST(DisplayStop, AServerStoppedAfterTheStartIsWaitedForAndFoundAgain) {
   if (!platform::testing::XvfbInstalled()) GTEST_SKIP() << "Xvfb is not installed";
   platform::testing::PrivateXvfb server;
   ASSERT_FALSE(server.display().empty()) << "Xvfb did not start";
   Child child;
   ASSERT_TRUE(StartChild(server.display(), true, child)) << child.text;
+  ::kill(child.pid, SIGUSR2);
+  EXPECT_TRUE(platform::testing::ReadChildUntil(child.out, child.text, "answers 1", seconds(30))) << child.text;
   server.Signal(SIGSTOP);
   // Nothing is told within the time a start would have been told in: the
   // line the other case awaits does not come.
   const bool told =
       platform::testing::ReadChildUntil(child.out, child.text, StoppedLine(server.display()), kWouldHaveFound);
+  ::kill(child.pid, SIGUSR2);
+  const bool silent = platform::testing::ReadChildUntil(child.out, child.text, "answers 0", seconds(30));
   server.Signal(SIGCONT);
   EXPECT_FALSE(told) << child.text;
+  EXPECT_TRUE(silent) << child.text;
   // Going on, the program shows what it drew meanwhile.
   ::kill(child.pid, SIGUSR1);
   EXPECT_TRUE(platform::testing::ReadChildUntil(child.out, child.text, "flushed 1", seconds(30))) << child.text;

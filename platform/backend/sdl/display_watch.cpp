@@ -9,6 +9,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <mutex>
+#include <optional>
 
 namespace platform::sdl {
 
@@ -16,13 +17,17 @@ struct DisplayWatch::Shared {
   ~Shared() {
     if (stopFd >= 0) ::close(stopFd);
   }
-  HeldDisplay display;  // the watch's thread only
+  // The watch's thread's while it runs; then under mu, for Answers.
+  HeldDisplay display;
   std::chrono::milliseconds limit{0}, every{0};
   std::function<void()> onSilent;
   int stopFd = -1;  // eventfd: readable once the watch is to end
   std::mutex mu;
   std::condition_variable endedCv;
   bool ended = false;
+  // While the watch runs: since when its round trip waits (none: not
+  // waiting).
+  std::optional<std::chrono::steady_clock::time_point> askedSince;
 };
 
 bool DisplayWatch::Start(HeldDisplay display, std::chrono::milliseconds limit, std::chrono::milliseconds every,
@@ -39,8 +44,16 @@ bool DisplayWatch::Start(HeldDisplay display, std::chrono::milliseconds limit, s
   thread_ = std::thread([shared] {
     pthread_setname_np(pthread_self(), "display watch");
     for (;;) {
-      const DisplayAnswer answer =
-          AskDisplay(shared->display, std::chrono::steady_clock::now() + shared->limit, shared->stopFd);
+      const auto asked = std::chrono::steady_clock::now();
+      {
+        std::lock_guard lock(shared->mu);
+        shared->askedSince = asked;
+      }
+      const DisplayAnswer answer = AskDisplay(shared->display, asked + shared->limit, shared->stopFd);
+      {
+        std::lock_guard lock(shared->mu);
+        shared->askedSince.reset();
+      }
       if (answer == DisplayAnswer::Silent) {
         shared->onSilent();
         break;
@@ -53,9 +66,6 @@ bool DisplayWatch::Start(HeldDisplay display, std::chrono::milliseconds limit, s
       }
       if (woken != 0) break;
     }
-    // Closing makes a round trip: a watch ended while the display does not
-    // answer stays here until it does.
-    shared->display.Close();
     {
       std::lock_guard lock(shared->mu);
       shared->ended = true;
@@ -69,6 +79,15 @@ void DisplayWatch::End() {
   if (!shared_) return;
   const std::uint64_t one = 1;
   [[maybe_unused]] const ssize_t written = ::write(shared_->stopFd, &one, sizeof one);
+}
+
+bool DisplayWatch::Answers(std::chrono::milliseconds within) {
+  if (!shared_) return true;
+  std::unique_lock lock(shared_->mu);
+  if (!shared_->ended) {
+    return !shared_->askedSince || std::chrono::steady_clock::now() - *shared_->askedSince <= within;
+  }
+  return AskDisplay(shared_->display, std::chrono::steady_clock::now() + within, -1) != DisplayAnswer::Silent;
 }
 
 void DisplayWatch::Stop(std::chrono::milliseconds bound) {

@@ -10,13 +10,12 @@
 // ends the watch with onSilent, once. Once the program's start is over, the
 // watch ends (End) and the display is waited for as any X client waits for
 // it: a stopped server that goes on again (SIGCONT) finds the program where
-// it left it.
+// it left it. The connection stays, for Answers.
 //
-// Threads: Start, End and Stop on any one thread at a time; the watch runs
-// on a thread of its own, which onSilent is called on. The thread holds
-// what it uses itself, so a watch left behind by Stop (its display's
-// connection is closed with a round trip that a stopped server does not
-// answer) outlives this object safely.
+// Threads: Start, End and Stop on any one thread at a time; Answers on any
+// thread; the watch runs on a thread of its own, which onSilent is called
+// on. The thread holds what it uses itself, so a watch left behind by Stop
+// outlives this object safely.
 #pragma once
 
 #include <chrono>
@@ -49,6 +48,12 @@ class DisplayWatch {
   // Ends the watch and waits for its thread within `bound`; a thread that
   // has not ended by then is left to end by itself.
   void Stop(std::chrono::milliseconds bound);
+  // Whether the display answers now, waiting `within` at most: while the
+  // watch runs, false when its round trip has waited longer than that;
+  // once it has ended, a round trip of the caller's own over the watch's
+  // connection. True when there is no connection to ask over, and when it
+  // broke (the loss is the back end's to tell).
+  bool Answers(std::chrono::milliseconds within);
 
  private:
   struct Shared;

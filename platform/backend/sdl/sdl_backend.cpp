@@ -69,6 +69,14 @@ std::string SdlBackend::DisplayName() const {
   return {};
 }
 
+bool SdlBackend::DisplayAnswers() {
+  // An X server answers a round trip within milliseconds; a tenth of a
+  // second leaves room for a loaded machine and keeps the question within
+  // what a caller answering another process may take (a hand-over waits
+  // 200 ms for its answer).
+  return watch_.Answers(std::chrono::milliseconds(100));
+}
+
 std::uint32_t SdlBackend::WindowIdOf(HWND hwnd) {
   if (!Flush()) return 0;
   std::lock_guard lock(mu_);

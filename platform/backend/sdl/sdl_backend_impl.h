@@ -142,6 +142,7 @@ class SdlBackend final : public WindowBackend, public ClipboardBridge {
   bool PointerPosition(POINT& screen) override { return pointer_.Position(screen); }
   void StartEnded() override;
   std::string DisplayName() const override;
+  bool DisplayAnswers() override;
   std::uint32_t WindowIdOf(HWND hwnd);
   bool GetText(std::u16string& out) override;
   void SetText(const std::u16string& text) override;

@@ -101,43 +101,80 @@ TEST_F(ClientWalk, ASecondStartOnAnotherDisplayBringsTheMainWindowBackOnScreen) 
   }
 }
 
-// The running client stopped (SIGSTOP: its windows answer nothing) at its
-// login: a second start on another display tries the hand-over until its
-// bound (15 s), then names the display the running client shows its
-// windows on, on its terminal and in the log, and ends with 1. The running
-// client goes on once let go.
+// A second start whose running client cannot take the hand-over: the
+// client itself stopped (SIGSTOP: its windows answer nothing) at its login,
+// or, signed in, its display stopped (its windows answer, but could bring
+// nothing to the front). The second start, on another display, tries the
+// hand-over until its bound (15 s), then names the display the running
+// client shows its windows on, on its terminal and in the log, and ends
+// with 1. The running client goes on once let go.
 TEST(ClientWalkHandOver, ASecondStartWhoseRunningClientDoesNotAnswerNamesItsDisplay) {
-  smoke::LocalRun run("tq_smoke_handover_silent");
-  ASSERT_TRUE(run.StartPeer()) << run.PeerLog();
-  run.AcceptAgreement();
-  smoke::PrivateDisplay display;
-  ASSERT_TRUE(display.ok()) << "Xvfb did not start";
-  smoke::XSession x(display.name());
-  ASSERT_TRUE(x.ok());
-  auto first = run.StartClient(display.name());
-  ASSERT_TRUE(first->started());
-  ASSERT_TRUE(smoke::WaitFor([&] { return x.FindWindow("登入").has_value(); }, seconds(60)))
-      << "no login\n" << run.ClientLog();
-  const std::string firstOutput = run.ClientLog();
-  first->Signal(SIGSTOP);
-  smoke::PrivateDisplay elsewhere;
-  ASSERT_TRUE(elsewhere.ok()) << "the second Xvfb did not start";
-  auto second = run.StartClient(elsewhere.name());
-  ASSERT_TRUE(second->started());
-  // The bound, the shutdown dialog's two seconds, and room for a loaded
-  // machine.
-  const int code = second->WaitExit(seconds(60));
-  const std::string output = run.ClientLog();
-  first->Signal(SIGCONT);
-  EXPECT_EQ(code, 1) << output;
-  const std::string said = "the program runs already on the display \"" + display.name() + "\" (process " +
-                           std::to_string(first->pid()) +
-                           ") and does not answer: this start was not handed over to it within 15 s";
-  EXPECT_NE(output.find("TQ: " + said), std::string::npos) << output;
-  EXPECT_TRUE(LogHolds(run.Program(), "= E = " + said)) << "not in the log: " << said;
-  EXPECT_TRUE(first->Running()) << firstOutput;
-  EXPECT_TRUE(smoke::WaitFor([&] { return x.FindWindow("登入").has_value(); }, seconds(10)))
-      << "the running client's login went away";
+  const struct {
+    const char* what;
+    bool signIn;
+    bool stopDisplay;  // else the client
+  } rows[] = {
+      {"the client stopped at its login", false, false},
+      {"its display stopped at the main window", true, true},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.what);
+    smoke::LocalRun run("tq_smoke_handover_silent");
+    ASSERT_TRUE(run.StartPeer()) << run.PeerLog();
+    run.AcceptAgreement();
+    smoke::PrivateDisplay display;
+    ASSERT_TRUE(display.ok()) << "Xvfb did not start";
+    auto first = run.StartClient(display.name());
+    ASSERT_TRUE(first->started());
+    {
+      // Closed before the display stops: this connection would wait for it.
+      smoke::XSession x(display.name());
+      ASSERT_TRUE(x.ok());
+      std::optional<smoke::XWindowInfo> login;
+      ASSERT_TRUE(smoke::WaitFor([&] { return (login = x.FindWindow("登入")).has_value(); }, seconds(60)))
+          << "no login\n" << run.ClientLog();
+      if (row.signIn) {
+        if (!x.HasXTest()) GTEST_SKIP() << "the display has no XTest";
+        smoke::Settle(700);
+        ASSERT_TRUE((login = x.FindWindow("登入")).has_value()) << run.ClientLog();
+        const bool typed = smoke::TypeDemoMember(x, *login);
+        x.Key("Return");
+        ASSERT_TRUE(smoke::WaitFor([&] { return smoke::ShownMainWindow(x).has_value(); }, seconds(60)))
+            << (typed ? "" : "the demo member's sign-in was not seen typed\n") << run.ClientLog();
+      }
+    }
+    const std::string firstOutput = run.ClientLog();
+    if (row.stopDisplay) {
+      display.Signal(SIGSTOP);
+    } else {
+      first->Signal(SIGSTOP);
+    }
+    smoke::PrivateDisplay elsewhere;
+    ASSERT_TRUE(elsewhere.ok()) << "the second Xvfb did not start";
+    auto second = run.StartClient(elsewhere.name());
+    ASSERT_TRUE(second->started());
+    // The bound, the shutdown dialog's two seconds, and room for a loaded
+    // machine.
+    const int code = second->WaitExit(seconds(60));
+    const std::string output = run.ClientLog();
+    if (row.stopDisplay) {
+      display.Signal(SIGCONT);
+    } else {
+      first->Signal(SIGCONT);
+    }
+    EXPECT_EQ(code, 1) << output;
+    const std::string said = "the program runs already on the display \"" + display.name() + "\" (process " +
+                             std::to_string(first->pid()) +
+                             ") and does not answer: this start was not handed over to it within 15 s";
+    EXPECT_NE(output.find("TQ: " + said), std::string::npos) << output;
+    EXPECT_TRUE(LogHolds(run.Program(), "= E = " + said)) << "not in the log: " << said;
+    EXPECT_TRUE(first->Running()) << firstOutput;
+    smoke::XSession x(display.name());
+    ASSERT_TRUE(x.ok());
+    EXPECT_TRUE(smoke::WaitFor(
+        [&] { return (row.signIn ? smoke::ShownMainWindow(x) : x.FindWindow("登入")).has_value(); }, seconds(10)))
+        << "the running client's window went away";
+  }
 }
 
 }  // namespace

@@ -6,7 +6,9 @@
 // second argument "started" the program's start is over before it serves.
 // Prints "serving" once the back end serves; "lost <why>" and ends with 3
 // when the back end fails; on SIGUSR1, "flushed 1" once the back end has
-// shown the window's last move (0 when it could not), and goes on; after
+// shown the window's last move (0 when it could not), on SIGUSR2
+// "answers 1" or "answers 0", whether the back end finds its display
+// answering, and goes on; after
 // 60 s without failing, ends with 0. "not serving <why>" and 2 when it
 // never served.
 #include <signal.h>
@@ -29,6 +31,7 @@ int main(int argc, char** argv) {
   sigset_t asked;
   sigemptyset(&asked);
   sigaddset(&asked, SIGUSR1);
+  sigaddset(&asked, SIGUSR2);
   pthread_sigmask(SIG_BLOCK, &asked, nullptr);
   platform::sdl::testing::SetDisplayAnswerLimit(std::chrono::milliseconds(std::atoi(argv[1])));
   const bool started = argc > 2 && std::strcmp(argv[2], "started") == 0;
@@ -63,10 +66,10 @@ int main(int argc, char** argv) {
     MSG msg;
     while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
     const timespec tenth{0, 100 * 1000 * 1000};
-    if (sigtimedwait(&asked, nullptr, &tenth) == SIGUSR1) {
-      std::printf("flushed %d\n", platform::sdl::Flush() ? 1 : 0);
-      std::fflush(stdout);
-    }
+    const int signal = sigtimedwait(&asked, nullptr, &tenth);
+    if (signal == SIGUSR1) std::printf("flushed %d\n", platform::sdl::Flush() ? 1 : 0);
+    if (signal == SIGUSR2) std::printf("answers %d\n", platform::Backend().DisplayAnswers() ? 1 : 0);
+    std::fflush(stdout);
   }
   return 0;
 }
