@@ -98,8 +98,10 @@ std::string XConnectionError(const char* name) {
       // A socket that could not connect leaves its errno; a server that
       // turned the connection down while it was set up (no authorisation,
       // too many clients) wrote its reason to standard error through xcb.
+      // A server that ended while the connection was set up resets it.
       if (connectErrno == ECONNREFUSED || connectErrno == ENOENT || connectErrno == ETIMEDOUT ||
-          connectErrno == EHOSTUNREACH || connectErrno == ENETUNREACH || connectErrno == EACCES)
+          connectErrno == EHOSTUNREACH || connectErrno == ENETUNREACH || connectErrno == EACCES ||
+          connectErrno == ECONNRESET || connectErrno == EPIPE)
         return std::string("no X server answers there (") + std::strerror(connectErrno) + ")";
       if (connectErrno == 0) return "no X server can be reached there";
       return "the X server refused the connection";
