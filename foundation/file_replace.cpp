@@ -28,12 +28,23 @@ bool AllDigits(std::string_view text) {
   return true;
 }
 
-// Whether `path` is a regular file of exactly `length` bytes equal to `data`.
+// Whether `path` is itself a regular file of exactly `length` bytes equal
+// to `data`. What the path is gets looked at before anything is opened:
+// opening a FIFO waits for a writer, for ever, and a device can block or
+// never end. A symbolic link is no such file even when it leads to one: the
+// replacement puts a regular file in the link's place, and so must this
+// shortcut. The open itself neither follows a link nor waits, and the file
+// opened must be the one looked at, for a path changed in between.
 bool HoldsAlready(const std::string& path, const void* data, std::size_t length) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  struct stat seen;
+  if (::lstat(path.c_str(), &seen) != 0 || !S_ISREG(seen.st_mode) ||
+      static_cast<std::size_t>(seen.st_size) != length)
+    return false;
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
   if (fd < 0) return false;
   struct stat info;
-  bool same = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && static_cast<std::size_t>(info.st_size) == length;
+  bool same = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_dev == seen.st_dev &&
+              info.st_ino == seen.st_ino && static_cast<std::size_t>(info.st_size) == length;
   std::vector<char> held(same ? length : 0);
   std::size_t done = 0;
   while (same && done < length) {

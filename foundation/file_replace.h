@@ -35,8 +35,10 @@ struct ReplaceFileOptions {
   bool waitForDisk = true;
   // True: a regular file that already holds exactly these bytes is left as
   // it is (its time too) and the call reports kOk; with `mode` or
-  // `modifiedTime` given, it is replaced as usual. For files written again
-  // on every use whose contents seldom change.
+  // `modifiedTime` given, it is replaced as usual. Anything else at the
+  // path (a symbolic link, even to such a file, a FIFO, a device, a
+  // folder) is never opened and is replaced as usual. For files written
+  // again on every use whose contents seldom change.
   bool keepSameContents = false;
 };
 

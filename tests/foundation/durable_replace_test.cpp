@@ -6,19 +6,27 @@
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 #include <filesystem>
+#include <fstream>
 #include <functional>
+#include <future>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "foundation/file_replace.h"
@@ -263,6 +271,138 @@ TEST(DurableReplaceOptOut, AFileThatHoldsTheBytesAlreadyIsLeftAsItIsWhenAsked) {
     EXPECT_EQ(g_events.size(), c.replaced ? 1u : 0u);
     EXPECT_EQ(folder.ReadFile("USER/SCR/page.json"), c.written);
     g_events.clear();
+  }
+}
+
+// What the same-bytes shortcut may find at the path of a page's layout.
+enum class Found { kSameFile, kOtherFile, kLinkToSame, kLinkToOther, kDanglingLink, kFifo, kSocket, kFolder };
+
+// Makes `found` at `target`; a link leads to `linked`, which it makes too
+// unless the link is to dangle.
+void Make(Found found, const std::string& target, const std::string& linked, const std::string& same) {
+  switch (found) {
+    case Found::kSameFile:
+    case Found::kOtherFile:
+      std::ofstream(target, std::ios::binary) << (found == Found::kSameFile ? same : same + " ");
+      break;
+    case Found::kLinkToSame:
+    case Found::kLinkToOther:
+      std::ofstream(linked, std::ios::binary) << (found == Found::kLinkToSame ? same : same + " ");
+      ASSERT_EQ(::symlink(linked.c_str(), target.c_str()), 0);
+      break;
+    case Found::kDanglingLink:
+      ASSERT_EQ(::symlink(linked.c_str(), target.c_str()), 0);
+      break;
+    case Found::kFifo:
+      ASSERT_EQ(::mkfifo(target.c_str(), 0600), 0);
+      break;
+    case Found::kSocket: {
+      sockaddr_un address{};
+      address.sun_family = AF_UNIX;
+      ASSERT_LT(target.size(), sizeof address.sun_path);
+      std::memcpy(address.sun_path, target.c_str(), target.size() + 1);
+      const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+      ASSERT_GE(fd, 0);
+      EXPECT_EQ(::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+      ::close(fd);
+      break;
+    }
+    case Found::kFolder:
+      ASSERT_TRUE(std::filesystem::create_directory(target));
+      break;
+  }
+}
+
+// Long enough for a replacement on a loaded machine; one that still runs
+// then is waiting on what it opened.
+constexpr std::chrono::seconds kReplaceDeadline{20};
+
+// Only a regular file at the path is compared with the new bytes. Anything
+// else is replaced as it would be without the shortcut (a link gives way to
+// a regular file and what it leads to is kept; a folder is not replaced)
+// and is never opened: opening a FIFO waits for a writer, for ever.
+TEST(DurableReplaceOptOut, OnlyARegularFileIsComparedAndNothingElseIsOpened) {
+  struct Case {
+    const char* label;
+    Found found;
+    foundation::ReplaceFileResult result;
+    bool replaced;  // a regular file with the new bytes now in its place
+  };
+  using foundation::ReplaceFileResult;
+  const Case cases[] = {
+      {"the same bytes", Found::kSameFile, ReplaceFileResult::kOk, false},
+      {"other bytes", Found::kOtherFile, ReplaceFileResult::kOk, true},
+      {"a link to the same bytes", Found::kLinkToSame, ReplaceFileResult::kOk, true},
+      {"a link to other bytes", Found::kLinkToOther, ReplaceFileResult::kOk, true},
+      {"a dangling link", Found::kDanglingLink, ReplaceFileResult::kOk, true},
+      {"a FIFO", Found::kFifo, ReplaceFileResult::kOk, true},
+      {"a socket", Found::kSocket, ReplaceFileResult::kOk, true},
+      {"a folder", Found::kFolder, ReplaceFileResult::kRenameFailed, false},
+  };
+  const std::string written = "{\"a\":1}";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    testsupport::TempProgramFolder folder(false);
+    std::filesystem::create_directories(folder.LinuxPath() + "/USER/SCR");
+    const std::string target = folder.LinuxPath() + "/USER/SCR/page.json";
+    const std::string linked = folder.LinuxPath() + "/USER/SCR/elsewhere.json";
+    Make(c.found, target, linked, written);
+    struct stat before {};
+    ASSERT_EQ(::lstat(target.c_str(), &before), 0);
+    const std::string linkedBefore =
+        std::filesystem::exists(linked) ? folder.ReadFile("USER/SCR/elsewhere.json") : std::string();
+
+    foundation::ReplaceFileOptions options;
+    options.waitForDisk = false;
+    options.keepSameContents = true;
+    {
+      std::lock_guard lock(g_mutex);
+      g_events.clear();
+    }
+    // On a thread of its own, so that a replacement waiting on what it
+    // opened fails the case instead of hanging the test.
+    std::promise<ReplaceFileResult> done;
+    std::future<ReplaceFileResult> result = done.get_future();
+    g_recording = true;
+    std::thread worker(
+        [&] { done.set_value(foundation::ReplaceFileContents(target, written.data(), written.size(), options)); });
+    const bool finished = result.wait_for(kReplaceDeadline) == std::future_status::ready;
+    if (!finished) {
+      // A writer lets the FIFO's opener go.
+      const int writer = ::open(target.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+      worker.join();
+      if (writer >= 0) ::close(writer);
+    } else {
+      worker.join();
+    }
+    g_recording = false;
+    EXPECT_TRUE(finished) << "the replacement was still waiting after " << kReplaceDeadline.count()
+                          << " s: it opened what is at the path";
+    EXPECT_EQ(result.get(), c.result);
+
+    std::size_t renames = 0;
+    {
+      std::lock_guard lock(g_mutex);
+      renames = g_events.size();
+      g_events.clear();
+    }
+    EXPECT_EQ(renames, c.replaced ? 1u : 0u);
+    struct stat after {};
+    ASSERT_EQ(::lstat(target.c_str(), &after), 0);
+    if (c.replaced) {
+      EXPECT_TRUE(S_ISREG(after.st_mode)) << std::oct << after.st_mode;
+      EXPECT_EQ(folder.ReadFile("USER/SCR/page.json"), written);
+    } else {
+      // Left as it was: the same file or folder.
+      EXPECT_EQ(after.st_ino, before.st_ino);
+      EXPECT_EQ(after.st_mode, before.st_mode);
+    }
+    if (!linkedBefore.empty()) {
+      EXPECT_EQ(folder.ReadFile("USER/SCR/elsewhere.json"), linkedBefore);
+    }
+    for (const std::string& name : folder.List("USER/SCR")) {
+      EXPECT_FALSE(foundation::IsReplaceTemporaryName(name)) << name;
+    }
   }
 }
 
