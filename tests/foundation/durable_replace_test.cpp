@@ -25,6 +25,7 @@
 #include <functional>
 #include <future>
 #include <mutex>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -240,24 +241,35 @@ TEST(DurableReplaceOptOut, AFileThatHoldsTheBytesAlreadyIsLeftAsItIsWhenAsked) {
     const char* held;  // nullptr: no file yet
     std::string written;
     long long modifiedTime;
+    int mode;  // asked for; -1: none
     bool replaced;
   };
+  // The held file's mode, other than the one asked for.
+  constexpr mode_t kHeldMode = 0644;
   const Case cases[] = {
-      {"{\"a\":1}", "{\"a\":1}", -1, false},  {"{\"a\":1}", "{\"a\":2}", -1, true},
-      {"{\"a\":1}", "{\"a\":10}", -1, true},  {"{\"a\":10}", "{\"a\":1}", -1, true},
-      {"", "", -1, false},                      {nullptr, "{}", -1, true},
-      {"{\"a\":1}", "{\"a\":1}", 1000000000, true},
+      {"{\"a\":1}", "{\"a\":1}", -1, -1, false},  {"{\"a\":1}", "{\"a\":2}", -1, -1, true},
+      {"{\"a\":1}", "{\"a\":10}", -1, -1, true},  {"{\"a\":10}", "{\"a\":1}", -1, -1, true},
+      {"", "", -1, -1, false},                      {nullptr, "{}", -1, -1, true},
+      {"{\"a\":1}", "{\"a\":1}", 1000000000, -1, true},
+      {"{\"a\":1}", "{\"a\":1}", -1, 0600, true},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(std::string(c.held ? c.held : "(none)") + " -> " + c.written);
+    std::ostringstream label;
+    label << (c.held ? c.held : "(none)") << " -> " << c.written << " mode " << std::oct << c.mode;
+    SCOPED_TRACE(label.str());
     testsupport::TempProgramFolder folder(false);
     const std::string target = folder.LinuxPath() + "/USER/SCR/page.json";
-    if (c.held) folder.WriteFile("USER/SCR/page.json", c.held);
-    else std::filesystem::create_directories(folder.LinuxPath() + "/USER/SCR");
+    if (c.held) {
+      folder.WriteFile("USER/SCR/page.json", c.held);
+      ASSERT_EQ(::chmod(target.c_str(), kHeldMode), 0);
+    } else {
+      std::filesystem::create_directories(folder.LinuxPath() + "/USER/SCR");
+    }
     foundation::ReplaceFileOptions options;
     options.waitForDisk = false;
     options.keepSameContents = true;
     options.modifiedTime = c.modifiedTime;
+    options.mode = c.mode;
     {
       std::lock_guard lock(g_mutex);
       g_events.clear();
@@ -270,6 +282,11 @@ TEST(DurableReplaceOptOut, AFileThatHoldsTheBytesAlreadyIsLeftAsItIsWhenAsked) {
     EXPECT_EQ(result, foundation::ReplaceFileResult::kOk);
     EXPECT_EQ(g_events.size(), c.replaced ? 1u : 0u);
     EXPECT_EQ(folder.ReadFile("USER/SCR/page.json"), c.written);
+    struct stat info {};
+    ASSERT_EQ(::stat(target.c_str(), &info), 0);
+    if (c.mode >= 0) {
+      EXPECT_EQ(info.st_mode & 07777, static_cast<mode_t>(c.mode)) << std::oct << (info.st_mode & 07777);
+    }
     g_events.clear();
   }
 }
