@@ -3,6 +3,7 @@
 #include <rapidjson/document.h>
 
 #include "api/json_file.h"
+#include "api/shared_helpers.h"
 #include "dui/controls/dui_panel.h"
 #include "dui/core/dui_layout_json.h"
 #include "foundation/text_helpers.h"
@@ -36,7 +37,9 @@ bool SaveLayout(CDuiPanel* panel) {
 bool LoadLayout(CDuiPanel* panel) {
   if (!panel) return false;
   const CString path = LayoutFilePath(panel->GetXmlFileName());
-  if (path.IsEmpty() || GetFileAttributesW(path.GetString()) == INVALID_FILE_ATTRIBUTES) return false;
+  // Only a regular file (or a link to one) is read: opening a FIFO waits
+  // for a writer, for ever, and a device may never end.
+  if (path.IsEmpty() || !platform::IsRegularFile(api::LinuxPath(path))) return false;
   rapidjson::Document doc;
   if (!ReadTextFile(doc, path, kDuiLayoutFileLimit) || !doc.IsObject()) return false;
   panel->LoadFromJson(doc);

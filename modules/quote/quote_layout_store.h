@@ -29,8 +29,9 @@ CString LayoutFilePath(const CString& page);
 bool SaveLayout(CDuiPanel* panel);
 
 // Applies the stored layout of the page the panel shows; true when its
-// file held a JSON object. A missing or unreadable file leaves the page as
-// it is (the skin's sizes).
+// file held a JSON object. A missing or unreadable file, or anything at its
+// path that is not a regular file, leaves the page as it is (the skin's
+// sizes).
 bool LoadLayout(CDuiPanel* panel);
 
 }  // namespace quote_module

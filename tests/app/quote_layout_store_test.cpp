@@ -8,11 +8,19 @@
 // next save; a write that fails says so and leaves the page as it is.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <mutex>
 #include <regex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "api/server_lists.h"
@@ -280,6 +288,80 @@ TEST_F(QuoteLayoutStore, SizesOutOfRangeOrAFileTooLongGiveTheSkinsSizes) {
     EXPECT_NEAR(FirstPane(u"split.row.1.layout"), length.read ? views + 120 : views, 1);
     ShowPage(1);
   }
+}
+
+// Lets go of whatever waits to open the FIFO at `path` (a reader waits for
+// a writer), once `deadline` has passed without Finish, and tells whether
+// anything had to be let go.
+class FifoWatch {
+ public:
+  FifoWatch(std::string path, std::chrono::seconds deadline)
+      : path_(std::move(path)), thread_([this, deadline] { Watch(deadline); }) {}
+  ~FifoWatch() { Finish(); }
+  FifoWatch(const FifoWatch&) = delete;
+  FifoWatch& operator=(const FifoWatch&) = delete;
+
+  // Whether something waited on the FIFO past the deadline.
+  bool Finish() {
+    {
+      std::lock_guard lock(mutex_);
+      done_ = true;
+    }
+    wake_.notify_all();
+    if (thread_.joinable()) thread_.join();
+    return released_;
+  }
+
+ private:
+  void Watch(std::chrono::seconds deadline) {
+    std::unique_lock lock(mutex_);
+    if (wake_.wait_for(lock, deadline, [this] { return done_; })) return;
+    while (!done_) {
+      // Opening the other end lets a waiting reader go; it then reads an
+      // empty FIFO.
+      const int fd = ::open(path_.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+      struct stat info {};
+      if (fd >= 0 && ::fstat(fd, &info) == 0 && S_ISFIFO(info.st_mode)) released_ = true;
+      if (fd >= 0) ::close(fd);
+      wake_.wait_for(lock, std::chrono::milliseconds(50), [this] { return done_; });
+    }
+  }
+
+  const std::string path_;
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  bool done_ = false;
+  bool released_ = false;
+  std::thread thread_;
+};
+
+// A FIFO where a page's layout is stored is no stored layout: the page
+// shows the skin's sizes, and leaving it puts the page's layout file in
+// the FIFO's place. Neither switch opens the FIFO, whose opener would wait
+// for a writer for ever.
+TEST_F(QuoteLayoutStore, AFifoAtAPagesPathIsReplacedWithoutBeingOpened) {
+  ShowPage(2);
+  const int skin = FirstPane(u"split.layout");
+  ShowPage(1);
+  const std::string file = StoredPage("layout_split_02");
+  const std::string path = Folder().LinuxPath() + "/" + file;
+  std::filesystem::remove(path);
+  ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+  // Long enough for two page switches on a loaded machine.
+  constexpr std::chrono::seconds kSwitchDeadline{30};
+  FifoWatch watch(path, kSwitchDeadline);
+  ShowPage(2);
+  EXPECT_EQ(FirstPane(u"split.layout"), skin);
+  MoveFirstDivider(u"split.layout", skin - 100);
+  ShowPage(1);
+  EXPECT_FALSE(watch.Finish()) << "a page switch waited on the FIFO at " << file << " for " << kSwitchDeadline.count()
+                               << " s";
+  struct stat info {};
+  ASSERT_EQ(::lstat(path.c_str(), &info), 0);
+  EXPECT_TRUE(S_ISREG(info.st_mode)) << std::oct << info.st_mode;
+  EXPECT_NE(Folder().Read(file).find("split.area.1"), std::string::npos) << Folder().Read(file);
+  ShowPage(2);
+  EXPECT_NEAR(FirstPane(u"split.layout"), skin - 100, 1);
 }
 
 // A write that fails (the page's file name is taken by a folder) is
