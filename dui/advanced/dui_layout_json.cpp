@@ -1,7 +1,10 @@
 // The split layout's part of the saved window layout: the size of every
 // pane, and each pane's own layout inside the pane's entry.
+#include <algorithm>
+#include <climits>
 #include <cmath>
 #include <string>
+#include <string_view>
 
 #include "dui/advanced/dui_layout.h"
 #include "dui/controls/dui_panel.h"
@@ -12,6 +15,23 @@ namespace {
 
 // A stored share of the layout: a number from none of it to all of it.
 bool IsShare(double percent) { return std::isfinite(percent) && percent >= 0 && percent <= 100; }
+
+// Pixels as the layout writes them ("%d"): ASCII digits after an optional
+// minus, and nothing else. False for any other text (empty, blanks, a unit,
+// a plus), which is no size at all. Numbers beyond the int range come out
+// as its limits, which no pane takes.
+bool ReadPixels(const CString& text, int& pixels) {
+  const std::u16string_view digits = text.View().substr(!text.IsEmpty() && text[0] == u'-' ? 1 : 0);
+  if (digits.empty()) return false;
+  long long value = 0;
+  for (const char16_t c : digits) {
+    if (c < u'0' || c > u'9') return false;
+    value = std::min(value * 10 + (c - u'0'), static_cast<long long>(INT_MAX) + 1);
+  }
+  if (text[0] == u'-') value = -value;
+  pixels = static_cast<int>(std::clamp<long long>(value, INT_MIN, INT_MAX));
+  return true;
+}
 
 }  // namespace
 
@@ -47,25 +67,25 @@ void CDuiLayout::LoadFromJson(const rapidjson::Value& value) {
     CString paneName;
     CString pos;
     DuiJsonReadText(entry, "name", paneName);
-    // A size that is not text is no size: the pane keeps its own (an
-    // empty text still gives 0).
+    // A size that is not text is no size: the pane keeps its own.
     if (!DuiJsonReadText(entry, "pos", pos)) continue;
     for (LayoutDivision& division : m_vecDivision) {
       CDuiPanel* pane = division.pane;
       if (!pane || pane->GetName() != paneName) continue;
       const bool share = !pos.IsEmpty() && pos[pos.GetLength() - 1] == u'%';
       const double percent = share ? _wtof(pos.Left(pos.GetLength() - 1)) : 0;
-      const int pixels = share ? 0 : _wtoi(pos);
+      int pixels = 0;
+      const bool whole = !share && ReadPixels(pos, pixels);
       if (share && IsShare(percent)) {
         division.position = DuiPositionItem{DuiPositionItem::Percent, FALSE, percent};
         division.pixelPosition = -1;
-      } else if (!share && pixels >= 0 && pixels <= LongestPane()) {
+      } else if (whole && pixels >= 0 && pixels <= LongestPane()) {
         division.pixelPosition = pixels;
       } else {
-        // "-1" stands for the skin's size; any other value out of range
-        // gets it too, since a collapsed or vanished pane would be saved
-        // back and shown so at every start.
-        if (share || pixels != -1)
+        // "-1" stands for the skin's size; any other value out of range,
+        // or text that is no number, gets it too, since a collapsed or
+        // vanished pane would be saved back and shown so at every start.
+        if (!whole || pixels != -1)
           DuiSystem::LogEvent(4, u"CDuiLayout %s: the stored size \"%s\" of %s is out of range; the skin's size is used",
                               m_strName.GetString(), pos.GetString(), paneName.GetString());
         division.position = division.skinPosition;

@@ -247,7 +247,8 @@ TEST_F(QuoteLayoutStore, AMissingOrUnreadableFileLeavesTheSkinsSizes) {
 }
 
 // A stored page whose sizes are out of range (no number, an infinity, a
-// share outside 0 to 100 percent, pixels no window holds) shows the skin's
+// share outside 0 to 100 percent, pixels no window holds, pixel text that
+// is no whole number) shows the skin's
 // sizes, and the page's next save holds those instead; a stored page longer
 // than any real one is not read (the skin's sizes), one at the length limit
 // is.
@@ -263,7 +264,7 @@ TEST_F(QuoteLayoutStore, SizesOutOfRangeOrAFileTooLongGiveTheSkinsSizes) {
   ASSERT_NE(stored.find("\"pos\""), std::string::npos) << stored;
 
   const std::regex size(R"("pos":"[^"]*")");
-  for (const std::string bad : {"nan%", "-inf%", "1e999%", "100.5%", "-3%", "-2", "99999999"}) {
+  for (const std::string bad : {"nan%", "-inf%", "1e999%", "100.5%", "-3%", "-2", "99999999", "abc", "", "12px"}) {
     SCOPED_TRACE(bad);
     const std::string written = "\"pos\":\"" + bad + "\"";
     Folder().Write(file, std::regex_replace(stored, size, written));

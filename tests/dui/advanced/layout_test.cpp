@@ -9,11 +9,13 @@
 #include <rapidjson/writer.h>
 
 #include <cmath>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "dui/advanced/dui_layout.h"
 #include "dui/controls/dui_panel.h"
+#include "dui/core/dui_log.h"
 #include "platform/user/input.h"
 #include "platform/user/screens.h"
 #include "tests/dui/advanced/advanced_support.h"
@@ -357,9 +359,10 @@ TEST_F(LayoutTest, RestoringSkipsWhatDoesNotFit) {
       {"{\"split\":{\"layout-div\":[{\"name\":\"a\",\"pos\":5}]}}", skin},
       {"{\"split\":{\"layout-div\":[{\"name\":\"a\"}]}}", skin},
       {"{\"other\":{\"layout-div\":[{\"name\":\"a\",\"pos\":\"10\"}]}}", skin},
-      // What does fit: pixels, a share, an empty text (0).
+      // An empty text is no size.
+      {"{\"split\":{\"layout-div\":[{\"name\":\"a\",\"pos\":\"\"}]}}", skin},
+      // What does fit: pixels, a share.
       {"{\"split\":{\"layout-div\":[{\"name\":\"a\",\"pos\":\"10\"},{\"name\":\"b\",\"pos\":\"25%\"}]}}", {10, 195}},
-      {"{\"split\":{\"layout-div\":[{\"name\":\"a\",\"pos\":\"\"}]}}", {0, 390}},
   };
   for (const Case& c : cases) {
     CDuiLayout* layout = MakePixelLayout();
@@ -407,6 +410,48 @@ TEST_F(LayoutTest, AStoredSizeOutOfItsRangeGivesThePaneTheSkinsSize) {
       EXPECT_NE(saved.find(R"({"name":"a","pos":"-1")"), std::string::npos) << saved;
       EXPECT_NE(saved.find(R"({"name":"b","pos":"50.000000%")"), std::string::npos) << saved;
     }
+  }
+}
+
+// Stored pixels are taken only as a whole number as the layout writes them;
+// any other text gives the pixel pane the skin's size with a log line, and
+// what is saved next is the skin's "-1", never the "0" such a text would
+// read as.
+TEST_F(LayoutTest, StoredPixelsThatAreNoWholeNumberGiveTheSkinsSize) {
+  const int longest = ::GetSystemMetrics(SM_CYMAXTRACK);
+  struct Case {
+    std::string pos;  // the stored "pos" of pixel pane a
+    int size;         // a's size after the restore; -1: the skin's
+  };
+  const Case cases[] = {
+      {"abc", -1},  {"", -1},      {"12px", -1}, {" 12", -1},    {"12 ", -1},     {"+12", -1},
+      {"-", -1},    {"1.5", -1},   {"0x10", -1}, {"12abc", -1},  {"-3", -1},
+      {"99999", 99999 <= longest ? 99999 : -1},  {"12", 12},     {"0", 0},        {"007", 7},
+      // The skin's size as the layout writes it, without a log line.
+      {"-1", -1},
+  };
+  env_.Folder().MakeFolder("Log");
+  const CString logPath = CString(env_.Folder().WindowsPath()) + u"Log\\dui.log";
+  DuiLogFile& log = DuiLogFile::Instance();
+  log.SetLevel(0);
+  for (const Case& c : cases) {
+    SCOPED_TRACE("\"" + c.pos + "\"");
+    CDuiLayout* layout = MakePixelLayout();
+    // Sized otherwise first, so that the skin's size is seen to come back.
+    Restore(layout, R"({"split":{"layout-div":[{"name":"a","pos":"150"}]}})");
+    ASSERT_EQ(Sizes(layout)[0], 150);
+    std::filesystem::remove(env_.Folder().LinuxPath() + "/Log/dui.log");
+    log.SetFile(logPath);
+    Restore(layout, R"({"split":{"layout-div":[{"name":"a","pos":")" + c.pos + R"("}]}})");
+    log.Close();
+    const std::string logged = env_.Folder().Exists("Log/dui.log") ? env_.Folder().Read("Log/dui.log") : "";
+    const bool refused = c.size == -1 && c.pos != "-1";
+    EXPECT_EQ(Sizes(layout)[0], c.size == -1 ? 200 : c.size);
+    EXPECT_EQ(layout->GetDivision(0).pixelPosition, c.size);
+    const std::string saved = Saved(layout);
+    EXPECT_NE(saved.find(R"({"name":"a","pos":")" + std::to_string(c.size) + "\""), std::string::npos) << saved;
+    EXPECT_EQ(logged.find("the stored size \"" + c.pos + "\" of a is out of range") != std::string::npos, refused)
+        << logged;
   }
 }
 
