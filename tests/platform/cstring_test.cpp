@@ -33,6 +33,13 @@ TEST(CString, ConstructionAndConversion) {
   EXPECT_EQ(std::u16string(CW2T(u"same")), u"same");
 }
 
+// A failed comparison shows the texts, not the objects' bytes.
+TEST(CString, TestsPrintTheText) {
+  EXPECT_EQ(testing::PrintToString(CString(u"分割 a")), "\"分割 a\"");
+  EXPECT_EQ(testing::PrintToString(CString()), "\"\"");
+  EXPECT_EQ(testing::PrintToString(CStringA("abc")), "\"abc\"");
+}
+
 TEST(CString, OutOfRangeIndexesAreClamped) {
   const CString s(u"abcdef");
   const struct {
