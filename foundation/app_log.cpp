@@ -611,7 +611,14 @@ void CLog_File::WriterLoop() {
 }
 
 bool CLog_File::Shutdown(DWORD timeoutMs) {
-  std::lock_guard shutdownLock(shutdownMutex_);
+  const bool bounded = timeoutMs != INFINITE;
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(bounded ? timeoutMs : 0);
+  std::unique_lock shutdownLock(shutdownMutex_, std::defer_lock);
+  if (!bounded) {
+    shutdownLock.lock();
+  } else if (!shutdownLock.try_lock_until(end)) {
+    return false;
+  }
   bool drainHere = false;
   {
     std::unique_lock lock(mutex_);
@@ -622,8 +629,9 @@ bool CLog_File::Shutdown(DWORD timeoutMs) {
     taken_.NotifyAll();
     laneRoom_.NotifyAll();
     const auto ended = [this] { return !writerRunning_; };
-    if (writer_.joinable() && timeoutMs != INFINITE &&
-        !idle_.WaitFor(lock, std::chrono::milliseconds(timeoutMs), ended)) {
+    const auto left = std::max(std::chrono::milliseconds(0), std::chrono::ceil<std::chrono::milliseconds>(
+                                                                  end - std::chrono::steady_clock::now()));
+    if (writer_.joinable() && bounded && !idle_.WaitFor(lock, left, ended)) {
       writer_.detach();
       return false;
     }
@@ -725,6 +733,7 @@ bool Log_wants(WORD level) {
 
 bool Log_isInitialised() { return g_processLog.load(std::memory_order_acquire) != nullptr; }
 
-void Log_shutdown() {
-  if (CLog_File* log = g_processLog.load(std::memory_order_acquire)) log->Shutdown();
+bool Log_shutdown(DWORD timeoutMs) {
+  CLog_File* log = g_processLog.load(std::memory_order_acquire);
+  return !log || log->Shutdown(timeoutMs);
 }

@@ -111,6 +111,7 @@ class CLog_File {
   // the writer. Safe to call more than once. A writer still writing after
   // `timeoutMs` (a disk that hangs) is left to run on detached, and the
   // call answers false; only an object that is never destroyed may do that.
+  // A call while another runs waits for it within the same `timeoutMs`.
   bool Shutdown(DWORD timeoutMs = INFINITE);
   // Waits until every line queued so far is in the files (or the writer is
   // gone). False when `timeoutMs` passed first.
@@ -173,7 +174,7 @@ class CLog_File {
   // started instead of starting one of its own.
   std::mutex initMutex_;
   // Held for a whole Shutdown: the writer is joined once.
-  std::mutex shutdownMutex_;
+  std::timed_mutex shutdownMutex_;
   mutable std::mutex mutex_;
   LogSignal wake_;
   LogSignal idle_;
@@ -244,7 +245,9 @@ void Log_writeChar(LPCWSTR text, WCHAR letter);
 // Writes what is queued and stops the writer; lines after it are ignored.
 // Log_init arranges for it to run when the process ends normally (a return
 // from main, exit()), once the exit has waited for the program's threads.
-void Log_shutdown();
+// False when the writer was still writing after `timeoutMs` (see
+// CLog_File::Shutdown).
+bool Log_shutdown(DWORD timeoutMs = INFINITE);
 bool Log_isInitialised();
 
 // True when Log_write would queue a line of this level.

@@ -8,6 +8,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <functional>
+#include <future>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
@@ -405,6 +406,35 @@ TEST_F(LogTest, LinesTheUiThreadCannotQueueAreDroppedAndNotedOnceAQueue) {
   EXPECT_EQ(CountOf(msg, "lines dropped"), std::size(kDroppedInRound));
   EXPECT_TRUE(msg == expected) << "each note follows the full lane it was dropped behind";
   EXPECT_EQ(Read("20240131_err.LOG"), errors);
+}
+
+// A shutdown that cannot wait long (a process that is to end at once)
+// while another shutdown waits for a writer its disk holds: it gives up
+// within its own bound instead of waiting for the other, and answers false.
+TEST_F(LogTest, ABoundedShutdownBesideAnotherGivesUpWithinItsBound) {
+  CLog_File log;
+  ASSERT_EQ(Init(log), 1);
+  WriterHold hold([this] { return Now(); });
+  hold.HoldWith(log);
+  std::atomic<pid_t> firstTid{0};
+  std::atomic<bool> firstDone{false};
+  std::thread first([&] {
+    firstTid = testsupport::CurrentThreadId();
+    log.Shutdown();
+    firstDone = true;
+  });
+  while (firstTid == 0) std::this_thread::yield();
+  // Waiting for the held writer, with the shutdown taken.
+  EXPECT_EQ(testsupport::UntilThreadWaits(firstTid, firstDone), testsupport::ThreadWait::kLockWait);
+  std::promise<bool> answer;
+  std::future<bool> answered = answer.get_future();
+  std::thread bounded([&] { answer.set_value(log.Shutdown(100)); });
+  const bool inTime = answered.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+  hold.Release();
+  first.join();
+  bounded.join();
+  EXPECT_TRUE(inTime) << "a shutdown bounded to 100 ms was still waiting 10 s later";
+  EXPECT_FALSE(answered.get());
 }
 
 // Another thread that finds the queue full waits for room as long as the
