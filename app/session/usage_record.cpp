@@ -1,6 +1,7 @@
 #include "app/session/usage_record.h"
 
 #include <atomic>
+#include <chrono>
 #include <mutex>
 #include <utility>
 #include <vector>
@@ -26,6 +27,38 @@ constexpr UINT kRetryPeriodMs = 10000;
 constexpr int kRetryStop = 4;
 
 std::atomic<SYSTEMTIME (*)()> g_clock{nullptr};
+
+// Whether this run may write an end into the usage period: it signed in,
+// and its report after the login opened the period or took over the one a
+// killed run left waiting. A start that never signed in (it ended at the
+// update, the agreement or the login, lost its display, was told of the
+// session's end, or handed over to a running instance) leaves the period
+// as it found it: a killed run's with the end that run last wrote (the
+// hourly check's), or the running instance's.
+std::atomic<bool> g_signedIn{false};
+
+// One writer of the record at a time: a report reads the record, sends,
+// and writes what the answer leaves as one turn, so that a report the
+// platform took is cleared before anything else writes. The sudden end
+// closes the record for the rest of the process (which it ends): no turn
+// starts after that, and one under way is waited for at most
+// kDeliveryWait and otherwise left to finish or to be cut by the end.
+std::timed_mutex g_recordTurn;
+std::atomic<bool> g_recordClosed{false};
+// The project's choice: a report whose answer is on its way comes back
+// within it over a working connection (the platform answers in
+// milliseconds), and the end that is to come at once waits no longer.
+constexpr std::chrono::milliseconds kDeliveryWait{1000};
+
+// A turn at the record; false once the sudden end closed it.
+class RecordTurn {
+ public:
+  RecordTurn() : lock_(g_recordTurn) {}
+  explicit operator bool() const { return !g_recordClosed.load(); }
+
+ private:
+  std::unique_lock<std::timed_mutex> lock_;
+};
 
 // Timer ids and the retry count. The callbacks all run on the one
 // multimedia-timer thread; the lock covers callers on other threads.
@@ -100,9 +133,17 @@ void LogLine(const char16_t* text) {
 
 namespace apptesting {
 void SetUsageClock(SYSTEMTIME (*clock)()) { g_clock = clock; }
+void StartUsageRun(bool signedIn) {
+  std::lock_guard turn(g_recordTurn);
+  g_recordClosed = false;
+  g_signedIn = signedIn;
+}
 }  // namespace apptesting
 
-void PostUseTimeLog() {
+namespace {
+
+// PostUseTimeLog's turn; true when a report failed.
+bool ReportAndOpenPeriod() {
   const CString end = ReadUseTimeNote(kEndTime);
   const CString login = ReadUseTimeNote(kLoginTime);
   const CString kept = ReadUseTimeNote(kPostJson);
@@ -132,15 +173,32 @@ void PostUseTimeLog() {
     WriteUseTimeNote(CString(), kLoginTime);
     WriteUseTimeNote(CString(), kEndTime);
   }
-  if (failed) StartRetryTimer();
+  // A period that waits is this run's now: its end is where this run ends.
+  if (periodWaits) g_signedIn = true;
 
   const SYSTEMTIME now = LocalTimeNow();
-  if (now.wHour == 14 || (now.wHour == 13 && now.wMinute > 30)) return;
+  if (now.wHour == 14 || (now.wHour == 13 && now.wMinute > 30)) return failed;
   if (periodWaits) {
     LogLine(u"Usage record: an unreported period waits; no new period opens");
-    return;
+    return failed;
   }
   WriteUseTimeNote(Stamp(now, false), kLoginTime);
+  g_signedIn = true;
+  return failed;
+}
+
+}  // namespace
+
+void PostUseTimeLog() {
+  // The retry timer starts after the turn: killing a running retry waits
+  // for its tick, which may wait for the turn.
+  bool failed = false;
+  {
+    RecordTurn turn;
+    if (!turn) return;
+    failed = ReportAndOpenPeriod();
+  }
+  if (failed) StartRetryTimer();
 }
 
 namespace {
@@ -164,24 +222,28 @@ void StartUsageReport() {
 }
 
 void CALLBACK RecordLoginTime(UINT, UINT, DWORD_PTR, DWORD_PTR, DWORD_PTR) {
-  const CString login = ReadUseTimeNote(kLoginTime);
-  const SYSTEMTIME now = LocalTimeNow();
   {
-    std::lock_guard lock(g_timerLock);
-    const std::int64_t hour = HourKey(now);
-    const bool newHour = g_lastCheckedHour != 0 && hour != g_lastCheckedHour;
-    g_lastCheckedHour = hour;
-    if ((now.wMinute != 0 && !newHour) || hour == g_lastActedHour) return;
-    g_lastActedHour = hour;
+    RecordTurn turn;
+    if (!turn || !g_signedIn) return;
+    const CString login = ReadUseTimeNote(kLoginTime);
+    const SYSTEMTIME now = LocalTimeNow();
+    {
+      std::lock_guard lock(g_timerLock);
+      const std::int64_t hour = HourKey(now);
+      const bool newHour = g_lastCheckedHour != 0 && hour != g_lastCheckedHour;
+      g_lastCheckedHour = hour;
+      if ((now.wMinute != 0 && !newHour) || hour == g_lastActedHour) return;
+      g_lastActedHour = hour;
+    }
+    const CString stamp = Stamp(now, false);
+    WriteUseTimeNote(stamp, kEndTime);
+    if (now.wHour != 15 || login.IsEmpty()) return;
+    if (Send(login, stamp, CString())) {
+      WriteUseTimeNote(stamp, kLoginTime);
+      return;
+    }
   }
-  const CString stamp = Stamp(now, false);
-  WriteUseTimeNote(stamp, kEndTime);
-  if (now.wHour != 15 || login.IsEmpty()) return;
-  if (Send(login, stamp, CString())) {
-    WriteUseTimeNote(stamp, kLoginTime);
-  } else {
-    StartRetryTimer();
-  }
+  StartRetryTimer();
 }
 
 void StartUsageTimer() {
@@ -225,15 +287,18 @@ void CALLBACK ResendUseTimeLog(UINT timerId, UINT, DWORD_PTR, DWORD_PTR, DWORD_P
     StopRetryTimer(timerId);
     return;
   }
-  const CString kept = ReadUseTimeNote(kPostJson);
-  if (kept.IsEmpty()) {
-    StopRetryTimer(timerId);
-    return;
+  // The timer stops after the turn (see PostUseTimeLog).
+  {
+    RecordTurn turn;
+    if (!turn) return;
+    const CString kept = ReadUseTimeNote(kPostJson);
+    if (!kept.IsEmpty()) {
+      if (!Send(CString(), CString(), kept)) return;
+      const CString login = ReadUseTimeNote(kLoginTime);
+      if (const CString start = StartAfterDelivered(kept, login); start != login) WriteUseTimeNote(start, kLoginTime);
+    }
   }
-  if (!Send(CString(), CString(), kept)) return;
   StopRetryTimer(timerId);
-  const CString login = ReadUseTimeNote(kLoginTime);
-  if (const CString start = StartAfterDelivered(kept, login); start != login) WriteUseTimeNote(start, kLoginTime);
 }
 
 void KillUsageTimers() {
@@ -254,6 +319,8 @@ void KillUsageTimers() {
 }
 
 void RecordEndTime() {
+  RecordTurn turn;
+  if (!turn || !g_signedIn) return;
   const CString stamp = Stamp(LocalTimeNow(), false);
   const CString login = ReadUseTimeNote(kLoginTime);
   if (login.IsEmpty()) return;
@@ -266,10 +333,20 @@ void RecordEndTime() {
 }
 
 void KeepUsageEnd() {
-  if (!ReadUseTimeNote(kLoginTime).IsEmpty()) WriteUseTimeNote(Stamp(LocalTimeNow(), false), kEndTime);
+  // No turn starts from here on; one under way is given its answer's time.
+  g_recordClosed = true;
+  std::unique_lock turn(g_recordTurn, std::defer_lock);
+  if (!turn.try_lock_for(kDeliveryWait)) {
+    LogLine(u"Usage record: a report was under way at the end; the record is left to it");
+    return;
+  }
+  if (g_signedIn && !ReadUseTimeNote(kLoginTime).IsEmpty())
+    WriteUseTimeNote(Stamp(LocalTimeNow(), false), kEndTime);
 }
 
 void CALLBACK RecordEndTimeOnCrash(UINT, UINT, DWORD_PTR, DWORD_PTR, DWORD_PTR) {
+  RecordTurn turn;
+  if (!turn || !g_signedIn) return;
   const CString stamp = Stamp(LocalTimeNow(), true);
   const CString login = ReadUseTimeNote(kLoginTime);
   if (!login.IsEmpty() && TCPSendUseTimeLog(login, stamp, CString()) != 0) return;

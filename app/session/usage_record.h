@@ -9,6 +9,14 @@
 // one-shot report after login, a 60-second check, a 10-second retry of an
 // undelivered report (three attempts, at most one retry timer at a time)
 // and the finishing step. Times are local, "%Y-%m-%d %H:%M:%S".
+//
+// Only a run that signed in writes an end into the period: its report
+// after login opened the period, or took over one a killed run left
+// waiting. Any other start (one that ended before its sign-in, and one that
+// handed over to a running instance) leaves the record as it found it. The
+// writers take turns at the record: a report and what its answer leaves
+// are one turn, so that the sudden end of a run never writes between a
+// report the platform took and its clearing.
 #pragma once
 
 #include "platform/base/mmtimer.h"
@@ -16,7 +24,7 @@
 
 // After a successful login: reports what the last run left (a kept body
 // first, then a closed period) and opens a new period unless it is 13:31 to
-// 14:59. A kept body that began where the period begins (the 15:00 report)
+// 14:59; from then on the run counts as signed in. A kept body that began where the period begins (the 15:00 report)
 // leaves only the rest of the period, from its end, to report. A period that
 // could not be reported and could not become the kept body stays in the
 // record, and no new period replaces it.
@@ -44,7 +52,10 @@ void KillUsageTimers();
 void RecordEndTime();
 // For a run that ends without its finishing step: the end of an open
 // period written as a report that could not be delivered leaves it, for
-// the next start's PostUseTimeLog. Nothing is sent.
+// the next start's PostUseTimeLog. Nothing is sent. It closes the record
+// for the rest of the process (which is ending): a report under way is
+// waited for briefly and otherwise left with the record as it was, and no
+// writer starts after it.
 void KeepUsageEnd();
 // Armed by the crash filter: the same by TCP, the end written as
 // "%Y-%m-%d-%H:%M:%S" when the report was not delivered.

@@ -12,6 +12,7 @@
 #include "api/usage_time.h"
 #include "app/module/module_host.h"
 #include "app/session/finish_session.h"
+#include "app/session/usage_testing.h"
 #include "dui/core/dlg_base.h"
 #include "dui/core/dui_handler.h"
 #include "net/kesto_tcp_manager.h"
@@ -93,6 +94,8 @@ TEST(Shutdown, FinishesThenReleasesInOrder) {
     manager->Start();
     (kesto ? SetKESTOTcpManager : SetVRFTcpManager)(manager);
   }
+  // A run that signed in: its period is its own to end.
+  apptesting::StartUsageRun(true);
   WriteUseTimeNote(u"2024-03-05 09:00:00", u"LoginTime");
   CMyCurl::CreateSharedClient();
 
@@ -152,6 +155,7 @@ TEST(Shutdown, FinishesThenReleasesInOrder) {
   EXPECT_EQ(host.Quote(), nullptr);
   EXPECT_EQ((*dui)->GetDuiHandlerCount(), 0);
   EXPECT_EQ(ReadUseTimeNote(u"EndTime").IsEmpty(), false);
+  apptesting::StartUsageRun(false);
 
   ASSERT_TRUE(dialog.pictured);
   // The dark skin's colours: a dark band and body, and the waiting text

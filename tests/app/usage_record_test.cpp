@@ -1,13 +1,19 @@
 // The usage record against the member-centre connection of the platform
 // peer (and the HTTP peer when the "http" switch is on), with an injected
 // local time: when periods open, report and close, what waits in
-// UpdateNote.ini, and the retry timer.
+// UpdateNote.ini, and the retry timer; that only a run that signed in ends
+// a period, and that a run's sudden end never writes beside a report.
 #include "app/session/usage_record.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <functional>
+#include <mutex>
 #include <string>
+#include <thread>
 
 #include "api/local_environment.h"
 #include "api/usage_time.h"
@@ -36,7 +42,18 @@ class UsageRecordTest : public ::testing::Test {
  protected:
   UsageRecordTest() : peer_(apitest::RequestScene::PeerOptions()) {
     apptesting::SetUsageClock(&Clock);
+    // The cases below are of a run that signed in, unless they say.
+    apptesting::StartUsageRun(true);
     peer_.Respond(127, 2, [this](const peers::PeerRecord&) {
+      {
+        // A held answer waits for Release (a deadline keeps a failed test
+        // from waiting for ever).
+        std::unique_lock lock(holdMutex_);
+        holding_ = hold_;
+        holdChanged_.notify_all();
+        holdChanged_.wait_for(lock, std::chrono::seconds(30), [this] { return !hold_; });
+        holding_ = false;
+      }
       return peers::PeerAction::Reply(accept_ ? R"({"code":"00000"})" : R"({"code":"99999"})");
     });
     apitest::Record().memberId = u"M1";
@@ -44,8 +61,24 @@ class UsageRecordTest : public ::testing::Test {
     connected_ = scene_.ConnectKesto(peer_);
   }
   ~UsageRecordTest() override {
+    Release();
     KillUsageTimers();
     apptesting::SetUsageClock(nullptr);
+    apptesting::StartUsageRun(false);
+  }
+  // The peer's next answers wait until Release; true once one waits.
+  void Hold() {
+    std::lock_guard lock(holdMutex_);
+    hold_ = true;
+  }
+  bool UntilHolding() {
+    std::unique_lock lock(holdMutex_);
+    return holdChanged_.wait_for(lock, std::chrono::seconds(30), [this] { return holding_; });
+  }
+  void Release() {
+    std::lock_guard lock(holdMutex_);
+    hold_ = false;
+    holdChanged_.notify_all();
   }
   void Note(const char16_t* key, const CString& value) { WriteUseTimeNote(value, key); }
   CString Note(const char16_t* key) { return ReadUseTimeNote(key); }
@@ -59,6 +92,9 @@ class UsageRecordTest : public ::testing::Test {
   peers::PlatformPeer peer_;
   std::atomic<bool> accept_{true};
   bool connected_ = false;
+  std::mutex holdMutex_;
+  std::condition_variable holdChanged_;
+  bool hold_ = false, holding_ = false;
 };
 
 TEST_F(UsageRecordTest, LoginOpensAPeriodOutsideTheClosingHours) {
@@ -311,6 +347,148 @@ TEST_F(UsageRecordTest, FinishingAndCrashEnds) {
   accept_ = false;
   RecordEndTimeOnCrash(0, 0, 0, 0, 0);
   EXPECT_EQ(Note(u"EndTime"), CString(u"2024-03-05-16:20:09"));
+}
+
+// A run killed (kill -9) at 05:25:19 left its period with the end its
+// hourly check last wrote, or none in its first hour; the record of a
+// running instance that a start handed over to looks the same. A start
+// that never signs in (it ends at the update, the agreement or the login,
+// by the session's end, a lost display or a crash) leaves that period as
+// it is, and the next sign-in reports the killed run's period, not one
+// that runs to the end of the start that never signed in.
+TEST_F(UsageRecordTest, AStartThatNeverSignedInLeavesThePeriodItFound) {
+  struct End {
+    const char* name;
+    std::function<void()> end;
+  };
+  const End ends[] = {
+      {"finishing step", [] { RecordEndTime(); }},
+      {"sudden end", [] { KeepUsageEnd(); }},
+      {"crash", [] { RecordEndTimeOnCrash(0, 0, 0, 0, 0); }},
+  };
+  struct Left {
+    const char* name;
+    const char16_t* end;
+  };
+  const Left lefts[] = {
+      {"past its first hour", u"2024-03-05 06:00:00"},
+      {"in its first hour, or a running instance's", u""},
+  };
+  ASSERT_TRUE(connected_);
+  for (const End& end : ends) {
+    for (const Left& left : lefts) {
+      SCOPED_TRACE(std::string(end.name) + ", the period " + left.name);
+      apptesting::StartUsageRun(false);
+      Note(u"PostJson", CString());
+      Note(u"LoginTime", u"2024-03-05 05:25:13");
+      Note(u"EndTime", left.end);
+      const size_t before = Sent().size();
+      At(5, 26, 5);
+      end.end();
+      EXPECT_EQ(Sent().size(), before);
+      EXPECT_EQ(U8(Note(u"LoginTime")), "2024-03-05 05:25:13");
+      EXPECT_EQ(U8(Note(u"EndTime")), U8(CString(left.end)));
+
+      // The next start signs in.
+      apptesting::StartUsageRun(false);
+      At(7, 0);
+      PostUseTimeLog();
+      const std::vector<std::string> sent = Sent();
+      // The report of a period that had an end, and none of one without.
+      EXPECT_EQ(sent.size(), before + (*left.end ? 1 : 0));
+      if (*left.end && !sent.empty()) {
+        EXPECT_NE(sent.back().find("\"sdt\":\"2024-03-05 05:25:13\",\"edt\":\"2024-03-05 06:00:00\""),
+                  std::string::npos)
+            << sent.back();
+      }
+      EXPECT_EQ(U8(Note(u"LoginTime")), "2024-03-05 07:00:00");
+    }
+  }
+}
+
+// A run that signed in ends its period, the one it opened or the one a
+// killed run left waiting behind a report that its sign-in could not send,
+// by its finishing step or, ended suddenly, in the record.
+TEST_F(UsageRecordTest, ARunThatSignedInEndsThePeriodItOpenedOrTookOver) {
+  struct Row {
+    const char* name;
+    bool tookOver;
+    bool sudden;
+    const char* sdt;
+  } rows[] = {
+      {"opened, finishing step", false, false, "2024-03-05 09:00:00"},
+      {"opened, sudden end", false, true, "2024-03-05 09:00:00"},
+      {"took over, finishing step", true, false, "2024-03-05 05:25:13"},
+  };
+  ASSERT_TRUE(connected_);
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    KillUsageTimers();
+    apptesting::StartUsageRun(false);
+    Note(u"PostJson", row.tookOver ? CString(u"{\"kept\":\"body\"}") : CString());
+    Note(u"LoginTime", row.tookOver ? CString(u"2024-03-05 05:25:13") : CString());
+    Note(u"EndTime", row.tookOver ? CString(u"2024-03-05 06:00:00") : CString());
+    accept_ = !row.tookOver;  // the kept report is refused: the period waits
+    At(9, 0);
+    PostUseTimeLog();
+    EXPECT_EQ(U8(Note(u"LoginTime")), row.sdt);
+    accept_ = true;
+    KillUsageTimers();
+    At(9, 30);
+    const size_t before = Sent().size();
+    if (row.sudden) {
+      KeepUsageEnd();
+      EXPECT_EQ(U8(Note(u"EndTime")), "2024-03-05 09:30:00");
+      EXPECT_EQ(Sent().size(), before);
+    } else {
+      RecordEndTime();
+      const std::vector<std::string> sent = Sent();
+      EXPECT_EQ(sent.size(), before + 1);
+      if (sent.size() > before) {
+        EXPECT_NE(sent.back().find(std::string("\"sdt\":\"") + row.sdt + "\",\"edt\":\"2024-03-05 09:30:00\""),
+                  std::string::npos)
+            << sent.back();
+      }
+      EXPECT_EQ(U8(Note(u"LoginTime")), "");
+    }
+  }
+}
+
+// The sudden end of a run while its finishing step reports the period:
+// the platform has the report and the record is not cleared yet. The end
+// leaves the record to the report (an end written there now would have the
+// next start report the period again), and once it has ended the run no
+// writer of the record starts.
+TEST_F(UsageRecordTest, ASuddenEndDuringAReportLeavesTheRecordToIt) {
+  ASSERT_TRUE(connected_);
+  Note(u"PostJson", CString());
+  Note(u"LoginTime", u"2024-03-05 09:00:00");
+  Note(u"EndTime", CString());
+  At(16, 20, 9);
+  Hold();
+  std::thread finishing([] { RecordEndTime(); });
+  ASSERT_TRUE(UntilHolding()) << "the finishing step's report did not reach the peer";
+  At(16, 20, 12);
+  KeepUsageEnd();
+  // What the process leaves if it ends here.
+  EXPECT_EQ(U8(Note(u"LoginTime")), "2024-03-05 09:00:00");
+  EXPECT_EQ(U8(Note(u"EndTime")), "");
+  Release();
+  finishing.join();
+  EXPECT_EQ(U8(Note(u"LoginTime")), "");
+  EXPECT_EQ(U8(Note(u"EndTime")), "");
+
+  // Ended: none of the record's writers writes or sends.
+  Note(u"LoginTime", u"2024-03-05 09:00:00");
+  const size_t before = Sent().size();
+  At(17, 0);
+  RecordLoginTime(0, 0, 0, 0, 0);
+  RecordEndTime();
+  RecordEndTimeOnCrash(0, 0, 0, 0, 0);
+  PostUseTimeLog();
+  EXPECT_EQ(Sent().size(), before);
+  EXPECT_EQ(U8(Note(u"LoginTime")), "2024-03-05 09:00:00");
+  EXPECT_EQ(U8(Note(u"EndTime")), "");
 }
 
 TEST_F(UsageRecordTest, TheHttpSwitchSendsOverHttp) {
