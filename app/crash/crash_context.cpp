@@ -12,7 +12,7 @@ namespace {
 
 constexpr char kTag[] = "TSCTX1";
 constexpr std::size_t kMaxText = 1023;
-constexpr std::size_t kBufferBytes = sizeof kTag + 10 * (kMaxText + 1);
+constexpr std::size_t kBufferBytes = sizeof kTag + 10 * (kMaxText + 1) + 2;
 
 struct Buffer {
   char bytes[kBufferBytes];
@@ -44,6 +44,8 @@ void PublishLocked(const CrashContext& context) {
     at += length;
     buffer.bytes[at++] = '\0';
   }
+  if (context.signedIn) buffer.bytes[at++] = '1';
+  buffer.bytes[at++] = '\0';
   buffer.length = at;
   g_published.store(idle);
   g_current = context;
@@ -60,6 +62,13 @@ void PublishCrashSystemInfo(const CrashSystemInfo& info) {
   std::lock_guard lock(g_publishMutex);
   CrashContext context = g_current;
   context.info = info;
+  PublishLocked(context);
+}
+
+void PublishCrashSignedIn(bool signedIn) {
+  std::lock_guard lock(g_publishMutex);
+  CrashContext context = g_current;
+  context.signedIn = signedIn;
   PublishLocked(context);
 }
 
@@ -85,6 +94,12 @@ bool ParseCrashContext(const void* data, std::size_t length, CrashContext& conte
     const std::size_t size = static_cast<std::size_t>(static_cast<const char*>(end) - (p + at));
     text->assign(p + at, size);
     at += size + 1;
+  }
+  context.signedIn = false;
+  if (at < length) {
+    const void* end = std::memchr(p + at, '\0', length - at);
+    if (end == nullptr) return false;
+    context.signedIn = std::string(p + at, static_cast<const char*>(end)) == "1";
   }
   return true;
 }

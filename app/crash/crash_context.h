@@ -7,8 +7,10 @@
 //
 // Stream bytes: "TSCTX1" and a zero byte, then ten zero-terminated UTF-8
 // texts: login id, hid, report server, windows, processor, memory, screen,
-// program version, quote version, trading version. Each text is cut to
-// 1023 bytes.
+// program version, quote version, trading version; then an eleventh, "1"
+// when the crashed run had signed in (its usage period is its own to end)
+// and empty when not, which the dumps of earlier versions lack (read as
+// not signed in). Each text is cut to 1023 bytes.
 #pragma once
 
 #include <cstddef>
@@ -24,11 +26,14 @@ struct CrashContext {
   std::string hid;
   std::string reportServer;
   CrashSystemInfo info;
+  bool signedIn = false;
 };
 
 void PublishCrashContext(const CrashContext& context);
 // Publishes the last context with new machine texts (any thread).
 void PublishCrashSystemInfo(const CrashSystemInfo& info);
+// Publishes the last context with whether the run signed in (any thread).
+void PublishCrashSignedIn(bool signedIn);
 // The published bytes; async-signal-safe. Null before the first publish.
 const void* PublishedCrashContext(std::size_t* length);
 

@@ -139,8 +139,12 @@ int RunCrashReportMode(const std::string& dumpName) {
     SaveDumpList();
   }
   // No platform connection here: the end of use is written for the next
-  // start to report.
-  RecordEndTimeOnCrash(0, 0, 0, 0, 0);
+  // start to report, when the usage period was the crashed run's to end.
+  if (context.signedIn) {
+    RecordEndTimeOnCrash(0, 0, 0, 0, 0);
+  } else {
+    Note("crash report: the crashed run had not signed in; its usage record is left as it was");
+  }
 
   CrashFeedbackPresenter presenter;
   {

@@ -11,6 +11,7 @@
 #include "api/local_environment.h"
 #include "api/request_conventions.h"
 #include "api/usage_time.h"
+#include "app/crash/crash_context.h"
 #include "app/session/usage_testing.h"
 #include "foundation/app_log.h"
 #include "foundation/json_text.h"
@@ -137,10 +138,17 @@ void StartUsageRun(bool signedIn) {
   std::lock_guard turn(g_recordTurn);
   g_recordClosed = false;
   g_signedIn = signedIn;
+  PublishCrashSignedIn(signedIn);
 }
 }  // namespace apptesting
 
 namespace {
+
+// The run ends the usage period from now on; a crash report of this run
+// (written by another process) is told so through the crash context.
+void SignIn() {
+  if (!g_signedIn.exchange(true)) PublishCrashSignedIn(true);
+}
 
 // PostUseTimeLog's turn; true when a report failed.
 bool ReportAndOpenPeriod() {
@@ -174,7 +182,7 @@ bool ReportAndOpenPeriod() {
     WriteUseTimeNote(CString(), kEndTime);
   }
   // A period that waits is this run's now: its end is where this run ends.
-  if (periodWaits) g_signedIn = true;
+  if (periodWaits) SignIn();
 
   const SYSTEMTIME now = LocalTimeNow();
   if (now.wHour == 14 || (now.wHour == 13 && now.wMinute > 30)) return failed;
@@ -183,7 +191,7 @@ bool ReportAndOpenPeriod() {
     return failed;
   }
   WriteUseTimeNote(Stamp(now, false), kLoginTime);
-  g_signedIn = true;
+  SignIn();
   return failed;
 }
 
@@ -346,7 +354,7 @@ void KeepUsageEnd() {
 
 void CALLBACK RecordEndTimeOnCrash(UINT, UINT, DWORD_PTR, DWORD_PTR, DWORD_PTR) {
   RecordTurn turn;
-  if (!turn || !g_signedIn) return;
+  if (!turn) return;
   const CString stamp = Stamp(LocalTimeNow(), true);
   const CString login = ReadUseTimeNote(kLoginTime);
   if (!login.IsEmpty() && TCPSendUseTimeLog(login, stamp, CString()) != 0) return;

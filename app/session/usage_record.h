@@ -57,8 +57,10 @@ void RecordEndTime();
 // waited for briefly and otherwise left with the record as it was, and no
 // writer starts after it.
 void KeepUsageEnd();
-// Armed by the crash filter: the same by TCP, the end written as
-// "%Y-%m-%d-%H:%M:%S" when the report was not delivered.
+// The crash's end: the same by TCP, the end written as
+// "%Y-%m-%d-%H:%M:%S" when the report was not delivered. Called by the
+// crash report, a process of its own, for a crashed run that signed in
+// (the crash context says whether it did).
 void CALLBACK RecordEndTimeOnCrash(UINT timerId, UINT message, DWORD_PTR user, DWORD_PTR, DWORD_PTR);
 
 // Timer state, for tests and the finishing step.

@@ -148,6 +148,19 @@ TEST(CrashReport, ANullWriteLeavesADumpAListEntryAReportAndAnUpload) {
   EXPECT_NE(scene.folder.ReadFile("USER/UPDATE/UpdateNote.ini").find("EndTime="), std::string::npos);
 }
 
+// A run that crashes before it signed in (at the update, the agreement or
+// the login) leaves the usage period that a killed run left as it was: its
+// crash time is no end of that period.
+TEST(CrashReport, ACrashBeforeTheSignInLeavesTheUsageRecordAsItWas) {
+  crashtest::CrashScene scene;
+  const std::string left = "[UseTime]\r\nLoginTime=2024-03-05 05:25:13\r\nEndTime=2024-03-05 06:00:00\r\n";
+  scene.folder.WriteFile("USER/UPDATE/UpdateNote.ini", left);
+  const int status =
+      RunChild(scene.folder.LinuxPath(), {"crash", scene.peer.BaseUrl()}, "", {"CRASH_CHILD_NOT_SIGNED_IN=1"});
+  ASSERT_TRUE(WIFSIGNALED(status)) << "status " << status;
+  EXPECT_EQ(scene.folder.ReadFile("USER/UPDATE/UpdateNote.ini"), left);
+}
+
 TEST(CrashReport, AReportModeWithABadNameDoesNothing) {
   crashtest::CrashScene scene;
   for (const char* bad : {"../../x.dmp", "20240305_101112.txt", "notadump"}) {

@@ -353,7 +353,7 @@ TEST_F(UsageRecordTest, FinishingAndCrashEnds) {
 // hourly check last wrote, or none in its first hour; the record of a
 // running instance that a start handed over to looks the same. A start
 // that never signs in (it ends at the update, the agreement or the login,
-// by the session's end, a lost display or a crash) leaves that period as
+// by the session's end or a lost display) leaves that period as
 // it is, and the next sign-in reports the killed run's period, not one
 // that runs to the end of the start that never signed in.
 TEST_F(UsageRecordTest, AStartThatNeverSignedInLeavesThePeriodItFound) {
@@ -364,7 +364,6 @@ TEST_F(UsageRecordTest, AStartThatNeverSignedInLeavesThePeriodItFound) {
   const End ends[] = {
       {"finishing step", [] { RecordEndTime(); }},
       {"sudden end", [] { KeepUsageEnd(); }},
-      {"crash", [] { RecordEndTimeOnCrash(0, 0, 0, 0, 0); }},
   };
   struct Left {
     const char* name;

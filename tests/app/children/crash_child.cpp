@@ -9,7 +9,8 @@
 // for its user, until it is closed; "feedback dialog shown" on standard
 // output says it is up. With CRASH_CHILD_BACKEND_FAILS set, the window back
 // end reports that reason as its failure once the window is up, as the SDL
-// back end does when its set-up fails after it answered.
+// back end does when its set-up fails after it answered. The crashing run
+// has signed in unless CRASH_CHILD_NOT_SIGNED_IN is set.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -19,6 +20,7 @@
 #include "app/crash/crash_filter.h"
 #include "app/crash/crash_report_mode.h"
 #include "app/crash/crash_system_info.h"
+#include "app/session/usage_testing.h"
 #include "platform/base/utf.h"
 #include "platform/user/backend.h"
 #include "platform/user/user.h"
@@ -58,6 +60,7 @@ int main(int argc, char** argv) {
   PlatformRecord().exchangeTexts = {CString(platform::Utf8ToUtf16(argv[2]).c_str())};
   PlatformRecord().loginAccount = u"A123456789";
   PlatformRecord().hardwareId = u"001122AABBCC";
+  apptesting::StartUsageRun(std::getenv("CRASH_CHILD_NOT_SIGNED_IN") == nullptr);
   InstallCrashFilter();
   SetCrashSystemInfo(CrashSystemInfo{"Debian 12 x64 6.1", "cpu", "8192 MB", "1920 * 1080", "1.0.48", "2.1", "3.2"});
   g_nowhere[4] = 1;
