@@ -1,11 +1,14 @@
 #include "tests/platform/support/child_process.h"
 
 #include <poll.h>
+#include <signal.h>
 #include <spawn.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
+#include <thread>
 
 extern char** environ;
 
@@ -35,6 +38,20 @@ bool SpawnWithPipedOutput(const std::string& program, const std::vector<std::str
   ::close(fds[1]);
   out = fds[0];
   return rc == 0;
+}
+
+bool WaitForChild(pid_t pid, int& status, std::chrono::milliseconds limit) {
+  const auto end = std::chrono::steady_clock::now() + limit;
+  for (;;) {
+    const pid_t got = ::waitpid(pid, &status, WNOHANG);
+    if (got == pid) return true;
+    if (got < 0) return false;
+    if (std::chrono::steady_clock::now() >= end) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  ::kill(pid, SIGKILL);
+  ::waitpid(pid, nullptr, 0);
+  return false;
 }
 
 namespace {

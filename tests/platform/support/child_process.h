@@ -20,6 +20,11 @@ bool UsePrivateRuntimeFolder(const std::string& prefix, std::string& path);
 // standard output comes to `out`. False when it does not start.
 bool SpawnWithPipedOutput(const std::string& program, const std::vector<std::string>& args, pid_t& pid, int& out);
 
+// Waits at most `limit` for the child `pid` to end, its wait status into
+// `status`. A child still running then is killed and reaped, and the
+// answer is false.
+bool WaitForChild(pid_t pid, int& status, std::chrono::milliseconds limit);
+
 // Reads a child's output from `out` into `text` until it holds the line
 // `line` (true), or the child closed it or `limit` passed (false).
 bool ReadChildUntil(int out, std::string& text, const std::string& line, std::chrono::milliseconds limit);
