@@ -19,11 +19,11 @@
 
 namespace {
 
-// From the desktop session's end (SIGTERM, SIGHUP) to the process's end by
-// its own finishing step, at most. The shutdown dialog's two seconds, the
-// usage report and the telemetry's end over working connections fit in it
-// several times over; a report that cannot get through in it leaves its
-// end in the usage record.
+// From the desktop session's end (SIGTERM, SIGHUP, SIGINT) to the
+// process's end by its own finishing step, at most. The shutdown dialog's
+// two seconds, the usage report and the telemetry's end over working
+// connections fit in it several times over; a report that cannot get
+// through in it leaves its end in the usage record.
 constexpr std::chrono::milliseconds kSessionEndBound{10000};
 
 void NoteSessionEnd(const std::string& signal) {
@@ -48,7 +48,7 @@ int main(int argc, char** argv) {
   InstallProgramHooks();
   // From here the desktop session's end reaches the program's windows, and
   // the program ends through its own finishing step.
-  platform::EndSessionOnSignals(kSessionEndBound, &NoteSessionEnd, &EndRunAtOnce);
+  platform::EndSessionOnSignals(kSessionEndBound, platform::kSignalsTogether, &NoteSessionEnd, &EndRunAtOnce);
   CTQApp app;
   return AfxWinMain();
 }

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <thread>
 #include <vector>
 
@@ -22,14 +23,26 @@ namespace platform {
 
 namespace {
 
-// The signal handler's way to the watching thread: one byte, the signal's
-// number, per signal (write() is safe in a handler).
+// The signal handler's way to the watching thread: a note per signal, its
+// number and when it came (write() and clock_gettime() are safe in a
+// handler; a note is smaller than PIPE_BUF, so it is written whole).
 int g_signalPipe[2] = {-1, -1};
+
+struct SignalNote {
+  std::int64_t cameAtNs;  // CLOCK_MONOTONIC
+  int number;
+};
+
+std::int64_t MonotonicNs() {
+  timespec now{};
+  ::clock_gettime(CLOCK_MONOTONIC, &now);
+  return static_cast<std::int64_t>(now.tv_sec) * 1000000000 + now.tv_nsec;
+}
 
 void OnEndSignal(int signal) {
   const int saved = errno;
-  const unsigned char number = static_cast<unsigned char>(signal);
-  [[maybe_unused]] const ssize_t written = ::write(g_signalPipe[1], &number, 1);
+  const SignalNote note{MonotonicNs(), signal};
+  [[maybe_unused]] const ssize_t written = ::write(g_signalPipe[1], &note, sizeof note);
   errno = saved;
 }
 
@@ -39,7 +52,9 @@ std::string Seconds(std::chrono::milliseconds span) {
   return text;
 }
 
-const char* SignalName(int signal) { return signal == SIGHUP ? "SIGHUP" : "SIGTERM"; }
+const char* SignalName(int signal) {
+  return signal == SIGHUP ? "SIGHUP" : signal == SIGINT ? "SIGINT" : "SIGTERM";
+}
 
 [[noreturn]] void ForceEnd(const std::function<void(const std::string&)>& forcedEnd, const std::string& why) {
   if (forcedEnd) forcedEnd(why);
@@ -78,10 +93,11 @@ bool TellWindows(LPARAM how) {
 // The watching thread. It lives as long as the process: a signal may come
 // at any moment, the process's exit included, and while it waits it holds
 // nothing that the exit takes away.
-void Watch(std::chrono::milliseconds bound, std::function<void(const std::string&)> begun,
-           std::function<void(const std::string&)> forcedEnd) {
+void Watch(std::chrono::milliseconds bound, std::chrono::milliseconds together,
+           std::function<void(const std::string&)> begun, std::function<void(const std::string&)> forcedEnd) {
   pthread_setname_np(pthread_self(), "session end");
   int first = 0;
+  std::int64_t firstCameAtNs = 0;
   std::chrono::steady_clock::time_point deadline;
   for (;;) {
     int wait = -1;
@@ -94,15 +110,20 @@ void Watch(std::chrono::milliseconds bound, std::function<void(const std::string
     if (count == 0)
       ForceEnd(forcedEnd, std::string("the session's end (") + SignalName(first) +
                               ") did not end the program within " + Seconds(bound));
-    unsigned char number = 0;
-    if (::read(g_signalPipe[0], &number, 1) != 1) continue;
-    if (first) ForceEnd(forcedEnd, std::string("a second ") + SignalName(number) + " came while the session ended");
-    first = number;
+    SignalNote note{};
+    if (::read(g_signalPipe[0], &note, sizeof note) != static_cast<ssize_t>(sizeof note)) continue;
+    if (first) {
+      // Sent with the first, by whoever sent it: the same request.
+      if (note.cameAtNs - firstCameAtNs < std::chrono::nanoseconds(together).count()) continue;
+      ForceEnd(forcedEnd, std::string("a second ") + SignalName(note.number) + " came while the session ended");
+    }
+    first = note.number;
+    firstCameAtNs = note.cameAtNs;
     deadline = std::chrono::steady_clock::now() + bound;
     if (begun) begun(SignalName(first));
     // The windows' threads may take their time to answer: a second signal
     // and the bound are watched meanwhile.
-    const LPARAM how = ENDSESSION_CRITICAL | (first == SIGHUP ? ENDSESSION_LOGOFF : 0);
+    const LPARAM how = ENDSESSION_CRITICAL | (first == SIGTERM ? 0 : ENDSESSION_LOGOFF);
     std::thread([how, forcedEnd, name = std::string(SignalName(first))] {
       pthread_setname_np(pthread_self(), "session tell");
       if (!TellWindows(how)) ForceEnd(forcedEnd, name + " came, and no window of the program answered");
@@ -112,18 +133,20 @@ void Watch(std::chrono::milliseconds bound, std::function<void(const std::string
 
 }  // namespace
 
-void EndSessionOnSignals(std::chrono::milliseconds bound, std::function<void(const std::string&)> begun,
+void EndSessionOnSignals(std::chrono::milliseconds bound, std::chrono::milliseconds together,
+                         std::function<void(const std::string&)> begun,
                          std::function<void(const std::string& why)> forcedEnd) {
   static std::atomic<bool> taken{false};
   if (taken.exchange(true)) return;
   if (::pipe2(g_signalPipe, O_CLOEXEC | O_NONBLOCK) != 0) return;
-  std::thread(Watch, bound, std::move(begun), std::move(forcedEnd)).detach();
+  std::thread(Watch, bound, together, std::move(begun), std::move(forcedEnd)).detach();
   struct sigaction action {};
   action.sa_handler = &OnEndSignal;
   sigemptyset(&action.sa_mask);
   action.sa_flags = SA_RESTART;
   ::sigaction(SIGTERM, &action, nullptr);
   ::sigaction(SIGHUP, &action, nullptr);
+  ::sigaction(SIGINT, &action, nullptr);
 }
 
 }  // namespace platform

@@ -1,10 +1,11 @@
 // Second process for the session-end tests: the desktop session's end
-// taken from SIGTERM and SIGHUP, and a line on standard output for each
-// step. argv[1] is what its one top-level window does: "ends" (on
+// taken from SIGTERM, SIGHUP and SIGINT, and a line on standard output for
+// each step. argv[1] is what its one top-level window does: "ends" (on
 // WM_ENDSESSION its thread ends the process, as the program's finishing
 // step does), "stays" (it answers and goes on) or "none" (there is no
-// window); argv[2] the bound in milliseconds. A forced end prints "forced
-// <why>" and ends with 7.
+// window); argv[2] the bound and argv[3] the time within which signals are
+// one request, in milliseconds. A forced end prints "forced <why>" and
+// ends with 7.
 #include <unistd.h>
 
 #include <chrono>
@@ -43,11 +44,12 @@ LRESULT CALLBACK Proc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc < 3) return 2;
+  if (argc < 4) return 2;
   const std::string mode = argv[1];
   g_ends = mode == "ends";
   platform::EndSessionOnSignals(
-      std::chrono::milliseconds(std::atoi(argv[2])), [](const std::string& signal) { Say("begun " + signal); },
+      std::chrono::milliseconds(std::atoi(argv[2])), std::chrono::milliseconds(std::atoi(argv[3])),
+      [](const std::string& signal) { Say("begun " + signal); },
       [](const std::string& why) {
         Say("forced " + why);
         std::_Exit(7);
