@@ -19,7 +19,7 @@ std::string VariableName(const std::string& entry) { return entry.substr(0, entr
 }  // namespace
 
 ChildProcess::ChildProcess(const std::vector<std::string>& args, const std::vector<std::string>& env,
-                           const std::string& output, int keepFd) {
+                           const std::string& output, int keepFd, bool ownGroup) {
   if (args.empty()) return;
   // Everything the child needs is built before the fork: between fork and
   // exec only async-signal-safe calls run.
@@ -47,6 +47,7 @@ ChildProcess::ChildProcess(const std::vector<std::string>& args, const std::vect
     ::prctl(PR_SET_PDEATHSIG, SIGKILL);
     // The parent may have gone before the line above.
     if (::getppid() != parent) ::_exit(127);
+    if (ownGroup) ::setpgid(0, 0);
     const int fd = ::open(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     if (fd < 0) ::_exit(127);
     ::dup2(fd, 1);
@@ -56,6 +57,8 @@ ChildProcess::ChildProcess(const std::vector<std::string>& args, const std::vect
     ::execve(argv[0], argv.data(), envp.data());
     ::_exit(127);
   }
+  // Set on both sides, so that it holds whichever runs first.
+  if (ownGroup) ::setpgid(pid, pid);
   pid_ = pid;
 }
 
@@ -65,6 +68,10 @@ bool ChildProcess::Running() { return started() && WaitExit(std::chrono::millise
 
 void ChildProcess::Signal(int signal) {
   if (pid_ > 0 && !ended_) ::kill(pid_, signal);
+}
+
+void ChildProcess::SignalGroup(int signal) {
+  if (pid_ > 0 && !ended_) ::kill(-pid_, signal);
 }
 
 int ChildProcess::WaitExit(std::chrono::milliseconds limit) {

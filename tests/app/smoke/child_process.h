@@ -18,9 +18,10 @@ class ChildProcess {
   // `args[0]` is the program's path. `env` entries ("NAME=value") replace
   // inherited variables of the same name. `output`: standard output and
   // error go there (empty: /dev/null). `keepFd`: a descriptor the child
-  // inherits (-1: none).
+  // inherits (-1: none). `ownGroup`: the child leads a process group of its
+  // own, as a terminal's foreground job or a program a desktop starts does.
   ChildProcess(const std::vector<std::string>& args, const std::vector<std::string>& env, const std::string& output,
-               int keepFd = -1);
+               int keepFd = -1, bool ownGroup = false);
   ~ChildProcess();
   ChildProcess(const ChildProcess&) = delete;
   ChildProcess& operator=(const ChildProcess&) = delete;
@@ -29,6 +30,9 @@ class ChildProcess {
   pid_t pid() const { return pid_; }
   bool Running();
   void Signal(int signal);
+  // `signal` to the child's process group (started with `ownGroup`), as a
+  // terminal sends Ctrl+C's SIGINT to its foreground job.
+  void SignalGroup(int signal);
   // The exit code once it ended within `limit` (128 + signal when a signal
   // ended it); -1 while it still runs.
   int WaitExit(std::chrono::milliseconds limit);

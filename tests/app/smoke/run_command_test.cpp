@@ -8,9 +8,10 @@
 // while the client runs, on the same display and on another one, hands over
 // to the running client (its minimised window comes back, on top) and
 // leaves the first run's peer log and seeded settings as they were, byte for
-// byte. Leaving the client ends the run and its peer. A PNG of every step
-// goes to the build folder's "client_walk". Skips when Xvfb or XTest is
-// missing.
+// byte. Leaving the client ends the run and its peer. Ctrl+C in the run's
+// terminal ends its client through the client's finishing step while the
+// peer still serves, and then the peer. A PNG of every step goes to the
+// build folder's "client_walk". Skips when Xvfb or XTest is missing.
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/file.h>
@@ -114,8 +115,9 @@ class RunCommandTest : public smoke::ClientWalk {
   smoke::XSession& X() override { return *session_; }
   const std::string& DisplayName() const { return desktop_->name(); }
 
-  // Starts scripts/run on `display` as a user would from a terminal there;
-  // its output (the client's too) goes to `<name>.log`.
+  // Starts scripts/run on `display` as a user would from a terminal there,
+  // as the terminal's foreground job (a process group of its own); its
+  // output (the client's too) goes to `<name>.log`.
   ChildProcess& StartRun(const std::string& name, const std::string& display) {
     std::vector<std::string> env = {"DISPLAY=" + display,
                                     "PREBUILT=1",
@@ -126,7 +128,7 @@ class RunCommandTest : public smoke::ClientWalk {
     for (std::string& entry : smoke::SanitizerClientEnvironment(root_)) env.push_back(std::move(entry));
     auto run = std::make_unique<ChildProcess>(
         std::vector<std::string>{"/bin/bash", (fs::path(TRADESHELL_SOURCE_DIR) / "scripts" / "run").string()}, env,
-        (root_ / (name + ".log")).string());
+        (root_ / (name + ".log")).string(), -1, true);
     ChildProcess& started = *run;
     runs_[name] = std::move(run);
     return started;
@@ -262,6 +264,47 @@ TEST_F(RunCommandTest, ARestartKeepsThePeerAndASecondRunHandsOverLeavingTheRunAl
   EXPECT_EQ(first.WaitExit(seconds(30)), 0) << RunLog("first");
   EXPECT_TRUE(RunEnded(RunLog("first"))) << RunLog("first");
   EXPECT_NE(PeerLog().find("platform_peer stopped"), std::string::npos) << PeerLog();
+}
+
+// Ctrl+C in the terminal: the terminal sends SIGINT to its foreground job,
+// the run. The run ends its client as a desktop logout would (SIGTERM),
+// and the client's finishing step sends its usage report and ends its
+// telemetry session at the peer, which stays until then and stops last.
+TEST_F(RunCommandTest, CtrlCEndsTheClientThroughItsFinishingStepBeforeThePeer) {
+  ChildProcess& run = StartRun("first", DisplayName());
+  ASSERT_NO_FATAL_FAILURE(SignIn("ctrl_c"));
+  const auto telemetry = [&](const std::string& type) {
+    return PeerLog().find("platform_peer telemetry " + type + "\n") != std::string::npos;
+  };
+  ASSERT_TRUE(WaitFor(
+      [&] {
+        auto notes = smoke::ReadUseTimeNotes(RunFolder());
+        return notes && !notes->loginTime.empty() && telemetry("session_b");
+      },
+      seconds(30)))
+      << "no usage period or telemetry session was opened\n"
+      << PeerLog();
+  const auto reports = [](const std::string& lines) {
+    const std::vector<smoke::PeerRequest> requests = smoke::PeerRequests(lines);
+    return std::count_if(requests.begin(), requests.end(), [](const smoke::PeerRequest& r) { return r.api == 127; });
+  };
+  const auto reportsBefore = reports(PeerLog());
+
+  run.SignalGroup(SIGINT);
+  // The client's bound is ten seconds, the run's wait for it fifteen; the
+  // rest is for a loaded machine.
+  EXPECT_EQ(run.WaitExit(seconds(40)), 130) << RunLog("first");
+  const std::string peerLog = PeerLog();
+  const size_t stopped = peerLog.find("platform_peer stopped\n");
+  ASSERT_NE(stopped, std::string::npos) << "the run left its peer running\n" << peerLog;
+  const std::string served = peerLog.substr(0, stopped);
+  EXPECT_GT(reports(served), reportsBefore) << "the peer took no usage report before it stopped\n" << peerLog;
+  EXPECT_NE(served.find("platform_peer telemetry session_e\n"), std::string::npos)
+      << "the peer saw no end of the telemetry session before it stopped\n"
+      << peerLog;
+  const auto notes = smoke::ReadUseTimeNotes(RunFolder());
+  ASSERT_TRUE(notes.has_value());
+  EXPECT_EQ(notes->loginTime, "") << "the period was not reported and closed";
 }
 
 // Another run holds the run folder while none of its clients runs (the first
