@@ -293,7 +293,10 @@ std::unique_ptr<ChildProcess> LocalRun::StartClient(const std::string& display, 
   }
   std::vector<std::string> command{(program_ / "TQ").string()};
   command.insert(command.end(), args.begin(), args.end());
-  return std::make_unique<ChildProcess>(command, all, (root_ / "client.log").string());
+  // A process group of its own, as a desktop starts a program: the group
+  // can be signalled as a desktop's tools do, and the test's group is not
+  // the client's.
+  return std::make_unique<ChildProcess>(command, all, (root_ / "client.log").string(), -1, true);
 }
 
 }  // namespace smoke

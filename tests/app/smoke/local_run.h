@@ -118,7 +118,8 @@ class LocalRun {
   void AcceptAgreement();
 
   // Starts the client on the SDL back end of `display` with a runtime
-  // folder of its own; its output goes to client.log (a new one per call).
+  // folder of its own, leading a process group of its own; its output goes
+  // to client.log (a new one per call).
   // `args`: its command line after the program's path.
   std::unique_ptr<ChildProcess> StartClient(const std::string& display, const std::vector<std::string>& env = {},
                                             const std::vector<std::string>& args = {});
