@@ -10,8 +10,10 @@
 #include "platform/mfc/cstring.h"
 
 // True when the file could be read and held JSON without a syntax error.
-// A file longer than `maxBytes` is not read (only its first `maxBytes` + 1
-// bytes are looked at): false, with a log line.
+// Only a regular file, or a link to one, is read; anything else at the path
+// (a FIFO, a device, a folder) is never opened and reads as no file, with a
+// log line. A file longer than `maxBytes` is not read (only its first
+// `maxBytes` + 1 bytes are looked at): false, with a log line.
 bool ReadTextFile(rapidjson::Document& doc, const CString& path,
                   std::uintmax_t maxBytes = std::numeric_limits<std::uintmax_t>::max());
 // Writes the document as compact JSON (UTF-8). The file is replaced whole,

@@ -3,12 +3,10 @@
 #include <rapidjson/document.h>
 
 #include "api/json_file.h"
-#include "api/shared_helpers.h"
 #include "dui/controls/dui_panel.h"
 #include "dui/core/dui_layout_json.h"
 #include "foundation/text_helpers.h"
 #include "modules/quote/quote_user_files.h"
-#include "platform/base/files.h"
 
 namespace quote_module {
 
@@ -37,9 +35,9 @@ bool SaveLayout(CDuiPanel* panel) {
 bool LoadLayout(CDuiPanel* panel) {
   if (!panel) return false;
   const CString path = LayoutFilePath(panel->GetXmlFileName());
-  // Only a regular file (or a link to one) is read: opening a FIFO waits
-  // for a writer, for ever, and a device may never end.
-  if (path.IsEmpty() || !platform::IsRegularFile(api::LinuxPath(path))) return false;
+  // Anything but a regular file (or a link to one) at the path reads as
+  // no file: see ReadTextFile.
+  if (path.IsEmpty()) return false;
   rapidjson::Document doc;
   if (!ReadTextFile(doc, path, kDuiLayoutFileLimit) || !doc.IsObject()) return false;
   panel->LoadFromJson(doc);
