@@ -24,9 +24,9 @@
 // "pos": "40.000000%" or "<pixels>" ("-1": the skin's size),
 // "<pane name>": {<the pane's own layout>}}, ...]}}, names and texts in the
 // thread's ANSI code page. A stored size outside its range (a share that is
-// no number or lies outside 0..100 percent, pixels that are not a whole
-// number as "%d" writes it, below -1 or beyond the largest window the
-// system makes) gives its pane the skin's size.
+// no decimal number as "%f%%" writes it or lies outside 0..100 percent,
+// pixels that are not a whole number as "%d" writes it, below -1 or beyond
+// the largest window the system makes) gives its pane the skin's size.
 #pragma once
 
 #include <memory>

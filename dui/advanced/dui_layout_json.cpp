@@ -16,20 +16,38 @@ namespace {
 // A stored share of the layout: a number from none of it to all of it.
 bool IsShare(double percent) { return std::isfinite(percent) && percent >= 0 && percent <= 100; }
 
+// One or more ASCII digits and nothing else.
+bool AllDigits(std::u16string_view text) {
+  return !text.empty() && std::all_of(text.begin(), text.end(), [](char16_t c) { return c >= u'0' && c <= u'9'; });
+}
+
 // Pixels as the layout writes them ("%d"): ASCII digits after an optional
 // minus, and nothing else. False for any other text (empty, blanks, a unit,
 // a plus), which is no size at all. Numbers beyond the int range come out
 // as its limits, which no pane takes.
 bool ReadPixels(const CString& text, int& pixels) {
-  const std::u16string_view digits = text.View().substr(!text.IsEmpty() && text[0] == u'-' ? 1 : 0);
-  if (digits.empty()) return false;
+  const bool minus = !text.IsEmpty() && text[0] == u'-';
+  const std::u16string_view digits = text.View().substr(minus ? 1 : 0);
+  if (!AllDigits(digits)) return false;
   long long value = 0;
-  for (const char16_t c : digits) {
-    if (c < u'0' || c > u'9') return false;
-    value = std::min(value * 10 + (c - u'0'), static_cast<long long>(INT_MAX) + 1);
-  }
-  if (text[0] == u'-') value = -value;
+  for (const char16_t c : digits) value = std::min(value * 10 + (c - u'0'), static_cast<long long>(INT_MAX) + 1);
+  if (minus) value = -value;
   pixels = static_cast<int>(std::clamp<long long>(value, INT_MIN, INT_MAX));
+  return true;
+}
+
+// A share as the layout writes it ("%f%%", "40.000000%"): ASCII digits,
+// maybe a decimal point and more digits, then "%". False for any other text
+// (no digits, blanks, a sign, an exponent, "nan", "inf"), which is no share
+// at all.
+bool ReadShare(const CString& text, double& percent) {
+  std::u16string_view number = text.View();
+  if (number.empty() || number.back() != u'%') return false;
+  number.remove_suffix(1);
+  const std::size_t point = number.find(u'.');
+  if (!AllDigits(number.substr(0, point))) return false;
+  if (point != std::u16string_view::npos && !AllDigits(number.substr(point + 1))) return false;
+  percent = _wtof(text.Left(text.GetLength() - 1));
   return true;
 }
 
@@ -72,9 +90,9 @@ void CDuiLayout::LoadFromJson(const rapidjson::Value& value) {
     for (LayoutDivision& division : m_vecDivision) {
       CDuiPanel* pane = division.pane;
       if (!pane || pane->GetName() != paneName) continue;
-      const bool share = !pos.IsEmpty() && pos[pos.GetLength() - 1] == u'%';
-      const double percent = share ? _wtof(pos.Left(pos.GetLength() - 1)) : 0;
+      double percent = 0;
       int pixels = 0;
+      const bool share = ReadShare(pos, percent);
       const bool whole = !share && ReadPixels(pos, pixels);
       if (share && IsShare(percent)) {
         division.position = DuiPositionItem{DuiPositionItem::Percent, FALSE, percent};

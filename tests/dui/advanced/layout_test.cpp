@@ -413,22 +413,55 @@ TEST_F(LayoutTest, AStoredSizeOutOfItsRangeGivesThePaneTheSkinsSize) {
   }
 }
 
-// Stored pixels are taken only as a whole number as the layout writes them;
-// any other text gives the pixel pane the skin's size with a log line, and
-// what is saved next is the skin's "-1", never the "0" such a text would
-// read as.
-TEST_F(LayoutTest, StoredPixelsThatAreNoWholeNumberGiveTheSkinsSize) {
+// Stored pixels are taken only as a whole number, and a stored share only
+// as a decimal number before "%", as the layout writes them; any other text
+// gives the pane the skin's size with a log line, and what is saved next is
+// the skin's "-1", never the "0" or "0.000000%" such a text would read as.
+TEST_F(LayoutTest, StoredSizesThatAreNoNumberAsWrittenGiveTheSkinsSize) {
   const int longest = ::GetSystemMetrics(SM_CYMAXTRACK);
   struct Case {
-    std::string pos;  // the stored "pos" of pixel pane a
-    int size;         // a's size after the restore; -1: the skin's
+    std::string pos;    // the stored "pos" of pane a (the skin's: 200 pixels)
+    int size;           // a's size after the restore
+    std::string saved;  // a's "pos" saved next; "-1": the skin's size
   };
+  const std::string big = 99999 <= longest ? "99999" : "-1";
   const Case cases[] = {
-      {"abc", -1},  {"", -1},      {"12px", -1}, {" 12", -1},    {"12 ", -1},     {"+12", -1},
-      {"-", -1},    {"1.5", -1},   {"0x10", -1}, {"12abc", -1},  {"-3", -1},
-      {"99999", 99999 <= longest ? 99999 : -1},  {"12", 12},     {"0", 0},        {"007", 7},
+      // Pixels.
+      {"abc", 200, "-1"},
+      {"", 200, "-1"},
+      {"12px", 200, "-1"},
+      {" 12", 200, "-1"},
+      {"12 ", 200, "-1"},
+      {"+12", 200, "-1"},
+      {"-", 200, "-1"},
+      {"1.5", 200, "-1"},
+      {"0x10", 200, "-1"},
+      {"12abc", 200, "-1"},
+      {"-3", 200, "-1"},
+      {"99999", big == "-1" ? 200 : 99999, big},
+      {"12", 12, "12"},
+      {"0", 0, "0"},
+      {"007", 7, "7"},
+      // Shares of the layout's 780 pixels.
+      {"abc%", 200, "-1"},
+      {"%", 200, "-1"},
+      {" 5%", 200, "-1"},
+      {"5 %", 200, "-1"},
+      {"+5%", 200, "-1"},
+      {"1e5%", 200, "-1"},
+      {"1e1%", 200, "-1"},
+      {"0x10%", 200, "-1"},
+      {".5%", 200, "-1"},
+      {"5.%", 200, "-1"},
+      {"5,5%", 200, "-1"},
+      {"1.2.3%", 200, "-1"},
+      {"5%%", 200, "-1"},
+      {"25%", 195, "25.000000%"},
+      {"40.000000%", 312, "40.000000%"},
+      {"0.000000%", 0, "0.000000%"},
+      {"005.0%", 39, "5.000000%"},
       // The skin's size as the layout writes it, without a log line.
-      {"-1", -1},
+      {"-1", 200, "-1"},
   };
   env_.Folder().MakeFolder("Log");
   const CString logPath = CString(env_.Folder().WindowsPath()) + u"Log\\dui.log";
@@ -445,11 +478,12 @@ TEST_F(LayoutTest, StoredPixelsThatAreNoWholeNumberGiveTheSkinsSize) {
     Restore(layout, R"({"split":{"layout-div":[{"name":"a","pos":")" + c.pos + R"("}]}})");
     log.Close();
     const std::string logged = env_.Folder().Exists("Log/dui.log") ? env_.Folder().Read("Log/dui.log") : "";
-    const bool refused = c.size == -1 && c.pos != "-1";
-    EXPECT_EQ(Sizes(layout)[0], c.size == -1 ? 200 : c.size);
-    EXPECT_EQ(layout->GetDivision(0).pixelPosition, c.size);
+    const bool refused = c.saved == "-1" && c.pos != "-1";
+    EXPECT_EQ(Sizes(layout)[0], c.size);
+    // A pixel pane saves its pixel position; a share, -1 there.
+    EXPECT_EQ(layout->GetDivision(0).pixelPosition, c.saved.back() == '%' ? -1 : std::stoi(c.saved));
     const std::string saved = Saved(layout);
-    EXPECT_NE(saved.find(R"({"name":"a","pos":")" + std::to_string(c.size) + "\""), std::string::npos) << saved;
+    EXPECT_NE(saved.find(R"({"name":"a","pos":")" + c.saved + "\""), std::string::npos) << saved;
     EXPECT_EQ(logged.find("the stored size \"" + c.pos + "\" of a is out of range") != std::string::npos, refused)
         << logged;
   }
