@@ -26,6 +26,7 @@
 #include "platform/testing/ui_test_support.h"
 #include "tests/app/main_window_clicks.h"
 #include "tests/app/support/box_user.h"
+#include "tests/app/support/timed_steps.h"
 
 namespace {
 
@@ -34,35 +35,6 @@ using apptest::ClickCentre;
 
 // The ground of each view area's frame, which shows beside the view.
 constexpr COLORREF kAreaGround = RGB(0x14, 0x17, 0x1B);
-
-// Steps played on a thread timer, so that they act inside whatever modal
-// loop runs (the question's): each runs once the one before it is done.
-struct TimedSteps {
-  std::vector<std::function<bool()>> steps;
-  std::size_t next = 0;
-};
-TimedSteps* g_steps = nullptr;
-
-void CALLBACK PlaySteps(HWND, UINT, UINT_PTR, DWORD) {
-  if (g_steps && g_steps->next < g_steps->steps.size() && g_steps->steps[g_steps->next]()) ++g_steps->next;
-}
-
-class PlayingSteps {
- public:
-  explicit PlayingSteps(TimedSteps& steps) {
-    g_steps = &steps;
-    timer_ = ::SetTimer(nullptr, 0, 20, &PlaySteps);
-  }
-  ~PlayingSteps() {
-    ::KillTimer(nullptr, timer_);
-    g_steps = nullptr;
-  }
-  PlayingSteps(const PlayingSteps&) = delete;
-  PlayingSteps& operator=(const PlayingSteps&) = delete;
-
- private:
-  UINT_PTR timer_ = 0;
-};
 
 // The question's box while it is shown.
 CDlgBase* ShownQuestion() { return apptest::ShownBox(u"dlg_msgbox"); }
@@ -290,27 +262,35 @@ TEST_P(ResetUnderTheQuestion, TheAnswerAppliesToWhatIsShownThen) {
   Drag(columns, columns + CPoint(100, 0));
   const HWND hwnd = main_->m_hWnd;
 
-  TimedSteps steps;
   bool asked = false;
-  steps.steps.push_back([&] {
-    CDlgBase* box = ShownQuestion();
-    if (!box) return false;
-    asked = true;
-    GetParam().meanwhile(main_);
-    return true;
-  });
-  steps.steps.push_back([&] {
-    CDlgBase* box = ShownQuestion();
-    if (!box) return false;
-    CControlBase* ok = apptest::VisibleButton(box, u"button.ok");
-    if (!ok) return false;
-    t::AdvanceTime(1000);
-    apptest::QueueClick(box, ok);
-    return true;
-  });
+  // The step not done when the reset returned ("" when all were).
+  std::string waiting;
   {
-    PlayingSteps playing(steps);
+    apptest::PlayingSteps steps(
+        {{"the question shown",
+          [&] {
+            CDlgBase* box = ShownQuestion();
+            if (!box) return false;
+            asked = true;
+            GetParam().meanwhile(main_);
+            return true;
+          }},
+         {"the question answered with 確定",
+          [&] {
+            CDlgBase* box = ShownQuestion();
+            if (!box) return false;
+            CControlBase* ok = apptest::VisibleButton(box, u"button.ok");
+            if (!ok) return false;
+            t::AdvanceTime(1000);
+            apptest::QueueClick(box, ok);
+            return true;
+          }}},
+        // A question that stays is ended, so that the reset returns.
+        [] {
+          if (CDlgBase* box = ShownQuestion()) box->EndDialog(IDCANCEL);
+        });
     DuiSystem::Instance()->CallDuiHandler(0, u"toolbar.split.reset", CTRL_MSG_BUTTON_UP, 0, 0);
+    waiting = steps.Waiting();
   }
   t::PumpUntilIdle();
   EXPECT_TRUE(asked);
@@ -318,7 +298,7 @@ TEST_P(ResetUnderTheQuestion, TheAnswerAppliesToWhatIsShownThen) {
   ASSERT_EQ(::IsWindow(hwnd) != FALSE, GetParam().windowStays);
   // The question is the window's: it went with it, unanswered.
   if (!GetParam().windowStays) return;
-  EXPECT_EQ(steps.next, steps.steps.size());
+  EXPECT_TRUE(waiting.empty()) << "still waiting for: " << waiting;
   // Page 05 shows, at its skin's sizes, and its dividers follow the mouse.
   EXPECT_EQ(ShownSplitPage(main_), 5);
   CDuiLayout* row = Layout(u"split.row.1.layout");

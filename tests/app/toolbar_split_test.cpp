@@ -10,7 +10,6 @@
 #include <cstdlib>
 #include <string>
 #include <cstdint>
-#include <functional>
 #include <vector>
 
 #include "api/server_lists.h"
@@ -25,6 +24,7 @@
 #include "platform/testing/ui_test_support.h"
 #include "tests/app/support/app_dialog_env.h"
 #include "tests/app/support/main_window_scene.h"
+#include "tests/app/support/timed_steps.h"
 
 namespace {
 
@@ -270,19 +270,6 @@ TEST(SplitToolbar, TheChosenPageButtonLooksChosenUntilAnotherPageIsChosen) {
 
 // ---- custom pages: "儲存版面" and "自訂模式" with the stand-in quote module --
 
-// A user played on a thread timer, so that it acts inside the modal loops
-// of the dialogs: each step runs once the one before it is done.
-struct CustomPageUser {
-  std::vector<std::function<bool()>> steps;
-  std::size_t next = 0;
-  std::vector<CString> boxTexts;
-};
-CustomPageUser* g_user = nullptr;
-
-void CALLBACK PlayCustomPageUser(HWND, UINT, UINT_PTR, DWORD) {
-  if (g_user && g_user->next < g_user->steps.size() && g_user->steps[g_user->next]()) ++g_user->next;
-}
-
 CDlgBase* ShownDialog(const char16_t* xml) {
   DuiSystem* dui = DuiSystem::GetInstancePtr();
   for (int i = dui ? dui->GetDuiDialogCount() - 1 : -1; i >= 0; --i) {
@@ -292,6 +279,13 @@ CDlgBase* ShownDialog(const char16_t* xml) {
       return dialog;
   }
   return nullptr;
+}
+
+// Given up on: the dialogs still shown are ended, newest first, so that
+// the click that opened them returns.
+void EndCustomPageDialogs() {
+  for (const char16_t* xml : {u"dlg_msgbox", u"dlg_saveCustomView", u"dlg_loadCustomView"})
+    if (CDlgBase* shown = ShownDialog(xml)) shown->EndDialog(IDCANCEL);
 }
 
 void Press(CDlgBase* dialog, const char16_t* name) {
@@ -316,36 +310,45 @@ TEST(CustomPages, ASavedPageNeedsANameAndIsOfferedAndLoadedFromTheCustomList) {
   apptest::PumpMain();
   ASSERT_EQ(content->GetXmlFileName(), CString(u"layout_split_03"));
 
-  CustomPageUser user;
-  // OK with no name: a message, and the dialog stays.
-  user.steps.push_back([] {
-    CDlgBase* save = ShownDialog(u"dlg_saveCustomView");
-    if (save) Press(save, u"button.ok");
-    return save != nullptr;
-  });
-  user.steps.push_back([&user] {
-    CDlgBase* box = ShownDialog(u"dlg_msgbox");
-    if (!box) return false;
-    auto* text = dynamic_cast<CControlBaseFont*>(box->GetControl(u"msgbox.text"));
-    user.boxTexts.push_back(text ? text->GetTitle() : CString());
-    Press(box, u"button.ok");
-    return true;
-  });
-  // Named, it saves and closes.
-  user.steps.push_back([] {
-    if (ShownDialog(u"dlg_msgbox")) return false;
-    CDlgBase* save = ShownDialog(u"dlg_saveCustomView");
-    if (!save) return false;
-    auto* name = dynamic_cast<CControlBaseFont*>(save->GetControl(u"customview.name"));
-    if (name) name->SetTitle(u"我的版面");
-    Press(save, u"button.ok");
-    return true;
-  });
-  g_user = &user;
-  const UINT_PTR timer = ::SetTimer(nullptr, 0, 20, &PlayCustomPageUser);
-  DuiSystem::Instance()->CallDuiHandler(0, u"toolbar.split.save", 2, 0, 0);
-  EXPECT_EQ(user.next, user.steps.size());
-  EXPECT_EQ(user.boxTexts, std::vector<CString>({u"請輸入版面名稱"}));
+  std::vector<CString> boxTexts;
+  // The step not done when the dialog returned ("" when all were).
+  std::string waiting;
+  {
+    apptest::PlayingSteps user(
+        {// OK with no name: a message, and the dialog stays.
+         {"dlg_saveCustomView shown, OK pressed without a name",
+          [] {
+            CDlgBase* save = ShownDialog(u"dlg_saveCustomView");
+            if (save) Press(save, u"button.ok");
+            return save != nullptr;
+          }},
+         {"the message about the missing name, answered",
+          [&boxTexts] {
+            CDlgBase* box = ShownDialog(u"dlg_msgbox");
+            if (!box) return false;
+            auto* text = dynamic_cast<CControlBaseFont*>(box->GetControl(u"msgbox.text"));
+            boxTexts.push_back(text ? text->GetTitle() : CString());
+            Press(box, u"button.ok");
+            return true;
+          }},
+         // Named, it saves and closes.
+         {"dlg_saveCustomView named and OK pressed",
+          [] {
+            if (ShownDialog(u"dlg_msgbox")) return false;
+            CDlgBase* save = ShownDialog(u"dlg_saveCustomView");
+            if (!save) return false;
+            auto* name = dynamic_cast<CControlBaseFont*>(save->GetControl(u"customview.name"));
+            if (name) name->SetTitle(u"我的版面");
+            Press(save, u"button.ok");
+            return true;
+          }}},
+        EndCustomPageDialogs);
+    DuiSystem::Instance()->CallDuiHandler(0, u"toolbar.split.save", 2, 0, 0);
+    waiting = user.Waiting();
+  }
+  // The rest needs the saved page.
+  ASSERT_TRUE(waiting.empty()) << "still waiting for: " << waiting;
+  EXPECT_EQ(boxTexts, std::vector<CString>({u"請輸入版面名稱"}));
   const std::string file = scene.Folder().Read(NewName("TQ", "_custom_1.json"));
   EXPECT_NE(file.find("\"splitXml\":\"layout_split_03\""), std::string::npos) << file;
   EXPECT_NE(file.find("我的版面"), std::string::npos) << file;
@@ -359,7 +362,7 @@ TEST(CustomPages, ASavedPageNeedsANameAndIsOfferedAndLoadedFromTheCustomList) {
   bool secondDisabled = false;
   int secondTextInk = 0;
   int secondDisableInk = 0;
-  user.steps.push_back([&] {
+  const auto pickSaved = [&] {
     CDlgBase* list = ShownDialog(u"dlg_loadCustomView");
     if (!list) return false;
     if (auto* first = dynamic_cast<CControlBaseFont*>(FindDialogControl(list, u"customview.1"))) {
@@ -382,10 +385,14 @@ TEST(CustomPages, ASavedPageNeedsANameAndIsOfferedAndLoadedFromTheCustomList) {
     }
     Press(list, u"customview.1");
     return true;
-  });
-  DuiSystem::Instance()->CallDuiHandler(0, u"toolbar.split.custom", 2, 0, 0);
-  ::KillTimer(nullptr, timer);
-  g_user = nullptr;
+  };
+  {
+    apptest::PlayingSteps user({{"dlg_loadCustomView shown, the saved page pressed", pickSaved}},
+                               EndCustomPageDialogs);
+    DuiSystem::Instance()->CallDuiHandler(0, u"toolbar.split.custom", 2, 0, 0);
+    waiting = user.Waiting();
+  }
+  EXPECT_TRUE(waiting.empty()) << "still waiting for: " << waiting;
   EXPECT_EQ(listed, CString(u"我的版面"));
   EXPECT_TRUE(secondDisabled);
   EXPECT_EQ(secondTextInk, 0);
