@@ -6,6 +6,7 @@
 
 #include "platform/base/lasterror.h"
 #include "platform/mfc/winapp.h"
+#include "platform/user/owned_windows.h"
 
 namespace platform {
 namespace {
@@ -194,24 +195,6 @@ INT_PTR CDialog::DoModal() {
   return m_nModalResult;
 }
 
-namespace {
-// The modal dialogs that run while `owner`'s own loop waits under them: the
-// top-level windows it owns, directly or through each other, whose loops
-// have not been told to end.
-std::vector<HWND> OwnedWindows(HWND owner) {
-  std::vector<HWND> owned;
-  for (HWND h = ::GetWindow(::GetDesktopWindow(), GW_CHILD); h; h = ::GetWindow(h, GW_HWNDNEXT)) {
-    for (HWND o = ::GetWindow(h, GW_OWNER); o; o = ::GetWindow(o, GW_OWNER)) {
-      if (o == owner) {
-        owned.push_back(h);
-        break;
-      }
-    }
-  }
-  return owned;
-}
-}  // namespace
-
 void CDialog::EndDialog(int result) {
   m_nModalResult = result;
   if (m_modal) {
@@ -220,7 +203,7 @@ void CDialog::EndDialog(int result) {
     // cannot return before theirs: they end with it (as cancelled), or the
     // program would wait on a dialog whose owner is gone.
     if (m_hWnd) {
-      for (HWND h : OwnedWindows(m_hWnd)) {
+      for (HWND h : platform::OwnedTopLevelWindows(m_hWnd)) {
         auto* owned = dynamic_cast<CDialog*>(CWnd::FromHandlePermanent(h));
         if (owned && owned != this && owned->m_modal && !owned->m_endModal) owned->EndDialog(IDCANCEL);
       }
