@@ -2,13 +2,16 @@
 //
 // GetOpenFileNameW shows GTK's file chooser (the web module brings GTK; it
 // is loaded on first use, so nothing of GTK reaches this header) as a modal
-// dialog: the owner window is disabled while it is open and the calling
-// thread's messages keep being dispatched. The filter is the Windows list of
-// "name\0patterns\0" pairs ending in an empty name; the chosen path comes
-// back in Windows form in lpstrFile. The headless back end, or a desktop
-// without a display, has no chooser: the dialog counts as cancelled (FALSE,
-// CommDlgExtendedError 0). Tests answer the dialog through
-// SetOpenFileHandler instead.
+// dialog: while it is open the owner window and the popups it owns are
+// disabled, the thread's active window loses the activation (a popup that
+// closes on deactivation closes), and the calling thread's messages keep
+// being dispatched.
+// The filter is the Windows list of "name\0patterns\0" pairs ending in an
+// empty name; the chosen path comes back in Windows form in lpstrFile. The
+// headless back end, or a desktop without a display, has no chooser: the
+// dialog counts as cancelled (FALSE, CommDlgExtendedError 0). Tests answer
+// the dialog through SetOpenFileHandler instead, with the windows held the
+// same way.
 #pragma once
 
 #include <functional>

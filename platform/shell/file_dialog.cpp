@@ -10,6 +10,7 @@
 #include "platform/base/utf.h"
 #include "platform/com/class_table.h"
 #include "platform/user/backend.h"
+#include "platform/user/owned_windows.h"
 #include "platform/user/window.h"
 #include "platform/web/file_chooser.h"
 
@@ -56,8 +57,48 @@ PlatformChooseOpenFileFn OpenFileChooser() {
   return entry;
 }
 
-// Shows the chooser with the owner disabled; nullopt for a cancel or when
-// none can be shown.
+// The dialog's hold on the program's windows while it is open. The chooser
+// is a window the platform does not own, and its loop goes on dispatching
+// the thread's messages: the owner and the popups it owns (menus, the skin
+// chooser, lists) are disabled, so that no click reaches them meanwhile,
+// and the thread's active window loses the activation, as it does to any
+// window that comes in front, so that a popup which closes on deactivation
+// closes. At the end what was disabled and still exists is enabled, and
+// the owner (without one, the window that was active) is active again.
+class ModalHold {
+ public:
+  explicit ModalHold(HWND owner) {
+    if (owner && ::IsWindow(owner)) owner_ = ::GetAncestor(owner, GA_ROOT);
+    active_ = ::GetActiveWindow();
+    if (owner_) {
+      std::vector<HWND> held = OwnedTopLevelWindows(owner_);
+      held.insert(held.begin(), owner_);
+      for (HWND h : held) {
+        if (!::IsWindowEnabled(h)) continue;
+        ::EnableWindow(h, FALSE);
+        disabled_.push_back(h);
+      }
+    }
+    if (active_) ::SetActiveWindow(nullptr);
+  }
+  ~ModalHold() {
+    // The popups before the owner, so that the owner comes back last.
+    for (auto it = disabled_.rbegin(); it != disabled_.rend(); ++it) {
+      if (::IsWindow(*it)) ::EnableWindow(*it, TRUE);
+    }
+    const HWND back = owner_ ? owner_ : active_;
+    if (back && ::IsWindow(back) && ::IsWindowEnabled(back) && ::IsWindowVisible(back)) ::SetActiveWindow(back);
+  }
+  ModalHold(const ModalHold&) = delete;
+  ModalHold& operator=(const ModalHold&) = delete;
+
+ private:
+  HWND owner_ = nullptr;
+  HWND active_ = nullptr;
+  std::vector<HWND> disabled_;
+};
+
+// Shows the chooser; nullopt for a cancel or when none can be shown.
 std::optional<std::u16string> RunOpenFileChooser(const OpenFileRecord& record, DWORD startFilter) {
   if (std::strcmp(Backend().Name(), "headless") == 0) return std::nullopt;
   const PlatformChooseOpenFileFn choose = OpenFileChooser();
@@ -75,14 +116,11 @@ std::optional<std::u16string> RunOpenFileChooser(const OpenFileRecord& record, D
   }
   PlatformOpenFileRequest request{title.c_str(), nameList.data(), patternList.data(),
                                   static_cast<int>(nameList.size()), startFilter > 0 ? static_cast<int>(startFilter) - 1 : 0};
-  const HWND owner = record.owner && ::IsWindow(record.owner) ? record.owner : nullptr;
-  const bool disabled = owner && ::IsWindowEnabled(owner);
-  if (disabled) ::EnableWindow(owner, FALSE);
   std::string path(4096, '\0');
-  const int answer = choose(&request, path.data(), static_cast<int>(path.size()));
-  if (disabled && ::IsWindow(owner)) {
-    ::EnableWindow(owner, TRUE);
-    ::SetActiveWindow(owner);
+  int answer = 0;
+  {
+    const ModalHold hold(record.owner);
+    answer = choose(&request, path.data(), static_cast<int>(path.size()));
   }
   if (answer < 0) {
     static bool told = false;
@@ -125,7 +163,13 @@ BOOL GetOpenFileNameW(LPOPENFILENAMEW ofn) {
     std::lock_guard lock(platform::OpenFileLock());
     handler = platform::OpenFileTestHandler();
   }
-  const std::optional<std::u16string> chosen = handler ? handler(record) : platform::RunOpenFileChooser(record, ofn->nFilterIndex);
+  std::optional<std::u16string> chosen;
+  if (handler) {
+    const platform::ModalHold hold(record.owner);
+    chosen = handler(record);
+  } else {
+    chosen = platform::RunOpenFileChooser(record, ofn->nFilterIndex);
+  }
   if (!chosen || chosen->empty()) return FALSE;
   // A Linux path from the chooser comes back in the program's Windows form.
   const std::u16string path =

@@ -203,7 +203,10 @@ TEST_F(MainWindowLooks, CustomiseAsksForAPictureFileAndUsesTheAnswer) {
     });
     CDlgSkin* skin = OpenChooser(main);
     ASSERT_NE(skin, nullptr);
-    ClickAt(skin->m_hWnd, CenterOf(skin->GetControlByName(u"skin.button.customize")));
+    // The chooser closes as the open-file dialog takes the activation: only
+    // its window handle is read after.
+    const HWND chooser = skin->m_hWnd;
+    ClickAt(chooser, CenterOf(skin->GetControlByName(u"skin.button.customize")));
     t::PumpUntilIdle();
     platform::SetOpenFileHandler(nullptr);
     ASSERT_EQ(asked.size(), 1u);
@@ -216,7 +219,7 @@ TEST_F(MainWindowLooks, CustomiseAsksForAPictureFileAndUsesTheAnswer) {
       EXPECT_TRUE(std::filesystem::exists(scene_.Folder().LinuxPath() + "/USER/SKIN/custom_background.png"));
       EXPECT_EQ(PixelAt(main->m_hWnd, kMarginSpot), RGB(0xC0, 0, 0));
     }
-    if (::IsWindow(skin->m_hWnd)) ::DestroyWindow(skin->m_hWnd);
+    if (::IsWindow(chooser)) ::DestroyWindow(chooser);
     t::PumpUntilIdle();
   }
   std::filesystem::remove(outside);

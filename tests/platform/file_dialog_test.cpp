@@ -1,8 +1,12 @@
 // GetOpenFileNameW: what the caller asked reaches the chooser (here the
-// test's answer), and the answer comes back as Windows would give it.
+// test's answer), the answer comes back as Windows would give it, and while
+// the dialog is open the windows it belongs to take no input.
 #include <gtest/gtest.h>
 
+#include "platform/base/lasterror.h"
 #include "platform/shell/commdlg.h"
+#include "platform/testing/ui_test_support.h"
+#include "platform/user/user.h"
 
 namespace {
 
@@ -74,6 +78,110 @@ TEST_F(OpenFileDialog, HeadlessWithoutAnAnswerIsCancelled) {
   ofn.nMaxFile = MAX_PATH;
   EXPECT_FALSE(GetOpenFileNameW(&ofn));
   EXPECT_EQ(CommDlgExtendedError(), 0u);
+}
+
+// ---- the windows the dialog belongs to ---------------------------------------
+
+// A window that closes when it loses the activation, as menus and the skin
+// chooser do, when it carries this property.
+constexpr char16_t kClosesOnDeactivation[] = u"closes on deactivation";
+
+LRESULT CALLBACK HeldWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  if (msg == WM_NCACTIVATE && !wParam && ::GetPropW(hwnd, kClosesOnDeactivation))
+    ::PostMessageW(hwnd, WM_CLOSE, 0, 0);
+  return ::DefWindowProcW(hwnd, msg, wParam, lParam);
+}
+
+class HeldWindows : public OpenFileDialog {
+ protected:
+  static void SetUpTestSuite() {
+    WNDCLASSEXW wc{};
+    wc.cbSize = sizeof wc;
+    wc.lpfnWndProc = HeldWindowProc;
+    wc.lpszClassName = u"HeldWindow";
+    ASSERT_TRUE(::RegisterClassExW(&wc) != 0 || ::GetLastError() == ERROR_CLASS_ALREADY_EXISTS);
+  }
+  ~HeldWindows() override {
+    for (HWND h : made_)
+      if (::IsWindow(h)) ::DestroyWindow(h);
+    platform::testing::PumpUntilIdle();
+  }
+  HWND Make(DWORD style, HWND owner, int left) {
+    const HWND h = ::CreateWindowExW(0, u"HeldWindow", u"", style | WS_VISIBLE, left, 100, 200, 150, owner, nullptr,
+                                     nullptr, nullptr);
+    made_.push_back(h);
+    return h;
+  }
+  BOOL AskOwnedBy(HWND owner, std::function<void()> whileOpen) {
+    platform::SetOpenFileHandler([&](const platform::OpenFileRecord&) -> std::optional<std::u16string> {
+      ++asked_;
+      whileOpen();
+      return std::nullopt;
+    });
+    WCHAR file[MAX_PATH] = {};
+    OPENFILENAMEW ofn{};
+    ofn.lStructSize = sizeof(ofn);
+    ofn.hwndOwner = owner;
+    ofn.lpstrFile = file;
+    ofn.nMaxFile = MAX_PATH;
+    return GetOpenFileNameW(&ofn);
+  }
+
+  std::vector<HWND> made_;
+  int asked_ = 0;
+};
+
+// While the dialog is open, the owner and every popup it owns, directly or
+// through another popup, are disabled, and the popup that was active closes
+// as it loses the activation to the dialog; windows of no concern, and one
+// that was disabled already, are left as they were. Afterwards everything
+// comes back and the owner is the active window.
+TEST_F(HeldWindows, TheOwnerAndItsPopupsTakeNoInputWhileItIsOpenAndComeBackAfter) {
+  const HWND owner = Make(WS_OVERLAPPEDWINDOW, nullptr, 0);
+  const HWND closing = Make(WS_POPUP, owner, 50);
+  const HWND staying = Make(WS_POPUP, owner, 100);
+  const HWND ofStaying = Make(WS_POPUP, staying, 150);
+  const HWND disabled = Make(WS_POPUP | WS_DISABLED, owner, 200);
+  const HWND other = Make(WS_OVERLAPPEDWINDOW, nullptr, 300);
+  // Activated last, as a popup is when it opens.
+  ::SetActiveWindow(closing);
+  ::SetPropW(closing, kClosesOnDeactivation, reinterpret_cast<HANDLE>(1));
+  platform::testing::PumpUntilIdle();
+  ASSERT_EQ(::GetActiveWindow(), closing);
+
+  struct Row {
+    const char* what;
+    HWND window;
+    bool enabledWhileOpen;
+    bool enabledAfter;
+  };
+  const Row rows[] = {
+      {"owner", owner, false, true},
+      {"a popup it owns", staying, false, true},
+      {"a popup of that popup", ofStaying, false, true},
+      {"a popup disabled before", disabled, false, false},
+      {"another window", other, true, true},
+  };
+  std::vector<bool> whileOpen;
+  bool closedWhileOpen = false;
+  HWND activeWhileOpen = closing;
+  EXPECT_FALSE(AskOwnedBy(owner, [&] {
+    for (const Row& row : rows) whileOpen.push_back(::IsWindowEnabled(row.window) != FALSE);
+    activeWhileOpen = ::GetActiveWindow();
+    // The chooser's loop goes on dispatching the thread's messages.
+    platform::testing::PumpUntilIdle();
+    closedWhileOpen = !::IsWindow(closing);
+  }));
+  ASSERT_EQ(asked_, 1);
+  ASSERT_EQ(whileOpen.size(), std::size(rows));
+  for (size_t i = 0; i < std::size(rows); ++i) {
+    SCOPED_TRACE(rows[i].what);
+    EXPECT_EQ(whileOpen[i], rows[i].enabledWhileOpen);
+    EXPECT_EQ(::IsWindowEnabled(rows[i].window) != FALSE, rows[i].enabledAfter);
+  }
+  EXPECT_EQ(activeWhileOpen, nullptr);
+  EXPECT_TRUE(closedWhileOpen) << "the active popup did not close when the dialog took the activation";
+  EXPECT_EQ(::GetActiveWindow(), owner);
 }
 
 }  // namespace

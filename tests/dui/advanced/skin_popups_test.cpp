@@ -116,6 +116,44 @@ TEST_F(SkinChooser, APickRecoloursTheDialogAndCustomiseAsksTheOpenFileDialog) {
   ::DestroyWindow(hwnd);
 }
 
+// A double click on 自訂圖片 asks for one file: the open-file dialog takes
+// the activation from the chooser, which closes, and holds the dialog
+// disabled while it runs its loop; the second press of the double click
+// reaches neither. Afterwards the dialog takes input and is active again.
+TEST_F(SkinChooser, ADoubleClickOnCustomiseAsksOnceWithTheChooserClosedAndTheDialogHeld) {
+  const t::FrozenClock clock;
+  int asked = 0;
+  HWND popup = nullptr;
+  bool dialogEnabledWhileOpen = true;
+  bool popupClosedWhileOpen = false;
+  platform::SetOpenFileHandler([&](const platform::OpenFileRecord&) -> std::optional<std::u16string> {
+    ++asked;
+    dialogEnabledWhileOpen = ::IsWindowEnabled(dialog_->m_hWnd) != FALSE;
+    // The chooser's own loop dispatches the program's messages meanwhile.
+    t::PumpUntilIdle();
+    popupClosedWhileOpen = !::IsWindow(popup);
+    return std::nullopt;
+  });
+  CDlgSkin* skin = Open();
+  ASSERT_NE(skin, nullptr);
+  popup = skin->m_hWnd;
+  ::SetActiveWindow(popup);
+  const POINT customise = CenterOf(skin->GetControlByName(u"skin.button.customize"));
+  t::MouseMove(popup, customise);
+  t::PumpUntilIdle();
+  // Both clicks arrive before the program handles the first.
+  t::Click(popup, customise);
+  t::Click(popup, customise);
+  t::PumpUntilIdle();
+  platform::SetOpenFileHandler(nullptr);
+  EXPECT_EQ(asked, 1);
+  EXPECT_FALSE(dialogEnabledWhileOpen);
+  EXPECT_TRUE(popupClosedWhileOpen) << "the skin chooser stayed open beside the open-file dialog";
+  EXPECT_EQ(dialog_->GetPopup(), nullptr);
+  EXPECT_TRUE(::IsWindowEnabled(dialog_->m_hWnd));
+  EXPECT_EQ(::GetActiveWindow(), dialog_->m_hWnd);
+}
+
 TEST_F(SkinChooser, APickWithoutADialogWindowIsFreedByTheChooser) {
   // No dialog window to take the record a pick makes: the chooser frees it
   // (the sanitizer build would report it lost otherwise).
