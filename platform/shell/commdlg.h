@@ -5,7 +5,7 @@
 // dialog: while it is open the owner window and the popups it owns are
 // disabled, the thread's active window loses the activation (a popup that
 // closes on deactivation closes), and the calling thread's messages keep
-// being dispatched.
+// being dispatched; a second call meanwhile returns FALSE at once (error 0).
 // The filter is the Windows list of "name\0patterns\0" pairs ending in an
 // empty name; the chosen path comes back in Windows form in lpstrFile. The
 // headless back end, or a desktop without a display, has no chooser: the

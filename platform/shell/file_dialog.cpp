@@ -28,6 +28,15 @@ OpenFileHandler& OpenFileTestHandler() {
   return *h;
 }
 thread_local DWORD t_openFileError = 0;
+// A dialog of this thread is open: its loop dispatches the thread's
+// messages, and one of them may ask for the dialog again.
+thread_local bool t_openFileRunning = false;
+struct OpenDialogMark {
+  OpenDialogMark() { t_openFileRunning = true; }
+  ~OpenDialogMark() { t_openFileRunning = false; }
+  OpenDialogMark(const OpenDialogMark&) = delete;
+  OpenDialogMark& operator=(const OpenDialogMark&) = delete;
+};
 
 // "name\0patterns\0...\0\0"; a name without patterns ends the list.
 std::vector<std::pair<std::u16string, std::u16string>> ParseOpenFileFilter(LPCWSTR filter) {
@@ -163,12 +172,19 @@ BOOL GetOpenFileNameW(LPOPENFILENAMEW ofn) {
     std::lock_guard lock(platform::OpenFileLock());
     handler = platform::OpenFileTestHandler();
   }
+  // A second request while the dialog is open (the second click of a double
+  // click that reached the program before the chooser did) gets no dialog of
+  // its own: the one it asked for is open in front.
+  if (platform::t_openFileRunning) return FALSE;
   std::optional<std::u16string> chosen;
-  if (handler) {
-    const platform::ModalHold hold(record.owner);
-    chosen = handler(record);
-  } else {
-    chosen = platform::RunOpenFileChooser(record, ofn->nFilterIndex);
+  {
+    const platform::OpenDialogMark open;
+    if (handler) {
+      const platform::ModalHold hold(record.owner);
+      chosen = handler(record);
+    } else {
+      chosen = platform::RunOpenFileChooser(record, ofn->nFilterIndex);
+    }
   }
   if (!chosen || chosen->empty()) return FALSE;
   // A Linux path from the chooser comes back in the program's Windows form.

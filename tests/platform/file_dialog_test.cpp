@@ -184,4 +184,37 @@ TEST_F(HeldWindows, TheOwnerAndItsPopupsTakeNoInputWhileItIsOpenAndComeBackAfter
   EXPECT_EQ(::GetActiveWindow(), owner);
 }
 
+// The dialog's loop dispatches the thread's messages; one of them (the
+// second click of a double click on what opened it) asks for the dialog
+// again. That request is cancelled at once, asks nobody and leaves the open
+// dialog's hold as it was; once the dialog is closed the next request is
+// asked again.
+TEST_F(HeldWindows, ASecondRequestWhileOneIsOpenIsCancelledAtOnce) {
+  const HWND owner = Make(WS_OVERLAPPEDWINDOW, nullptr, 0);
+  ::SetActiveWindow(owner);
+  BOOL second = TRUE;
+  int askedInside = 0;
+  bool ownerEnabledAfterSecond = true;
+  EXPECT_FALSE(AskOwnedBy(owner, [&] {
+    // Asked again from inside: the second request reached the dialog.
+    if (asked_ > 1) return;
+    WCHAR file[MAX_PATH] = {};
+    OPENFILENAMEW ofn{};
+    ofn.lStructSize = sizeof(ofn);
+    ofn.hwndOwner = owner;
+    ofn.lpstrFile = file;
+    ofn.nMaxFile = MAX_PATH;
+    second = GetOpenFileNameW(&ofn);
+    askedInside = asked_;
+    ownerEnabledAfterSecond = ::IsWindowEnabled(owner) != FALSE;
+  }));
+  EXPECT_FALSE(second);
+  EXPECT_EQ(CommDlgExtendedError(), 0u);
+  EXPECT_EQ(askedInside, 1) << "the second request was asked while the first was open";
+  EXPECT_FALSE(ownerEnabledAfterSecond);
+  EXPECT_TRUE(::IsWindowEnabled(owner));
+  EXPECT_FALSE(AskOwnedBy(owner, [] {}));
+  EXPECT_EQ(asked_, 2);
+}
+
 }  // namespace
