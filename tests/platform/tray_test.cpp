@@ -3,10 +3,6 @@
 // by the test.
 #include <gio/gio.h>
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -20,8 +16,7 @@
 #include "platform/testing/tray.h"
 #include "platform/testing/ui_test_support.h"
 #include "platform/user/user.h"
-
-extern char** environ;
+#include "tests/platform/support/private_bus.h"
 
 namespace {
 
@@ -165,45 +160,6 @@ TEST_F(HeadlessTray, AGoneTrayRefusesIcons) {
 
 // ---- the desktop tray ---------------------------------------------------
 
-// A private session bus; skipped when dbus-daemon is not installed.
-class PrivateBus {
- public:
-  PrivateBus() {
-    int fds[2];
-    if (::pipe(fds) != 0) return;
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
-    posix_spawn_file_actions_addclose(&actions, fds[0]);
-    char* argv[] = {const_cast<char*>("dbus-daemon"), const_cast<char*>("--session"), const_cast<char*>("--nofork"),
-                    const_cast<char*>("--print-address=1"), nullptr};
-    const int rc = posix_spawnp(&pid_, "dbus-daemon", &actions, nullptr, argv, environ);
-    posix_spawn_file_actions_destroy(&actions);
-    ::close(fds[1]);
-    if (rc != 0) {
-      pid_ = -1;
-      ::close(fds[0]);
-      return;
-    }
-    std::string line;
-    char c;
-    while (::read(fds[0], &c, 1) == 1 && c != '\n') line.push_back(c);
-    ::close(fds[0]);
-    address_ = line;
-  }
-  ~PrivateBus() {
-    if (pid_ > 0) {
-      ::kill(pid_, SIGTERM);
-      ::waitpid(pid_, nullptr, 0);
-    }
-  }
-  const std::string& Address() const { return address_; }
-
- private:
-  pid_t pid_ = -1;
-  std::string address_;
-};
-
 // org.kde.StatusNotifierWatcher as a desktop would offer it: remembers who
 // registered which path.
 class TestWatcher {
@@ -324,7 +280,7 @@ std::vector<LPARAM> PumpSeen(size_t count) {
 }
 
 TEST(DesktopTray, StatusNotifierItemShowsTheIconAndTurnsCallsIntoClicks) {
-  PrivateBus bus;
+  const platform::testing::PrivateBus bus;
   if (bus.Address().empty()) GTEST_SKIP() << "dbus-daemon is not installed; the desktop tray is not tested";
   const std::string saved = std::getenv("DBUS_SESSION_BUS_ADDRESS") ? std::getenv("DBUS_SESSION_BUS_ADDRESS") : "";
   ::setenv("DBUS_SESSION_BUS_ADDRESS", bus.Address().c_str(), 1);

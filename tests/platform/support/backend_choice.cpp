@@ -6,31 +6,15 @@
 #include <unistd.h>
 
 #include <chrono>
-#include <cstdlib>
 
 #include "tests/platform/support/child_process.h"
 
 namespace platform::testing {
 
 std::map<std::string, std::string> RunBackendChoice(const std::map<std::string, std::optional<std::string>>& env) {
-  std::map<std::string, std::optional<std::string>> saved;
-  for (const auto& [name, value] : env) {
-    const char* was = std::getenv(name.c_str());
-    saved[name] = was ? std::optional<std::string>(was) : std::nullopt;
-    if (value)
-      setenv(name.c_str(), value->c_str(), 1);
-    else
-      unsetenv(name.c_str());
-  }
   pid_t pid = -1;
   int out = -1;
-  const bool spawned = platform::testing::SpawnWithPipedOutput("platform_child_backend_choice", {}, pid, out);
-  for (const auto& [name, value] : saved) {
-    if (value)
-      setenv(name.c_str(), value->c_str(), 1);
-    else
-      unsetenv(name.c_str());
-  }
+  const bool spawned = platform::testing::SpawnWithPipedOutput("platform_child_backend_choice", {}, pid, out, env);
   std::map<std::string, std::string> report;
   if (!spawned) return report;
   std::string text;

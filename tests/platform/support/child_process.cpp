@@ -22,7 +22,19 @@ bool UsePrivateRuntimeFolder(const std::string& prefix, std::string& path) {
   return true;
 }
 
-bool SpawnWithPipedOutput(const std::string& program, const std::vector<std::string>& args, pid_t& pid, int& out) {
+std::vector<std::string> EnvironmentWith(const EnvironmentChanges& changes) {
+  std::vector<std::string> all;
+  for (char** entry = environ; *entry; ++entry) {
+    const std::string text = *entry;
+    if (!changes.contains(text.substr(0, text.find('=')))) all.push_back(text);
+  }
+  for (const auto& [name, value] : changes)
+    if (value) all.push_back(name + "=" + *value);
+  return all;
+}
+
+bool SpawnWithPipedOutput(const std::string& program, const std::vector<std::string>& args, pid_t& pid, int& out,
+                          const EnvironmentChanges& changes) {
   const std::string exe = (std::filesystem::read_symlink("/proc/self/exe").parent_path() / program).string();
   int fds[2];
   if (::pipe(fds) != 0) return false;
@@ -33,7 +45,11 @@ bool SpawnWithPipedOutput(const std::string& program, const std::vector<std::str
   std::vector<char*> argv{const_cast<char*>(exe.c_str())};
   for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
   argv.push_back(nullptr);
-  const int rc = posix_spawn(&pid, exe.c_str(), &actions, nullptr, argv.data(), environ);
+  std::vector<std::string> environment = EnvironmentWith(changes);
+  std::vector<char*> envp;
+  for (std::string& entry : environment) envp.push_back(entry.data());
+  envp.push_back(nullptr);
+  const int rc = posix_spawn(&pid, exe.c_str(), &actions, nullptr, argv.data(), envp.data());
   posix_spawn_file_actions_destroy(&actions);
   ::close(fds[1]);
   out = fds[0];

@@ -6,6 +6,8 @@
 #include <sys/types.h>
 
 #include <chrono>
+#include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -16,9 +18,17 @@ namespace platform::testing {
 // stay among the test's processes; false when the folder cannot be made.
 bool UsePrivateRuntimeFolder(const std::string& prefix, std::string& path);
 
-// Starts `program` (a file beside the running test) with `args`; its
-// standard output comes to `out`. False when it does not start.
-bool SpawnWithPipedOutput(const std::string& program, const std::vector<std::string>& args, pid_t& pid, int& out);
+// Changes to a second process's environment: a value replaces the
+// variable, none removes it; the rest is the test's own.
+using EnvironmentChanges = std::map<std::string, std::optional<std::string>>;
+// The test's environment with `changes` made, as "NAME=value" entries.
+std::vector<std::string> EnvironmentWith(const EnvironmentChanges& changes);
+
+// Starts `program` (a file beside the running test) with `args` and the
+// test's environment changed by `changes`; its standard output comes to
+// `out`. False when it does not start.
+bool SpawnWithPipedOutput(const std::string& program, const std::vector<std::string>& args, pid_t& pid, int& out,
+                          const EnvironmentChanges& changes = {});
 
 // Waits at most `limit` for the child `pid` to end, its wait status into
 // `status`. A child still running then is killed and reaped, and the
