@@ -8,9 +8,7 @@
 // The bus is the one DBUS_SESSION_BUS_ADDRESS names, else the user's
 // "$XDG_RUNTIME_DIR/bus"; no bus is ever started here.
 #include <gio/gio.h>
-#include <sys/stat.h>
 
-#include <cstdlib>
 #include <functional>
 #include <future>
 #include <list>
@@ -19,6 +17,7 @@
 #include <string>
 #include <thread>
 
+#include "platform/base/session_bus.h"
 #include "platform/base/systime.h"
 #include "platform/base/utf.h"
 #include "platform/shell/tray_host.h"
@@ -53,16 +52,6 @@ constexpr char kItemXml[] =
     "<signal name='NewTitle'/><signal name='NewIcon'/><signal name='NewToolTip'/>"
     "<signal name='NewStatus'><arg name='status' type='s'/></signal>"
     "</interface></node>";
-
-std::string SessionBusAddress() {
-  if (const char* address = std::getenv("DBUS_SESSION_BUS_ADDRESS"); address && *address) return address;
-  if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"); runtime && *runtime) {
-    const std::string socket = std::string(runtime) + "/bus";
-    struct stat st {};
-    if (::stat(socket.c_str(), &st) == 0 && S_ISSOCK(st.st_mode)) return "unix:path=" + socket;
-  }
-  return {};
-}
 
 class StatusNotifierTray : public TrayHost {
  public:
