@@ -85,6 +85,18 @@ class ProgramLanguageScope {
   locale_t oldLocale_ = nullptr;
 };
 
+// A chooser is open: its loop dispatches the program's messages, and one
+// of them may ask for a chooser again. UI thread only, as the function.
+bool g_chooserOpen = false;
+
+class OpenChooserMark {
+ public:
+  OpenChooserMark() { g_chooserOpen = true; }
+  ~OpenChooserMark() { g_chooserOpen = false; }
+  OpenChooserMark(const OpenChooserMark&) = delete;
+  OpenChooserMark& operator=(const OpenChooserMark&) = delete;
+};
+
 struct ChooserState {
   bool answered = false;
   gint response = GTK_RESPONSE_NONE;
@@ -105,6 +117,14 @@ extern "C" __attribute__((visibility("default"))) int PlatformWeb_ChooseOpenFile
                                                                                  char* path, int pathBytes) {
   if (!request || !path || pathBytes <= 0) return 0;
   path[0] = '\0';
+  // A second chooser would run its loop inside the first one's, and the
+  // first could not answer until the second was gone: the request counts
+  // as cancelled, and the open chooser stays the one in front.
+  if (g_chooserOpen) {
+    platform::web::LogWebLine("a file chooser is open already: the request for another counts as cancelled");
+    return 0;
+  }
+  const OpenChooserMark open;
   if (!platform::web::StartEngine()) return -1;
   const ProgramLanguageScope language;
   const char* title = request->title && *request->title ? request->title : nullptr;

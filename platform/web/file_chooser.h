@@ -16,7 +16,8 @@ struct PlatformOpenFileRequest {
 
 // Shows the chooser and dispatches the calling thread's messages until the
 // user answers. 1: a file was chosen and written to `path` as a UTF-8 Linux
-// path; 0: cancelled (also when the path does not fit `pathBytes`); -1: no
+// path; 0: cancelled (also when the path does not fit `pathBytes`, and at
+// once, with no second chooser, when a call comes while one is open); -1: no
 // chooser can be shown here (no display). UI thread only.
 int PlatformWeb_ChooseOpenFile(const PlatformOpenFileRequest* request, char* path, int pathBytes);
 using PlatformChooseOpenFileFn = int (*)(const PlatformOpenFileRequest*, char*, int);

@@ -1,15 +1,20 @@
-// The open-file chooser of the web module under a private Xvfb: it speaks
-// the program's language (Traditional Chinese) where the system has GTK's
-// translations for it, whatever language the environment names, and leaves
-// the environment's language and the thread's locale as they were. The
-// chooser is answered from inside its own message loop, as a user would
-// answer it. Skipped without Xvfb.
+// The open-file chooser of the web module under a private Xvfb, beside the
+// SDL back end as in the program: it speaks the program's language
+// (Traditional Chinese) where the system has GTK's translations for it,
+// whatever language the environment names, and leaves the environment's
+// language and the thread's locale as they were; only one is ever open,
+// and it draws itself and answers the keyboard and a close request through
+// the display. The chooser is answered from inside its own message loop,
+// as a user would answer it. Skipped without Xvfb.
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
 #include <locale.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -19,6 +24,11 @@
 #include "platform/testing/xvfb.h"
 #include "platform/user/user.h"
 #include "platform/web/file_chooser.h"
+
+// After the platform headers: Xlib's macros (None, Status, KeyPress...)
+// would clobber their names.
+#include <gdk/gdkx.h>
+#include <X11/extensions/XTest.h>
 
 namespace {
 
@@ -118,7 +128,14 @@ class FileChooser : public ::testing::Test {
     // names it copied for the life of the process (the leak checker reports
     // them).
     ::setenv("NO_AT_BRIDGE", "1", 1);
+    // Without a bus address SDL's set-up has libdbus start a bus, forking
+    // the test (under the sanitizer a fork while other threads allocate can
+    // hang the child); an address where no bus is fails at once.
+    if (!std::getenv("DBUS_SESSION_BUS_ADDRESS")) ::setenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent", 1);
     if (platform::testing::StartXvfb().empty()) return;
+    // The program's windows are on the display too, as they are beside the
+    // chooser in the program.
+    ::setenv("PLATFORM_BACKEND", "sdl", 1);
     if (HMODULE module = LoadLibraryW(platform::kWebModuleName))
       choose_ = reinterpret_cast<PlatformChooseOpenFileFn>(GetProcAddress(module, kPlatformChooseOpenFileName));
   }
@@ -131,14 +148,15 @@ class FileChooser : public ::testing::Test {
     if (saved_) ::setenv("LANGUAGE", saved_->c_str(), 1);
     else ::unsetenv("LANGUAGE");
   }
-  // Shows the chooser and leaves it as `leave` says; its result.
-  int Choose(Leave leave = Leave::kCancelButton) {
+  // Shows the chooser and leaves it as `leave` says (unless the caller
+  // answers it itself); its result.
+  int Choose(Leave leave = Leave::kCancelButton, bool answer = true) {
     g_seen = Seen{};
     g_leave = leave;
     const char* names[] = {"圖片"};
     const char* patterns[] = {"*.png;*.jpg"};
     const PlatformOpenFileRequest request{"開啟圖片", names, patterns, 1, 0};
-    ::SetTimer(nullptr, 0, 50, AnswerChooser);
+    if (answer) ::SetTimer(nullptr, 0, 50, AnswerChooser);
     char path[4096];
     return choose_(&request, path, sizeof path);
   }
@@ -194,6 +212,173 @@ TEST_F(FileChooser, EveryWayOutWithoutAFileGivesNothingAndNoComplaint) {
     EXPECT_EQ(Choose(row.leave), 0);
     ASSERT_TRUE(g_seen.found) << "no chooser was shown";
     EXPECT_EQ(complaints.Said(), "");
+  }
+}
+
+// ---- one chooser, drawn and answering through the display -------------------
+
+// How long a chooser may take to show and draw itself on a loaded machine
+// under the sanitizer; a wait that gives up ends the chooser's loop and
+// says what it saw.
+constexpr std::chrono::seconds kChooserDeadline{60};
+
+// The file choosers shown now, the last made last.
+std::vector<GtkWidget*> ShownChoosers() {
+  std::vector<GtkWidget*> shown;
+  GList* windows = gtk_window_list_toplevels();
+  for (GList* item = windows; item; item = item->next) {
+    if (GTK_IS_FILE_CHOOSER_DIALOG(item->data) && gtk_widget_get_visible(GTK_WIDGET(item->data)))
+      shown.push_back(GTK_WIDGET(item->data));
+  }
+  g_list_free(windows);
+  return shown;
+}
+
+// The share of the chooser's window on the screen that is not black: a
+// window that has not drawn itself shows black on the private display.
+double DrawnShare(GtkWidget* chooser) {
+  GdkWindow* window = gtk_widget_get_window(chooser);
+  if (!window) return 0;
+  const int width = gdk_window_get_width(window), height = gdk_window_get_height(window);
+  GdkPixbuf* picture = gdk_pixbuf_get_from_window(window, 0, 0, width, height);
+  if (!picture) return 0;
+  const int stride = gdk_pixbuf_get_rowstride(picture), channels = gdk_pixbuf_get_n_channels(picture);
+  const guchar* pixels = gdk_pixbuf_get_pixels(picture);
+  long drawn = 0;
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
+      const guchar* p = pixels + y * stride + x * channels;
+      if (p[0] != 0 || p[1] != 0 || p[2] != 0) ++drawn;
+    }
+  }
+  g_object_unref(picture);
+  return width > 0 && height > 0 ? static_cast<double>(drawn) / (static_cast<double>(width) * height) : 0;
+}
+
+// GTK's own look covers the window: a black stripe or two (a frame, an
+// icon) may stay black.
+constexpr double kDrawnShare = 0.5;
+
+// How the user leaves the chooser through the display, as a desktop
+// delivers it: the Escape key pressed on the keyboard (XTest), or the
+// window manager's close request (WM_DELETE_WINDOW).
+enum class Answer { kEscapeKey, kCloseRequest };
+
+void AnswerThroughTheDisplay(GtkWidget* chooser, Answer answer) {
+  GdkWindow* window = gtk_widget_get_window(chooser);
+  Display* display = GDK_DISPLAY_XDISPLAY(gdk_window_get_display(window));
+  if (answer == Answer::kEscapeKey) {
+    const KeyCode escape = XKeysymToKeycode(display, XK_Escape);
+    XTestFakeKeyEvent(display, escape, True, CurrentTime);
+    XTestFakeKeyEvent(display, escape, False, CurrentTime);
+  } else {
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = GDK_WINDOW_XID(window);
+    event.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = static_cast<long>(XInternAtom(display, "WM_DELETE_WINDOW", False));
+    event.xclient.data.l[1] = CurrentTime;
+    XSendEvent(display, GDK_WINDOW_XID(window), False, NoEventMask, &event);
+  }
+  XFlush(display);
+}
+
+// One visit to a chooser, driven by a timer of the thread inside the
+// chooser's loop: once a chooser shows, `whileOpen` runs once; then the
+// visit waits for the chooser to draw itself, answers it and waits for it
+// to go. A wait that gives up says so in `gaveUp` and ends the chooser's
+// loop.
+struct Visit {
+  Answer answer = Answer::kEscapeKey;
+  std::function<void()> whileOpen;
+  std::chrono::steady_clock::time_point deadline;
+  UINT_PTR timer = 0;
+  bool opened = false;
+  bool answered = false;
+  double drawn = 0;
+  size_t mostShown = 0;
+  std::string gaveUp;
+};
+Visit* g_visit = nullptr;
+
+void GiveUp(Visit& visit, const std::string& why) {
+  visit.gaveUp = why;
+  ::KillTimer(nullptr, visit.timer);
+  visit.timer = 0;
+  ::PostQuitMessage(0);
+}
+
+void CALLBACK VisitChooser(HWND, UINT, UINT_PTR, DWORD) {
+  Visit& visit = *g_visit;
+  const std::vector<GtkWidget*> shown = ShownChoosers();
+  visit.mostShown = std::max(visit.mostShown, shown.size());
+  const bool late = std::chrono::steady_clock::now() > visit.deadline;
+  if (visit.answered) {
+    if (!shown.empty() && late) GiveUp(visit, "the chooser did not answer");
+    return;
+  }
+  if (shown.empty()) {
+    if (late) GiveUp(visit, visit.opened ? "the chooser went unanswered" : "no chooser showed");
+    return;
+  }
+  if (!visit.opened) {
+    visit.opened = true;
+    if (visit.whileOpen) visit.whileOpen();
+  }
+  visit.drawn = DrawnShare(shown.back());
+  if (visit.drawn < kDrawnShare) {
+    if (late) GiveUp(visit, "the chooser did not draw itself");
+    return;
+  }
+  AnswerThroughTheDisplay(shown.back(), visit.answer);
+  visit.answered = true;
+  visit.deadline = std::chrono::steady_clock::now() + kChooserDeadline;
+}
+
+// Runs `ask` (which opens a chooser) with `visit` answering it; a quit
+// that a visit which gave up posted is taken back.
+template <typename Ask>
+auto WithVisit(Visit& visit, Ask ask) {
+  visit.deadline = std::chrono::steady_clock::now() + kChooserDeadline;
+  g_visit = &visit;
+  visit.timer = ::SetTimer(nullptr, 0, 50, VisitChooser);
+  const auto result = ask();
+  if (visit.timer) ::KillTimer(nullptr, visit.timer);
+  g_visit = nullptr;
+  MSG quit;
+  while (::PeekMessageW(&quit, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE)) {
+  }
+  return result;
+}
+
+// A call for a chooser while one is open (its loop dispatches the program's
+// messages, one of which asks again) is cancelled at once and shows no
+// second chooser; the open one draws itself and is left through the
+// display, by the keyboard or by a close request, as a user leaves it.
+TEST_F(FileChooser, OnlyOneIsOpenAndItDrawsAndAnswersThroughTheDisplay) {
+  const struct {
+    const char* what;
+    Answer answer;
+  } rows[] = {{"Escape", Answer::kEscapeKey}, {"close request", Answer::kCloseRequest}};
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.what);
+    Visit visit;
+    visit.answer = row.answer;
+    int second = 99;
+    visit.whileOpen = [&] {
+      const char* names[] = {"全部"};
+      const char* patterns[] = {"*"};
+      const PlatformOpenFileRequest request{"另一個", names, patterns, 1, 0};
+      char path[4096];
+      second = choose_(&request, path, sizeof path);
+    };
+    const int first = WithVisit(visit, [&] { return Choose(Leave::kCancelButton, false); });
+    EXPECT_EQ(visit.gaveUp, "") << "drawn share " << visit.drawn;
+    EXPECT_EQ(first, 0);
+    EXPECT_EQ(second, 0);
+    EXPECT_EQ(visit.mostShown, 1u);
+    EXPECT_TRUE(ShownChoosers().empty());
   }
 }
 
