@@ -20,6 +20,10 @@
 #include "platform/user/messages.h"
 #include "platform/web/gtk_engine.h"
 
+// After the platform headers: Xlib's macros (None, Status, KeyPress...)
+// would clobber their names.
+#include <gdk/gdkx.h>
+
 namespace {
 
 // GTK matches patterns with case; Windows does not. "*.png" becomes
@@ -111,6 +115,19 @@ void OnResponse(GtkDialog*, gint response, gpointer data) {
   ::PostThreadMessageW(state->thread, WM_NULL, 0, 0);
 }
 
+// The chooser asks for the keyboard again once its window is on the
+// screen, as of the display's present time. GTK asks at the show, before
+// the window can be seen, which the display refuses; and it stamps its
+// request with the time of the last input it saw (in an earlier chooser),
+// older than the program's windows' last focus change, which the display,
+// and a window manager that guards against focus stealing, ignore: the
+// keyboard then stays with the program's windows, disabled meanwhile, or
+// with none, and Escape does not reach the chooser.
+gboolean OnMapped(GtkWidget* dialog, GdkEvent*, gpointer) {
+  gtk_window_present_with_time(GTK_WINDOW(dialog), gdk_x11_get_server_time(gtk_widget_get_window(dialog)));
+  return FALSE;
+}
+
 }  // namespace
 
 extern "C" __attribute__((visibility("default"))) int PlatformWeb_ChooseOpenFile(const PlatformOpenFileRequest* request,
@@ -158,6 +175,7 @@ extern "C" __attribute__((visibility("default"))) int PlatformWeb_ChooseOpenFile
   ChooserState state;
   state.thread = ::GetCurrentThreadId();
   g_signal_connect(dialog, "response", G_CALLBACK(OnResponse), &state);
+  g_signal_connect(dialog, "map-event", G_CALLBACK(OnMapped), &state);
   gtk_widget_show(dialog);
   gtk_window_present(GTK_WINDOW(dialog));
   MSG msg{};

@@ -3,9 +3,10 @@
 // (Traditional Chinese) where the system has GTK's translations for it,
 // whatever language the environment names, and leaves the environment's
 // language and the thread's locale as they were; only one is ever open,
-// and it draws itself and answers the keyboard and a close request through
-// the display. The chooser is answered from inside its own message loop,
-// as a user would answer it. Skipped without Xvfb.
+// it draws itself and answers the keyboard and a close request through the
+// display, and GetOpenFileNameW holds its owner meanwhile. The chooser is
+// answered from inside its own message loop, as a user would answer it.
+// Skipped without Xvfb.
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
 #include <locale.h>
@@ -19,8 +20,11 @@
 #include <string>
 #include <vector>
 
+#include "platform/base/lasterror.h"
 #include "platform/base/module.h"
 #include "platform/com/class_table.h"
+#include "platform/shell/commdlg.h"
+#include "platform/testing/ui_test_support.h"
 #include "platform/testing/xvfb.h"
 #include "platform/user/user.h"
 #include "platform/web/file_chooser.h"
@@ -379,6 +383,83 @@ TEST_F(FileChooser, OnlyOneIsOpenAndItDrawsAndAnswersThroughTheDisplay) {
     EXPECT_EQ(second, 0);
     EXPECT_EQ(visit.mostShown, 1u);
     EXPECT_TRUE(ShownChoosers().empty());
+  }
+}
+
+LRESULT CALLBACK PopupProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  // Closes when it loses the activation, as the skin chooser does.
+  if (msg == WM_NCACTIVATE && !wParam) ::PostMessageW(hwnd, WM_CLOSE, 0, 0);
+  return ::DefWindowProcW(hwnd, msg, wParam, lParam);
+}
+
+// GetOpenFileNameW over the real chooser: while it is open its owner takes
+// no input, the owner's popup that was active has closed and another
+// request is cancelled at once; once the chooser is left through the
+// display, by the keyboard or by a close request, the owner takes input
+// and is active again.
+TEST_F(FileChooser, GetOpenFileNameHoldsItsOwnerWhileTheChooserIsOpen) {
+  WNDCLASSEXW wc{};
+  wc.cbSize = sizeof wc;
+  wc.lpfnWndProc = ::DefWindowProcW;
+  wc.lpszClassName = u"ChooserOwner";
+  ASSERT_TRUE(::RegisterClassExW(&wc) != 0 || ::GetLastError() == ERROR_CLASS_ALREADY_EXISTS);
+  wc.lpfnWndProc = PopupProc;
+  wc.lpszClassName = u"ChooserOwnersPopup";
+  ASSERT_TRUE(::RegisterClassExW(&wc) != 0 || ::GetLastError() == ERROR_CLASS_ALREADY_EXISTS);
+  const struct {
+    const char* what;
+    Answer answer;
+  } rows[] = {
+      {"Escape", Answer::kEscapeKey},
+      // GTK saw the first Escape: a chooser that asked for the keyboard with
+      // the time of that key would not get it.
+      {"Escape, a second time", Answer::kEscapeKey},
+      {"close request", Answer::kCloseRequest},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.what);
+    const HWND owner = ::CreateWindowExW(0, u"ChooserOwner", u"owner", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 20, 20,
+                                         400, 300, nullptr, nullptr, nullptr, nullptr);
+    ASSERT_NE(owner, nullptr);
+    const HWND popup = ::CreateWindowExW(WS_EX_TOOLWINDOW, u"ChooserOwnersPopup", u"", WS_POPUP | WS_VISIBLE, 60,
+                                         60, 120, 80, owner, nullptr, nullptr, nullptr);
+    ASSERT_NE(popup, nullptr);
+    platform::testing::PumpUntilIdle();
+    ::SetActiveWindow(popup);
+    ASSERT_EQ(::GetActiveWindow(), popup);
+
+    auto ask = [owner] {
+      WCHAR file[MAX_PATH] = {};
+      OPENFILENAMEW ofn{};
+      ofn.lStructSize = sizeof(ofn);
+      ofn.hwndOwner = owner;
+      ofn.lpstrFilter = u"Pictures\0*.png;*.jpg\0";
+      ofn.lpstrFile = file;
+      ofn.nMaxFile = MAX_PATH;
+      return GetOpenFileNameW(&ofn);
+    };
+    Visit visit;
+    visit.answer = row.answer;
+    bool ownerEnabled = true;
+    bool popupOpen = true;
+    BOOL second = TRUE;
+    visit.whileOpen = [&] {
+      ownerEnabled = ::IsWindowEnabled(owner) != FALSE;
+      popupOpen = ::IsWindow(popup) != FALSE;
+      second = ask();
+    };
+    const BOOL chosen = WithVisit(visit, ask);
+    EXPECT_EQ(visit.gaveUp, "") << "drawn share " << visit.drawn;
+    EXPECT_FALSE(chosen);
+    EXPECT_FALSE(ownerEnabled);
+    EXPECT_FALSE(second);
+    EXPECT_EQ(visit.mostShown, 1u);
+    EXPECT_FALSE(popupOpen) << "the owner's popup stayed open beside the chooser";
+    EXPECT_TRUE(::IsWindowEnabled(owner));
+    EXPECT_EQ(::GetActiveWindow(), owner);
+    if (::IsWindow(popup)) ::DestroyWindow(popup);
+    ::DestroyWindow(owner);
+    platform::testing::PumpUntilIdle();
   }
 }
 
