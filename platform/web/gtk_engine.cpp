@@ -10,6 +10,7 @@
 
 #include "platform/backend/sdl/sdl_backend.h"
 #include "platform/base/debug_output.h"
+#include "platform/base/session_bus.h"
 #include "platform/base/utf.h"
 #include "platform/user/wait_sources.h"
 #include "platform/web/offscreen_page.h"
@@ -107,6 +108,17 @@ bool InitGtk() {
   if (display == nullptr || *display == '\0') {
     LogWebLine("no X display: the web engine does not start");
     return false;
+  }
+  // Without a session bus GLib's settings store (dconf) cannot keep what
+  // GTK writes (the file chooser's folder, size and columns, at every
+  // opening): each write has a child process try to launch a bus
+  // (dbus-launch) and warns on the terminal when that fails. GLib keeps the
+  // settings in memory instead, unless the user named a store; this must be
+  // set before GTK makes its first settings object.
+  const char* store = std::getenv("GSETTINGS_BACKEND");
+  if ((store == nullptr || *store == '\0') && platform::SessionBusAddress().empty()) {
+    ::setenv("GSETTINGS_BACKEND", "memory", 1);
+    LogWebLine("no session bus: GLib's settings are kept in memory");
   }
   // Our windows live on X (the SDL back end or a test's Xvfb); GTK must not
   // pick another back end, and the view renders in software.

@@ -4,12 +4,16 @@
 // whatever language the environment names, and leaves the environment's
 // language and the thread's locale as they were; only one is ever open,
 // it draws itself and answers the keyboard and a close request through the
-// display, and GetOpenFileNameW holds its owner meanwhile. The chooser is
-// answered from inside its own message loop, as a user would answer it.
-// Skipped without Xvfb.
+// display, and GetOpenFileNameW holds its owner meanwhile; without a
+// session bus its settings stay in memory without a word on the terminal.
+// The chooser is answered from inside its own message loop, as a user
+// would answer it. Skipped without Xvfb.
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
 #include <locale.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -28,6 +32,8 @@
 #include "platform/testing/xvfb.h"
 #include "platform/user/user.h"
 #include "platform/web/file_chooser.h"
+#include "tests/platform/support/child_process.h"
+#include "tests/platform/support/private_bus.h"
 
 // After the platform headers: Xlib's macros (None, Status, KeyPress...)
 // would clobber their names.
@@ -461,6 +467,83 @@ TEST_F(FileChooser, GetOpenFileNameHoldsItsOwnerWhileTheChooserIsOpen) {
     ::DestroyWindow(owner);
     platform::testing::PumpUntilIdle();
   }
+}
+
+// ---- settings without a session bus ------------------------------------------
+
+// A folder of the test's own, removed with the object.
+class ScratchFolder {
+ public:
+  ScratchFolder() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "chooser_settings_XXXXXX").string();
+    if (::mkdtemp(pattern.data())) path_ = pattern;
+  }
+  ~ScratchFolder() {
+    std::error_code ignored;
+    if (!path_.empty()) std::filesystem::remove_all(path_, ignored);
+  }
+  ScratchFolder(const ScratchFolder&) = delete;
+  ScratchFolder& operator=(const ScratchFolder&) = delete;
+  const std::string& Path() const { return path_; }
+
+ private:
+  std::string path_;
+};
+
+// A chooser opened in a process of its own (GTK picks its settings store
+// once per process): without a session bus GLib's settings stay in memory
+// and its settings store says nothing on the terminal; with a bus, at the
+// address the environment names or at the user's runtime folder, and with
+// a store the user named, the settings go where they would have gone.
+TEST_F(FileChooser, WithoutASessionBusItsSettingsStayInMemoryWithoutAWord) {
+  const ScratchFolder runtime, busRuntime, config;
+  ASSERT_FALSE(runtime.Path().empty() || busRuntime.Path().empty() || config.Path().empty());
+  // The bus's own services (the settings store) keep to the scratch folders.
+  const platform::testing::EnvironmentChanges scratch = {{"XDG_RUNTIME_DIR", busRuntime.Path()},
+                                                         {"XDG_CONFIG_HOME", config.Path()},
+                                                         {"HOME", config.Path()}};
+  const platform::testing::PrivateBus bus("unix:path=" + busRuntime.Path() + "/bus", scratch);
+  const bool haveBus = !bus.Address().empty();
+  const struct {
+    const char* what;
+    bool needsBus;
+    std::optional<std::string> address;  // DBUS_SESSION_BUS_ADDRESS
+    std::string runtime;                  // XDG_RUNTIME_DIR
+    std::optional<std::string> store;     // GSETTINGS_BACKEND
+    std::string expected;
+  } rows[] = {
+      {"no bus", false, std::nullopt, runtime.Path(), std::nullopt, "memory"},
+      {"no bus, an empty store named", false, std::nullopt, runtime.Path(), "", "memory"},
+      {"no bus, a store the user named", false, std::nullopt, runtime.Path(), "keyfile", "keyfile"},
+      {"a bus at the runtime folder", true, std::nullopt, busRuntime.Path(), std::nullopt, "(unset)"},
+      {"a bus at the address named", true, bus.Address(), runtime.Path(), std::nullopt, "(unset)"},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.what);
+    if (row.needsBus && !haveBus) continue;
+    pid_t pid = -1;
+    int out = -1;
+    ASSERT_TRUE(platform::testing::SpawnWithPipedOutput(
+        "platform_child_file_chooser_settings", {}, pid, out,
+        {{"DBUS_SESSION_BUS_ADDRESS", row.address},
+         {"XDG_RUNTIME_DIR", row.runtime},
+         {"XDG_CONFIG_HOME", config.Path()},
+         {"HOME", config.Path()},
+         {"GSETTINGS_BACKEND", row.store},
+         {"PLATFORM_BACKEND", "headless"},
+         {"ASAN_OPTIONS", "detect_leaks=0"}}));
+    std::string said;
+    platform::testing::ReadChildUntil(out, said, "result 0", kChooserDeadline);
+    ::close(out);
+    ::kill(pid, SIGKILL);
+    ::waitpid(pid, nullptr, 0);
+    ASSERT_NE(said.find("shown\n"), std::string::npos) << said;
+    EXPECT_NE(said.find("settings " + row.expected + "\n"), std::string::npos) << said;
+    if (!row.needsBus) {
+      EXPECT_EQ(said.find("dconf"), std::string::npos) << said;
+    }
+  }
+  if (!haveBus) GTEST_SKIP() << "dbus-daemon did not start: the rows with a session bus were not run";
 }
 
 }  // namespace
