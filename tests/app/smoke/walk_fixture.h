@@ -1,7 +1,7 @@
 // The fixture every client walk shares: skips without Xvfb, starts the
-// walk's desktop and client (a private display, the small window manager
-// when asked, the X session with XTest, the local platform peer and the
-// client), signs the demo member in to the main window, and writes the
+// walk's desktop and client (a private display, the small window manager or
+// openbox when asked, the X session with XTest, the local platform peer and
+// the client), signs the demo member in to the main window, and writes the
 // screen of a step to <bin>/client_walk/<name>.png, also when a state the
 // walk waits for does not come.
 #pragma once
@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "tests/app/smoke/local_run.h"
+#include "tests/app/smoke/openbox.h"
 #include "tests/app/smoke/x_session.h"
 
 namespace smoke {
@@ -47,6 +48,9 @@ inline std::optional<XWindowInfo> ShownWindow(XSession& x, const std::string& ti
 struct WalkSetup {
   std::vector<std::string> displayOptions;  // for Xvfb, after its own
   bool windowManager = false;
+  // Openbox in place of the small manager: a real desktop's, which decides
+  // focus and activation itself (see openbox.h).
+  bool openbox = false;
   // Written before the start, so that the client goes from the update
   // dialog straight to the login.
   bool agreementAccepted = true;
@@ -207,7 +211,10 @@ class ClientWalk : public ::testing::Test {
   void Start(const std::string& runPrefix, const WalkSetup& setup) {
     display_ = std::make_unique<PrivateDisplay>(setup.displayOptions);
     ASSERT_TRUE(display_->ok()) << "Xvfb did not start";
-    if (setup.windowManager) {
+    if (setup.openbox) {
+      openbox_ = std::make_unique<Openbox>(display_->name());
+      ASSERT_TRUE(openbox_->ok()) << openbox_->Why();
+    } else if (setup.windowManager) {
       manager_ = std::make_unique<WindowManager>(display_->name());
       ASSERT_TRUE(manager_->ok());
     }
@@ -226,6 +233,7 @@ class ClientWalk : public ::testing::Test {
   // Declared in the order of the start, so that they end in reverse: the
   // client first, the display last.
   std::unique_ptr<PrivateDisplay> display_;
+  std::unique_ptr<Openbox> openbox_;
   std::unique_ptr<WindowManager> manager_;
   std::unique_ptr<XSession> x_;
   std::unique_ptr<LocalRun> run_;

@@ -77,6 +77,50 @@ XSession::~XSession() {
   if (display_) XCloseDisplay(reinterpret_cast<Display*>(display_));
 }
 
+namespace {
+
+bool HasWmState(Display* display, Window window) {
+  const Atom wmState = XInternAtom(display, "WM_STATE", False);
+  Atom type = None;
+  int format = 0;
+  unsigned long count = 0, after = 0;
+  unsigned char* data = nullptr;
+  XGetWindowProperty(display, window, wmState, 0, 0, False, AnyPropertyType, &type, &format, &count, &after, &data);
+  if (data) XFree(data);
+  return type != None;
+}
+
+// The program's window that a window manager framed in `frame` (a top-level
+// window of its own, the program's window reparented into it): the one
+// below it that carries WM_STATE, which managers set on the windows they
+// manage. None when `frame` holds none (no manager frames it, or it is the
+// manager's own).
+Window ClientIn(Display* display, Window frame) {
+  constexpr int kFrameDepth = 3;  // frames nest a program's window a few levels deep
+  std::vector<Window> level{frame};
+  for (int depth = 0; depth < kFrameDepth && !level.empty(); ++depth) {
+    std::vector<Window> next;
+    for (Window w : level) {
+      Window root = 0, parent = 0, *children = nullptr;
+      unsigned int count = 0;
+      if (!XQueryTree(display, w, &root, &parent, &children, &count)) continue;
+      for (unsigned int i = 0; i < count; ++i) {
+        if (HasWmState(display, children[i])) {
+          const Window found = children[i];
+          XFree(children);
+          return found;
+        }
+        next.push_back(children[i]);
+      }
+      if (children) XFree(children);
+    }
+    level.swap(next);
+  }
+  return None;
+}
+
+}  // namespace
+
 std::vector<XWindowInfo> XSession::Windows() {
   std::vector<XWindowInfo> list;
   if (!display_) return list;
@@ -85,20 +129,52 @@ std::vector<XWindowInfo> XSession::Windows() {
   unsigned int count = 0;
   if (!XQueryTree(display, root, &root, &parent, &children, &count)) return list;
   for (unsigned int i = 0; i < count; ++i) {
+    // Under a manager that frames windows, the window a program made lies
+    // in the frame: it is the one listed.
+    Window window = children[i];
+    if (!HasWmState(display, window)) {
+      const Window client = ClientIn(display, window);
+      if (client != None) window = client;
+    }
+    // Read at its place on the screen: a manager may have framed a window
+    // listed here since (its own place is then the one in the frame).
     XWindowAttributes attributes{};
-    if (!XGetWindowAttributes(display, children[i], &attributes)) continue;
+    Window child = 0;
+    int x = 0, y = 0;
+    if (!XGetWindowAttributes(display, window, &attributes) || attributes.map_state != IsViewable ||
+        !XTranslateCoordinates(display, window, root, 0, 0, &x, &y, &child))
+      continue;
     XWindowInfo info;
-    info.id = children[i];
-    info.title = Title(display, children[i]);
-    info.x = attributes.x;
-    info.y = attributes.y;
+    info.id = window;
+    info.title = Title(display, window);
+    info.x = x;
+    info.y = y;
     info.width = attributes.width;
     info.height = attributes.height;
-    info.viewable = attributes.map_state == IsViewable;
-    if (info.viewable) list.push_back(info);
+    info.viewable = true;
+    list.push_back(info);
   }
   if (children) XFree(children);
   return list;
+}
+
+std::optional<unsigned long> XSession::ActiveWindow() {
+  if (!display_) return std::nullopt;
+  auto* display = reinterpret_cast<Display*>(display_);
+  const Atom active = XInternAtom(display, "_NET_ACTIVE_WINDOW", False);
+  Atom type = None;
+  int format = 0;
+  unsigned long count = 0, after = 0;
+  unsigned char* data = nullptr;
+  std::optional<unsigned long> found;
+  if (XGetWindowProperty(display, DefaultRootWindow(display), active, 0, 1, False, XA_WINDOW, &type, &format,
+                         &count, &after, &data) == Success &&
+      data && count == 1 && format == 32) {
+    const Window window = *reinterpret_cast<Window*>(data);
+    if (window != None) found = window;
+  }
+  if (data) XFree(data);
+  return found;
 }
 
 std::optional<XWindowInfo> XSession::FindWindow(const std::string& part) {
@@ -222,6 +298,19 @@ void XSession::Click(int x, int y) {
   Flush();
   XTestFakeButtonEvent(display, 1, False, CurrentTime);
   Flush();
+}
+
+void XSession::DoubleClick(int x, int y) {
+  if (!xtest_) return;
+  auto* display = reinterpret_cast<Display*>(display_);
+  XTestFakeMotionEvent(display, -1, x, y, CurrentTime);
+  Flush();
+  for (int click = 0; click < 2; ++click) {
+    XTestFakeButtonEvent(display, 1, True, CurrentTime);
+    Flush();
+    XTestFakeButtonEvent(display, 1, False, CurrentTime);
+    Flush();
+  }
 }
 
 void XSession::Drag(int x, int y, int dx, int dy) {

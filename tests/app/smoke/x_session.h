@@ -28,11 +28,16 @@ class XSession {
   bool ok() const { return display_ != nullptr; }
   bool HasXTest() const { return xtest_; }
 
-  // Viewable top-level windows (and their first-level children that carry a
-  // title), in stacking order.
+  // Viewable top-level windows, in stacking order; under a window manager
+  // that frames them, the programs' windows in the frames, at their places
+  // on the screen.
   std::vector<XWindowInfo> Windows();
   // The first viewable window whose title contains `part`.
   std::optional<XWindowInfo> FindWindow(const std::string& part);
+
+  // The window the window manager calls active (_NET_ACTIVE_WINDOW of the
+  // root window); none when it names none, or no manager that keeps it runs.
+  std::optional<unsigned long> ActiveWindow();
 
   // The size of the display's screen; 0 x 0 when the display is not open.
   int ScreenWidth() const;
@@ -54,6 +59,8 @@ class XSession {
   // The pointer to (x, y) without a press.
   void Move(int x, int y);
   void Click(int x, int y);
+  // Two clicks at (x, y), as quick as a hand makes a double click.
+  void DoubleClick(int x, int y);
   // A left-button drag from (x, y) by (dx, dy), in steps as a hand moves.
   void Drag(int x, int y, int dx, int dy);
   void Wheel(int x, int y, bool down, int notches);
