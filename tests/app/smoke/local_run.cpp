@@ -158,6 +158,19 @@ std::optional<UseTimeNotes> ReadUseTimeNotes(const fs::path& program) {
   return notes;
 }
 
+bool SignInSaved(const fs::path& program) {
+  std::istringstream in(ReadFile(program / "USER" / "SET" / "VRKLogin.ini"));
+  bool account = false, secret = false;
+  for (std::string line; std::getline(in, line);) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    const std::size_t equals = line.find('=');
+    if (equals == std::string::npos || equals + 1 == line.size()) continue;
+    const std::string key = line.substr(0, equals);
+    if (key == "LOGIN_MACC") account = true;
+    else if (key == "LOGIN_MACC_MM") secret = true;
+  }
+  return account && secret;
+}
 
 LocalRun::LocalRun(const std::string& prefix) {
   root_ = fs::temp_directory_path() / (prefix + "_" + std::to_string(::getpid()));

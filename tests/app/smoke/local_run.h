@@ -32,6 +32,11 @@ struct UseTimeNotes {
 };
 std::optional<UseTimeNotes> ReadUseTimeNotes(const std::filesystem::path& program);
 
+// Whether the program folder `program` holds a saved sign-in (an account
+// and its secret in USER\SET\VRKLogin.ini), with which the login signs in
+// by itself.
+bool SignInSaved(const std::filesystem::path& program);
+
 class XSession;
 struct XWindowInfo;
 

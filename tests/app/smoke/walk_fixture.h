@@ -92,22 +92,34 @@ class ClientWalk : public ::testing::Test {
   std::optional<XWindowInfo> MainWindow() { return ShownMainWindow(*x_); }
 
   // At the login: the demo member typed in and Enter (`beforeEnter` runs
-  // just before it); then the main window shown. A missing window is a
-  // fatal failure with the screen in `<step>_0_no_login` or
-  // `<step>_0_no_main`.
+  // just before it); then the main window shown. A start after a sign-in
+  // was saved signs in by itself: its login shows for a moment or not at
+  // all, and keys and clicks meant for it would reach the main window that
+  // follows; there the walk only awaits the main window (`beforeEnter` runs
+  // first all the same). A missing window is a fatal failure with the screen
+  // in `<step>_0_no_login` or `<step>_0_no_main`.
   void SignInToMain(const std::string& step, const std::function<void()>& beforeEnter = {}) {
+    const bool saved = SignInSaved(run_->Program());
     XWindowInfo login;
-    ASSERT_TRUE(Shown("登入", login, step + "_0_no_login", std::chrono::seconds(60))) << run_->ClientLog();
-    // A login that signs a saved sign-in in by itself may go while the
-    // member is typed: typing not drawn fails the walk only when the main
-    // window does not come.
-    const bool typed = TypeDemoMember(*x_, login);
-    if (!typed) Shot(*x_, step + "_0_not_typed");
+    if (!saved) {
+      ASSERT_TRUE(Shown("登入", login, step + "_0_no_login", std::chrono::seconds(60))) << run_->ClientLog();
+      // Typed only where the login is the window shown: typing not drawn
+      // fails the walk only when the main window does not come.
+      const bool typed = TypeDemoMember(*x_, login);
+      if (!typed) Shot(*x_, step + "_0_not_typed");
+      if (beforeEnter) beforeEnter();
+      x_->Key("Return");
+      ASSERT_TRUE(SeenOrShot(*x_, [&] { return MainWindow().has_value(); }, std::chrono::seconds(60),
+                             step + "_0_no_main"))
+          << (typed ? "" : "the demo member typed was not drawn in the login (see <step>_0_not_typed)\n")
+          << run_->ClientLog() << run_->PeerLog();
+      return;
+    }
     if (beforeEnter) beforeEnter();
-    x_->Key("Return");
     ASSERT_TRUE(SeenOrShot(*x_, [&] { return MainWindow().has_value(); }, std::chrono::seconds(60),
                            step + "_0_no_main"))
-        << (typed ? "" : "the demo member typed was not drawn in the login (see <step>_0_not_typed)\n")
+        << "the saved sign-in did not bring the main window; the display has "
+        << (x_->FindWindow("登入") ? "the login" : "no login") << "\n"
         << run_->ClientLog() << run_->PeerLog();
   }
 
