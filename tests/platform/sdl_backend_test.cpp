@@ -587,7 +587,7 @@ bool TakeMessagesUntil(const std::function<bool()>& done, std::chrono::milliseco
 // paint: a watch of the screen, from the moment the display maps it, never
 // finds it without (the display shows a window that has no picture yet
 // black, or with what was under it), shown for the first time or again. One
-// with nothing to paint is shown once its thread takes its messages.
+// with nothing to paint is shown once its thread waits for messages.
 TEST_F(SdlBackend, NewWindowsAreMappedWithTheirFirstPaint) {
   XScreen screen;
   ASSERT_TRUE(screen.Ok());
@@ -628,10 +628,15 @@ TEST_F(SdlBackend, NewWindowsAreMappedWithTheirFirstPaint) {
     }
   }
 
+  // Shown without a redraw: nothing invalid, nothing painted (validating
+  // it would count as its first paint), so its first show waits for its
+  // thread to go idle, well before the wait for a busy thread ends.
   HWND unpainted = make(RECT{500, 500, 620, 590});
-  ShowWindow(unpainted, SW_SHOWNOACTIVATE);
-  ValidateRect(unpainted, nullptr);
+  SetWindowPos(unpainted, nullptr, 0, 0, 0, 0,
+               SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_SHOWWINDOW | SWP_NOREDRAW);
+  ASSERT_FALSE(GetUpdateRect(unpainted, nullptr, FALSE));
   const Uint32 id = platform::sdl::WindowIdOf(unpainted);
+  EXPECT_FALSE(SdlShows(id));
   EXPECT_TRUE(TakeMessagesUntil([&] { return SdlShows(id); }, std::chrono::seconds(2)));
 }
 
