@@ -6,6 +6,7 @@
 
 #include "platform/backend/sdl/sdl_backend_impl.h"
 #include "platform/backend/sdl/sdl_display.h"
+#include "platform/backend/sdl/x_window_manager.h"
 #include "platform/user/input.h"
 #include "platform/user/input_injection.h"
 #include "platform/user/user.h"
@@ -100,14 +101,12 @@ HWND SdlBackend::HwndOf(Uint32 id) const {
   return nullptr;
 }
 
-// Screen point of a point in an SDL window.
+// Screen point of a point in an SDL window: from the window's place as the
+// window system has it, which takes the point back to the same point of the
+// window (SDL's own idea of the place can be off, see x_window_manager.h).
 POINT SdlBackend::ToScreen(Uint32 id, int x, int y) const {
-  for (const auto& [hwnd, w] : windows_) {
-    if (w.id != id) continue;
-    int wx = 0, wy = 0;
-    SDL_GetWindowPosition(w.window, &wx, &wy);
-    return POINT{wx + x, wy + y};
-  }
+  for (const auto& [hwnd, w] : windows_)
+    if (w.id == id) return POINT{w.rect.left + x, w.rect.top + y};
   int gx = 0, gy = 0;
   SDL_GetGlobalMouseState(&gx, &gy);
   return POINT{gx, gy};
@@ -261,14 +260,19 @@ void SdlBackend::HandleWindowEvent(const SDL_WindowEvent& e) {
       break;
     }
     case SDL_WINDOWEVENT_MOVED: {
-      // Placement the window manager chose (ours comes back unchanged).
+      // Placement the window manager chose (ours comes back unchanged), as
+      // the display shows it: SDL's own reading of it can be off (see
+      // x_window_manager.h), and a window placed where it is not takes the
+      // clicks meant for it as clicks beside it.
       auto it = windows_.find(hwnd);
       if (it == windows_.end() || it->second.shown == Shown::Iconic) break;
+      POINT at{e.data1, e.data2};
+      ScreenPlaceOf(it->second.window, at);
       RECT& r = it->second.rect;
-      if (e.data1 == r.left && e.data2 == r.top) break;
+      if (at.x == r.left && at.y == r.top) break;
       const int cx = r.right - r.left, cy = r.bottom - r.top;
-      r = RECT{e.data1, e.data2, e.data1 + cx, e.data2 + cy};
-      SetWindowPos(hwnd, nullptr, e.data1, e.data2, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+      r = RECT{at.x, at.y, at.x + cx, at.y + cy};
+      SetWindowPos(hwnd, nullptr, at.x, at.y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
       break;
     }
     case SDL_WINDOWEVENT_SIZE_CHANGED: {
