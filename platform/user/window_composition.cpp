@@ -45,6 +45,7 @@ void FillLocked(const Window& w, bool withPixels, TopLevelSnapshot& out) {
   out.exStyle = w.exStyle;
   out.visible = (w.style & WS_VISIBLE) != 0;
   out.minimized = (w.style & WS_MINIMIZE) != 0 || w.leavingMinimized;
+  out.owner = w.owner;
   out.title = w.text;
   out.layered = (w.exStyle & WS_EX_LAYERED) != 0;
   out.layeredKey = w.layeredKey;

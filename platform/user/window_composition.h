@@ -20,6 +20,7 @@ struct TopLevelSnapshot {
   DWORD exStyle = 0;
   bool visible = false;    // WS_VISIBLE
   bool minimized = false;  // WS_MINIMIZE
+  HWND owner = nullptr;    // the top-level window it belongs to (GW_OWNER)
   std::u16string title;
   // Window region (SetWindowRgn) as rectangles in window coordinates; only
   // meaningful when hasRegion is set. An empty list with hasRegion hides the

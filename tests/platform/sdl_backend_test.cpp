@@ -300,20 +300,6 @@ TEST_F(SdlBackend, ClicksMadeWhileTheProgramIsBusyKeepTheirOwnTimes) {
   EXPECT_EQ(seen, (std::vector<UINT>{WM_LBUTTONDOWN, WM_LBUTTONUP, WM_LBUTTONDOWN, WM_LBUTTONUP}));
 }
 
-// The X window that shows a program window (0 when there is none), read
-// from the back end's SDL.
-unsigned long XWindowOf(HWND hwnd) {
-  static auto fromId = reinterpret_cast<SDL_Window* (*)(Uint32)>(dlsym(RTLD_DEFAULT, "SDL_GetWindowFromID"));
-  static auto wmInfo = reinterpret_cast<SDL_bool (*)(SDL_Window*, SDL_SysWMinfo*)>(dlsym(RTLD_DEFAULT, "SDL_GetWindowWMInfo"));
-  if (!fromId || !wmInfo) return 0;
-  const Uint32 id = platform::sdl::WindowIdOf(hwnd);
-  SDL_Window* window = id ? fromId(id) : nullptr;
-  SDL_SysWMinfo info;
-  SDL_VERSION(&info.version);
-  if (!window || !wmInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return 0;
-  return info.info.x11.window;
-}
-
 // SDL makes a colormap for every X window it makes and leaves it on the
 // display when the window goes: a window made and ended takes its colormap
 // with it, however many come and go.

@@ -61,6 +61,9 @@ struct SdlWindow {
   std::optional<Shown> awaiting;
   bool topmost = false;
   bool toolWindow = false;  // made with SDL_WINDOW_SKIP_TASKBAR
+  // The SDL id of its owner's window as named to the window manager (see
+  // NameOwner); 0: none.
+  Uint32 transientFor = 0;
   std::u16string title;
   std::uint64_t counter = ~std::uint64_t{0};
   // Until the window is first shown (see FirstPaintPending): when the
@@ -179,6 +182,8 @@ class SdlBackend final : public WindowBackend, public ClipboardBridge {
 
   // sdl_windows.cpp
   void Sync(bool flushing);
+  void NameOwner(const TopLevelSnapshot& t, SdlWindow& w);
+  void FollowActivation();
   void Show(HWND hwnd, SdlWindow& w, Shown want);
   void MapShownWindows(const std::vector<HWND>& order);
   bool FirstPaintPending(const TopLevelSnapshot& t, SdlWindow& w);
@@ -266,6 +271,9 @@ class SdlBackend final : public WindowBackend, public ClipboardBridge {
   // Since when a present waits for a paint pass to end.
   std::optional<std::chrono::steady_clock::time_point> paintPassSince_;
   std::deque<HWND> focusEchoes_;
+  // The window the window manager was last asked to activate, as the
+  // program activated it (see FollowActivation).
+  HWND activeAsked_ = nullptr;
   std::map<SDL_SystemCursor, SDL_Cursor*> cursors_;
   SDL_Cursor* colorCursor_ = nullptr;  // the colour cursor shown, freed when another replaces it
   TypedInput typed_;

@@ -231,6 +231,11 @@ void SdlBackend::HandleWindowEvent(const SDL_WindowEvent& e) {
       if (!TakeFocusEcho(hwnd) && IsWindowVisible(hwnd)) {
         const HWND target = IsWindowEnabled(hwnd) ? hwnd : GetWindow(hwnd, GW_ENABLEDPOPUP);
         if (GetForegroundWindow() != target) SetForegroundWindow(target);
+        // The window manager made this window its active one: when the
+        // program keeps another (the dialog the window waits for), the
+        // manager is asked for that one again (see FollowActivation), so
+        // that its keys reach the window the user works in.
+        activeAsked_ = hwnd;
       }
       break;
     case SDL_WINDOWEVENT_MINIMIZED: {

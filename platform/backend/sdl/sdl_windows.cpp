@@ -10,6 +10,7 @@
 #include "platform/backend/compositor.h"
 #include "platform/backend/sdl/sdl_backend_impl.h"
 #include "platform/backend/sdl/sdl_display.h"
+#include "platform/backend/sdl/x_window_manager.h"
 #include "platform/base/utf.h"
 #include "platform/user/user.h"
 
@@ -91,19 +92,22 @@ void SdlBackend::Sync(bool flushing) {
     changed = true;
   }
 
+  // A window gets its SDL window once it is shown: the hidden ones a program
+  // makes ahead (tool tips, popups, a dialog being built) cost the display
+  // nothing until then. All are made before any is shown, so that an owner
+  // shown with the window it owns has its own to be named by.
+  for (const TopLevelSnapshot& t : tops) {
+    if (!t.visible || windows_.count(t.hwnd)) continue;
+    SdlWindow made;
+    if (!Make(t, made)) continue;
+    windows_.emplace(t.hwnd, made);
+    changed = true;
+  }
+
   std::vector<HWND> order;  // on screen, topmost first
   for (const TopLevelSnapshot& t : tops) {
     auto it = windows_.find(t.hwnd);
-    if (it == windows_.end()) {
-      // A window gets its SDL window once it is shown: the hidden ones a
-      // program makes ahead (tool tips, popups, a dialog being built) cost the
-      // display nothing until then.
-      if (!t.visible) continue;
-      SdlWindow made;
-      if (!Make(t, made)) continue;
-      it = windows_.emplace(t.hwnd, made).first;
-      changed = true;
-    }
+    if (it == windows_.end()) continue;
     if (((t.exStyle & WS_EX_TOOLWINDOW) != 0) != it->second.toolWindow) {
       // Whether the taskbar lists a window is fixed when SDL makes it: a
       // window that became a tool window or an application window again
@@ -119,6 +123,7 @@ void SdlBackend::Sync(bool flushing) {
       }
     }
     SdlWindow& w = it->second;
+    NameOwner(t, w);
     const bool hasArea = t.rect.right > t.rect.left && t.rect.bottom > t.rect.top;
     const Shown want = !t.visible || !hasArea ? Shown::Hidden : t.minimized ? Shown::Iconic : Shown::Normal;
     const bool onScreen = want == Shown::Normal;
@@ -161,11 +166,9 @@ void SdlBackend::Sync(bool flushing) {
 
   if (order != stacking_) {
     // Bottom to top, so each raise ends above the ones before it.
-    // A window manager may answer each raise with the input focus.
-    for (auto it = order.rbegin(); it != order.rend(); ++it) {
-      ExpectFocusEcho(*it);
-      SDL_RaiseWindow(windows_[*it].window);
-    }
+    // Only stacked: which window is active is asked for on its own (see
+    // FollowActivation).
+    for (auto it = order.rbegin(); it != order.rend(); ++it) RaiseWindow(windows_[*it].window);
     stacking_ = order;
     changed = true;
   }
@@ -182,8 +185,43 @@ void SdlBackend::Sync(bool flushing) {
     PresentAll(tops);
   }
   if (mapsDue) MapShownWindows(order);
+  FollowActivation();
   // A caller waiting in Flush finds the pictures on the display.
   if (flushing) pictures_.Finish();
+}
+
+// A desktop's window manager keeps a window above the window it belongs to
+// and treats it as that window's dialog only when it is named as its owner
+// (Windows does both for an owned window): it is named before the window is
+// first mapped, and again when its owner changes or gets a new SDL window.
+void SdlBackend::NameOwner(const TopLevelSnapshot& t, SdlWindow& w) {
+  auto owner = t.owner ? windows_.find(t.owner) : windows_.end();
+  const Uint32 named = owner == windows_.end() ? 0 : owner->second.id;
+  if (named == w.transientFor) return;
+  SetTransientFor(w.window, named ? owner->second.window : nullptr);
+  w.transientFor = named;
+}
+
+// The window the program activates (its foreground window) is the one the
+// desktop's window manager is asked to make its active window, once it is
+// on the screen: the manager's keys (Alt+F4 closes its active window) and
+// the taskbar then act on the window the user works in. A manager that
+// keeps no active window is not asked; one may refuse. The focus the
+// manager gives it for the request is no request of the user's to activate
+// it (see HandleWindowEvent).
+void SdlBackend::FollowActivation() {
+  const HWND active = GetForegroundWindow();
+  if (!active) activeAsked_ = nullptr;
+  if (active == activeAsked_) return;
+  // One not on the screen yet is asked for once it is.
+  auto it = windows_.find(active);
+  if (it == windows_.end()) return;
+  SdlWindow& w = it->second;
+  if (w.shown != Shown::Normal || w.mapDue) return;
+  activeAsked_ = active;
+  if (!ManagerKeepsActiveWindow(w.window)) return;
+  ExpectFocusEcho(active);
+  AskToActivate(w.window, clockKnown_ ? inputServerMs_ : 0);
 }
 
 // Drawing comes in steps: a window paints, then each of its child windows
@@ -271,6 +309,7 @@ void SdlBackend::Show(HWND hwnd, SdlWindow& w, Shown want) {
       }
       // Without a window manager SDL gives a shown window the input focus.
       ExpectFocusEcho(hwnd);
+      if (hwnd != GetForegroundWindow()) AskNoFocusOnMap(w.window);
       if (was == Shown::Iconic && (SDL_GetWindowFlags(w.window) & SDL_WINDOW_MINIMIZED)) SDL_RestoreWindow(w.window);
       SDL_ShowWindow(w.window);
       return;
@@ -301,16 +340,16 @@ void SdlBackend::MapShownWindows(const std::vector<HWND>& order) {
     w.mapDue = false;
     // Without a window manager SDL gives a shown window the input focus.
     ExpectFocusEcho(hwnd);
+    // Shown without being activated: the window manager is asked not to
+    // focus it either (the program's active window is asked for after).
+    if (hwnd != GetForegroundWindow()) AskNoFocusOnMap(w.window);
     SDL_ShowWindow(w.window);
     mapped = true;
     const auto at = std::find(order.begin(), order.end(), hwnd);
     if (at != order.end()) lowest = std::max(lowest, static_cast<size_t>(at - order.begin()));
   }
   if (!mapped) return;
-  for (size_t i = lowest; i-- > 0;) {
-    ExpectFocusEcho(order[i]);
-    SDL_RaiseWindow(windows_[order[i]].window);
-  }
+  for (size_t i = lowest; i-- > 0;) RaiseWindow(windows_[order[i]].window);
 }
 
 // A window shown for the first time is mapped once its first paint is in its

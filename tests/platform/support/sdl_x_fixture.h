@@ -62,6 +62,9 @@ class XScreen {
     internAtom_ = reinterpret_cast<decltype(internAtom_)>(dlsym(lib_, "XInternAtom"));
     changeProperty_ = reinterpret_cast<decltype(changeProperty_)>(dlsym(lib_, "XChangeProperty"));
     deleteProperty_ = reinterpret_cast<decltype(deleteProperty_)>(dlsym(lib_, "XDeleteProperty"));
+    getProperty_ = reinterpret_cast<decltype(getProperty_)>(dlsym(lib_, "XGetWindowProperty"));
+    free_ = reinterpret_cast<decltype(free_)>(dlsym(lib_, "XFree"));
+    sendEvent_ = reinterpret_cast<decltype(sendEvent_)>(dlsym(lib_, "XSendEvent"));
     if (open_ && close_ && root_ && get_) display_ = open_(g_display.c_str());
     test_ = dlopen("libXtst.so.6", RTLD_NOW | RTLD_LOCAL);
     if (test_) {
@@ -114,6 +117,54 @@ class XScreen {
       sync_(display_, False);
     else
       flush_(display_);
+  }
+  // The window a WINDOW property of `window` names (WM_TRANSIENT_FOR,
+  // _NET_ACTIVE_WINDOW of the root window); 0 when it names none.
+  unsigned long NamedWindow(unsigned long window, const char* property) {
+    if (!getProperty_ || !free_) return 0;
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    unsigned long named = 0;
+    if (getProperty_(display_, window, internAtom_(display_, property, False), 0, 1, False, XA_WINDOW, &type,
+                     &format, &count, &after, &data) == Success &&
+        data && type == XA_WINDOW && format == 32 && count == 1)
+      named = *reinterpret_cast<unsigned long*>(data);
+    if (data) free_(data);
+    return named;
+  }
+  unsigned long Root() { return root_(display_); }
+  // Asks the window manager to activate `window` as a taskbar or pager
+  // does for the user (EWMH _NET_ACTIVE_WINDOW, source 2).
+  void AskToActivate(unsigned long window) {
+    XEvent e{};
+    e.xclient.type = ClientMessage;
+    e.xclient.window = window;
+    e.xclient.message_type = internAtom_(display_, "_NET_ACTIVE_WINDOW", False);
+    e.xclient.format = 32;
+    e.xclient.data.l[0] = 2;
+    e.xclient.data.l[1] = CurrentTime;
+    sendEvent_(display_, root_(display_), False, SubstructureRedirectMask | SubstructureNotifyMask, &e);
+    Sent();
+  }
+  // From now on the display tells this connection of the root window's
+  // property changes (see RootPropertyChanges).
+  void WatchRootProperties() {
+    selectInput_(display_, root_(display_), PropertyChangeMask);
+    sync_(display_, False);
+  }
+  // How often the root window's `property` changed since the last call (as
+  // far as the display has told).
+  int RootPropertyChanges(const char* property) {
+    const Atom atom = internAtom_(display_, property, False);
+    int changes = 0;
+    while (pending_(display_) > 0) {
+      XEvent e;
+      nextEvent_(display_, &e);
+      if (e.type == PropertyNotify && e.xproperty.atom == atom) ++changes;
+    }
+    return changes;
   }
   // The colormap of an X window (0 when it cannot be read).
   unsigned long ColormapOf(unsigned long window) {
@@ -220,6 +271,10 @@ class XScreen {
   Atom (*internAtom_)(Display*, const char*, Bool) = nullptr;
   int (*changeProperty_)(Display*, Window, Atom, Atom, int, int, const unsigned char*, int) = nullptr;
   int (*deleteProperty_)(Display*, Window, Atom) = nullptr;
+  int (*getProperty_)(Display*, Window, Atom, long, long, Bool, Atom, Atom*, int*, unsigned long*, unsigned long*,
+                      unsigned char**) = nullptr;
+  int (*free_)(void*) = nullptr;
+  Status (*sendEvent_)(Display*, Window, Bool, long, XEvent*) = nullptr;
   int (*selectInput_)(Display*, Window, long) = nullptr;
   int (*pending_)(Display*) = nullptr;
   int (*nextEvent_)(Display*, XEvent*) = nullptr;
@@ -255,6 +310,20 @@ inline LRESULT Proc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       return 0;
     default: return DefWindowProcW(hwnd, msg, wParam, lParam);
   }
+}
+
+// The X window that shows a program window (0 when there is none), read
+// from the back end's SDL.
+inline unsigned long XWindowOf(HWND hwnd) {
+  static auto fromId = reinterpret_cast<SDL_Window* (*)(Uint32)>(dlsym(RTLD_DEFAULT, "SDL_GetWindowFromID"));
+  static auto wmInfo = reinterpret_cast<SDL_bool (*)(SDL_Window*, SDL_SysWMinfo*)>(dlsym(RTLD_DEFAULT, "SDL_GetWindowWMInfo"));
+  if (!fromId || !wmInfo) return 0;
+  const Uint32 id = platform::sdl::WindowIdOf(hwnd);
+  SDL_Window* window = id ? fromId(id) : nullptr;
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (!window || !wmInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return 0;
+  return info.info.x11.window;
 }
 
 inline int PushEvent(SDL_Event* e) {
