@@ -4,6 +4,9 @@
 // calls active. Skipped when Xvfb or openbox is not installed.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
+
 #include "platform/testing/openbox.h"
 #include "tests/platform/support/sdl_x_fixture.h"
 
@@ -45,6 +48,46 @@ class SdlUnderOpenbox : public SdlBackend {
   }
   static inline bool managed_ = false;
 };
+
+// A window placed while it is hidden and shown there, framed by the
+// manager, takes a click and a wheel notch at the place where the display
+// shows it, at their own point of it; and its place is where it shows.
+TEST_F(SdlUnderOpenbox, AWindowPlacedWhileHiddenTakesTheInputWhereItShows) {
+  XScreen screen;
+  ASSERT_TRUE(screen.Ok() && screen.CanClick());
+  HWND w = Make(RECT{100, 100, 300, 250}, 0x204060);
+  Settle();
+  for (const POINT to : {POINT{400, 300}, POINT{250, 450}}) {
+    SCOPED_TRACE(std::to_string(to.x) + "," + std::to_string(to.y));
+    ShowWindow(w, SW_HIDE);
+    Settle();
+    SetWindowPos(w, nullptr, to.x, to.y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    ShowWindow(w, SW_SHOW);
+    Settle();
+    ASSERT_TRUE(platform::testing::AwaitManagerCaughtUp(g_display, std::chrono::seconds(10)));
+    Settle();
+    RECT rect{};
+    GetWindowRect(w, &rect);
+    EXPECT_EQ(rect.left, to.x);
+    EXPECT_EQ(rect.top, to.y);
+    g_seen.clear();
+    screen.Click(to.x + 30, to.y + 40);
+    screen.Wheel(to.x + 50, to.y + 60, true);
+    ASSERT_TRUE(platform::testing::PumpUntil(
+        [&] {
+          return std::any_of(g_seen.begin(), g_seen.end(), [](const Seen& s) { return s.msg == WM_MOUSEWHEEL; });
+        },
+        10000))
+        << "the wheel notch did not reach the window";
+    ASSERT_FALSE(g_seen.empty());
+    EXPECT_EQ(g_seen.front().msg, static_cast<UINT>(WM_LBUTTONDOWN));
+    EXPECT_EQ(g_seen.front().lParam, MAKELPARAM(30, 40));
+    for (const Seen& s : g_seen) {
+      if (s.msg != WM_MOUSEWHEEL) continue;
+      EXPECT_EQ(s.lParam, MAKELPARAM(to.x + 50, to.y + 60));
+    }
+  }
+}
 
 // Windows keeps an owned window above its owner and with it; the manager
 // does once the owner is named to it (ICCCM WM_TRANSIENT_FOR), before the

@@ -93,6 +93,13 @@ class XScreen {
     button_(display_, 1, False, 0);
     Sent();
   }
+  // One notch of the wheel at a screen point (down: towards the user).
+  void Wheel(int x, int y, bool down) {
+    motion_(display_, -1, x, y, 0);
+    button_(display_, down ? 5 : 4, True, 0);
+    button_(display_, down ? 5 : 4, False, 0);
+    Sent();
+  }
   // The left button by XTest, and pointer moves with it held.
   void Button(bool down) {
     button_(display_, 1, down ? True : False, 0);
