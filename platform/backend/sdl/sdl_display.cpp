@@ -570,6 +570,26 @@ bool DisplayPointerRoot(const SDL_Event& event, int& x, int& y) {
 #endif
 }
 
+bool DisplayButtonPress(const SDL_Event& event, std::uint8_t& button, int& x, int& y, std::uint32_t& serverMs) {
+#if defined(SDL_VIDEO_DRIVER_X11)
+  if (event.type != SDL_SYSWMEVENT || !event.syswm.msg || event.syswm.msg->subsystem != SDL_SYSWM_X11) return false;
+  const XEvent& e = event.syswm.msg->msg.x11.event;
+  if (e.type != ButtonPress || e.xbutton.button < Button1 || e.xbutton.button > Button3) return false;
+  button = static_cast<std::uint8_t>(e.xbutton.button);
+  x = e.xbutton.x_root;
+  y = e.xbutton.y_root;
+  serverMs = static_cast<std::uint32_t>(e.xbutton.time);
+  return true;
+#else
+  (void)event;
+  (void)button;
+  (void)x;
+  (void)y;
+  (void)serverMs;
+  return false;
+#endif
+}
+
 bool IsDisplayPointerMotion(const SDL_Event& event) {
 #if defined(SDL_VIDEO_DRIVER_X11)
   return event.type == SDL_SYSWMEVENT && event.syswm.msg && event.syswm.msg->subsystem == SDL_SYSWM_X11 &&

@@ -170,6 +170,12 @@ bool DisplayInputTime(const SDL_Event& event, std::uint32_t& serverMs);
 // and for one taken from SDL's queue until the next is taken.
 bool DisplayPointerRoot(const SDL_Event& event, int& x, int& y);
 
+// The button (1 left, 2 middle, 3 right: SDL's numbers too), the screen
+// position and the display's time of a press of a pointer button that an
+// SDL system event carries; false for any other event, a wheel notch among
+// them. Valid as DisplayPointerRoot.
+bool DisplayButtonPress(const SDL_Event& event, std::uint8_t& button, int& x, int& y, std::uint32_t& serverMs);
+
 // Whether an SDL system event carries the display's pointer motion. Valid as
 // DisplayPointerRoot.
 bool IsDisplayPointerMotion(const SDL_Event& event);

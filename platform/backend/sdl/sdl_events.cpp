@@ -22,6 +22,17 @@ constexpr Uint32 kMaxInputAgeMs = 60000;
 // events SDL dropped.
 constexpr size_t kMaxPointerRoots = 256;
 
+// The window system's button for SDL's (and the display's) button number;
+// false for the others (the side buttons).
+bool MouseButtonOf(Uint8 sdlButton, MouseButton& button) {
+  switch (sdlButton) {
+    case SDL_BUTTON_LEFT: button = MouseButton::Left; return true;
+    case SDL_BUTTON_RIGHT: button = MouseButton::Right; return true;
+    case SDL_BUTTON_MIDDLE: button = MouseButton::Middle; return true;
+    default: return false;
+  }
+}
+
 }  // namespace
 
 // SDL's event filter, run by the thread that adds an event. On the SDL
@@ -49,6 +60,18 @@ int SdlBackend::Filter(SDL_Event& e) {
       clockKnown_ = true;
       inputServerMs_ = server;
     }
+    // SDL takes a button as held until it hears its release, and drops a
+    // press of a button it takes as held. The release is not heard when it
+    // went to a window gone meanwhile (a popup that closed as the second
+    // press of a double click opened a dialog) or to another program's: the
+    // next press, on any window, then never came, and only its release did.
+    // Such a press stays in the queue and is given by Handle.
+    std::uint8_t button = 0;
+    int pressX = 0, pressY = 0;
+    std::uint32_t pressServer = 0;
+    if (DisplayButtonPress(e, button, pressX, pressY, pressServer) &&
+        (SDL_GetMouseState(nullptr, nullptr) & SDL_BUTTON(button)))
+      return 1;
     // A pointer motion stays in the queue and moves the pointer itself (see
     // Handle): SDL makes no event of its own for a motion that leaves the
     // pointer where SDL last saw it in the window, and that is every motion
@@ -145,12 +168,7 @@ void SdlBackend::Handle(const SDL_Event& e) {
     case SDL_MOUSEBUTTONDOWN:
     case SDL_MOUSEBUTTONUP: {
       MouseButton button;
-      switch (e.button.button) {
-        case SDL_BUTTON_LEFT: button = MouseButton::Left; break;
-        case SDL_BUTTON_RIGHT: button = MouseButton::Right; break;
-        case SDL_BUTTON_MIDDLE: button = MouseButton::Middle; break;
-        default: return;
-      }
+      if (!MouseButtonOf(e.button.button, button)) return;
       InjectMouseButton(button, e.type == SDL_MOUSEBUTTONDOWN,
                         PointerScreen(e.type, e.button.timestamp, e.button.windowID, e.button.x, e.button.y),
                         AgeOf(e.button.timestamp));
@@ -170,9 +188,22 @@ void SdlBackend::Handle(const SDL_Event& e) {
       ReadMonitors();
       break;
     case SDL_SYSWMEVENT: {
-      // Only the display's pointer motions stay in the queue (see Filter).
+      // Only the display's pointer motions, and the presses SDL drops, stay
+      // in the queue (see Filter).
       int x = 0, y = 0;
-      if (DisplayPointerRoot(e, x, y)) InjectMouseMove(POINT{x, y});
+      std::uint8_t pressed = 0;
+      std::uint32_t server = 0;
+      MouseButton button;
+      if (DisplayButtonPress(e, pressed, x, y, server)) {
+        if (!MouseButtonOf(pressed, button)) break;
+        // The release SDL did not hear first, so that the window that holds
+        // the mouse captured lets it go, then the press.
+        const DWORD age = AgeOf(server + clockOffset_);
+        InjectMouseButton(button, false, POINT{x, y}, age);
+        InjectMouseButton(button, true, POINT{x, y}, age);
+      } else if (DisplayPointerRoot(e, x, y)) {
+        InjectMouseMove(POINT{x, y});
+      }
       break;
     }
     default: typed_.Handle(e); break;

@@ -1,0 +1,71 @@
+// A press whose release the program never hears, on the SDL back end
+// against a private Xvfb driven by XTest: the window pressed goes away
+// before the button is let go, so the release goes to no window of the
+// program. The next click, on another window, still counts. Skipped when
+// Xvfb is not installed.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+
+#include "tests/platform/support/sdl_x_fixture.h"
+
+// SDL talks to D-Bus (input methods, screen saver); libdbus keeps a block for
+// the life of the process that the leak checker would otherwise report.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libdbus-1.so\n"; }
+
+namespace {
+
+using namespace sdltest;
+
+bool SeenMessage(UINT msg) {
+  return std::any_of(g_seen.begin(), g_seen.end(), [msg](const Seen& s) { return s.msg == msg; });
+}
+
+std::string SeenList() {
+  std::string list;
+  for (const Seen& s : g_seen) list += std::to_string(s.msg) + " ";
+  return list;
+}
+
+// A popup pressed and then hidden or destroyed by the program before the
+// release (as a popup closes when a dialog opened by the press takes the
+// activation): the release goes to the desktop behind it. A click on the
+// other window then comes as a press and a release.
+TEST_F(SdlBackend, AClickAfterAReleaseThatWentElsewhereCounts) {
+  XScreen screen;
+  ASSERT_TRUE(screen.Ok());
+  if (!screen.CanClick()) GTEST_SKIP() << "the display has no XTest";
+  struct Row {
+    const char* what;
+    bool destroyed;  // else hidden
+  } rows[] = {{"popup destroyed", true}, {"popup hidden", false}};
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    HWND main = Make(RECT{100, 100, 500, 400}, 0x204060);
+    // Nothing of the program lies under the popup.
+    HWND popup = Make(RECT{600, 100, 800, 300}, 0x602040);
+    Settle();
+    g_seen.clear();
+    screen.MoveTo(650, 150);
+    screen.Button(true);
+    ASSERT_TRUE(platform::testing::PumpUntil([] { return SeenMessage(WM_LBUTTONDOWN); }, 10000)) << SeenList();
+    if (row.destroyed)
+      DestroyWindow(popup);
+    else
+      ShowWindow(popup, SW_HIDE);
+    Settle();
+    screen.Button(false);
+    Settle();
+    g_seen.clear();
+    screen.Click(200, 200);
+    EXPECT_TRUE(platform::testing::PumpUntil(
+        [] { return SeenMessage(WM_LBUTTONDOWN) && g_seen.back().msg == WM_LBUTTONUP; }, 10000))
+        << "the click came as: " << SeenList();
+    DestroyWindow(main);
+    if (IsWindow(popup)) DestroyWindow(popup);
+    Settle();
+  }
+}
+
+}  // namespace
