@@ -43,13 +43,19 @@ TEST(FastClockHeartbeat, EveryTenSimulatedSecondsOverASimulatedMinute) {
   std::vector<std::int64_t> beats;
   for (const peers::PeerRecord& r : peer.Requests(2))
     if (r.receivedMs <= start + 60000) beats.push_back(r.receivedMs);
-  // The sixth may fall just past the minute when it is late.
-  EXPECT_GE(beats.size(), 5u);
+  // Six at most; the sixth may fall just past the minute when it is late.
+  // The heartbeat's timer runs from the start, and the beats due before the
+  // connection and its TLS handshake were done are not sent: these take real
+  // time, sixty times as long on this clock (half a second, thirty simulated
+  // seconds, in a sanitizer build on a loaded machine), so fewer may come.
+  ASSERT_GE(beats.size(), 3u);
   EXPECT_LE(beats.size(), 6u);
-  for (std::size_t i = 0; i < beats.size(); ++i) {
-    const std::int64_t due = start + static_cast<std::int64_t>(i + 1) * 10000;
-    EXPECT_GE(beats[i], due) << "heartbeat " << i;
-    EXPECT_LT(beats[i], due + 10000) << "heartbeat " << i;
+  EXPECT_GE(beats.front(), start + 10000);
+  // Each beat about a period after the one before: the peer reads a beat
+  // whose sending was held up closer to the next one.
+  for (std::size_t i = 1; i < beats.size(); ++i) {
+    EXPECT_GT(beats[i] - beats[i - 1], 5000) << "heartbeat " << i;
+    EXPECT_LT(beats[i] - beats[i - 1], 20000) << "heartbeat " << i;
   }
 }
 
