@@ -269,8 +269,13 @@ std::vector<std::string> SanitizerClientEnvironment([[maybe_unused]] const fs::p
   // bounded by the number of threads, so the leak check of the client run
   // here leaves OpenSSL's allocations out (the library tests check the
   // project's own use of OpenSSL).
+  // GTK, set up when the file chooser first opens, keeps blocks for the
+  // life of the process too (GLib's quark table, names the accessibility
+  // bridge copies); they are allocated in GLib, which is built without frame
+  // pointers, so their stacks show GLib alone. The library tests check the
+  // project's own use of GTK.
   const fs::path suppressions = scratch / "lsan_client.supp";
-  std::ofstream(suppressions) << "leak:libcrypto.so\n";
+  std::ofstream(suppressions) << "leak:libcrypto.so\nleak:libglib-2.0.so\n";
   // The table of suppressions used is no leak: a walk that reads the
   // client's terminal output expects none.
   all.push_back("LSAN_OPTIONS=print_suppressions=0:suppressions=" + suppressions.string());
