@@ -366,24 +366,11 @@ TEST_F(ClientWalkDisplay, SigtermEndsASignedInClientThroughItsFinishingStep) {
   setup.environment = kMorningClock;
   if (!StartWalk("tq_smoke_display_sigterm", setup)) return;
   SignInToMain("sigterm");
-  ASSERT_TRUE(smoke::WaitFor(
-      [&] {
-        auto notes = smoke::ReadUseTimeNotes(Run().Program());
-        const std::vector<std::string> telemetry = Run().Telemetry();
-        return notes && !notes->loginTime.empty() &&
-               std::find(telemetry.begin(), telemetry.end(), "session_b") != telemetry.end();
-      },
-      seconds(30)))
-      << "no usage period or telemetry session was opened\n"
-      << Run().PeerLog();
-  auto reports = [&] {
-    const std::vector<smoke::PeerRequest> requests = Run().Requests();
-    return std::count_if(requests.begin(), requests.end(), [](const smoke::PeerRequest& r) { return r.api == 127; });
-  };
-  const auto reportsBefore = reports();
+  ASSERT_NO_FATAL_FAILURE(AwaitSessionOpened());
+  const long reportsBefore = UsageReports();
   Client().Signal(SIGTERM);
   EXPECT_EQ(Client().WaitExit(seconds(30)), 0) << Run().ClientLog();
-  EXPECT_TRUE(smoke::WaitFor([&] { return reports() > reportsBefore; }, seconds(10)))
+  EXPECT_TRUE(smoke::WaitFor([&] { return UsageReports() > reportsBefore; }, seconds(10)))
       << "no usage report came\n"
       << Run().PeerLog();
   const std::vector<std::string> telemetry = Run().Telemetry();

@@ -45,21 +45,8 @@ TEST_P(ClientWalkSessionEnd, TheClientEndsThroughItsFinishingStep) {
   setup.environment = kMorningClock;
   if (!StartWalk(std::string("tq_smoke_session_end_") + delivery.name, setup)) return;
   SignInToMain(std::string("session_end_") + delivery.name);
-  ASSERT_TRUE(smoke::WaitFor(
-      [&] {
-        auto notes = smoke::ReadUseTimeNotes(Run().Program());
-        const std::vector<std::string> telemetry = Run().Telemetry();
-        return notes && !notes->loginTime.empty() &&
-               std::find(telemetry.begin(), telemetry.end(), "session_b") != telemetry.end();
-      },
-      seconds(30)))
-      << "no usage period or telemetry session was opened\n"
-      << Run().PeerLog();
-  auto reports = [&] {
-    const std::vector<smoke::PeerRequest> requests = Run().Requests();
-    return std::count_if(requests.begin(), requests.end(), [](const smoke::PeerRequest& r) { return r.api == 127; });
-  };
-  const auto reportsBefore = reports();
+  ASSERT_NO_FATAL_FAILURE(AwaitSessionOpened());
+  const long reportsBefore = UsageReports();
   for (const auto& [signal, toGroup] : delivery.signals) {
     if (toGroup) {
       Client().SignalGroup(signal);
@@ -72,7 +59,7 @@ TEST_P(ClientWalkSessionEnd, TheClientEndsThroughItsFinishingStep) {
   const int code = Client().WaitExit(seconds(30));
   EXPECT_EQ(code, 0) << (code == 1 ? "the client ended at once, without its finishing step\n" : "")
                      << Run().ClientLog();
-  EXPECT_TRUE(smoke::WaitFor([&] { return reports() > reportsBefore; }, seconds(10)))
+  EXPECT_TRUE(smoke::WaitFor([&] { return UsageReports() > reportsBefore; }, seconds(10)))
       << "no usage report came\n"
       << Run().PeerLog();
   const auto sessionEnds = [&] {

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <functional>
@@ -90,6 +91,27 @@ class ClientWalk : public ::testing::Test {
 
   // The main window when it is shown.
   std::optional<XWindowInfo> MainWindow() { return ShownMainWindow(*x_); }
+
+  // Awaits the usage period and the telemetry session that the sign-in
+  // opens; a fatal failure when they do not come.
+  void AwaitSessionOpened() {
+    ASSERT_TRUE(WaitFor(
+        [&] {
+          auto notes = ReadUseTimeNotes(run_->Program());
+          const std::vector<std::string> telemetry = run_->Telemetry();
+          return notes && !notes->loginTime.empty() &&
+                 std::find(telemetry.begin(), telemetry.end(), "session_b") != telemetry.end();
+        },
+        std::chrono::seconds(30)))
+        << "no usage period or telemetry session was opened\n"
+        << run_->PeerLog();
+  }
+
+  // The usage reports the peer has taken so far.
+  long UsageReports() {
+    const std::vector<PeerRequest> requests = run_->Requests();
+    return std::count_if(requests.begin(), requests.end(), [](const PeerRequest& r) { return r.api == 127; });
+  }
 
   // At the login: the demo member typed in and Enter (`beforeEnter` runs
   // just before it); then the main window shown. A start after a sign-in
