@@ -773,4 +773,24 @@ TEST(LogAtExit, EveryLineQueuedIsInTheFileWhenTheProcessEnds) {
   }
 }
 
+// The process log of a second process whose writer a disk holds for good:
+// a shutdown bounded for a process that is to end at once gives up within
+// its bound and answers false, instead of waiting for the writer.
+TEST(LogAtExit, ABoundedShutdownGivesUpOnAWriterItsDiskHolds) {
+  std::string folder = (std::filesystem::temp_directory_path() / "log_held_XXXXXX").string();
+  ASSERT_NE(::mkdtemp(folder.data()), nullptr);
+  pid_t pid = -1;
+  int out = -1;
+  ASSERT_TRUE(platform::testing::SpawnWithPipedOutput("foundation_child_log_exit", {folder, "1", "held"}, pid, out));
+  std::string said;
+  // Its bound is a tenth of a second; the rest is for a loaded machine.
+  const bool answered = platform::testing::ReadChildUntil(out, said, "shutdown 0", std::chrono::seconds(30));
+  int status = 0;
+  const bool ended = platform::testing::WaitForChild(pid, status, std::chrono::seconds(10));
+  ::close(out);
+  std::filesystem::remove_all(folder);
+  EXPECT_TRUE(answered) << "no bounded shutdown gave up within 30 s; the child said: " << said;
+  EXPECT_TRUE(ended && WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+}
+
 }  // namespace
