@@ -8,6 +8,8 @@
 #include <cairo.h>
 
 #include <algorithm>
+#include <array>
+#include <span>
 
 #include "platform/base/lasterror.h"
 #include "platform/gdi/draw_internal.h"
@@ -50,24 +52,44 @@ void RefreshWindowSurface(DeviceContext* dc) {
   dc->excluded.swap(target.excluded);
 }
 
-// Everything a window DC may have drawn, in surface pixels: its visible
-// area cut to its clip region's extents. The back end composes again only
-// what drawing calls marked.
-RECT DrawableBounds(const DeviceContext* dc) {
-  RECT r = dc->visible;
-  if (dc->state.clip) {
-    cairo_rectangle_int_t e;
-    cairo_region_get_extents(dc->state.clip, &e);
-    const LONG x = e.x + dc->surfaceOrigin.x, y = e.y + dc->surfaceOrigin.y;
-    r = RECT{std::max<LONG>(r.left, x), std::max<LONG>(r.top, y), std::min<LONG>(r.right, x + e.width),
-             std::min<LONG>(r.bottom, y + e.height)};
-  }
-  return r;
+namespace {
+
+// A clip of more rectangles than this is marked as its extents.
+constexpr int kMaxMarkedClipRects = 8;
+
+RECT CutTo(const RECT& r, const cairo_rectangle_int_t& e, POINT origin) {
+  const LONG x = e.x + origin.x, y = e.y + origin.y;
+  return RECT{std::max<LONG>(r.left, x), std::max<LONG>(r.top, y), std::min<LONG>(r.right, x + e.width),
+              std::min<LONG>(r.bottom, y + e.height)};
 }
 
+}  // namespace
+
+// Everything a window DC may have drawn, in surface pixels: its visible
+// area cut to its clip region (a paint's update area may be several
+// rectangles apart). The back end composes again only what drawing calls
+// marked.
 void MarkDrawn(const DeviceContext* dc) {
-  const RECT bounds = DrawableBounds(dc);
-  if (bounds.left < bounds.right && bounds.top < bounds.bottom) MarkWindowSurfaceChanged(dc->hwnd, &bounds);
+  std::array<RECT, kMaxMarkedClipRects> drawn;
+  size_t n = 0;
+  auto add = [&](const RECT& r) {
+    if (r.left < r.right && r.top < r.bottom) drawn[n++] = r;
+  };
+  const int count = dc->state.clip ? cairo_region_num_rectangles(dc->state.clip) : 0;
+  if (!dc->state.clip) {
+    add(dc->visible);
+  } else if (count <= kMaxMarkedClipRects) {
+    for (int i = 0; i < count; ++i) {
+      cairo_rectangle_int_t e;
+      cairo_region_get_rectangle(dc->state.clip, i, &e);
+      add(CutTo(dc->visible, e, dc->surfaceOrigin));
+    }
+  } else {
+    cairo_rectangle_int_t e;
+    cairo_region_get_extents(dc->state.clip, &e);
+    add(CutTo(dc->visible, e, dc->surfaceOrigin));
+  }
+  if (n > 0) MarkWindowSurfaceChanged(dc->hwnd, std::span<const RECT>(drawn.data(), n));
 }
 
 void FinishDC(DeviceContext* dc) {

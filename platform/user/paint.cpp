@@ -52,30 +52,83 @@ std::atomic<DrawingSlotCleanup> g_slotCleanup{nullptr};
 
 // Damage rectangles kept per surface before they are merged into one.
 constexpr size_t kMaxDamageRects = 8;
+// Rectangles kept apart in a window's update area before they are merged
+// into one. A paint draws and copies only its update area, so two
+// invalidations far apart (a button at the top of a window, a panel below)
+// stay two rather than the box around both, which had the paint draw
+// everything between them again.
+constexpr size_t kMaxUpdateParts = 8;
+
+// Adds `r` to a short list of rectangles that stands for their union: a
+// rectangle inside a listed one adds nothing, listed ones inside it go,
+// and past `limit` the list becomes its bounding box.
+void AddKeptRect(std::vector<RECT>& list, const RECT& r, size_t limit) {
+  auto inside = [](const RECT& a, const RECT& b) {
+    return a.left >= b.left && a.top >= b.top && a.right <= b.right && a.bottom <= b.bottom;
+  };
+  for (const RECT& d : list)
+    if (inside(r, d)) return;
+  std::erase_if(list, [&](const RECT& d) { return inside(d, r); });
+  list.push_back(r);
+  if (list.size() <= limit) return;
+  RECT all = list.front();
+  for (const RECT& d : list) all = Union(all, d);
+  list.assign(1, all);
+}
 
 // Adds `r` (surface pixels) to the surface's damage.
 void AddDamageLocked(Window& w, RECT r) {
   r = Intersect(r, RECT{0, 0, w.surfaceWidth, w.surfaceHeight});
-  if (RectEmpty(r)) return;
-  auto inside = [](const RECT& a, const RECT& b) {
-    return a.left >= b.left && a.top >= b.top && a.right <= b.right && a.bottom <= b.bottom;
-  };
-  for (const RECT& d : w.damage)
-    if (inside(r, d)) return;
-  std::erase_if(w.damage, [&](const RECT& d) { return inside(d, r); });
-  w.damage.push_back(r);
-  if (w.damage.size() <= kMaxDamageRects) return;
-  RECT all = w.damage.front();
-  for (const RECT& d : w.damage) all = Union(all, d);
-  w.damage.assign(1, all);
+  if (!RectEmpty(r)) AddKeptRect(w.damage, r, kMaxDamageRects);
 }
+
+// A validated rectangle takes off a side of an update rectangle only where
+// it covers that whole side.
+RECT ShrinkBy(RECT u, const RECT& v) {
+  if (v.left <= u.left && v.right >= u.right) {
+    if (v.top <= u.top && v.bottom > u.top) u.top = v.bottom;
+    if (v.bottom >= u.bottom && v.top < u.bottom) u.bottom = v.top;
+  }
+  if (v.top <= u.top && v.bottom >= u.bottom) {
+    if (v.left <= u.left && v.right > u.left) u.left = v.right;
+    if (v.right >= u.right && v.left < u.right) u.right = v.left;
+  }
+  return u;
+}
+
+// The region of `rects` (null for none), for the caller to delete.
+HRGN RegionOf(const std::vector<RECT>& rects) {
+  if (rects.empty()) return nullptr;
+  HRGN region = CreateRectRgn(0, 0, 0, 0);
+  for (const RECT& r : rects) {
+    HRGN part = CreateRectRgnIndirect(&r);
+    CombineRgn(region, region, part, RGN_OR);
+    DeleteObject(part);
+  }
+  return region;
+}
+
 }  // namespace
+
+bool RegionRects(HRGN region, std::vector<RECT>& out) {
+  out.clear();
+  const DWORD size = region ? GetRegionData(region, 0, nullptr) : 0;
+  if (size < sizeof(RGNDATAHEADER)) return false;
+  std::vector<std::uint8_t> buffer(size);
+  auto* data = reinterpret_cast<RGNDATA*>(buffer.data());
+  if (GetRegionData(region, size, data) != size) return false;
+  const DWORD count = std::min<DWORD>(data->rdh.nCount, (size - sizeof(RGNDATAHEADER)) / sizeof(RECT));
+  out.resize(count);
+  if (count) std::memcpy(out.data(), buffer.data() + sizeof(RGNDATAHEADER), count * sizeof(RECT));
+  return true;
+}
 
 void InvalidateLocked(Window& w, const RECT* clientRect, bool erase, bool children) {
   const RECT bounds = ClientBoundsLocked(w);
   const RECT r = clientRect ? Intersect(*clientRect, bounds) : bounds;
   if (RectEmpty(r)) return;
   const bool was = PaintableLocked(w);
+  AddKeptRect(w.updateParts, r, kMaxUpdateParts);
   w.update = Union(w.update, r);
   if (erase) w.updateErase = true;
   SyncPaintListLocked(w);
@@ -244,6 +297,20 @@ void MarkWindowSurfaceChanged(HWND hwnd, const RECT* surfaceRect) {
   NotifyPresent(top);
 }
 
+void MarkWindowSurfaceChanged(HWND hwnd, std::span<const RECT> surfaceRects) {
+  HWND top;
+  {
+    std::lock_guard lock(S().mu);
+    top = TopLevelOfLocked(hwnd);
+    auto t = FindLocked(top);
+    if (!t) return;
+    ++t->changeCounter;
+    t->paintedSinceSized = true;
+    for (const RECT& r : surfaceRects) AddDamageLocked(*t, r);
+  }
+  NotifyPresent(top);
+}
+
 bool PaintToCome(HWND hwnd) {
   std::lock_guard lock(S().mu);
   auto w = FindLocked(hwnd);
@@ -290,26 +357,19 @@ bool InvalidateCommon(HWND hwnd, const RECT* rect, bool erase, int childMode /*-
 
 void ValidateLocked(Window& w, const RECT* rect, bool children) {
   if (!rect) {
+    w.updateParts.clear();
     w.update = RECT{0, 0, 0, 0};
     w.updateErase = false;
   } else if (!RectEmpty(w.update)) {
-    RECT u = w.update;
-    const RECT& v = *rect;
-    // The update area is kept as one rectangle; it shrinks only where the
-    // validated part covers a whole side of it.
-    if (v.left <= u.left && v.right >= u.right) {
-      if (v.top <= u.top && v.bottom > u.top) u.top = v.bottom;
-      if (v.bottom >= u.bottom && v.top < u.bottom) u.bottom = v.top;
-    }
-    if (v.top <= u.top && v.bottom >= u.bottom) {
-      if (v.left <= u.left && v.right > u.left) u.left = v.right;
-      if (v.right >= u.right && v.left < u.right) u.right = v.left;
-    }
-    if (RectEmpty(u)) {
-      u = RECT{0, 0, 0, 0};
-      w.updateErase = false;
-    }
-    w.update = u;
+    RECT box{0, 0, 0, 0};
+    std::erase_if(w.updateParts, [&](RECT& part) {
+      part = ShrinkBy(part, *rect);
+      if (RectEmpty(part)) return true;
+      box = Union(box, part);
+      return false;
+    });
+    if (RectEmpty(box)) w.updateErase = false;
+    w.update = box;
   }
   SyncPaintListLocked(w);
   if (!children) return;
@@ -360,8 +420,15 @@ BOOL InvalidateRect(HWND hwnd, const RECT* rect, BOOL erase) {
 
 BOOL InvalidateRgn(HWND hwnd, HRGN region, BOOL erase) {
   if (!region) return InvalidateRect(hwnd, nullptr, erase);
-  const RECT box = RegionBox(region);
-  return InvalidateCommon(hwnd, &box, erase != FALSE, 0) ? TRUE : FALSE;
+  std::vector<RECT> rects;
+  RegionRects(region, rects);
+  if (rects.empty()) {
+    const RECT none{0, 0, 0, 0};
+    return InvalidateCommon(hwnd, &none, erase != FALSE, 0) ? TRUE : FALSE;
+  }
+  for (const RECT& r : rects)
+    if (!InvalidateCommon(hwnd, &r, erase != FALSE, 0)) return FALSE;
+  return TRUE;
 }
 
 BOOL ValidateRect(HWND hwnd, const RECT* rect) {
@@ -393,6 +460,26 @@ BOOL ValidateRgn(HWND hwnd, HRGN region) {
   if (!region) return ValidateRect(hwnd, nullptr);
   const RECT box = RegionBox(region);
   return ValidateRect(hwnd, &box);
+}
+
+int GetUpdateRgn(HWND hwnd, HRGN region, BOOL) {
+  std::vector<RECT> parts;
+  {
+    std::lock_guard lock(S().mu);
+    auto w = FindLocked(hwnd);
+    if (!w || !region) {
+      SetLastError(w ? ERROR_INVALID_PARAMETER : ERROR_INVALID_WINDOW_HANDLE);
+      return ERROR;
+    }
+    parts = w->updateParts;
+  }
+  SetRectRgn(region, 0, 0, 0, 0);
+  if (HRGN update = RegionOf(parts)) {
+    CombineRgn(region, update, nullptr, RGN_COPY);
+    DeleteObject(update);
+  }
+  RECT box;
+  return GetRgnBox(region, &box);
 }
 
 BOOL GetUpdateRect(HWND hwnd, LPRECT rect, BOOL) {
@@ -470,6 +557,7 @@ HDC BeginPaint(HWND hwnd, LPPAINTSTRUCT paint) {
   }
   std::memset(paint, 0, sizeof *paint);
   RECT rc;
+  std::vector<RECT> parts;
   bool erase, nc;
   {
     std::lock_guard lock(S().mu);
@@ -479,6 +567,7 @@ HDC BeginPaint(HWND hwnd, LPPAINTSTRUCT paint) {
       return nullptr;
     }
     rc = RectEmpty(w->update) ? RECT{0, 0, 0, 0} : w->update;
+    parts.swap(w->updateParts);
     erase = w->updateErase;
     nc = w->ncPaintPending;
     w->ncPaintPending = false;
@@ -494,8 +583,14 @@ HDC BeginPaint(HWND hwnd, LPPAINTSTRUCT paint) {
     std::lock_guard lock(S().mu);
     if (auto w = FindLocked(hwnd)) ++w->paintsUnderway;
   }
-  // Outside WM_PAINT the rectangle is empty and so is what may be drawn.
+  // Outside WM_PAINT the rectangle is empty and so is what may be drawn;
+  // an update area of several rectangles is drawn in them alone.
   IntersectClipRect(dc, rc.left, rc.top, rc.right, rc.bottom);
+  if (parts.size() > 1) {
+    HRGN update = RegionOf(parts);
+    ExtSelectClipRgn(dc, update, RGN_AND);
+    DeleteObject(update);
+  }
   paint->hdc = dc;
   paint->rcPaint = rc;
   paint->fErase = FALSE;
@@ -505,15 +600,25 @@ HDC BeginPaint(HWND hwnd, LPPAINTSTRUCT paint) {
 
 BOOL EndPaint(HWND hwnd, const PAINTSTRUCT* paint) {
   if (!paint) return FALSE;
-  if (paint->hdc) ReleaseDC(hwnd, paint->hdc);
+  // What the paint may have drawn: its update area (its DC's clip), or its
+  // rectangle.
+  std::vector<RECT> area;
+  if (paint->hdc) {
+    HRGN clip = CreateRectRgn(0, 0, 0, 0);
+    if (GetClipRgn(paint->hdc, clip) == 1) RegionRects(clip, area);
+    DeleteObject(clip);
+    ReleaseDC(hwnd, paint->hdc);
+  }
+  if (area.empty() || area.size() > kMaxDamageRects) area.assign(1, paint->rcPaint);
   CaretWindowPainted(hwnd, paint->rcPaint);
-  // What the paint may have drawn: its rectangle, on the surface.
   platform::WindowPaintTarget target;
   if (platform::GetWindowPaintTarget(hwnd, true, target)) {
-    const RECT& rc = paint->rcPaint;
-    const RECT drawn = Intersect(target.clip, RECT{rc.left + target.origin.x, rc.top + target.origin.y,
-                                                   rc.right + target.origin.x, rc.bottom + target.origin.y});
-    if (!RectEmpty(drawn)) platform::MarkWindowSurfaceChanged(hwnd, &drawn);
+    std::vector<RECT> drawn;
+    for (const RECT& r : area) {
+      const RECT on = Intersect(target.clip, Offset(r, target.origin.x, target.origin.y));
+      if (!RectEmpty(on)) drawn.push_back(on);
+    }
+    if (!drawn.empty()) platform::MarkWindowSurfaceChanged(hwnd, drawn);
   }
   bool firstPicture = false;
   HWND passEnded = nullptr;

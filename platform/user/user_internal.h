@@ -135,7 +135,9 @@ struct Window {
   bool messageOnly = false;  // parent HWND_MESSAGE: never listed or shown
   bool destroying = false;
   bool destroyed = false;
-  // Painting: update rectangle in client coordinates.
+  // Painting: the update area in client coordinates, as a few rectangles
+  // (see AddKeptRect in paint.cpp), and their bounding box.
+  std::vector<RECT> updateParts;
   RECT update{0, 0, 0, 0};
   bool updateErase = false;
   bool internalPaint = false;
@@ -395,6 +397,9 @@ MINMAXINFO QueryMinMax(HWND hwnd);
 
 // Painting helpers (paint.cpp).
 void InvalidateLocked(Window& w, const RECT* clientRect, bool erase, bool children);
+// The rectangles of `region` into `out`; false (and none) when it cannot be
+// read (a region deleted meanwhile).
+bool RegionRects(HRGN region, std::vector<RECT>& out);
 // The window of the queue's thread that WM_PAINT goes to next.
 bool FindPaintWindowLocked(const Queue& q, HWND filter, HWND& out);
 // Brings the window's thread's list of windows that want WM_PAINT up to

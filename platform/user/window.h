@@ -111,6 +111,9 @@ BOOL InvalidateRect(HWND hwnd, const RECT* rect, BOOL erase);
 BOOL InvalidateRgn(HWND hwnd, HRGN region, BOOL erase);
 BOOL ValidateRect(HWND hwnd, const RECT* rect);
 BOOL ValidateRgn(HWND hwnd, HRGN region);
+// The update area as a region (client coordinates): `region` (an existing
+// region) becomes it. NULLREGION when nothing is to be painted.
+int GetUpdateRgn(HWND hwnd, HRGN region, BOOL erase);
 BOOL GetUpdateRect(HWND hwnd, LPRECT rect, BOOL erase);
 BOOL UpdateWindow(HWND hwnd);
 BOOL RedrawWindow(HWND hwnd, const RECT* rect, HRGN region, UINT flags);

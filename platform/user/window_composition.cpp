@@ -21,21 +21,8 @@ using user::Window;
 // it replaces once it has let go of that lock, so a region handle taken
 // under the lock and read after it may already be freed memory.
 void ReadRegion(HRGN region, TopLevelSnapshot& out) {
-  out.hasRegion = false;
-  out.region.clear();
-  if (!region) return;
-  const DWORD size = GetRegionData(region, 0, nullptr);
   // A region deleted behind our back reads as none (the whole window shows).
-  if (size < sizeof(RGNDATAHEADER)) return;
-  std::vector<std::uint8_t> buffer(size);
-  auto* data = reinterpret_cast<RGNDATA*>(buffer.data());
-  if (GetRegionData(region, size, data) != size) return;
-  const DWORD maxCount = static_cast<DWORD>((size - sizeof(RGNDATAHEADER)) / sizeof(RECT));
-  const DWORD count = std::min(data->rdh.nCount, maxCount);
-  out.hasRegion = true;
-  out.region.resize(count);
-  if (count)
-    std::memcpy(out.region.data(), buffer.data() + sizeof(RGNDATAHEADER), count * sizeof(RECT));
+  out.hasRegion = user::RegionRects(region, out.region);
 }
 
 void FillLocked(const Window& w, bool withPixels, TopLevelSnapshot& out) {

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <vector>
 
 #include "platform/base/wintypes.h"
@@ -73,6 +74,8 @@ class WindowSurfacesLock {
 // surface pixels; null: the whole surface) to its damage and tells the back
 // end.
 void MarkWindowSurfaceChanged(HWND hwnd, const RECT* surfaceRect = nullptr);
+// The same for several rectangles at once (a clip region's).
+void MarkWindowSurfaceChanged(HWND hwnd, std::span<const RECT> surfaceRects);
 
 // For the back end that shows the surfaces: the rectangles of the top-level
 // window's surface drawn since the last call (surface pixels), and none left

@@ -514,6 +514,57 @@ TEST_F(UserGeometry, PaintingUpdateRectangleAndSurface) {
   EXPECT_FALSE(platform::GetWindowPaintTarget(nullptr, true, target));
 }
 
+// The update area keeps rectangles invalidated apart as they are: the
+// paint draws in them alone, what lies between them is left as it was and
+// is not reported drawn, and validating one of them leaves the other.
+TEST_F(UserGeometry, AnUpdateAreaOfPlacesApartIsPaintedInThemAlone) {
+  HWND h = Make(WS_POPUP | WS_VISIBLE, {0, 0, 200, 100});
+  t::PumpUntilIdle();
+  platform::TakeWindowSurfaceDamage(h);
+  const RECT a{10, 10, 20, 20}, b{150, 70, 170, 90};
+  InvalidateRect(h, &a, FALSE);
+  InvalidateRect(h, &b, FALSE);
+  RECT box;
+  ASSERT_TRUE(GetUpdateRect(h, &box, FALSE));
+  EXPECT_EQ(box.left, 10);
+  EXPECT_EQ(box.bottom, 90);
+  HRGN update = CreateRectRgn(0, 0, 0, 0);
+  EXPECT_EQ(GetUpdateRgn(h, update, FALSE), COMPLEXREGION);
+  EXPECT_TRUE(PtInRegion(update, 15, 15));
+  EXPECT_TRUE(PtInRegion(update, 160, 80));
+  EXPECT_FALSE(PtInRegion(update, 80, 50));
+  DeleteObject(update);
+
+  PAINTSTRUCT ps;
+  HDC dc = BeginPaint(h, &ps);
+  ASSERT_TRUE(dc);
+  EXPECT_EQ(ps.rcPaint.right, 170) << "the paint's rectangle is the box of both";
+  HBRUSH red = CreateSolidBrush(RGB(255, 0, 0));
+  RECT all{0, 0, 200, 100};
+  FillRect(dc, &all, red);
+  EndPaint(h, &ps);
+  DeleteObject(red);
+  EXPECT_EQ(t::SurfacePixel(h, 15, 15), 0xFFFF0000u);
+  EXPECT_EQ(t::SurfacePixel(h, 160, 80), 0xFFFF0000u);
+  EXPECT_NE(t::SurfacePixel(h, 80, 50), 0xFFFF0000u) << "between the two places";
+  for (const RECT& drawn : platform::TakeWindowSurfaceDamage(h)) {
+    const bool inA = drawn.left >= a.left && drawn.top >= a.top && drawn.right <= a.right && drawn.bottom <= a.bottom;
+    const bool inB = drawn.left >= b.left && drawn.top >= b.top && drawn.right <= b.right && drawn.bottom <= b.bottom;
+    EXPECT_TRUE(inA || inB) << "drawn " << drawn.left << "," << drawn.top << "," << drawn.right << "," << drawn.bottom;
+  }
+
+  InvalidateRect(h, &a, FALSE);
+  InvalidateRect(h, &b, FALSE);
+  ValidateRect(h, &a);
+  ASSERT_TRUE(GetUpdateRect(h, &box, FALSE));
+  EXPECT_EQ(box.left, b.left);
+  EXPECT_EQ(box.top, b.top);
+  EXPECT_EQ(box.right, b.right);
+  EXPECT_EQ(box.bottom, b.bottom);
+  ValidateRect(h, nullptr);
+  EXPECT_FALSE(GetUpdateRect(h, &box, FALSE));
+}
+
 // ---- screens ----------------------------------------------------------------
 
 TEST_F(UserGeometry, MonitorsAndWorkArea) {
