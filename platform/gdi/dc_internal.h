@@ -160,6 +160,11 @@ struct DcDrawing {
 bool BeginDcDrawing(HDC hdc, DcDrawing& out);
 void EndDcDrawing(HDC hdc);
 
+// While a test counts paints (platform/testing/paint_counts.h): counts the
+// pixels a fill of `cr`'s current path writes, or with `wholeClip` a paint
+// of its clip, as the path's extents in device space cut to the clip.
+void CountFill(cairo_t* cr, bool wholeClip);
+
 // The font selected into the DC as a layout font (GDI+ Font(HDC)).
 bool GetDcFont(HDC hdc, FontSpec& out);
 // A LOGFONTW as a layout font (LOGFONT heights: < 0 em, > 0 cell height).

@@ -250,6 +250,7 @@ void FillLogicalRect(DeviceContext* dc, cairo_t* cr, RECT r, Brush* brush) {
   }
   if (!SetBrushSource(cr, dc, brush)) return;
   cairo_rectangle(cr, r.left, r.top, r.right - r.left, r.bottom - r.top);
+  CountFill(cr, false);
   cairo_fill(cr);
 }
 

@@ -64,6 +64,7 @@ void FillOpaque(cairo_t* cr, COLORREF color, double x, double y, double w, doubl
   if (w <= 0 || h <= 0) return;
   SetSourceColor(cr, color);
   cairo_rectangle(cr, x, y, w, h);
+  CountFill(cr, false);
   cairo_fill(cr);
 }
 

@@ -1,6 +1,7 @@
 // Graphics: filling and outlining shapes.
 #include <vector>
 
+#include "platform/gdi/dc_internal.h"
 #include "platform/gdiplus/graphics_internal.h"
 
 namespace platform {
@@ -34,8 +35,10 @@ using platform::ToF;
 
 namespace {
 
+// `rectangles`: the path is rectangles, whose fill the paint counts count
+// (platform/testing/paint_counts.h).
 Status FillWith(platform::GdipGraphics& g, const Brush* brush, const std::vector<PointF>& pts,
-                const std::vector<BYTE>& types, FillMode mode) {
+                const std::vector<BYTE>& types, FillMode mode, bool rectangles = false) {
   if (brush == nullptr) return InvalidParameter;
   cairo_pattern_t* pattern = platform::CreateBrushPattern(brush);
   if (pattern == nullptr) return InvalidParameter;
@@ -47,6 +50,7 @@ Status FillWith(platform::GdipGraphics& g, const Brush* brush, const std::vector
       cairo_set_fill_rule(cr, mode == FillModeWinding ? CAIRO_FILL_RULE_WINDING : CAIRO_FILL_RULE_EVEN_ODD);
       platform::AlignTexture(scope, brush, pattern);
       cairo_set_source(cr, pattern);
+      if (rectangles) platform::gdi::CountFill(cr, false);
       cairo_fill(cr);
     }
   }
@@ -83,6 +87,7 @@ Status Graphics::Clear(const Color& color) {
   cairo_t* cr = scope.cr();
   cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
   cairo_set_source_rgba(cr, color.GetR() / 255.0, color.GetG() / 255.0, color.GetB() / 255.0, color.GetA() / 255.0);
+  platform::gdi::CountFill(cr, true);
   cairo_paint(cr);
   return Ok;
 }
@@ -104,7 +109,7 @@ Status Graphics::FillRectangles(const Brush* brush, const RectF* rects, INT coun
     // Negative sizes draw nothing, as in GDI+.
     if (rects[i].Width > 0 && rects[i].Height > 0) path.AddRectangle(rects[i]);
   }
-  return SetStatus(FillWith(*nativeGraphics, brush, path.Points(), path.Types(), FillModeWinding));
+  return SetStatus(FillWith(*nativeGraphics, brush, path.Points(), path.Types(), FillModeWinding, true));
 }
 
 Status Graphics::FillRectangles(const Brush* brush, const Rect* rects, INT count) {

@@ -6,6 +6,7 @@
 
 #include "platform/base/lasterror.h"
 #include "platform/gdi/gdi.h"
+#include "platform/testing/paint_counts.h"
 #include "platform/user/message_queue.h"
 #include "platform/user/user_internal.h"
 #include "platform/user/window.h"
@@ -106,6 +107,30 @@ HRGN RegionOf(const std::vector<RECT>& rects) {
     DeleteObject(part);
   }
   return region;
+}
+
+// The pixels of a paint's update area `parts` (client coordinates) that
+// its DC may draw on, for the paint counts.
+std::uint64_t PaintablePixels(HWND hwnd, const std::vector<RECT>& parts) {
+  platform::WindowPaintTarget target;
+  if (!platform::GetWindowPaintTarget(hwnd, true, target)) return 0;
+  HRGN area = RegionOf(parts);
+  if (!area) return 0;
+  OffsetRgn(area, target.origin.x, target.origin.y);
+  HRGN cut = CreateRectRgnIndirect(&target.clip);
+  CombineRgn(area, area, cut, RGN_AND);
+  for (const RECT& r : target.excluded) {
+    SetRectRgn(cut, r.left, r.top, r.right, r.bottom);
+    CombineRgn(area, area, cut, RGN_DIFF);
+  }
+  DeleteObject(cut);
+  std::vector<RECT> rects;
+  RegionRects(area, rects);
+  DeleteObject(area);
+  std::uint64_t pixels = 0;
+  for (const RECT& r : rects)
+    pixels += static_cast<std::uint64_t>(r.right - r.left) * static_cast<std::uint64_t>(r.bottom - r.top);
+  return pixels;
 }
 
 }  // namespace
@@ -591,6 +616,8 @@ HDC BeginPaint(HWND hwnd, LPPAINTSTRUCT paint) {
     ExtSelectClipRgn(dc, update, RGN_AND);
     DeleteObject(update);
   }
+  if (platform::testing::PaintCounting() && !RectEmpty(rc))
+    platform::testing::CountRepainted(PaintablePixels(hwnd, parts.size() > 1 ? parts : std::vector<RECT>{rc}));
   paint->hdc = dc;
   paint->rcPaint = rc;
   paint->fErase = FALSE;
