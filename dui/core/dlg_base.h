@@ -391,6 +391,12 @@ class CDlgBase : public CDialog,
 
   // ---- painting (dlg_base_paint.cpp) ----
   LRESULT OnPaint();
+  // The client-area rectangles of the shown child windows whose areas the
+  // window's own drawing leaves to them (with WS_CLIPCHILDREN).
+  std::vector<CRect> ChildWindowCover();
+  void RefreshLooksUncovered(const std::vector<CRect>& cover);
+  // Draws every control that meets `area`, in drawing order.
+  void DrawControlsIn(CDC& dc, const CRgn& area);
   BOOL LoadBackgroundResource(UINT id);
   void ReleaseBackground();
   template <typename Fn>
@@ -471,6 +477,9 @@ class CDlgBase : public CDialog,
   std::vector<CControlBase*> m_vecArea;         // body areas
   std::vector<CControlBase*> m_vecBaseControl;  // base controls
   std::vector<CControlBase*> m_vecBaseArea;     // base areas
+  // The child windows' rectangles the last paint left to them (see
+  // RefreshLooksUncovered).
+  std::vector<CRect> m_vecWindowCover;
   DuiWeakRef<CControlBase> m_pControl;  // mouse control
   DuiWeakRef<CControlBase> m_pFocusControl;
   DuiWeakRef<CControlBase> m_pCaptureControl;

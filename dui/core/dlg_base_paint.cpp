@@ -1,8 +1,8 @@
 // The dialog paints its whole client area itself: a background colour, an
 // optional background picture whose right and bottom edges fade into that
 // colour, then its control tree. The picture is rendered once into its own
-// memory DC; a paint fills and draws only the update rectangle, in the
-// window's back buffer, and copies that onto the window.
+// memory DC; a paint fills and draws only what shows of its update area, in
+// the window's back buffer, and copies that onto the window.
 #include <algorithm>
 
 #include "dui/core/back_buffer.h"
@@ -145,7 +145,88 @@ void CDlgBase::DrawBackground(CBitmap& bitmap, CSize size) {
   UpdateAllControls();
 }
 
+namespace {
+
+// The controls under `place`, down to the deepest ones there, make their
+// looks again and are drawn again whole (see RefreshLooksUncovered).
+void RefreshLooksUnder(CControlBase* control, const CRect& place, HWND window) {
+  CRect meet;
+  const CRect rect = control->GetRect();
+  if (!control->GetVisible() || !meet.IntersectRect(&rect, &place)) return;
+  bool deeper = false;
+  for (CControlBase* child : control->GetControls()) {
+    const CRect childRect = child->GetRect();
+    if (!child->GetVisible() || !meet.IntersectRect(&childRect, &place)) continue;
+    deeper = true;
+    RefreshLooksUnder(child, place, window);
+  }
+  if (deeper) return;
+  control->SetUpdate(FALSE);
+  ::InvalidateRect(window, &rect, FALSE);
+}
+
+}  // namespace
+
+std::vector<CRect> CDlgBase::ChildWindowCover() {
+  std::vector<CRect> cover;
+  if (!(GetStyle() & WS_CLIPCHILDREN)) return cover;
+  CRect client;
+  GetClientRect(&client);
+  for (HWND child = ::GetWindow(m_hWnd, GW_CHILD); child; child = ::GetWindow(child, GW_HWNDNEXT)) {
+    // As the window system cuts them out of the window's own drawing.
+    if (!(::GetWindowLongPtrW(child, GWL_STYLE) & WS_VISIBLE) ||
+        (::GetWindowLongPtrW(child, GWL_EXSTYLE) & WS_EX_TRANSPARENT))
+      continue;
+    CRect rect;
+    ::GetWindowRect(child, &rect);
+    ScreenToClient(&rect);
+    if (rect.IntersectRect(&rect, &client)) cover.push_back(rect);
+  }
+  return cover;
+}
+
+// A place a child window covered at the last paint and covers no more (the
+// window went, hid or moved) was not drawn then: a control under it that
+// keeps a look made from what lay under it (a blend over the background, a
+// button's looks over its panel) kept one with that place unfilled. Those
+// controls make their looks again, and each is drawn whole, so that the look
+// reads nothing outside what the paint draws.
+void CDlgBase::RefreshLooksUncovered(const std::vector<CRect>& cover) {
+  for (const CRect& was : m_vecWindowCover) {
+    const bool stillCovered = std::any_of(cover.begin(), cover.end(), [&](const CRect& now) {
+      CRect both;
+      return both.IntersectRect(&now, &was) && both == was;
+    });
+    if (!stillCovered) ForEachInDrawingOrder([&](CControlBase* control) { RefreshLooksUnder(control, was, m_hWnd); });
+  }
+  m_vecWindowCover = cover;
+}
+
+void CDlgBase::DrawControlsIn(CDC& dc, const CRgn& area) {
+  ForEachInDrawingOrder([&](CControlBase* control) {
+    // Each control is told the box of what it is to draw, so that one the
+    // area misses (a title bar's, when only the page below changed) is not
+    // drawn, and a container passes over its children outside it.
+    CRgn part;
+    const CRect rect = control->GetRect();
+    part.CreateRectRgnIndirect(&rect);
+    CRect within;
+    if (part.CombineRgn(&part, &area, RGN_AND) != NULLREGION && part.GetRgnBox(&within) != NULLREGION)
+      control->Draw(dc, within);
+  });
+}
+
+// A paint draws only what shows of its update area: the rectangles
+// invalidated (a page below, a button above: not what lies between them),
+// less what the child windows cover when the window leaves their areas to
+// them. The back buffer is filled and drawn there alone (its clip), and
+// only that is copied to the window (the paint's DC is clipped to it by the
+// window system).
 LRESULT CDlgBase::OnPaint() {
+  RefreshLooksUncovered(ChildWindowCover());
+  CRgn area;
+  area.CreateRectRgn(0, 0, 0, 0);
+  ::GetUpdateRgn(m_hWnd, area, FALSE);
   PAINTSTRUCT paint{};
   HDC target = ::BeginPaint(m_hWnd, &paint);
   if (!target) return 0;
@@ -155,13 +236,21 @@ LRESULT CDlgBase::OnPaint() {
   }
   CRect client;
   GetClientRect(&client);
-  CRect update(paint.rcPaint);
-  update.IntersectRect(&update, &client);
+  CRgn limit;
+  limit.CreateRectRgnIndirect(&client);
+  area.CombineRgn(&area, &limit, RGN_AND);
+  for (const CRect& covered : m_vecWindowCover) {
+    limit.SetRectRgn(&covered);
+    area.CombineRgn(&area, &limit, RGN_DIFF);
+  }
+  CRect update;
+  if (area.GetRgnBox(&update) == NULLREGION) update.SetRectEmpty();
   const CBackBuffer buffer(m_hWnd, *CDC::FromHandle(target), update.IsRectEmpty() ? CSize(0, 0) : client.Size());
   if (CDC* memory = buffer.DC()) {
     // Each paint starts from the DC's first state, whatever the controls
     // selected or set during the last one.
     const int saved = memory->SaveDC();
+    memory->SelectClipRgn(&area);
     // The background picture, from the client's top left corner, and the
     // colour where the picture does not reach; the picture's copy replaces
     // every pixel under it, so the colour goes only beside and below it.
@@ -176,7 +265,7 @@ LRESULT CDlgBase::OnPaint() {
     } else {
       memory->FillSolidRect(&update, m_crlBack);
     }
-    DrawControl(*memory, update);
+    DrawControlsIn(*memory, area);
     memory->RestoreDC(saved);
     ::BitBlt(target, update.left, update.top, update.Width(), update.Height(), memory->m_hDC, update.left,
              update.top, SRCCOPY);

@@ -15,6 +15,7 @@
 #include "dui/advanced/dui_layout.h"
 #include "dui/core/control_message.h"
 #include "dui/core/dui_handler.h"
+#include "platform/testing/paint_counts.h"
 #include "platform/testing/pixels.h"
 #include "platform/testing/ui_test_support.h"
 #include "tests/app/main_window_clicks.h"
@@ -153,6 +154,33 @@ TEST(PageSwitchMidMessage, APageSwitchedWhileItsDividerMovesShowsTheNewPageWhole
   EXPECT_TRUE(IsSplitButtonSelected(FindDialogControl(main, PageButton(4))));
   EXPECT_FALSE(IsSplitButtonSelected(FindDialogControl(main, PageButton(10))));
   ExpectAsDrawnWhole(main, "mid_message");
+}
+
+// What a click on a page button fills against what it shows again: about
+// each pixel once. The window fills only what the page's views leave to it,
+// the frames under the views are not cleared under them, and each view
+// fills its own window. What is filled twice is small: the frames' rims
+// under the window's background, the buttons' looks, the views' header
+// rows over their own background.
+constexpr double kFillsPerShownPixel = 1.2;
+
+TEST(PageSwitchFills, ASwitchFillsEachPixelItShowsAboutOnce) {
+  apptest::ShownMainWindow shown(CTQMainDlg::kModeNormal);
+  CTQMainDlg* main = shown.main;
+  ASSERT_NE(main, nullptr);
+  ClickPage(main, 1);
+  for (const int page : {10, 4, 1, 6, 10}) {
+    SCOPED_TRACE(page);
+    t::StartPaintCounts();
+    ClickPage(main, page);
+    const t::PaintCounts counts = t::ReadPaintCounts();
+    t::StopPaintCounts();
+    CRect content = FindDialogControl(main, u"layout_full")->GetRect();
+    ASSERT_GE(counts.repainted, static_cast<std::uint64_t>(content.Width()) * content.Height())
+        << "the page is shown again whole";
+    EXPECT_LE(static_cast<double>(counts.filled), kFillsPerShownPixel * static_cast<double>(counts.repainted))
+        << counts.filled << " pixels filled, " << counts.repainted << " shown again";
+  }
 }
 
 }  // namespace

@@ -5,10 +5,12 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 
 #include <unistd.h>
 
 #include "platform/base/paths.h"
+#include "platform/testing/paint_counts.h"
 
 namespace {
 
@@ -191,6 +193,159 @@ TEST_F(DialogPaint, RepaintingAControlAlsoRepaintsTheControlsOverIt) {
   t::PumpUntilIdle();
 }
 
+// Two rectangles invalidated far apart are repainted as they are, not as
+// the box around both: what lies between them keeps what was drawn there,
+// and a control that meets neither is not drawn.
+TEST_F(DialogPaint, TwoPlacesApartAreRepaintedWithoutWhatLiesBetweenThem) {
+  auto dialog = MakeDialog(
+      u"<dlg width='300' height='100' crbk='000000' resize='1'><body>"
+      u"<testbox name='left' pos='10,10,90,90' fill='0000FF'/><testbox name='middle' pos='110,10,190,90' "
+      u"fill='0000FF'/><testbox name='right' pos='210,10,290,90' fill='0000FF'/></body></dlg>");
+  HWND hwnd = dialog->m_hWnd;
+  std::vector<CTestBox*> boxes;
+  for (const char16_t* name : {u"left", u"middle", u"right"}) {
+    boxes.push_back(dynamic_cast<CTestBox*>(dialog->GetControl(name)));
+    ASSERT_NE(boxes.back(), nullptr);
+    boxes.back()->fill = RGB(255, 0, 0);  // not announced: nothing repaints by itself
+  }
+  const int middleDraws = boxes[1]->draws;
+  const RECT left{20, 20, 40, 40}, right{260, 60, 280, 80};
+  ::InvalidateRect(hwnd, &left, FALSE);
+  ::InvalidateRect(hwnd, &right, FALSE);
+  t::PumpUntilIdle();
+  EXPECT_EQ(Rgb(t::SurfacePixel(hwnd, 30, 30)), 0xFF0000u);
+  EXPECT_EQ(Rgb(t::SurfacePixel(hwnd, 270, 70)), 0xFF0000u);
+  EXPECT_EQ(Rgb(t::SurfacePixel(hwnd, 150, 50)), 0x0000FFu) << "between the two places";
+  EXPECT_EQ(Rgb(t::SurfacePixel(hwnd, 270, 30)), 0x0000FFu) << "above the second place";
+  EXPECT_EQ(boxes[1]->draws, middleDraws) << "the control between them";
+}
+
+// A child window that fills its client area, as the quote module's views
+// do.
+LRESULT CALLBACK FilledChildProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  if (msg == WM_PAINT) {
+    PAINTSTRUCT paint;
+    HDC dc = ::BeginPaint(hwnd, &paint);
+    RECT client;
+    ::GetClientRect(hwnd, &client);
+    HBRUSH green = ::CreateSolidBrush(RGB(0, 255, 0));
+    ::FillRect(dc, &client, green);
+    ::DeleteObject(green);
+    ::EndPaint(hwnd, &paint);
+    return 0;
+  }
+  return ::DefWindowProcW(hwnd, msg, wParam, lParam);
+}
+
+HWND MakeFilledChild(HWND parent, const RECT& rect) {
+  WNDCLASSW wc{};
+  wc.lpfnWndProc = FilledChildProc;
+  wc.lpszClassName = u"FilledChild";
+  ::RegisterClassW(&wc);
+  return ::CreateWindowExW(0, u"FilledChild", u"", WS_CHILD | WS_VISIBLE, rect.left, rect.top,
+                           rect.right - rect.left, rect.bottom - rect.top, parent, nullptr, nullptr, nullptr);
+}
+
+void RepaintAll(HWND hwnd) {
+  ::RedrawWindow(hwnd, nullptr, nullptr, RDW_INVALIDATE | RDW_ALLCHILDREN);
+  t::PumpUntilIdle();
+}
+
+// A dialog that leaves its child windows' areas to them fills only the rest
+// of its own: each pixel of the window is filled once, by the dialog or by
+// the child window over it. Without the clip children style the dialog's
+// copy reaches under the child, which then paints over it.
+TEST_F(DialogPaint, WhatAChildWindowCoversIsFilledByTheChildAlone) {
+  for (const bool leftToChildren : {true, false}) {
+    SCOPED_TRACE(leftToChildren);
+    auto dialog = MakeDialog(u"<dlg width='200' height='100' crbk='0000FF' resize='1'/>");
+    HWND hwnd = dialog->m_hWnd;
+    if (!leftToChildren)
+      ::SetWindowLongPtrW(hwnd, GWL_STYLE, ::GetWindowLongPtrW(hwnd, GWL_STYLE) & ~LONG_PTR{WS_CLIPCHILDREN});
+    const RECT childRect{50, 20, 150, 80};
+    HWND child = MakeFilledChild(hwnd, childRect);
+    ASSERT_NE(child, nullptr);
+    t::PumpUntilIdle();
+    CRect client;
+    ::GetClientRect(hwnd, &client);
+    const std::uint64_t childArea = 100 * 60;
+    t::StartPaintCounts();
+    RepaintAll(hwnd);
+    const t::PaintCounts counts = t::ReadPaintCounts();
+    t::StopPaintCounts();
+    const std::uint64_t clientArea = static_cast<std::uint64_t>(client.Width()) * client.Height();
+    EXPECT_EQ(counts.repainted, leftToChildren ? clientArea : clientArea + childArea);
+    EXPECT_EQ(counts.filled, counts.repainted);
+    EXPECT_EQ(Rgb(t::SurfacePixel(hwnd, 100, 50)), 0x00FF00u);
+    EXPECT_EQ(Rgb(t::SurfacePixel(hwnd, 20, 50)), 0x0000FFu);
+    ::DestroyWindow(child);
+  }
+}
+
+// A control that keeps a look made from what lies under it, as a button
+// keeps its looks made over its panel: made at its first draw after it was
+// told its look is out of date, shown as kept after that.
+class CKeptLook : public CControlBase {
+ public:
+  CKeptLook(HWND hWnd, CDuiObject* parent) : CControlBase(hWnd, parent) {}
+  static LPCWSTR GetClassNameStatic() { return u"keptlook"; }
+  LPCWSTR GetClassName() override { return u"keptlook"; }
+  void DrawControl(CDC& dc, CRect) override {
+    const int width = m_rc.Width(), height = m_rc.Height();
+    if (!m_bUpdate) {
+      UpdateMemDC(dc, width, height);
+      ::BitBlt(m_memDC, 0, 0, width, height, dc, m_rc.left, m_rc.top, SRCCOPY);
+      m_bUpdate = TRUE;
+    }
+    ::BitBlt(dc, m_rc.left, m_rc.top, width, height, m_memDC, 0, 0, SRCCOPY);
+  }
+};
+
+// The dialog draws nothing under a child window, so a look made while one
+// covered part of its control holds there whatever the back buffer held.
+// When the child window goes, that control makes its look again: the place
+// shows the dialog's background, not what another window's paint left in
+// the shared buffer.
+TEST_F(DialogPaint, AControlAChildWindowNoLongerCoversMakesItsKeptLookAgain) {
+  auto* entry = new ControlFactoryEntry;
+  entry->tag = &CKeptLook::GetClassNameStatic;
+  entry->create = &DuiCreateControl<CKeptLook>;
+  env_.Dui().AddControlFactory(entry);
+  struct Gone {
+    const char* how;
+    std::function<void(HWND)> act;
+  };
+  const Gone ways[] = {
+      {"hidden", [](HWND child) { ::ShowWindow(child, SW_HIDE); }},
+      {"moved", [](HWND child) { ::MoveWindow(child, 150, 20, 40, 60, TRUE); }},
+      {"destroyed", [](HWND child) { ::DestroyWindow(child); }},
+  };
+  for (const Gone& way : ways) {
+    SCOPED_TRACE(way.how);
+    auto dialog = MakeDialog(
+        u"<dlg width='200' height='100' crbk='0000FF' resize='1'><body><keptlook name='kept' pos='10,10,190,90'/>"
+        u"</body></dlg>");
+    HWND hwnd = dialog->m_hWnd;
+    CControlBase* kept = dialog->GetControl(u"kept");
+    ASSERT_NE(kept, nullptr);
+    HWND child = MakeFilledChild(hwnd, RECT{50, 20, 150, 80});
+    ASSERT_NE(child, nullptr);
+    t::PumpUntilIdle();
+    // Another dialog of the same size paints red into the shared buffer;
+    // then the control makes its look anew, the child window over it.
+    auto red = MakeDialog(u"<dlg width='200' height='100' crbk='FF0000' resize='1'/>");
+    RepaintAll(red->m_hWnd);
+    kept->SetUpdate(FALSE);
+    RepaintAll(hwnd);
+    ASSERT_EQ(Rgb(t::SurfacePixel(hwnd, 100, 50)), 0x00FF00u) << "the child window shows";
+    way.act(child);
+    t::PumpUntilIdle();
+    EXPECT_EQ(Rgb(t::SurfacePixel(hwnd, 100, 50)), 0x0000FFu);
+    EXPECT_EQ(Rgb(t::SurfacePixel(hwnd, 60, 30)), 0x0000FFu);
+    if (::IsWindow(child)) ::DestroyWindow(child);
+  }
+}
+
 // A paint draws into the thread's one back buffer: what an earlier paint
 // left outside the update rectangle is still there, each paint starts from
 // the DC's first state whatever a control set in the last one, and only a
@@ -209,7 +364,11 @@ TEST_F(DialogPaint, PaintsReuseOneBackBufferMadeAnewOnlyForANewSize) {
   };
   std::vector<Seen> seen;
   box->onDraw = [&](CDC& dc, const CRect&) {
-    seen.push_back({::GetCurrentObject(dc.m_hDC, OBJ_BITMAP), dc.GetBkMode(), dc.GetPixel(100, 50)});
+    // Read from the buffer itself: the DC is clipped to what the paint
+    // draws.
+    t::PixelImage buffer;
+    const COLORREF before = t::ReadDcPixels(dc.m_hDC, buffer) ? buffer.ColorAt(100, 50) : CLR_INVALID;
+    seen.push_back({::GetCurrentObject(dc.m_hDC, OBJ_BITMAP), dc.GetBkMode(), before});
     dc.SetBkMode(TRANSPARENT);
   };
   auto repaint = [&](const RECT& part) {
