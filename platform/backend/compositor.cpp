@@ -261,16 +261,27 @@ void ComposeWindowsPartChanges(const std::vector<TopLevelSnapshot>& windows, con
   // A band at a time, so that its picture is still in the cache when it
   // is compared.
   scratch.resize(static_cast<std::size_t>(width) * kChangeBandRows);
+  int changingBands = 0;  // in a row, up to the band before this one
   for (LONG top = p.top; top < p.bottom; top += kChangeBandRows) {
+    if (changingBands >= kChangingBandsToCompose) {
+      // The rest is a picture drawn anew: straight into the target, and
+      // all of it goes to the display.
+      const RECT rest{p.left, top, p.right, p.bottom};
+      ComposeWindowsPart(windows, area, background, skipAbove, target, rest);
+      changed.push_back(rest);
+      return;
+    }
     const LONG bottom = std::min<LONG>(p.bottom, top + kChangeBandRows);
     const RECT band{p.left, top, p.right, bottom};
     ComposeWindowsInto(windows, band, background, skipAbove,
                        ComposeTarget{scratch.data(), width, static_cast<int>(bottom - top), width * 4});
     RECT drawn{p.right, bottom, p.left, top};  // the changed pixels' bounds, empty so far
+    LONG changedRows = 0;
     for (LONG y = top; y < bottom; ++y) {
       const std::uint32_t* from = scratch.data() + static_cast<std::size_t>(y - top) * width;
       std::uint32_t* to = Row(target, static_cast<int>(y - area.top)) + (p.left - area.left);
       if (std::memcmp(from, to, static_cast<std::size_t>(width) * 4) == 0) continue;
+      ++changedRows;
       int first = 0, last = width - 1;
       while (from[first] == to[first]) ++first;
       while (from[last] == to[last]) --last;
@@ -278,6 +289,7 @@ void ComposeWindowsPartChanges(const std::vector<TopLevelSnapshot>& windows, con
       drawn = RECT{std::min<LONG>(drawn.left, p.left + first), std::min(drawn.top, y),
                    std::max<LONG>(drawn.right, p.left + last + 1), std::max(drawn.bottom, y + 1)};
     }
+    changingBands = changedRows * 4 >= (bottom - top) * 3 ? changingBands + 1 : 0;
     if (drawn.left >= drawn.right) continue;
     // A band that goes on the one above with the same columns joins it.
     if (!changed.empty()) {

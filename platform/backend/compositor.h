@@ -56,10 +56,16 @@ void ComposeWindowsPart(const std::vector<TopLevelSnapshot>& windows, const RECT
 // shows: only the pixels that differ from it are written, and the
 // rectangles that hold them (screen coordinates, a few per band of
 // kChangeBandRows rows at most) are appended to `changed`, so that only
-// they need to go to the display. A page drawn anew often leaves most of
-// its pixels as they were (the same backgrounds and frames). `scratch`
-// holds a band's picture between calls.
+// they need to go to the display. A window drawn again often leaves most
+// of its pixels as they were (a dialog repainted whole when it is
+// activated). But where three quarters of the rows of each of
+// kChangingBandsToCompose bands in a row changed (a page drawn anew),
+// comparing reads both pictures and then
+// copies, which costs more than the one copy of rows that change anyway:
+// the rest of the part is composed straight into the target and appended
+// whole. `scratch` holds a band's picture between calls.
 constexpr int kChangeBandRows = 16;
+constexpr int kChangingBandsToCompose = 4;
 void ComposeWindowsPartChanges(const std::vector<TopLevelSnapshot>& windows, const RECT& area,
                                std::uint32_t background, size_t skipAbove, const ComposeTarget& target,
                                const RECT& part, std::vector<std::uint32_t>& scratch, std::vector<RECT>& changed);

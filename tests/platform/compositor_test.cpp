@@ -694,6 +694,35 @@ TEST_F(Compositor, ComposingOverTheShownPictureReportsOnlyWhatChanged) {
   EXPECT_TRUE(changed.empty());
 }
 
+// A window drawn anew from some row on (a page switched) is composed
+// straight once the rows of kChangingBandsToCompose bands in a row have
+// changed: the picture is the whole compose's, and from there on every row
+// is reported, changed or not, as nothing of it is compared.
+TEST_F(Compositor, APictureDrawnAnewIsComposedStraightOnceItsRowsKeepChanging) {
+  HWND w = Make(RECT{0, 0, 160, 200}, 0x0000C8);
+  std::vector<platform::TopLevelSnapshot> tops = platform::SnapshotTopLevels(true);
+  const RECT area = tops[0].rect;
+  ComposedImage shown = platform::ComposeWindows(tops, area, kBackground, 0);
+  // The first band as it was; then new rows; the last ones drawn as they were.
+  const int firstNew = platform::kChangeBandRows, lastNew = 143;
+  for (int y = firstNew; y <= lastNew; ++y) Fill(w, RECT{0, y, 160, y + 1}, 0x001000u * static_cast<unsigned>(y % 16 + 1));
+  Fill(w, RECT{0, lastNew + 1, 160, 200}, 0x0000C8);
+  tops = platform::SnapshotTopLevels(true);
+  const ComposedImage whole = platform::ComposeWindows(tops, area, kBackground, 0);
+  std::vector<std::uint32_t> scratch;
+  std::vector<RECT> changed;
+  const platform::ComposeTarget target{shown.pixels.data(), shown.width, shown.height, shown.width * 4};
+  platform::ComposeWindowsPartChanges(tops, area, kBackground, 0, target, area, scratch, changed);
+  auto reported = [&](int y) {
+    return std::any_of(changed.begin(), changed.end(), [&](const RECT& r) { return Inside(RECT{80, y, 81, y + 1}, r); });
+  };
+  for (int y = area.top; y < area.bottom; ++y) {
+    for (int x = area.left; x < area.right; ++x) ASSERT_EQ(At(shown, x, y), At(whole, x, y)) << x << "," << y;
+    const bool expected = y >= firstNew;
+    EXPECT_EQ(reported(y), expected) << "row " << y;
+  }
+}
+
 TEST_F(Compositor, MonitorPictureAndPng) {
   Make(RECT{0, 0, 30, 30}, 0x00FF00);
   platform::testing::PixelImage img;
