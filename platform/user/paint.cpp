@@ -15,10 +15,6 @@
 
 namespace platform::user {
 
-namespace {
-
-// Whether a paint of the window, or of a shown window in it, is still to
-// come or under way (`top`: the window itself counts whether shown or not).
 bool PaintInTreeLocked(const Window& w, bool top) {
   if (!top && !(w.style & WS_VISIBLE)) return false;
   if (!RectEmpty(w.update) || w.paintsUnderway > 0) return true;
@@ -26,6 +22,8 @@ bool PaintInTreeLocked(const Window& w, bool top) {
     if (auto child = FindLocked(c); child && PaintInTreeLocked(*child, false)) return true;
   return false;
 }
+
+namespace {
 
 constexpr int kMaxSurfaceSide = 16384;
 
@@ -689,6 +687,7 @@ int SetWindowRgn(HWND hwnd, HRGN region, BOOL redraw) {
     }
     old = w->region;
     w->region = region;
+    ++w->regionSerial;
     if (redraw) InvalidateLocked(*w, nullptr, true, true);
   }
   // The window owns the region it was given: the previous one is ours to free.

@@ -154,6 +154,10 @@ struct Window {
   HFONT font = nullptr;
   // Region and layering, read by the drawing layer.
   HRGN region = nullptr;
+  // Counts the regions the window was given (SetWindowRgn), so that a
+  // reader that kept a region's rectangles can tell they still hold: the
+  // window owns its region, which nobody changes in place.
+  std::uint64_t regionSerial = 0;
   COLORREF layeredKey = 0;
   BYTE layeredAlpha = 255;
   DWORD layeredFlags = 0;
@@ -400,6 +404,9 @@ void InvalidateLocked(Window& w, const RECT* clientRect, bool erase, bool childr
 // The rectangles of `region` into `out`; false (and none) when it cannot be
 // read (a region deleted meanwhile).
 bool RegionRects(HRGN region, std::vector<RECT>& out);
+// Whether a paint of the window, or of a shown window in it, is still to
+// come or under way (`top`: the window itself counts whether shown or not).
+bool PaintInTreeLocked(const Window& w, bool top);
 // The window of the queue's thread that WM_PAINT goes to next.
 bool FindPaintWindowLocked(const Queue& q, HWND filter, HWND& out);
 // Brings the window's thread's list of windows that want WM_PAINT up to

@@ -25,7 +25,10 @@ void ReadRegion(HRGN region, TopLevelSnapshot& out) {
   out.hasRegion = user::RegionRects(region, out.region);
 }
 
-void FillLocked(const Window& w, bool withPixels, TopLevelSnapshot& out) {
+// `queue`: the window's thread's queue, when the caller has it already.
+void FillLocked(const Window& w, bool withPixels, TopLevelSnapshot& out, const user::Queue* queue = nullptr) {
+  // A region the snapshot holds already is not read again.
+  const bool regionKept = out.hwnd == w.handle && out.regionSerial == w.regionSerial;
   out.hwnd = w.handle;
   out.rect = w.rect;
   out.style = w.style;
@@ -41,9 +44,15 @@ void FillLocked(const Window& w, bool withPixels, TopLevelSnapshot& out) {
   out.layeredAlphaFormat = w.layeredAlphaFormat;
   out.changeCounter = w.changeCounter;
   out.paintedSinceSized = w.paintedSinceSized;
-  const auto queue = user::QueueOfLocked(w.threadId);
+  std::shared_ptr<user::Queue> found;
+  if (!queue) {
+    found = user::QueueOfLocked(w.threadId);
+    queue = found.get();
+  }
   out.threadIdleWaits = queue ? queue->idleWaits : 0;
-  ReadRegion(w.region, out);
+  out.paintUnderway = user::PaintInTreeLocked(w, true);
+  if (!regionKept) ReadRegion(w.region, out);
+  out.regionSerial = w.regionSerial;
   out.surfaceWidth = out.surfaceHeight = 0;
   out.pixels.clear();
   if (withPixels && out.OnScreen()) {
@@ -68,6 +77,33 @@ std::vector<TopLevelSnapshot> SnapshotTopLevels(bool withPixels) {
     FillLocked(*w, withPixels, out.back());
   }
   return out;
+}
+
+void SnapshotTopLevels(std::vector<TopLevelSnapshot>& tops) {
+  std::lock_guard lock(S().mu);
+  size_t count = 0;
+  // The windows of one thread come together: its queue is looked up once.
+  DWORD threadId = 0;
+  std::shared_ptr<user::Queue> queue;
+  for (HWND hwnd : S().topLevels) {
+    const auto it = S().windows.find(hwnd);
+    if (it == S().windows.end() || it->second->destroyed || it->second->messageOnly) continue;
+    const Window& w = *it->second;
+    if (!queue || w.threadId != threadId) {
+      threadId = w.threadId;
+      queue = user::QueueOfLocked(threadId);
+    }
+    if (count == tops.size()) tops.emplace_back();
+    TopLevelSnapshot& out = tops[count++];
+    // Kept in place where the same window was there before.
+    if (out.hwnd != hwnd) {
+      const auto was = std::find_if(tops.begin() + static_cast<std::ptrdiff_t>(count), tops.end(),
+                                    [&](const TopLevelSnapshot& t) { return t.hwnd == hwnd; });
+      if (was != tops.end()) std::swap(out, *was);
+    }
+    FillLocked(w, false, out, queue.get());
+  }
+  tops.resize(count);
 }
 
 void WithLiveSurfaces(std::vector<TopLevelSnapshot>& windows, const std::function<void()>& fn) {

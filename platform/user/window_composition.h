@@ -41,6 +41,11 @@ struct TopLevelSnapshot {
   // nothing to take (see Queue::idleWaits): once it has since the window was
   // shown, a window still unpainted has no paint to come.
   std::uint64_t threadIdleWaits = 0;
+  // A paint of the window, or of a shown window in it, is to come or has not
+  // ended: its surface does not hold all it will show yet.
+  bool paintUnderway = false;
+  // Which region of the window `region` holds (see Window::regionSerial).
+  std::uint64_t regionSerial = 0;
   // Copy of the surface when asked for: premultiplied 0xAARRGGBB, row by row,
   // surfaceWidth * surfaceHeight values (may be smaller than the rectangle
   // while a resize is pending).
@@ -65,6 +70,11 @@ struct TopLevelSnapshot {
 // Surfaces are copied only when `withPixels` is set, and then only for windows
 // that are on screen.
 std::vector<TopLevelSnapshot> SnapshotTopLevels(bool withPixels);
+// The same without pixels, into `tops` as a back end keeps it from one look
+// to the next: what it holds is reused (titles, regions' rectangles, read
+// again only when the window was given another region), and every window
+// is looked up once, under one hold of the window system's lock.
+void SnapshotTopLevels(std::vector<TopLevelSnapshot>& tops);
 
 // Calls `fn` with the surfaces' lock (window_surface.h) and the window
 // system's lock held and every on-screen window of `windows` (taken by

@@ -195,7 +195,6 @@ class SdlBackend final : public WindowBackend, public ClipboardBridge {
   void PutAgain(SdlWindow& w);
   bool WaitsForPaintPass(const std::vector<TopLevelSnapshot>& tops);
   void LookAgainIn(int ms);
-  static bool PaintPassUnderway(const TopLevelSnapshot& t);
   void PresentAll(std::vector<TopLevelSnapshot>& tops);
   void ApplyCursor(HCURSOR cursor, const ColorCursor* color);
   static bool SameRect(const RECT& a, const RECT& b);
@@ -284,6 +283,7 @@ class SdlBackend final : public WindowBackend, public ClipboardBridge {
   std::vector<RECT> changedRects_;  // what a present changed, kept for the next
   std::vector<std::uint32_t> composeBand_;  // a band of the picture, composed before it is compared
   std::vector<Placement> placements_;  // as of the last present, topmost first
+  std::vector<TopLevelSnapshot> tops_;  // the windows as of this round's look, kept for the next
 };
 
 }  // namespace platform::sdl

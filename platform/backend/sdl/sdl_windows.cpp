@@ -58,6 +58,14 @@ Placement PlacementOf(const TopLevelSnapshot& t) {
                    t.layered,     t.layeredKey,   t.layeredAlpha, t.layeredFlags, t.layeredAlphaFormat};
 }
 
+// Whether the window is placed as `p` says, without a copy of its region.
+bool PlacedAs(const TopLevelSnapshot& t, const Placement& p) {
+  return t.hwnd == p.hwnd && Same(t.rect, p.rect) && t.OnScreen() == p.onScreen && t.hasRegion == p.hasRegion &&
+         t.layered == p.layered && t.layeredKey == p.layeredKey && t.layeredAlpha == p.layeredAlpha &&
+         t.layeredFlags == p.layeredFlags && t.layeredAlphaFormat == p.layeredAlphaFormat &&
+         std::equal(t.region.begin(), t.region.end(), p.region.begin(), p.region.end(), Same);
+}
+
 }  // namespace
 
 // Brings the SDL windows in line with the window system and shows what
@@ -74,7 +82,8 @@ void SdlBackend::Sync(bool flushing) {
   }
   if (cursorChanged) ApplyCursor(cursor, color.get());
 
-  std::vector<TopLevelSnapshot> tops = SnapshotTopLevels(false);
+  SnapshotTopLevels(tops_);
+  std::vector<TopLevelSnapshot>& tops = tops_;
   bool changed = false;
   paintWaitMs_ = -1;
   holdDrawingWakes_ = false;
@@ -236,11 +245,10 @@ void SdlBackend::FollowActivation() {
 // looks every kPaintCheckMs whether the pass has ended, and a pass of
 // many windows costs it a few rounds instead of one a window.
 bool SdlBackend::WaitsForPaintPass(const std::vector<TopLevelSnapshot>& tops) {
-  const bool replaced = !std::equal(tops.begin(), tops.end(), placements_.begin(), placements_.end(),
-                                    [](const TopLevelSnapshot& t, const Placement& p) { return PlacementOf(t) == p; });
+  const bool replaced = !std::equal(tops.begin(), tops.end(), placements_.begin(), placements_.end(), PlacedAs);
   const bool underway = !replaced && std::any_of(tops.begin(), tops.end(), [&](const TopLevelSnapshot& t) {
     auto it = windows_.find(t.hwnd);
-    return it != windows_.end() && it->second.shown == Shown::Normal && t.OnScreen() && PaintPassUnderway(t);
+    return it != windows_.end() && it->second.shown == Shown::Normal && t.OnScreen() && t.paintUnderway;
   });
   if (!underway) {
     paintPassSince_.reset();
@@ -264,22 +272,6 @@ bool SdlBackend::WaitsForPaintPass(const std::vector<TopLevelSnapshot>& tops) {
 void SdlBackend::LookAgainIn(int ms) {
   paintWaitMs_ = paintWaitMs_ < 0 ? ms : std::min(paintWaitMs_, ms);
   holdDrawingWakes_ = true;
-}
-
-// Whether the window or one of its shown child windows has a paint to come
-// or one that has not ended.
-bool SdlBackend::PaintPassUnderway(const TopLevelSnapshot& t) {
-  if (PaintToCome(t.hwnd)) return true;
-  bool found = false;
-  EnumChildWindows(
-      t.hwnd,
-      [](HWND child, LPARAM found) -> BOOL {
-        if (!IsWindowVisible(child) || !PaintToCome(child)) return TRUE;
-        *reinterpret_cast<bool*>(found) = true;
-        return FALSE;
-      },
-      reinterpret_cast<LPARAM>(&found));
-  return found;
 }
 
 // Hidden windows are unmapped; minimised ones are iconified, so that the
