@@ -30,10 +30,11 @@ std::vector<DuiWeakRef<CControlBase>>& SelectedButtons() {
 }
 
 // Gives `control` the skin's picture `picture`, unless it shows it already.
-// A control whose picture changes draws itself again.
+// A control whose picture changes draws itself again. The pictures are kept
+// decoded: a switch changes those of two buttons and of the page icon.
 void ShowPicture(CControlBase* control, const CString& picture) {
   auto* pictured = dynamic_cast<CControlBaseFont*>(control);
-  if (pictured && picture != pictured->GetImageName()) control->SetAttribute(u"skin", picture, FALSE);
+  if (pictured && picture != pictured->GetImageName()) pictured->ShowKeptImage(picture);
 }
 
 // A chosen button shows the skin's picture of its own name followed by

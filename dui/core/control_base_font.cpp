@@ -193,6 +193,17 @@ HRESULT CControlBaseFont::OnAttributeImage(const CString& text, BOOL loading) {
   return loading ? 1 : 0;
 }
 
+HRESULT CControlBaseFont::ShowKeptImage(const CString& name) {
+  const CString file = DuiSystem::Instance()->GetSkin(name);
+  // A resource picture is loaded as the attribute loads it.
+  if (file.Find(u'.') < 0) return OnAttributeImage(name, FALSE);
+  m_strImageName = name;
+  m_pImage.reset();
+  Gdiplus::Image* image = nullptr;
+  DuiSystem::Instance()->LoadKeptImageFile(file, image, m_bImageUseECM);
+  return AdoptImage(image) ? 0 : E_FAIL;
+}
+
 BOOL CControlBaseFont::LoadImageByName(const CString& text) {
   if (text.Find(u'.') < 0) {
     const UINT id = static_cast<UINT>(_wtoi(text));

@@ -47,6 +47,10 @@ class CControlBaseFont : public CControlBase {
 
   HRESULT SetImage(const CString& text, BOOL loading);
   HRESULT OnAttributeImage(const CString& text, BOOL loading);
+  // Shows the skin picture `name` as the "skin" attribute does, from a
+  // decoded copy the runtime keeps (DuiSystem::LoadKeptImageFile): for a
+  // picture the control changes to again and again.
+  HRESULT ShowKeptImage(const CString& name);
   BOOL LoadImageByName(const CString& text);
   void SetImageCount(int count) { m_nImagePicCount = count; }
   int GetImageCount() const { return m_nImagePicCount; }

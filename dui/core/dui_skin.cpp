@@ -111,7 +111,10 @@ void DuiSystem::ClearTables() {
   m_mapFontPool.clear();
 }
 
-void DuiSystem::FreeMemFiles() { m_mapMemFiles.clear(); }
+void DuiSystem::FreeMemFiles() {
+  m_mapMemFiles.clear();
+  m_keptImages.Clear();
+}
 
 void DuiSystem::CloseSkinArchive() {
   if (m_hResourceZip) CloseZip(m_hResourceZip);
@@ -317,6 +320,19 @@ bool DuiSystem::LoadImageFile(LPCWSTR name, Gdiplus::Image*& image, BOOL ecm) {
   if (file.source == DuiSkinFile::Disk) return LoadImageFromFile(file.diskPath, ecm, image);
   if (file.source == DuiSkinFile::Archive) return LoadImageFromMemory(file.data, file.size, ecm, image);
   return false;
+}
+
+bool DuiSystem::LoadKeptImageFile(LPCWSTR name, Gdiplus::Image*& image, BOOL ecm) {
+  image = nullptr;
+  const DuiSkinFile file = FindSkinFile(name);
+  std::vector<BYTE> read;
+  if (file.source == DuiSkinFile::Disk) {
+    if (!ReadWholeFile(file.diskPath, read)) return false;
+    image = m_keptImages.Copy(name, read.data(), static_cast<DWORD>(read.size()), ecm);
+  } else if (file.source == DuiSkinFile::Archive) {
+    image = m_keptImages.Copy(name, file.data, file.size, ecm);
+  }
+  return image != nullptr;
 }
 
 bool DuiSystem::LoadBitmapFile(LPCWSTR name, CBitmap& bitmap, CSize& size) {

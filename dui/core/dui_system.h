@@ -23,6 +23,7 @@
 #include "dui/core/dui_system_dialog.h"
 #include "dui/core/dui_weak_ref.h"
 #include "dui/core/dui_xml.h"
+#include "dui/core/kept_images.h"
 #include "dui/core/task_worker.h"
 #include "dui/core/singleton.h"
 #include "foundation/switch_set.h"
@@ -301,6 +302,11 @@ class DuiSystem : public Singleton<DuiSystem> {
   // output empty, when the name is not found or does not decode; the caller
   // owns what it gets. `ecm`: the picture's embedded colour management.
   bool LoadImageFile(LPCWSTR name, Gdiplus::Image*& image, BOOL ecm = FALSE);
+  // The same from a decoded picture kept for the next call (DuiKeptImages),
+  // for a picture a control changes to again and again; the file is read
+  // (or its archive bytes taken) each time, so a file replaced is decoded
+  // anew.
+  bool LoadKeptImageFile(LPCWSTR name, Gdiplus::Image*& image, BOOL ecm = FALSE);
   // Also gives the picture's size.
   bool LoadBitmapFile(LPCWSTR name, CBitmap& bitmap, CSize& size);
   bool LoadIconFile(LPCWSTR name, HICON& icon);
@@ -368,6 +374,7 @@ class DuiSystem : public Singleton<DuiSystem> {
   std::unordered_map<CString, CString> m_mapStringPool;
   std::unordered_map<CString, DuiFontInfo> m_mapFontPool;
   std::unordered_map<CString, MemFileInfo> m_mapMemFiles;
+  DuiKeptImages m_keptImages;  // let go of with the unpacked items
   HINSTANCE m_hInst = nullptr;
   int m_nAppId = 0;
   int m_nLangId = 0;

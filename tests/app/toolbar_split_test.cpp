@@ -266,6 +266,58 @@ TEST(SplitToolbar, TheChosenPageButtonLooksChosenUntilAnotherPageIsChosen) {
   EXPECT_TRUE(Look(window, first) != firstPlain) << "the chosen page's button looks like the others";
 }
 
+// The pages' pictures are kept decoded from one switch to the next, under
+// their files and those files' bytes: a chosen page's picture put in the
+// skin folder (found before the packed skin's) while the program runs is
+// what the next choice of that page shows.
+TEST(SplitToolbar, AChosenPagePictureFollowsItsFileWhenTheSkinChanges) {
+  apptest::MainWindowScene scene({"probe_quote", ""});
+  Identity identity(u"TQ", CString(kUser));
+  CTQMainDlg* main = scene.Build();
+  ASSERT_NE(main, nullptr);
+  scene.Show(main);
+  const HWND window = main->m_hWnd;
+  auto* third = dynamic_cast<CControlBaseFont*>(FindDialogControl(main, u"toolbar.split.03"));
+  CControlBase* first = FindDialogControl(main, u"toolbar.split.01");
+  CControlBase* back = FindDialogControl(main, u"toolbar.back");
+  ASSERT_TRUE(first && third && back);
+  const CPoint rest(back->GetRect().right - 4, back->GetRect().CenterPoint().y);
+  auto choose = [&](CControlBase* button) {
+    const CPoint centre = button->GetRect().CenterPoint();
+    t::AdvanceTime(1000);  // two clicks are never a double click
+    t::MouseMove(window, centre);
+    t::PumpUntilIdle();
+    t::Click(window, centre);
+    t::PumpUntilIdle();
+    t::MouseMove(window, rest);
+    t::PumpUntilIdle();
+  };
+  constexpr std::uint32_t kRed = 0xFFFF0000u;
+  auto redShare = [&] {
+    const std::vector<std::uint32_t> look = Look(window, third);
+    return look.empty() ? 0.0
+                        : static_cast<double>(std::count(look.begin(), look.end(), kRed)) /
+                              static_cast<double>(look.size());
+  };
+  choose(third);
+  const CSize size = third->GetImageSize();
+  ASSERT_GT(size.cx, 0);
+  EXPECT_EQ(redShare(), 0.0) << "the packed picture has no pure red";
+  choose(first);
+  choose(third);
+  choose(first);
+
+  t::PixelImage red;
+  red.width = size.cx;
+  red.height = size.cy;
+  red.pixels.assign(static_cast<std::size_t>(size.cx) * size.cy, kRed);
+  scene.Folder().MakeFolder("skins");
+  ASSERT_TRUE(t::WritePng(red, scene.Folder().LinuxPath() + "/skins/navi_style03_selected.png"));
+  choose(third);
+  EXPECT_EQ(third->GetImageName(), CString(u"IDB_PC_NAVI_ICON_STYLE03_SELECTED"));
+  EXPECT_GT(redShare(), 0.5) << "the chosen page shows the picture it showed before the file came";
+}
+
 
 
 // ---- custom pages: "儲存版面" and "自訂模式" with the stand-in quote module --
