@@ -723,6 +723,54 @@ TEST_F(Compositor, APictureDrawnAnewIsComposedStraightOnceItsRowsKeepChanging) {
   }
 }
 
+// A snapshot kept from one look to the next, as the SDL back end keeps it,
+// reads what a fresh one reads after every kind of change: a window given
+// another region (its old rectangles are kept only while it keeps its
+// region), retitled, gone or new, and a paint to come in it or in a shown
+// child window.
+TEST_F(Compositor, AKeptSnapshotFollowsTheWindowsAsAFreshOneDoes) {
+  HWND a = Make(RECT{10, 10, 110, 110}, 0xC80000);
+  HWND b = Make(RECT{50, 50, 150, 150}, 0x0000C8);
+  HWND child = CreateWindowExW(0, u"CompositorTestWindow", u"", WS_CHILD | WS_VISIBLE, 5, 5, 20, 20, b, nullptr,
+                               nullptr, nullptr);
+  ASSERT_NE(child, nullptr);
+  platform::testing::PumpUntilIdle();
+  std::vector<platform::TopLevelSnapshot> kept;
+  auto same = [&](const char* step) {
+    SCOPED_TRACE(step);
+    platform::SnapshotTopLevels(kept);
+    const std::vector<platform::TopLevelSnapshot> fresh = platform::SnapshotTopLevels(false);
+    ASSERT_EQ(kept.size(), fresh.size());
+    for (size_t i = 0; i < fresh.size(); ++i) {
+      EXPECT_EQ(kept[i].hwnd, fresh[i].hwnd) << i;
+      EXPECT_TRUE(kept[i].title == fresh[i].title) << i;
+      EXPECT_TRUE(Inside(kept[i].rect, fresh[i].rect) && Inside(fresh[i].rect, kept[i].rect)) << i;
+      EXPECT_EQ(kept[i].hasRegion, fresh[i].hasRegion) << i;
+      ASSERT_EQ(kept[i].region.size(), fresh[i].region.size()) << i;
+      for (size_t r = 0; r < fresh[i].region.size(); ++r)
+        EXPECT_TRUE(Inside(kept[i].region[r], fresh[i].region[r]) && Inside(fresh[i].region[r], kept[i].region[r]))
+            << i << ": " << r;
+      EXPECT_EQ(kept[i].paintUnderway, fresh[i].paintUnderway) << i;
+    }
+  };
+  same("first look");
+  SetWindowRgn(a, CreateRectRgn(0, 0, 50, 50), FALSE);
+  same("a region given");
+  SetWindowRgn(a, CreateRectRgn(10, 10, 40, 90), FALSE);
+  same("another region");
+  SetWindowRgn(a, nullptr, FALSE);
+  same("the region taken away");
+  SetWindowTextW(b, u"renamed");
+  InvalidateRect(child, nullptr, FALSE);
+  same("a title and a child's paint to come");
+  EXPECT_TRUE(std::any_of(kept.begin(), kept.end(), [&](const auto& t) { return t.hwnd == b && t.paintUnderway; }));
+  platform::testing::PumpUntilIdle();
+  same("painted");
+  DestroyWindow(b);
+  Make(RECT{20, 20, 40, 40}, 0x00C800);
+  same("one gone, one new");
+}
+
 TEST_F(Compositor, MonitorPictureAndPng) {
   Make(RECT{0, 0, 30, 30}, 0x00FF00);
   platform::testing::PixelImage img;
