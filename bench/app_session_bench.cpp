@@ -38,7 +38,8 @@
 // and the save-layout dialog opened and closed, as a user works. "sdl_share"
 // is the CPU time of the SDL back end's thread (which composes the windows
 // and hands the pictures to the X server) over the client's whole CPU time
-// in the session; "cpu_s" is the client's CPU time; "dialogs_opened" of
+// in the session, "sdl_wakeups" the times that thread woke in it;
+// "cpu_s" is the client's CPU time; "dialogs_opened" of
 // "dialog_cycles" tells how many of the dialog cycles ran as meant. Its
 // first session is the one a profile asked for takes (support/
 // perf_record.h).
@@ -71,7 +72,17 @@
 // each page once when the settled pictures were taken. "cpu_ms" is the
 // client's CPU time (all its threads) from the release to 300 ms after the
 // page showed, what the switch costs it with what it finishes after the
-// picture ("cpu_ms_page10" for page 10 alone).
+// picture ("cpu_ms_page10" for page 10 alone). After the timed switches
+// the floor's window is switched to each page in turn by a click on its
+// button, through its messages as the client's: "filled_x_repainted" is
+// the pixels the switches' fills wrote over the pixels their paints showed
+// again (platform/testing/paint_counts.h), beside both per switch.
+// "sdl_cpu_ms" is the CPU time of the client's SDL thread over the same span
+// as "cpu_ms", and "sdl_wakeups" the times it woke; "present_floor_ms" the
+// CPU time of the present's floor (support/present_floor.h: the rows that
+// tell the page from the one before copied once and put on the display),
+// and "sdl_x_present_floor" the SDL thread's time over it, switch by
+// switch.
 //
 // BM_ClientMemoryAfterSession: the client's resident memory (VmRSS) and its
 // peak (VmHWM), in MiB, at the main window after sign-in ("main_rss_MiB",
@@ -103,6 +114,7 @@
 #include <vector>
 
 #include "api/server_lists.h"
+#include "app/main/main_controls.h"
 #include "app/module/module_host.h"
 #include "bench/support/alloc_counts.h"
 #include "bench/support/main_skin_window.h"
@@ -114,9 +126,12 @@
 #include "platform/base/threads.h"
 #include "platform/mfc/cdc.h"
 #include "platform/mfc/wnd.h"
+#include "platform/testing/paint_counts.h"
+#include "platform/testing/ui_test_support.h"
 #include "tests/app/smoke/local_run.h"
 #include "tests/app/smoke/x_session.h"
 // Xlib's macros (Bool, Status) last, after every header that uses the names.
+#include "bench/support/present_floor.h"
 #include "bench/support/screen_damage.h"
 #include "bench/support/screen_reader.h"
 #include <X11/extensions/XTest.h>
@@ -354,6 +369,16 @@ long long MinorFaults(pid_t pid) { return StatField(ReadText("/proc/" + std::to_
 
 double ProcessCpu(pid_t pid) { return CpuSeconds(ReadText("/proc/" + std::to_string(pid) + "/stat")); }
 
+// The id of the client's first thread named `name`; empty when none is.
+std::string ThreadNamed(pid_t pid, const std::string& name) {
+  for (const std::string& tid : Threads(pid)) {
+    std::string comm = ReadText("/proc/" + std::to_string(pid) + "/task/" + tid + "/comm");
+    while (!comm.empty() && comm.back() == '\n') comm.pop_back();
+    if (comm == name) return tid;
+  }
+  return {};
+}
+
 // CPU time of the client's threads named `name` (the SDL back end names
 // its thread "sdl").
 double ThreadCpu(pid_t pid, const std::string& name) {
@@ -481,12 +506,14 @@ void BM_ClientSessionPresentShare(benchmark::State& state) {
   const pid_t pid = s->client->pid();
   smoke::XSession& x = *s->x;
   const smoke::XWindowInfo& main = s->main;
-  Spread share, cpu;
+  const std::string sdl = ThreadNamed(pid, "sdl");
+  Spread share, cpu, sdlWakeups;
   int opened = 0;
   for (auto _ : state) {
     // The first session profiled when asked (support/perf_record.h).
     std::optional<bench::PerfRecord> profile;
     if (cpu.values.empty()) profile.emplace(pid, "session");
+    const long long sdlSlept = sdl.empty() ? 0 : ThreadSwitches(pid, sdl).slept;
     const double cpuStart = ProcessCpu(pid), sdlStart = ThreadCpu(pid, "sdl");
     const Clock::time_point start = Clock::now();
     SwitchPages(x, main, kPageSwitches);
@@ -495,10 +522,12 @@ void BM_ClientSessionPresentShare(benchmark::State& state) {
     profile.reset();
     share.Add(used > 0 ? (ThreadCpu(pid, "sdl") - sdlStart) / used : 0);
     cpu.Add(used);
+    if (!sdl.empty()) sdlWakeups.Add(static_cast<double>(ThreadSwitches(pid, sdl).slept - sdlSlept));
     state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
   }
   share.Report(state, "sdl_share");
   cpu.Report(state, "cpu_s");
+  sdlWakeups.Report(state, "sdl_wakeups");
   // A dialog that did not open leaves its cycle mostly idle.
   state.counters["dialogs_opened"] = opened;
   state.counters["dialog_cycles"] = static_cast<double>(kDialogCycles * state.iterations());
@@ -634,7 +663,7 @@ class OffscreenPages {
   bool ok() const { return panel_ != nullptr && quote_ != nullptr; }
   // The centre of a page button, in the window's client area.
   std::optional<CPoint> ButtonCentre(int page) const {
-    CControlBase* button = main_ ? main_->GetControl(PageButton(page)) : nullptr;
+    CControlBase* button = main_ ? FindDialogControl(main_, PageButton(page)) : nullptr;
     if (!button) return std::nullopt;
     return button->GetRect().CenterPoint();
   }
@@ -653,6 +682,22 @@ class OffscreenPages {
     PaintViews();
     ::BitBlt(window_.dc, rect.left, rect.top, rect.Width(), rect.Height(), picture_.dc, rect.left, rect.top, SRCCOPY);
     return std::chrono::duration<double>(Clock::now() - start).count();
+  }
+  // A click on the page's button, as a user's: the pixels the switch's
+  // fills write and those its paints show again (the window's and the
+  // views'), until nothing is left to paint.
+  platform::testing::PaintCounts SwitchByClick(int page) {
+    namespace t = platform::testing;
+    const std::optional<CPoint> centre = ButtonCentre(page);
+    if (!centre) return {};
+    t::MouseMove(main_->m_hWnd, *centre);
+    t::PumpUntilIdle();
+    t::StartPaintCounts();
+    t::Click(main_->m_hWnd, *centre);
+    t::PumpUntilIdle();
+    const t::PaintCounts counts = t::ReadPaintCounts();
+    t::StopPaintCounts();
+    return counts;
   }
 
  private:
@@ -727,6 +772,7 @@ void BM_ClientPageSwitch(benchmark::State& state) {
     return state.SkipWithError("the main skin did not build its window, or the quote module did not load, here");
   bench::ScreenReader screen(x, s->display.name());
   bench::ScreenDamage damage(s->display.name());
+  bench::PresentFloor presentFloor(s->display.name(), main.width, main.height);
   QuickClick click(s->display.name());
   if (!click.ok() || !screen.Read(main.x, main.y, main.width, main.height))
     return state.SkipWithError("the screen cannot be read through shared memory");
@@ -758,7 +804,13 @@ void BM_ClientPageSwitch(benchmark::State& state) {
   // several times a later one).
   for (int page = 1; page <= kPages; ++page) offscreen.BuildAndPaint(page);
   const pid_t pid = s->client->pid();
-  Spread ratio, ratioPage10, switchMs, floorMs, cpuMs, cpuMsPage10;
+  const std::string sdl = ThreadNamed(pid, "sdl");
+  // The rows each switch changes, for the present's floor.
+  std::vector<std::vector<std::pair<int, int>>> changedRuns(kPages + 1);
+  for (int page = 1; page <= kPages; ++page)
+    changedRuns[static_cast<size_t>(page)] = presentFloor.ChangedRuns(
+        pictures[static_cast<size_t>(page)].pixels, pictures[static_cast<size_t>(page == 1 ? kPages : page - 1)].pixels);
+  Spread ratio, ratioPage10, switchMs, floorMs, cpuMs, cpuMsPage10, sdlMs, sdlWakeups, presentFloorMs, sdlXPresent;
   int missed = 0;
   for (auto _ : state) {
     double slowest = 0;
@@ -773,6 +825,8 @@ void BM_ClientPageSwitch(benchmark::State& state) {
         click.Press();
         smoke::Settle(kPressHoldMs);
         damage.Clear();
+        const double sdlStart = sdl.empty() ? 0 : ThreadRunSeconds(pid, sdl);
+        const long long sdlSlept = sdl.empty() ? 0 : ThreadSwitches(pid, sdl).slept;
         const double cpuStart = ProcessRunSeconds(pid);
         const Clock::time_point start = Clock::now();
         click.Release();
@@ -797,6 +851,15 @@ void BM_ClientPageSwitch(benchmark::State& state) {
         const double cpu = ProcessRunSeconds(pid) - cpuStart;
         cpuMs.Add(cpu * 1000);
         if (page == kPages) cpuMsPage10.Add(cpu * 1000);
+        if (!sdl.empty()) {
+          const double sdlCpu = ThreadRunSeconds(pid, sdl) - sdlStart;
+          sdlMs.Add(sdlCpu * 1000);
+          sdlWakeups.Add(static_cast<double>(ThreadSwitches(pid, sdl).slept - sdlSlept));
+          const double present =
+              presentFloor.Present(shown.pixels, changedRuns[static_cast<size_t>(page)]);
+          presentFloorMs.Add(present * 1000);
+          if (present > 0) sdlXPresent.Add(sdlCpu / present);
+        }
         const double floor = offscreen.BuildAndPaint(page);
         switchMs.Add(seconds * 1000);
         floorMs.Add(floor * 1000);
@@ -809,12 +872,29 @@ void BM_ClientPageSwitch(benchmark::State& state) {
     }
     state.SetIterationTime(slowest);
   }
+  // What a switch fills against what it shows again, counted on the
+  // floor's window: a click on each page's button in turn, in this process
+  // (what a switch fills and paints is the framework's and the module's
+  // work, whichever back end shows it).
+  std::uint64_t filled = 0, repainted = 0;
+  for (int page = 1; page <= kPages; ++page) {
+    const platform::testing::PaintCounts counts = offscreen.SwitchByClick(page);
+    filled += counts.filled;
+    repainted += counts.repainted;
+  }
+  state.counters["filled_px_per_switch"] = static_cast<double>(filled) / kPages;
+  state.counters["repainted_px_per_switch"] = static_cast<double>(repainted) / kPages;
+  if (repainted > 0) state.counters["filled_x_repainted"] = static_cast<double>(filled) / static_cast<double>(repainted);
   ratio.Report(state, "x_offscreen");
   ratioPage10.Report(state, "x_offscreen_page10");
   switchMs.Report(state, "switch_ms");
   floorMs.Report(state, "floor_ms");
   cpuMs.Report(state, "cpu_ms");
   cpuMsPage10.Report(state, "cpu_ms_page10");
+  sdlMs.Report(state, "sdl_cpu_ms");
+  sdlWakeups.Report(state, "sdl_wakeups");
+  presentFloorMs.Report(state, "present_floor_ms");
+  sdlXPresent.Report(state, "sdl_x_present_floor");
   state.counters["missed"] = missed;
 }
 BENCHMARK(BM_ClientPageSwitch)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
