@@ -117,8 +117,10 @@ class RunCommandTest : public smoke::ClientWalk {
 
   // Starts scripts/run on `display` as a user would from a terminal there,
   // as the terminal's foreground job (a process group of its own); its
-  // output (the client's too) goes to `<name>.log`.
-  ChildProcess& StartRun(const std::string& name, const std::string& display) {
+  // output (the client's too) goes to `<name>.log`. `more` is added to
+  // the terminal's environment.
+  ChildProcess& StartRun(const std::string& name, const std::string& display,
+                         const std::vector<std::string>& more = {}) {
     std::vector<std::string> env = {"DISPLAY=" + display,
                                     "PREBUILT=1",
                                     "BUILD_DIR=" + (root_ / "build").string(),
@@ -126,6 +128,7 @@ class RunCommandTest : public smoke::ClientWalk {
                                     "PLATFORM_RUNTIME_DIR=" + Runtime().string(),
                                     "PLATFORM_BACKEND=sdl"};
     for (std::string& entry : smoke::SanitizerClientEnvironment(root_)) env.push_back(std::move(entry));
+    env.insert(env.end(), more.begin(), more.end());
     auto run = std::make_unique<ChildProcess>(
         std::vector<std::string>{"/bin/bash", (fs::path(TRADESHELL_SOURCE_DIR) / "scripts" / "run").string()}, env,
         (root_ / (name + ".log")).string(), -1, true);
@@ -271,7 +274,9 @@ TEST_F(RunCommandTest, ARestartKeepsThePeerAndASecondRunHandsOverLeavingTheRunAl
 // and the client's finishing step sends its usage report and ends its
 // telemetry session at the peer, which stays until then and stops last.
 TEST_F(RunCommandTest, CtrlCEndsTheClientThroughItsFinishingStepBeforeThePeer) {
-  ChildProcess& run = StartRun("first", DisplayName());
+  // A sign-in opens no usage period from 13:31 to 14:59: the client and the
+  // peer run on a clock that starts in the morning, at the real rate.
+  ChildProcess& run = StartRun("first", DisplayName(), {"PLATFORM_CLOCK=start=2024-06-03T10:00"});
   ASSERT_NO_FATAL_FAILURE(SignIn("ctrl_c"));
   const auto telemetry = [&](const std::string& type) {
     return PeerLog().find("platform_peer telemetry " + type + "\n") != std::string::npos;
