@@ -61,6 +61,32 @@ int OnXlibConnectionBroken(Display* display) {
 
 }  // namespace
 
+#if defined(SDL_VIDEO_DRIVER_X11)
+namespace {
+
+std::atomic<Display*> g_passingWindowsOn{nullptr};
+// The handler ours was put over; ours is never its own.
+std::atomic<XErrorHandler> g_beforeOurs{nullptr};
+
+bool ReadsAWindow(unsigned char request) {
+  // The core protocol's request codes (X11/Xproto.h, whose types clash with
+  // the platform's): GetWindowAttributes, GetGeometry, QueryTree,
+  // GetProperty, QueryPointer, TranslateCoords.
+  constexpr unsigned char kReads[] = {3, 14, 15, 20, 38, 40};
+  return std::find(std::begin(kReads), std::end(kReads), request) != std::end(kReads);
+}
+
+int OnXlibError(Display* display, XErrorEvent* error) {
+  if (display == g_passingWindowsOn.load() && (error->error_code == BadWindow || error->error_code == BadDrawable) &&
+      ReadsAWindow(error->request_code))
+    return 0;
+  const XErrorHandler before = g_beforeOurs.load();
+  return before ? before(display, error) : 0;
+}
+
+}  // namespace
+#endif
+
 void CatchDisplayLoss(void (*onLost)(const std::string& why)) {
   if (onLost) g_onDisplayLost = onLost;
 #if defined(SDL_VIDEO_DRIVER_X11)
@@ -69,6 +95,18 @@ void CatchDisplayLoss(void (*onLost)(const std::string& why)) {
   using Handler = int (*)(Display*);
   const auto set = xlib ? reinterpret_cast<Handler (*)(Handler)>(dlsym(xlib, "XSetIOErrorHandler")) : nullptr;
   if (set) set(&OnXlibConnectionBroken);
+  const auto setErrors =
+      xlib ? reinterpret_cast<XErrorHandler (*)(XErrorHandler)>(dlsym(xlib, "XSetErrorHandler")) : nullptr;
+  if (setErrors)
+    if (const XErrorHandler before = setErrors(&OnXlibError); before != &OnXlibError) g_beforeOurs = before;
+#endif
+}
+
+void ToleratePassingWindows(void* display) {
+#if defined(SDL_VIDEO_DRIVER_X11)
+  g_passingWindowsOn = static_cast<Display*>(display);
+#else
+  (void)display;
 #endif
 }
 

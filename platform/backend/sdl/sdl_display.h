@@ -29,7 +29,20 @@ bool PrepareXlibForThreads();
 // (GTK does when it opens the display). Xlib's handler is one for the whole
 // process, and serves every connection; nothing happens while Xlib is not
 // loaded.
+//
+// It also keeps SDL's connection (see ToleratePassingWindows) alive
+// through the errors a window manager causes: Xlib's answer to any error
+// on a request is exit(1) too.
 void CatchDisplayLoss(void (*onLost)(const std::string& why));
+
+// Names SDL's connection (a DisplayConnection) as the one on which a
+// request that reads a window gone meanwhile (its place, its parent, its
+// attributes, a property) is no fault: SDL reads the frame a window manager
+// puts around a window, and the manager destroys the frame when the window
+// is hidden, at a moment of its own. Every other error, and every error on
+// another connection (GTK's keeps its own account of them), goes to the
+// handler that was in place.
+void ToleratePassingWindows(void* display);
 
 // Why SDL, set up as SetProgramHints sets it, could not start with
 // `sdlError`: the display the environment names and what its server

@@ -433,7 +433,10 @@ bool SdlBackend::Make(const TopLevelSnapshot& t, SdlWindow& out) {
     return false;
   }
   FindDisplayFd(window);
-  if (!display_) display_ = DisplayConnection(window);
+  if (!display_) {
+    display_ = DisplayConnection(window);
+    ToleratePassingWindows(display_);
+  }
   out.window = window;
   const WindowLook look = ReadWindowLook(window);
   out.colormap = look.colormap;
