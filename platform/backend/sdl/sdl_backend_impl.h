@@ -276,6 +276,9 @@ class SdlBackend final : public WindowBackend, public ClipboardBridge {
   std::map<SDL_SystemCursor, SDL_Cursor*> cursors_;
   SDL_Cursor* colorCursor_ = nullptr;  // the colour cursor shown, freed when another replaces it
   TypedInput typed_;
+  // The text input's input method may answer beside the display (see
+  // WaitForWork); read when the text input starts.
+  bool inputMethodBesideDisplay_ = false;
   XPictures pictures_;
   std::vector<PictureRect> pictureRects_;  // a present's rectangles, kept for the next
   std::vector<SDL_Rect> surfaceRects_;

@@ -2,6 +2,9 @@
 // screen coordinates, keys and text through the typed input, and the times
 // the display gave them.
 #include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
 #include <thread>
 
 #include "platform/backend/sdl/sdl_backend_impl.h"
@@ -31,6 +34,29 @@ bool MouseButtonOf(Uint8 sdlButton, MouseButton& button) {
     case SDL_BUTTON_MIDDLE: button = MouseButton::Middle; return true;
     default: return false;
   }
+}
+
+// Whether an input method may answer SDL's text input over a channel of
+// its own (D-Bus), which the SDL thread cannot wait on and must look at
+// now and then, as SDL picks one: fcitx where the environment asks for it,
+// else IBus where its address is given or a running IBus left its address
+// file. Every other input method (XIM) answers over the display.
+bool InputMethodBesideTheDisplay() {
+  const auto named = [](const char* variable) {
+    const char* value = std::getenv(variable);
+    return value && *value ? value : nullptr;
+  };
+  const char* module = named("SDL_IM_MODULE");
+  const char* modifiers = named("XMODIFIERS");
+  if (module ? std::strcmp(module, "fcitx") == 0 : modifiers && std::strstr(modifiers, "@im=fcitx")) return true;
+  if (named("IBUS_ADDRESS")) return true;
+  std::filesystem::path config;
+  if (const char* xdg = named("XDG_CONFIG_HOME")) config = xdg;
+  else if (const char* home = named("HOME")) config = std::filesystem::path(home) / ".config";
+  else return false;
+  std::error_code error;
+  const std::filesystem::directory_iterator files(config / "ibus" / "bus", error);
+  return !error && files != std::filesystem::directory_iterator();
 }
 
 }  // namespace
@@ -229,7 +255,10 @@ void SdlBackend::ApplyTextInput() {
     typed_.TextInputStopped();
     return;
   }
-  if (!SDL_IsTextInputActive()) SDL_StartTextInput();
+  if (!SDL_IsTextInputActive()) {
+    inputMethodBesideDisplay_ = InputMethodBesideTheDisplay();
+    SDL_StartTextInput();
+  }
   if (caret.right <= caret.left && caret.bottom <= caret.top) return;
   HWND top = GetAncestor(focus, GA_ROOT);
   auto it = windows_.find(top);

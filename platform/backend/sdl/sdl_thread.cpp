@@ -30,9 +30,9 @@ namespace {
 // delays). Idle, it sleeps until woken: every change of the windows it shows
 // comes with a notification.
 constexpr int kSettleMs = 250;
-// While text input is on (an input method may answer over its own channel)
-// or without the display connection to wait on (a desktop other than X11),
-// the SDL thread looks for input this often.
+// While text input is on with an input method that answers over its own
+// channel (D-Bus), or without the display connection to wait on (a desktop
+// other than X11), the SDL thread looks for input this often.
 constexpr int kInputPollMs = 10;
 
 // How long a start waits for an answer of the display: the first one, and
@@ -294,7 +294,7 @@ bool SdlBackend::WaitForWork(int limitMs) {
   if (!DisplayRead()) ReadDisplay();
   if (SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT)) return false;
   const bool display = displayFd_ >= 0;
-  if (!display || SDL_IsTextInputActive()) limitMs = limitMs < 0 ? kInputPollMs : std::min(limitMs, kInputPollMs);
+  if (!display || (inputMethodBesideDisplay_ && SDL_IsTextInputActive())) limitMs = limitMs < 0 ? kInputPollMs : std::min(limitMs, kInputPollMs);
   const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(std::max(limitMs, 0));
   for (;;) {
     pollfd fds[2] = {{wakeFd_, POLLIN, 0}, {displayFd_, POLLIN, 0}};
