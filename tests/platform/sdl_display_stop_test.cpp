@@ -83,6 +83,25 @@ TEST(DisplayStop, AServerStoppedWhileTheProgramStartsFailsTheBackEndNamingTheDis
 
 // Once the start is over, the back end also tells whether its display
 // answers: not while it is stopped, again once it goes on.
+// Asked between two of the watch's round trips, a display stopped since
+// the last one does not answer: a hand-over that came then was taken by a
+// program that could bring nothing to the front.
+TEST(DisplayStop, AServerStoppedBetweenTheWatchsRoundTripsDoesNotAnswer) {
+  if (!platform::testing::XvfbInstalled()) GTEST_SKIP() << "Xvfb is not installed";
+  platform::testing::PrivateXvfb server;
+  ASSERT_FALSE(server.display().empty()) << "Xvfb did not start";
+  Child child;
+  ASSERT_TRUE(StartChild(server.display(), false, child)) << child.text;
+  server.Signal(SIGSTOP);
+  ::kill(child.pid, SIGUSR2);
+  // The answer comes before the watch's own deadline ends the child.
+  const bool silent = platform::testing::ReadChildUntil(child.out, child.text, "answers 0", kFoundWithin);
+  server.Signal(SIGCONT);
+  EXPECT_TRUE(silent) << child.text;
+  ::kill(child.pid, SIGKILL);
+  EndOf(child);
+}
+
 TEST(DisplayStop, AServerStoppedAfterTheStartIsWaitedForAndFoundAgain) {
   if (!platform::testing::XvfbInstalled()) GTEST_SKIP() << "Xvfb is not installed";
   platform::testing::PrivateXvfb server;

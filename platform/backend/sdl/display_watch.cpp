@@ -83,11 +83,15 @@ void DisplayWatch::End() {
 
 bool DisplayWatch::Answers(std::chrono::milliseconds within) {
   if (!shared_) return true;
-  std::unique_lock lock(shared_->mu);
-  if (!shared_->ended) {
-    return !shared_->askedSince || std::chrono::steady_clock::now() - *shared_->askedSince <= within;
+  const auto now = std::chrono::steady_clock::now();
+  {
+    std::lock_guard lock(shared_->mu);
+    // A round trip of the watch's that has waited longer tells already.
+    if (!shared_->ended && shared_->askedSince && now - *shared_->askedSince > within) return false;
   }
-  return AskDisplay(shared_->display, std::chrono::steady_clock::now() + within, -1) != DisplayAnswer::Silent;
+  // Between the watch's round trips, and once it has ended, the display
+  // may have stopped since its last answer: it is asked.
+  return AskDisplay(shared_->display, now + within, -1) != DisplayAnswer::Silent;
 }
 
 void DisplayWatch::Stop(std::chrono::milliseconds bound) {

@@ -48,11 +48,11 @@ class DisplayWatch {
   // Ends the watch and waits for its thread within `bound`; a thread that
   // has not ended by then is left to end by itself.
   void Stop(std::chrono::milliseconds bound);
-  // Whether the display answers now, waiting `within` at most: while the
-  // watch runs, false when its round trip has waited longer than that;
-  // once it has ended, a round trip of the caller's own over the watch's
-  // connection. True when there is no connection to ask over, and when it
-  // broke (the loss is the back end's to tell).
+  // Whether the display answers now, waiting `within` at most: false when
+  // the watch's round trip has waited longer than that, else a round trip
+  // of the caller's own over the watch's connection (beside the watch's,
+  // while it runs). True when there is no connection to ask over, and when
+  // it broke (the loss is the back end's to tell).
   bool Answers(std::chrono::milliseconds within);
 
  private:

@@ -331,6 +331,7 @@ const Xcb& TheXcb() {
 
 DisplayAnswer AskDisplay(HeldDisplay& display, std::chrono::steady_clock::time_point deadline, int stopFd) {
 #if defined(SDL_VIDEO_DRIVER_X11)
+  constexpr std::int64_t kSharedAskSliceMs = 5;
   const Xcb& x = TheXcb();
   xcb_connection_t* c = x.ok && display.display_ ? x.ofDisplay(static_cast<Display*>(display.display_)) : nullptr;
   if (!c || x.hasError(c)) return DisplayAnswer::CannotAsk;
@@ -350,8 +351,12 @@ DisplayAnswer AskDisplay(HeldDisplay& display, std::chrono::steady_clock::time_p
     const auto left = deadline - std::chrono::steady_clock::now();
     if (left <= std::chrono::steady_clock::duration::zero()) return DisplayAnswer::Silent;
     pollfd fds[2] = {{fd, POLLIN, 0}, {stopFd, POLLIN, 0}};
+    // A caller beside the watch shares its connection, and either may read
+    // the other's answer into the connection's queue, which the descriptor
+    // no longer shows: such a caller looks at the queue now and then.
+    const std::int64_t slice = stopFd >= 0 ? 60000 : kSharedAskSliceMs;
     const auto waitMs = std::chrono::ceil<std::chrono::milliseconds>(left).count();
-    const int ready = ::poll(fds, stopFd >= 0 ? 2 : 1, static_cast<int>(std::min<std::int64_t>(waitMs, 60000)));
+    const int ready = ::poll(fds, stopFd >= 0 ? 2 : 1, static_cast<int>(std::min<std::int64_t>(waitMs, slice)));
     if (ready < 0 && errno != EINTR) return DisplayAnswer::CannotAsk;
     if (ready > 0 && stopFd >= 0 && fds[1].revents != 0) return DisplayAnswer::Stopped;
   }

@@ -115,7 +115,8 @@ bool QueryPointer(HeldDisplay& display, POINT& screen);
 // Unlike Xlib's own round trips it never waits past the deadline, and
 // tells a display that does not answer (Silent) from one whose connection
 // broke or cannot be asked (CannotAsk: the X libraries for it are missing,
-// or the desktop is not X11). One thread at a time.
+// or the desktop is not X11). A call without `stopFd` (-1) may run beside
+// one with it on the same connection.
 DisplayAnswer AskDisplay(HeldDisplay& display, std::chrono::steady_clock::time_point deadline, int stopFd);
 
 // What a system event of SDL's display connection tells of the pointer:
