@@ -14,8 +14,10 @@
 #include <signal.h>
 
 #include <filesystem>
+#include <fstream>
 #include <optional>
 #include <string>
+#include <system_error>
 
 #include "tests/app/smoke/local_run.h"
 #include "tests/app/smoke/walk_fixture.h"
@@ -108,6 +110,19 @@ TEST_F(ClientWalk, ASecondStartOnAnotherDisplayBringsTheMainWindowBackOnScreen) 
 // hand-over until its bound (15 s), then names the display the running
 // client shows its windows on, on its terminal and in the log, and ends
 // with 1. The running client goes on once let go.
+// Whether the client's start is over: its watch of the display, which
+// bounds the start, has ended with its thread ("display watch"). The main
+// window shows a moment before that.
+bool StartOver(pid_t pid) {
+  std::error_code error;
+  for (const auto& task : std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/task", error)) {
+    std::string name;
+    std::getline(std::ifstream(task.path() / "comm"), name);
+    if (name == "display watch") return false;
+  }
+  return !error;
+}
+
 TEST(ClientWalkHandOver, ASecondStartWhoseRunningClientDoesNotAnswerNamesItsDisplay) {
   const struct {
     const char* what;
@@ -145,6 +160,10 @@ TEST(ClientWalkHandOver, ASecondStartWhoseRunningClientDoesNotAnswerNamesItsDisp
     }
     const std::string firstOutput = run.ClientLog();
     if (row.stopDisplay) {
+      // A display stopped before the start is over ends the client after
+      // the start's deadline, as another walk shows.
+      ASSERT_TRUE(smoke::WaitFor([&] { return StartOver(first->pid()); }, seconds(30)))
+          << "the client's start did not end\n" << run.ClientLog();
       display.Signal(SIGSTOP);
     } else {
       first->Signal(SIGSTOP);
