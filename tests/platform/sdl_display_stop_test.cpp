@@ -14,6 +14,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -65,10 +66,19 @@ int EndOf(Child& child) {
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-TEST(DisplayStop, AServerStoppedWhileTheProgramStartsFailsTheBackEndNamingTheDisplay) {
-  if (!platform::testing::XvfbInstalled()) GTEST_SKIP() << "Xvfb is not installed";
-  platform::testing::PrivateXvfb server;
-  ASSERT_FALSE(server.display().empty()) << "Xvfb did not start";
+// Each case on an X server of its own.
+class DisplayStop : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!platform::testing::XvfbInstalled()) GTEST_SKIP() << "Xvfb is not installed";
+    server_.emplace();
+    ASSERT_FALSE(server_->display().empty()) << "Xvfb did not start";
+  }
+  std::optional<platform::testing::PrivateXvfb> server_;
+};
+
+TEST_F(DisplayStop, AServerStoppedWhileTheProgramStartsFailsTheBackEndNamingTheDisplay) {
+  platform::testing::PrivateXvfb& server = *server_;
   Child child;
   ASSERT_TRUE(StartChild(server.display(), false, child)) << child.text;
   server.Signal(SIGSTOP);
@@ -81,15 +91,11 @@ TEST(DisplayStop, AServerStoppedWhileTheProgramStartsFailsTheBackEndNamingTheDis
   EXPECT_EQ(EndOf(child), told ? 3 : -1) << child.text;
 }
 
-// Once the start is over, the back end also tells whether its display
-// answers: not while it is stopped, again once it goes on.
 // Asked between two of the watch's round trips, a display stopped since
 // the last one does not answer: a hand-over that came then was taken by a
 // program that could bring nothing to the front.
-TEST(DisplayStop, AServerStoppedBetweenTheWatchsRoundTripsDoesNotAnswer) {
-  if (!platform::testing::XvfbInstalled()) GTEST_SKIP() << "Xvfb is not installed";
-  platform::testing::PrivateXvfb server;
-  ASSERT_FALSE(server.display().empty()) << "Xvfb did not start";
+TEST_F(DisplayStop, AServerStoppedBetweenTheWatchsRoundTripsDoesNotAnswer) {
+  platform::testing::PrivateXvfb& server = *server_;
   Child child;
   ASSERT_TRUE(StartChild(server.display(), false, child)) << child.text;
   server.Signal(SIGSTOP);
@@ -102,10 +108,10 @@ TEST(DisplayStop, AServerStoppedBetweenTheWatchsRoundTripsDoesNotAnswer) {
   EndOf(child);
 }
 
-TEST(DisplayStop, AServerStoppedAfterTheStartIsWaitedForAndFoundAgain) {
-  if (!platform::testing::XvfbInstalled()) GTEST_SKIP() << "Xvfb is not installed";
-  platform::testing::PrivateXvfb server;
-  ASSERT_FALSE(server.display().empty()) << "Xvfb did not start";
+// Once the start is over, the back end also tells whether its display
+// answers: not while it is stopped, again once it goes on.
+TEST_F(DisplayStop, AServerStoppedAfterTheStartIsWaitedForAndFoundAgain) {
+  platform::testing::PrivateXvfb& server = *server_;
   Child child;
   ASSERT_TRUE(StartChild(server.display(), true, child)) << child.text;
   ::kill(child.pid, SIGUSR2);
