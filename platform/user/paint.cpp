@@ -306,7 +306,12 @@ bool GetWindowPaintTarget(HWND hwnd, bool clientArea, WindowPaintTarget& out) {
   return true;
 }
 
-void MarkWindowSurfaceChanged(HWND hwnd, const RECT* surfaceRect) {
+namespace {
+
+// The top-level window of `hwnd` changed where `addDamage` says (called
+// with it under the lock); the back end is told after.
+template <typename AddDamage>
+void MarkChanged(HWND hwnd, AddDamage&& addDamage) {
   HWND top;
   {
     std::lock_guard lock(S().mu);
@@ -315,23 +320,23 @@ void MarkWindowSurfaceChanged(HWND hwnd, const RECT* surfaceRect) {
     if (!t) return;
     ++t->changeCounter;
     t->paintedSinceSized = true;
-    AddDamageLocked(*t, surfaceRect ? *surfaceRect : RECT{0, 0, t->surfaceWidth, t->surfaceHeight});
+    addDamage(*t);
   }
   NotifyPresent(top);
 }
 
+}  // namespace
+
+void MarkWindowSurfaceChanged(HWND hwnd, const RECT* surfaceRect) {
+  MarkChanged(hwnd, [&](auto& t) {
+    AddDamageLocked(t, surfaceRect ? *surfaceRect : RECT{0, 0, t.surfaceWidth, t.surfaceHeight});
+  });
+}
+
 void MarkWindowSurfaceChanged(HWND hwnd, std::span<const RECT> surfaceRects) {
-  HWND top;
-  {
-    std::lock_guard lock(S().mu);
-    top = TopLevelOfLocked(hwnd);
-    auto t = FindLocked(top);
-    if (!t) return;
-    ++t->changeCounter;
-    t->paintedSinceSized = true;
-    for (const RECT& r : surfaceRects) AddDamageLocked(*t, r);
-  }
-  NotifyPresent(top);
+  MarkChanged(hwnd, [&](auto& t) {
+    for (const RECT& r : surfaceRects) AddDamageLocked(t, r);
+  });
 }
 
 bool PaintToCome(HWND hwnd) {
