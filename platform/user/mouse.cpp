@@ -371,11 +371,12 @@ void InjectMouseButton(MouseButton button, bool down, POINT pt, DWORD ageMs) {
     capture = FindLocked(S().capture) ? S().capture : nullptr;
   }
   if (moveFirst) InjectMouseMove(pt);
-  HWND under;
-  LRESULT hit;
-  HitTest(pt, under, hit);
+  // A window that holds the mouse takes the button in its client area
+  // wherever the pointer is: the window under it is not asked.
+  HWND under = nullptr;
+  LRESULT hit = HTCLIENT;
+  if (!capture) HitTest(pt, under, hit);
   HWND target = capture ? capture : under;
-  if (capture) hit = HTCLIENT;
   if (!target) return;
   if (hit == HTERROR) {
     // A disabled window: the press only tells it (WM_SETCURSOR), which

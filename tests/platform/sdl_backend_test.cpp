@@ -4,8 +4,11 @@
 // client walk). Skipped when Xvfb is not installed.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <condition_variable>
 #include <mutex>
+#include <optional>
+#include <vector>
 
 #include "tests/platform/support/sdl_x_fixture.h"
 
@@ -408,6 +411,78 @@ TEST_F(SdlBackend, AWindowDraggedByXTestMovesFollowsEveryMove) {
   g_released = false;
   screen.Button(false);
   EXPECT_TRUE(waitFor([&] { return g_released; }));
+}
+
+// What a window that holds the mouse hears of a drag that leaves it (a
+// splitter, a scroll bar's thumb): its captured moves and the release.
+std::vector<POINT> g_heldMoves;
+std::optional<POINT> g_heldRelease;
+LRESULT HeldProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  auto at = [] {
+    const DWORD pos = GetMessagePos();
+    return POINT{GET_X_LPARAM(pos), GET_Y_LPARAM(pos)};
+  };
+  switch (msg) {
+    case WM_ERASEBKGND: return 1;
+    case WM_PAINT: ValidateRect(hwnd, nullptr); return 0;
+    case WM_LBUTTONDOWN: SetCapture(hwnd); return 0;
+    case WM_MOUSEMOVE:
+      if ((wParam & MK_LBUTTON) && GetCapture() == hwnd) g_heldMoves.push_back(at());
+      return 0;
+    case WM_LBUTTONUP:
+      ReleaseCapture();
+      g_heldRelease = at();
+      return 0;
+    default: return DefWindowProcW(hwnd, msg, wParam, lParam);
+  }
+}
+
+// A drag that leaves the window it began in and ends out there: the window
+// hears every move where the pointer went and the release at its place,
+// the pointer is free for other programs again, and the next click is an
+// ordinary one.
+TEST_F(SdlBackend, ADragThatEndsOutsideItsWindowReachesItWhole) {
+  XScreen screen;
+  ASSERT_TRUE(screen.Ok());
+  if (!screen.CanClick()) GTEST_SKIP() << "the display has no XTest";
+  WNDCLASSEXW wc{};
+  wc.cbSize = sizeof wc;
+  wc.lpfnWndProc = HeldProc;
+  wc.lpszClassName = u"SdlTestHeld";
+  RegisterClassExW(&wc);
+  HWND w = CreateWindowExW(0, u"SdlTestHeld", u"SDL test", WS_POPUP | WS_VISIBLE, 300, 300, 200, 150, nullptr,
+                           nullptr, nullptr, nullptr);
+  ASSERT_NE(w, nullptr);
+  windows_.push_back(w);
+  Settle();
+  auto waitFor = [&](const std::function<bool()>& done) {
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!done() && std::chrono::steady_clock::now() < limit) Settle();
+    return done();
+  };
+  auto heard = [](POINT p) {
+    return std::any_of(g_heldMoves.begin(), g_heldMoves.end(), [&](POINT m) { return m.x == p.x && m.y == p.y; });
+  };
+  g_heldMoves.clear();
+  g_heldRelease.reset();
+  screen.MoveTo(350, 320);
+  screen.Button(true);
+  ASSERT_TRUE(waitFor([&] { return GetCapture() == w; }));
+  const POINT steps[] = {{420, 380}, {560, 330} /* right of it */, {700, 600}, {120, 90} /* above and left */};
+  for (const POINT& to : steps) {
+    screen.MoveTo(to.x, to.y);
+    EXPECT_TRUE(waitFor([&] { return heard(to); })) << "no captured move at " << to.x << "," << to.y;
+  }
+  screen.Button(false);
+  ASSERT_TRUE(waitFor([&] { return g_heldRelease.has_value(); })) << "the release outside the window was not heard";
+  EXPECT_EQ(g_heldRelease->x, 120);
+  EXPECT_EQ(g_heldRelease->y, 90);
+  EXPECT_EQ(GetCapture(), nullptr);
+  EXPECT_TRUE(waitFor([&] { return screen.PointerFree(); })) << "the program still holds the pointer";
+
+  g_heldRelease.reset();
+  screen.Click(400, 375);
+  EXPECT_TRUE(waitFor([&] { return g_heldRelease.has_value(); })) << "the click after the drag did not come";
 }
 
 // Input that the display sends while the back end asks something of it

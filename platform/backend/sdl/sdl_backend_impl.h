@@ -35,6 +35,7 @@
 #include "platform/backend/sdl/sdl_pointer.h"
 #include "platform/backend/sdl/sdl_typed_input.h"
 #include "platform/backend/sdl/x_picture.h"
+#include "platform/backend/sdl/x_press_grab.h"
 #include "platform/base/wintypes.h"
 #include "platform/user/backend.h"
 #include "platform/user/clipboard_bridge.h"
@@ -239,6 +240,7 @@ class SdlBackend final : public WindowBackend, public ClipboardBridge {
   // Where the pointer is when no window hears of it (any thread; fed by
   // the SDL thread's event filter).
   PointerQuery pointer_;
+  PressGrab pressGrab_;
 
   // SDL thread only.
   int displayFd_ = -1;  // the display connection, once a window exists

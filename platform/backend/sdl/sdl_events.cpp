@@ -72,6 +72,7 @@ int SdlBackend::Filter(SDL_Event& e) {
   if (e.type == SDL_SYSWMEVENT) {
     if (pictures_.TakeCompletion(e)) return 0;
     pointer_.Note(e);
+    pressGrab_.Note(e);
     int rootX = 0, rootY = 0;
     pointerRootKnown_ = DisplayPointerRoot(e, rootX, rootY);
     pointerRoot_ = POINT{rootX, rootY};

@@ -297,6 +297,9 @@ bool SdlBackend::WaitForWork(int limitMs) {
   if (!display || (inputMethodBesideDisplay_ && SDL_IsTextInputActive())) limitMs = limitMs < 0 ? kInputPollMs : std::min(limitMs, kInputPollMs);
   const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(std::max(limitMs, 0));
   for (;;) {
+    // A grab or its end asked for while SDL read the display goes before
+    // the thread sleeps, whether or not SDL made events of what it read.
+    pressGrab_.Send();
     pollfd fds[2] = {{wakeFd_, POLLIN, 0}, {displayFd_, POLLIN, 0}};
     const int wait =
         limitMs < 0 ? -1
@@ -390,6 +393,9 @@ void SdlBackend::Run() {
   // The pointer's own connection may come now that SDL has its own.
   if (const char* driver = SDL_GetCurrentVideoDriver(); driver && std::strcmp(driver, "x11") == 0)
     pointer_.Enable();
+  // A press holds the pointer through the back end's own grab, which waits
+  // for nothing (see x_press_grab.h).
+  if (PressGrab::Available()) SDL_SetHint(SDL_HINT_MOUSE_AUTO_CAPTURE, "0");
   sdlThread_ = std::this_thread::get_id();
   SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
   SDL_SetEventFilter(FilterEvent, this);
@@ -425,6 +431,7 @@ void SdlBackend::Run() {
       Handle(e);
       busy = true;
     }
+    pressGrab_.Send();
     RunTasks();
     // A caller waiting in Flush sees everything drawn before it asked.
     Sync(serving > done_);

@@ -77,6 +77,8 @@ class XScreen {
     nextEvent_ = reinterpret_cast<decltype(nextEvent_)>(dlsym(lib_, "XNextEvent"));
     keysym_ = reinterpret_cast<decltype(keysym_)>(dlsym(lib_, "XStringToKeysym"));
     keycode_ = reinterpret_cast<decltype(keycode_)>(dlsym(lib_, "XKeysymToKeycode"));
+    grabPointer_ = reinterpret_cast<decltype(grabPointer_)>(dlsym(lib_, "XGrabPointer"));
+    ungrabPointer_ = reinterpret_cast<decltype(ungrabPointer_)>(dlsym(lib_, "XUngrabPointer"));
   }
   ~XScreen() {
     if (display_) close_(display_);
@@ -115,6 +117,17 @@ class XScreen {
     key_(display_, code, True, 0);
     key_(display_, code, False, 0);
     Sent();
+  }
+  // Whether no program holds the pointer (a grab of it from here succeeds;
+  // it is let go at once).
+  bool PointerFree() {
+    if (!grabPointer_ || !ungrabPointer_) return false;
+    const int status = grabPointer_(display_, root_(display_), False, ButtonPressMask, GrabModeAsync,
+                                    GrabModeAsync, None, None, CurrentTime);
+    if (status != GrabSuccess) return false;
+    ungrabPointer_(display_, CurrentTime);
+    Sent();
+    return true;
   }
   // Waits until the server has taken the fake input in: a flush alone
   // leaves it queued, and the back end's own round trip may then come back
@@ -292,6 +305,8 @@ class XScreen {
   int (*key_)(Display*, unsigned, Bool, unsigned long) = nullptr;
   KeySym (*keysym_)(const char*) = nullptr;
   KeyCode (*keycode_)(Display*, KeySym) = nullptr;
+  int (*grabPointer_)(Display*, Window, Bool, unsigned, int, int, Window, Cursor, Time) = nullptr;
+  int (*ungrabPointer_)(Display*, Time) = nullptr;
   Display* display_ = nullptr;
 };
 
