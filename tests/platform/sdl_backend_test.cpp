@@ -364,26 +364,12 @@ TEST_F(SdlBackend, AWindowDraggedByXTestMovesFollowsEveryMove) {
   XScreen screen;
   ASSERT_TRUE(screen.Ok());
   if (!screen.CanClick()) GTEST_SKIP() << "the display has no XTest";
-  WNDCLASSEXW wc{};
-  wc.cbSize = sizeof wc;
-  wc.lpfnWndProc = DraggedProc;
-  wc.lpszClassName = u"SdlTestDragged";
-  RegisterClassExW(&wc);
-  HWND w = CreateWindowExW(0, u"SdlTestDragged", u"SDL test", WS_POPUP | WS_VISIBLE, 300, 300, 200, 150, nullptr,
-                           nullptr, nullptr, nullptr);
+  HWND w = MakeWithProc(u"SdlTestDragged", DraggedProc, RECT{300, 300, 500, 450});
   ASSERT_NE(w, nullptr);
-  windows_.push_back(w);
-  Settle();
-  // Waits (bounded) for the window to take in what the display sent.
-  auto waitFor = [&](const std::function<bool()>& done) {
-    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (!done() && std::chrono::steady_clock::now() < limit) Settle();
-    return done();
-  };
   const POINT press{350, 320};
   screen.MoveTo(press.x, press.y);
   screen.Button(true);
-  ASSERT_TRUE(waitFor([&] { return GetCapture() == w; }));
+  ASSERT_TRUE(SettleUntil([&] { return GetCapture() == w; }));
   struct Step {
     const char* what;
     POINT to;
@@ -402,7 +388,7 @@ TEST_F(SdlBackend, AWindowDraggedByXTestMovesFollowsEveryMove) {
   for (const Step& s : steps) {
     screen.MoveTo(s.to.x, s.to.y);
     const POINT want{300 + s.to.x - press.x, 300 + s.to.y - press.y};
-    EXPECT_TRUE(waitFor([&] {
+    EXPECT_TRUE(SettleUntil([&] {
       RECT r;
       GetWindowRect(w, &r);
       return r.left == want.x && r.top == want.y;
@@ -410,7 +396,7 @@ TEST_F(SdlBackend, AWindowDraggedByXTestMovesFollowsEveryMove) {
   }
   g_released = false;
   screen.Button(false);
-  EXPECT_TRUE(waitFor([&] { return g_released; }));
+  EXPECT_TRUE(SettleUntil([&] { return g_released; }));
 }
 
 // What a window that holds the mouse hears of a drag that leaves it (a
@@ -445,21 +431,8 @@ TEST_F(SdlBackend, ADragThatEndsOutsideItsWindowReachesItWhole) {
   XScreen screen;
   ASSERT_TRUE(screen.Ok());
   if (!screen.CanClick()) GTEST_SKIP() << "the display has no XTest";
-  WNDCLASSEXW wc{};
-  wc.cbSize = sizeof wc;
-  wc.lpfnWndProc = HeldProc;
-  wc.lpszClassName = u"SdlTestHeld";
-  RegisterClassExW(&wc);
-  HWND w = CreateWindowExW(0, u"SdlTestHeld", u"SDL test", WS_POPUP | WS_VISIBLE, 300, 300, 200, 150, nullptr,
-                           nullptr, nullptr, nullptr);
+  HWND w = MakeWithProc(u"SdlTestHeld", HeldProc, RECT{300, 300, 500, 450});
   ASSERT_NE(w, nullptr);
-  windows_.push_back(w);
-  Settle();
-  auto waitFor = [&](const std::function<bool()>& done) {
-    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (!done() && std::chrono::steady_clock::now() < limit) Settle();
-    return done();
-  };
   auto heard = [](POINT p) {
     return std::any_of(g_heldMoves.begin(), g_heldMoves.end(), [&](POINT m) { return m.x == p.x && m.y == p.y; });
   };
@@ -467,22 +440,22 @@ TEST_F(SdlBackend, ADragThatEndsOutsideItsWindowReachesItWhole) {
   g_heldRelease.reset();
   screen.MoveTo(350, 320);
   screen.Button(true);
-  ASSERT_TRUE(waitFor([&] { return GetCapture() == w; }));
+  ASSERT_TRUE(SettleUntil([&] { return GetCapture() == w; }));
   const POINT steps[] = {{420, 380}, {560, 330} /* right of it */, {700, 600}, {120, 90} /* above and left */};
   for (const POINT& to : steps) {
     screen.MoveTo(to.x, to.y);
-    EXPECT_TRUE(waitFor([&] { return heard(to); })) << "no captured move at " << to.x << "," << to.y;
+    EXPECT_TRUE(SettleUntil([&] { return heard(to); })) << "no captured move at " << to.x << "," << to.y;
   }
   screen.Button(false);
-  ASSERT_TRUE(waitFor([&] { return g_heldRelease.has_value(); })) << "the release outside the window was not heard";
+  ASSERT_TRUE(SettleUntil([&] { return g_heldRelease.has_value(); })) << "the release outside the window was not heard";
   EXPECT_EQ(g_heldRelease->x, 120);
   EXPECT_EQ(g_heldRelease->y, 90);
   EXPECT_EQ(GetCapture(), nullptr);
-  EXPECT_TRUE(waitFor([&] { return screen.PointerFree(); })) << "the program still holds the pointer";
+  EXPECT_TRUE(SettleUntil([&] { return screen.PointerFree(); })) << "the program still holds the pointer";
 
   g_heldRelease.reset();
   screen.Click(400, 375);
-  EXPECT_TRUE(waitFor([&] { return g_heldRelease.has_value(); })) << "the click after the drag did not come";
+  EXPECT_TRUE(SettleUntil([&] { return g_heldRelease.has_value(); })) << "the click after the drag did not come";
 }
 
 // Input that the display sends while the back end asks something of it

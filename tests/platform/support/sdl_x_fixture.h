@@ -392,6 +392,27 @@ class SdlBackend : public ::testing::Test {
     Fill(w, RECT{0, 0, r.right - r.left, r.bottom - r.top}, rgb);
     return w;
   }
+  // A shown window of its own class whose procedure is `proc`, at `r`.
+  HWND MakeWithProc(const char16_t* className, WNDPROC proc, RECT r) {
+    WNDCLASSEXW wc{};
+    wc.cbSize = sizeof wc;
+    wc.lpfnWndProc = proc;
+    wc.lpszClassName = className;
+    RegisterClassExW(&wc);
+    HWND w = CreateWindowExW(0, className, u"SDL test", WS_POPUP | WS_VISIBLE, r.left, r.top, r.right - r.left,
+                             r.bottom - r.top, nullptr, nullptr, nullptr, nullptr);
+    EXPECT_NE(w, nullptr);
+    windows_.push_back(w);
+    Settle();
+    return w;
+  }
+  // Waits (bounded) until `done`, letting the windows take in what the
+  // display sent meanwhile.
+  static bool SettleUntil(const std::function<bool()>& done) {
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!done() && std::chrono::steady_clock::now() < limit) Settle();
+    return done();
+  }
   static void Fill(HWND w, RECT r, std::uint32_t rgb) {
     HDC dc = GetWindowDC(w);
     HBRUSH brush = CreateSolidBrush(RGB((rgb >> 16) & 0xFF, (rgb >> 8) & 0xFF, rgb & 0xFF));
