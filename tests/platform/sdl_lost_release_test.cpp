@@ -68,4 +68,40 @@ TEST_F(SdlBackend, AClickAfterAReleaseThatWentElsewhereCounts) {
   }
 }
 
+// The same lost release, then a drag from the other window that ends
+// outside every window of the program: the window that holds the mouse
+// hears the release where it happened. The pointer is held for the window
+// a press went to from that press on, however the press before it ended.
+TEST_F(SdlBackend, ADragAfterAReleaseThatWentElsewhereIsHeardOutside) {
+  XScreen screen;
+  ASSERT_TRUE(screen.Ok());
+  if (!screen.CanClick()) GTEST_SKIP() << "the display has no XTest";
+  HWND main = Make(RECT{100, 100, 500, 400}, 0x204060);
+  HWND popup = Make(RECT{600, 100, 800, 300}, 0x602040);
+  Settle();
+  g_seen.clear();
+  screen.MoveTo(650, 150);
+  screen.Button(true);
+  ASSERT_TRUE(platform::testing::PumpUntil([] { return SeenMessage(WM_LBUTTONDOWN); }, 10000)) << SeenList();
+  DestroyWindow(popup);
+  Settle();
+  screen.Button(false);
+  Settle();
+  g_seen.clear();
+  screen.MoveTo(200, 200);
+  screen.Button(true);
+  ASSERT_TRUE(platform::testing::PumpUntil([] { return SeenMessage(WM_LBUTTONDOWN); }, 10000)) << SeenList();
+  SetCapture(main);
+  screen.MoveTo(700, 500);
+  Settle();
+  screen.Button(false);
+  EXPECT_TRUE(platform::testing::PumpUntil(
+      [] { return !g_seen.empty() && g_seen.back().msg == WM_LBUTTONUP && g_seen.back().lParam == MAKELPARAM(600, 400); },
+      10000))
+      << "the release outside came as: " << SeenList();
+  ReleaseCapture();
+  DestroyWindow(main);
+  Settle();
+}
+
 }  // namespace

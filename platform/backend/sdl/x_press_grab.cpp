@@ -79,7 +79,10 @@ void PressGrab::Note(const SDL_Event& event) {
   xcb_connection_t* connection = x.connectionOf(e.xbutton.display);
   if (!connection) return;
   if (e.type == ButtonPress) {
-    if (held_) return;
+    // The first button down grabs anew, whatever became of the last grab:
+    // a release that went to a window gone meanwhile was never seen here,
+    // and the display let that grab go with its window.
+    if (held_ && HeldButtons(e.xbutton.state) != 0) return;
     // The masks SDL's own grab asks for; its time the press's, as the
     // display's own grab of it would have.
     const auto mask = static_cast<uint16_t>(ButtonPressMask | ButtonReleaseMask | PointerMotionMask);
