@@ -28,6 +28,23 @@ std::string SeenList() {
   return list;
 }
 
+// Presses `popup` (nothing of the program lies under it) and, with the
+// button held, destroys or hides it; then lets the button go there, where
+// no window of the program hears the release. `settle` is the fixture's.
+void LoseARelease(XScreen& screen, HWND popup, bool destroy, void (*settle)()) {
+  g_seen.clear();
+  screen.MoveTo(650, 150);
+  screen.Button(true);
+  ASSERT_TRUE(platform::testing::PumpUntil([] { return SeenMessage(WM_LBUTTONDOWN); }, 10000)) << SeenList();
+  if (destroy)
+    DestroyWindow(popup);
+  else
+    ShowWindow(popup, SW_HIDE);
+  settle();
+  screen.Button(false);
+  settle();
+}
+
 // A popup pressed and then hidden or destroyed by the program before the
 // release (as a popup closes when a dialog opened by the press takes the
 // activation): the release goes to the desktop behind it. A click on the
@@ -46,17 +63,7 @@ TEST_F(SdlBackend, AClickAfterAReleaseThatWentElsewhereCounts) {
     // Nothing of the program lies under the popup.
     HWND popup = Make(RECT{600, 100, 800, 300}, 0x602040);
     Settle();
-    g_seen.clear();
-    screen.MoveTo(650, 150);
-    screen.Button(true);
-    ASSERT_TRUE(platform::testing::PumpUntil([] { return SeenMessage(WM_LBUTTONDOWN); }, 10000)) << SeenList();
-    if (row.destroyed)
-      DestroyWindow(popup);
-    else
-      ShowWindow(popup, SW_HIDE);
-    Settle();
-    screen.Button(false);
-    Settle();
+    ASSERT_NO_FATAL_FAILURE(LoseARelease(screen, popup, row.destroyed, &Settle));
     g_seen.clear();
     screen.Click(200, 200);
     EXPECT_TRUE(platform::testing::PumpUntil(
@@ -79,14 +86,7 @@ TEST_F(SdlBackend, ADragAfterAReleaseThatWentElsewhereIsHeardOutside) {
   HWND main = Make(RECT{100, 100, 500, 400}, 0x204060);
   HWND popup = Make(RECT{600, 100, 800, 300}, 0x602040);
   Settle();
-  g_seen.clear();
-  screen.MoveTo(650, 150);
-  screen.Button(true);
-  ASSERT_TRUE(platform::testing::PumpUntil([] { return SeenMessage(WM_LBUTTONDOWN); }, 10000)) << SeenList();
-  DestroyWindow(popup);
-  Settle();
-  screen.Button(false);
-  Settle();
+  ASSERT_NO_FATAL_FAILURE(LoseARelease(screen, popup, true, &Settle));
   g_seen.clear();
   screen.MoveTo(200, 200);
   screen.Button(true);
