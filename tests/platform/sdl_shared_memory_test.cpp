@@ -1,14 +1,19 @@
 // The SDL back end's shared picture memory (MIT-SHM) driven straight, on a
 // private Xvfb, over SDL windows of the test's own: memory let go of in the
 // round that made it, before the server has come to attaching it, must not
-// make the display report errors. Skipped when Xvfb is not installed.
+// make the display report errors, and memory is not written again while
+// the server may still read it. Skipped when Xvfb is not installed.
 #include <gtest/gtest.h>
 
 #include <SDL.h>
 #include <SDL_syswm.h>
 #include <dlfcn.h>
 
+#include <atomic>
+#include <cstdint>
+#include <chrono>
 #include <functional>
+#include <thread>
 
 #include "platform/backend/sdl/sdl_display.h"
 #include "platform/backend/sdl/x_picture.h"
@@ -16,6 +21,7 @@
 
 // After the platform headers: Xlib's macros would clobber their names.
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 
 // SDL talks to D-Bus (input methods, screen saver); libdbus keeps a block for
 // the life of the process that the leak checker would otherwise report.
@@ -51,7 +57,13 @@ class SdlSharedMemory : public ::testing::Test {
     ASSERT_NE(xlib, nullptr);
     sync_ = reinterpret_cast<decltype(sync_)>(dlsym(xlib, "XSync"));
     setErrorHandler_ = reinterpret_cast<decltype(setErrorHandler_)>(dlsym(xlib, "XSetErrorHandler"));
-    ASSERT_TRUE(sync_ && setErrorHandler_);
+    openDisplay_ = reinterpret_cast<decltype(openDisplay_)>(dlsym(xlib, "XOpenDisplay"));
+    closeDisplay_ = reinterpret_cast<decltype(closeDisplay_)>(dlsym(xlib, "XCloseDisplay"));
+    grabServer_ = reinterpret_cast<decltype(grabServer_)>(dlsym(xlib, "XGrabServer"));
+    ungrabServer_ = reinterpret_cast<decltype(ungrabServer_)>(dlsym(xlib, "XUngrabServer"));
+    getImage_ = reinterpret_cast<decltype(getImage_)>(dlsym(xlib, "XGetImage"));
+    ASSERT_TRUE(sync_ && setErrorHandler_ && openDisplay_ && closeDisplay_ && grabServer_ && ungrabServer_ &&
+                getImage_);
     for (SDL_Window*& w : windows_) {
       w = SDL_CreateWindow("shared memory", 0, 0, 64, 64, SDL_WINDOW_BORDERLESS | SDL_WINDOW_HIDDEN);
       ASSERT_NE(w, nullptr) << SDL_GetError();
@@ -71,7 +83,17 @@ class SdlSharedMemory : public ::testing::Test {
   Display* display_ = nullptr;
   int (*sync_)(Display*, Bool) = nullptr;
   XErrorHandler (*setErrorHandler_)(XErrorHandler) = nullptr;
+  Display* (*openDisplay_)(const char*) = nullptr;
+  int (*closeDisplay_)(Display*) = nullptr;
+  int (*grabServer_)(Display*) = nullptr;
+  int (*ungrabServer_)(Display*) = nullptr;
+  XImage* (*getImage_)(Display*, Drawable, int, int, unsigned, unsigned, unsigned long, int) = nullptr;
 };
+
+void Fill(const platform::sdl::PictureMemory& memory, std::uint32_t pixel) {
+  for (int y = 0; y < memory.height; ++y)
+    for (int x = 0; x < memory.width; ++x) memory.pixels[y * (memory.stride / 4) + x] = pixel;
+}
 
 // A window's picture larger than the pool keeps, made and let go of with no
 // round trip between: its window ends, it takes another size, the back end
@@ -104,6 +126,61 @@ TEST_F(SdlSharedMemory, MemoryLetGoOfBeforeTheServerAttachedItMakesNoError) {
     EXPECT_EQ(g_errors, 0) << c.what;
     pictures.CloseAll();
   }
+}
+
+// A present composes the next frame into the memory the last one was put
+// from: the server must have read that put first, or the window shows a
+// frame torn between the two. Another client holds the server (as a window
+// manager does while it moves a window) well past any wait a busy machine
+// makes, so the put waits in the server; the memory asked for again comes
+// only once the server is let go and has read it, and the window shows the
+// frame put, not the one written after.
+TEST_F(SdlSharedMemory, MemoryIsWrittenAgainOnlyOnceTheServerReadItsLastPut) {
+  constexpr std::uint32_t kPut = 0x00C03020, kWrittenAfter = 0x0020A0F0;
+  SDL_ShowWindow(windows_[0]);
+  XPictures pictures;
+  XPicture* picture = pictures.Open(windows_[0], platform::sdl::ReadWindowLook(windows_[0]));
+  ASSERT_NE(picture, nullptr);
+  ASSERT_NE(pictures.Memory(picture, 64, 64).pixels, nullptr);
+  sync_(display_, False);
+
+  Display* other = openDisplay_(nullptr);
+  ASSERT_NE(other, nullptr);
+  grabServer_(other);
+  sync_(other, False);
+  const platform::sdl::PictureMemory memory = pictures.Memory(picture, 64, 64);
+  ASSERT_NE(memory.pixels, nullptr);
+  Fill(memory, kPut);
+  pictures.Put(picture, {platform::sdl::PictureRect{0, 0, 64, 64}});
+  std::atomic<bool> letGo{false};
+  std::thread holder([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    letGo = true;
+    ungrabServer_(other);
+    sync_(other, False);
+  });
+  // As a present does: the next frame is written as soon as the memory
+  // comes back.
+  const platform::sdl::PictureMemory again = pictures.Memory(picture, 64, 64);
+  const bool cameAfterTheServerWasLetGo = letGo;
+  ASSERT_EQ(again.pixels, memory.pixels);
+  Fill(again, kWrittenAfter);
+  holder.join();
+  closeDisplay_(other);
+  EXPECT_TRUE(cameAfterTheServerWasLetGo) << "the memory came back while the server could not have read the put";
+  sync_(display_, False);
+
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  ASSERT_TRUE(SDL_GetWindowWMInfo(windows_[0], &info));
+  XImage* shown = getImage_(display_, info.info.x11.window, 0, 0, 64, 64, ~0UL, ZPixmap);
+  ASSERT_NE(shown, nullptr);
+  const unsigned long corner = XGetPixel(shown, 0, 0), middle = XGetPixel(shown, 32, 32), last = XGetPixel(shown, 63, 63);
+  XDestroyImage(shown);
+  EXPECT_EQ(corner & 0xFFFFFF, kPut);
+  EXPECT_EQ(middle & 0xFFFFFF, kPut);
+  EXPECT_EQ(last & 0xFFFFFF, kPut);
+  pictures.CloseAll();
 }
 
 }  // namespace

@@ -70,7 +70,6 @@ bool InputMethodBesideTheDisplay() {
 int SdlBackend::Filter(SDL_Event& e) {
   if (std::this_thread::get_id() != sdlThread_) return 1;
   if (e.type == SDL_SYSWMEVENT) {
-    if (pictures_.TakeCompletion(e)) return 0;
     pointer_.Note(e);
     pressGrab_.Note(e);
     int rootX = 0, rootY = 0;

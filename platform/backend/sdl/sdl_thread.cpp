@@ -285,9 +285,9 @@ bool SdlBackend::DisplayRead() const { return display_ && !DisplayReadSince(disp
 // (-1: no limit). True when SDL is to read the display before the next
 // round: the display sent something, or time passed (SDL does some of its
 // work a while after an event); a wake alone leaves nothing to read.
-// What the display sends is often nothing for a round: the server's word
-// that a picture was put (see XPictures), events SDL takes in itself. SDL
-// reads it here, and the thread sleeps on unless SDL made events of it.
+// What the display sends is often nothing for a round: events SDL takes in
+// itself, the answer to a grab (see PressGrab). SDL reads it here, and the
+// thread sleeps on unless SDL made events of it.
 bool SdlBackend::WaitForWork(int limitMs) {
   // What came in while the round asked things of the display is read now:
   // the descriptor no longer shows it.

@@ -3,14 +3,12 @@
 #include <SDL.h>
 #include <SDL_syswm.h>
 #include <dlfcn.h>
-#include <poll.h>
 #include <sys/ipc.h>
 #include <sys/shm.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <bit>
-#include <chrono>
 #include <cstddef>
 
 #if defined(SDL_VIDEO_DRIVER_X11)
@@ -25,9 +23,6 @@ namespace platform::sdl {
 
 namespace {
 
-// How long Memory waits for the server to report its puts from a buffer
-// done; a server that says nothing by then gets the buffer written anyway.
-constexpr auto kPutWait = std::chrono::milliseconds(100);
 // The pool of buffers that wait for a window: a few, so that a dialog opened
 // again and the tool tips and menus around it find one, and bounded in
 // bytes, so that what no window uses costs little memory: 2 MiB holds the
@@ -48,9 +43,7 @@ struct Xlib {
   int (*flush)(Display*) = nullptr;
   XErrorHandler (*setErrorHandler)(XErrorHandler) = nullptr;
   unsigned long (*nextRequest)(Display*) = nullptr;
-  Bool (*checkTypedEvent)(Display*, int, XEvent*) = nullptr;
   Bool (*queryExtension)(Display*) = nullptr;
-  int (*eventBase)(Display*) = nullptr;
   Bool (*attach)(Display*, XShmSegmentInfo*) = nullptr;
   Bool (*detach)(Display*, XShmSegmentInfo*) = nullptr;
   XImage* (*createImage)(Display*, Visual*, unsigned, int, char*, XShmSegmentInfo*, unsigned, unsigned) = nullptr;
@@ -73,9 +66,7 @@ const Xlib& TheXlib() {
     x.flush = reinterpret_cast<decltype(x.flush)>(dlsym(lib, "XFlush"));
     x.setErrorHandler = reinterpret_cast<decltype(x.setErrorHandler)>(dlsym(lib, "XSetErrorHandler"));
     x.nextRequest = reinterpret_cast<decltype(x.nextRequest)>(dlsym(lib, "XNextRequest"));
-    x.checkTypedEvent = reinterpret_cast<decltype(x.checkTypedEvent)>(dlsym(lib, "XCheckTypedEvent"));
     x.queryExtension = reinterpret_cast<decltype(x.queryExtension)>(dlsym(ext, "XShmQueryExtension"));
-    x.eventBase = reinterpret_cast<decltype(x.eventBase)>(dlsym(ext, "XShmGetEventBase"));
     x.attach = reinterpret_cast<decltype(x.attach)>(dlsym(ext, "XShmAttach"));
     x.detach = reinterpret_cast<decltype(x.detach)>(dlsym(ext, "XShmDetach"));
     x.createImage = reinterpret_cast<decltype(x.createImage)>(dlsym(ext, "XShmCreateImage"));
@@ -83,8 +74,8 @@ const Xlib& TheXlib() {
     x.createPixmap = reinterpret_cast<decltype(x.createPixmap)>(dlsym(lib, "XCreatePixmap"));
     x.freePixmap = reinterpret_cast<decltype(x.freePixmap)>(dlsym(lib, "XFreePixmap"));
     x.setBackgroundPixmap = reinterpret_cast<decltype(x.setBackgroundPixmap)>(dlsym(lib, "XSetWindowBackgroundPixmap"));
-    x.ok = x.createGC && x.freeGC && x.sync && x.flush && x.setErrorHandler && x.nextRequest && x.checkTypedEvent &&
-           x.queryExtension && x.eventBase && x.attach && x.detach && x.createImage && x.putImage && x.createPixmap &&
+    x.ok = x.createGC && x.freeGC && x.sync && x.flush && x.setErrorHandler && x.nextRequest && x.queryExtension &&
+           x.attach && x.detach && x.createImage && x.putImage && x.createPixmap &&
            x.freePixmap && x.setBackgroundPixmap;
     return x;
   }();
@@ -116,7 +107,9 @@ struct SharedBuffer {
   XShmSegmentInfo info{};
   size_t bytes = 0;
   unsigned long attachRequest = 0;  // the request that has the server attach it
-  int unfinished = 0;  // puts from it the server has not reported done
+  // The last request that reads it (a put), while the server may not have
+  // done it yet; 0 once it is known done.
+  unsigned long lastRead = 0;
 };
 
 struct XPicture {
@@ -136,7 +129,6 @@ struct XPictures::State {
   bool looked = false;    // the display was looked at (Open)
   bool usable = false;    // shared memory can carry pictures to it
   bool attachChecked = false;  // the first attach was checked with a round trip
-  int completionType = -1;
   GC gc = nullptr;  // for every picture: they all have gcDepth
   int gcDepth = 0;
   std::vector<std::unique_ptr<XPicture>> pictures;
@@ -148,7 +140,7 @@ struct XPictures::State {
   void Recycle(std::unique_ptr<SharedBuffer> buffer);
   void Free(SharedBuffer& buffer);
   void Release(XPicture& picture);
-  void Count(const XEvent& event);
+  bool Read(const SharedBuffer& buffer) const;
   void WaitForPuts(SharedBuffer& buffer);
 };
 
@@ -162,7 +154,6 @@ bool XPictures::State::LookAt(SDL_Window* window) {
     return false;
   display = info.info.x11.display;
   if (!x.queryExtension(display)) return false;
-  completionType = x.eventBase(display) + ShmCompletion;
   usable = true;
   return true;
 }
@@ -259,34 +250,21 @@ void XPictures::State::Release(XPicture& picture) {
   picture.put = false;
 }
 
-void XPictures::State::Count(const XEvent& event) {
-  const auto& done = reinterpret_cast<const XShmCompletionEvent&>(event);
-  auto count = [&](SharedBuffer* buffer) {
-    if (buffer && buffer->info.shmseg == done.shmseg && buffer->unfinished > 0) --buffer->unfinished;
-  };
-  for (const auto& picture : pictures) count(picture->buffer.get());
-  for (const auto& buffer : pool) count(buffer.get());
+// Whether the server has done every request that reads `buffer`. It does a
+// client's requests in order, and each event or reply it sends names the
+// last request it had done then: most presents find the puts before them
+// done in what came from the display since, with no question asked.
+bool XPictures::State::Read(const SharedBuffer& buffer) const {
+  return buffer.lastRead == 0 || LastKnownRequestProcessed(display) >= buffer.lastRead;
 }
 
-// Until the server has reported every put from `buffer` done: the
-// completions are taken from the connection here, leaving every other
-// event for SDL.
+// Until the server has done every put from `buffer`: a buffer written while
+// the server still reads it shows a picture torn between two frames. When
+// nothing that came from the display since tells, one round trip does; a
+// put that failed (its window gone meanwhile) is done as well.
 void XPictures::State::WaitForPuts(SharedBuffer& buffer) {
-  if (buffer.unfinished == 0) return;
-  x.flush(display);
-  const auto end = std::chrono::steady_clock::now() + kPutWait;
-  for (;;) {
-    XEvent event;
-    while (buffer.unfinished > 0 && x.checkTypedEvent(display, completionType, &event)) Count(event);
-    if (buffer.unfinished == 0) return;
-    const auto left = std::chrono::ceil<std::chrono::milliseconds>(end - std::chrono::steady_clock::now()).count();
-    if (left <= 0) {
-      buffer.unfinished = 0;
-      return;
-    }
-    pollfd fd{ConnectionNumber(display), POLLIN, 0};
-    ::poll(&fd, 1, static_cast<int>(left));
-  }
+  if (!Read(buffer)) x.sync(display, False);
+  buffer.lastRead = 0;
 }
 
 XPictures::XPictures() : s_(std::make_unique<State>()) {}
@@ -347,18 +325,14 @@ PictureMemory XPictures::Memory(XPicture* picture, int width, int height) {
 
 void XPictures::Put(XPicture* picture, const std::vector<PictureRect>& parts) {
   if (!picture || !picture->image) return;
-  // The server does a client's requests in order: the last put's completion
-  // tells that all are done.
-  size_t last = parts.size();
-  for (size_t i = 0; i < parts.size(); ++i)
-    if (parts[i].width > 0 && parts[i].height > 0) last = i;
-  for (size_t i = 0; i < parts.size(); ++i) {
-    const PictureRect& r = parts[i];
+  // No completion event is asked for: it would wake the SDL thread once
+  // more after every present, only to be counted (see WaitForPuts).
+  for (const PictureRect& r : parts) {
     if (r.width <= 0 || r.height <= 0) continue;
+    picture->buffer->lastRead = s_->x.nextRequest(s_->display);
     s_->x.putImage(s_->display, picture->window, s_->gc, picture->image, r.x, r.y, r.x, r.y,
-                   static_cast<unsigned>(r.width), static_cast<unsigned>(r.height), i == last ? True : False);
+                   static_cast<unsigned>(r.width), static_cast<unsigned>(r.height), False);
   }
-  if (last < parts.size()) ++picture->buffer->unfinished;
   picture->put = true;
   picture->putSinceBackground = true;
   // To the server now, not when the thread next reads the display: the
@@ -374,8 +348,8 @@ void XPictures::PutAsBackground(XPicture* picture) {
       s_->x.createPixmap(s_->display, picture->window, width, height, static_cast<unsigned>(picture->depth));
   // Read by the server later, as a put to the window is: the memory is
   // written again only after Memory has waited for it.
-  s_->x.putImage(s_->display, pixmap, s_->gc, picture->image, 0, 0, 0, 0, width, height, True);
-  ++picture->buffer->unfinished;
+  picture->buffer->lastRead = s_->x.nextRequest(s_->display);
+  s_->x.putImage(s_->display, pixmap, s_->gc, picture->image, 0, 0, 0, 0, width, height, False);
   s_->x.setBackgroundPixmap(s_->display, picture->window, pixmap);
   // The window holds the pixmap as long as it is its background.
   s_->x.freePixmap(s_->display, pixmap);
@@ -392,6 +366,7 @@ bool XPictures::DropBackground(XPicture* picture) {
 }
 
 void XPictures::Finish() {
+  // One round trip covers every buffer.
   for (const auto& picture : s_->pictures)
     if (picture->buffer) s_->WaitForPuts(*picture->buffer);
   for (const auto& buffer : s_->pool) s_->WaitForPuts(*buffer);
@@ -408,16 +383,6 @@ void XPictures::Close(XPicture* picture) {
   if (it == s_->pictures.end()) return;
   s_->Release(**it);
   s_->pictures.erase(it);
-}
-
-bool XPictures::TakeCompletion(const SDL_Event& event) {
-  if (!s_->usable || event.type != SDL_SYSWMEVENT || !event.syswm.msg ||
-      event.syswm.msg->subsystem != SDL_SYSWM_X11)
-    return false;
-  const XEvent& x = event.syswm.msg->msg.x11.event;
-  if (x.type != s_->completionType) return false;
-  s_->Count(x);
-  return true;
 }
 
 void XPictures::CloseAll() {
@@ -444,7 +409,6 @@ bool XPictures::DropBackground(XPicture*) { return false; }
 void XPictures::Finish() {}
 void XPictures::PutAgain(XPicture*) {}
 void XPictures::Close(XPicture*) {}
-bool XPictures::TakeCompletion(const SDL_Event&) { return false; }
 void XPictures::CloseAll() {}
 
 #endif

@@ -4,9 +4,10 @@
 //
 // A window gets a buffer of System V shared memory that the server has
 // attached, with an image over it; a present composes into the buffer and
-// puts only the rectangles that changed, with no round trip: the server
-// reports each put done with a completion event, and a buffer is written
-// again only once the server has reported its puts done. The buffer of a
+// puts only the rectangles that changed, with no round trip. A buffer is
+// written again only once the server has done its puts: what the display
+// sent since usually tells (the server does a client's requests in order),
+// otherwise a round trip asks. The buffer of a
 // window that goes or changes size waits in a small pool for the next window
 // it fits, so a dialog opened again costs no new segment, attach, round trip
 // or page faults.
@@ -26,7 +27,6 @@
 #include "platform/backend/sdl/sdl_display.h"
 
 struct SDL_Window;
-union SDL_Event;
 
 // The back end's own, like the rest of it (see sdl_backend_impl.h).
 #pragma GCC visibility push(hidden)
@@ -92,9 +92,6 @@ class XPictures {
   // The window goes: its memory goes to the pool. Call before SDL destroys
   // the window.
   void Close(XPicture* picture);
-  // Counts a put's completion that an SDL system event carries; true when
-  // it was one (no one else needs it).
-  bool TakeCompletion(const SDL_Event& event);
   // Frees every picture and the pool; call before SDL closes the display.
   void CloseAll();
 
