@@ -4,6 +4,12 @@
 // Xvfb is not installed.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+
 #include "tests/platform/support/sdl_x_fixture.h"
 
 // SDL talks to D-Bus (input methods, screen saver); libdbus keeps a block for
@@ -113,6 +119,58 @@ TEST_F(SdlPointer, AWindowShownAgainLearnsThatThePointerWentElsewhere) {
   ASSERT_TRUE(TrackMouseEvent(&track));
   platform::testing::PumpUntilIdle();
   EXPECT_EQ(g_leaves, 1);
+}
+
+// The times the back end's thread ("sdl") went to sleep so far; -1 when it
+// is not found.
+long long SdlThreadSleeps() {
+  for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+    std::ifstream comm(task.path() / "comm");
+    std::string name;
+    if (!std::getline(comm, name) || name != "sdl") continue;
+    std::ifstream status(task.path() / "status");
+    for (std::string line; std::getline(status, line);)
+      if (line.rfind("voluntary_ctxt_switches:", 0) == 0) return std::stoll(line.substr(line.find(':') + 1));
+  }
+  return -1;
+}
+
+// Waits (bounded) until the back end's thread has slept through 300 ms
+// without waking; its count of sleeps then.
+long long SdlThreadSleepsOnceQuiet() {
+  const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  long long last = SdlThreadSleeps();
+  while (std::chrono::steady_clock::now() < limit) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    const long long now = SdlThreadSleeps();
+    if (now == last) break;
+    last = now;
+  }
+  return last;
+}
+
+// Clicks in another program's window, or on the desktop, are none of the
+// program's business: they do not wake the back end's thread. The pointer
+// stays where it is: its moves are heard everywhere (see above).
+TEST_F(SdlPointer, ClicksOutsideEveryWindowLeaveTheBackEndAsleep) {
+  Make(kWindow, 0xC80000);
+  Settle();
+  const POINT desktop{800, 600};
+  screen_.MoveTo(desktop.x, desktop.y);
+  POINT read{};
+  ASSERT_TRUE(CursorReaches(desktop, read)) << "read " << read.x << "," << read.y;
+  const long long before = SdlThreadSleepsOnceQuiet();
+  ASSERT_GE(before, 0) << "no thread named sdl";
+  constexpr int kClicks = 5;
+  for (int i = 0; i < kClicks; ++i) {
+    screen_.Button(true);
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    screen_.Button(false);
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  const long long woken = SdlThreadSleepsOnceQuiet() - before;
+  EXPECT_LT(woken, kClicks) << "the back end's thread woke " << woken << " times for " << kClicks
+                            << " clicks on the desktop";
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "platform/backend/compositor.h"
 #include "platform/backend/sdl/sdl_backend_impl.h"
 #include "platform/backend/sdl/sdl_display.h"
+#include "platform/backend/sdl/x_raw_buttons.h"
 #include "platform/backend/sdl/x_window_manager.h"
 #include "platform/base/utf.h"
 #include "platform/user/user.h"
@@ -436,6 +437,7 @@ bool SdlBackend::Make(const TopLevelSnapshot& t, SdlWindow& out) {
   if (!display_) {
     display_ = DisplayConnection(window);
     ToleratePassingWindows(display_);
+    HearNoRawButtons(display_);
   }
   out.window = window;
   const WindowLook look = ReadWindowLook(window);
