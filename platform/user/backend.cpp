@@ -108,6 +108,7 @@ void NotifyTopLevelShown(HWND hwnd, bool visible) { Backend().TopLevelShown(hwnd
 void NotifyTopLevelMoved(HWND hwnd, const RECT& rect) { Backend().TopLevelMoved(hwnd, rect); }
 void NotifyPresent(HWND hwnd) { Backend().Present(hwnd); }
 void NotifyPaintPassEnded(HWND topLevel) { Backend().PaintPassEnded(topLevel); }
+void NotifyPaintDrawn(HWND topLevel, bool passEnded) { Backend().PaintDrawn(topLevel, passEnded); }
 void NotifyTopLevelChanged(HWND hwnd) { Backend().TopLevelChanged(hwnd); }
 
 }  // namespace platform::user

@@ -37,6 +37,14 @@ class WindowBackend {
   // a shown window in it is still to come or under way: its surface holds
   // the whole pass.
   virtual void PaintPassEnded(HWND) {}
+  // A paint (BeginPaint to EndPaint) in the top-level window's tree drew
+  // into its surface; `passEnded` as for PaintPassEnded. When the pass goes
+  // on, PaintPassEnded follows once it ends, unless it ends otherwise (its
+  // windows validated or hidden) or never (their thread busy elsewhere).
+  virtual void PaintDrawn(HWND top, bool passEnded) {
+    Present(top);
+    if (passEnded) PaintPassEnded(top);
+  }
   // Its title, styles, layering, window region or place in the z-order
   // changed.
   virtual void TopLevelChanged(HWND) {}

@@ -3,6 +3,7 @@
 // surfaces the drawing layer paints into.
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 #include "platform/base/lasterror.h"
 #include "platform/gdi/gdi.h"
@@ -79,6 +80,20 @@ void AddKeptRect(std::vector<RECT>& list, const RECT& r, size_t limit) {
 void AddDamageLocked(Window& w, RECT r) {
   r = Intersect(r, RECT{0, 0, w.surfaceWidth, w.surfaceHeight});
   if (!RectEmpty(r)) AddKeptRect(w.damage, r, kMaxDamageRects);
+}
+
+// The top-level window of `hwnd` changed where `addDamage` says (called
+// with it under the lock); its handle, null when it has none. The back end
+// is to be told after.
+template <typename AddDamage>
+HWND MarkChangedLocked(HWND hwnd, AddDamage&& addDamage) {
+  const HWND top = TopLevelOfLocked(hwnd);
+  auto t = FindLocked(top);
+  if (!t) return nullptr;
+  ++t->changeCounter;
+  t->paintedSinceSized = true;
+  addDamage(*t);
+  return top;
 }
 
 // A validated rectangle takes off a side of an update rectangle only where
@@ -308,21 +323,22 @@ bool GetWindowPaintTarget(HWND hwnd, bool clientArea, WindowPaintTarget& out) {
 
 namespace {
 
-// The top-level window of `hwnd` changed where `addDamage` says (called
-// with it under the lock); the back end is told after.
+// Drawing inside a paint (between BeginPaint and EndPaint, a drawing call
+// at a time) is told to the back end by the paint's EndPaint, once: a pass
+// of many windows and many calls each is one word to it.
 template <typename AddDamage>
 void MarkChanged(HWND hwnd, AddDamage&& addDamage) {
   HWND top;
+  bool inPaint = false;
   {
     std::lock_guard lock(S().mu);
-    top = TopLevelOfLocked(hwnd);
-    auto t = FindLocked(top);
-    if (!t) return;
-    ++t->changeCounter;
-    t->paintedSinceSized = true;
-    addDamage(*t);
+    top = MarkChangedLocked(hwnd, addDamage);
+    if (auto w = FindLocked(hwnd); w && w->paintsUnderway > 0) {
+      inPaint = true;
+      w->drawnInPaint = true;
+    }
   }
-  NotifyPresent(top);
+  if (top && !inPaint) NotifyPresent(top);
 }
 
 }  // namespace
@@ -641,22 +657,27 @@ BOOL EndPaint(HWND hwnd, const PAINTSTRUCT* paint) {
   }
   if (area.empty() || area.size() > kMaxDamageRects) area.assign(1, paint->rcPaint);
   CaretWindowPainted(hwnd, paint->rcPaint);
+  std::vector<RECT> drawn;
   platform::WindowPaintTarget target;
   if (platform::GetWindowPaintTarget(hwnd, true, target)) {
-    std::vector<RECT> drawn;
     for (const RECT& r : area) {
       const RECT on = Intersect(target.clip, Offset(r, target.origin.x, target.origin.y));
       if (!RectEmpty(on)) drawn.push_back(on);
     }
-    if (!drawn.empty()) platform::MarkWindowSurfaceChanged(hwnd, drawn);
   }
   bool firstPicture = false;
+  HWND drawnIn = nullptr;
   HWND passEnded = nullptr;
   {
     std::lock_guard lock(S().mu);
+    if (!drawn.empty())
+      drawnIn = MarkChangedLocked(hwnd, [&](auto& t) {
+        for (const RECT& r : drawn) AddDamageLocked(t, r);
+      });
     auto w = FindLocked(hwnd);
     // A paint that BeginPaint refused was never counted.
     if (w && paint->hdc && w->paintsUnderway > 0) {
+      if (std::exchange(w->drawnInPaint, false) && !drawnIn) drawnIn = TopLevelOfLocked(hwnd);
       --w->paintsUnderway;
       const HWND topLevel = TopLevelOfLocked(hwnd);
       auto top = FindLocked(topLevel);
@@ -665,8 +686,15 @@ BOOL EndPaint(HWND hwnd, const PAINTSTRUCT* paint) {
     firstPicture = w && TopLevelOfLocked(hwnd) == hwnd && !w->paintedSinceSized;
     if (firstPicture) w->paintedSinceSized = true;
   }
-  // A back end that waits for the pass presents it now.
-  if (passEnded) NotifyPaintPassEnded(passEnded);
+  // One word to the back end for the drawing and the pass's end: a back end
+  // that waits for the pass presents it now, and need not hear of each of
+  // its steps.
+  if (drawnIn) {
+    NotifyPaintDrawn(drawnIn, drawnIn == passEnded);
+    if (passEnded && passEnded != drawnIn) NotifyPaintPassEnded(passEnded);
+  } else if (passEnded) {
+    NotifyPaintPassEnded(passEnded);
+  }
   // A back end may be waiting for it to map the window.
   if (firstPicture) NotifyPresent(hwnd);
   return TRUE;

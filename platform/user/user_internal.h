@@ -145,6 +145,9 @@ struct Window {
   // Paints begun (BeginPaint) and not ended yet: what they draw is not
   // all in the surface.
   int paintsUnderway = 0;
+  // Drawn into while a paint of it was under way: its EndPaint tells the
+  // back end.
+  bool drawnInPaint = false;
   // Listed in its queue's paintWindows (see SyncPaintListLocked).
   bool paintListed = false;
   std::map<std::u16string, HANDLE> props;
@@ -495,6 +498,7 @@ void NotifyTopLevelShown(HWND hwnd, bool visible);
 void NotifyTopLevelMoved(HWND hwnd, const RECT& rect);
 void NotifyPresent(HWND hwnd);
 void NotifyPaintPassEnded(HWND topLevel);
+void NotifyPaintDrawn(HWND topLevel, bool passEnded);
 void NotifyTopLevelChanged(HWND hwnd);
 
 }  // namespace platform::user

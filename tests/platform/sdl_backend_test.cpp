@@ -795,6 +795,85 @@ TEST_F(SdlBackend, APaintIsShownOnceItHasEnded) {
   EXPECT_EQ(screen.Pixel(260, 190), kHalfColour);
 }
 
+// Paints its whole update area in g_passColour.
+std::uint32_t g_passColour = 0xC80000;
+LRESULT CALLBACK PassColourProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  if (msg == WM_ERASEBKGND) return 1;
+  if (msg != WM_PAINT) return DefWindowProcW(hwnd, msg, wParam, lParam);
+  PAINTSTRUCT paint{};
+  HDC dc = BeginPaint(hwnd, &paint);
+  HBRUSH brush = CreateSolidBrush(RGB((g_passColour >> 16) & 0xFF, (g_passColour >> 8) & 0xFF, g_passColour & 0xFF));
+  FillRect(dc, &paint.rcPaint, brush);
+  DeleteObject(brush);
+  EndPaint(hwnd, &paint);
+  return 0;
+}
+
+// A window painted, and the pass it began waits for a paint of its child
+// that the thread does not take (busy elsewhere): what the window painted
+// shows all the same, with nothing else to wake the back end.
+TEST_F(SdlBackend, APaintShowsWhileItsPassWaitsForAPaintNotTaken) {
+  XScreen screen;
+  ASSERT_TRUE(screen.Ok());
+  RegisterPaintedClass(u"SdlTestPassChild");
+  g_passColour = 0xC80000;
+  HWND w = MakeWithProc(u"SdlTestPassParent", PassColourProc, RECT{100, 100, 300, 250});
+  HWND child = CreateWindowExW(0, u"SdlTestPassChild", u"", WS_CHILD | WS_VISIBLE, 100, 0, 100, 150, w, nullptr,
+                               nullptr, nullptr);
+  ASSERT_NE(child, nullptr);
+  Settle();
+  ASSERT_EQ(screen.Pixel(110, 110), 0xC80000u);
+
+  g_passColour = 0x00B400;
+  RedrawWindow(w, nullptr, nullptr, RDW_INVALIDATE | RDW_ALLCHILDREN);
+  SendMessageW(w, WM_PAINT, 0, 0);
+  ASSERT_TRUE(GetUpdateRect(child, nullptr, FALSE)) << "the child's paint is to come";
+  bool shown = false;
+  for (const auto start = std::chrono::steady_clock::now();
+       !shown && std::chrono::steady_clock::now() - start < std::chrono::seconds(5);
+       std::this_thread::sleep_for(std::chrono::milliseconds(10)))
+    shown = screen.Pixel(110, 110) == 0x00B400u;
+  EXPECT_TRUE(shown) << "what the window painted never showed while its child's paint was to come";
+  platform::testing::PumpUntilIdle();
+}
+
+// Paints as PaintedProc does, taking its time as a view full of figures
+// does.
+LRESULT CALLBACK SlowPaintedProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  if (msg == WM_PAINT) std::this_thread::sleep_for(std::chrono::microseconds(200));
+  return PaintedProc(hwnd, msg, wParam, lParam);
+}
+
+// A pass of a window and many child windows, each painting in its turn, is
+// one word to the back end: its end. The back end's thread wakes for it,
+// and at most once more for the display's answer before its put.
+TEST_F(SdlBackend, APassOfManyWindowsWakesTheBackEndForItsEnd) {
+  XScreen screen;
+  ASSERT_TRUE(screen.Ok());
+  WNDCLASSEXW wc{};
+  wc.cbSize = sizeof wc;
+  wc.lpfnWndProc = SlowPaintedProc;
+  wc.lpszClassName = u"SdlTestPassCell";
+  RegisterClassExW(&wc);
+  g_passColour = 0xC80000;
+  HWND w = MakeWithProc(u"SdlTestPassGrid", PassColourProc, RECT{100, 100, 420, 260});
+  for (int row = 0; row < 4; ++row)
+    for (int column = 0; column < 8; ++column)
+      ASSERT_NE(CreateWindowExW(0, u"SdlTestPassCell", u"", WS_CHILD | WS_VISIBLE, 40 * column, 40 * row, 36, 36, w,
+                                nullptr, nullptr, nullptr),
+                nullptr);
+  Settle();
+  const long long before = SdlThreadSleepsOnceQuiet();
+  ASSERT_GE(before, 0) << "no thread named sdl";
+
+  g_passColour = 0x00B400;
+  RedrawWindow(w, nullptr, nullptr, RDW_INVALIDATE | RDW_ALLCHILDREN);
+  platform::testing::PumpUntilIdle();
+  const long long woken = SdlThreadSleepsOnceQuiet() - before;
+  EXPECT_EQ(screen.Pixel(100 + 38, 100 + 38), 0x00B400u);
+  EXPECT_LE(woken, 2) << "the back end's thread woke " << woken << " times for one pass of 33 windows";
+}
+
 // A window shown over another one and hidden again leaves the picture of
 // the one under it as the program drew it meanwhile: what was drawn under
 // the window above shows once it is gone, and what lay beside it all along.

@@ -5,9 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <filesystem>
-#include <fstream>
-#include <string>
 #include <thread>
 
 #include "tests/platform/support/sdl_x_fixture.h"
@@ -119,34 +116,6 @@ TEST_F(SdlPointer, AWindowShownAgainLearnsThatThePointerWentElsewhere) {
   ASSERT_TRUE(TrackMouseEvent(&track));
   platform::testing::PumpUntilIdle();
   EXPECT_EQ(g_leaves, 1);
-}
-
-// The times the back end's thread ("sdl") went to sleep so far; -1 when it
-// is not found.
-long long SdlThreadSleeps() {
-  for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
-    std::ifstream comm(task.path() / "comm");
-    std::string name;
-    if (!std::getline(comm, name) || name != "sdl") continue;
-    std::ifstream status(task.path() / "status");
-    for (std::string line; std::getline(status, line);)
-      if (line.rfind("voluntary_ctxt_switches:", 0) == 0) return std::stoll(line.substr(line.find(':') + 1));
-  }
-  return -1;
-}
-
-// Waits (bounded) until the back end's thread has slept through 300 ms
-// without waking; its count of sleeps then.
-long long SdlThreadSleepsOnceQuiet() {
-  const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  long long last = SdlThreadSleeps();
-  while (std::chrono::steady_clock::now() < limit) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    const long long now = SdlThreadSleeps();
-    if (now == last) break;
-    last = now;
-  }
-  return last;
 }
 
 // Clicks in another program's window, or on the desktop, are none of the

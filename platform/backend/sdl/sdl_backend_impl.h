@@ -139,6 +139,7 @@ class SdlBackend final : public WindowBackend, public ClipboardBridge {
   void Present(HWND) override {
     if (!drawingWakesHeld_) Wake();
   }
+  void PaintDrawn(HWND top, bool passEnded) override;
   void TopLevelChanged(HWND) override { Wake(); }
   void TextInputChanged(HWND focus, bool wanted, const RECT& caret) override;
   bool TextInputActive();
@@ -194,7 +195,8 @@ class SdlBackend final : public WindowBackend, public ClipboardBridge {
   void Destroy(SdlWindow& w);
   void PrepareMemory(const TopLevelSnapshot& t, SdlWindow& w);
   void PutAgain(SdlWindow& w);
-  bool WaitsForPaintPass(const std::vector<TopLevelSnapshot>& tops);
+  bool WaitsForPaintPass(const std::vector<TopLevelSnapshot>& tops, bool waitOver);
+  void SetPassTimer(std::chrono::milliseconds after);
   void LookAgainIn(int ms);
   void PresentAll(std::vector<TopLevelSnapshot>& tops);
   void ApplyCursor(HCURSOR cursor, const ColorCursor* color);
@@ -233,6 +235,12 @@ class SdlBackend final : public WindowBackend, public ClipboardBridge {
   // not see wakes it.
   std::atomic<bool> drawingWakesHeld_{false};
   int wakeFd_ = -1;  // eventfd the SDL thread waits on with the display; never closed once running
+  // A paint pass's bound (see PaintDrawn): a timerfd the SDL thread waits on
+  // as well, armed by the pass's first paint while its end is to come;
+  // never closed once running. -1: none could be made, and each paint
+  // wakes the SDL thread as other drawing does.
+  int passTimerFd_ = -1;
+  std::atomic<bool> passTimerArmed_{false};
   // The display watched while the program starts, over the monitor read's
   // connection (see Run); started and ended by the SDL thread.
   DisplayWatch watch_;
@@ -271,6 +279,8 @@ class SdlBackend final : public WindowBackend, public ClipboardBridge {
   bool presentDue_ = false;
   // Since when a present waits for a paint pass to end.
   std::optional<std::chrono::steady_clock::time_point> paintPassSince_;
+  // The pass's bound ran out while the thread slept (see PaintDrawn).
+  bool passWaitOver_ = false;
   std::deque<HWND> focusEchoes_;
   // The window the window manager was last asked to activate, as the
   // program activated it (see FollowActivation).

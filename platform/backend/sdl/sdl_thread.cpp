@@ -3,6 +3,7 @@
 #include <poll.h>
 #include <pthread.h>
 #include <sys/eventfd.h>
+#include <sys/timerfd.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -92,6 +93,7 @@ bool SdlBackend::Start(std::string& why) {
     why = std::string("the SDL back end cannot wake its thread: ") + std::strerror(errno);
     return false;
   }
+  passTimerFd_ = timerfd_create(CLOCK_MONOTONIC, TFD_NONBLOCK | TFD_CLOEXEC);
   g_live = this;
   thread_ = std::thread([this] { Run(); });
   std::unique_lock lock(mu_);
@@ -115,6 +117,8 @@ bool SdlBackend::Start(std::string& why) {
   g_live = nullptr;
   ::close(wakeFd_);
   wakeFd_ = -1;
+  if (passTimerFd_ >= 0) ::close(passTimerFd_);
+  passTimerFd_ = -1;
   return false;
 }
 
@@ -300,18 +304,24 @@ bool SdlBackend::WaitForWork(int limitMs) {
     // A grab or its end asked for while SDL read the display goes before
     // the thread sleeps, whether or not SDL made events of what it read.
     pressGrab_.Send();
-    pollfd fds[2] = {{wakeFd_, POLLIN, 0}, {displayFd_, POLLIN, 0}};
+    pollfd fds[3] = {{wakeFd_, POLLIN, 0}, {passTimerFd_, POLLIN, 0}, {displayFd_, POLLIN, 0}};
     const int wait =
         limitMs < 0 ? -1
                     : static_cast<int>(std::max<std::int64_t>(
                           0, std::chrono::ceil<std::chrono::milliseconds>(end - std::chrono::steady_clock::now())
                                  .count()));
-    const int ready = ::poll(fds, display ? 2 : 1, wait);
+    // A descriptor of -1 is left out.
+    const int ready = ::poll(fds, display ? 3 : 2, wait);
     std::uint64_t count = 0;
-    const bool woken = ::read(wakeFd_, &count, sizeof count) > 0;
+    bool woken = ::read(wakeFd_, &count, sizeof count) > 0;
     if (woken) wakePending_ = false;
+    if (passTimerFd_ >= 0 && ::read(passTimerFd_, &count, sizeof count) > 0) {
+      passTimerArmed_ = false;
+      passWaitOver_ = true;
+      woken = true;
+    }
     if (ready <= 0) return true;
-    const bool sent = display && fds[1].revents != 0;
+    const bool sent = display && fds[2].revents != 0;
     if (woken || !sent) return sent;
     ReadDisplay();
     if (SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT)) return false;

@@ -1,11 +1,13 @@
 // The SDL windows kept in line with the top-level windows (made, placed,
 // shown, iconified, stacked), the pictures they show and the cursor.
 #include <sys/mman.h>
+#include <sys/timerfd.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <utility>
 
 #include "platform/backend/compositor.h"
 #include "platform/backend/sdl/sdl_backend_impl.h"
@@ -190,7 +192,8 @@ void SdlBackend::Sync(bool flushing) {
   }
   presentDue_ = presentDue_ || changed;
   const bool mapsDue = std::any_of(windows_.begin(), windows_.end(), [](const auto& w) { return w.second.mapDue; });
-  if (presentDue_ && (flushing || mapsDue || !WaitsForPaintPass(tops))) {
+  const bool passWaitOver = std::exchange(passWaitOver_, false);
+  if (presentDue_ && (flushing || mapsDue || !WaitsForPaintPass(tops, passWaitOver))) {
     presentDue_ = false;
     PresentAll(tops);
   }
@@ -198,6 +201,33 @@ void SdlBackend::Sync(bool flushing) {
   FollowActivation();
   // A caller waiting in Flush finds the pictures on the display.
   if (flushing) pictures_.Finish();
+}
+
+// The paints of a pass do not wake the SDL thread (any thread): its end
+// does, and the pass's first paint arms a timer that wakes the thread
+// should the pass not end within kPaintPassWait (its windows validated or
+// hidden rather than painted, or their thread busy elsewhere), to show
+// what is drawn. A wake at the first paint only had the thread find the
+// pass under way and sleep again.
+void SdlBackend::PaintDrawn(HWND, bool passEnded) {
+  if (passEnded) {
+    if (passTimerArmed_.exchange(false)) SetPassTimer(std::chrono::milliseconds(0));
+    Wake();
+    return;
+  }
+  if (passTimerFd_ < 0) {
+    if (!drawingWakesHeld_) Wake();
+    return;
+  }
+  if (!passTimerArmed_.exchange(true)) SetPassTimer(kPaintPassWait);
+}
+
+// Arms the pass's timer to fire once `after` from now; 0 disarms it.
+void SdlBackend::SetPassTimer(std::chrono::milliseconds after) {
+  itimerspec when{};
+  when.it_value.tv_sec = static_cast<time_t>(after.count() / 1000);
+  when.it_value.tv_nsec = static_cast<long>(after.count() % 1000) * 1000000L;
+  timerfd_settime(passTimerFd_, 0, &when, nullptr);
 }
 
 // A desktop's window manager keeps a window above the window it belongs to
@@ -242,16 +272,17 @@ void SdlBackend::FollowActivation() {
 // present shows the whole pass. It waits at most kPaintPassWait: a window
 // whose thread is busy elsewhere still shows what it drew. A window placed, shown, hidden,
 // reshaped or relayered (a dialog's fade, step by step) is presented at
-// once. Meanwhile the steps of the pass do not wake the SDL thread each: it
-// looks every kPaintCheckMs whether the pass has ended, and a pass of
-// many windows costs it a few rounds instead of one a window.
-bool SdlBackend::WaitsForPaintPass(const std::vector<TopLevelSnapshot>& tops) {
+// once. The paints of a pass do not wake the SDL thread (see PaintDrawn);
+// drawing outside a paint does, and while the pass it finds under way goes
+// on, more such drawing does not: the thread looks every kPaintCheckMs
+// whether the pass has ended.
+bool SdlBackend::WaitsForPaintPass(const std::vector<TopLevelSnapshot>& tops, bool waitOver) {
   const bool replaced = !std::equal(tops.begin(), tops.end(), placements_.begin(), placements_.end(), PlacedAs);
   const bool underway = !replaced && std::any_of(tops.begin(), tops.end(), [&](const TopLevelSnapshot& t) {
     auto it = windows_.find(t.hwnd);
     return it != windows_.end() && it->second.shown == Shown::Normal && t.OnScreen() && t.paintUnderway;
   });
-  if (!underway) {
+  if (!underway || waitOver) {
     paintPassSince_.reset();
     return false;
   }

@@ -14,6 +14,8 @@
 #include <cstring>
 #include <array>
 #include <atomic>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <thread>
@@ -352,6 +354,34 @@ inline int PushEvent(SDL_Event* e) {
   // The back end's SDL, the one the platform library loaded.
   static auto push = reinterpret_cast<int (*)(SDL_Event*)>(dlsym(RTLD_DEFAULT, "SDL_PushEvent"));
   return push ? push(e) : -1;
+}
+
+// The times the back end's thread ("sdl") went to sleep so far; -1 when it
+// is not found.
+inline long long SdlThreadSleeps() {
+  for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+    std::ifstream comm(task.path() / "comm");
+    std::string name;
+    if (!std::getline(comm, name) || name != "sdl") continue;
+    std::ifstream status(task.path() / "status");
+    for (std::string line; std::getline(status, line);)
+      if (line.rfind("voluntary_ctxt_switches:", 0) == 0) return std::stoll(line.substr(line.find(':') + 1));
+  }
+  return -1;
+}
+
+// Waits (bounded) until the back end's thread has slept through 300 ms
+// without waking; its count of sleeps then.
+inline long long SdlThreadSleepsOnceQuiet() {
+  const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  long long last = SdlThreadSleeps();
+  while (std::chrono::steady_clock::now() < limit) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    const long long now = SdlThreadSleeps();
+    if (now == last) break;
+    last = now;
+  }
+  return last;
 }
 
 class SdlBackend : public ::testing::Test {
