@@ -698,6 +698,16 @@ TEST_F(SdlBackend, AWindowShownAndHiddenWithinOneBusyMessageIsNeverMapped) {
   EXPECT_EQ(watch.Stop().maps, 0);
 }
 
+// Whether the screen shows `colour` at x,y within a few seconds, the test's
+// thread taking no message meanwhile (the back end shows it on its own).
+bool ShowsSoon(XScreen& screen, int x, int y, std::uint32_t colour) {
+  for (const auto start = std::chrono::steady_clock::now();
+       std::chrono::steady_clock::now() - start < std::chrono::seconds(5);
+       std::this_thread::sleep_for(std::chrono::milliseconds(10)))
+    if (screen.Pixel(x, y) == colour) return true;
+  return false;
+}
+
 // Drawing reaches the screen whatever paints are still to come: a pass in
 // which a window and then its child window paint shows both, and what is
 // drawn on a window whose thread has a paint of it pending and does not
@@ -717,20 +727,13 @@ TEST_F(SdlBackend, DrawingShowsWhilePaintsAreStillToCome) {
   RedrawWindow(w, nullptr, nullptr, RDW_INVALIDATE | RDW_ALLCHILDREN);
   Fill(w, RECT{0, 0, 100, 150}, 0x00B400);
   platform::testing::PumpUntilIdle();
-  auto shows = [&](int x, int y, std::uint32_t colour) {
-    for (const auto start = std::chrono::steady_clock::now();
-         std::chrono::steady_clock::now() - start < std::chrono::seconds(5);
-         std::this_thread::sleep_for(std::chrono::milliseconds(10)))
-      if (screen.Pixel(x, y) == colour) return true;
-    return false;
-  };
-  EXPECT_TRUE(shows(110, 110, 0x00B400u));
-  EXPECT_TRUE(shows(250, 110, kPaintedColour));
+  EXPECT_TRUE(ShowsSoon(screen, 110, 110, 0x00B400u));
+  EXPECT_TRUE(ShowsSoon(screen, 250, 110, kPaintedColour));
 
   // A paint is pending that nobody takes.
   InvalidateRect(w, nullptr, FALSE);
   Fill(w, RECT{0, 0, 100, 150}, 0x0000C8);
-  EXPECT_TRUE(shows(110, 110, 0x0000C8u));
+  EXPECT_TRUE(ShowsSoon(screen, 110, 110, 0x0000C8u));
   platform::testing::PumpUntilIdle();
 }
 
@@ -828,12 +831,8 @@ TEST_F(SdlBackend, APaintShowsWhileItsPassWaitsForAPaintNotTaken) {
   RedrawWindow(w, nullptr, nullptr, RDW_INVALIDATE | RDW_ALLCHILDREN);
   SendMessageW(w, WM_PAINT, 0, 0);
   ASSERT_TRUE(GetUpdateRect(child, nullptr, FALSE)) << "the child's paint is to come";
-  bool shown = false;
-  for (const auto start = std::chrono::steady_clock::now();
-       !shown && std::chrono::steady_clock::now() - start < std::chrono::seconds(5);
-       std::this_thread::sleep_for(std::chrono::milliseconds(10)))
-    shown = screen.Pixel(110, 110) == 0x00B400u;
-  EXPECT_TRUE(shown) << "what the window painted never showed while its child's paint was to come";
+  EXPECT_TRUE(ShowsSoon(screen, 110, 110, 0x00B400u))
+      << "what the window painted never showed while its child's paint was to come";
   platform::testing::PumpUntilIdle();
 }
 
