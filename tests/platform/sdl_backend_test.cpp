@@ -509,26 +509,12 @@ constexpr std::uint32_t kPaintedColour = 0x2080C0;
 LRESULT PaintedProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   switch (msg) {
     case WM_ERASEBKGND: return 1;
-    case WM_PAINT: {
-      PAINTSTRUCT ps;
-      HDC dc = BeginPaint(hwnd, &ps);
-      HBRUSH brush = CreateSolidBrush(RGB(0x20, 0x80, 0xC0));
-      FillRect(dc, &ps.rcPaint, brush);
-      DeleteObject(brush);
-      EndPaint(hwnd, &ps);
-      return 0;
-    }
+    case WM_PAINT: PaintWhole(hwnd, kPaintedColour); return 0;
     default: return DefWindowProcW(hwnd, msg, wParam, lParam);
   }
 }
 
-void RegisterPaintedClass(const char16_t* name) {
-  WNDCLASSEXW wc{};
-  wc.cbSize = sizeof wc;
-  wc.lpfnWndProc = PaintedProc;
-  wc.lpszClassName = name;
-  RegisterClassExW(&wc);
-}
+void RegisterPaintedClass(const char16_t* name) { RegisterProcClass(name, PaintedProc); }
 
 // Whether SDL shows the window of that id, read from the back end's SDL.
 bool SdlShows(Uint32 id) {
@@ -803,12 +789,7 @@ std::uint32_t g_passColour = 0xC80000;
 LRESULT CALLBACK PassColourProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   if (msg == WM_ERASEBKGND) return 1;
   if (msg != WM_PAINT) return DefWindowProcW(hwnd, msg, wParam, lParam);
-  PAINTSTRUCT paint{};
-  HDC dc = BeginPaint(hwnd, &paint);
-  HBRUSH brush = CreateSolidBrush(RGB((g_passColour >> 16) & 0xFF, (g_passColour >> 8) & 0xFF, g_passColour & 0xFF));
-  FillRect(dc, &paint.rcPaint, brush);
-  DeleteObject(brush);
-  EndPaint(hwnd, &paint);
+  PaintWhole(hwnd, g_passColour);
   return 0;
 }
 
@@ -849,11 +830,7 @@ LRESULT CALLBACK SlowPaintedProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lPar
 TEST_F(SdlBackend, APassOfManyWindowsWakesTheBackEndForItsEnd) {
   XScreen screen;
   ASSERT_TRUE(screen.Ok());
-  WNDCLASSEXW wc{};
-  wc.cbSize = sizeof wc;
-  wc.lpfnWndProc = SlowPaintedProc;
-  wc.lpszClassName = u"SdlTestPassCell";
-  RegisterClassExW(&wc);
+  RegisterProcClass(u"SdlTestPassCell", SlowPaintedProc);
   g_passColour = 0xC80000;
   HWND w = MakeWithProc(u"SdlTestPassGrid", PassColourProc, RECT{100, 100, 420, 260});
   for (int row = 0; row < 4; ++row)

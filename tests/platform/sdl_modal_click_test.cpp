@@ -38,15 +38,6 @@ struct HotButton {
 };
 HotButton* g_hot = nullptr;
 
-void PaintWhole(HWND hwnd, std::uint32_t rgb) {
-  PAINTSTRUCT ps;
-  HDC dc = BeginPaint(hwnd, &ps);
-  HBRUSH brush = CreateSolidBrush(RGB((rgb >> 16) & 0xFF, (rgb >> 8) & 0xFF, rgb & 0xFF));
-  FillRect(dc, &ps.rcPaint, brush);
-  DeleteObject(brush);
-  EndPaint(hwnd, &ps);
-}
-
 // The modal dialog: Escape and Enter end it through the dialog manager; a
 // click on its close button (its top-left 60 x 50 pixels) ends it too.
 class ClosingDialog : public CDialog {

@@ -356,6 +356,26 @@ inline int PushEvent(SDL_Event* e) {
   return push ? push(e) : -1;
 }
 
+// A paint (BeginPaint to EndPaint) of the window's whole update area in
+// `rgb`, for a window procedure's WM_PAINT.
+inline void PaintWhole(HWND hwnd, std::uint32_t rgb) {
+  PAINTSTRUCT ps;
+  HDC dc = BeginPaint(hwnd, &ps);
+  HBRUSH brush = CreateSolidBrush(RGB((rgb >> 16) & 0xFF, (rgb >> 8) & 0xFF, rgb & 0xFF));
+  FillRect(dc, &ps.rcPaint, brush);
+  DeleteObject(brush);
+  EndPaint(hwnd, &ps);
+}
+
+// A window class of `name` whose procedure is `proc`.
+inline void RegisterProcClass(const char16_t* name, WNDPROC proc) {
+  WNDCLASSEXW wc{};
+  wc.cbSize = sizeof wc;
+  wc.lpfnWndProc = proc;
+  wc.lpszClassName = name;
+  RegisterClassExW(&wc);
+}
+
 // The times the back end's thread ("sdl") went to sleep so far; -1 when it
 // is not found.
 inline long long SdlThreadSleeps() {
@@ -424,11 +444,7 @@ class SdlBackend : public ::testing::Test {
   }
   // A shown window of its own class whose procedure is `proc`, at `r`.
   HWND MakeWithProc(const char16_t* className, WNDPROC proc, RECT r) {
-    WNDCLASSEXW wc{};
-    wc.cbSize = sizeof wc;
-    wc.lpfnWndProc = proc;
-    wc.lpszClassName = className;
-    RegisterClassExW(&wc);
+    RegisterProcClass(className, proc);
     HWND w = CreateWindowExW(0, className, u"SDL test", WS_POPUP | WS_VISIBLE, r.left, r.top, r.right - r.left,
                              r.bottom - r.top, nullptr, nullptr, nullptr, nullptr);
     EXPECT_NE(w, nullptr);
