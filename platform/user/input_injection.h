@@ -1,7 +1,10 @@
 // How a back end (or a test) feeds input into the window system. Points are
 // screen coordinates. The messages are routed as the system routes real input:
 // hit-testing of child windows, capture, focus, activation on click, double
-// clicks for CS_DBLCLKS classes and TrackMouseEvent notifications.
+// clicks for CS_DBLCLKS classes and TrackMouseEvent notifications. A pointer
+// event fed in from a thread other than its window's is routed by the
+// window's thread when that thread comes to it among its messages; the
+// feeding thread goes on at once.
 #pragma once
 
 #include <string>

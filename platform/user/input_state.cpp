@@ -121,6 +121,7 @@ void ResetInputForTesting(POINT cursor) {
   in.track = Tracking{};
   in.click = LastClick{};
   in.move = SystemMove{};
+  in.leftDownRouted = false;
   in.mouseWindow = nullptr;
   in.pointerStale = false;
   S().focus = nullptr;

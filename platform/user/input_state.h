@@ -10,6 +10,7 @@
 
 #include "platform/base/wintypes.h"
 #include "platform/user/input.h"
+#include "platform/user/input_injection.h"
 #include "platform/user/messages.h"
 
 namespace platform::user {
@@ -77,6 +78,10 @@ struct InputState {
   HWND pressWindow[256] = {};
   Tracking track;
   LastClick click;
+  // The left button's last press was routed and its release not yet: a
+  // window moved or sized by the mouse starts only then, whatever input
+  // came in meanwhile and waits to be routed.
+  bool leftDownRouted = false;
   HWND mouseWindow = nullptr;  // window the mouse was last over
   LRESULT mouseHit = HTNOWHERE;
   // A window where the pointer rests was shown, hidden, moved, sized,
@@ -91,6 +96,23 @@ struct InputState {
 };
 
 InputState& I();
+
+// A pointer event as it came in. What the system keeps of it at once (where
+// the pointer is, the buttons held) is kept then; which window it goes to and
+// what that window is told is decided when it is routed.
+struct PointerEvent {
+  enum class Kind { Move, Button };
+  Kind kind = Kind::Move;
+  POINT screen{0, 0};
+  WPARAM keys = 0;  // MK_ flags as the event came
+  MouseButton button = MouseButton::Left;
+  bool down = false;
+  std::uint64_t at = 0;  // Button: when it moved, on the window clock
+};
+
+// Hit-tests the event and tells the windows (WM_NCHITTEST, WM_SETCURSOR,
+// WM_MOUSEACTIVATE, the input message), on the thread of its window.
+void RoutePointerEvent(const PointerEvent& e);
 
 // MK_ flags of the buttons and modifier keys held now (under S().mu).
 WPARAM MouseKeysLocked();

@@ -11,6 +11,7 @@
 #include "platform/base/lasterror.h"
 #include "platform/user/backend.h"
 #include "platform/user/input.h"
+#include "platform/user/queued_pointer_input.h"
 #include "platform/user/user_internal.h"
 #include "platform/user/wait_source_round.h"
 #include "platform/user/window.h"
@@ -36,6 +37,7 @@ void DropThreadState(const std::shared_ptr<Queue>& q) {
     q->sent.clear();
     q->posted.clear();
     q->input.clear();
+    q->pointerEvents = 0;
     q->timers.clear();
     q->paintWindows.clear();
     std::vector<HWND> mine;
@@ -167,8 +169,18 @@ bool PeekCore(const std::shared_ptr<Queue>& q, MSG* out, HWND filter, UINT min, 
   q->lastCheckRealMs = real;
   now = NowMsAt(real);
   q->newBits = 0;
+  // The first pointer event still to route that the pass came to: routed
+  // then, as its thread comes to it, after the input before it was taken.
+  std::shared_ptr<const PointerEvent> unrouted;
   auto take = [&](std::deque<QueuedMessage>& d) -> bool {
     for (auto it = d.begin(); it != d.end();) {
+      // Nothing that came after it overtakes it (nor, while its thread
+      // routes one, any other: a message loop in one of the routing's
+      // handlers leaves them for later).
+      if (it->pointer) {
+        if (!q->routingPointer) unrouted = it->pointer;
+        return false;
+      }
       const MSG m = RoutedInputLocked(*it, q->threadId);
       // Dropped whatever the filter: it is no message of any window. A
       // release whose press still waits ahead of it goes where that press
@@ -206,6 +218,11 @@ bool PeekCore(const std::shared_ptr<Queue>& q, MSG* out, HWND filter, UINT min, 
     if (remove) ApplyKeyMessageLocked(*out);
     lock.unlock();
     return true;
+  }
+  if (unrouted) {
+    lock.unlock();
+    RouteQueuedPointerEvent(q, unrouted);
+    return PeekCore(q, out, filter, min, max, remove, qs, lock, now);
   }
   if (wantInput && RangeHas(WM_MOUSEHOVER, min, max)) {
     MSG hover{};
@@ -358,6 +375,9 @@ void PostInput(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, UINT kind, ULO
                const InputRoute& route) {
   MSG m{hwnd, msg, wParam, lParam, 0, {0, 0}};
   FillTimeAndPos(m);
+  // Where the pointer was at the event, not where it went since: the event
+  // may be routed a while after it came.
+  if (route.kind == InputRoute::Kind::Pointer) m.pt = route.screen;
   std::shared_ptr<Queue> q;
   {
     std::lock_guard lock(S().mu);
@@ -365,9 +385,9 @@ void PostInput(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, UINT kind, ULO
     if (!w) return;
     q = QueueOfLocked(w->threadId);
     if (!q) return;
-    PostLocked(*q, m, kind);
-    q->input.back().extraInfo = extraInfo;
-    q->input.back().route = route;
+    QueuedMessage queued{m, kind, extraInfo, route};
+    q->input.insert(InputInsertPointLocked(*q), std::move(queued));
+    WakeLocked(*q, kind);
   }
   WakeWaitersIfNeeded(q);
 }
@@ -459,7 +479,7 @@ BOOL GetMessageW(LPMSG msg, HWND hwnd, UINT filterMin, UINT filterMax) {
       // The pass found nothing under the lock still held: only a send that
       // came after its look at the sends, or a due time, can be missed by a
       // sleep decided now, and whatever arrives later wakes the sleep.
-      if (!q->sent.empty()) continue;
+      if (!q->sent.empty() || PointerRoutingDueLocked(*q)) continue;
       const DWORD budget = SleepBudgetLocked(*q, now, hwnd, filterMin, filterMax);
       if (budget == 0) continue;
       ++q->idleWaits;
@@ -473,7 +493,7 @@ BOOL GetMessageW(LPMSG msg, HWND hwnd, UINT filterMin, UINT filterMax) {
     lock.unlock();
     WaitSourceRound sources(q);
     std::unique_lock relock(S().mu);  // declared after the round: let go before it dispatches
-    if (q->newBits || !q->sent.empty() || sources.Ready()) continue;
+    if (q->newBits || !q->sent.empty() || PointerRoutingDueLocked(*q) || sources.Ready()) continue;
     const DWORD budget = sources.Cap(SleepBudgetLocked(*q, NowMs(), hwnd, filterMin, filterMax));
     if (budget == 0) continue;
     ++q->idleWaits;

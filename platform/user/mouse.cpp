@@ -72,7 +72,174 @@ void ResetHoverIfMoved(POINT pt) {
   }
 }
 
+void RouteMouseMove(const PointerEvent& e) {
+  const POINT pt = e.screen;
+  SystemMove move;
+  HWND capture;
+  {
+    std::lock_guard lock(S().mu);
+    if (I().move.hwnd && !FindLocked(I().move.hwnd)) I().move = {};
+    move = I().move;
+    capture = FindLocked(S().capture) ? S().capture : nullptr;
+  }
+  if (move.hwnd && move.hit == HTCAPTION) {
+    POINT o{pt.x - move.offset.x, pt.y - move.offset.y};
+    SetWindowPos(move.hwnd, nullptr, o.x, o.y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    return;
+  }
+  if (move.hwnd) {
+    const RECT r = SizedRect(move, pt);
+    SetWindowPos(move.hwnd, nullptr, r.left, r.top, r.right - r.left, r.bottom - r.top,
+                 SWP_NOZORDER | SWP_NOACTIVATE);
+    return;
+  }
+  HWND under;
+  LRESULT hit;
+  HitTest(pt, under, hit);
+  PostLeaveIfNeeded(under, hit);
+  ResetHoverIfMoved(pt);
+  HWND target = capture ? capture : under;
+  if (capture) hit = HTCLIENT;
+  {
+    std::lock_guard lock(S().mu);
+    I().mouseWindow = under;
+    I().mouseHit = hit;
+  }
+  if (!target) return;
+  if (!capture) Send(target, WM_SETCURSOR, reinterpret_cast<WPARAM>(target), MAKELPARAM(hit, WM_MOUSEMOVE));
+  if (hit == HTERROR) return;
+  const InputRoute route = PointerRoute(pt, e.keys);
+  if (hit == HTCLIENT)
+    PostInput(target, WM_MOUSEMOVE, e.keys, ClientPoint(target, pt), QS_MOUSEMOVE, 0, route);
+  else
+    PostInput(target, WM_NCMOUSEMOVE, static_cast<WPARAM>(hit), MAKELPARAM(pt.x, pt.y), QS_MOUSEMOVE, 0, route);
+}
+
+void RouteMouseButton(const PointerEvent& e) {
+  const POINT pt = e.screen;
+  const bool down = e.down;
+  const MouseButton button = e.button;
+  const UINT base = button == MouseButton::Left ? WM_LBUTTONDOWN : button == MouseButton::Right ? WM_RBUTTONDOWN
+                                                                                                 : WM_MBUTTONDOWN;
+  const UINT ncBase = button == MouseButton::Left    ? WM_NCLBUTTONDOWN
+                      : button == MouseButton::Right ? WM_NCRBUTTONDOWN
+                                                     : WM_NCMBUTTONDOWN;
+  HWND capture;
+  {
+    std::lock_guard lock(S().mu);
+    if (button == MouseButton::Left) {
+      I().leftDownRouted = down;
+      // The release ends moving or sizing a window by the mouse, and goes
+      // nowhere else.
+      if (!down && I().move.hwnd) {
+        I().move = SystemMove{};
+        return;
+      }
+    }
+    capture = FindLocked(S().capture) ? S().capture : nullptr;
+  }
+  // A window that holds the mouse takes the button in its client area
+  // wherever the pointer is: the window under it is not asked.
+  HWND under = nullptr;
+  LRESULT hit = HTCLIENT;
+  if (!capture) HitTest(pt, under, hit);
+  HWND target = capture ? capture : under;
+  if (!target) return;
+  if (hit == HTERROR) {
+    // A disabled window: the press only tells it (WM_SETCURSOR), which
+    // brings its modal dialog forward.
+    if (down) Send(target, WM_SETCURSOR, reinterpret_cast<WPARAM>(target), MAKELPARAM(hit, base));
+    return;
+  }
+  UINT msg = down ? base : base + 1;
+  if (down) {
+    HWND top;
+    bool inactive;
+    {
+      std::lock_guard lock(S().mu);
+      top = TopLevelOfLocked(target);
+      inactive = S().active != top;
+    }
+    if (inactive && !capture) {
+      const LRESULT ma = Send(target, WM_MOUSEACTIVATE, reinterpret_cast<WPARAM>(top), MAKELPARAM(hit, base));
+      if (ma == MA_ACTIVATE || ma == MA_ACTIVATEANDEAT) {
+        DWORD style, ex;
+        {
+          std::lock_guard lock(S().mu);
+          auto w = FindLocked(top);
+          style = w ? w->style : WS_DISABLED;
+          ex = w ? w->exStyle : 0;
+        }
+        if (!(style & WS_DISABLED) && !(ex & WS_EX_NOACTIVATE)) Activate(top, WA_CLICKACTIVE);
+      }
+      if (ma == MA_ACTIVATEANDEAT || ma == MA_NOACTIVATEANDEAT) return;
+    }
+    if (!IsWindow(target)) return;
+    if (!capture) Send(target, WM_SETCURSOR, reinterpret_cast<WPARAM>(target), MAKELPARAM(hit, base));
+    // Double clicks: same button, same window and place, within the time.
+    std::lock_guard lock(S().mu);
+    auto w = FindLocked(target);
+    auto& c = I().click;
+    const bool dblClass = w && w->cls && (w->cls->style & CS_DBLCLKS);
+    if (dblClass && c.downMsg == base && c.hwnd == target && e.at >= c.time && e.at - c.time <= kDoubleClickMs &&
+        std::abs(c.pt.x - pt.x) <= GetSystemMetrics(SM_CXDOUBLECLK) / 2 &&
+        std::abs(c.pt.y - pt.y) <= GetSystemMetrics(SM_CYDOUBLECLK) / 2) {
+      msg = base + 2;
+      c = LastClick{};
+    } else {
+      c = LastClick{base, target, e.at, pt};
+    }
+  }
+  const InputRoute route = PointerRoute(pt, e.keys);
+  if (hit == HTCLIENT)
+    PostInput(target, msg, e.keys, ClientPoint(target, pt), QS_MOUSEBUTTON, 0, route);
+  else
+    PostInput(target, ncBase + (msg - base), static_cast<WPARAM>(hit), MAKELPARAM(pt.x, pt.y), QS_MOUSEBUTTON, 0,
+              route);
+}
+
+// The thread that routes a pointer event: the one of the window that holds
+// the mouse, is moved or sized by it, is under it, or last heard of it (its
+// leave is due). Events for one thread are routed in the order they came.
+DWORD PointerThreadLocked(POINT pt) {
+  auto threadOf = [](HWND hwnd) -> DWORD {
+    auto w = hwnd ? FindLocked(hwnd) : nullptr;
+    return w ? w->threadId : 0;
+  };
+  for (HWND hwnd : {S().capture, I().move.hwnd, WindowFromPointLocked(pt, true), I().track.hwnd, I().mouseWindow})
+    if (const DWORD thread = threadOf(hwnd)) return thread;
+  return 0;
+}
+
+// Routed at once on the thread of its window; queued for that thread when
+// it is another, so that the thread feeding input in (a back end's) does not
+// wait while the window's thread hit-tests and sets the cursor, as it would
+// for each send across threads, and behind the events queued before it.
+void RouteOnPointerThread(const PointerEvent& e) {
+  std::shared_ptr<Queue> q;
+  {
+    std::lock_guard lock(S().mu);
+    const DWORD thread = PointerThreadLocked(e.screen);
+    if (thread) q = QueueOfLocked(thread);
+    if (q && (thread != CurrentThreadId() || q->pointerEvents > 0) && q->alive)
+      QueuePointerEventLocked(*q, e);
+    else
+      q = nullptr;
+  }
+  if (q)
+    WakeWaitersIfNeeded(q);
+  else
+    RoutePointerEvent(e);
+}
+
 }  // namespace
+
+void RoutePointerEvent(const PointerEvent& e) {
+  if (e.kind == PointerEvent::Kind::Move)
+    RouteMouseMove(e);
+  else
+    RouteMouseButton(e);
+}
 
 bool HoverDueLocked(DWORD threadId, std::uint64_t now, MSG& out) {
   auto& t = I().track;
@@ -101,7 +268,7 @@ void SystemMoveStart(HWND hwnd, POINT screen) {
   std::lock_guard lock(S().mu);
   auto w = FindLocked(hwnd);
   // A maximised window keeps its place.
-  if (!w || !(I().keys[VK_LBUTTON] & 0x80) || (w->style & WS_MAXIMIZE)) return;
+  if (!w || !I().leftDownRouted || (w->style & WS_MAXIMIZE)) return;
   const POINT o = WindowOriginScreenLocked(*w);
   I().move = SystemMove{hwnd, POINT{screen.x - o.x, screen.y - o.y}};
 }
@@ -110,7 +277,7 @@ void SystemSizeStart(HWND hwnd, POINT screen, LRESULT hit, const MINMAXINFO& lim
   if (hit < HTLEFT || hit > HTBOTTOMRIGHT) return;
   std::lock_guard lock(S().mu);
   auto w = FindLocked(hwnd);
-  if (!w || !(I().keys[VK_LBUTTON] & 0x80) || (w->style & (WS_MAXIMIZE | WS_MINIMIZE))) return;
+  if (!w || !I().leftDownRouted || (w->style & (WS_MAXIMIZE | WS_MINIMIZE))) return;
   SystemMove move;
   move.hwnd = hwnd;
   move.hit = hit;
@@ -298,63 +465,27 @@ UINT GetDoubleClickTime() { return kDoubleClickMs; }
 namespace platform {
 
 void InjectMouseMove(POINT pt) {
-  SystemMove move;
-  HWND capture;
+  PointerEvent e;
+  e.screen = pt;
   {
     std::lock_guard lock(S().mu);
     I().cursor = pt;
     I().pointerStale = false;
-    if (I().move.hwnd && !FindLocked(I().move.hwnd)) I().move = {};
-    move = I().move;
-    capture = FindLocked(S().capture) ? S().capture : nullptr;
+    e.keys = MouseKeysLocked();
   }
-  if (move.hwnd && move.hit == HTCAPTION) {
-    POINT o{pt.x - move.offset.x, pt.y - move.offset.y};
-    SetWindowPos(move.hwnd, nullptr, o.x, o.y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
-    return;
-  }
-  if (move.hwnd) {
-    const RECT r = SizedRect(move, pt);
-    SetWindowPos(move.hwnd, nullptr, r.left, r.top, r.right - r.left, r.bottom - r.top,
-                 SWP_NOZORDER | SWP_NOACTIVATE);
-    return;
-  }
-  HWND under;
-  LRESULT hit;
-  HitTest(pt, under, hit);
-  PostLeaveIfNeeded(under, hit);
-  ResetHoverIfMoved(pt);
-  HWND target = capture ? capture : under;
-  if (capture) hit = HTCLIENT;
-  {
-    std::lock_guard lock(S().mu);
-    I().mouseWindow = under;
-    I().mouseHit = hit;
-  }
-  if (!target) return;
-  if (!capture) Send(target, WM_SETCURSOR, reinterpret_cast<WPARAM>(target), MAKELPARAM(hit, WM_MOUSEMOVE));
-  if (hit == HTERROR) return;
-  WPARAM keys;
-  {
-    std::lock_guard lock(S().mu);
-    keys = MouseKeysLocked();
-  }
-  const InputRoute route = PointerRoute(pt, keys);
-  if (hit == HTCLIENT)
-    PostInput(target, WM_MOUSEMOVE, keys, ClientPoint(target, pt), QS_MOUSEMOVE, 0, route);
-  else
-    PostInput(target, WM_NCMOUSEMOVE, static_cast<WPARAM>(hit), MAKELPARAM(pt.x, pt.y), QS_MOUSEMOVE, 0, route);
+  RouteOnPointerThread(e);
 }
 
 void InjectMouseButton(MouseButton button, bool down, POINT pt, DWORD ageMs) {
   const int vk = button == MouseButton::Left ? VK_LBUTTON : button == MouseButton::Right ? VK_RBUTTON : VK_MBUTTON;
-  const UINT base = button == MouseButton::Left ? WM_LBUTTONDOWN : button == MouseButton::Right ? WM_RBUTTONDOWN
-                                                                                                 : WM_MBUTTONDOWN;
-  const UINT ncBase = button == MouseButton::Left    ? WM_NCLBUTTONDOWN
-                      : button == MouseButton::Right ? WM_NCRBUTTONDOWN
-                                                     : WM_NCMBUTTONDOWN;
+  PointerEvent e;
+  e.kind = PointerEvent::Kind::Button;
+  e.screen = pt;
+  e.button = button;
+  e.down = down;
+  const std::uint64_t now = NowMs();
+  e.at = now > ageMs ? now - ageMs : 0;
   bool moveFirst;
-  HWND capture;
   {
     std::lock_guard lock(S().mu);
     // A press where windows changed under the resting pointer comes after
@@ -364,78 +495,10 @@ void InjectMouseButton(MouseButton button, bool down, POINT pt, DWORD ageMs) {
       I().keys[vk] |= 0x80;
     else
       I().keys[vk] &= static_cast<BYTE>(~0x80);
-    if (!down && vk == VK_LBUTTON && I().move.hwnd) {
-      I().move = SystemMove{};
-      return;
-    }
-    capture = FindLocked(S().capture) ? S().capture : nullptr;
+    e.keys = MouseKeysLocked();
   }
   if (moveFirst) InjectMouseMove(pt);
-  // A window that holds the mouse takes the button in its client area
-  // wherever the pointer is: the window under it is not asked.
-  HWND under = nullptr;
-  LRESULT hit = HTCLIENT;
-  if (!capture) HitTest(pt, under, hit);
-  HWND target = capture ? capture : under;
-  if (!target) return;
-  if (hit == HTERROR) {
-    // A disabled window: the press only tells it (WM_SETCURSOR), which
-    // brings its modal dialog forward.
-    if (down) Send(target, WM_SETCURSOR, reinterpret_cast<WPARAM>(target), MAKELPARAM(hit, base));
-    return;
-  }
-  UINT msg = down ? base : base + 1;
-  if (down) {
-    HWND top;
-    bool inactive;
-    {
-      std::lock_guard lock(S().mu);
-      top = TopLevelOfLocked(target);
-      inactive = S().active != top;
-    }
-    if (inactive && !capture) {
-      const LRESULT ma = Send(target, WM_MOUSEACTIVATE, reinterpret_cast<WPARAM>(top), MAKELPARAM(hit, base));
-      if (ma == MA_ACTIVATE || ma == MA_ACTIVATEANDEAT) {
-        DWORD style, ex;
-        {
-          std::lock_guard lock(S().mu);
-          auto w = FindLocked(top);
-          style = w ? w->style : WS_DISABLED;
-          ex = w ? w->exStyle : 0;
-        }
-        if (!(style & WS_DISABLED) && !(ex & WS_EX_NOACTIVATE)) Activate(top, WA_CLICKACTIVE);
-      }
-      if (ma == MA_ACTIVATEANDEAT || ma == MA_NOACTIVATEANDEAT) return;
-    }
-    if (!IsWindow(target)) return;
-    if (!capture) Send(target, WM_SETCURSOR, reinterpret_cast<WPARAM>(target), MAKELPARAM(hit, base));
-    // Double clicks: same button, same window and place, within the time.
-    std::lock_guard lock(S().mu);
-    auto w = FindLocked(target);
-    auto& c = I().click;
-    const std::uint64_t now = NowMs();
-    const std::uint64_t at = now > ageMs ? now - ageMs : 0;
-    const bool dblClass = w && w->cls && (w->cls->style & CS_DBLCLKS);
-    if (dblClass && c.downMsg == base && c.hwnd == target && at >= c.time && at - c.time <= kDoubleClickMs &&
-        std::abs(c.pt.x - pt.x) <= GetSystemMetrics(SM_CXDOUBLECLK) / 2 &&
-        std::abs(c.pt.y - pt.y) <= GetSystemMetrics(SM_CYDOUBLECLK) / 2) {
-      msg = base + 2;
-      c = LastClick{};
-    } else {
-      c = LastClick{base, target, at, pt};
-    }
-  }
-  WPARAM keys;
-  {
-    std::lock_guard lock(S().mu);
-    keys = MouseKeysLocked();
-  }
-  const InputRoute route = PointerRoute(pt, keys);
-  if (hit == HTCLIENT)
-    PostInput(target, msg, keys, ClientPoint(target, pt), QS_MOUSEBUTTON, 0, route);
-  else
-    PostInput(target, ncBase + (msg - base), static_cast<WPARAM>(hit), MAKELPARAM(pt.x, pt.y), QS_MOUSEBUTTON, 0,
-              route);
+  RouteOnPointerThread(e);
 }
 
 void InjectMouseWheel(POINT pt, int delta, bool horizontal) {

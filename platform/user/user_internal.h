@@ -234,11 +234,17 @@ struct InputRoute {
   WPARAM mouseKeys = 0;   // Pointer: the MK_ flags with it
 };
 
+struct PointerEvent;  // input_state.h
+
 struct QueuedMessage {
   MSG msg;
   UINT kind;  // QS_POSTMESSAGE, QS_KEY, QS_MOUSEMOVE, QS_MOUSEBUTTON
   ULONG_PTR extraInfo = 0;  // GetMessageExtraInfo once retrieved
   InputRoute route;
+  // Set for a pointer event still to be routed by the queue's thread (see
+  // queued_pointer_input.h): no message yet, and none behind it is taken
+  // before it is routed.
+  std::shared_ptr<const PointerEvent> pointer;
 };
 
 // The message as the thread `threadId` takes it now (under S().mu): sent to
@@ -267,6 +273,12 @@ struct Queue : Waitable {
   // its next one (cross_thread_send.cpp). The queue's own thread only.
   std::shared_ptr<SentMessage> spareSent;
   std::vector<Timer> timers;
+  // The pointer events in `input` still to be routed by this thread, and the
+  // one it is routing, which the messages it makes are queued in front of
+  // (under State::mu).
+  int pointerEvents = 0;
+  bool routingPointer = false;
+  const PointerEvent* routingAt = nullptr;
   bool quit = false;
   int quitCode = 0;
   bool alive = true;

@@ -5,11 +5,15 @@
 // after a hold-up are double clicks only when they happened close together;
 // a window disabled for its modal dialog takes no mouse input; a press
 // where windows changed under the resting pointer reaches the window there
-// after a move.
+// after a move; input fed in by another thread (the display's) waits for
+// nothing the window's thread does and keeps its order.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <functional>
+#include <future>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/testing/ui_test_support.h"
@@ -81,6 +85,29 @@ LRESULT KeyRecordingProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   return DefWindowProcW(hwnd, msg, wParam, lParam);
 }
 
+// Mouse and key messages in the order one window took them; its top 20
+// pixels are its caption.
+std::vector<UINT> g_taken;
+LRESULT OrderRecordingProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  switch (msg) {
+    case WM_NCHITTEST: {
+      RECT r;
+      GetWindowRect(hwnd, &r);
+      return GET_Y_LPARAM(lParam) < r.top + 20 ? HTCAPTION : HTCLIENT;
+    }
+    case WM_MOUSEMOVE:
+    case WM_LBUTTONDOWN:
+    case WM_LBUTTONUP:
+    case WM_NCLBUTTONDOWN:
+    case WM_NCLBUTTONUP:
+    case WM_KEYDOWN:
+    case WM_KEYUP: g_taken.push_back(msg); break;
+    case WM_PAINT: ValidateRect(hwnd, nullptr); return 0;
+    default: break;
+  }
+  return DefWindowProcW(hwnd, msg, wParam, lParam);
+}
+
 class InputRouting : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
@@ -92,7 +119,8 @@ class InputRouting : public ::testing::Test {
                    {u"RoutingCapturer", CapturingProc, 0},
                    {u"RoutingDoubleClicks", RecordingProc, CS_DBLCLKS},
                    {u"RoutingMoves", MoveRecordingProc, 0},
-                   {u"RoutingKeys", KeyRecordingProc, 0}};
+                   {u"RoutingKeys", KeyRecordingProc, 0},
+                   {u"RoutingOrder", OrderRecordingProc, 0}};
     for (const auto& c : classes) {
       WNDCLASSEXW wc{};
       wc.cbSize = sizeof wc;
@@ -109,6 +137,7 @@ class InputRouting : public ::testing::Test {
     g_child = nullptr;
     g_keys.clear();
     g_onKeyDown = nullptr;
+    g_taken.clear();
   }
   void TearDown() override {
     if (parent_) DestroyWindow(parent_);
@@ -427,6 +456,67 @@ TEST_F(InputRouting, APressWhereWindowsChangedUnderTheRestingPointerComesAfterAM
     for (HWND w : made)
       if (IsWindow(w)) DestroyWindow(w);
     made.clear();
+    t::PumpUntilIdle();
+  }
+}
+
+// The display's thread feeds input in while the window's thread is busy
+// elsewhere: it goes on at once, without waiting for the window's thread to
+// hit-test each event and set the cursor, and the window's thread, when it
+// comes to its messages, takes them in the order they came. A press on the
+// caption and the moves after it all come in before the window's thread
+// takes the press: the window is dragged by every move all the same.
+TEST_F(InputRouting, InputFedInFromAnotherThreadWaitsForTheWindowsThreadInNothing) {
+  using platform::InjectKey;
+  using platform::InjectMouseButton;
+  using platform::InjectMouseMove;
+  using platform::MouseButton;
+  const struct {
+    const char* what;
+    std::function<void()> feed;  // on the other thread
+    std::vector<UINT> taken;
+    POINT windowAt;
+  } rows[] = {
+      {"a click and a key typed while the button is held",
+       [] {
+         InjectMouseMove(POINT{200, 200});
+         InjectMouseButton(MouseButton::Left, true, POINT{200, 200});
+         InjectKey('A', true);
+         InjectKey('A', false);
+         InjectMouseMove(POINT{210, 205});
+         InjectMouseButton(MouseButton::Left, false, POINT{210, 205});
+       },
+       {WM_MOUSEMOVE, WM_LBUTTONDOWN, WM_KEYDOWN, WM_KEYUP, WM_MOUSEMOVE, WM_LBUTTONUP}, POINT{100, 100}},
+      {"a drag by the caption",
+       [] {
+         InjectMouseMove(POINT{200, 110});
+         InjectMouseButton(MouseButton::Left, true, POINT{200, 110});
+         for (int i = 1; i <= 5; ++i) InjectMouseMove(POINT{200 + 10 * i, 110 + 4 * i});
+         InjectMouseButton(MouseButton::Left, false, POINT{250, 130});
+         InjectMouseMove(POINT{260, 140});
+       },
+       // The moves on the caption and the drag are no client moves; the last
+       // move is over the client area of the window where it was dragged to.
+       {WM_NCLBUTTONDOWN, WM_MOUSEMOVE}, POINT{150, 120}},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.what);
+    MakeParent(u"RoutingOrder");
+    SetFocus(parent_);
+    t::PumpUntilIdle();
+    g_taken.clear();
+    auto fed = std::async(std::launch::async, row.feed);
+    const bool fedAlone = fed.wait_for(std::chrono::seconds(5)) == std::future_status::ready;
+    EXPECT_TRUE(fedAlone) << "feeding input in waited for the window's thread";
+    while (fed.wait_for(std::chrono::milliseconds(1)) != std::future_status::ready) t::PumpUntilIdle();
+    t::PumpUntilIdle();
+    EXPECT_EQ(g_taken, row.taken);
+    RECT r;
+    GetWindowRect(parent_, &r);
+    EXPECT_EQ(r.left, row.windowAt.x);
+    EXPECT_EQ(r.top, row.windowAt.y);
+    DestroyWindow(parent_);
+    parent_ = nullptr;
     t::PumpUntilIdle();
   }
 }

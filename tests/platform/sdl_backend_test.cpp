@@ -684,16 +684,6 @@ TEST_F(SdlBackend, AWindowShownAndHiddenWithinOneBusyMessageIsNeverMapped) {
   EXPECT_EQ(watch.Stop().maps, 0);
 }
 
-// Whether the screen shows `colour` at x,y within a few seconds, the test's
-// thread taking no message meanwhile (the back end shows it on its own).
-bool ShowsSoon(XScreen& screen, int x, int y, std::uint32_t colour) {
-  for (const auto start = std::chrono::steady_clock::now();
-       std::chrono::steady_clock::now() - start < std::chrono::seconds(5);
-       std::this_thread::sleep_for(std::chrono::milliseconds(10)))
-    if (screen.Pixel(x, y) == colour) return true;
-  return false;
-}
-
 // Drawing reaches the screen whatever paints are still to come: a pass in
 // which a window and then its child window paint shows both, and what is
 // drawn on a window whose thread has a paint of it pending and does not
@@ -825,8 +815,10 @@ LRESULT CALLBACK SlowPaintedProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lPar
 }
 
 // A pass of a window and many child windows, each painting in its turn, is
-// one word to the back end: its end. The back end's thread wakes for it,
-// and at most once more for the display's answer before its put.
+// one word to the back end: its end. The back end's thread wakes for it, at
+// most once more for the display's answer before its put, and once for the
+// pass's time limit where a busy machine holds the pass beyond it (33 short
+// sleeps of the painting thread).
 TEST_F(SdlBackend, APassOfManyWindowsWakesTheBackEndForItsEnd) {
   XScreen screen;
   ASSERT_TRUE(screen.Ok());
@@ -847,7 +839,7 @@ TEST_F(SdlBackend, APassOfManyWindowsWakesTheBackEndForItsEnd) {
   platform::testing::PumpUntilIdle();
   const long long woken = SdlThreadSleepsOnceQuiet() - before;
   EXPECT_EQ(screen.Pixel(100 + 38, 100 + 38), 0x00B400u);
-  EXPECT_LE(woken, 2) << "the back end's thread woke " << woken << " times for one pass of 33 windows";
+  EXPECT_LE(woken, 3) << "the back end's thread woke " << woken << " times for one pass of 33 windows";
 }
 
 // A window shown over another one and hidden again leaves the picture of

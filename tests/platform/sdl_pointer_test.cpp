@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <future>
 #include <thread>
 
 #include "tests/platform/support/sdl_x_fixture.h"
@@ -40,6 +41,52 @@ class SdlPointer : public SdlBackend {
       Settle();
     }
   }
+  // A window of another thread of the program: shown at `r` in `rgb`, it
+  // fills itself with the colour posted to it as WM_APP's wParam, until its
+  // thread is told to end.
+  class OtherThreadWindow {
+   public:
+    OtherThreadWindow(RECT r, std::uint32_t rgb) {
+      std::promise<HWND> made;
+      auto hwnd = made.get_future();
+      thread_ = std::thread([r, rgb, &made] {
+        RegisterProcClass(u"SdlTestOtherThread", Proc);
+        // Shown without taking the activation, which would wait for the
+        // thread making it.
+        HWND w = CreateWindowExW(0, u"SdlTestOtherThread", u"SDL test", WS_POPUP, r.left, r.top, r.right - r.left,
+                                 r.bottom - r.top, nullptr, nullptr, nullptr, nullptr);
+        ShowWindow(w, SW_SHOWNOACTIVATE);
+        platform::testing::PumpUntilIdle();
+        Fill(w, RECT{0, 0, r.right - r.left, r.bottom - r.top}, rgb);
+        made.set_value(w);
+        MSG msg;
+        while (GetMessageW(&msg, nullptr, 0, 0) > 0) {
+          if (msg.hwnd == w && msg.message == WM_APP)
+            Fill(w, RECT{0, 0, r.right - r.left, r.bottom - r.top}, static_cast<std::uint32_t>(msg.wParam));
+          DispatchMessageW(&msg);
+        }
+        DestroyWindow(w);
+      });
+      hwnd_ = hwnd.get();
+    }
+    ~OtherThreadWindow() {
+      PostMessageW(hwnd_, WM_QUIT, 0, 0);
+      thread_.join();
+    }
+    void FillWith(std::uint32_t rgb) { PostMessageW(hwnd_, WM_APP, rgb, 0); }
+
+   private:
+    static LRESULT CALLBACK Proc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+      if (msg == WM_ERASEBKGND) return 1;
+      if (msg == WM_PAINT) {
+        ValidateRect(hwnd, nullptr);
+        return 0;
+      }
+      return DefWindowProcW(hwnd, msg, wParam, lParam);
+    }
+    HWND hwnd_ = nullptr;
+    std::thread thread_;
+  };
   XScreen screen_;
 };
 
@@ -140,6 +187,35 @@ TEST_F(SdlPointer, ClicksOutsideEveryWindowLeaveTheBackEndAsleep) {
   const long long woken = SdlThreadSleepsOnceQuiet() - before;
   EXPECT_LT(woken, kClicks) << "the back end's thread woke " << woken << " times for " << kClicks
                             << " clicks on the desktop";
+}
+
+// The pointer moves over a window whose thread is busy (it takes no message
+// for a while): the back end goes on meanwhile, and what another thread's
+// window draws shows at once, not once the busy thread comes back to its
+// messages.
+TEST_F(SdlPointer, APointerOverABusyWindowHoldsUpNoOtherWindow) {
+  Make(kWindow, 0xC80000);
+  const RECT otherAt{400, 100, 600, 250};
+  OtherThreadWindow other(otherAt, 0x00A000);
+  Settle();
+  const POINT otherMiddle{500, 175};
+  ASSERT_TRUE(ShowsSoon(screen_, otherMiddle.x, otherMiddle.y, 0x00A000));
+  // From here the window's thread is busy: it takes no message until the
+  // end of the test.
+  const POINT steps[] = {{150, 150}, {170, 160}};
+  const std::uint32_t colours[] = {0x0000B0, 0xB0B000};
+  for (int i = 0; i < 2; ++i) {
+    screen_.MoveTo(steps[i].x, steps[i].y);
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    POINT read{};
+    while (::GetCursorPos(&read), !SamePoint(read, steps[i]) && std::chrono::steady_clock::now() < limit)
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ASSERT_TRUE(SamePoint(read, steps[i])) << "the move was not taken in";
+    other.FillWith(colours[i]);
+    EXPECT_TRUE(ShowsSoon(screen_, otherMiddle.x, otherMiddle.y, colours[i]))
+        << "the other window's drawing did not show while the pointer was over the busy one";
+  }
+  Settle();
 }
 
 }  // namespace

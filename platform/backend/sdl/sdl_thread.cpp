@@ -245,8 +245,9 @@ bool SdlBackend::Stopped() const {
 }
 
 // Waits for the SDL thread while serving the messages other threads send to
-// this one: feeding input in sends to the windows (WM_NCHITTEST, ...), so
-// the SDL thread may be waiting for this very thread.
+// this one: what the display tells of its windows sends to them (the
+// activation a window manager gives), so the SDL thread may be waiting for
+// this very thread.
 template <typename Pred>
 bool SdlBackend::WaitServingSends(Pred done, std::chrono::milliseconds limit) {
   const auto end = std::chrono::steady_clock::now() + limit;

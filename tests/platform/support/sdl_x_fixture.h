@@ -404,6 +404,16 @@ inline long long SdlThreadSleepsOnceQuiet() {
   return last;
 }
 
+// Whether the screen shows `colour` at x,y within a few seconds, the test's
+// thread taking no message meanwhile (the back end shows it on its own).
+inline bool ShowsSoon(XScreen& screen, int x, int y, std::uint32_t colour) {
+  for (const auto start = std::chrono::steady_clock::now();
+       std::chrono::steady_clock::now() - start < std::chrono::seconds(5);
+       std::this_thread::sleep_for(std::chrono::milliseconds(10)))
+    if (screen.Pixel(x, y) == colour) return true;
+  return false;
+}
+
 class SdlBackend : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
