@@ -126,6 +126,11 @@ bool ManagerKeepsActiveWindow(SDL_Window* window) {
   const Window root = x.rootOf(display);
   const Atom check = x.internAtom(display, "_NET_SUPPORTING_WM_CHECK", False);
   const Window own = WindowProperty(display, root, check);
+  // The answer for the manager that named itself by this window last time:
+  // a manager that starts names a window of its own.
+  static Window answeredFor = None;
+  static bool answer = false;
+  if (own != None && own == answeredFor) return answer;
   if (own == None || WindowProperty(display, own, check) != own) return false;
   const Atom supported = x.internAtom(display, "_NET_SUPPORTED", False);
   const Atom active = x.internAtom(display, "_NET_ACTIVE_WINDOW", False);
@@ -145,8 +150,11 @@ bool ManagerKeepsActiveWindow(SDL_Window* window) {
       for (unsigned long i = 0; i < count && !found; ++i) found = atoms[i] == active;
     }
     if (data) x.free(data);
-    if (found) return true;
-    if (after == 0 || count == 0) return false;
+    if (found || after == 0 || count == 0) {
+      answeredFor = own;
+      answer = found;
+      return found;
+    }
   }
 }
 

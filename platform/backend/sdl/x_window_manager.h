@@ -47,7 +47,9 @@ void RaiseWindow(SDL_Window* window);
 // Whether a window manager runs that keeps an active window and takes
 // requests to change it (it names itself, EWMH _NET_SUPPORTING_WM_CHECK, and
 // lists _NET_ACTIVE_WINDOW among what it supports). Read from the display
-// at each call (a few round trips): managers come and go.
+// at each call, managers come and go: one round trip while the same manager
+// runs (its answer is kept with the window it names itself by), a few for
+// one not asked before. SDL thread only.
 bool ManagerKeepsActiveWindow(SDL_Window* window);
 
 // Asks the window manager to make `window` (mapped) its active window, as
