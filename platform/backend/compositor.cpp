@@ -118,6 +118,18 @@ RECT FullRowsOfRegion(const std::vector<TopLevelSnapshot>& windows, size_t from,
   return RECT{0, 0, 0, 0};
 }
 
+// The window whose pixels alone make the picture of `a` composed with
+// `skipAbove`: the first on screen there, when it hides all of `a`.
+// Null when the picture is composed of more (or of the background).
+const TopLevelSnapshot* SoleWindowOf(const std::vector<TopLevelSnapshot>& windows, size_t skipAbove, const RECT& a) {
+  for (size_t i = skipAbove; i < windows.size(); ++i) {
+    const TopLevelSnapshot& w = windows[i];
+    if (!w.OnScreen() || IsEmpty(Intersect(w.rect, a))) continue;
+    return Covers(w, a) ? &w : nullptr;
+  }
+  return nullptr;
+}
+
 // Changed parts kept apart on a picture; more go as their bounding box.
 constexpr size_t kMaxChangedParts = 8;
 
@@ -258,9 +270,6 @@ void ComposeWindowsPartChanges(const std::vector<TopLevelSnapshot>& windows, con
                std::min(part.bottom, area.bottom)};
   if (p.left >= p.right || p.top >= p.bottom) return;
   const int width = p.right - p.left;
-  // A band at a time, so that its picture is still in the cache when it
-  // is compared.
-  scratch.resize(static_cast<std::size_t>(width) * kChangeBandRows);
   int changingBands = 0;  // in a row, up to the band before this one
   for (LONG top = p.top; top < p.bottom; top += kChangeBandRows) {
     if (changingBands >= kChangingBandsToCompose) {
@@ -273,19 +282,33 @@ void ComposeWindowsPartChanges(const std::vector<TopLevelSnapshot>& windows, con
     }
     const LONG bottom = std::min<LONG>(p.bottom, top + kChangeBandRows);
     const RECT band{p.left, top, p.right, bottom};
-    ComposeWindowsInto(windows, band, background, skipAbove,
-                       ComposeTarget{scratch.data(), width, static_cast<int>(bottom - top), width * 4});
+    // A band one window shows alone is its pixels as they are: they are
+    // compared with the target where they lie. Any other is composed first,
+    // a band at a time, so that its picture is still in the cache when it
+    // is compared.
+    const TopLevelSnapshot* sole = SoleWindowOf(windows, skipAbove, band);
+    if (!sole) {
+      scratch.resize(static_cast<std::size_t>(width) * kChangeBandRows);
+      ComposeWindowsInto(windows, band, background, skipAbove,
+                         ComposeTarget{scratch.data(), width, static_cast<int>(bottom - top), width * 4});
+    }
     RECT drawn{p.right, bottom, p.left, top};  // the changed pixels' bounds, empty so far
     LONG changedRows = 0;
     for (LONG y = top; y < bottom; ++y) {
-      const std::uint32_t* from = scratch.data() + static_cast<std::size_t>(y - top) * width;
+      const std::uint32_t* from =
+          sole ? sole->Pixels() + static_cast<std::size_t>(y - sole->rect.top) * sole->surfaceWidth +
+                     (p.left - sole->rect.left)
+               : scratch.data() + static_cast<std::size_t>(y - top) * width;
       std::uint32_t* to = Row(target, static_cast<int>(y - area.top)) + (p.left - area.left);
+      // Pixels mostly carry an opaque alpha already: a row alike to the
+      // byte is found at memcmp's speed.
       if (std::memcmp(from, to, static_cast<std::size_t>(width) * 4) == 0) continue;
-      ++changedRows;
       int first = 0, last = width - 1;
-      while (from[first] == to[first]) ++first;
-      while (from[last] == to[last]) --last;
-      std::memcpy(to + first, from + first, static_cast<std::size_t>(last - first + 1) * 4);
+      while (first < width && (0xFF000000u | from[first]) == to[first]) ++first;
+      if (first == width) continue;
+      while ((0xFF000000u | from[last]) == to[last]) --last;
+      ++changedRows;
+      CopyOpaqueRow(to + first, from + first, static_cast<std::size_t>(last - first + 1));
       drawn = RECT{std::min<LONG>(drawn.left, p.left + first), std::min(drawn.top, y),
                    std::max<LONG>(drawn.right, p.left + last + 1), std::max(drawn.bottom, y + 1)};
     }

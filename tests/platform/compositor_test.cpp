@@ -655,43 +655,93 @@ TEST_F(Compositor, ComposingOnlyWhatWasDrawnGivesTheWholePicture) {
 
 // Composed over the picture the display shows, only the pixels that
 // changed are written and reported: a drawing in the colour already there
-// is left out, and changes at a row's first and last pixel are in.
+// is left out, and changes at a row's first and last pixel are in. A window
+// with cut corners has its corners' rows composed over the desktop and the
+// rows between compared with its own pixels: both ways hold.
 TEST_F(Compositor, ComposingOverTheShownPictureReportsOnlyWhatChanged) {
-  HWND w = Make(RECT{0, 0, 160, 100}, 0x0000C8);
+  struct Case {
+    const char* what;
+    bool cutCorners;
+  };
+  const Case cases[] = {{"a window alone", false}, {"a window with cut corners", true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    HWND w = Make(RECT{0, 0, 160, 100}, 0x0000C8);
+    if (c.cutCorners) {
+      HRGN rgn = CreateRectRgn(4, 0, 156, 100);
+      HRGN middle = CreateRectRgn(0, 4, 160, 96);
+      CombineRgn(rgn, rgn, middle, RGN_OR);
+      DeleteObject(middle);
+      ASSERT_TRUE(SetWindowRgn(w, rgn, TRUE));
+    }
+    std::vector<platform::TopLevelSnapshot> tops = platform::SnapshotTopLevels(true);
+    const RECT area = tops[0].rect;
+    ComposedImage shown = platform::ComposeWindows(tops, area, kBackground, 0);
+
+    const RECT changes[] = {{4, 0, 5, 1}, {0, 50, 1, 51}, {159, 40, 160, 41}, {70, 70, 73, 73}, {4, 99, 156, 100}};
+    for (const RECT& r : changes) Fill(w, r, 0x00B400);
+    Fill(w, RECT{10, 20, 50, 30}, 0x0000C8);  // drawn, but as it was
+    tops = platform::SnapshotTopLevels(true);
+    const ComposedImage whole = platform::ComposeWindows(tops, area, kBackground, 0);
+    std::vector<std::uint32_t> scratch;
+    std::vector<RECT> changed;
+    const platform::ComposeTarget target{shown.pixels.data(), shown.width, shown.height, shown.width * 4};
+    // In quarters, as the parts drawn come: each starts inside the window.
+    const RECT quarters[] = {{0, 0, 80, 50}, {80, 0, 160, 50}, {0, 50, 80, 100}, {80, 50, 160, 100}};
+    for (const RECT& part : quarters)
+      platform::ComposeWindowsPartChanges(tops, area, kBackground, 0, target, part, scratch, changed);
+    const size_t bandsPerQuarter = (50 + platform::kChangeBandRows - 1) / platform::kChangeBandRows;
+    EXPECT_LE(changed.size(), std::size(quarters) * bandsPerQuarter);
+    auto reported = [&](int x, int y) {
+      return std::any_of(changed.begin(), changed.end(),
+                         [&](const RECT& r) { return Inside(RECT{x, y, x + 1, y + 1}, r); });
+    };
+    for (int y = area.top; y < area.bottom; ++y)
+      for (int x = area.left; x < area.right; ++x) {
+        ASSERT_EQ(At(shown, x, y), At(whole, x, y)) << x << "," << y;
+        const bool inChange = std::any_of(std::begin(changes), std::end(changes),
+                                          [&](const RECT& r) { return Inside(RECT{x, y, x + 1, y + 1}, r); });
+        if (inChange) {
+          ASSERT_TRUE(reported(x, y)) << x << "," << y;
+        }
+      }
+    for (int y = 20; y < 30; ++y)
+      for (int x = 10; x < 50; ++x) EXPECT_FALSE(reported(x, y)) << x << "," << y;
+
+    // Nothing changed since: nothing is reported.
+    changed.clear();
+    platform::ComposeWindowsPartChanges(tops, area, kBackground, 0, target, area, scratch, changed);
+    EXPECT_TRUE(changed.empty());
+    DestroyWindow(w);
+    platform::testing::PumpUntilIdle();
+  }
+}
+
+// An opaque window's pixels count whatever alpha they carry: put again as
+// they were, with an alpha other than the picture's, they are no change.
+TEST_F(Compositor, PixelsPutAgainWithAnotherAlphaAreNoChange) {
+  HWND top = CreateWindowExW(WS_EX_LAYERED, u"CompositorTestWindow", u"", WS_POPUP | WS_VISIBLE, 30, 40, 40, 20,
+                             nullptr, nullptr, nullptr, nullptr);
+  ASSERT_NE(top, nullptr);
+  windows_.push_back(top);
+  LayeredPicture picture;
+  ASSERT_TRUE(picture.ok());
+  POINT src{0, 0};
+  BLENDFUNCTION blend{AC_SRC_OVER, 0, 255, 0};
+  ASSERT_TRUE(UpdateLayeredWindow(top, picture.screen(), nullptr, nullptr, picture.dc(), &src, 0, &blend, ULW_OPAQUE));
   std::vector<platform::TopLevelSnapshot> tops = platform::SnapshotTopLevels(true);
   const RECT area = tops[0].rect;
   ComposedImage shown = platform::ComposeWindows(tops, area, kBackground, 0);
+  const ComposedImage before = shown;
 
-  const RECT changes[] = {{0, 0, 1, 1}, {159, 40, 160, 41}, {70, 70, 73, 73}, {0, 99, 160, 100}};
-  for (const RECT& r : changes) Fill(w, r, 0x00B400);
-  Fill(w, RECT{10, 20, 50, 30}, 0x0000C8);  // drawn, but as it was
+  ASSERT_TRUE(UpdateLayeredWindow(top, picture.screen(), nullptr, nullptr, picture.dc(), &src, 0, &blend, ULW_OPAQUE));
   tops = platform::SnapshotTopLevels(true);
-  const ComposedImage whole = platform::ComposeWindows(tops, area, kBackground, 0);
   std::vector<std::uint32_t> scratch;
   std::vector<RECT> changed;
   const platform::ComposeTarget target{shown.pixels.data(), shown.width, shown.height, shown.width * 4};
   platform::ComposeWindowsPartChanges(tops, area, kBackground, 0, target, area, scratch, changed);
-  EXPECT_LE(changed.size(), static_cast<size_t>((area.bottom - area.top + platform::kChangeBandRows - 1) /
-                                                platform::kChangeBandRows));
-  auto reported = [&](int x, int y) {
-    return std::any_of(changed.begin(), changed.end(), [&](const RECT& r) { return Inside(RECT{x, y, x + 1, y + 1}, r); });
-  };
-  for (int y = area.top; y < area.bottom; ++y)
-    for (int x = area.left; x < area.right; ++x) {
-      ASSERT_EQ(At(shown, x, y), At(whole, x, y)) << x << "," << y;
-      const bool inChange = std::any_of(std::begin(changes), std::end(changes),
-                                        [&](const RECT& r) { return Inside(RECT{x, y, x + 1, y + 1}, r); });
-      if (inChange) {
-        ASSERT_TRUE(reported(x, y)) << x << "," << y;
-      }
-    }
-  for (int y = 20; y < 30; ++y)
-    for (int x = 10; x < 50; ++x) EXPECT_FALSE(reported(x, y)) << x << "," << y;
-
-  // Nothing changed since: nothing is reported.
-  changed.clear();
-  platform::ComposeWindowsPartChanges(tops, area, kBackground, 0, target, area, scratch, changed);
   EXPECT_TRUE(changed.empty());
+  EXPECT_EQ(shown.pixels, before.pixels);
 }
 
 // A window drawn anew from some row on (a page switched) is composed
