@@ -41,9 +41,16 @@
 // and hands the pictures to the X server) over the client's whole CPU time
 // in the session, "sdl_wakeups" the times that thread woke in it;
 // "cpu_s" is the client's CPU time; "dialogs_opened" of
-// "dialog_cycles" tells how many of the dialog cycles ran as meant. Its
-// first session is the one a profile asked for takes (support/
+// "dialog_cycles" tells how many of the dialog cycles ran as meant.
+// "sdl_ms_per_switch" and "sdl_ms_per_dialog_cycle" are the SDL thread's
+// CPU time in each part of the session (from its scheduler statistics).
+// Its first session is the one a profile asked for takes (support/
 // perf_record.h).
+//
+// BM_SdlDialogCycleFloor: the floor of the dialog cycles' SDL part, the
+// same cycles driven the same way on a program that has SDL alone do what
+// they ask of it (session_bare_dialogs.cpp) under the same window manager:
+// "cpu_ms_per_cycle" is that program's CPU time per cycle.
 //
 // BM_ClientMemoryAfterSession: the client's resident memory (VmRSS) and its
 // peak (VmHWM), in MiB, at the main window after sign-in ("main_rss_MiB",
@@ -253,22 +260,26 @@ void SwitchPages(smoke::XSession& x, const smoke::XWindowInfo& main, int count, 
   }
 }
 
-// "儲存版面" opens its dialog; Escape closes it. The pointer comes to the
-// button from below it each time, as a hand does. The number of cycles in
-// which the dialog opened.
-int CycleSaveLayoutDialog(smoke::XSession& x, const smoke::XWindowInfo& main, int count) {
+// A click on the main window's "儲存版面" opens a dialog titled `title`;
+// Escape closes it. The pointer comes to the button from below it each
+// time, as a hand does. The number of cycles in which the dialog opened.
+int CycleDialog(smoke::XSession& x, const smoke::XWindowInfo& main, const char* title, int count) {
   int opened = 0;
   for (int i = 0; i < count; ++i) {
     x.Move(main.x + 392, main.y + 120);
     smoke::Settle(50);
     x.Click(main.x + 392, main.y + 50);
-    if (smoke::WaitFor([&] { return x.FindWindow("儲存版面").has_value(); }, seconds(10))) ++opened;
+    if (smoke::WaitFor([&] { return x.FindWindow(title).has_value(); }, seconds(10))) ++opened;
     smoke::Settle(300);
     x.Key("Escape");
-    smoke::WaitFor([&] { return !x.FindWindow("儲存版面").has_value(); }, seconds(10));
+    smoke::WaitFor([&] { return !x.FindWindow(title).has_value(); }, seconds(10));
     smoke::Settle(300);
   }
   return opened;
+}
+
+int CycleSaveLayoutDialog(smoke::XSession& x, const smoke::XWindowInfo& main, int count) {
+  return CycleDialog(x, main, "儲存版面", count);
 }
 
 void BM_ClientSessionPresentShare(benchmark::State& state) {
@@ -278,7 +289,7 @@ void BM_ClientSessionPresentShare(benchmark::State& state) {
   smoke::XSession& x = *s->x;
   const smoke::XWindowInfo& main = s->main;
   const std::string sdl = ThreadNamed(pid, "sdl");
-  Spread share, cpu, sdlWakeups;
+  Spread share, cpu, sdlWakeups, sdlPerSwitch, sdlPerDialogCycle;
   int opened = 0;
   for (auto _ : state) {
     // The first session profiled when asked (support/perf_record.h).
@@ -287,23 +298,59 @@ void BM_ClientSessionPresentShare(benchmark::State& state) {
     const long long sdlSlept = sdl.empty() ? 0 : ThreadSwitches(pid, sdl).slept;
     const double cpuStart = ProcessCpu(pid), sdlStart = ThreadCpu(pid, "sdl");
     const Clock::time_point start = Clock::now();
+    const double sdlRanAtStart = sdl.empty() ? 0 : ThreadRunSeconds(pid, sdl);
     SwitchPages(x, main, kPageSwitches);
+    const double sdlRanAfterSwitches = sdl.empty() ? 0 : ThreadRunSeconds(pid, sdl);
     opened += CycleSaveLayoutDialog(x, main, kDialogCycles);
     const double used = ProcessCpu(pid) - cpuStart;
     profile.reset();
     share.Add(used > 0 ? (ThreadCpu(pid, "sdl") - sdlStart) / used : 0);
     cpu.Add(used);
-    if (!sdl.empty()) sdlWakeups.Add(static_cast<double>(ThreadSwitches(pid, sdl).slept - sdlSlept));
+    if (!sdl.empty()) {
+      sdlWakeups.Add(static_cast<double>(ThreadSwitches(pid, sdl).slept - sdlSlept));
+      sdlPerSwitch.Add((sdlRanAfterSwitches - sdlRanAtStart) * 1e3 / kPageSwitches);
+      sdlPerDialogCycle.Add((ThreadRunSeconds(pid, sdl) - sdlRanAfterSwitches) * 1e3 / kDialogCycles);
+    }
     state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
   }
   share.Report(state, "sdl_share");
   cpu.Report(state, "cpu_s");
   sdlWakeups.Report(state, "sdl_wakeups");
+  sdlPerSwitch.Report(state, "sdl_ms_per_switch");
+  sdlPerDialogCycle.Report(state, "sdl_ms_per_dialog_cycle");
   // A dialog that did not open leaves its cycle mostly idle.
   state.counters["dialogs_opened"] = opened;
   state.counters["dialog_cycles"] = static_cast<double>(kDialogCycles * state.iterations());
 }
 BENCHMARK(BM_ClientSessionPresentShare)->Iterations(3)->UseManualTime()->Unit(benchmark::kSecond);
+
+void BM_SdlDialogCycleFloor(benchmark::State& state) {
+  smoke::PrivateDisplay display;
+  if (!smoke::FindOnPath("Xvfb") || !display.ok()) return state.SkipWithError("Xvfb is missing or did not start");
+  const smoke::WindowManager manager(display.name());
+  smoke::XSession x(display.name());
+  if (!x.ok() || !x.HasXTest()) return state.SkipWithError("cannot open the display or it has no XTest");
+  smoke::ChildProcess bare({(smoke::BinFolder() / "app_session_bare_dialogs").string()},
+                           {"DISPLAY=" + display.name()}, std::string());
+  if (!smoke::WaitFor([&] { return x.FindWindow("bare main").has_value(); }, seconds(20)))
+    return state.SkipWithError("the floor program showed no window");
+  smoke::Settle(1000);
+  const smoke::XWindowInfo main = *x.FindWindow("bare main");
+  const pid_t pid = bare.pid();
+  Spread perCycle;
+  int opened = 0;
+  for (auto _ : state) {
+    const double ranAtStart = ProcessRunSeconds(pid);
+    const Clock::time_point start = Clock::now();
+    opened += CycleDialog(x, main, "bare dialog", kDialogCycles);
+    perCycle.Add((ProcessRunSeconds(pid) - ranAtStart) * 1e3 / kDialogCycles);
+    state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
+  }
+  perCycle.Report(state, "cpu_ms_per_cycle");
+  state.counters["dialogs_opened"] = opened;
+  state.counters["dialog_cycles"] = static_cast<double>(kDialogCycles * state.iterations());
+}
+BENCHMARK(BM_SdlDialogCycleFloor)->Iterations(3)->UseManualTime()->Unit(benchmark::kSecond);
 
 // The working session after which the memory is read (see above).
 constexpr int kMemoryDialogCycles = 50;

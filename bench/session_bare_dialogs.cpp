@@ -1,0 +1,62 @@
+// The session benchmark's floor for its dialog cycles: a program that sets
+// SDL up as the SDL back end does (the same hints, from
+// platform/backend/sdl/sdl_hints.h; system events on, text input off),
+// shows a borderless window of the main window's size, and at each release
+// of a mouse button makes, fills, shows and activates a borderless window of
+// the save-layout dialog's size and kind (kept off the taskbar, on top)
+// with text input on, as the back end does for the dialog and its name
+// field; Escape hides and destroys it, text input off, and activates the
+// main window again. What is left is what SDL itself does for a dialog the
+// user opens and closes.
+//
+//   app_session_bare_dialogs
+#include <SDL.h>
+
+#include "platform/backend/sdl/sdl_hints.h"
+
+namespace {
+
+void Fill(SDL_Window* window, Uint8 grey) {
+  SDL_Surface* surface = SDL_GetWindowSurface(window);
+  if (!surface) return;
+  SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, grey, grey, grey));
+  SDL_UpdateWindowSurface(window);
+}
+
+}  // namespace
+
+int main() {
+  platform::sdl::SetProgramHints();
+  if (SDL_Init(SDL_INIT_VIDEO) != 0) return 1;
+  SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
+  SDL_StopTextInput();
+  SDL_Window* main = SDL_CreateWindow("bare main", 100, 50, 1280, 800, SDL_WINDOW_BORDERLESS | SDL_WINDOW_HIDDEN);
+  if (!main) return 1;
+  SDL_ShowWindow(main);
+  Fill(main, 0x30);
+  SDL_Window* dialog = nullptr;
+  SDL_Event event;
+  while (SDL_WaitEvent(&event)) {
+    if (event.type == SDL_QUIT) break;
+    if (event.type == SDL_MOUSEBUTTONUP && !dialog) {
+      dialog = SDL_CreateWindow("bare dialog", 560, 350, 360, 200,
+                                SDL_WINDOW_BORDERLESS | SDL_WINDOW_HIDDEN | SDL_WINDOW_SKIP_TASKBAR |
+                                    SDL_WINDOW_ALWAYS_ON_TOP);
+      if (!dialog) return 1;
+      Fill(dialog, 0x80);
+      SDL_ShowWindow(dialog);
+      SDL_RaiseWindow(dialog);
+      SDL_StartTextInput();
+    } else if (event.type == SDL_KEYDOWN && event.key.keysym.sym == SDLK_ESCAPE && dialog) {
+      SDL_StopTextInput();
+      SDL_HideWindow(dialog);
+      SDL_DestroyWindow(dialog);
+      dialog = nullptr;
+      SDL_RaiseWindow(main);
+    }
+  }
+  if (dialog) SDL_DestroyWindow(dialog);
+  SDL_DestroyWindow(main);
+  SDL_Quit();
+  return 0;
+}
