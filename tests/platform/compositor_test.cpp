@@ -71,6 +71,14 @@ class Compositor : public ::testing::Test {
     Fill(w, RECT{0, 0, r.right - r.left, r.bottom - r.top}, rgb);
     return w;
   }
+  // A layered popup at a screen rectangle, nothing put on it yet.
+  HWND MakeLayered(RECT r) {
+    HWND w = CreateWindowExW(WS_EX_LAYERED, u"CompositorTestWindow", u"", WS_POPUP | WS_VISIBLE, r.left, r.top,
+                             r.right - r.left, r.bottom - r.top, nullptr, nullptr, nullptr, nullptr);
+    EXPECT_NE(w, nullptr);
+    windows_.push_back(w);
+    return w;
+  }
   static void Fill(HWND w, RECT r, std::uint32_t rgb) {
     HDC dc = GetWindowDC(w);
     HBRUSH brush = CreateSolidBrush(RGB((rgb >> 16) & 0xFF, (rgb >> 8) & 0xFF, rgb & 0xFF));
@@ -454,10 +462,8 @@ class LayeredPicture {
 
 TEST_F(Compositor, UpdateLayeredWindowWithPerPixelAlpha) {
   Make(RECT{0, 0, 100, 100}, 0x0000C8);
-  HWND top = CreateWindowExW(WS_EX_LAYERED, u"CompositorTestWindow", u"", WS_POPUP | WS_VISIBLE, 0, 0, 10, 10,
-                             nullptr, nullptr, nullptr, nullptr);
+  HWND top = MakeLayered(RECT{0, 0, 10, 10});
   ASSERT_NE(top, nullptr);
-  windows_.push_back(top);
   LayeredPicture picture;
   ASSERT_TRUE(picture.ok());
 
@@ -486,10 +492,8 @@ TEST_F(Compositor, UpdateLayeredWindowWithPerPixelAlpha) {
 // the constant alpha blends it.
 TEST_F(Compositor, PixelAlphaOnlyWithSourceAlphaFormat) {
   Make(RECT{0, 0, 100, 100}, 0x0000C8);
-  HWND top = CreateWindowExW(WS_EX_LAYERED, u"CompositorTestWindow", u"", WS_POPUP | WS_VISIBLE, 30, 40, 40, 20,
-                             nullptr, nullptr, nullptr, nullptr);
+  HWND top = MakeLayered(RECT{30, 40, 70, 60});
   ASSERT_NE(top, nullptr);
-  windows_.push_back(top);
   LayeredPicture picture;
   ASSERT_TRUE(picture.ok());
   POINT src{0, 0};
@@ -720,10 +724,8 @@ TEST_F(Compositor, ComposingOverTheShownPictureReportsOnlyWhatChanged) {
 // An opaque window's pixels count whatever alpha they carry: put again as
 // they were, with an alpha other than the picture's, they are no change.
 TEST_F(Compositor, PixelsPutAgainWithAnotherAlphaAreNoChange) {
-  HWND top = CreateWindowExW(WS_EX_LAYERED, u"CompositorTestWindow", u"", WS_POPUP | WS_VISIBLE, 30, 40, 40, 20,
-                             nullptr, nullptr, nullptr, nullptr);
+  HWND top = MakeLayered(RECT{30, 40, 70, 60});
   ASSERT_NE(top, nullptr);
-  windows_.push_back(top);
   LayeredPicture picture;
   ASSERT_TRUE(picture.ok());
   POINT src{0, 0};
