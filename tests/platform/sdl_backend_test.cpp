@@ -816,7 +816,7 @@ LRESULT CALLBACK SlowPaintedProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lPar
 
 // A pass of a window and many child windows, each painting in its turn, is
 // one word to the back end: its end. The back end's thread wakes for it, at
-// most once more for the display's answer before its put, and once for the
+// most once more for what the display sends after its put, and once for the
 // pass's time limit where a busy machine holds the pass beyond it (33 short
 // sleeps of the painting thread).
 TEST_F(SdlBackend, APassOfManyWindowsWakesTheBackEndForItsEnd) {
@@ -831,15 +831,14 @@ TEST_F(SdlBackend, APassOfManyWindowsWakesTheBackEndForItsEnd) {
                                 nullptr, nullptr, nullptr),
                 nullptr);
   Settle();
-  const long long before = SdlThreadSleepsOnceQuiet();
-  ASSERT_GE(before, 0) << "no thread named sdl";
+  const std::uint64_t before = SdlThreadWaitsOnceQuiet();
 
   g_passColour = 0x00B400;
   RedrawWindow(w, nullptr, nullptr, RDW_INVALIDATE | RDW_ALLCHILDREN);
   platform::testing::PumpUntilIdle();
-  const long long woken = SdlThreadSleepsOnceQuiet() - before;
+  const std::uint64_t woken = SdlThreadWaitsOnceQuiet() - before;
   EXPECT_EQ(screen.Pixel(100 + 38, 100 + 38), 0x00B400u);
-  EXPECT_LE(woken, 3) << "the back end's thread woke " << woken << " times for one pass of 33 windows";
+  EXPECT_LE(woken, 3u) << "the back end's thread woke " << woken << " times for one pass of 33 windows";
 }
 
 // A window shown over another one and hidden again leaves the picture of

@@ -175,16 +175,15 @@ TEST_F(SdlPointer, ClicksOutsideEveryWindowLeaveTheBackEndAsleep) {
   screen_.MoveTo(desktop.x, desktop.y);
   POINT read{};
   ASSERT_TRUE(CursorReaches(desktop, read)) << "read " << read.x << "," << read.y;
-  const long long before = SdlThreadSleepsOnceQuiet();
-  ASSERT_GE(before, 0) << "no thread named sdl";
-  constexpr int kClicks = 5;
-  for (int i = 0; i < kClicks; ++i) {
+  const std::uint64_t before = SdlThreadWaitsOnceQuiet();
+  constexpr std::uint64_t kClicks = 5;
+  for (std::uint64_t i = 0; i < kClicks; ++i) {
     screen_.Button(true);
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
     screen_.Button(false);
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
-  const long long woken = SdlThreadSleepsOnceQuiet() - before;
+  const std::uint64_t woken = SdlThreadWaitsOnceQuiet() - before;
   EXPECT_LT(woken, kClicks) << "the back end's thread woke " << woken << " times for " << kClicks
                             << " clicks on the desktop";
 }

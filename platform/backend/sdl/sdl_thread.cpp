@@ -51,6 +51,9 @@ std::atomic<std::chrono::milliseconds> g_answerLimit{kDisplayAnswerLimit};
 // answering is found within the limit and this.
 constexpr auto kDisplayWatchEvery = std::chrono::milliseconds(1000);
 
+// The times the SDL thread's wait for work ended, for tests (sdl_testing.h).
+std::atomic<std::uint64_t> g_waitsEnded{0};
+
 // The back end whose thread is starting or running (there is one per
 // process), for the handler of a lost display connection.
 std::atomic<SdlBackend*> g_live{nullptr};
@@ -313,6 +316,7 @@ bool SdlBackend::WaitForWork(int limitMs) {
                                  .count()));
     // A descriptor of -1 is left out.
     const int ready = ::poll(fds, display ? 3 : 2, wait);
+    if (ready > 0 || wait != 0) g_waitsEnded.fetch_add(1, std::memory_order_relaxed);
     std::uint64_t count = 0;
     bool woken = ::read(wakeFd_, &count, sizeof count) > 0;
     if (woken) wakePending_ = false;
@@ -529,5 +533,7 @@ void SdlBackend::ReadMonitors() {
 namespace platform::sdl::testing {
 
 void SetDisplayAnswerLimit(std::chrono::milliseconds limit) { g_answerLimit = limit; }
+
+std::uint64_t SdlThreadWaitsEnded() { return g_waitsEnded.load(std::memory_order_relaxed); }
 
 }  // namespace platform::sdl::testing

@@ -14,8 +14,6 @@
 #include <cstring>
 #include <array>
 #include <atomic>
-#include <filesystem>
-#include <fstream>
 #include <functional>
 #include <string>
 #include <thread>
@@ -24,6 +22,7 @@
 #include "platform/backend/compositor.h"
 #include "platform/backend/sdl/sdl_backend.h"
 #include "platform/backend/sdl/sdl_display.h"
+#include "platform/backend/sdl/sdl_testing.h"
 #include "platform/gdi/gdi.h"
 #include "platform/base/globalmem.h"
 #include "platform/mfc/dialog.h"
@@ -376,28 +375,14 @@ inline void RegisterProcClass(const char16_t* name, WNDPROC proc) {
   RegisterClassExW(&wc);
 }
 
-// The times the back end's thread ("sdl") went to sleep so far; -1 when it
-// is not found.
-inline long long SdlThreadSleeps() {
-  for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
-    std::ifstream comm(task.path() / "comm");
-    std::string name;
-    if (!std::getline(comm, name) || name != "sdl") continue;
-    std::ifstream status(task.path() / "status");
-    for (std::string line; std::getline(status, line);)
-      if (line.rfind("voluntary_ctxt_switches:", 0) == 0) return std::stoll(line.substr(line.find(':') + 1));
-  }
-  return -1;
-}
-
-// Waits (bounded) until the back end's thread has slept through 300 ms
-// without waking; its count of sleeps then.
-inline long long SdlThreadSleepsOnceQuiet() {
+// Waits (bounded) until the back end's thread has gone 300 ms without its
+// wait for work ending; how many times it has ended then.
+inline std::uint64_t SdlThreadWaitsOnceQuiet() {
   const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  long long last = SdlThreadSleeps();
+  std::uint64_t last = platform::sdl::testing::SdlThreadWaitsEnded();
   while (std::chrono::steady_clock::now() < limit) {
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    const long long now = SdlThreadSleeps();
+    const std::uint64_t now = platform::sdl::testing::SdlThreadWaitsEnded();
     if (now == last) break;
     last = now;
   }
