@@ -330,10 +330,18 @@ void BM_SdlDialogCycleFloor(benchmark::State& state) {
   const smoke::WindowManager manager(display.name());
   smoke::XSession x(display.name());
   if (!x.ok() || !x.HasXTest()) return state.SkipWithError("cannot open the display or it has no XTest");
+  const std::filesystem::path output =
+      std::filesystem::temp_directory_path() / ("tq_session_bare_dialogs_" + std::to_string(getpid()) + ".txt");
   smoke::ChildProcess bare({(smoke::BinFolder() / "app_session_bare_dialogs").string()},
-                           {"DISPLAY=" + display.name()}, std::string());
+                           {"DISPLAY=" + display.name()}, output.string());
+  // A floor taken on a program that ended is no floor: the run says why.
+  auto ended = [&](const char* when) {
+    const std::string why = std::string("the floor program ended ") + when + ": " + smoke::ReadFile(output);
+    std::filesystem::remove(output);
+    state.SkipWithError(why.c_str());
+  };
   if (!smoke::WaitFor([&] { return x.FindWindow("bare main").has_value(); }, seconds(20)))
-    return state.SkipWithError("the floor program showed no window");
+    return ended("or showed no window");
   smoke::Settle(1000);
   const smoke::XWindowInfo main = *x.FindWindow("bare main");
   const pid_t pid = bare.pid();
@@ -343,9 +351,15 @@ void BM_SdlDialogCycleFloor(benchmark::State& state) {
     const double ranAtStart = ProcessRunSeconds(pid);
     const Clock::time_point start = Clock::now();
     opened += CycleDialog(x, main, "bare dialog", kDialogCycles);
+    if (!bare.Running()) {
+      ended("while its dialogs were cycled");
+      break;
+    }
     perCycle.Add((ProcessRunSeconds(pid) - ranAtStart) * 1e3 / kDialogCycles);
     state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
   }
+  if (state.error_occurred()) return;
+  std::filesystem::remove(output);
   perCycle.Report(state, "cpu_ms_per_cycle");
   state.counters["dialogs_opened"] = opened;
   state.counters["dialog_cycles"] = static_cast<double>(kDialogCycles * state.iterations());

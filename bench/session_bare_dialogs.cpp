@@ -9,8 +9,24 @@
 // main window again. What is left is what SDL itself does for a dialog the
 // user opens and closes.
 //
+// It sleeps as the back end does, in a poll of the display's connection
+// with SDL's queue empty. SDL_WaitEvent would have SDL send a wake-up to a
+// window of the program, over a connection of its own, for each event it
+// takes in while it waits: work the back end does not do, and an X error
+// that ends the program when that window is the dialog just destroyed.
+//
+// It runs until it is told to end (a signal), and says on its standard
+// error why it ended, so that a floor measured on a program gone is told
+// from one measured.
+//
 //   app_session_bare_dialogs
 #include <SDL.h>
+#include <SDL_syswm.h>
+#include <poll.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 
 #include "platform/backend/sdl/sdl_hints.h"
 
@@ -23,26 +39,46 @@ void Fill(SDL_Window* window, Uint8 grey) {
   SDL_UpdateWindowSurface(window);
 }
 
+int Failed(const char* what) {
+  std::fprintf(stderr, "app_session_bare_dialogs: %s: %s\n", what, SDL_GetError());
+  return 1;
+}
+
 }  // namespace
 
 int main() {
   platform::sdl::SetProgramHints();
-  if (SDL_Init(SDL_INIT_VIDEO) != 0) return 1;
+  if (SDL_Init(SDL_INIT_VIDEO) != 0) return Failed("SDL_Init");
   SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
   SDL_StopTextInput();
   SDL_Window* main = SDL_CreateWindow("bare main", 100, 50, 1280, 800, SDL_WINDOW_BORDERLESS | SDL_WINDOW_HIDDEN);
-  if (!main) return 1;
+  if (!main) return Failed("the main window");
   SDL_ShowWindow(main);
   Fill(main, 0x30);
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (!SDL_GetWindowWMInfo(main, &info) || info.subsystem != SDL_SYSWM_X11) return Failed("the display's connection");
+  pollfd display{ConnectionNumber(info.info.x11.display), POLLIN, 0};
   SDL_Window* dialog = nullptr;
   SDL_Event event;
-  while (SDL_WaitEvent(&event)) {
-    if (event.type == SDL_QUIT) break;
+  for (;;) {
+    SDL_PumpEvents();
+    if (!SDL_PollEvent(&event)) {
+      if (::poll(&display, 1, -1) < 0 && errno != EINTR) {
+        std::fprintf(stderr, "app_session_bare_dialogs: poll: %s\n", std::strerror(errno));
+        return 1;
+      }
+      continue;
+    }
+    if (event.type == SDL_QUIT) {
+      std::fprintf(stderr, "app_session_bare_dialogs: SDL's quit event (a signal, or a window closed)\n");
+      break;
+    }
     if (event.type == SDL_MOUSEBUTTONUP && !dialog) {
       dialog = SDL_CreateWindow("bare dialog", 560, 350, 360, 200,
                                 SDL_WINDOW_BORDERLESS | SDL_WINDOW_HIDDEN | SDL_WINDOW_SKIP_TASKBAR |
                                     SDL_WINDOW_ALWAYS_ON_TOP);
-      if (!dialog) return 1;
+      if (!dialog) return Failed("the dialog's window");
       Fill(dialog, 0x80);
       SDL_ShowWindow(dialog);
       SDL_RaiseWindow(dialog);
