@@ -436,18 +436,26 @@ TEST_F(SdlBackend, ADragThatEndsOutsideItsWindowReachesItWhole) {
   auto heard = [](POINT p) {
     return std::any_of(g_heldMoves.begin(), g_heldMoves.end(), [&](POINT m) { return m.x == p.x && m.y == p.y; });
   };
+  // What the window heard, for a failure's message.
+  auto story = [&] {
+    std::string text = "; captured moves heard:";
+    for (const POINT& m : g_heldMoves) text += " " + std::to_string(m.x) + "," + std::to_string(m.y);
+    text += GetCapture() == w ? "; it holds the mouse" : "; it does not hold the mouse";
+    return text;
+  };
   g_heldMoves.clear();
   g_heldRelease.reset();
   screen.MoveTo(350, 320);
   screen.Button(true);
-  ASSERT_TRUE(SettleUntil([&] { return GetCapture() == w; }));
+  ASSERT_TRUE(SettleUntil([&] { return GetCapture() == w; })) << "the press did not reach the window";
   const POINT steps[] = {{420, 380}, {560, 330} /* right of it */, {700, 600}, {120, 90} /* above and left */};
   for (const POINT& to : steps) {
     screen.MoveTo(to.x, to.y);
-    EXPECT_TRUE(SettleUntil([&] { return heard(to); })) << "no captured move at " << to.x << "," << to.y;
+    EXPECT_TRUE(SettleUntil([&] { return heard(to); })) << "no captured move at " << to.x << "," << to.y << story();
   }
   screen.Button(false);
-  ASSERT_TRUE(SettleUntil([&] { return g_heldRelease.has_value(); })) << "the release outside the window was not heard";
+  ASSERT_TRUE(SettleUntil([&] { return g_heldRelease.has_value(); }))
+      << "the release outside the window was not heard" << story();
   EXPECT_EQ(g_heldRelease->x, 120);
   EXPECT_EQ(g_heldRelease->y, 90);
   EXPECT_EQ(GetCapture(), nullptr);
@@ -455,7 +463,7 @@ TEST_F(SdlBackend, ADragThatEndsOutsideItsWindowReachesItWhole) {
 
   g_heldRelease.reset();
   screen.Click(400, 375);
-  EXPECT_TRUE(SettleUntil([&] { return g_heldRelease.has_value(); })) << "the click after the drag did not come";
+  EXPECT_TRUE(SettleUntil([&] { return g_heldRelease.has_value(); })) << "the click after the drag did not come" << story();
 }
 
 // Input that the display sends while the back end asks something of it
