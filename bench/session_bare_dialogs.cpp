@@ -62,7 +62,7 @@ int main() {
   SDL_Window* dialog = nullptr;
   SDL_Event event;
   for (;;) {
-    SDL_PumpEvents();
+    // SDL reads the display in its poll of its queue.
     if (!SDL_PollEvent(&event)) {
       if (::poll(&display, 1, -1) < 0 && errno != EINTR) {
         std::fprintf(stderr, "app_session_bare_dialogs: poll: %s\n", std::strerror(errno));
