@@ -145,7 +145,8 @@ void* DisplayConnection(SDL_Window* window);
 // the display sent whenever it sends a request or waits for a reply, and
 // keeps it where polling the connection's descriptor does not see it. So
 // while no request was made and Xlib holds no event, the descriptor tells
-// all, and SDL need not be asked to read. Call on the SDL thread.
+// all, and SDL need not be asked to read. A flush reads as well: a mark
+// taken right after one stands for a read. Call on the SDL thread.
 unsigned long DisplayReadMark(void* display);
 bool DisplayReadSince(void* display, unsigned long mark);
 

@@ -602,7 +602,10 @@ void SdlBackend::PresentAll(std::vector<TopLevelSnapshot>& tops) {
       for (const RECT& part : parts)
         rects.push_back(PictureRect{part.left - area.left, part.top - area.top, part.right - part.left,
                                     part.bottom - part.top});
-      pictures_.Put(w.picture, rects);
+      // Most rounds end with a put: what its flush took in of the display,
+      // Xlib's queue holds, where DisplayRead looks, so the thread need not
+      // have SDL read the display before it sleeps.
+      if (pictures_.Put(w.picture, rects)) readMark_ = DisplayReadMark(display_);
     } else {
       std::vector<SDL_Rect>& updates = surfaceRects_;
       updates.clear();

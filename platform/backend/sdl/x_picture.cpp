@@ -323,8 +323,8 @@ PictureMemory XPictures::Memory(XPicture* picture, int width, int height) {
                        picture->put};
 }
 
-void XPictures::Put(XPicture* picture, const std::vector<PictureRect>& parts) {
-  if (!picture || !picture->image) return;
+bool XPictures::Put(XPicture* picture, const std::vector<PictureRect>& parts) {
+  if (!picture || !picture->image) return false;
   // No completion event is asked for: it would wake the SDL thread once
   // more after every present, only to be counted (see WaitForPuts).
   for (const PictureRect& r : parts) {
@@ -338,6 +338,7 @@ void XPictures::Put(XPicture* picture, const std::vector<PictureRect>& parts) {
   // To the server now, not when the thread next reads the display: the
   // rest of the round need not hold the picture back.
   s_->x.flush(s_->display);
+  return true;
 }
 
 void XPictures::PutAsBackground(XPicture* picture) {

@@ -69,8 +69,10 @@ class XPictures {
   // there is none (the window then falls back to SDL's surface).
   PictureMemory Memory(XPicture* picture, int width, int height);
   // Hands the `parts` of the picture in its memory to its window. The server
-  // reads them later: the memory is written again only after Memory.
-  void Put(XPicture* picture, const std::vector<PictureRect>& parts);
+  // reads them later: the memory is written again only after Memory. True
+  // when they went to the display at once: Xlib's flush then took in what
+  // the display had sent, into its queue (see DisplayReadMark).
+  bool Put(XPicture* picture, const std::vector<PictureRect>& parts);
   // Makes the whole picture in its memory its window's background, to be
   // mapped with: the display shows a window it maps with its background
   // until a put reaches it, and SDL makes its windows without one, so the
