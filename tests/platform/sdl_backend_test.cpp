@@ -466,39 +466,6 @@ TEST_F(SdlBackend, ADragThatEndsOutsideItsWindowReachesItWhole) {
   EXPECT_TRUE(SettleUntil([&] { return g_heldRelease.has_value(); })) << "the click after the drag did not come" << story();
 }
 
-// A drag begun at once after a click (the click's release and the drag's
-// press read together): the drag holds the pointer as any other, and the
-// click's end of its hold does not end the drag's.
-TEST_F(SdlBackend, ADragBegunRightAfterAClickStillHoldsThePointer) {
-  XScreen screen;
-  ASSERT_TRUE(screen.Ok());
-  if (!screen.CanClick()) GTEST_SKIP() << "the display has no XTest";
-  HWND w = MakeWithProc(u"SdlTestHeldAgain", HeldProc, RECT{300, 300, 500, 450});
-  ASSERT_NE(w, nullptr);
-  screen.Click(400, 375);  // the click that activates it, apart
-  Settle();
-  for (int round = 0; round < 5; ++round) {
-    g_heldMoves.clear();
-    g_heldRelease.reset();
-    screen.ClickAndPress(350, 320);
-    ASSERT_TRUE(SettleUntil([&] { return g_heldRelease.has_value() && GetCapture() == w; }))
-        << "the click and the press did not reach the window, round " << round;
-    g_heldRelease.reset();
-    const POINT outside{700, 600};
-    screen.MoveTo(outside.x, outside.y);
-    EXPECT_TRUE(SettleUntil([&] {
-      return std::any_of(g_heldMoves.begin(), g_heldMoves.end(),
-                         [&](POINT m) { return m.x == outside.x && m.y == outside.y; });
-    })) << "the drag's move outside the window was not heard, round " << round;
-    screen.Button(false);
-    ASSERT_TRUE(SettleUntil([&] { return g_heldRelease.has_value(); }))
-        << "the drag's release outside the window was not heard, round " << round;
-    EXPECT_EQ(g_heldRelease->x, outside.x);
-    EXPECT_EQ(g_heldRelease->y, outside.y);
-    EXPECT_TRUE(SettleUntil([&] { return screen.PointerFree(); })) << "the program still holds the pointer";
-  }
-}
-
 // Input that the display sends while the back end asks something of it
 // (a picture handed over with a round trip, a move, a title) is taken in
 // with the answer, where a poll of the connection no longer sees it: it

@@ -83,9 +83,6 @@ void PressGrab::Note(const SDL_Event& event) {
     // a release that went to a window gone meanwhile was never seen here,
     // and the display let that grab go with its window.
     if (held_ && HeldButtons(e.xbutton.state) != 0) return;
-    // The last release's end goes first (a quick second click in the same
-    // round), or it would end this grab.
-    Send();
     // The masks SDL's own grab asks for; its time the press's, as the
     // display's own grab of it would have.
     const auto mask = static_cast<uint16_t>(ButtonPressMask | ButtonReleaseMask | PointerMotionMask);
@@ -99,22 +96,16 @@ void PressGrab::Note(const SDL_Event& event) {
     x.flush(connection);
   } else {
     if (!held_ || (HeldButtons(e.xbutton.state) & ~MaskOf(e.xbutton.button)) != 0) return;
-    // Only noted: a request queued now would go out with SDL's next read
-    // of the display, before the program hears of the release, and the
-    // display woken by it takes the thread's processor meanwhile.
+    x.ungrabPointer(connection, static_cast<xcb_timestamp_t>(e.xbutton.time));
     held_ = false;
     unsent_ = connection;
-    ungrabTime_ = static_cast<unsigned long>(e.xbutton.time);
   }
 }
 
 void PressGrab::Send() {
   if (!unsent_) return;
-  auto* connection = static_cast<xcb_connection_t*>(unsent_);
+  TheXcb().flush(static_cast<xcb_connection_t*>(unsent_));
   unsent_ = nullptr;
-  const Xcb& x = TheXcb();
-  x.ungrabPointer(connection, static_cast<xcb_timestamp_t>(ungrabTime_));
-  x.flush(connection);
 }
 
 #else

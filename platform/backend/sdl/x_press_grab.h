@@ -36,14 +36,12 @@ class PressGrab {
   void Note(const SDL_Event& event);
   // Sends the grab's end that Note asked for to the display; call once the
   // round's events are handed on, so that the program hears of the release
-  // first, and before the thread sleeps. Nothing goes to the display of it
-  // before.
+  // first, and before the thread sleeps.
   void Send();
 
  private:
   bool held_ = false;
-  void* unsent_ = nullptr;  // the connection (xcb's) whose grab is to end
-  unsigned long ungrabTime_ = 0;  // the release's time on the display's clock
+  void* unsent_ = nullptr;  // the connection (xcb's) with an end to send
 };
 
 }  // namespace platform::sdl

@@ -96,15 +96,6 @@ class XScreen {
     button_(display_, 1, False, 0);
     Sent();
   }
-  // A click and, at once, the press that begins a drag: the display sends
-  // the three together, and the back end reads them in one go.
-  void ClickAndPress(int x, int y) {
-    motion_(display_, -1, x, y, 0);
-    button_(display_, 1, True, 0);
-    button_(display_, 1, False, 0);
-    button_(display_, 1, True, 0);
-    Sent();
-  }
   // One notch of the wheel at a screen point (down: towards the user).
   void Wheel(int x, int y, bool down) {
     motion_(display_, -1, x, y, 0);
