@@ -4,8 +4,11 @@
 #include <SDL_syswm.h>
 #include <dlfcn.h>
 
+#include <atomic>
+
 #if defined(SDL_VIDEO_DRIVER_X11)
 #include <X11/Xlib.h>
+#include <X11/Xproto.h>
 #include <xcb/xcb.h>
 #endif
 
@@ -15,11 +18,14 @@ namespace platform::sdl {
 
 namespace {
 
+using EventFromWire = Bool (*)(Display*, XEvent*, xEvent*);
+
 // Xlib's connection as xcb sees it, and xcb's calls, looked up at run time
 // as the rest of the back end's Xlib (see sdl_display.cpp). A request sent
 // through xcb on Xlib's connection keeps its place among Xlib's own; its
 // answer is thrown away when it comes, so nothing waits for it.
 struct Xcb {
+  EventFromWire (*setEventFromWire)(Display*, int, EventFromWire) = nullptr;
   xcb_connection_t* (*connectionOf)(Display*) = nullptr;
   xcb_grab_pointer_cookie_t (*grabPointer)(xcb_connection_t*, uint8_t, xcb_window_t, uint16_t, uint8_t, uint8_t,
                                            xcb_window_t, xcb_cursor_t, xcb_timestamp_t) = nullptr;
@@ -32,15 +38,17 @@ struct Xcb {
 const Xcb& TheXcb() {
   static const Xcb xcb = [] {
     Xcb x;
+    void* xlib = dlopen("libX11.so.6", RTLD_NOW | RTLD_LOCAL);
     void* xlibXcb = dlopen("libX11-xcb.so.1", RTLD_NOW | RTLD_LOCAL);
     void* lib = dlopen("libxcb.so.1", RTLD_NOW | RTLD_LOCAL);
-    if (!xlibXcb || !lib) return x;
+    if (!xlib || !xlibXcb || !lib) return x;
+    x.setEventFromWire = reinterpret_cast<decltype(x.setEventFromWire)>(dlsym(xlib, "XESetWireToEvent"));
     x.connectionOf = reinterpret_cast<decltype(x.connectionOf)>(dlsym(xlibXcb, "XGetXCBConnection"));
     x.grabPointer = reinterpret_cast<decltype(x.grabPointer)>(dlsym(lib, "xcb_grab_pointer"));
     x.ungrabPointer = reinterpret_cast<decltype(x.ungrabPointer)>(dlsym(lib, "xcb_ungrab_pointer"));
     x.discardReply = reinterpret_cast<decltype(x.discardReply)>(dlsym(lib, "xcb_discard_reply"));
     x.flush = reinterpret_cast<decltype(x.flush)>(dlsym(lib, "xcb_flush"));
-    x.ok = x.connectionOf && x.grabPointer && x.ungrabPointer && x.discardReply && x.flush;
+    x.ok = x.setEventFromWire && x.connectionOf && x.grabPointer && x.ungrabPointer && x.discardReply && x.flush;
     return x;
   }();
   return xcb;
@@ -63,6 +71,24 @@ unsigned MaskOf(unsigned button) {
   }
 }
 
+// SDL lets the pointer go whenever it hears that the pointer entered one of
+// its windows, and the display says so also when a grab of a window begins
+// while the pointer is outside it. A hold asked for once the drag had left
+// its window (the press read late, and the last hold's end, sent with the
+// same time as this press as fast input has it, ended the display's own
+// grab of the press) would end as it began. The window that holds the
+// pointer is not told: the news is dropped as Xlib reads it, before SDL
+// sees it.
+std::atomic<unsigned long> g_holdingWindow{0};  // the X window; 0: none
+EventFromWire g_enterFromWire = nullptr;
+
+Bool EnterFromWire(Display* display, XEvent* event, xEvent* wire) {
+  if (!g_enterFromWire(display, event, wire)) return False;
+  const unsigned long holding = g_holdingWindow.load(std::memory_order_relaxed);
+  return !(holding != 0 && event->type == EnterNotify && event->xcrossing.mode == NotifyGrab &&
+           event->xcrossing.window == holding);
+}
+
 }  // namespace
 
 bool PressGrab::Available() {
@@ -78,6 +104,11 @@ void PressGrab::Note(const SDL_Event& event) {
   if (!x.ok) return;
   xcb_connection_t* connection = x.connectionOf(e.xbutton.display);
   if (!connection) return;
+  if (watched_ != e.xbutton.display) {
+    watched_ = e.xbutton.display;
+    const EventFromWire was = x.setEventFromWire(e.xbutton.display, EnterNotify, EnterFromWire);
+    if (was != EnterFromWire) g_enterFromWire = was;
+  }
   if (e.type == ButtonPress) {
     // The first button down grabs anew, whatever became of the last grab:
     // a release that went to a window gone meanwhile was never seen here,
@@ -91,6 +122,7 @@ void PressGrab::Note(const SDL_Event& event) {
                       XCB_GRAB_MODE_ASYNC, XCB_NONE, XCB_NONE, static_cast<xcb_timestamp_t>(e.xbutton.time));
     x.discardReply(connection, grab.sequence);
     held_ = true;
+    g_holdingWindow.store(e.xbutton.window, std::memory_order_relaxed);
     // At once: the window that took the press would hear nothing of a drag
     // that leaves it before the grab, however briefly.
     x.flush(connection);
@@ -98,6 +130,7 @@ void PressGrab::Note(const SDL_Event& event) {
     if (!held_ || (HeldButtons(e.xbutton.state) & ~MaskOf(e.xbutton.button)) != 0) return;
     x.ungrabPointer(connection, static_cast<xcb_timestamp_t>(e.xbutton.time));
     held_ = false;
+    g_holdingWindow.store(0, std::memory_order_relaxed);
     unsent_ = connection;
   }
 }

@@ -41,6 +41,7 @@ class PressGrab {
 
  private:
   bool held_ = false;
+  void* watched_ = nullptr;  // the display (Xlib's) whose news of entries is sifted
   void* unsent_ = nullptr;  // the connection (xcb's) with an end to send
 };
 

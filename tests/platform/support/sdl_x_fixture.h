@@ -96,6 +96,16 @@ class XScreen {
     button_(display_, 1, False, 0);
     Sent();
   }
+  // A click at a point and, at once, a press there dragged to another: the
+  // display takes them all in before the program hears of the first.
+  void ClickThenDrag(int x, int y, int toX, int toY) {
+    motion_(display_, -1, x, y, 0);
+    button_(display_, 1, True, 0);
+    button_(display_, 1, False, 0);
+    button_(display_, 1, True, 0);
+    motion_(display_, -1, toX, toY, 0);
+    Sent();
+  }
   // One notch of the wheel at a screen point (down: towards the user).
   void Wheel(int x, int y, bool down) {
     motion_(display_, -1, x, y, 0);
