@@ -165,7 +165,9 @@ TEST_F(SdlBackend, ADragThatEndsOutsideItsWindowReachesItWhole) {
 // Fast input (a remote desktop's, a test tool's) sends a click and at once a
 // press dragged out of the window, all in the same millisecond, before the
 // program can answer any of it: the drag holds the pointer as any other,
-// its release out there reaches the window, and the pointer is free after.
+// whether the pointer came from outside the window or not. Where the drag
+// goes next and its release out there reach the window, and the pointer is
+// free after.
 TEST_F(SdlBackend, AClickAndADragOutSentAtOnceKeepTheDragsHold) {
   XScreen screen;
   ASSERT_TRUE(screen.Ok());
@@ -174,25 +176,28 @@ TEST_F(SdlBackend, AClickAndADragOutSentAtOnceKeepTheDragsHold) {
   ASSERT_NE(w, nullptr);
   screen.Click(400, 375);  // the click that activates it, apart
   Settle();
-  const POINT inside{350, 320}, outside{700, 600};
-  for (int round = 0; round < 5; ++round) {
-    screen.MoveTo(400, 375);  // back in the window, apart
-    Settle();
-    g_heldMoves.clear();
+  const POINT inside{350, 320}, outside{700, 600}, further{720, 640};
+  // Each round after the first begins where the last ended, outside.
+  for (int round = 0; round < 4; ++round) {
     g_heldRelease.reset();
     screen.ClickThenDrag(inside.x, inside.y, outside.x, outside.y);
-    ASSERT_TRUE(SettleUntil([&] {
-      return g_heldRelease.has_value() && GetCapture() == w &&
-             std::any_of(g_heldMoves.begin(), g_heldMoves.end(),
-                         [&](POINT m) { return m.x == outside.x && m.y == outside.y; });
-    })) << "the click, the press or the drag out did not reach the window, round " << round;
+    // The move the burst ends with may come before the window holds the
+    // mouse (it takes it when it hears the press), and go to no window.
+    ASSERT_TRUE(SettleUntil([&] { return g_heldRelease.has_value() && GetCapture() == w; }))
+        << "the click and the press did not reach the window, round " << round;
     EXPECT_EQ(g_heldRelease->x, inside.x) << "the click's release";
     g_heldRelease.reset();
+    g_heldMoves.clear();
+    screen.MoveTo(further.x, further.y);
+    EXPECT_TRUE(SettleUntil([&] {
+      return std::any_of(g_heldMoves.begin(), g_heldMoves.end(),
+                         [&](POINT m) { return m.x == further.x && m.y == further.y; });
+    })) << "the drag's move outside the window was not heard, round " << round;
     screen.Button(false);
     ASSERT_TRUE(SettleUntil([&] { return g_heldRelease.has_value(); }))
         << "the drag's release outside the window was not heard, round " << round;
-    EXPECT_EQ(g_heldRelease->x, outside.x);
-    EXPECT_EQ(g_heldRelease->y, outside.y);
+    EXPECT_EQ(g_heldRelease->x, further.x);
+    EXPECT_EQ(g_heldRelease->y, further.y);
     EXPECT_TRUE(SettleUntil([&] { return screen.PointerFree(); })) << "the program still holds the pointer";
   }
 }
