@@ -57,18 +57,27 @@ inline std::vector<std::int64_t> Within(const std::vector<std::int64_t>& times, 
   return out;
 }
 
-// Ticks bunched after a slow moment come one after another, as fast as
-// the thread takes them: three within a tenth of a simulated second (a
-// timer that keeps its phase never gives that; at 600 the stamps of ticks
-// on time still scatter by up to a simulated second as the thread is
-// scheduled).
+// A timer that keeps its phase gives at most three ticks close together
+// after its thread was held up, and three only when the hold fell between
+// taking a tick from the queue and the handler's call (the module stamps
+// its notes at the call): that tick is noted late, then come the tick of
+// the period missed and the one on time, and the first of the three ends
+// a silence longer than a period less the burst. A timer that makes up
+// every period its thread missed gives a burst of all of them: four or
+// more within a tenth of a simulated second after a longer hold (at 600
+// four periods are 7 real milliseconds, and the stamps of ticks on time
+// still scatter by up to a simulated second as the thread is scheduled).
 inline constexpr std::int64_t kBurstMs = 100;
-inline bool Bunched(const std::vector<std::int64_t>& ticks, std::int64_t* where) {
-  for (std::size_t i = 2; i < ticks.size(); ++i)
-    if (ticks[i] - ticks[i - 2] <= kBurstMs) {
+inline bool Bunched(const std::vector<std::int64_t>& ticks, std::int64_t periodMs, std::int64_t* where) {
+  for (std::size_t i = 2; i < ticks.size(); ++i) {
+    if (ticks[i] - ticks[i - 2] > kBurstMs) continue;
+    const bool four = i >= 3 && ticks[i] - ticks[i - 3] <= kBurstMs;
+    const bool afterHold = i >= 3 && ticks[i - 2] - ticks[i - 3] > periodMs - kBurstMs;
+    if (four || !afterHold) {
       *where = ticks[i];
       return true;
     }
+  }
   return false;
 }
 

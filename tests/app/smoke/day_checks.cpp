@@ -318,8 +318,9 @@ void Checker::MainTimers() {
   const std::vector<std::int64_t> seconds =
       Within(NotedCalls(files.notes, "quote TQDlg_OnTimer 1147"), seen.mainShown, seen.firstEnd);
   std::int64_t where = 0;
-  const bool bunched = Bunched(seconds, &where);
-  summary.Add("WM_TIMER_SEC never bunched", "no 3 ticks within 0.1 s",
+  const bool bunched = Bunched(seconds, kSecondMs, &where);
+  summary.Add("WM_TIMER_SEC never bunched",
+              "at most 2 ticks within 0.1 s, 3 only after 0.9 s without one (a tick held on its way), never 4",
               bunched ? "bunched at " + ClockText(where) + "; the module's calls around it:" + NotesAround(where)
                       : "none bunched in " + Count(seconds.size()),
               !bunched);
@@ -342,7 +343,7 @@ void Checker::MainTimers() {
   // enough to lose one is a slow moment, which the stretches leave out.
   const std::vector<std::int64_t> news =
       Within(NotedCalls(files.notes, "quote TQDlg_OnTimer 1195"), seen.mainShown, seen.firstEnd);
-  const bool newsBunched = Bunched(news, &where);
+  const bool newsBunched = Bunched(news, kNewsPeriodMs, &where);
   const PieceCount newsCount = CountOverQuiet(news, kNewsPeriodMs);
   summary.Add("WM_TIMER_GET_LAST_NEWS over quiet stretches", "one per 59 s, within a tick a stretch, never bunched",
               newsCount.Text() + (newsBunched ? ", bunched at " + ClockText(where) : ""),
