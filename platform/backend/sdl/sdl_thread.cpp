@@ -317,10 +317,12 @@ bool SdlBackend::WaitForWork(int limitMs) {
     // A descriptor of -1 is left out.
     const int ready = ::poll(fds, display ? 3 : 2, wait);
     if (ready > 0 || wait != 0) g_waitsEnded.fetch_add(1, std::memory_order_relaxed);
+    // Only what the poll found ready is read: on a virtual machine each
+    // system call costs microseconds, and most wakes have one cause.
     std::uint64_t count = 0;
-    bool woken = ::read(wakeFd_, &count, sizeof count) > 0;
+    bool woken = fds[0].revents != 0 && ::read(wakeFd_, &count, sizeof count) > 0;
     if (woken) wakePending_ = false;
-    if (passTimerFd_ >= 0 && ::read(passTimerFd_, &count, sizeof count) > 0) {
+    if (fds[1].revents != 0 && ::read(passTimerFd_, &count, sizeof count) > 0) {
       passTimerArmed_ = false;
       passWaitOver_ = true;
       woken = true;
