@@ -4,9 +4,10 @@
 // destruction, with DWARF call graphs (the program and the libraries it
 // uses are built without frame pointers), into <file>.<tag>.
 // BENCH_PERF_EVENT names the event: "cpu-clock" (the default: where the
-// client's CPU time goes, 999 samples a second) or "minor-faults" (every
-// minor page fault, with the call that made it). Nothing happens without
-// the variable or without `perf` on the path.
+// client's CPU time goes, 999 samples a second, or as many as
+// BENCH_PERF_FREQ asks, for the smaller items of a short run) or
+// "minor-faults" (every minor page fault, with the call that made it).
+// Nothing happens without the variable or without `perf` on the path.
 #pragma once
 
 #include <signal.h>
@@ -37,7 +38,8 @@ class PerfRecord {
     std::filesystem::remove(output_);
     // Every fault counts; the clock is sampled.
     const std::string rate = event == "cpu-clock" ? "-F" : "-c";
-    const std::string every = event == "cpu-clock" ? "999" : "1";
+    const char* frequency = std::getenv("BENCH_PERF_FREQ");
+    const std::string every = event != "cpu-clock" ? "1" : frequency && *frequency ? frequency : "999";
     perf_ = std::make_unique<smoke::ChildProcess>(
         std::vector<std::string>{perf.string(), "record", "-q", "-e", event, rate, every, "--call-graph",
                                  "dwarf,65528", "-p", std::to_string(pid), "-o", output_},

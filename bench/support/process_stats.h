@@ -5,6 +5,7 @@
 
 #include <dirent.h>
 #include <sys/types.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <cstddef>
@@ -86,15 +87,19 @@ inline long long StatField(const std::string& stat, int number) {
   return 0;
 }
 
-// utime + stime in clock ticks of a /proc/.../stat line.
-inline double CpuSeconds(const std::string& stat) {
-  return static_cast<double>(StatField(stat, 14) + StatField(stat, 15)) / static_cast<double>(sysconf(_SC_CLK_TCK));
-}
-
 // The minor page faults of the process, all its threads, so far.
 inline long long MinorFaults(pid_t pid) { return StatField(ReadText("/proc/" + std::to_string(pid) + "/stat"), 10); }
 
-inline double ProcessCpu(pid_t pid) { return CpuSeconds(ReadText("/proc/" + std::to_string(pid) + "/stat")); }
+// The CPU time of the process, all its threads, those that ended included,
+// to the nanosecond: /proc/<pid>/stat counts clock ticks of 10 ms, and one
+// tick moved a thread's share of a session that takes a few tenths of a
+// second by about 0.03. 0 when the process is gone.
+inline double ProcessCpu(pid_t pid) {
+  clockid_t clock;
+  timespec used{};
+  if (clock_getcpuclockid(pid, &clock) != 0 || clock_gettime(clock, &used) != 0) return 0;
+  return static_cast<double>(used.tv_sec) + static_cast<double>(used.tv_nsec) / 1e9;
+}
 
 // The id of the client's first thread named `name`; empty when none is.
 inline std::string ThreadNamed(pid_t pid, const std::string& name) {
@@ -107,14 +112,14 @@ inline std::string ThreadNamed(pid_t pid, const std::string& name) {
 }
 
 // CPU time of the client's threads named `name` (the SDL back end names
-// its thread "sdl").
+// its thread "sdl"), to the nanosecond as ProcessCpu.
 inline double ThreadCpu(pid_t pid, const std::string& name) {
   double total = 0;
   for (const std::string& tid : Threads(pid)) {
     const std::string base = "/proc/" + std::to_string(pid) + "/task/" + tid;
     std::string comm = ReadText(base + "/comm");
     while (!comm.empty() && comm.back() == '\n') comm.pop_back();
-    if (comm == name) total += CpuSeconds(ReadText(base + "/stat"));
+    if (comm == name) total += ThreadRunSeconds(pid, tid);
   }
   return total;
 }
