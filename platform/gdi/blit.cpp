@@ -5,9 +5,11 @@
 #include <cairo.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <span>
 
 #include "platform/base/lasterror.h"
 #include "platform/gdi/draw_internal.h"
@@ -124,6 +126,38 @@ void SourceToSurface(DeviceContext* s, int& x, int& y) {
   y += o.y;
 }
 
+// The rows a copy changed, as the rectangles of rows next to each other
+// (surface pixels); past kMostRects, their bounding box.
+class ChangedRows {
+ public:
+  void Add(int x0, int x1, int y) {
+    if (count_ > 0) {
+      RECT& last = rects_[count_ - 1];
+      if (last.bottom == y || (last.top <= y && y < last.bottom)) {
+        last = Union(last, RECT{x0, y, x1, y + 1});
+        return;
+      }
+    }
+    if (count_ == kMostRects) {
+      for (size_t i = 1; i < count_; ++i) rects_[0] = Union(rects_[0], rects_[i]);
+      rects_[0] = Union(rects_[0], RECT{x0, y, x1, y + 1});
+      count_ = 1;
+      return;
+    }
+    rects_[count_++] = RECT{x0, y, x1, y + 1};
+  }
+  std::span<const RECT> Rects() const { return {rects_.data(), count_}; }
+
+ private:
+  static constexpr size_t kMostRects = 8;
+  static RECT Union(const RECT& a, const RECT& b) {
+    return RECT{std::min(a.left, b.left), std::min(a.top, b.top), std::max(a.right, b.right),
+                std::max(a.bottom, b.bottom)};
+  }
+  std::array<RECT, kMostRects> rects_{};
+  size_t count_ = 0;
+};
+
 // A plain copy of equal extents between two surfaces: the rows inside the
 // source and the DC's clip are copied as they are. Dialogs copy their back
 // buffer, every kept control look and every layout's background this way on
@@ -140,11 +174,28 @@ BOOL CopyPixels(DeviceContext* dst, int x, int y, int width, int height, cairo_s
   const RECT target{x + o.x + left, y + o.y + top, x + o.x + right, y + o.y + bottom};
   // Source pixel of a surface pixel of the destination.
   const int dx = xSrc - (x + o.x), dy = ySrc - (y + o.y);
+  if (dst->kind != DeviceContext::Kind::Window) {
+    ForEachClippedRun(dst, out, target, [&](std::uint32_t* row, int x0, int x1, int yy) {
+      std::memcpy(row + x0, in.Row(yy + dy) + x0 + dx, static_cast<size_t>(x1 - x0) * sizeof(std::uint32_t));
+    });
+    MarkSurfaceDirty(dst->surface);
+    FinishDC(dst);
+    return TRUE;
+  }
+  // Into a window: a dialog paints its whole back buffer again whenever it
+  // is activated or deactivated, and most of it is what the window already
+  // shows. Rows alike are left as they are and only the rows that differ
+  // count as drawn, so the back end composes and compares only those.
+  ChangedRows changed;
   ForEachClippedRun(dst, out, target, [&](std::uint32_t* row, int x0, int x1, int yy) {
-    std::memcpy(row + x0, in.Row(yy + dy) + x0 + dx, static_cast<size_t>(x1 - x0) * sizeof(std::uint32_t));
+    const std::uint32_t* from = in.Row(yy + dy) + x0 + dx;
+    const size_t bytes = static_cast<size_t>(x1 - x0) * sizeof(std::uint32_t);
+    if (std::memcmp(row + x0, from, bytes) == 0) return;
+    std::memcpy(row + x0, from, bytes);
+    changed.Add(x0, x1, yy);
   });
   MarkSurfaceDirty(dst->surface);
-  FinishDC(dst);
+  FinishWindowDC(dst, changed.Rects());
   return TRUE;
 }
 

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 
 #include "platform/gdi/dc_internal.h"
 
@@ -38,6 +39,10 @@ bool TargetReady(DeviceContext* dc, DrawingLock& lock);
 cairo_t* PrepareDC(DeviceContext* dc, DrawingLock& lock);
 // Marks a window DC's window as drawn.
 void FinishDC(DeviceContext* dc);
+// Marks a window DC's window as drawn where `changed` says (surface pixels,
+// inside what the call could draw): a call that found every pixel as it
+// was still counts as drawing, with nothing to show again.
+void FinishWindowDC(DeviceContext* dc, std::span<const RECT> changed);
 
 // Everything a DC may touch, in surface pixels (visible area ∩ clip region).
 // Caller destroys the result.

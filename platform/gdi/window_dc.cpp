@@ -97,6 +97,11 @@ void FinishDC(DeviceContext* dc) {
   if (dc->kind == DeviceContext::Kind::Window && dc->hwnd) MarkDrawn(dc);
 }
 
+void FinishWindowDC(DeviceContext* dc, std::span<const RECT> changed) {
+  if (dc->surface) cairo_surface_flush(dc->surface);
+  if (dc->hwnd) MarkWindowSurfaceChanged(dc->hwnd, changed);
+}
+
 namespace {
 
 HDC NewWindowDC(HWND hwnd, bool clientArea) {

@@ -646,38 +646,19 @@ HDC BeginPaint(HWND hwnd, LPPAINTSTRUCT paint) {
 
 BOOL EndPaint(HWND hwnd, const PAINTSTRUCT* paint) {
   if (!paint) return FALSE;
-  // What the paint may have drawn: its update area (its DC's clip), or its
-  // rectangle.
-  std::vector<RECT> area;
-  if (paint->hdc) {
-    HRGN clip = CreateRectRgn(0, 0, 0, 0);
-    if (GetClipRgn(paint->hdc, clip) == 1) RegionRects(clip, area);
-    DeleteObject(clip);
-    ReleaseDC(hwnd, paint->hdc);
-  }
-  if (area.empty() || area.size() > kMaxDamageRects) area.assign(1, paint->rcPaint);
+  // What the paint drew, its drawing calls marked as they drew: a paint
+  // that copies back what its window already shows changes nothing there.
+  if (paint->hdc) ReleaseDC(hwnd, paint->hdc);
   CaretWindowPainted(hwnd, paint->rcPaint);
-  std::vector<RECT> drawn;
-  platform::WindowPaintTarget target;
-  if (platform::GetWindowPaintTarget(hwnd, true, target)) {
-    for (const RECT& r : area) {
-      const RECT on = Intersect(target.clip, Offset(r, target.origin.x, target.origin.y));
-      if (!RectEmpty(on)) drawn.push_back(on);
-    }
-  }
   bool firstPicture = false;
   HWND drawnIn = nullptr;
   HWND passEnded = nullptr;
   {
     std::lock_guard lock(S().mu);
-    if (!drawn.empty())
-      drawnIn = MarkChangedLocked(hwnd, [&](auto& t) {
-        for (const RECT& r : drawn) AddDamageLocked(t, r);
-      });
     auto w = FindLocked(hwnd);
     // A paint that BeginPaint refused was never counted.
     if (w && paint->hdc && w->paintsUnderway > 0) {
-      if (std::exchange(w->drawnInPaint, false) && !drawnIn) drawnIn = TopLevelOfLocked(hwnd);
+      if (std::exchange(w->drawnInPaint, false)) drawnIn = TopLevelOfLocked(hwnd);
       --w->paintsUnderway;
       const HWND topLevel = TopLevelOfLocked(hwnd);
       auto top = FindLocked(topLevel);

@@ -181,6 +181,78 @@ TEST_F(GdiWindowDc, OnlyDrawingMarksTheWindowDrawn) {
   DestroyWindow(fresh);
 }
 
+// A dialog copies its whole back buffer into its window at every paint,
+// and paints whole whenever it is activated or deactivated, most often
+// copying back what the window already shows. Only the rows the copy
+// changed are reported drawn, so a back end composes and puts only them;
+// a paint that changes nothing still counts as drawing.
+TEST_F(GdiWindowDc, ACopyIntoTheWindowReportsOnlyTheRowsItChanged) {
+  static HDC backBuffer = nullptr;
+  WNDCLASSEXW wc{};
+  wc.cbSize = sizeof wc;
+  wc.lpfnWndProc = [](HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) -> LRESULT {
+    if (msg != WM_PAINT) return msg == WM_ERASEBKGND ? 1 : DefWindowProcW(hwnd, msg, wParam, lParam);
+    PAINTSTRUCT ps;
+    HDC dc = BeginPaint(hwnd, &ps);
+    BitBlt(dc, 0, 0, 100, 80, backBuffer, 0, 0, SRCCOPY);
+    EndPaint(hwnd, &ps);
+    return 0;
+  };
+  wc.lpszClassName = u"GdiCopyBackWindow";
+  RegisterClassExW(&wc);
+  HWND dialog = CreateWindowExW(0, u"GdiCopyBackWindow", u"", WS_POPUP | WS_VISIBLE, 0, 0, 100, 80, nullptr, nullptr,
+                                nullptr, nullptr);
+  ASSERT_NE(dialog, nullptr);
+  HDC screen = GetDC(nullptr);
+  backBuffer = CreateCompatibleDC(screen);
+  HBITMAP bitmap = CreateCompatibleBitmap(screen, 100, 80);
+  ReleaseDC(nullptr, screen);
+  HGDIOBJ old = SelectObject(backBuffer, bitmap);
+  const RECT all{0, 0, 100, 80};
+  FillRect(backBuffer, &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+  UpdateWindow(dialog);
+
+  struct Case {
+    const char* name;
+    std::vector<RECT> red;  // drawn into the back buffer before the paint
+    std::vector<RECT> drawn;
+  };
+  const Case cases[] = {
+      {"the picture the window shows", {}, {}},
+      {"five rows changed", {{10, 30, 50, 35}}, {{0, 30, 100, 35}}},
+      {"the same picture again", {}, {}},
+      {"two places apart", {{0, 0, 10, 2}, {0, 70, 10, 72}}, {{0, 0, 100, 2}, {0, 70, 100, 72}}},
+  };
+  HBRUSH red = CreateSolidBrush(kRed);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (const RECT& r : c.red) FillRect(backBuffer, &r, red);
+    platform::TakeWindowSurfaceDamage(dialog);
+    const std::uint64_t before = platform::GetWindowSurfaceChangeCounter(dialog);
+    InvalidateRect(dialog, nullptr, FALSE);
+    UpdateWindow(dialog);
+    const std::vector<RECT> drawn = platform::TakeWindowSurfaceDamage(dialog);
+    ASSERT_EQ(drawn.size(), c.drawn.size());
+    for (size_t i = 0; i < drawn.size(); ++i) {
+      EXPECT_EQ(drawn[i].left, c.drawn[i].left);
+      EXPECT_EQ(drawn[i].top, c.drawn[i].top);
+      EXPECT_EQ(drawn[i].right, c.drawn[i].right);
+      EXPECT_EQ(drawn[i].bottom, c.drawn[i].bottom);
+    }
+    EXPECT_NE(platform::GetWindowSurfaceChangeCounter(dialog), before) << "the paint drew";
+    platform::testing::PixelImage img;
+    ASSERT_TRUE(platform::testing::ReadWindowPixels(dialog, true, img));
+    for (int y = 0; y < 80; ++y)
+      for (int x = 0; x < 100; ++x) ASSERT_EQ(img.ColorAt(x, y), GetPixel(backBuffer, x, y)) << x << "," << y;
+  }
+  DeleteObject(red);
+  SelectObject(backBuffer, old);
+  DeleteObject(bitmap);
+  DeleteDC(backBuffer);
+  backBuffer = nullptr;
+  DestroyWindow(dialog);
+}
+
 // A resized surface keeps what was drawn into it where the window still
 // reaches, whichever size it was drawn at; what nothing drew stays blank.
 TEST_F(GdiWindowDc, AResizedWindowKeepsTheLastPictureDrawnIntoIt) {
