@@ -132,8 +132,10 @@ class ChangedRows {
  public:
   void Add(int x0, int x1, int y) {
     if (count_ > 0) {
+      // The row below the last rectangle, or one of its rows again (a clip
+      // of several rectangles side by side goes over its rows once for each).
       RECT& last = rects_[count_ - 1];
-      if (last.bottom == y || (last.top <= y && y < last.bottom)) {
+      if (last.top <= y && y <= last.bottom) {
         last = Union(last, RECT{x0, y, x1, y + 1});
         return;
       }
