@@ -13,6 +13,7 @@
 
 #include "platform/base/lasterror.h"
 #include "platform/gdi/draw_internal.h"
+#include "platform/mfc/geometry.h"
 
 namespace platform::gdi {
 namespace {
@@ -131,31 +132,28 @@ void SourceToSurface(DeviceContext* s, int& x, int& y) {
 class ChangedRows {
  public:
   void Add(int x0, int x1, int y) {
+    const RECT row{x0, y, x1, y + 1};
     if (count_ > 0) {
       // The row below the last rectangle, or one of its rows again (a clip
       // of several rectangles side by side goes over its rows once for each).
       RECT& last = rects_[count_ - 1];
       if (last.top <= y && y <= last.bottom) {
-        last = Union(last, RECT{x0, y, x1, y + 1});
+        UnionRect(&last, &last, &row);
         return;
       }
     }
     if (count_ == kMostRects) {
-      for (size_t i = 1; i < count_; ++i) rects_[0] = Union(rects_[0], rects_[i]);
-      rects_[0] = Union(rects_[0], RECT{x0, y, x1, y + 1});
+      for (size_t i = 1; i < count_; ++i) UnionRect(&rects_[0], &rects_[0], &rects_[i]);
+      UnionRect(&rects_[0], &rects_[0], &row);
       count_ = 1;
       return;
     }
-    rects_[count_++] = RECT{x0, y, x1, y + 1};
+    rects_[count_++] = row;
   }
   std::span<const RECT> Rects() const { return {rects_.data(), count_}; }
 
  private:
   static constexpr size_t kMostRects = 8;
-  static RECT Union(const RECT& a, const RECT& b) {
-    return RECT{std::min(a.left, b.left), std::min(a.top, b.top), std::max(a.right, b.right),
-                std::max(a.bottom, b.bottom)};
-  }
   std::array<RECT, kMostRects> rects_{};
   size_t count_ = 0;
 };
