@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "platform/gdi/gdi.h"
+#include "platform/mfc/geometry.h"
 #include "platform/user/messages.h"
 #include "platform/user/window_surface.h"
 
@@ -133,16 +134,27 @@ const TopLevelSnapshot* SoleWindowOf(const std::vector<TopLevelSnapshot>& window
 // Changed parts kept apart on a picture; more go as their bounding box.
 constexpr size_t kMaxChangedParts = 8;
 
-void AddPart(std::vector<RECT>& parts, const RECT& r) {
-  if (r.left >= r.right || r.top >= r.bottom) return;
-  for (const RECT& d : parts)
-    if (r.left >= d.left && r.top >= d.top && r.right <= d.right && r.bottom <= d.bottom) return;
+// A part is joined with one kept where their bounding box holds no more
+// pixels than the two together: kept apart, the pixels they share would be
+// composed twice (a part inside another is the plainest case).
+void AddPart(std::vector<RECT>& parts, RECT r) {
+  if (IsEmpty(r)) return;
+  for (size_t i = 0; i < parts.size();) {
+    RECT box;
+    UnionRect(&box, &parts[i], &r);
+    if (Area(box) > Area(parts[i]) + Area(r)) {
+      ++i;
+      continue;
+    }
+    // The box may now take in parts passed over before.
+    r = box;
+    parts.erase(parts.begin() + static_cast<std::ptrdiff_t>(i));
+    i = 0;
+  }
   parts.push_back(r);
   if (parts.size() <= kMaxChangedParts) return;
   RECT all = parts.front();
-  for (const RECT& d : parts)
-    all = RECT{std::min(all.left, d.left), std::min(all.top, d.top), std::max(all.right, d.right),
-               std::max(all.bottom, d.bottom)};
+  for (const RECT& d : parts) UnionRect(&all, &all, &d);
   parts.assign(1, all);
 }
 

@@ -7,6 +7,8 @@
 #include <cstdlib>
 #include <functional>
 #include <thread>
+#include <tuple>
+#include <vector>
 
 #include "platform/backend/compositor.h"
 #include "platform/gdi/gdi.h"
@@ -655,6 +657,51 @@ TEST_F(Compositor, ComposingOnlyWhatWasDrawnGivesTheWholePicture) {
     }
   }
   EXPECT_EQ(At(platform::ComposeWindows(tops, RECT{0, 0, 200, 200}, kBackground), 30, 30), 0xE0E000u);
+}
+
+// What was drawn on a window, as the parts its present composes: drawings
+// that overlap are composed once, as their bounding box, where that box
+// holds no more pixels than they do; drawings far apart stay apart.
+TEST_F(Compositor, ChangedPartsComposeEachDrawnPixelOnce) {
+  HWND window = Make(RECT{0, 0, 200, 200}, 0x0000C8);
+  const struct {
+    const char* what;
+    std::vector<RECT> drawn;
+    std::vector<RECT> parts;
+  } cases[] = {
+      {"one inside another", {{10, 10, 20, 20}, {0, 0, 50, 50}}, {{0, 0, 50, 50}}},
+      {"two halves overlapping", {{0, 0, 100, 60}, {0, 40, 100, 100}}, {{0, 0, 100, 100}}},
+      {"two side by side", {{0, 0, 50, 80}, {50, 0, 100, 80}}, {{0, 0, 100, 80}}},
+      {"far apart", {{0, 0, 10, 10}, {150, 150, 160, 160}}, {{0, 0, 10, 10}, {150, 150, 160, 160}}},
+      {"a corner's overlap, whose box would add pixels",
+       {{0, 0, 60, 60}, {50, 50, 110, 110}},
+       {{0, 0, 60, 60}, {50, 50, 110, 110}}},
+      {"a third joining the box of two",
+       {{0, 0, 40, 100}, {60, 0, 100, 100}, {20, 0, 80, 100}},
+       {{0, 0, 100, 100}}},
+      {"drawn past the window's edge", {{150, 150, 260, 260}}, {{150, 150, 200, 200}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::vector<platform::TopLevelSnapshot> tops = platform::SnapshotTopLevels(true);
+    const auto at = std::find_if(tops.begin(), tops.end(), [&](const auto& t) { return t.hwnd == window; });
+    ASSERT_NE(at, tops.end());
+    const size_t index = static_cast<size_t>(at - tops.begin());
+    std::vector<std::vector<RECT>> drawn(tops.size());
+    drawn[index] = c.drawn;
+    std::vector<RECT> parts = platform::ChangedParts(tops, index, drawn);
+    const auto order = [](const RECT& a, const RECT& b) {
+      return std::tie(a.top, a.left, a.bottom, a.right) < std::tie(b.top, b.left, b.bottom, b.right);
+    };
+    std::sort(parts.begin(), parts.end(), order);
+    ASSERT_EQ(parts.size(), c.parts.size());
+    for (size_t k = 0; k < parts.size(); ++k) {
+      EXPECT_EQ(parts[k].left, c.parts[k].left);
+      EXPECT_EQ(parts[k].top, c.parts[k].top);
+      EXPECT_EQ(parts[k].right, c.parts[k].right);
+      EXPECT_EQ(parts[k].bottom, c.parts[k].bottom);
+    }
+  }
 }
 
 // Composed over the picture the display shows, only the pixels that
