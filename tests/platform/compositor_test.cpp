@@ -659,6 +659,14 @@ TEST_F(Compositor, ComposingOnlyWhatWasDrawnGivesTheWholePicture) {
   EXPECT_EQ(At(platform::ComposeWindows(tops, RECT{0, 0, 200, 200}, kBackground), 30, 30), 0xE0E000u);
 }
 
+// Rectangles as (left, top, right, bottom), in order, to compare as sets.
+std::vector<std::tuple<LONG, LONG, LONG, LONG>> Corners(const std::vector<RECT>& rects) {
+  std::vector<std::tuple<LONG, LONG, LONG, LONG>> corners;
+  for (const RECT& r : rects) corners.emplace_back(r.left, r.top, r.right, r.bottom);
+  std::sort(corners.begin(), corners.end());
+  return corners;
+}
+
 // What was drawn on a window, as the parts its present composes: drawings
 // that overlap are composed once, as their bounding box, where that box
 // holds no more pixels than they do; drawings far apart stay apart.
@@ -689,18 +697,7 @@ TEST_F(Compositor, ChangedPartsComposeEachDrawnPixelOnce) {
     const size_t index = static_cast<size_t>(at - tops.begin());
     std::vector<std::vector<RECT>> drawn(tops.size());
     drawn[index] = c.drawn;
-    std::vector<RECT> parts = platform::ChangedParts(tops, index, drawn);
-    const auto order = [](const RECT& a, const RECT& b) {
-      return std::tie(a.top, a.left, a.bottom, a.right) < std::tie(b.top, b.left, b.bottom, b.right);
-    };
-    std::sort(parts.begin(), parts.end(), order);
-    ASSERT_EQ(parts.size(), c.parts.size());
-    for (size_t k = 0; k < parts.size(); ++k) {
-      EXPECT_EQ(parts[k].left, c.parts[k].left);
-      EXPECT_EQ(parts[k].top, c.parts[k].top);
-      EXPECT_EQ(parts[k].right, c.parts[k].right);
-      EXPECT_EQ(parts[k].bottom, c.parts[k].bottom);
-    }
+    EXPECT_EQ(Corners(platform::ChangedParts(tops, index, drawn)), Corners(c.parts));
   }
 }
 
