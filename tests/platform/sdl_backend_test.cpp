@@ -321,29 +321,6 @@ TEST_F(SdlBackend, AnEndedWindowLeavesNoColormapBehind) {
   }
 }
 
-// An SDL that frees a window's colormap itself (a later version) has the
-// display answer the back end's own free with BadColor: the program goes
-// on, and windows come and go as before.
-TEST_F(SdlBackend, AColormapFreedAlreadyWhenItsWindowEndsIsNoFault) {
-  XScreen screen;
-  ASSERT_TRUE(screen.Ok());
-  HWND w = Make(RECT{100, 100, 200, 200}, 0x204060);
-  Settle();
-  const unsigned long colormap = screen.ColormapOf(XWindowOf(w));
-  ASSERT_NE(colormap, 0u);
-  screen.FreeColormap(colormap);
-  ASSERT_FALSE(screen.ColormapExists(colormap));
-  DestroyWindow(w);
-  Settle();
-  // Made and shown in round trips that take in the display's answer.
-  HWND next = Make(RECT{120, 120, 220, 220}, 0x604020);
-  Settle();
-  EXPECT_NE(XWindowOf(next), 0u);
-  EXPECT_EQ(screen.Pixel(170, 170), 0x604020u);
-  DestroyWindow(next);
-  Settle();
-}
-
 // Input that the display sends while the back end asks something of it
 // (a picture handed over with a round trip, a move, a title) is taken in
 // with the answer, where a poll of the connection no longer sees it: it

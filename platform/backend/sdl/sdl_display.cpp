@@ -76,17 +76,10 @@ bool ReadsAWindow(unsigned char request) {
   return std::find(std::begin(kReads), std::end(kReads), request) != std::end(kReads);
 }
 
-// The core protocol's FreeColormap (see ReadsAWindow).
-constexpr unsigned char kFreeColormap = 79;
-
 int OnXlibError(Display* display, XErrorEvent* error) {
   if (display == g_passingWindowsOn.load() && (error->error_code == BadWindow || error->error_code == BadDrawable) &&
       ReadsAWindow(error->request_code))
     return 0;
-  // A window's colormap freed twice: an SDL that frees it too (a later
-  // version) makes the display answer the back end's own free (see
-  // DestroyWindow) with BadColor, which is no fault.
-  if (error->error_code == BadColor && error->request_code == kFreeColormap) return 0;
   const XErrorHandler before = g_beforeOurs.load();
   return before ? before(display, error) : 0;
 }
@@ -457,7 +450,8 @@ struct Xlib {
   Status (*getAttributes)(Display*, Window, XWindowAttributes*) = nullptr;
   Colormap (*defaultColormap)(Screen*) = nullptr;
   int (*freeColormap)(Display*, Colormap) = nullptr;
-  int (*flush)(Display*) = nullptr;
+  int (*sync)(Display*, Bool) = nullptr;
+  XErrorHandler (*setErrorHandler)(XErrorHandler) = nullptr;
   unsigned long (*nextRequest)(Display*) = nullptr;
   int (*eventsQueued)(Display*, int) = nullptr;
   bool ok = false;
@@ -471,10 +465,12 @@ const Xlib& TheXlib() {
     x.getAttributes = reinterpret_cast<decltype(x.getAttributes)>(dlsym(lib, "XGetWindowAttributes"));
     x.defaultColormap = reinterpret_cast<decltype(x.defaultColormap)>(dlsym(lib, "XDefaultColormapOfScreen"));
     x.freeColormap = reinterpret_cast<decltype(x.freeColormap)>(dlsym(lib, "XFreeColormap"));
-    x.flush = reinterpret_cast<decltype(x.flush)>(dlsym(lib, "XFlush"));
+    x.sync = reinterpret_cast<decltype(x.sync)>(dlsym(lib, "XSync"));
+    x.setErrorHandler = reinterpret_cast<decltype(x.setErrorHandler)>(dlsym(lib, "XSetErrorHandler"));
     x.nextRequest = reinterpret_cast<decltype(x.nextRequest)>(dlsym(lib, "XNextRequest"));
     x.eventsQueued = reinterpret_cast<decltype(x.eventsQueued)>(dlsym(lib, "XEventsQueued"));
-    x.ok = x.getAttributes && x.defaultColormap && x.freeColormap && x.flush && x.nextRequest && x.eventsQueued;
+    x.ok = x.getAttributes && x.defaultColormap && x.freeColormap && x.sync && x.setErrorHandler && x.nextRequest &&
+           x.eventsQueued;
     return x;
   }();
   return xlib;
@@ -485,6 +481,16 @@ bool X11Of(SDL_Window* window, SDL_SysWMinfo& info) {
   return window && SDL_GetWindowWMInfo(window, &info) && info.subsystem == SDL_SYSWM_X11 && info.info.x11.display;
 }
 
+// While a colormap is freed: an SDL that frees it too (a later version)
+// makes the display answer with BadColor, which is no fault; any other
+// error goes to the handler that was in place.
+Colormap g_freeing = 0;
+XErrorHandler g_previousHandler = nullptr;
+
+int IgnoreFreedColormap(Display* display, XErrorEvent* error) {
+  if (error->error_code == BadColor && error->resourceid == g_freeing) return 0;
+  return g_previousHandler ? g_previousHandler(display, error) : 0;
+}
 #endif
 
 }  // namespace
@@ -545,10 +551,14 @@ void DestroyWindow(SDL_Window* window, unsigned long colormap) {
   Display* display = colormap && X11Of(window, info) ? info.info.x11.display : nullptr;
   SDL_DestroyWindow(window);
   if (!display || !x.ok) return;
-  // Sent without waiting for the display's answer: a BadColor is taken for
-  // what it is when it comes (see OnXlibError).
+  // Errors of the requests before it reach the handler in place through
+  // ours, so one round trip after the free serves them all.
+  g_freeing = colormap;
+  g_previousHandler = x.setErrorHandler(IgnoreFreedColormap);
   x.freeColormap(display, colormap);
-  x.flush(display);
+  x.sync(display, False);
+  x.setErrorHandler(g_previousHandler);
+  g_freeing = 0;
 #else
   (void)colormap;
   SDL_DestroyWindow(window);

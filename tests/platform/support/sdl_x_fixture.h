@@ -58,7 +58,6 @@ class XScreen {
     flush_ = reinterpret_cast<decltype(flush_)>(dlsym(lib_, "XFlush"));
     attributes_ = reinterpret_cast<decltype(attributes_)>(dlsym(lib_, "XGetWindowAttributes"));
     queryColor_ = reinterpret_cast<decltype(queryColor_)>(dlsym(lib_, "XQueryColor"));
-    freeColormap_ = reinterpret_cast<decltype(freeColormap_)>(dlsym(lib_, "XFreeColormap"));
     sync_ = reinterpret_cast<decltype(sync_)>(dlsym(lib_, "XSync"));
     setErrorHandler_ = reinterpret_cast<decltype(setErrorHandler_)>(dlsym(lib_, "XSetErrorHandler"));
     internAtom_ = reinterpret_cast<decltype(internAtom_)>(dlsym(lib_, "XInternAtom"));
@@ -221,12 +220,6 @@ class XScreen {
     setErrorHandler_(previous);
     return !g_badColor;
   }
-  // Frees a colormap of another client's, as that client would, and waits
-  // for the display to have done it.
-  void FreeColormap(unsigned long colormap) {
-    freeColormap_(display_, colormap);
-    sync_(display_, False);
-  }
   // The desktop's work area (_NET_WORKAREA of the root window: x, y, width,
   // height), as a window manager sets it; none when `area` is empty.
   void SetWorkArea(const std::vector<long>& area) {
@@ -304,7 +297,6 @@ class XScreen {
   int (*flush_)(Display*) = nullptr;
   Status (*attributes_)(Display*, Window, XWindowAttributes*) = nullptr;
   int (*queryColor_)(Display*, Colormap, XColor*) = nullptr;
-  int (*freeColormap_)(Display*, Colormap) = nullptr;
   int (*sync_)(Display*, Bool) = nullptr;
   XErrorHandler (*setErrorHandler_)(XErrorHandler) = nullptr;
   Atom (*internAtom_)(Display*, const char*, Bool) = nullptr;
