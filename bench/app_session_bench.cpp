@@ -52,6 +52,12 @@
 // they ask of it (session_bare_dialogs.cpp) under the same window manager:
 // "cpu_ms_per_cycle" is that program's CPU time per cycle.
 //
+// BM_SdlPageSwitchFloor: the floor of the page switches' SDL part, the
+// session's switches driven the same way on a program that has SDL take in
+// the pointer and puts what each switch changes, the buttons' looks and the
+// page, as the back end puts a window's picture (session_bare_switches.cpp):
+// "cpu_ms_per_switch" is that program's CPU time per switch.
+//
 // BM_ClientMemoryAfterSession: the client's resident memory (VmRSS) and its
 // peak (VmHWM), in MiB, at the main window after sign-in ("main_rss_MiB",
 // "main_peak_MiB") and after a working session of 30 page switches and 50
@@ -324,19 +330,23 @@ void BM_ClientSessionPresentShare(benchmark::State& state) {
 }
 BENCHMARK(BM_ClientSessionPresentShare)->Iterations(3)->UseManualTime()->Unit(benchmark::kSecond);
 
-void BM_SdlDialogCycleFloor(benchmark::State& state) {
+// A floor program (`name`, in this program's folder) started on a private
+// Xvfb under the same window manager as the client, its window "bare main"
+// shown, and the session's part `drive` run on it once per iteration:
+// "cpu_ms_per_<part>" is the program's CPU time per `count` of them.
+template <typename Drive>
+void RunSdlFloor(benchmark::State& state, const std::string& name, const std::string& part, int count, Drive drive) {
   smoke::PrivateDisplay display;
   if (!smoke::FindOnPath("Xvfb") || !display.ok()) return state.SkipWithError("Xvfb is missing or did not start");
   const smoke::WindowManager manager(display.name());
   smoke::XSession x(display.name());
   if (!x.ok() || !x.HasXTest()) return state.SkipWithError("cannot open the display or it has no XTest");
   const std::filesystem::path output =
-      std::filesystem::temp_directory_path() / ("tq_session_bare_dialogs_" + std::to_string(getpid()) + ".txt");
-  smoke::ChildProcess bare({(smoke::BinFolder() / "app_session_bare_dialogs").string()},
-                           {"DISPLAY=" + display.name()}, output.string());
+      std::filesystem::temp_directory_path() / ("tq_" + name + "_" + std::to_string(getpid()) + ".txt");
+  smoke::ChildProcess bare({(smoke::BinFolder() / name).string()}, {"DISPLAY=" + display.name()}, output.string());
   // A floor taken on a program that ended is no floor: the run says why.
   auto ended = [&](const char* when) {
-    const std::string why = std::string("the floor program ended ") + when + ": " + smoke::ReadFile(output);
+    const std::string why = "the floor program ended " + std::string(when) + ": " + smoke::ReadFile(output);
     std::filesystem::remove(output);
     state.SkipWithError(why.c_str());
   };
@@ -345,26 +355,40 @@ void BM_SdlDialogCycleFloor(benchmark::State& state) {
   smoke::Settle(1000);
   const smoke::XWindowInfo main = *x.FindWindow("bare main");
   const pid_t pid = bare.pid();
-  Spread perCycle;
-  int opened = 0;
+  Spread perPart;
   for (auto _ : state) {
     const double ranAtStart = ProcessRunSeconds(pid);
     const Clock::time_point start = Clock::now();
-    opened += CycleDialog(x, main, "bare dialog", kDialogCycles);
+    drive(x, main);
     if (!bare.Running()) {
-      ended("while its dialogs were cycled");
+      ended(("while its " + part + "s were run").c_str());
       break;
     }
-    perCycle.Add((ProcessRunSeconds(pid) - ranAtStart) * 1e3 / kDialogCycles);
+    perPart.Add((ProcessRunSeconds(pid) - ranAtStart) * 1e3 / count);
     state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
   }
   if (state.error_occurred()) return;
   std::filesystem::remove(output);
-  perCycle.Report(state, "cpu_ms_per_cycle");
+  perPart.Report(state, "cpu_ms_per_" + part);
+}
+
+void BM_SdlDialogCycleFloor(benchmark::State& state) {
+  int opened = 0;
+  RunSdlFloor(state, "app_session_bare_dialogs", "cycle", kDialogCycles,
+              [&](smoke::XSession& x, const smoke::XWindowInfo& main) {
+                opened += CycleDialog(x, main, "bare dialog", kDialogCycles);
+              });
+  if (state.error_occurred()) return;
   state.counters["dialogs_opened"] = opened;
   state.counters["dialog_cycles"] = static_cast<double>(kDialogCycles * state.iterations());
 }
 BENCHMARK(BM_SdlDialogCycleFloor)->Iterations(3)->UseManualTime()->Unit(benchmark::kSecond);
+
+void BM_SdlPageSwitchFloor(benchmark::State& state) {
+  RunSdlFloor(state, "app_session_bare_switches", "switch", kPageSwitches,
+              [](smoke::XSession& x, const smoke::XWindowInfo& main) { SwitchPages(x, main, kPageSwitches); });
+}
+BENCHMARK(BM_SdlPageSwitchFloor)->Iterations(3)->UseManualTime()->Unit(benchmark::kSecond);
 
 // The working session after which the memory is read (see above).
 constexpr int kMemoryDialogCycles = 50;

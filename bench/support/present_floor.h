@@ -8,18 +8,17 @@
 #pragma once
 
 #include <X11/Xlib.h>
-#include <X11/Xutil.h>
-#include <X11/extensions/XShm.h>
-#include <sys/ipc.h>
-#include <sys/shm.h>
 #include <time.h>
 
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
+
+#include "bench/support/shm_picture.h"
 
 namespace bench {
 
@@ -27,24 +26,9 @@ class PresentFloor {
  public:
   PresentFloor(const std::string& display, int width, int height)
       : display_(XOpenDisplay(display.c_str())), width_(width), height_(height) {
-    if (!display_ || !XShmQueryExtension(display_)) return;
-    const int screen = DefaultScreen(display_);
-    if (DefaultDepth(display_, screen) != 24) return;
-    image_ = XShmCreateImage(display_, DefaultVisual(display_, screen), 24, ZPixmap, nullptr, &segment_, width,
-                             height);
-    if (!image_ || image_->bits_per_pixel != 32 || image_->bytes_per_line != width * 4) return;
-    segment_.shmid = shmget(IPC_PRIVATE, static_cast<std::size_t>(width) * height * 4, IPC_CREAT | 0600);
-    if (segment_.shmid < 0) return;
-    segment_.shmaddr = image_->data = static_cast<char*>(shmat(segment_.shmid, nullptr, 0));
-    // Removed now, freed once both sides have let go of it.
-    shmctl(segment_.shmid, IPC_RMID, nullptr);
-    if (segment_.shmaddr == reinterpret_cast<char*>(-1)) {
-      segment_.shmaddr = image_->data = nullptr;
-      return;
-    }
-    segment_.readOnly = False;
-    if (!XShmAttach(display_, &segment_)) return;
-    attached_ = true;
+    if (!display_) return;
+    picture_ = std::make_unique<ShmPicture>(display_, width, height);
+    if (!picture_->ok()) return;
     pixmap_ = XCreatePixmap(display_, DefaultRootWindow(display_), width, height, 24);
     gc_ = XCreateGC(display_, pixmap_, 0, nullptr);
     XSync(display_, False);
@@ -52,12 +36,7 @@ class PresentFloor {
   ~PresentFloor() {
     if (gc_) XFreeGC(display_, gc_);
     if (pixmap_) XFreePixmap(display_, pixmap_);
-    if (attached_) XShmDetach(display_, &segment_);
-    if (segment_.shmaddr) shmdt(segment_.shmaddr);
-    if (image_) {
-      image_->data = nullptr;
-      XDestroyImage(image_);
-    }
+    picture_.reset();
     if (display_) XCloseDisplay(display_);
   }
   PresentFloor(const PresentFloor&) = delete;
@@ -90,8 +69,8 @@ class PresentFloor {
     const double start = ThreadSeconds();
     for (const auto& [first, end] : runs) {
       const std::size_t at = static_cast<std::size_t>(first) * width_;
-      std::memcpy(image_->data + at * 4, &picture[at], rowBytes * static_cast<std::size_t>(end - first));
-      XShmPutImage(display_, pixmap_, gc_, image_, 0, first, 0, first, width_, end - first, False);
+      std::memcpy(picture_->pixels() + at, &picture[at], rowBytes * static_cast<std::size_t>(end - first));
+      picture_->Put(pixmap_, gc_, 0, first, width_, end - first);
     }
     XSync(display_, False);
     return ThreadSeconds() - start;
@@ -106,9 +85,7 @@ class PresentFloor {
 
   Display* display_;
   int width_, height_;
-  XShmSegmentInfo segment_{};
-  XImage* image_ = nullptr;
-  bool attached_ = false;
+  std::unique_ptr<ShmPicture> picture_;
   Pixmap pixmap_ = 0;
   GC gc_ = nullptr;
 };
