@@ -9,11 +9,9 @@
 // main window again. What is left is what SDL itself does for a dialog the
 // user opens and closes.
 //
-// It sleeps as the back end does, in a poll of the display's connection
-// with SDL's queue empty. SDL_WaitEvent would have SDL send a wake-up to a
-// window of the program, over a connection of its own, for each event it
-// takes in while it waits: work the back end does not do, and an X error
-// that ends the program when that window is the dialog just destroyed.
+// It sleeps as the back end does (support/bare_sdl_events.h); SDL_WaitEvent
+// would also end it with an X error when the window SDL wakes is the
+// dialog just destroyed.
 //
 // It runs until it is told to end (a signal), and says on its standard
 // error why it ended, so that a floor measured on a program gone is told
@@ -22,12 +20,10 @@
 //   app_session_bare_dialogs
 #include <SDL.h>
 #include <SDL_syswm.h>
-#include <poll.h>
 
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
 
+#include "bench/support/bare_sdl_events.h"
 #include "platform/backend/sdl/sdl_hints.h"
 
 namespace {
@@ -58,22 +54,11 @@ int main() {
   SDL_SysWMinfo info;
   SDL_VERSION(&info.version);
   if (!SDL_GetWindowWMInfo(main, &info) || info.subsystem != SDL_SYSWM_X11) return Failed("the display's connection");
-  pollfd display{ConnectionNumber(info.info.x11.display), POLLIN, 0};
+  const int display = ConnectionNumber(info.info.x11.display);
   SDL_Window* dialog = nullptr;
   SDL_Event event;
-  for (;;) {
-    // SDL reads the display in its poll of its queue.
-    if (!SDL_PollEvent(&event)) {
-      if (::poll(&display, 1, -1) < 0 && errno != EINTR) {
-        std::fprintf(stderr, "app_session_bare_dialogs: poll: %s\n", std::strerror(errno));
-        return 1;
-      }
-      continue;
-    }
-    if (event.type == SDL_QUIT) {
-      std::fprintf(stderr, "app_session_bare_dialogs: SDL's quit event (a signal, or a window closed)\n");
-      break;
-    }
+  bool failed = false;
+  while (bench::NextBareEvent(display, "app_session_bare_dialogs", event, failed)) {
     if (event.type == SDL_MOUSEBUTTONUP && !dialog) {
       dialog = SDL_CreateWindow("bare dialog", 560, 350, 360, 200,
                                 SDL_WINDOW_BORDERLESS | SDL_WINDOW_HIDDEN | SDL_WINDOW_SKIP_TASKBAR |
@@ -91,6 +76,7 @@ int main() {
       SDL_RaiseWindow(main);
     }
   }
+  if (failed) return 1;
   if (dialog) SDL_DestroyWindow(dialog);
   SDL_DestroyWindow(main);
   SDL_Quit();

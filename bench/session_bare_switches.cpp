@@ -12,23 +12,21 @@
 // switch: no window is drawn, no second thread woken, the pointer not held
 // through the press.
 //
-// It sleeps as the back end does, in a poll of the display's connection
-// with SDL's queue empty, runs until it is told to end (a signal), and says
-// on its standard error why it ended (see session_bare_dialogs.cpp).
+// It sleeps as the back end does (support/bare_sdl_events.h), runs until it
+// is told to end (a signal), and says on its standard error why it ended.
 //
 //   app_session_bare_switches
 #include <SDL.h>
 #include <SDL_syswm.h>
-#include <poll.h>
 
 #include <algorithm>
 #include <array>
-#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <vector>
 
+#include "bench/support/bare_sdl_events.h"
 #include "platform/backend/sdl/sdl_hints.h"
 // Xlib's macros (Bool, Status) last.
 #include "bench/support/shm_picture.h"
@@ -131,25 +129,14 @@ int main() {
   {
     BareMainWindow window(info.info.x11.display, info.info.x11.window);
     if (!window.ok()) return Failed("no picture shared with the X server (MIT-SHM)");
-    pollfd display{ConnectionNumber(info.info.x11.display), POLLIN, 0};
     SDL_Event event;
-    for (;;) {
-      // SDL reads the display in its poll of its queue.
-      if (!SDL_PollEvent(&event)) {
-        if (::poll(&display, 1, -1) < 0 && errno != EINTR) {
-          std::fprintf(stderr, "app_session_bare_switches: poll: %s\n", std::strerror(errno));
-          return 1;
-        }
-        continue;
-      }
-      if (event.type == SDL_QUIT) {
-        std::fprintf(stderr, "app_session_bare_switches: SDL's quit event (a signal, or a window closed)\n");
-        break;
-      }
+    bool failed = false;
+    while (bench::NextBareEvent(ConnectionNumber(info.info.x11.display), "app_session_bare_switches", event, failed)) {
       if (event.type == SDL_MOUSEMOTION) window.Hover(ButtonAt(event.motion.x, event.motion.y));
       if (event.type == SDL_MOUSEBUTTONDOWN) window.Press();
       if (event.type == SDL_MOUSEBUTTONUP) window.Release();
     }
+    if (failed) return 1;
   }
   SDL_DestroyWindow(main);
   SDL_Quit();
