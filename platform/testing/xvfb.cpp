@@ -38,6 +38,12 @@ std::string Launch(const std::vector<std::string>& extraArgs, pid_t& server) {
     // with 1 when the connection breaks).
     prctl(PR_SET_PDEATHSIG, SIGTERM);
     if (getppid() != parent) _exit(127);
+    // A process group of its own: tests stop the server (SIGSTOP), and when
+    // the shell that started them as a background job ends meanwhile, the
+    // kernel sends SIGHUP to the job's group, now orphaned with a stopped
+    // process in it. The server resets on SIGHUP and closes every client's
+    // connection.
+    setpgid(0, 0);
     close(fds[0]);
     const int devnull = open("/dev/null", O_RDWR);
     if (devnull >= 0) {
@@ -52,6 +58,8 @@ std::string Launch(const std::vector<std::string>& extraArgs, pid_t& server) {
     close(fds[0]);
     return "";
   }
+  // Set on both sides, so that it holds whichever runs first.
+  setpgid(pid, pid);
   server = pid;
   std::string number;
   char c;

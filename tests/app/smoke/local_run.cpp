@@ -116,7 +116,13 @@ PrivateDisplay::PrivateDisplay(const std::vector<std::string>& options) {
   std::vector<std::string> args{program, "-displayfd", std::to_string(fds[1]), "-screen", "0", "1920x1080x24",
                                 "-nolisten", "tcp"};
   args.insert(args.end(), options.begin(), options.end());
-  server_ = std::make_unique<ChildProcess>(args, std::vector<std::string>{}, std::string(), fds[1]);
+  // The server leads a process group of its own. Walks stop it (SIGSTOP),
+  // and when the shell that started the tests as a background job ends
+  // meanwhile, the job's process group is orphaned with a stopped process
+  // in it, and the kernel sends each of its processes SIGHUP and SIGCONT:
+  // the server resets on SIGHUP and closes every client's connection, which
+  // a client cannot tell from a server that went away.
+  server_ = std::make_unique<ChildProcess>(args, std::vector<std::string>{}, std::string(), fds[1], true);
   ::close(fds[1]);
   std::string number;
   ::fcntl(fds[0], F_SETFL, O_NONBLOCK);
