@@ -7,6 +7,7 @@
 
 #include "platform/base/lasterror.h"
 #include "platform/user/input.h"
+#include "platform/user/input_injection.h"
 #include "platform/user/message_queue.h"
 #include "platform/user/screens.h"
 #include "platform/user/user_internal.h"
@@ -105,6 +106,26 @@ void ActivateNextAfter(HWND hiding) {
 }  // namespace platform::user
 
 using namespace platform::user;
+
+namespace platform {
+
+void InjectActivationLeft() {
+  HWND active;
+  {
+    std::lock_guard lock(S().mu);
+    active = S().active;
+  }
+  if (!active) return;
+  // On the window's thread, as SetForegroundWindow does it.
+  RunOnWindowThread(active, [active] {
+    // Something else may have been activated meanwhile: only the window that
+    // was active loses the activation.
+    if (GetForegroundWindow() == active) Activate(nullptr, WA_INACTIVE);
+    return LRESULT{0};
+  });
+}
+
+}  // namespace platform
 
 BOOL BringWindowToTop(HWND hwnd) {
   return SetWindowPos(hwnd, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);

@@ -43,6 +43,14 @@ void InjectImeComposition(const std::u16string& text, int cursor);
 // composition was under way, WM_IME_COMPOSITION (GCS_RESULTSTR),
 // WM_IME_ENDCOMPOSITION to the focus.
 void InjectImeResult(const std::u16string& text);
+// The desktop took the activation from the program: the user pressed
+// outside every window of the program (the desktop, a taskbar, another
+// program's window), or the window manager activated another program's
+// window. The program's active window is deactivated as on Windows when
+// another program comes to the front (WM_NCACTIVATE FALSE, then WM_ACTIVATE
+// WA_INACTIVE, and its focus goes); nothing when none is active. Runs on
+// the active window's thread, as SetForegroundWindow does.
+void InjectActivationLeft();
 // Files dropped at a point: WM_DROPFILES to the window under it that accepts
 // files (or its nearest ancestor that does). False when nobody accepts them.
 bool InjectDropFiles(POINT screen, const std::vector<std::u16string>& paths);

@@ -7,6 +7,7 @@
 
 #include "platform/base/lasterror.h"
 #include "platform/testing/ui_test_support.h"
+#include "platform/user/input_injection.h"
 #include "platform/user/user.h"
 
 namespace {
@@ -334,3 +335,36 @@ TEST_F(UserWindow, SubclassingChainsThroughCallWindowProc) {
 }
 
 }  // namespace
+
+// ---- activation taken by the desktop ------------------------------------------
+
+TEST_F(UserWindow, TheDesktopTakingTheActivationDeactivatesTheActiveWindowAndTakesItsFocus) {
+  HWND top = Make(WS_POPUP | WS_VISIBLE);
+  HWND child = Make(WS_CHILD | WS_VISIBLE, top, {0, 0, 50, 50});
+  platform::testing::PumpUntilIdle();
+  ASSERT_TRUE(SetForegroundWindow(top));
+  SetFocus(child);
+  g_log.clear();
+  platform::InjectActivationLeft();
+  EXPECT_EQ(GetForegroundWindow(), nullptr);
+  EXPECT_EQ(GetFocus(), nullptr);
+  std::vector<std::pair<HWND, UINT>> seq;
+  for (auto& r : g_log)
+    if (r.msg == WM_NCACTIVATE || r.msg == WM_ACTIVATE || r.msg == WM_KILLFOCUS) seq.emplace_back(r.hwnd, r.msg);
+  const std::vector<std::pair<HWND, UINT>> expected = {
+      {top, WM_NCACTIVATE}, {top, WM_ACTIVATE}, {child, WM_KILLFOCUS}};
+  EXPECT_EQ(seq, expected);
+  for (auto& r : g_log)
+    if (r.msg == WM_NCACTIVATE) EXPECT_EQ(r.wParam, static_cast<WPARAM>(FALSE));
+  // A click gives it back, as after another program was in front.
+  g_log.clear();
+  platform::InjectMouseButton(platform::MouseButton::Left, true, POINT{120, 120});
+  platform::InjectMouseButton(platform::MouseButton::Left, false, POINT{120, 120});
+  platform::testing::PumpUntilIdle();
+  EXPECT_EQ(GetForegroundWindow(), top);
+  // With nothing active it does nothing.
+  platform::InjectActivationLeft();
+  g_log.clear();
+  platform::InjectActivationLeft();
+  EXPECT_TRUE(g_log.empty());
+}
