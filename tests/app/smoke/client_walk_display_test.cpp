@@ -25,7 +25,6 @@
 #include <thread>
 #include <vector>
 
-#include "platform/base/utf.h"
 #include "platform/testing/xvfb.h"
 #include "tests/app/smoke/local_run.h"
 #include "tests/app/smoke/walk_fixture.h"
@@ -40,22 +39,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using std::chrono::seconds;
-
-// The program's log files (UTF-16LE with a byte-order mark) as UTF-8.
-std::string ProgramLog(const fs::path& program) {
-  std::string text;
-  std::error_code error;
-  for (const auto& entry : fs::directory_iterator(program / "Log", error)) {
-    const std::string bytes = smoke::ReadFile(entry.path());
-    if (entry.path().filename().string().find("_msg.LOG") == std::string::npos || bytes.size() < 2) continue;
-    std::u16string wide;
-    for (size_t i = 2; i + 1 < bytes.size(); i += 2)
-      wide.push_back(static_cast<char16_t>(static_cast<unsigned char>(bytes[i]) |
-                                           static_cast<unsigned char>(bytes[i + 1]) << 8));
-    text += platform::Utf16ToUtf8(wide);
-  }
-  return text;
-}
 
 // Looks at the screen as a user sees it, from a connection of its own and
 // as fast as the display answers: each top-level window the display maps,
@@ -185,7 +168,7 @@ void ExpectEndedForItsDisplay(smoke::LocalRun& run, smoke::ChildProcess& client,
   const int code = client.WaitExit(limit);
   const std::string output = run.ClientLog();
   EXPECT_EQ(code, 1) << output;
-  const std::string log = ProgramLog(run.Program());
+  const std::string log = smoke::ProgramLog(run.Program());
   const std::string named = kCannotShow + display + "\" ";
   const bool told = std::any_of(said.begin(), said.end(), [&](const std::string& reason) {
     return output.find("TQ: " + named + reason) != std::string::npos &&
@@ -378,7 +361,7 @@ TEST_F(ClientWalkDisplay, SigtermEndsASignedInClientThroughItsFinishingStep) {
   const auto notes = smoke::ReadUseTimeNotes(Run().Program());
   ASSERT_TRUE(notes.has_value());
   EXPECT_EQ(notes->loginTime, "") << "the period was reported and closed";
-  EXPECT_NE(ProgramLog(Run().Program()).find("SIGTERM: the desktop session ends"), std::string::npos);
+  EXPECT_NE(smoke::ProgramLog(Run().Program()).find("SIGTERM: the desktop session ends"), std::string::npos);
 }
 
 TEST_F(ClientWalkDisplay, AStartWithoutAnXServerSaysWhyEndsAndLeavesTheNextStartItsOwn) {
@@ -398,7 +381,7 @@ TEST_F(ClientWalkDisplay, AStartWithoutAnXServerSaysWhyEndsAndLeavesTheNextStart
   const std::string said = "the display \"" + unreachable + "\" cannot be opened: no X server answers there";
   const std::string output = run.ClientLog();
   EXPECT_NE(output.find(said), std::string::npos) << output;
-  const std::string log = ProgramLog(run.Program());
+  const std::string log = smoke::ProgramLog(run.Program());
   EXPECT_NE(log.find("= E = no window can be shown: " + said), std::string::npos) << log;
 
   // 2. The same user's next start, on a working display: its own windows,

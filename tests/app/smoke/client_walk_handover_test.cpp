@@ -46,19 +46,6 @@ std::string Where(const XWindowInfo& shown) {
          std::to_string(shown.y);
 }
 
-// Whether one of the program's daily log files (UTF-16LE) in `program`
-// holds the ASCII `text`.
-bool LogHolds(const std::filesystem::path& program, const std::string& text) {
-  std::string wide;
-  for (const char c : text) wide += std::string{c, '\0'};
-  std::error_code error;
-  for (const auto& entry : std::filesystem::directory_iterator(program / "Log", error))
-    if (entry.path().filename().string().find("_msg.LOG") != std::string::npos &&
-        smoke::ReadFile(entry.path()).find(wide) != std::string::npos)
-      return true;
-  return false;
-}
-
 TEST_F(ClientWalk, ASecondStartOnAnotherDisplayBringsTheMainWindowBackOnScreen) {
   smoke::WalkSetup setup;
   setup.windowManager = true;
@@ -186,7 +173,7 @@ TEST(ClientWalkHandOver, ASecondStartWhoseRunningClientDoesNotAnswerNamesItsDisp
                              std::to_string(first->pid()) +
                              ") and does not answer: this start was not handed over to it within 15 s";
     EXPECT_NE(output.find("TQ: " + said), std::string::npos) << output;
-    EXPECT_TRUE(LogHolds(run.Program(), "= E = " + said)) << "not in the log: " << said;
+    EXPECT_NE(smoke::ProgramLog(run.Program()).find("= E = " + said), std::string::npos) << "not in the log: " << said;
     EXPECT_TRUE(first->Running()) << firstOutput;
     smoke::XSession x(display.name());
     ASSERT_TRUE(x.ok());

@@ -12,8 +12,10 @@
 
 #include <algorithm>
 #include <chrono>
+#include <fstream>
 #include <ostream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tests/app/smoke/local_run.h"
@@ -29,10 +31,30 @@ const std::vector<std::string> kMorningClock = {"PLATFORM_CLOCK=start=2024-06-03
 
 struct Delivery {
   const char* name;
-  // Sent one right after the other: to the client (false) or to its
-  // process group (true).
+  // Sent one after the other: to the client (false) or to its process
+  // group (true).
   std::vector<std::pair<int, bool>> signals;
+  // The signals after the first wait until the client has taken the first
+  // (the kernel handed it to its handler): a later one then reaches the
+  // client as a signal of its own, which must count as the same request.
+  // Otherwise they are sent right after each other, and the kernel may
+  // merge them into one pending signal before the client runs.
+  bool laterOnesAfterTheFirstIsTaken = false;
 };
+
+// Whether `signal` waits for `pid` to take it: pending for the process or
+// for one of its threads (the status file lists the process's and the
+// main thread's pending signals as bit masks).
+bool SignalPending(pid_t pid, int signal) {
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  std::string line;
+  const unsigned long long bit = 1ULL << (signal - 1);
+  while (std::getline(status, line)) {
+    if (line.rfind("SigPnd:", 0) != 0 && line.rfind("ShdPnd:", 0) != 0) continue;
+    if (std::stoull(line.substr(line.find(':') + 1), nullptr, 16) & bit) return true;
+  }
+  return false;
+}
 
 // Names the case in the test list by its name, not its bytes.
 void PrintTo(const Delivery& delivery, std::ostream* out) { *out << delivery.name; }
@@ -47,7 +69,17 @@ TEST_P(ClientWalkSessionEnd, TheClientEndsThroughItsFinishingStep) {
   SignInToMain(std::string("session_end_") + delivery.name);
   ASSERT_NO_FATAL_FAILURE(AwaitSessionOpened());
   const long reportsBefore = UsageReports();
+  int first = 0;  // the first signal sent
   for (const auto& [signal, toGroup] : delivery.signals) {
+    if (first && delivery.laterOnesAfterTheFirstIsTaken) {
+      // Looked at every millisecond: the second must follow the first as
+      // closely as its sender would send it.
+      const auto end = std::chrono::steady_clock::now() + seconds(10);
+      while (SignalPending(Client().pid(), first) && std::chrono::steady_clock::now() < end)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      ASSERT_FALSE(SignalPending(Client().pid(), first)) << "the client did not take the first signal";
+    }
+    if (!first) first = signal;
     if (toGroup) {
       Client().SignalGroup(signal);
     } else {
@@ -74,7 +106,7 @@ TEST_P(ClientWalkSessionEnd, TheClientEndsThroughItsFinishingStep) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Senders, ClientWalkSessionEnd,
-                         ::testing::Values(Delivery{"timeout", {{SIGTERM, false}, {SIGTERM, true}}},
+                         ::testing::Values(Delivery{"timeout", {{SIGTERM, false}, {SIGTERM, true}}, true},
                                            Delivery{"logout", {{SIGTERM, false}, {SIGHUP, false}}},
                                            Delivery{"ctrl_c", {{SIGINT, true}}}),
                          [](const ::testing::TestParamInfo<Delivery>& info) { return std::string(info.param.name); });

@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/base/utf.h"
 #include "tests/app/smoke/x_session.h"
 
 namespace smoke {
@@ -88,6 +89,21 @@ fs::path PathOf(const std::string& name) {
 std::string ReadFile(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
   return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+std::string ProgramLog(const fs::path& program) {
+  std::string text;
+  std::error_code error;
+  for (const auto& entry : fs::directory_iterator(program / "Log", error)) {
+    const std::string bytes = ReadFile(entry.path());
+    if (entry.path().filename().string().find("_msg.LOG") == std::string::npos || bytes.size() < 2) continue;
+    std::u16string wide;
+    for (size_t i = 2; i + 1 < bytes.size(); i += 2)
+      wide.push_back(static_cast<char16_t>(static_cast<unsigned char>(bytes[i]) |
+                                           static_cast<unsigned char>(bytes[i + 1]) << 8));
+    text += platform::Utf16ToUtf8(wide);
+  }
+  return text;
 }
 
 bool WaitFor(const std::function<bool()>& condition, std::chrono::milliseconds limit) {

@@ -21,6 +21,9 @@ bool FindOnPath(const std::string& name);
 // Where the program `name` lies on the path; empty when it is not there.
 std::filesystem::path PathOf(const std::string& name);
 std::string ReadFile(const std::filesystem::path& path);
+// The program's daily message logs in the program folder `program`
+// (UTF-16LE with a byte-order mark) as UTF-8, one after the other.
+std::string ProgramLog(const std::filesystem::path& program);
 // Polls `condition` every 50 ms until it holds or `limit` passes.
 bool WaitFor(const std::function<bool()>& condition, std::chrono::milliseconds limit);
 
