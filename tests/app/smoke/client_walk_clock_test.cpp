@@ -23,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/testing/scheduled_clock.h"
 #include "tests/app/smoke/day_evidence.h"
 #include "tests/app/smoke/local_run.h"
 #include "tests/app/smoke/walk_clock.h"
@@ -97,15 +98,6 @@ constexpr std::int64_t kRecordLagMs = 10 * 1000;
 
 // Seconds since 1970 (the telemetry's times) on the walk's scale.
 std::int64_t WalkMs(long long epochSeconds) { return epochSeconds * 1000 + smoke::kWalkZoneOffsetMs; }
-
-// The middle of the gaps between `times` (in order); 0 for fewer than two.
-std::int64_t MiddleGap(const std::vector<std::int64_t>& times) {
-  std::vector<std::int64_t> gaps;
-  for (std::size_t i = 1; i < times.size(); ++i) gaps.push_back(times[i] - times[i - 1]);
-  if (gaps.empty()) return 0;
-  std::nth_element(gaps.begin(), gaps.begin() + gaps.size() / 2, gaps.end());
-  return gaps[gaps.size() / 2];
-}
 
 long long DetailNumber(const PeerEntry& entry, const char* key) {
   const std::string value = smoke::DetailValue(entry.detail, key);
@@ -210,7 +202,7 @@ TEST_F(ClockWalk, TimedDutiesKeepTheirSimulatedTimes) {
     if (line.rest == kSecondTimerCall && line.ms >= countFrom && line.ms < countTo) ticks.push_back(line.ms);
   EXPECT_LE(ticks.size(), 61u) << "more ticks than seconds";
   EXPECT_GE(ticks.size(), 60 - kLostSecondsAllowed) << "second timer periods lost";
-  EXPECT_NEAR(MiddleGap(ticks), 1000, kSecondGapToleranceMs) << "the second timer's period";
+  EXPECT_NEAR(platform::testing::MiddleGap(ticks), 1000, kSecondGapToleranceMs) << "the second timer's period";
 
   // The clear-time check: at the time the log announced, once.
   const std::string log = smoke::MainWindowLog(Run().Program());
@@ -238,7 +230,7 @@ TEST_F(ClockWalk, TimedDutiesKeepTheirSimulatedTimes) {
     EXPECT_GE(times.size(), 5u) << "connection " << connection;
     EXPECT_LE(times.size(), 6u) << "connection " << connection;
     connectionsThroughTheMinute += times.size() >= 5;
-    EXPECT_NEAR(MiddleGap(times), 10000, kHeartbeatGapToleranceMs) << "connection " << connection;
+    EXPECT_NEAR(platform::testing::MiddleGap(times), 10000, kHeartbeatGapToleranceMs) << "connection " << connection;
   }
   EXPECT_EQ(connectionsThroughTheMinute, 2) << Run().PeerRecord();
 

@@ -16,7 +16,19 @@ namespace {
 
 using namespace tcptest;
 
+constexpr int kRate = 60;
 constexpr const char* kClock = "rate=60";
+constexpr std::int64_t kHeartbeatPeriodMs = 10000;
+// The heartbeat's timer is armed again when it fires, so a beat whose thread
+// was held up moves the ones after it, and the peer records each beat when
+// its own thread gets to it. On a loaded machine either thread is held up for
+// up to a tenth of a real second, six simulated seconds at this rate: each
+// gap lies within that of the period. The period itself is judged by the
+// middle of the gaps, where a period a tenth longer or shorter is the fault
+// to catch.
+constexpr std::int64_t kHeldUpRealMs = 100;
+constexpr std::int64_t kGapToleranceMs = kRate * kHeldUpRealMs;
+constexpr std::int64_t kMiddleGapToleranceMs = kHeartbeatPeriodMs / 10;
 
 std::int64_t ProgramCalendarMs() {
   const timespec now = platform::CalendarNow();
@@ -50,13 +62,10 @@ TEST(FastClockHeartbeat, EveryTenSimulatedSecondsOverASimulatedMinute) {
   // seconds, in a sanitizer build on a loaded machine), so fewer may come.
   ASSERT_GE(beats.size(), 3u);
   EXPECT_LE(beats.size(), 6u);
-  EXPECT_GE(beats.front(), start + 10000);
-  // Each beat about a period after the one before: the peer reads a beat
-  // whose sending was held up closer to the next one.
-  for (std::size_t i = 1; i < beats.size(); ++i) {
-    EXPECT_GT(beats[i] - beats[i - 1], 5000) << "heartbeat " << i;
-    EXPECT_LT(beats[i] - beats[i - 1], 20000) << "heartbeat " << i;
-  }
+  EXPECT_GE(beats.front(), start + kHeartbeatPeriodMs);
+  EXPECT_NEAR(platform::testing::MiddleGap(beats), kHeartbeatPeriodMs, kMiddleGapToleranceMs);
+  for (std::size_t i = 1; i < beats.size(); ++i)
+    EXPECT_NEAR(beats[i] - beats[i - 1], kHeartbeatPeriodMs, kGapToleranceMs) << "heartbeat " << i;
 }
 
 TEST(FastClockHeartbeat, TheWaitBeforeTheNextServerIsASimulatedSecond) {
