@@ -5,8 +5,10 @@
 // activation, and the user closes the window by Escape or by its ✕. The
 // item's click then goes on to every handler listed after the main
 // window's (the quote module's system bar among them) under the item's own
-// id and name, and the window takes the next click. The sanitizer build
-// reports a read of the freed menu item.
+// id and name, and the window takes the next click. (The menus are freed
+// only once the click's turn ends, so a handler loop that held the item's
+// name by reference would still read it here: HandlerDelivery's renaming
+// handler is the check for that.)
 #include <gtest/gtest.h>
 
 #include <string>
