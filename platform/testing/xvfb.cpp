@@ -1,12 +1,17 @@
 #include "platform/testing/xvfb.h"
 
 #include <fcntl.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <signal.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
+#include <fstream>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -95,9 +100,51 @@ PrivateXvfb::PrivateXvfb() {
 }
 
 PrivateXvfb::~PrivateXvfb() {
-  if (pid_ <= 0) return;
-  kill(pid_, SIGKILL);
-  waitpid(pid_, nullptr, 0);
+  if (pid_ > 0) EndXServer(pid_, display_);
+}
+
+void EndXServer(pid_t pid, const std::string& display) {
+  if (pid <= 0) return;
+  kill(pid, SIGCONT);
+  kill(pid, SIGTERM);
+  const auto end = std::chrono::steady_clock::now() + kXServerEndWait;
+  bool ended = false;
+  while (!ended && std::chrono::steady_clock::now() < end) {
+    const pid_t got = waitpid(pid, nullptr, WNOHANG);
+    ended = got == pid || got < 0;
+    if (!ended) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  if (!ended) {
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+  }
+  RemoveXServerLeftovers(pid, display);
+}
+
+void RemoveXServerLeftovers(pid_t pid, const std::string& display) {
+  if (display.size() < 2 || display[0] != ':') return;
+  const std::string number = display.substr(1);
+  const std::string lock = "/tmp/.X" + number + "-lock";
+  // The lock file (a server started with a number of its own keeps one)
+  // holds its server's process id: one that names another process belongs
+  // to a server that took the number since, and so does a socket that
+  // takes connections.
+  if (std::ifstream in(lock); in) {
+    long owner = 0;
+    in >> owner;
+    if (owner != pid) return;
+    unlink(lock.c_str());
+  }
+  const std::string socketPath = "/tmp/.X11-unix/X" + number;
+  const int probe = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (probe < 0) return;
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  socketPath.copy(address.sun_path, sizeof address.sun_path - 1);
+  const bool served = connect(probe, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+  const bool refused = !served && errno == ECONNREFUSED;
+  close(probe);
+  if (refused) unlink(socketPath.c_str());
 }
 
 void PrivateXvfb::Signal(int signal) {

@@ -3,6 +3,9 @@
 // test process has ended.
 #pragma once
 
+#include <sys/types.h>
+
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -21,7 +24,8 @@ std::string StartXvfb(const std::vector<std::string>& extraArgs = {});
 // An Xvfb of a test's own, beside StartXvfb's, for a test that treats the
 // server as the desktop may: stops it (SIGSTOP: it takes connections and
 // requests and answers none), lets it go on (SIGCONT), ends it. The server
-// is killed with the object, and when the test process ends.
+// is ended with the object (see EndXServer), and when the test process
+// ends.
 class PrivateXvfb {
  public:
   PrivateXvfb();
@@ -36,6 +40,21 @@ class PrivateXvfb {
   int pid_ = 0;
   std::string display_;
 };
+
+// How long an X server is given to end by itself once asked to; a loaded
+// machine's Xvfb ends within a fraction of it.
+inline constexpr std::chrono::seconds kXServerEndWait{10};
+
+// Ends the X server `pid` (a child of this process) that serves `display`
+// (":N"): lets a stopped one go on, asks it to end (SIGTERM) and waits for it
+// up to kXServerEndWait, kills it after that, and removes the lock file and
+// the socket that a killed server leaves behind (one that ends by itself
+// removes them): enough of those would fill the display numbers that later
+// servers pick from. Nothing of another server that took the number since
+// is touched.
+void EndXServer(pid_t pid, const std::string& display);
+// Only the last step: what a server `pid` that was killed left of `display`.
+void RemoveXServerLeftovers(pid_t pid, const std::string& display);
 
 // A display name (":N") where no X server answers: no server holds the
 // number's lock file or socket. Taken from 5000 up, where servers that pick

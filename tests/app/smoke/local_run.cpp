@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/base/utf.h"
+#include "platform/testing/xvfb.h"
 #include "tests/app/smoke/x_session.h"
 
 namespace smoke {
@@ -153,6 +154,14 @@ PrivateDisplay::PrivateDisplay(const std::vector<std::string>& options) {
   }
   ::close(fds[0]);
   if (!number.empty()) name_ = ":" + number;
+}
+
+PrivateDisplay::~PrivateDisplay() {
+  if (!server_ || !server_->started()) return;
+  server_->Signal(SIGCONT);
+  server_->Signal(SIGTERM);
+  if (server_->WaitExit(platform::testing::kXServerEndWait) < 0) server_->Kill();
+  platform::testing::RemoveXServerLeftovers(server_->pid(), name_);
 }
 
 // ---- program folder and peer ---------------------------------------------------

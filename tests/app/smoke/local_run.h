@@ -56,6 +56,10 @@ bool TypeDemoMember(XSession& x, const XWindowInfo& login);
 class PrivateDisplay {
  public:
   explicit PrivateDisplay(const std::vector<std::string>& options = {});
+  // Ends the server as platform::testing::EndXServer does.
+  ~PrivateDisplay();
+  PrivateDisplay(const PrivateDisplay&) = delete;
+  PrivateDisplay& operator=(const PrivateDisplay&) = delete;
   bool ok() const { return !name_.empty(); }
   // ":N"
   const std::string& name() const { return name_; }
