@@ -354,8 +354,9 @@ TEST_F(UserWindow, TheDesktopTakingTheActivationDeactivatesTheActiveWindowAndTak
   const std::vector<std::pair<HWND, UINT>> expected = {
       {top, WM_NCACTIVATE}, {top, WM_ACTIVATE}, {child, WM_KILLFOCUS}};
   EXPECT_EQ(seq, expected);
-  for (auto& r : g_log)
+  for (auto& r : g_log) {
     if (r.msg == WM_NCACTIVATE) EXPECT_EQ(r.wParam, static_cast<WPARAM>(FALSE));
+  }
   // A click gives it back, as after another program was in front.
   g_log.clear();
   platform::InjectMouseButton(platform::MouseButton::Left, true, POINT{120, 120});
