@@ -3,6 +3,7 @@
 //
 //   platform_peer --data <folder> [--seed <program folder>] [--record <file>]
 //                 [--refuse-usage-time <n>[,<n>...]] [--telemetry-deadline <s>]
+//                 [--follow-run]
 //
 // --data: the peer's own folder (made owner-only); its TLS certificate and
 //         CA are made there at the first start and kept while valid.
@@ -14,6 +15,9 @@
 // --telemetry-deadline: for tests of the client's session renewal, every
 //         telemetry authentication is accepted with a deadline that many
 //         seconds after it came.
+// --follow-run: standard input is held by the run that started the peer
+//         (run_follower.h): once the run has gone and no client it named
+//         there runs, the peer stops, as it does on SIGTERM.
 //
 // SIGUSR1 takes the platform and telemetry listeners offline, as if the
 // peer had stopped (connects refused, open connections ended); SIGUSR2
@@ -26,11 +30,15 @@
 // Standard output: "platform_peer demo member mobile=<m> password=<p>",
 // then "platform_peer ready platform=<host:port> https=<host:port>
 // telemetry=<host:port>" once everything listens, then one line per request
-// and every SMS code issued. Runs until SIGINT, SIGTERM or SIGHUP, then
-// prints "platform_peer stopped". Exit code 0 (also for --help, which prints
-// the usage), 1 when it cannot start, 2 on a usage error.
+// and every SMS code issued; following a run that has gone, the clients it
+// still serves whenever they change ("platform_peer run gone, clients:
+// ..."). Runs until SIGINT, SIGTERM or SIGHUP (or the end of the run it
+// follows), then prints "platform_peer stopped". Exit
+// code 0 (also for --help, which prints the usage), 1 when it cannot start,
+// 2 on a usage error.
 #include <signal.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -40,11 +48,13 @@
 #include <ctime>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 
 #include "tools/platform_peer/local_platform.h"
 #include "tools/platform_peer/program_seed.h"
+#include "tools/platform_peer/run_follower.h"
 #include "tools/test_peers/tls_fixture.h"
 
 namespace {
@@ -61,8 +71,12 @@ constexpr char kUsage[] =
     "  --record  a file for every request received, heartbeats included, with its time\n"
     "  --refuse-usage-time  usage-time reports to refuse, by number from 1 (\"1,3\")\n"
     "  --telemetry-deadline  seconds from each telemetry authentication to its deadline\n"
+    "  --follow-run  standard input is held by the run that started the peer, which writes a\n"
+    "                line \"<process group> <program>\" for its clients; once the input ends (the\n"
+    "                run has gone, however it ended), the peer stops when no process of\n"
+    "                those groups runs that program\n"
     "SIGUSR1 takes the platform and telemetry listeners offline, SIGUSR2 brings them back.\n"
-    "Runs until SIGINT, SIGTERM or SIGHUP.\n";
+    "Runs until SIGINT, SIGTERM or SIGHUP, or with --follow-run until the run and its clients are gone.\n";
 
 int Usage(const char* message) {
   std::fprintf(stderr, "platform_peer: %s\n%s", message, kUsage);
@@ -94,13 +108,16 @@ int Fail(const std::string& message) {
 int main(int argc, char** argv) {
   std::string dataFolder, seedFolder, recordFile;
   platform_peer::TestBehaviour behaviour;
+  std::optional<platform_peer::RunFollower> run;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     if (arg == "--help" || arg == "-h") {
       std::fputs(kUsage, stdout);
       return 0;
     }
-    if ((arg == "--data" || arg == "--seed" || arg == "--record") && i + 1 < argc) {
+    if (arg == "--follow-run") {
+      run.emplace(STDIN_FILENO, stdout);
+    } else if ((arg == "--data" || arg == "--seed" || arg == "--record") && i + 1 < argc) {
       (arg == "--data" ? dataFolder : arg == "--seed" ? seedFolder : recordFile) = argv[++i];
     } else if (arg == "--telemetry-deadline" && i + 1 < argc) {
       const std::string value = argv[++i];
@@ -179,6 +196,7 @@ int main(int argc, char** argv) {
     }
     if (received > 0) break;
     if (received < 0 && errno != EAGAIN && errno != EINTR) break;
+    if (run && !run->Serving()) break;
   }
   std::printf("platform_peer stopped\n");
   std::fflush(stdout);

@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "tests/app/smoke/local_run.h"
+#include "tests/app/smoke/processes.h"
 #include "tests/app/smoke/walk_fixture.h"
 #include "tests/app/smoke/x_session.h"
 
@@ -173,15 +174,9 @@ TEST_F(ClientWalkTest, PeerGoneAtTheLoginIsToldAndLeavingStillEndsCleanly) {
 
 // Whether a process runs the program at `path` (its executable).
 bool ProgramRuns(const fs::path& path) {
-  std::error_code error;
-  for (const auto& entry : fs::directory_iterator("/proc", error)) {
-    const std::string name = entry.path().filename().string();
-    if (name.empty() || name.find_first_not_of("0123456789") != std::string::npos) continue;
-    std::error_code readError;
-    const fs::path exe = fs::read_symlink(entry.path() / "exe", readError);
-    if (!readError && exe == path) return true;
-  }
-  return false;
+  const std::vector<smoke::ProcessEntry> processes = smoke::Processes();
+  return std::any_of(processes.begin(), processes.end(),
+                     [&](const smoke::ProcessEntry& process) { return process.program == path; });
 }
 
 // The second path, on a desktop with a window manager: the main window is

@@ -10,29 +10,38 @@
 // leaves the first run's peer log and seeded settings as they were, byte for
 // byte. Leaving the client ends the run and its peer. Ctrl+C in the run's
 // terminal ends its client through the client's finishing step while the
-// peer still serves, and then the peer. A PNG of every step goes to the
-// build folder's "client_walk". Skips when Xvfb or XTest is missing.
+// peer still serves, and then the peer. A run killed with SIGKILL (its
+// whole process group or its shell alone) leaves its client running, and
+// the peer serves it, a restarted one too, until the user leaves it, then
+// ends. A PNG of every step goes to the build folder's "client_walk".
+// Skips when Xvfb or XTest is missing.
+#include <arpa/inet.h>
 #include <fcntl.h>
+#include <netinet/in.h>
 #include <signal.h>
 #include <sys/file.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <memory>
 #include <optional>
+#include <ostream>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "tests/app/smoke/child_process.h"
 #include "tests/app/smoke/local_run.h"
+#include "tests/app/smoke/processes.h"
 #include "tests/app/smoke/walk_fixture.h"
 #include "tests/app/smoke/x_session.h"
 
@@ -72,6 +81,31 @@ bool RunEnded(const std::string& said) {
   return false;
 }
 
+// The platform port of the peer's ready line
+// ("platform_peer ready platform=127.0.0.1:<port> ..."); 0 when none.
+int PlatformPort(const std::string& peerLines) {
+  const std::string key = "platform_peer ready platform=127.0.0.1:";
+  const std::size_t at = peerLines.find(key);
+  return at == std::string::npos ? 0 : std::atoi(peerLines.c_str() + at + key.size());
+}
+
+// Whether 127.0.0.1:`port` takes a connection.
+bool Listens(int port) {
+  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  address.sin_port = htons(static_cast<std::uint16_t>(port));
+  const bool connected = ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+  ::close(fd);
+  return connected;
+}
+
+// Whether the peer's lines hold `line` as a whole line.
+bool HasLine(const std::string& peerLines, const std::string& line) {
+  return peerLines.starts_with(line + "\n") || peerLines.find("\n" + line + "\n") != std::string::npos;
+}
+
 class RunCommandTest : public smoke::ClientWalk {
  protected:
   void SetUp() override {
@@ -97,6 +131,11 @@ class RunCommandTest : public smoke::ClientWalk {
   }
 
   void TearDown() override {
+    // What a killed run left and the test did not see end.
+    if (clientGroup_ > 0) {
+      for (const pid_t pid : ClientsOf(clientGroup_)) ::kill(pid, SIGKILL);
+    }
+    if (peer_) peer_->Kill();
     // Asked to end, a run ends its clients and its peer; killed, it would
     // leave them behind.
     for (auto& [name, run] : runs_) {
@@ -158,6 +197,74 @@ class RunCommandTest : public smoke::ClientWalk {
     ASSERT_TRUE(Shown(smoke::kMainTitle, main, step + "_no_main", seconds(60))) << RunLog("first") << PeerLog();
   }
 
+  // "會員中心" on the title bar opens the member centre; "解除驗證" there
+  // signs the device in and saves that sign-in (it asks nothing), and the
+  // client ends and starts the program again. The restarted client's login
+  // signs the saved device in and shows the main window. `restartedAt`:
+  // the size of the peer's output once the first client's window had gone.
+  void Restart(const std::string& step, size_t& restartedAt) {
+    smoke::XSession& x = X();
+    XWindowInfo shown;
+    ASSERT_TRUE(MainShown(shown, step + "_no_main")) << RunLog("first");
+    x.Click(shown.x + 180 + 268, shown.y + 18);
+    XWindowInfo centre;
+    ASSERT_TRUE(Shown("會員中心", centre, step + "_no_member")) << RunLog("first");
+    Shot(x, step + "_member_centre");
+    x.Click(centre.x + centre.width - 115, centre.y + 198);
+    ASSERT_TRUE(SeenOrShot(x, [&] { return !ShownMainWindow(x).has_value(); }, seconds(30), step + "_main_stays"))
+        << RunLog("first");
+    restartedAt = PeerLog().size();
+    ASSERT_TRUE(SeenOrShot(x, [&] { return x.FindWindow("登入").has_value(); }, seconds(60), step + "_no_login"))
+        << RunLog("first");
+    Shot(x, step + "_login");
+    ASSERT_TRUE(Shown(smoke::kMainTitle, shown, step + "_no_main_again", seconds(60))) << RunLog("first") << PeerLog();
+    Shot(x, step + "_main_again");
+  }
+
+  // The main window's close button, and leaving in the question it asks:
+  // the client runs its finishing step and ends.
+  void Leave(const std::string& step) {
+    smoke::XSession& x = X();
+    XWindowInfo shown;
+    ASSERT_TRUE(MainShown(shown, step + "_no_main")) << RunLog("first");
+    x.Click(shown.x + shown.width - 19, shown.y + 18);
+    XWindowInfo question;
+    ASSERT_TRUE(Shown("訊息通知", question, step + "_no_question")) << RunLog("first");
+    x.Click(question.x + question.width - 165, question.y + question.height - 31);
+  }
+
+  // The processes of the process group `group` that run the run folder's
+  // client, ended ones not yet reaped left out.
+  std::vector<pid_t> ClientsOf(pid_t group) const {
+    std::error_code error;
+    const fs::path client = fs::canonical(RunFolder() / "TQ", error);
+    std::vector<pid_t> clients;
+    for (const smoke::ProcessEntry& process : smoke::Processes()) {
+      if (process.group == group && process.state != 'Z' && process.program == client) clients.push_back(process.pid);
+    }
+    return clients;
+  }
+
+  // The peer and the client that the run `run` started, its children, held
+  // so that the test ends them should a killed run leave them. False when
+  // either is missing.
+  bool HoldPeerAndClient(const ChildProcess& run, pid_t& peer, pid_t& client) {
+    const fs::path clientProgram = fs::canonical(RunFolder() / "TQ");
+    const fs::path peerProgram = fs::canonical(smoke::BinFolder() / "platform_peer");
+    peer = client = 0;
+    for (const smoke::ProcessEntry& process : smoke::Processes()) {
+      if (process.parent != run.pid()) continue;
+      if (process.program == clientProgram) client = process.pid;
+      if (process.program == peerProgram) peer = process.pid;
+    }
+    if (peer <= 0 || client <= 0) return false;
+    // The run starts its client leading a group of its own.
+    clientGroup_ = client;
+    peer_ = std::make_unique<smoke::ProcessHandle>(peer);
+    return peer_->ok();
+  }
+  smoke::ProcessHandle& Peer() { return *peer_; }
+
   // The topmost window shown on the display, by the stacking order.
   std::optional<XWindowInfo> Topmost() {
     std::vector<XWindowInfo> shown = X().Windows();
@@ -172,11 +279,12 @@ class RunCommandTest : public smoke::ClientWalk {
   std::unique_ptr<smoke::WindowManager> windowManager_;
   std::unique_ptr<smoke::XSession> session_;
   std::map<std::string, std::unique_ptr<ChildProcess>> runs_;
+  pid_t clientGroup_ = 0;
+  std::unique_ptr<smoke::ProcessHandle> peer_;
 };
 
 TEST_F(RunCommandTest, ARestartKeepsThePeerAndASecondRunHandsOverLeavingTheRunAlone) {
   smoke::XSession& x = X();
-  auto window = [&](const std::string& title) { return x.FindWindow(title); };
   auto main = [&] { return ShownMainWindow(x); };
   ChildProcess& first = StartRun("first", DisplayName());
 
@@ -184,28 +292,11 @@ TEST_F(RunCommandTest, ARestartKeepsThePeerAndASecondRunHandsOverLeavingTheRunAl
   ASSERT_NO_FATAL_FAILURE(SignIn("run_1"));
   Shot(x, "run_1_main");
 
-  // 2. "會員中心" on the title bar opens the member centre; "解除驗證"
-  // there signs the device in and saves that sign-in (it asks nothing),
-  // and the client ends and starts the program again.
+  // 2. The client restarts itself; 3. the restarted client signs in
+  // against the same peer, still running, and the run says what happened.
+  size_t restartedAt = 0;
+  ASSERT_NO_FATAL_FAILURE(Restart("run_2", restartedAt));
   XWindowInfo shown;
-  ASSERT_TRUE(MainShown(shown, "run_2_no_main")) << RunLog("first");
-  x.Click(shown.x + 180 + 268, shown.y + 18);
-  XWindowInfo centre;
-  ASSERT_TRUE(Shown("會員中心", centre, "run_2_no_member")) << RunLog("first");
-  Shot(x, "run_2_member_centre");
-  x.Click(centre.x + centre.width - 115, centre.y + 198);
-  ASSERT_TRUE(SeenOrShot(x, [&] { return !main().has_value(); }, seconds(30), "run_2_main_stays"))
-      << RunLog("first");
-  const size_t restartedAt = PeerLog().size();
-
-  // 3. The restarted client reaches the login, which signs the saved
-  // device in against the same peer, still running, and shows the main
-  // window; the run says what happened.
-  ASSERT_TRUE(SeenOrShot(x, [&] { return window("登入").has_value(); }, seconds(60), "run_3_no_login"))
-      << RunLog("first");
-  Shot(x, "run_3_login");
-  ASSERT_TRUE(Shown(smoke::kMainTitle, shown, "run_3_no_main", seconds(60))) << RunLog("first") << PeerLog();
-  Shot(x, "run_3_main_again");
   EXPECT_TRUE(first.Running());
   // The telemetry session begins after its own authentication, which may
   // come a while after the main window on a loaded machine.
@@ -259,11 +350,7 @@ TEST_F(RunCommandTest, ARestartKeepsThePeerAndASecondRunHandsOverLeavingTheRunAl
   }
 
   // 5. Leaving the client ends the run, and its peer with it.
-  ASSERT_TRUE(MainShown(shown, "run_5_no_main")) << RunLog("first");
-  x.Click(shown.x + shown.width - 19, shown.y + 18);
-  XWindowInfo question;
-  ASSERT_TRUE(Shown("訊息通知", question, "run_5_no_question")) << RunLog("first");
-  x.Click(question.x + question.width - 165, question.y + question.height - 31);
+  ASSERT_NO_FATAL_FAILURE(Leave("run_5"));
   EXPECT_EQ(first.WaitExit(seconds(30)), 0) << RunLog("first");
   EXPECT_TRUE(RunEnded(RunLog("first"))) << RunLog("first");
   EXPECT_NE(PeerLog().find("platform_peer stopped"), std::string::npos) << PeerLog();
@@ -311,6 +398,101 @@ TEST_F(RunCommandTest, CtrlCEndsTheClientThroughItsFinishingStepBeforeThePeer) {
   ASSERT_TRUE(notes.has_value());
   EXPECT_EQ(notes->loginTime, "") << "the period was not reported and closed";
 }
+
+// A run killed with SIGKILL, and what its client does after.
+struct KilledRun {
+  const char* name;
+  // The run's whole process group, as `timeout -s KILL` kills it; else its
+  // shell alone, as an out-of-memory kill may.
+  bool wholeGroup;
+  // The client restarts itself after the kill and signs in again before
+  // the user leaves it.
+  bool clientRestarts;
+};
+
+// A row's name in test names and failures.
+void PrintTo(const KilledRun& row, std::ostream* out) { *out << row.name; }
+
+class RunCommandKilledTest : public RunCommandTest, public ::testing::WithParamInterface<KilledRun> {};
+
+// Killed, the run stops nothing: its client is the user's and keeps
+// working. The peer serves it, and the client it restarts as, until the
+// user leaves it; the client's finishing step reaches the peer (the end of
+// its telemetry session), and then the peer ends and its port closes.
+TEST_P(RunCommandKilledTest, ThePeerServesTheClientLeftAndEndsAfterIt) {
+  const KilledRun& row = GetParam();
+  const std::string step = std::string("killed_") + row.name;
+  ChildProcess& run = StartRun("first", DisplayName());
+  ASSERT_NO_FATAL_FAILURE(SignIn(step));
+  ASSERT_TRUE(WaitFor([&] { return HasLine(PeerLog(), "platform_peer telemetry session_b"); }, seconds(30)))
+      << "no telemetry session was opened\n"
+      << PeerLog();
+  pid_t peer = 0, client = 0;
+  ASSERT_TRUE(HoldPeerAndClient(run, peer, client)) << "peer " << peer << ", client " << client;
+  const int port = PlatformPort(PeerLog());
+  ASSERT_GT(port, 0) << PeerLog();
+
+  if (row.wholeGroup) {
+    run.SignalGroup(SIGKILL);
+  } else {
+    run.Signal(SIGKILL);
+  }
+  ASSERT_EQ(run.WaitExit(seconds(10)), 128 + SIGKILL) << RunLog("first");
+  const size_t killedAt = PeerLog().size();
+  const std::string gone = "platform_peer run gone, clients: ";
+  EXPECT_TRUE(WaitFor([&] { return HasLine(PeerLog(), gone + std::to_string(client)); }, seconds(20)))
+      << "the peer did not take the client as the one left\n"
+      << PeerLog();
+
+  // Where the peer's output for the client the user leaves begins.
+  size_t lastClientAt = killedAt;
+  if (row.clientRestarts) {
+    size_t restartedAt = 0;
+    ASSERT_NO_FATAL_FAILURE(Restart(step + "_restart", restartedAt));
+    lastClientAt = restartedAt;
+    std::vector<pid_t> restarted;
+    EXPECT_TRUE(WaitFor(
+        [&] {
+          restarted = ClientsOf(client);
+          return restarted.size() == 1 && restarted[0] != client &&
+                 HasLine(PeerLog(), gone + std::to_string(restarted[0]));
+        },
+        seconds(20)))
+        << "the peer did not take the restarted client as the one left\n"
+        << PeerLog();
+    EXPECT_TRUE(WaitFor(
+        [&] { return HasLine(PeerLog().substr(restartedAt), "platform_peer telemetry session_b"); }, seconds(30)))
+        << PeerLog();
+    const std::string served = PeerLog().substr(restartedAt);
+    EXPECT_TRUE(HasSignIn(served)) << served;
+  }
+  EXPECT_TRUE(Listens(port));
+  EXPECT_EQ(PeerLog().find("platform_peer stopped"), std::string::npos) << PeerLog();
+
+  ASSERT_NO_FATAL_FAILURE(Leave(step + "_leave"));
+  // The client's own bound for its finishing step is ten seconds; the rest
+  // is for a loaded machine.
+  ASSERT_TRUE(WaitFor([&] { return ClientsOf(client).empty(); }, seconds(30))) << "the client did not end";
+  // The peer looks for its clients ten times a second.
+  EXPECT_TRUE(WaitFor([&] { return Peer().Ended(); }, seconds(10)))
+      << "the peer still runs after the run and its client have ended\n"
+      << PeerLog();
+  EXPECT_FALSE(Listens(port));
+  const std::string peerLog = PeerLog();
+  const size_t stopped = peerLog.find("platform_peer stopped\n");
+  ASSERT_NE(stopped, std::string::npos) << peerLog;
+  ASSERT_LE(lastClientAt, stopped) << peerLog;
+  const std::string served = peerLog.substr(lastClientAt, stopped - lastClientAt);
+  EXPECT_TRUE(HasLine(served, "platform_peer telemetry session_e"))
+      << "the peer saw no end of the telemetry session before it stopped\n"
+      << peerLog;
+  EXPECT_TRUE(HasLine(served, gone + "none")) << peerLog;
+}
+
+INSTANTIATE_TEST_SUITE_P(, RunCommandKilledTest,
+                         ::testing::Values(KilledRun{"WholeGroup", true, false}, KilledRun{"ShellAlone", false, false},
+                                           KilledRun{"WholeGroupThenARestart", true, true}),
+                         [](const ::testing::TestParamInfo<KilledRun>& info) { return info.param.name; });
 
 // Another run holds the run folder while none of its clients runs (the first
 // not started yet, or one restarting): a second run starts nothing and

@@ -34,13 +34,14 @@ std::vector<std::string> EnvironmentWith(const EnvironmentChanges& changes) {
 }
 
 bool SpawnWithPipedOutput(const std::string& program, const std::vector<std::string>& args, pid_t& pid, int& out,
-                          const EnvironmentChanges& changes) {
+                          const EnvironmentChanges& changes, int input) {
   const std::string exe = (std::filesystem::read_symlink("/proc/self/exe").parent_path() / program).string();
   int fds[2];
   if (::pipe(fds) != 0) return false;
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
+  if (input >= 0) posix_spawn_file_actions_adddup2(&actions, input, 0);
   posix_spawn_file_actions_addclose(&actions, fds[0]);
   std::vector<char*> argv{const_cast<char*>(exe.c_str())};
   for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));

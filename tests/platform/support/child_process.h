@@ -26,9 +26,10 @@ std::vector<std::string> EnvironmentWith(const EnvironmentChanges& changes);
 
 // Starts `program` (a file beside the running test) with `args` and the
 // test's environment changed by `changes`; its standard output comes to
-// `out`. False when it does not start.
+// `out`, its standard input from `input` (-1: the test's own). False when
+// it does not start.
 bool SpawnWithPipedOutput(const std::string& program, const std::vector<std::string>& args, pid_t& pid, int& out,
-                          const EnvironmentChanges& changes = {});
+                          const EnvironmentChanges& changes = {}, int input = -1);
 
 // Waits at most `limit` for the child `pid` to end, its wait status into
 // `status`. A child still running then is killed and reaped, and the

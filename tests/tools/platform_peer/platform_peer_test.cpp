@@ -5,12 +5,15 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <spawn.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <ctime>
 #include <fstream>
@@ -51,6 +54,8 @@
 #include "tests/platform/support/child_process.h"
 #include "tools/test_peers/tls_fixture.h"
 
+extern char** environ;
+
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -77,8 +82,9 @@ std::string TestFolder() {
 // The peer program as a child process; its output read line by line.
 class PeerProcess {
  public:
-  explicit PeerProcess(std::vector<std::string> args) {
-    started_ = platform::testing::SpawnWithPipedOutput("platform_peer", args, pid_, out_);
+  // `input`: the peer's standard input (-1: the test's own).
+  explicit PeerProcess(std::vector<std::string> args, int input = -1) {
+    started_ = platform::testing::SpawnWithPipedOutput("platform_peer", args, pid_, out_, {}, input);
   }
   ~PeerProcess() {
     Stop();
@@ -209,12 +215,12 @@ class PlatformPeerProgram : public ::testing::Test {
     peers::RemoveTree(data_);
   }
 
-  // Starts the peer (with `more` arguments after its own) and reads its
-  // ports from the ready line.
-  std::unique_ptr<PeerProcess> StartPeer(const std::vector<std::string>& more = {}) {
+  // Starts the peer (with `more` arguments after its own and `input` as
+  // its standard input) and reads its ports from the ready line.
+  std::unique_ptr<PeerProcess> StartPeer(const std::vector<std::string>& more = {}, int input = -1) {
     std::vector<std::string> args{"--data", data_, "--seed", folder_.Path()};
     args.insert(args.end(), more.begin(), more.end());
-    auto peer = std::make_unique<PeerProcess>(args);
+    auto peer = std::make_unique<PeerProcess>(args, input);
     std::string ready;
     if (!peer->started() || !peer->WaitForLine("platform_peer ready ", &ready)) return nullptr;
     platformPort_ = PortAfter(ready, "platform=127.0.0.1:");
@@ -514,6 +520,106 @@ TEST_F(PlatformPeerProgram, OfflineRefusesConnectionsAndComesBackOnItsPorts) {
     if (again >= 0) ::close(again);
   }
   EXPECT_EQ(peer->Stop(), 0);
+}
+
+// A process as a client of a run, or a program a client started, is one:
+// `command` in the process group `group` (0: a group of its own, which it
+// leads). Killed and reaped when it goes.
+class GroupMember {
+ public:
+  GroupMember(const std::vector<std::string>& command, pid_t group) {
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
+    posix_spawnattr_setpgroup(&attributes, group);
+    std::vector<char*> argv;
+    for (const std::string& arg : command) argv.push_back(const_cast<char*>(arg.c_str()));
+    argv.push_back(nullptr);
+    if (posix_spawn(&pid_, argv[0], nullptr, &attributes, argv.data(), environ) != 0) pid_ = 0;
+    posix_spawnattr_destroy(&attributes);
+  }
+  ~GroupMember() {
+    Kill();
+    if (pid_ > 0) ::waitpid(pid_, nullptr, 0);
+  }
+  GroupMember(const GroupMember&) = delete;
+  GroupMember& operator=(const GroupMember&) = delete;
+
+  pid_t pid() const { return pid_; }
+  // Ended, but left unreaped: a zombie until the destructor.
+  void Kill() {
+    if (pid_ > 0 && !killed_) ::kill(pid_, SIGKILL);
+    killed_ = true;
+  }
+
+ private:
+  pid_t pid_ = 0;
+  bool killed_ = false;
+};
+
+// Following the run that started it (--follow-run), the peer serves while
+// the run holds its input. Once the run has gone, it serves while a process
+// of a group the run named runs the program named with it (a client that
+// restarted itself in its group as well), saying which, and stops when none
+// is left: a program a client started in its group (a browser) and an
+// ended client its parent has not reaped do not keep it. A run that goes
+// before it named a client leaves nothing to serve.
+TEST_F(PlatformPeerProgram, FollowingARunServesItsClientsUntilTheLastHasEnded) {
+  const std::string gone = "platform_peer run gone, clients: ";
+  const auto saysClients = [&](PeerProcess& peer, const std::string& clients) {
+    return peer.WaitUntil([&] {
+      const std::vector<std::string>& seen = peer.Seen();
+      return std::find(seen.begin(), seen.end(), gone + clients) != seen.end();
+    });
+  };
+  const auto stopped = [](PeerProcess& peer) {
+    const std::vector<std::string>& seen = peer.Seen();
+    return std::find(seen.begin(), seen.end(), "platform_peer stopped") != seen.end();
+  };
+
+  int run[2];
+  ASSERT_EQ(::pipe2(run, O_CLOEXEC), 0);
+  auto peer = StartPeer({"--follow-run"}, run[0]);
+  ::close(run[0]);
+  ASSERT_TRUE(peer);
+  GroupMember client({"/bin/sleep", "600"}, 0);
+  ASSERT_GT(client.pid(), 0);
+  GroupMember browser({"/usr/bin/tail", "-f", "/dev/null"}, client.pid());
+  ASSERT_GT(browser.pid(), 0);
+  // The program by a path through a link (/bin), as a user may give it; a
+  // line that names nothing is left out.
+  const std::string said = "not a line of the run\n" + std::to_string(client.pid()) + " /bin/sleep\n";
+  ASSERT_EQ(::write(run[1], said.data(), said.size()), static_cast<ssize_t>(said.size()));
+  ::close(run[1]);
+  ASSERT_TRUE(saysClients(*peer, std::to_string(client.pid()))) << ::testing::PrintToString(peer->Seen());
+
+  // The client restarts: the new one starts in its group, the first ends.
+  GroupMember restarted({"/bin/sleep", "600"}, client.pid());
+  ASSERT_GT(restarted.pid(), 0);
+  client.Kill();
+  ASSERT_TRUE(saysClients(*peer, std::to_string(restarted.pid()))) << ::testing::PrintToString(peer->Seen());
+  EXPECT_FALSE(stopped(*peer));
+  const int served = ConnectTo(platformPort_);
+  EXPECT_GE(served, 0);
+  if (served >= 0) ::close(served);
+
+  // The restarted client ends; its parent (the test) has not reaped it yet.
+  // Wait() ends a peer that is still running after its bound.
+  restarted.Kill();
+  EXPECT_EQ(peer->Wait(), 0);
+  EXPECT_TRUE(saysClients(*peer, "none")) << ::testing::PrintToString(peer->Seen());
+  EXPECT_TRUE(stopped(*peer));
+  EXPECT_EQ(::kill(browser.pid(), 0), 0) << "the browser was ended with the peer";
+  EXPECT_EQ(ConnectTo(platformPort_), -1);
+
+  // A run gone before it named a client.
+  ASSERT_EQ(::pipe2(run, O_CLOEXEC), 0);
+  auto early = StartPeer({"--follow-run"}, run[0]);
+  ::close(run[0]);
+  ::close(run[1]);
+  ASSERT_TRUE(early);
+  EXPECT_EQ(early->Wait(), 0) << ::testing::PrintToString(early->Seen());
+  EXPECT_TRUE(saysClients(*early, "none"));
 }
 
 TEST_F(PlatformPeerProgram, RefusesBadStarts) {
