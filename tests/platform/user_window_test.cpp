@@ -355,7 +355,9 @@ TEST_F(UserWindow, TheDesktopTakingTheActivationDeactivatesTheActiveWindowAndTak
       {top, WM_NCACTIVATE}, {top, WM_ACTIVATE}, {child, WM_KILLFOCUS}};
   EXPECT_EQ(seq, expected);
   for (auto& r : g_log) {
-    if (r.msg == WM_NCACTIVATE) EXPECT_EQ(r.wParam, static_cast<WPARAM>(FALSE));
+    if (r.msg == WM_NCACTIVATE) {
+      EXPECT_EQ(r.wParam, static_cast<WPARAM>(FALSE));
+    }
   }
   // A click gives it back, as after another program was in front.
   g_log.clear();
