@@ -25,9 +25,9 @@ namespace platform::sdl {
 
 class PressGrab {
  public:
-  // Whether the grab can be asked for without waiting (the X library SDL
-  // uses has its connection's own library at hand). Call once SDL is set
-  // up; where false, SDL's own grab is to stay on.
+  // Whether the grab can be asked for without waiting: SDL shows its
+  // windows on an X display. Call once SDL is set up; where false, SDL's
+  // own grab is to stay on.
   static bool Available();
   // Call in SDL's event filter for each system event, before SDL takes the
   // event in: the first button pressed grabs the pointer for the window it
