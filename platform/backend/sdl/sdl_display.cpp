@@ -64,7 +64,7 @@ int OnXlibConnectionBroken(Display* display) {
 #if defined(SDL_VIDEO_DRIVER_X11)
 namespace {
 
-std::atomic<Display*> g_passingWindowsOn{nullptr};
+std::atomic<Display*> g_goneWindowReadsIgnoredOn{nullptr};
 // The handler ours was put over; ours is never its own.
 std::atomic<XErrorHandler> g_beforeOurs{nullptr};
 
@@ -77,7 +77,7 @@ bool ReadsAWindow(unsigned char request) {
 }
 
 int OnXlibError(Display* display, XErrorEvent* error) {
-  if (display == g_passingWindowsOn.load() &&
+  if (display == g_goneWindowReadsIgnoredOn.load() &&
       (error->error_code == BadWindow || error->error_code == BadDrawable) && ReadsAWindow(error->request_code))
     return 0;
   const XErrorHandler before = g_beforeOurs.load();
@@ -96,9 +96,9 @@ void CatchDisplayLoss(void (*onLost)(const std::string& why)) {
 #endif
 }
 
-void ToleratePassingWindows(void* display) {
+void IgnoreGoneWindowReadsOn(void* display) {
 #if defined(SDL_VIDEO_DRIVER_X11)
-  g_passingWindowsOn = static_cast<Display*>(display);
+  g_goneWindowReadsIgnoredOn = static_cast<Display*>(display);
 #else
   (void)display;
 #endif

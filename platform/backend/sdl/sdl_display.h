@@ -29,7 +29,7 @@ bool PrepareXlibForThreads();
 // (GTK does when it opens the display). Xlib's handler is one for the whole
 // process, and serves every connection.
 //
-// It also keeps SDL's connection (see ToleratePassingWindows) alive
+// It also keeps SDL's connection (see IgnoreGoneWindowReadsOn) alive
 // through the errors a window manager causes: Xlib's answer to any error
 // on a request is exit(1) too.
 void CatchDisplayLoss(void (*onLost)(const std::string& why));
@@ -41,7 +41,7 @@ void CatchDisplayLoss(void (*onLost)(const std::string& why));
 // is hidden, at a moment of its own. Every other error, and every error on
 // another connection (GTK's keeps its own account of them), goes to the
 // handler that was in place.
-void ToleratePassingWindows(void* display);
+void IgnoreGoneWindowReadsOn(void* display);
 
 // Why SDL, set up as SetProgramHints sets it, could not start with
 // `sdlError`: the display the environment names and what its server

@@ -63,7 +63,7 @@ bool PressGrab::Available() {
   return driver && SDL_strcmp(driver, "x11") == 0;
 }
 
-void PressGrab::Note(const SDL_Event& event) {
+void PressGrab::GrabOrLetGo(const SDL_Event& event) {
   if (event.type != SDL_SYSWMEVENT || !event.syswm.msg || event.syswm.msg->subsystem != SDL_SYSWM_X11) return;
   const XEvent& e = event.syswm.msg->msg.x11.event;
   if ((e.type != ButtonPress && e.type != ButtonRelease) || IsWheel(e.xbutton.button)) return;
@@ -103,7 +103,7 @@ void PressGrab::Note(const SDL_Event& event) {
   }
 }
 
-void PressGrab::Send() {
+void PressGrab::SendLetGo() {
   if (!unsent_) return;
   xcb_flush(static_cast<xcb_connection_t*>(unsent_));
   unsent_ = nullptr;
@@ -112,8 +112,8 @@ void PressGrab::Send() {
 #else
 
 bool PressGrab::Available() { return false; }
-void PressGrab::Note(const SDL_Event&) {}
-void PressGrab::Send() {}
+void PressGrab::GrabOrLetGo(const SDL_Event&) {}
+void PressGrab::SendLetGo() {}
 
 #endif
 
