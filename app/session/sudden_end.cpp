@@ -22,21 +22,24 @@ namespace {
 // second of it (usage_record.h). A terminal that takes no output (stopped
 // by Ctrl+S, a pipe nobody reads) or a disk that hangs must not keep an
 // end that is to come at once.
-constexpr std::chrono::milliseconds kLastWordsLimit{3000};
+constexpr std::chrono::milliseconds kRecordTheEndLimit{3000};
 // Of that, what the log's writer is given for the lines queued before the
 // end (the last of them the reason); a writer held longer by its disk is
 // left behind.
 constexpr DWORD kLogWriteLimitMs = 1000;
 
-// Done by the thread that says the last words, awaited by the ending one.
-// Never freed: the process ends while the thread may still hold it.
-struct LastWords {
+// Set by the thread that records the end (RecordTheEnd), awaited by the
+// ending one. Never freed: the process ends while the thread may still hold
+// it.
+struct EndRecorded {
   std::mutex mutex;
-  std::condition_variable said;
+  std::condition_variable doneCv;
   bool done = false;
 };
 
-void SayAndKeep(const std::string& why) {
+// Says why the run ends, keeps the usage period's end and writes out the
+// log's queued lines, each within its own bound.
+void RecordTheEnd(const std::string& why) {
   SayToTerminalAndLog(why);
   KeepUsageEnd();
   if (Log_isInitialised()) Log_shutdown(kLogWriteLimitMs);
@@ -54,19 +57,19 @@ void EndRunAtOnce(const std::string& why) {
   static std::atomic<bool> ending{false};
   if (ending.exchange(true))
     for (;;) ::pause();
-  auto* words = new LastWords;
+  auto* recorded = new EndRecorded;
   try {
-    std::thread([words, why] {
-      SayAndKeep(why);
-      std::lock_guard lock(words->mutex);
-      words->done = true;
-      words->said.notify_all();
+    std::thread([recorded, why] {
+      RecordTheEnd(why);
+      std::lock_guard lock(recorded->mutex);
+      recorded->done = true;
+      recorded->doneCv.notify_all();
     }).detach();
-    std::unique_lock lock(words->mutex);
-    words->said.wait_for(lock, kLastWordsLimit, [words] { return words->done; });
+    std::unique_lock lock(recorded->mutex);
+    recorded->doneCv.wait_for(lock, kRecordTheEndLimit, [recorded] { return recorded->done; });
   } catch (const std::system_error&) {
-    // No thread to be had: said here, with the log's own bound.
-    SayAndKeep(why);
+    // No thread to be had: recorded here, with the log's own bound.
+    RecordTheEnd(why);
   }
   std::_Exit(1);
 }

@@ -1,8 +1,6 @@
 #include "platform/testing/openbox.h"
 
-#include <X11/Xatom.h>
 #include <X11/Xlib.h>
-#include <dlfcn.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/prctl.h>
@@ -17,6 +15,7 @@
 #include <functional>
 #include <thread>
 
+#include "platform/backend/sdl/x_window_property.h"
 #include "platform/testing/xvfb.h"
 
 namespace platform::testing {
@@ -93,70 +92,12 @@ constexpr const char* kConfig = R"(<?xml version="1.0" encoding="UTF-8"?>
 </openbox_config>
 )";
 
-// Xlib, loaded at run time (the platform library reaches the display only
-// through SDL, see platform/backend/sdl/sdl_display.cpp).
-struct Xlib {
-  Display* (*open)(const char*) = nullptr;
-  int (*close)(Display*) = nullptr;
-  Window (*root)(Display*) = nullptr;
-  Atom (*internAtom)(Display*, const char*, Bool) = nullptr;
-  int (*getProperty)(Display*, Window, Atom, long, long, Bool, Atom, Atom*, int*, unsigned long*, unsigned long*,
-                     unsigned char**) = nullptr;
-  int (*free)(void*) = nullptr;
-  Window (*createWindow)(Display*, Window, int, int, unsigned, unsigned, unsigned, unsigned long,
-                         unsigned long) = nullptr;
-  int (*destroyWindow)(Display*, Window) = nullptr;
-  Status (*sendEvent)(Display*, Window, Bool, long, XEvent*) = nullptr;
-  int (*flush)(Display*) = nullptr;
-  bool ok = false;
-};
-
-const Xlib& TheXlib() {
-  static const Xlib xlib = [] {
-    Xlib x;
-    void* lib = dlopen("libX11.so.6", RTLD_NOW | RTLD_LOCAL);
-    if (!lib) return x;
-    x.open = reinterpret_cast<decltype(x.open)>(dlsym(lib, "XOpenDisplay"));
-    x.close = reinterpret_cast<decltype(x.close)>(dlsym(lib, "XCloseDisplay"));
-    x.root = reinterpret_cast<decltype(x.root)>(dlsym(lib, "XDefaultRootWindow"));
-    x.internAtom = reinterpret_cast<decltype(x.internAtom)>(dlsym(lib, "XInternAtom"));
-    x.getProperty = reinterpret_cast<decltype(x.getProperty)>(dlsym(lib, "XGetWindowProperty"));
-    x.free = reinterpret_cast<decltype(x.free)>(dlsym(lib, "XFree"));
-    x.createWindow = reinterpret_cast<decltype(x.createWindow)>(dlsym(lib, "XCreateSimpleWindow"));
-    x.destroyWindow = reinterpret_cast<decltype(x.destroyWindow)>(dlsym(lib, "XDestroyWindow"));
-    x.sendEvent = reinterpret_cast<decltype(x.sendEvent)>(dlsym(lib, "XSendEvent"));
-    x.flush = reinterpret_cast<decltype(x.flush)>(dlsym(lib, "XFlush"));
-    x.ok = x.open && x.close && x.root && x.internAtom && x.getProperty && x.free && x.createWindow &&
-           x.destroyWindow && x.sendEvent && x.flush;
-    return x;
-  }();
-  return xlib;
-}
-
-// Whether `window` has `property`, and, for a WINDOW property, the window it
-// names (0 when it names none).
-bool ReadProperty(Display* display, Window window, Atom property, Window* named = nullptr) {
-  const Xlib& x = TheXlib();
-  Atom type = None;
-  unsigned long count = 0, after = 0;
-  int format = 0;
-  unsigned char* data = nullptr;
-  const bool has = x.getProperty(display, window, property, 0, 1, False, AnyPropertyType, &type, &format, &count,
-                                 &after, &data) == Success &&
-                   type != None;
-  if (named) *named = has && data && type == XA_WINDOW && format == 32 && count == 1 ? *reinterpret_cast<Window*>(data) : 0;
-  if (data) x.free(data);
-  return has;
-}
-
 // Whether a window manager names itself on the root window: on the root
 // window and on the manager's own window alike.
 bool ManagerNamed(Display* display) {
-  const Xlib& x = TheXlib();
-  const Atom check = x.internAtom(display, "_NET_SUPPORTING_WM_CHECK", False);
-  Window own = 0, again = 0;
-  ReadProperty(display, x.root(display), check, &own);
-  return own && ReadProperty(display, own, check, &again) && again == own;
+  const Atom check = XInternAtom(display, "_NET_SUPPORTING_WM_CHECK", False);
+  const Window own = sdl::NamedWindow(display, DefaultRootWindow(display), check);
+  return own != None && sdl::NamedWindow(display, own, check) == own;
 }
 
 // Whether the manager answers requests: it names itself early in its start
@@ -166,16 +107,15 @@ bool ManagerNamed(Display* display) {
 // window's frame sizes (EWMH _NET_REQUEST_FRAME_EXTENTS, which it answers
 // with _NET_FRAME_EXTENTS on the window) until it answers.
 bool ManagerAnswers(Display* display, Window probe) {
-  const Xlib& x = TheXlib();
-  const Atom extents = x.internAtom(display, "_NET_FRAME_EXTENTS", False);
-  if (ReadProperty(display, probe, extents)) return true;
+  const Atom extents = XInternAtom(display, "_NET_FRAME_EXTENTS", False);
+  if (sdl::ReadWindowProperty(display, probe, extents, AnyPropertyType, 32, 0, 0).Exists()) return true;
   XEvent e{};
   e.xclient.type = ClientMessage;
   e.xclient.window = probe;
-  e.xclient.message_type = x.internAtom(display, "_NET_REQUEST_FRAME_EXTENTS", False);
+  e.xclient.message_type = XInternAtom(display, "_NET_REQUEST_FRAME_EXTENTS", False);
   e.xclient.format = 32;
-  x.sendEvent(display, x.root(display), False, SubstructureRedirectMask | SubstructureNotifyMask, &e);
-  x.flush(display);
+  XSendEvent(display, DefaultRootWindow(display), False, SubstructureRedirectMask | SubstructureNotifyMask, &e);
+  XFlush(display);
   return false;
 }
 
@@ -215,8 +155,6 @@ OpenboxRun PrepareOpenbox(const std::string& folder) {
 
 bool AwaitWindowManager(const std::string& display, const std::function<bool()>& starting,
                         std::chrono::milliseconds limit) {
-  const Xlib& x = TheXlib();
-  if (!x.ok) return false;
   // One connection for the whole wait: an X server with no client left
   // resets itself when the last one closes, and a manager that connects
   // meanwhile is turned away. Opened again while the server turns it away.
@@ -225,27 +163,26 @@ bool AwaitWindowManager(const std::string& display, const std::function<bool()>&
   bool ready = false;
   for (const auto end = std::chrono::steady_clock::now() + limit;
        !ready && starting() && std::chrono::steady_clock::now() < end;) {
-    if (!d) d = x.open(display.c_str());
-    if (d && !probe && ManagerNamed(d)) probe = x.createWindow(d, x.root(d), 0, 0, 1, 1, 0, 0, 0);
+    if (!d) d = XOpenDisplay(display.c_str());
+    if (d && !probe && ManagerNamed(d)) probe = XCreateSimpleWindow(d, DefaultRootWindow(d), 0, 0, 1, 1, 0, 0, 0);
     if (probe) ready = ManagerAnswers(d, probe);
     if (!ready) std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
-  if (probe) x.destroyWindow(d, probe);
-  if (d) x.close(d);
+  if (probe) XDestroyWindow(d, probe);
+  if (d) XCloseDisplay(d);
   return ready;
 }
 
 bool AwaitManagerCaughtUp(const std::string& display, std::chrono::milliseconds limit) {
-  const Xlib& x = TheXlib();
-  Display* d = x.ok ? x.open(display.c_str()) : nullptr;
+  Display* d = XOpenDisplay(display.c_str());
   if (!d) return false;
-  const Window probe = x.createWindow(d, x.root(d), 0, 0, 1, 1, 0, 0, 0);
+  const Window probe = XCreateSimpleWindow(d, DefaultRootWindow(d), 0, 0, 1, 1, 0, 0, 0);
   bool answered = false;
   for (const auto end = std::chrono::steady_clock::now() + limit;
        !(answered = ManagerAnswers(d, probe)) && std::chrono::steady_clock::now() < end;)
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  x.destroyWindow(d, probe);
-  x.close(d);
+  XDestroyWindow(d, probe);
+  XCloseDisplay(d);
   return answered;
 }
 

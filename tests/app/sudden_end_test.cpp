@@ -1,6 +1,6 @@
 // The sudden end of a run (the display gone, a forced session end) in a
 // second process: it ends the process with exit code 1 within its own
-// bound when its last words cannot be had, the log's writer held by a disk
+// bound when why it ends cannot be written, the log's writer held by a disk
 // that hangs or the terminal taking no output.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
@@ -14,7 +14,7 @@
 
 namespace {
 
-TEST(SuddenEnd, EndsAtOnceWhenItsLastWordsCannotBeHad) {
+TEST(SuddenEnd, EndsAtOnceWhenWhyItEndsCannotBeWritten) {
   for (const char* mode : {"log", "terminal"}) {
     SCOPED_TRACE(mode);
     std::string folder = (std::filesystem::temp_directory_path() / "sudden_end_XXXXXX").string();

@@ -284,7 +284,7 @@ TEST_F(SdlBackend, PictureCursorsBecomeSdlColourCursors) {
 TEST_F(SdlBackend, ClicksMadeWhileTheProgramIsBusyKeepTheirOwnTimes) {
   XScreen screen;
   ASSERT_TRUE(screen.Ok());
-  if (!screen.CanClick()) GTEST_SKIP() << "the display has no XTest";
+  if (!screen.HasXTest()) GTEST_SKIP() << "the display has no XTest";
   HWND w = CreateWindowExW(0, u"SdlTestDoubleClicks", u"SDL test", WS_POPUP | WS_VISIBLE, 300, 300, 200, 150, nullptr,
                            nullptr, nullptr, nullptr);
   ASSERT_NE(w, nullptr);
@@ -329,7 +329,7 @@ TEST_F(SdlBackend, AnEndedWindowLeavesNoColormapBehind) {
 TEST_F(SdlBackend, InputThatComesWhileTheBackEndAsksTheDisplayReachesTheWindow) {
   XScreen screen;
   ASSERT_TRUE(screen.Ok());
-  if (!screen.CanClick()) GTEST_SKIP() << "the display has no XTest";
+  if (!screen.HasXTest()) GTEST_SKIP() << "the display has no XTest";
   HWND w = Make(RECT{300, 300, 500, 450}, 0x404040);
   Settle();
   screen.Click(400, 375);  // the click that activates it, apart

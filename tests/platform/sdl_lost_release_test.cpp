@@ -52,7 +52,7 @@ void LoseARelease(XScreen& screen, HWND popup, bool destroy, void (*settle)()) {
 TEST_F(SdlBackend, AClickAfterAReleaseThatWentElsewhereCounts) {
   XScreen screen;
   ASSERT_TRUE(screen.Ok());
-  if (!screen.CanClick()) GTEST_SKIP() << "the display has no XTest";
+  if (!screen.HasXTest()) GTEST_SKIP() << "the display has no XTest";
   struct Row {
     const char* what;
     bool destroyed;  // else hidden
@@ -82,7 +82,7 @@ TEST_F(SdlBackend, AClickAfterAReleaseThatWentElsewhereCounts) {
 TEST_F(SdlBackend, ADragAfterAReleaseThatWentElsewhereIsHeardOutside) {
   XScreen screen;
   ASSERT_TRUE(screen.Ok());
-  if (!screen.CanClick()) GTEST_SKIP() << "the display has no XTest";
+  if (!screen.HasXTest()) GTEST_SKIP() << "the display has no XTest";
   HWND main = Make(RECT{100, 100, 500, 400}, 0x204060);
   HWND popup = Make(RECT{600, 100, 800, 300}, 0x602040);
   Settle();

@@ -115,7 +115,7 @@ LRESULT HotButtonProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
 TEST_F(SdlBackend, AButtonClickedAgainWhereTheClosedDialogLeftThePointerCounts) {
   XScreen screen;
   ASSERT_TRUE(screen.Ok());
-  if (!screen.CanClick() || !screen.CanType()) GTEST_SKIP() << "the display has no XTest";
+  if (!screen.HasXTest()) GTEST_SKIP() << "the display has no XTest";
   WNDCLASSEXW wc{};
   wc.cbSize = sizeof wc;
   wc.lpfnWndProc = HotButtonProc;

@@ -59,7 +59,7 @@ LRESULT DraggedProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
 TEST_F(SdlBackend, AWindowDraggedByXTestMovesFollowsEveryMove) {
   XScreen screen;
   ASSERT_TRUE(screen.Ok());
-  if (!screen.CanClick()) GTEST_SKIP() << "the display has no XTest";
+  if (!screen.HasXTest()) GTEST_SKIP() << "the display has no XTest";
   HWND w = MakeWithProc(u"SdlTestDragged", DraggedProc, RECT{300, 300, 500, 450});
   ASSERT_NE(w, nullptr);
   const POINT press{350, 320};
@@ -126,7 +126,7 @@ LRESULT HeldProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
 TEST_F(SdlBackend, ADragThatEndsOutsideItsWindowReachesItWhole) {
   XScreen screen;
   ASSERT_TRUE(screen.Ok());
-  if (!screen.CanClick()) GTEST_SKIP() << "the display has no XTest";
+  if (!screen.HasXTest()) GTEST_SKIP() << "the display has no XTest";
   HWND w = MakeWithProc(u"SdlTestHeld", HeldProc, RECT{300, 300, 500, 450});
   ASSERT_NE(w, nullptr);
   auto heard = [](POINT p) {
@@ -171,7 +171,7 @@ TEST_F(SdlBackend, ADragThatEndsOutsideItsWindowReachesItWhole) {
 TEST_F(SdlBackend, AClickAndADragOutSentAtOnceKeepTheDragsHold) {
   XScreen screen;
   ASSERT_TRUE(screen.Ok());
-  if (!screen.CanClick()) GTEST_SKIP() << "the display has no XTest";
+  if (!screen.HasXTest()) GTEST_SKIP() << "the display has no XTest";
   HWND w = MakeWithProc(u"SdlTestHeldAgain", HeldProc, RECT{300, 300, 500, 450});
   ASSERT_NE(w, nullptr);
   screen.Click(400, 375);  // the click that activates it, apart

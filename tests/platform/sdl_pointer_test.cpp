@@ -28,7 +28,7 @@ class SdlPointer : public SdlBackend {
     SdlBackend::SetUp();
     if (IsSkipped() || HasFatalFailure()) return;
     ASSERT_TRUE(screen_.Ok());
-    if (!screen_.CanClick()) GTEST_SKIP() << "the display has no XTest";
+    if (!screen_.HasXTest()) GTEST_SKIP() << "the display has no XTest";
   }
   // Waits (bounded) until GetCursorPos reads `want`, letting the back end
   // take in what the display sent; false, with what it read last, when it

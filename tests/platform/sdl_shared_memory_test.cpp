@@ -7,7 +7,6 @@
 
 #include <SDL.h>
 #include <SDL_syswm.h>
-#include <dlfcn.h>
 
 #include <atomic>
 #include <cstdint>
@@ -52,18 +51,6 @@ class SdlSharedMemory : public ::testing::Test {
   void SetUp() override {
     if (!platform::testing::XvfbInstalled()) GTEST_SKIP() << "Xvfb is not installed";
     ASSERT_TRUE(sdlUp_) << SDL_GetError();
-    // Xlib as SDL loaded it.
-    void* xlib = dlopen("libX11.so.6", RTLD_NOW | RTLD_LOCAL | RTLD_NOLOAD);
-    ASSERT_NE(xlib, nullptr);
-    sync_ = reinterpret_cast<decltype(sync_)>(dlsym(xlib, "XSync"));
-    setErrorHandler_ = reinterpret_cast<decltype(setErrorHandler_)>(dlsym(xlib, "XSetErrorHandler"));
-    openDisplay_ = reinterpret_cast<decltype(openDisplay_)>(dlsym(xlib, "XOpenDisplay"));
-    closeDisplay_ = reinterpret_cast<decltype(closeDisplay_)>(dlsym(xlib, "XCloseDisplay"));
-    grabServer_ = reinterpret_cast<decltype(grabServer_)>(dlsym(xlib, "XGrabServer"));
-    ungrabServer_ = reinterpret_cast<decltype(ungrabServer_)>(dlsym(xlib, "XUngrabServer"));
-    getImage_ = reinterpret_cast<decltype(getImage_)>(dlsym(xlib, "XGetImage"));
-    ASSERT_TRUE(sync_ && setErrorHandler_ && openDisplay_ && closeDisplay_ && grabServer_ && ungrabServer_ &&
-                getImage_);
     for (SDL_Window*& w : windows_) {
       w = SDL_CreateWindow("shared memory", 0, 0, 64, 64, SDL_WINDOW_BORDERLESS | SDL_WINDOW_HIDDEN);
       ASSERT_NE(w, nullptr) << SDL_GetError();
@@ -81,13 +68,6 @@ class SdlSharedMemory : public ::testing::Test {
   static inline bool sdlUp_ = false;
   SDL_Window* windows_[2] = {nullptr, nullptr};
   Display* display_ = nullptr;
-  int (*sync_)(Display*, Bool) = nullptr;
-  XErrorHandler (*setErrorHandler_)(XErrorHandler) = nullptr;
-  Display* (*openDisplay_)(const char*) = nullptr;
-  int (*closeDisplay_)(Display*) = nullptr;
-  int (*grabServer_)(Display*) = nullptr;
-  int (*ungrabServer_)(Display*) = nullptr;
-  XImage* (*getImage_)(Display*, Drawable, int, int, unsigned, unsigned, unsigned long, int) = nullptr;
 };
 
 void Fill(const platform::sdl::PictureMemory& memory, std::uint32_t pixel) {
@@ -119,10 +99,10 @@ TEST_F(SdlSharedMemory, MemoryLetGoOfBeforeTheServerAttachedItMakesNoError) {
     ASSERT_NE(pictures.Memory(large, 1024, 768).pixels, nullptr) << c.what;
 
     g_errors = 0;
-    const XErrorHandler previous = setErrorHandler_(CountError);
+    const XErrorHandler previous = XSetErrorHandler(CountError);
     c.letGo(pictures, large);
-    sync_(display_, False);
-    setErrorHandler_(previous);
+    XSync(display_, False);
+    XSetErrorHandler(previous);
     EXPECT_EQ(g_errors, 0) << c.what;
     pictures.CloseAll();
   }
@@ -142,12 +122,12 @@ TEST_F(SdlSharedMemory, MemoryIsWrittenAgainOnlyOnceTheServerReadItsLastPut) {
   XPicture* picture = pictures.Open(windows_[0], platform::sdl::ReadWindowLook(windows_[0]));
   ASSERT_NE(picture, nullptr);
   ASSERT_NE(pictures.Memory(picture, 64, 64).pixels, nullptr);
-  sync_(display_, False);
+  XSync(display_, False);
 
-  Display* other = openDisplay_(nullptr);
+  Display* other = XOpenDisplay(nullptr);
   ASSERT_NE(other, nullptr);
-  grabServer_(other);
-  sync_(other, False);
+  XGrabServer(other);
+  XSync(other, False);
   const platform::sdl::PictureMemory memory = pictures.Memory(picture, 64, 64);
   ASSERT_NE(memory.pixels, nullptr);
   Fill(memory, kPut);
@@ -156,8 +136,8 @@ TEST_F(SdlSharedMemory, MemoryIsWrittenAgainOnlyOnceTheServerReadItsLastPut) {
   std::thread holder([&] {
     std::this_thread::sleep_for(std::chrono::milliseconds(400));
     letGo = true;
-    ungrabServer_(other);
-    sync_(other, False);
+    XUngrabServer(other);
+    XSync(other, False);
   });
   // As a present does: the next frame is written as soon as the memory
   // comes back.
@@ -166,14 +146,14 @@ TEST_F(SdlSharedMemory, MemoryIsWrittenAgainOnlyOnceTheServerReadItsLastPut) {
   ASSERT_EQ(again.pixels, memory.pixels);
   Fill(again, kWrittenAfter);
   holder.join();
-  closeDisplay_(other);
+  XCloseDisplay(other);
   EXPECT_TRUE(cameAfterTheServerWasLetGo) << "the memory came back while the server could not have read the put";
-  sync_(display_, False);
+  XSync(display_, False);
 
   SDL_SysWMinfo info;
   SDL_VERSION(&info.version);
   ASSERT_TRUE(SDL_GetWindowWMInfo(windows_[0], &info));
-  XImage* shown = getImage_(display_, info.info.x11.window, 0, 0, 64, 64, ~0UL, ZPixmap);
+  XImage* shown = XGetImage(display_, info.info.x11.window, 0, 0, 64, 64, ~0UL, ZPixmap);
   ASSERT_NE(shown, nullptr);
   const unsigned long corner = XGetPixel(shown, 0, 0), middle = XGetPixel(shown, 32, 32), last = XGetPixel(shown, 63, 63);
   XDestroyImage(shown);

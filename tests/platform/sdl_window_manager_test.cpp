@@ -54,7 +54,7 @@ class SdlUnderOpenbox : public SdlBackend {
 // shows it, at their own point of it; and its place is where it shows.
 TEST_F(SdlUnderOpenbox, AWindowPlacedWhileHiddenTakesTheInputWhereItShows) {
   XScreen screen;
-  ASSERT_TRUE(screen.Ok() && screen.CanClick());
+  ASSERT_TRUE(screen.Ok() && screen.HasXTest());
   HWND w = Make(RECT{100, 100, 300, 250}, 0x204060);
   Settle();
   for (const POINT to : {POINT{400, 300}, POINT{250, 450}}) {

@@ -19,35 +19,6 @@ namespace {
 
 using namespace sdltest;
 
-// Xlib as SDL loaded it: the test program has none of its own.
-struct Xlib {
-  Display* (*open)(const char*) = nullptr;
-  int (*close)(Display*) = nullptr;
-  Window (*root)(Display*) = nullptr;
-  Window (*createWindow)(Display*, Window, int, int, unsigned, unsigned, unsigned, unsigned long,
-                         unsigned long) = nullptr;
-  int (*destroyWindow)(Display*, Window) = nullptr;
-  int (*mapWindow)(Display*, Window) = nullptr;
-  int (*sync)(Display*, Bool) = nullptr;
-  Bool (*translate)(Display*, Window, Window, int, int, int*, int*, Window*) = nullptr;
-  XErrorHandler (*setErrorHandler)(XErrorHandler) = nullptr;
-  bool Load() {
-    void* lib = dlopen("libX11.so.6", RTLD_NOW | RTLD_LOCAL | RTLD_NOLOAD);
-    if (!lib) return false;
-    open = reinterpret_cast<decltype(open)>(dlsym(lib, "XOpenDisplay"));
-    close = reinterpret_cast<decltype(close)>(dlsym(lib, "XCloseDisplay"));
-    root = reinterpret_cast<decltype(root)>(dlsym(lib, "XDefaultRootWindow"));
-    createWindow = reinterpret_cast<decltype(createWindow)>(dlsym(lib, "XCreateSimpleWindow"));
-    destroyWindow = reinterpret_cast<decltype(destroyWindow)>(dlsym(lib, "XDestroyWindow"));
-    mapWindow = reinterpret_cast<decltype(mapWindow)>(dlsym(lib, "XMapWindow"));
-    sync = reinterpret_cast<decltype(sync)>(dlsym(lib, "XSync"));
-    translate = reinterpret_cast<decltype(translate)>(dlsym(lib, "XTranslateCoordinates"));
-    setErrorHandler = reinterpret_cast<decltype(setErrorHandler)>(dlsym(lib, "XSetErrorHandler"));
-    return open && close && root && createWindow && destroyWindow && mapWindow && sync && translate &&
-           setErrorHandler;
-  }
-};
-
 // The errors that reached the handler in place before the back end's.
 std::vector<unsigned char> g_handedOn;
 
@@ -63,22 +34,20 @@ Display* SdlConnectionOf(HWND hwnd) {
 }
 
 TEST_F(SdlBackend, AReadOfAWindowGoneMeanwhileIsNoEndOfTheProgram) {
-  Xlib x;
-  ASSERT_TRUE(x.Load());
   HWND w = Make(RECT{100, 100, 300, 250}, 0x204060);
   Settle();
   Display* sdl = SdlConnectionOf(w);
   ASSERT_NE(sdl, nullptr);
-  Display* other = x.open(g_display.c_str());
+  Display* other = XOpenDisplay(g_display.c_str());
   ASSERT_NE(other, nullptr);
   // A window made and destroyed by another client, as a manager's frame.
-  const Window gone = x.createWindow(other, x.root(other), 0, 0, 10, 10, 0, 0, 0);
-  x.destroyWindow(other, gone);
-  x.sync(other, False);
+  const Window gone = XCreateSimpleWindow(other, DefaultRootWindow(other), 0, 0, 10, 10, 0, 0, 0);
+  XDestroyWindow(other, gone);
+  XSync(other, False);
 
   // The back end's handler goes over one that records what reaches it, as
   // it goes over SDL's and GTK's.
-  x.setErrorHandler(HandOn);
+  XSetErrorHandler(HandOn);
   platform::sdl::KeepDisplayLossHandler();
 
   const struct {
@@ -97,14 +66,14 @@ TEST_F(SdlBackend, AReadOfAWindowGoneMeanwhileIsNoEndOfTheProgram) {
     if (c.read) {
       int atX = 0, atY = 0;
       Window child = 0;
-      EXPECT_FALSE(x.translate(c.on, gone, x.root(c.on), 0, 0, &atX, &atY, &child));
+      EXPECT_FALSE(XTranslateCoordinates(c.on, gone, DefaultRootWindow(c.on), 0, 0, &atX, &atY, &child));
     } else {
-      x.mapWindow(c.on, gone);
+      XMapWindow(c.on, gone);
     }
-    x.sync(c.on, False);
+    XSync(c.on, False);
     EXPECT_EQ(g_handedOn.size(), c.handedOn ? 1u : 0u);
   }
-  x.close(other);
+  XCloseDisplay(other);
   // The back end keeps working on the same connection.
   Fill(w, RECT{0, 0, 200, 150}, 0x406020);
   Settle();

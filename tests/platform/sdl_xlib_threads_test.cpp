@@ -5,12 +5,14 @@
 // its own, before any connection to a display.
 #include <gtest/gtest.h>
 
-#include <dlfcn.h>
 #include <malloc.h>
 
 #include <cstdlib>
 
 #include "platform/backend/sdl/sdl_display.h"
+
+// After the platform headers: Xlib's macros would clobber their names.
+#include <X11/Xauth.h>
 
 namespace {
 
@@ -20,12 +22,8 @@ namespace {
 TEST(SdlXlibForThreads, TheAuthorityFileNameIsMadeBeforeAnyThreadConnects) {
   if (std::getenv("XAUTHORITY")) GTEST_SKIP() << "the name comes from XAUTHORITY: nothing is made for it";
   ASSERT_TRUE(platform::sdl::PrepareXlibForThreads());
-  void* xau = dlopen("libXau.so.6", RTLD_NOW | RTLD_LOCAL | RTLD_NOLOAD);
-  ASSERT_NE(xau, nullptr) << "libXau comes with Xlib";
-  const auto fileName = reinterpret_cast<char* (*)()>(dlsym(xau, "XauFileName"));
-  ASSERT_NE(fileName, nullptr);
   const size_t before = mallinfo2().uordblks;
-  const char* name = fileName();
+  const char* name = XauFileName();
   const size_t after = mallinfo2().uordblks;
   EXPECT_EQ(after, before) << "the name was made on this call, as a thread's first connection would make it";
   EXPECT_NE(name, nullptr);

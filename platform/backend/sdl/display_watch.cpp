@@ -75,7 +75,7 @@ bool DisplayWatch::Start(HeldDisplay display, std::chrono::milliseconds limit, s
   return true;
 }
 
-void DisplayWatch::End() {
+void DisplayWatch::AskToEnd() {
   if (!shared_) return;
   const std::uint64_t one = 1;
   [[maybe_unused]] const ssize_t written = ::write(shared_->stopFd, &one, sizeof one);
@@ -96,7 +96,7 @@ bool DisplayWatch::Answers(std::chrono::milliseconds within) {
 
 void DisplayWatch::Stop(std::chrono::milliseconds bound) {
   if (!shared_) return;
-  End();
+  AskToEnd();
   bool ended;
   {
     std::unique_lock lock(shared_->mu);

@@ -8,11 +8,11 @@
 // trip of its own now and then, over a connection of its own, and awaits
 // each answer with a deadline: a display that does not answer within it
 // ends the watch with onSilent, once. Once the program's start is over, the
-// watch ends (End) and the display is waited for as any X client waits for
+// watch ends (AskToEnd) and the display is waited for as any X client waits for
 // it: a stopped server that goes on again (SIGCONT) finds the program where
 // it left it. The connection stays, for Answers.
 //
-// Threads: Start, End and Stop on any one thread at a time; Answers on any
+// Threads: Start, AskToEnd and Stop on any one thread at a time; Answers on any
 // thread; the watch runs on a thread of its own, which onSilent is called
 // on. The thread holds what it uses itself, so a watch left behind by Stop
 // outlives this object safely.
@@ -44,7 +44,7 @@ class DisplayWatch {
              std::function<void()> onSilent);
   // Asks the watch to end, without waiting for it; a round trip it awaits
   // is not waited for further.
-  void End();
+  void AskToEnd();
   // Ends the watch and waits for its thread within `bound`; a thread that
   // has not ended by then is left to end by itself.
   void Stop(std::chrono::milliseconds bound);

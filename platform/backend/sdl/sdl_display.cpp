@@ -2,7 +2,6 @@
 
 #include <SDL.h>
 #include <SDL_syswm.h>
-#include <dlfcn.h>
 #include <poll.h>
 #include <unistd.h>
 
@@ -16,28 +15,29 @@
 
 #if defined(SDL_VIDEO_DRIVER_X11)
 #include <X11/Xatom.h>
+#include <X11/Xauth.h>
+#include <X11/Xlib-xcb.h>
+#include <X11/Xlib.h>
 #include <X11/extensions/XI2.h>
 #include <X11/extensions/Xrandr.h>
 #include <xcb/xcb.h>
 #include <xcb/xcbext.h>
+
+#include "platform/backend/sdl/x_window_property.h"
 #endif
 
 namespace platform::sdl {
 
 bool PrepareXlibForThreads() {
 #if defined(SDL_VIDEO_DRIVER_X11)
-  // The library SDL loads for X11 (the same handle once SDL loads it).
-  void* xlib = dlopen("libX11.so.6", RTLD_NOW | RTLD_LOCAL);
-  const auto initThreads = xlib ? reinterpret_cast<Status (*)()>(dlsym(xlib, "XInitThreads")) : nullptr;
-  if (!initThreads || !initThreads()) return false;
+  if (!XInitThreads()) return false;
   // Every connection asks libXau (loaded with Xlib) for the name of the
   // authority file, which it keeps in a buffer made on the first call,
   // without a lock: two threads making their first connections at once
   // could each free and make it while the other writes the name into it,
   // and the heap is corrupt. Made here, while one thread uses Xlib; later
   // calls write the same name into it.
-  if (void* xau = dlopen("libXau.so.6", RTLD_NOW | RTLD_LOCAL | RTLD_NOLOAD))
-    if (const auto fileName = reinterpret_cast<char* (*)()>(dlsym(xau, "XauFileName"))) fileName();
+  XauFileName();
   return true;
 #else
   return false;
@@ -64,7 +64,7 @@ int OnXlibConnectionBroken(Display* display) {
 #if defined(SDL_VIDEO_DRIVER_X11)
 namespace {
 
-std::atomic<Display*> g_passingWindowsOn{nullptr};
+std::atomic<Display*> g_goneWindowReadsIgnoredOn{nullptr};
 // The handler ours was put over; ours is never its own.
 std::atomic<XErrorHandler> g_beforeOurs{nullptr};
 
@@ -77,8 +77,8 @@ bool ReadsAWindow(unsigned char request) {
 }
 
 int OnXlibError(Display* display, XErrorEvent* error) {
-  if (display == g_passingWindowsOn.load() && (error->error_code == BadWindow || error->error_code == BadDrawable) &&
-      ReadsAWindow(error->request_code))
+  if (display == g_goneWindowReadsIgnoredOn.load() &&
+      (error->error_code == BadWindow || error->error_code == BadDrawable) && ReadsAWindow(error->request_code))
     return 0;
   const XErrorHandler before = g_beforeOurs.load();
   return before ? before(display, error) : 0;
@@ -91,20 +91,14 @@ void CatchDisplayLoss(void (*onLost)(const std::string& why)) {
   if (onLost) g_onDisplayLost = onLost;
 #if defined(SDL_VIDEO_DRIVER_X11)
   if (!g_onDisplayLost.load()) return;
-  void* xlib = dlopen("libX11.so.6", RTLD_NOW | RTLD_LOCAL | RTLD_NOLOAD);
-  using Handler = int (*)(Display*);
-  const auto set = xlib ? reinterpret_cast<Handler (*)(Handler)>(dlsym(xlib, "XSetIOErrorHandler")) : nullptr;
-  if (set) set(&OnXlibConnectionBroken);
-  const auto setErrors =
-      xlib ? reinterpret_cast<XErrorHandler (*)(XErrorHandler)>(dlsym(xlib, "XSetErrorHandler")) : nullptr;
-  if (setErrors)
-    if (const XErrorHandler before = setErrors(&OnXlibError); before != &OnXlibError) g_beforeOurs = before;
+  XSetIOErrorHandler(&OnXlibConnectionBroken);
+  if (const XErrorHandler before = XSetErrorHandler(&OnXlibError); before != &OnXlibError) g_beforeOurs = before;
 #endif
 }
 
-void ToleratePassingWindows(void* display) {
+void IgnoreGoneWindowReadsOn(void* display) {
 #if defined(SDL_VIDEO_DRIVER_X11)
-  g_passingWindowsOn = static_cast<Display*>(display);
+  g_goneWindowReadsIgnoredOn = static_cast<Display*>(display);
 #else
   (void)display;
 #endif
@@ -113,23 +107,15 @@ void ToleratePassingWindows(void* display) {
 namespace {
 
 // What the X server at `name` answers to a connection, "" when it takes it.
-// Xlib opens its connections through xcb (loaded with it), which alone
-// tells why one failed: Xlib only says that it did.
+// Xlib opens its connections through xcb, which alone tells why one failed:
+// Xlib only says that it did.
 std::string XConnectionError(const char* name) {
 #if defined(SDL_VIDEO_DRIVER_X11)
-  void* xcb = dlopen("libxcb.so.1", RTLD_NOW | RTLD_LOCAL);
-  const auto connect = xcb ? reinterpret_cast<xcb_connection_t* (*)(const char*, int*)>(dlsym(xcb, "xcb_connect"))
-                           : nullptr;
-  const auto hasError =
-      xcb ? reinterpret_cast<int (*)(xcb_connection_t*)>(dlsym(xcb, "xcb_connection_has_error")) : nullptr;
-  const auto disconnect =
-      xcb ? reinterpret_cast<void (*)(xcb_connection_t*)>(dlsym(xcb, "xcb_disconnect")) : nullptr;
-  if (!connect || !hasError || !disconnect) return "the X library cannot be loaded";
   errno = 0;
-  xcb_connection_t* connection = connect(name, nullptr);
+  xcb_connection_t* connection = xcb_connect(name, nullptr);
   const int connectErrno = errno;
-  const int error = hasError(connection);
-  disconnect(connection);
+  const int error = xcb_connection_has_error(connection);
+  xcb_disconnect(connection);
   switch (error) {
     case 0: return "";
     case XCB_CONN_ERROR:
@@ -173,34 +159,15 @@ bool ReadSoleMonitor(MonitorDesc& out, HeldDisplay* hold) {
 #if defined(SDL_VIDEO_DRIVER_X11)
   const char* name = std::getenv("DISPLAY");
   if (!name || !*name) return false;
-  // The libraries SDL loads for X11 (the same handles once SDL loads them).
-  void* xlib = dlopen("libX11.so.6", RTLD_NOW | RTLD_LOCAL);
-  void* xrandr = xlib ? dlopen("libXrandr.so.2", RTLD_NOW | RTLD_LOCAL) : nullptr;
-  if (!xrandr) return false;
-  const auto open = reinterpret_cast<Display* (*)(const char*)>(dlsym(xlib, "XOpenDisplay"));
-  const auto close = reinterpret_cast<int (*)(Display*)>(dlsym(xlib, "XCloseDisplay"));
-  const auto internAtom = reinterpret_cast<Atom (*)(Display*, const char*, Bool)>(dlsym(xlib, "XInternAtom"));
-  const auto getProperty =
-      reinterpret_cast<int (*)(Display*, Window, Atom, long, long, Bool, Atom, Atom*, int*, unsigned long*,
-                               unsigned long*, unsigned char**)>(dlsym(xlib, "XGetWindowProperty"));
-  const auto xfree = reinterpret_cast<int (*)(void*)>(dlsym(xlib, "XFree"));
-  const auto queryExtension = reinterpret_cast<Bool (*)(Display*, int*, int*)>(dlsym(xrandr, "XRRQueryExtension"));
-  const auto queryVersion = reinterpret_cast<Status (*)(Display*, int*, int*)>(dlsym(xrandr, "XRRQueryVersion"));
-  const auto getMonitors =
-      reinterpret_cast<XRRMonitorInfo* (*)(Display*, Window, Bool, int*)>(dlsym(xrandr, "XRRGetMonitors"));
-  const auto freeMonitors = reinterpret_cast<void (*)(XRRMonitorInfo*)>(dlsym(xrandr, "XRRFreeMonitors"));
-  if (!open || !close || !internAtom || !getProperty || !xfree || !queryExtension || !queryVersion ||
-      !getMonitors || !freeMonitors)
-    return false;
-  Display* display = open(nullptr);
+  Display* display = XOpenDisplay(nullptr);
   if (!display) return false;
   const Window root = DefaultRootWindow(display);
   bool read = false;
   int eventBase = 0, errorBase = 0, major = 0, minor = 0;
-  if (queryExtension(display, &eventBase, &errorBase) && queryVersion(display, &major, &minor) &&
+  if (XRRQueryExtension(display, &eventBase, &errorBase) && XRRQueryVersion(display, &major, &minor) &&
       (major > 1 || (major == 1 && minor >= 5))) {
     int count = 0;
-    XRRMonitorInfo* monitors = getMonitors(display, root, True, &count);
+    XRRMonitorInfo* monitors = XRRGetMonitors(display, root, True, &count);
     if (monitors && count == 1) {
       const XRRMonitorInfo& m = monitors[0];
       out.monitor = RECT{m.x, m.y, m.x + m.width, m.y + m.height};
@@ -208,32 +175,29 @@ bool ReadSoleMonitor(MonitorDesc& out, HeldDisplay* hold) {
       // the monitor itself when the desktop gives none; the horizontal DPI
       // from the width in millimetres, 96 where the display's is nonsense.
       out.work = out.monitor;
-      Atom type = None;
-      int format = 0;
-      unsigned long items = 0, left = 0;
-      unsigned char* data = nullptr;
-      if (getProperty(display, root, internAtom(display, "_NET_WORKAREA", False), 0, 4, False, XA_CARDINAL, &type,
-                      &format, &items, &left, &data) == Success &&
-          items >= 4 && data) {
-        const long* p = reinterpret_cast<const long*>(data);
-        const RECT area{static_cast<LONG>(p[0]), static_cast<LONG>(p[1]), static_cast<LONG>(p[0] + p[2]),
-                        static_cast<LONG>(p[1] + p[3])};
+      const XWindowProperty workArea =
+          ReadWindowProperty(display, root, XInternAtom(display, "_NET_WORKAREA", False), XA_CARDINAL, 32, 0, 4);
+      if (workArea.longs.size() >= 4) {
+        // x, y, width, height: CARDINALs, which Xlib hands as longs.
+        const long x = static_cast<long>(workArea.longs[0]), y = static_cast<long>(workArea.longs[1]);
+        const long width = static_cast<long>(workArea.longs[2]), height = static_cast<long>(workArea.longs[3]);
+        const RECT area{static_cast<LONG>(x), static_cast<LONG>(y), static_cast<LONG>(x + width),
+                        static_cast<LONG>(y + height)};
         out.work = RECT{std::max(area.left, out.monitor.left), std::max(area.top, out.monitor.top),
                         std::min(area.right, out.monitor.right), std::min(area.bottom, out.monitor.bottom)};
         if (out.work.left >= out.work.right || out.work.top >= out.work.bottom) out.work = RECT{0, 0, 0, 0};
       }
-      if (data) xfree(data);
       const float hdpi = m.mwidth > 0 ? static_cast<float>(m.width) * 25.4f / static_cast<float>(m.mwidth) : 0.0f;
       out.dpi = hdpi >= 72 && hdpi <= 480 ? static_cast<UINT>(hdpi + 0.5f) : 96;
       read = true;
     }
-    if (monitors) freeMonitors(monitors);
+    if (monitors) XRRFreeMonitors(monitors);
   }
   if (hold) {
     hold->Close();
     hold->display_ = display;
   } else {
-    close(display);
+    XCloseDisplay(display);
   }
   return read;
 #else
@@ -246,20 +210,14 @@ bool ReadSoleMonitor(MonitorDesc& out, HeldDisplay* hold) {
 void HeldDisplay::Close() {
 #if defined(SDL_VIDEO_DRIVER_X11)
   if (!display_) return;
-  // Opened through the same library (see ReadSoleMonitor), which is loaded.
-  void* xlib = dlopen("libX11.so.6", RTLD_NOW | RTLD_LOCAL | RTLD_NOLOAD);
-  const auto close = xlib ? reinterpret_cast<int (*)(Display*)>(dlsym(xlib, "XCloseDisplay")) : nullptr;
-  if (close) close(static_cast<Display*>(display_));
+  XCloseDisplay(static_cast<Display*>(display_));
   display_ = nullptr;
 #endif
 }
 
 bool OpenPointerDisplay(HeldDisplay& out) {
 #if defined(SDL_VIDEO_DRIVER_X11)
-  // The library SDL loaded for X11 (see ReadSoleMonitor).
-  void* xlib = dlopen("libX11.so.6", RTLD_NOW | RTLD_LOCAL | RTLD_NOLOAD);
-  const auto open = xlib ? reinterpret_cast<Display* (*)(const char*)>(dlsym(xlib, "XOpenDisplay")) : nullptr;
-  Display* display = open ? open(nullptr) : nullptr;
+  Display* display = XOpenDisplay(nullptr);
   if (!display) return false;
   out.Close();
   out.display_ = display;
@@ -272,17 +230,12 @@ bool OpenPointerDisplay(HeldDisplay& out) {
 
 bool QueryPointer(HeldDisplay& display, POINT& screen) {
 #if defined(SDL_VIDEO_DRIVER_X11)
-  using Query = Bool (*)(Display*, Window, Window*, Window*, int*, int*, int*, int*, unsigned int*);
-  using RootOf = Window (*)(Display*);
-  static void* const xlib = dlopen("libX11.so.6", RTLD_NOW | RTLD_LOCAL | RTLD_NOLOAD);
-  static const auto query = xlib ? reinterpret_cast<Query>(dlsym(xlib, "XQueryPointer")) : nullptr;
-  static const auto rootOf = xlib ? reinterpret_cast<RootOf>(dlsym(xlib, "XDefaultRootWindow")) : nullptr;
   Display* d = static_cast<Display*>(display.display_);
-  if (!d || !query || !rootOf) return false;
+  if (!d) return false;
   Window root = 0, child = 0;
   int rootX = 0, rootY = 0, x = 0, y = 0;
   unsigned int mask = 0;
-  if (!query(d, rootOf(d), &root, &child, &rootX, &rootY, &x, &y, &mask)) return false;
+  if (!XQueryPointer(d, DefaultRootWindow(d), &root, &child, &rootX, &rootY, &x, &y, &mask)) return false;
   screen = POINT{rootX, rootY};
   return true;
 #else
@@ -292,62 +245,26 @@ bool QueryPointer(HeldDisplay& display, POINT& screen) {
 #endif
 }
 
-namespace {
-
-#if defined(SDL_VIDEO_DRIVER_X11)
-// xcb as Xlib loaded it, and the way from an Xlib connection to its xcb
-// one: a round trip over xcb can be awaited with a deadline, one over Xlib
-// cannot.
-struct Xcb {
-  xcb_connection_t* (*ofDisplay)(Display*) = nullptr;
-  xcb_get_input_focus_cookie_t (*getInputFocus)(xcb_connection_t*) = nullptr;
-  int (*flush)(xcb_connection_t*) = nullptr;
-  int (*fileDescriptor)(xcb_connection_t*) = nullptr;
-  int (*pollForReply)(xcb_connection_t*, unsigned int, void**, xcb_generic_error_t**) = nullptr;
-  int (*hasError)(xcb_connection_t*) = nullptr;
-  bool ok = false;
-};
-
-const Xcb& TheXcb() {
-  static const Xcb xcb = [] {
-    Xcb x;
-    void* bridge = dlopen("libX11-xcb.so.1", RTLD_NOW | RTLD_LOCAL);
-    void* lib = dlopen("libxcb.so.1", RTLD_NOW | RTLD_LOCAL);
-    if (!bridge || !lib) return x;
-    x.ofDisplay = reinterpret_cast<decltype(x.ofDisplay)>(dlsym(bridge, "XGetXCBConnection"));
-    x.getInputFocus = reinterpret_cast<decltype(x.getInputFocus)>(dlsym(lib, "xcb_get_input_focus"));
-    x.flush = reinterpret_cast<decltype(x.flush)>(dlsym(lib, "xcb_flush"));
-    x.fileDescriptor = reinterpret_cast<decltype(x.fileDescriptor)>(dlsym(lib, "xcb_get_file_descriptor"));
-    x.pollForReply = reinterpret_cast<decltype(x.pollForReply)>(dlsym(lib, "xcb_poll_for_reply"));
-    x.hasError = reinterpret_cast<decltype(x.hasError)>(dlsym(lib, "xcb_connection_has_error"));
-    x.ok = x.ofDisplay && x.getInputFocus && x.flush && x.fileDescriptor && x.pollForReply && x.hasError;
-    return x;
-  }();
-  return xcb;
-}
-#endif
-
-}  // namespace
-
 DisplayAnswer AskDisplay(HeldDisplay& display, std::chrono::steady_clock::time_point deadline, int stopFd) {
 #if defined(SDL_VIDEO_DRIVER_X11)
   constexpr std::int64_t kSharedAskSliceMs = 5;
-  const Xcb& x = TheXcb();
-  xcb_connection_t* c = x.ok && display.display_ ? x.ofDisplay(static_cast<Display*>(display.display_)) : nullptr;
-  if (!c || x.hasError(c)) return DisplayAnswer::CannotAsk;
-  const unsigned int request = x.getInputFocus(c).sequence;
-  if (x.flush(c) <= 0) return DisplayAnswer::CannotAsk;
-  const int fd = x.fileDescriptor(c);
+  // A round trip over Xlib's connection as xcb sees it can be awaited with
+  // a deadline; one over Xlib cannot.
+  xcb_connection_t* c = display.display_ ? XGetXCBConnection(static_cast<Display*>(display.display_)) : nullptr;
+  if (!c || xcb_connection_has_error(c)) return DisplayAnswer::CannotAsk;
+  const unsigned int request = xcb_get_input_focus(c).sequence;
+  if (xcb_flush(c) <= 0) return DisplayAnswer::CannotAsk;
+  const int fd = xcb_get_file_descriptor(c);
   for (;;) {
     // Reads what the connection holds without waiting for more.
     void* reply = nullptr;
     xcb_generic_error_t* error = nullptr;
-    if (x.pollForReply(c, request, &reply, &error)) {
+    if (xcb_poll_for_reply(c, request, &reply, &error)) {
       std::free(reply);
       std::free(error);
-      return x.hasError(c) ? DisplayAnswer::CannotAsk : DisplayAnswer::Answered;
+      return xcb_connection_has_error(c) ? DisplayAnswer::CannotAsk : DisplayAnswer::Answered;
     }
-    if (x.hasError(c)) return DisplayAnswer::CannotAsk;
+    if (xcb_connection_has_error(c)) return DisplayAnswer::CannotAsk;
     const auto left = deadline - std::chrono::steady_clock::now();
     if (left <= std::chrono::steady_clock::duration::zero()) return DisplayAnswer::Silent;
     pollfd fds[2] = {{fd, POLLIN, 0}, {stopFd, POLLIN, 0}};
@@ -383,11 +300,8 @@ PointerNews DisplayPointerNews(const SDL_Event& event, int& xinput) {
     default: return PointerNews::Nothing;
   }
   if (xinput == kXInputUnknown) {
-    static void* const xlib = dlopen("libX11.so.6", RTLD_NOW | RTLD_LOCAL | RTLD_NOLOAD);
-    using QueryExtension = Bool (*)(Display*, const char*, int*, int*, int*);
-    static const auto query = xlib ? reinterpret_cast<QueryExtension>(dlsym(xlib, "XQueryExtension")) : nullptr;
     int opcode = 0, firstEvent = 0, firstError = 0;
-    xinput = query && query(e.xgeneric.display, "XInputExtension", &opcode, &firstEvent, &firstError) ? opcode : -1;
+    xinput = XQueryExtension(e.xgeneric.display, "XInputExtension", &opcode, &firstEvent, &firstError) ? opcode : -1;
   }
   if (e.xgeneric.extension != xinput) return PointerNews::Nothing;
   switch (e.xgeneric.evtype) {
@@ -422,19 +336,10 @@ bool WindowManagerRuns(SDL_Window* window) {
   SDL_VERSION(&info.version);
   if (!window || !SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11 || !info.info.x11.display)
     return true;
-  // SDL loads Xlib itself; the same library answers here, looked up at run
-  // time so that the platform library needs no Xlib of its own.
-  static void* const xlib = dlopen("libX11.so.6", RTLD_NOW | RTLD_LOCAL | RTLD_NOLOAD);
-  if (!xlib) return true;
-  using GetAttributes = Status (*)(Display*, Window, XWindowAttributes*);
-  using RootOf = Window (*)(Display*);
-  static const auto getAttributes = reinterpret_cast<GetAttributes>(dlsym(xlib, "XGetWindowAttributes"));
-  static const auto rootOf = reinterpret_cast<RootOf>(dlsym(xlib, "XDefaultRootWindow"));
-  if (!getAttributes || !rootOf) return true;
   // A window manager is the one client that redirects the root window's
   // children (ICCCM); without one an iconify request goes unanswered.
   XWindowAttributes root{};
-  if (!getAttributes(info.info.x11.display, rootOf(info.info.x11.display), &root)) return true;
+  if (!XGetWindowAttributes(info.info.x11.display, DefaultRootWindow(info.info.x11.display), &root)) return true;
   return (root.all_event_masks & SubstructureRedirectMask) != 0;
 #else
   (void)window;
@@ -445,37 +350,8 @@ bool WindowManagerRuns(SDL_Window* window) {
 namespace {
 
 #if defined(SDL_VIDEO_DRIVER_X11)
-// Xlib as SDL loaded it (see WindowManagerRuns).
-struct Xlib {
-  Status (*getAttributes)(Display*, Window, XWindowAttributes*) = nullptr;
-  Colormap (*defaultColormap)(Screen*) = nullptr;
-  int (*freeColormap)(Display*, Colormap) = nullptr;
-  int (*sync)(Display*, Bool) = nullptr;
-  XErrorHandler (*setErrorHandler)(XErrorHandler) = nullptr;
-  unsigned long (*nextRequest)(Display*) = nullptr;
-  int (*eventsQueued)(Display*, int) = nullptr;
-  bool ok = false;
-};
-
-const Xlib& TheXlib() {
-  static const Xlib xlib = [] {
-    Xlib x;
-    void* lib = dlopen("libX11.so.6", RTLD_NOW | RTLD_LOCAL | RTLD_NOLOAD);
-    if (!lib) return x;
-    x.getAttributes = reinterpret_cast<decltype(x.getAttributes)>(dlsym(lib, "XGetWindowAttributes"));
-    x.defaultColormap = reinterpret_cast<decltype(x.defaultColormap)>(dlsym(lib, "XDefaultColormapOfScreen"));
-    x.freeColormap = reinterpret_cast<decltype(x.freeColormap)>(dlsym(lib, "XFreeColormap"));
-    x.sync = reinterpret_cast<decltype(x.sync)>(dlsym(lib, "XSync"));
-    x.setErrorHandler = reinterpret_cast<decltype(x.setErrorHandler)>(dlsym(lib, "XSetErrorHandler"));
-    x.nextRequest = reinterpret_cast<decltype(x.nextRequest)>(dlsym(lib, "XNextRequest"));
-    x.eventsQueued = reinterpret_cast<decltype(x.eventsQueued)>(dlsym(lib, "XEventsQueued"));
-    x.ok = x.getAttributes && x.defaultColormap && x.freeColormap && x.sync && x.setErrorHandler && x.nextRequest &&
-           x.eventsQueued;
-    return x;
-  }();
-  return xlib;
-}
-
+// SDL's window-system information of `window`, into `info`; false unless the
+// window is shown on an X display.
 bool X11Of(SDL_Window* window, SDL_SysWMinfo& info) {
   SDL_VERSION(&info.version);
   return window && SDL_GetWindowWMInfo(window, &info) && info.subsystem == SDL_SYSWM_X11 && info.info.x11.display;
@@ -498,7 +374,7 @@ int IgnoreFreedColormap(Display* display, XErrorEvent* error) {
 void* DisplayConnection(SDL_Window* window) {
 #if defined(SDL_VIDEO_DRIVER_X11)
   SDL_SysWMinfo info;
-  return TheXlib().ok && X11Of(window, info) ? info.info.x11.display : nullptr;
+  return X11Of(window, info) ? info.info.x11.display : nullptr;
 #else
   (void)window;
   return nullptr;
@@ -507,7 +383,7 @@ void* DisplayConnection(SDL_Window* window) {
 
 unsigned long DisplayReadMark(void* display) {
 #if defined(SDL_VIDEO_DRIVER_X11)
-  return display ? TheXlib().nextRequest(static_cast<Display*>(display)) : 0;
+  return display ? XNextRequest(static_cast<Display*>(display)) : 0;
 #else
   (void)display;
   return 0;
@@ -517,9 +393,8 @@ unsigned long DisplayReadMark(void* display) {
 bool DisplayReadSince(void* display, unsigned long mark) {
 #if defined(SDL_VIDEO_DRIVER_X11)
   if (!display) return true;
-  const Xlib& x = TheXlib();
   Display* d = static_cast<Display*>(display);
-  return x.nextRequest(d) != mark || x.eventsQueued(d, QueuedAlready) > 0;
+  return XNextRequest(d) != mark || XEventsQueued(d, QueuedAlready) > 0;
 #else
   (void)display;
   (void)mark;
@@ -531,11 +406,11 @@ WindowLook ReadWindowLook(SDL_Window* window) {
   WindowLook look;
 #if defined(SDL_VIDEO_DRIVER_X11)
   SDL_SysWMinfo info;
-  const Xlib& x = TheXlib();
-  if (!x.ok || !X11Of(window, info)) return look;
+  if (!X11Of(window, info)) return look;
   XWindowAttributes attributes{};
-  if (!x.getAttributes(info.info.x11.display, info.info.x11.window, &attributes) || !attributes.screen) return look;
-  if (attributes.colormap != x.defaultColormap(attributes.screen)) look.colormap = attributes.colormap;
+  if (!XGetWindowAttributes(info.info.x11.display, info.info.x11.window, &attributes) || !attributes.screen)
+    return look;
+  if (attributes.colormap != XDefaultColormapOfScreen(attributes.screen)) look.colormap = attributes.colormap;
   look.visual = attributes.visual;
   look.depth = attributes.depth;
 #else
@@ -547,17 +422,16 @@ WindowLook ReadWindowLook(SDL_Window* window) {
 void DestroyWindow(SDL_Window* window, unsigned long colormap) {
 #if defined(SDL_VIDEO_DRIVER_X11)
   SDL_SysWMinfo info;
-  const Xlib& x = TheXlib();
   Display* display = colormap && X11Of(window, info) ? info.info.x11.display : nullptr;
   SDL_DestroyWindow(window);
-  if (!display || !x.ok) return;
+  if (!display) return;
   // Errors of the requests before it reach the handler in place through
   // ours, so one round trip after the free serves them all.
   g_freeing = colormap;
-  g_previousHandler = x.setErrorHandler(IgnoreFreedColormap);
-  x.freeColormap(display, colormap);
-  x.sync(display, False);
-  x.setErrorHandler(g_previousHandler);
+  g_previousHandler = XSetErrorHandler(IgnoreFreedColormap);
+  XFreeColormap(display, colormap);
+  XSync(display, False);
+  XSetErrorHandler(g_previousHandler);
   g_freeing = 0;
 #else
   (void)colormap;

@@ -16,7 +16,7 @@ namespace platform::sdl {
 // Sets Xlib up for threads (XInitThreads, and what the libraries under it
 // make on the first connection), so that SDL's thread and the program's
 // other threads can use Xlib: call it before any thread uses Xlib. False
-// where Xlib cannot be loaded.
+// where Xlib cannot be set up for threads, or SDL has no X11 driver.
 bool PrepareXlibForThreads();
 
 // Makes a broken display connection (the X server ended, the link to it
@@ -27,10 +27,9 @@ bool PrepareXlibForThreads();
 // returns into Xlib, which would end the process then. Null keeps the one
 // given before: for after a library that puts its own handler in place
 // (GTK does when it opens the display). Xlib's handler is one for the whole
-// process, and serves every connection; nothing happens while Xlib is not
-// loaded.
+// process, and serves every connection.
 //
-// It also keeps SDL's connection (see ToleratePassingWindows) alive
+// It also keeps SDL's connection (see IgnoreGoneWindowReadsOn) alive
 // through the errors a window manager causes: Xlib's answer to any error
 // on a request is exit(1) too.
 void CatchDisplayLoss(void (*onLost)(const std::string& why));
@@ -42,7 +41,7 @@ void CatchDisplayLoss(void (*onLost)(const std::string& why));
 // is hidden, at a moment of its own. Every other error, and every error on
 // another connection (GTK's keeps its own account of them), goes to the
 // handler that was in place.
-void ToleratePassingWindows(void* display);
+void IgnoreGoneWindowReadsOn(void* display);
 
 // Why SDL, set up as SetProgramHints sets it, could not start with
 // `sdlError`: the display the environment names and what its server

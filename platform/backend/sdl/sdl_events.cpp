@@ -71,7 +71,7 @@ int SdlBackend::Filter(SDL_Event& e) {
   if (std::this_thread::get_id() != sdlThread_) return 1;
   if (e.type == SDL_SYSWMEVENT) {
     pointer_.Note(e);
-    pressGrab_.Note(e);
+    pressGrab_.GrabOrLetGo(e);
     int rootX = 0, rootY = 0;
     pointerRootKnown_ = DisplayPointerRoot(e, rootX, rootY);
     pointerRoot_ = POINT{rootX, rootY};
@@ -87,11 +87,12 @@ int SdlBackend::Filter(SDL_Event& e) {
       inputServerMs_ = server;
     }
     // SDL takes a button as held until it hears its release, and drops a
-    // press of a button it takes as held. The release is not heard when it
-    // went to a window gone meanwhile (a popup that closed as the second
-    // press of a double click opened a dialog) or to another program's: the
-    // next press, on any window, then never came, and only its release did.
-    // Such a press stays in the queue and is given by Handle.
+    // press of a button it takes as held, so that only the release of that
+    // press would reach the program. SDL hears no release that goes to a
+    // window gone meanwhile (a popup that closed as the second press of a
+    // double click opened a dialog) or to another program's window. Such a
+    // press stays in the queue, and Handle gives the release SDL missed,
+    // then the press.
     std::uint8_t button = 0;
     int pressX = 0, pressY = 0;
     std::uint32_t pressServer = 0;

@@ -305,9 +305,10 @@ bool SdlBackend::WaitForWork(int limitMs) {
   if (!display || (inputMethodBesideDisplay_ && SDL_IsTextInputActive())) limitMs = limitMs < 0 ? kInputPollMs : std::min(limitMs, kInputPollMs);
   const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(std::max(limitMs, 0));
   for (;;) {
-    // A grab or its end asked for while SDL read the display goes before
-    // the thread sleeps, whether or not SDL made events of what it read.
-    pressGrab_.Send();
+    // A letting go of the pointer asked for while SDL read the display
+    // goes before the thread sleeps, whether or not SDL made events of what
+    // it read.
+    pressGrab_.SendLetGo();
     pollfd fds[3] = {{wakeFd_, POLLIN, 0}, {passTimerFd_, POLLIN, 0}, {displayFd_, POLLIN, 0}};
     const int wait =
         limitMs < 0 ? -1
@@ -371,7 +372,7 @@ void SdlBackend::Run() {
     }
     if (!Answer(true)) {
       // The start gave up waiting for the display, which answered since.
-      watch_.End();
+      watch_.AskToEnd();
       return;
     }
     answered = true;
@@ -381,7 +382,7 @@ void SdlBackend::Run() {
   if (!displayNamed || SDL_Init(SDL_INIT_VIDEO) != 0) {
     // Asked while the monitor read's connection keeps the server as it was.
     const std::string why = WhyNoWindowsCanBeShown(displayNamed ? SDL_GetError() : "");
-    watch_.End();
+    watch_.AskToEnd();
     // What SDL keeps from its hints and its attempt goes.
     SDL_Quit();
     {
@@ -401,7 +402,7 @@ void SdlBackend::Run() {
     return;
   }
   if (!answered && StartGivenUp()) {
-    watch_.End();
+    watch_.AskToEnd();
     SDL_Quit();
     return;
   }
@@ -422,7 +423,7 @@ void SdlBackend::Run() {
   SDL_StopTextInput();
   if (!answered && !Answer(true)) {
     // Given up while SDL set itself up.
-    watch_.End();
+    watch_.AskToEnd();
     running_ = false;
     SDL_SetEventFilter(nullptr, nullptr);
     pointer_.Close();
@@ -448,7 +449,7 @@ void SdlBackend::Run() {
       Handle(e);
       busy = true;
     }
-    pressGrab_.Send();
+    pressGrab_.SendLetGo();
     RunTasks();
     // A caller waiting in Flush sees everything drawn before it asked.
     Sync(serving > done_);
@@ -457,7 +458,7 @@ void SdlBackend::Run() {
     // (its main window): from now on the display is waited for as any X
     // client waits for it.
     if (startEnded && watching) {
-      watch_.End();
+      watch_.AskToEnd();
       watching = false;
     }
     {
@@ -482,7 +483,7 @@ void SdlBackend::Run() {
     }
   }
   running_ = false;
-  watch_.End();
+  watch_.AskToEnd();
   SDL_SetEventFilter(nullptr, nullptr);
   pointer_.Close();
   while (!windows_.empty()) {

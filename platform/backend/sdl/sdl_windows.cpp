@@ -207,8 +207,8 @@ void SdlBackend::Sync(bool flushing) {
 // does, and the pass's first paint arms a timer that wakes the thread
 // should the pass not end within kPaintPassWait (its windows validated or
 // hidden rather than painted, or their thread busy elsewhere), to show
-// what is drawn. A wake at the first paint only had the thread find the
-// pass under way and sleep again.
+// what is drawn. Woken at a paint, the thread would find the pass under
+// way, show nothing and sleep again.
 void SdlBackend::PaintDrawn(HWND, bool passEnded) {
   if (passEnded) {
     if (passTimerArmed_.exchange(false)) SetPassTimer(std::chrono::milliseconds(0));
@@ -467,7 +467,7 @@ bool SdlBackend::Make(const TopLevelSnapshot& t, SdlWindow& out) {
   FindDisplayFd(window);
   if (!display_) {
     display_ = DisplayConnection(window);
-    ToleratePassingWindows(display_);
+    IgnoreGoneWindowReadsOn(display_);
     HearNoRawButtons(display_);
   }
   out.window = window;

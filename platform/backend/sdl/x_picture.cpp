@@ -2,7 +2,6 @@
 
 #include <SDL.h>
 #include <SDL_syswm.h>
-#include <dlfcn.h>
 #include <sys/ipc.h>
 #include <sys/shm.h>
 #include <unistd.h>
@@ -32,55 +31,6 @@ constexpr size_t kPoolBuffers = 3;
 constexpr size_t kPoolBytes = 2u << 20;
 // A buffer waiting in the pool serves a window that needs at least half of it.
 constexpr size_t kMostWaste = 2;
-
-// Xlib and its shared-memory extension as SDL loaded them (SDL loads
-// libXext for its own window surfaces), looked up at run time so that the
-// platform library needs neither of its own.
-struct Xlib {
-  GC (*createGC)(Display*, Drawable, unsigned long, XGCValues*) = nullptr;
-  int (*freeGC)(Display*, GC) = nullptr;
-  int (*sync)(Display*, Bool) = nullptr;
-  int (*flush)(Display*) = nullptr;
-  XErrorHandler (*setErrorHandler)(XErrorHandler) = nullptr;
-  unsigned long (*nextRequest)(Display*) = nullptr;
-  Bool (*queryExtension)(Display*) = nullptr;
-  Bool (*attach)(Display*, XShmSegmentInfo*) = nullptr;
-  Bool (*detach)(Display*, XShmSegmentInfo*) = nullptr;
-  XImage* (*createImage)(Display*, Visual*, unsigned, int, char*, XShmSegmentInfo*, unsigned, unsigned) = nullptr;
-  Bool (*putImage)(Display*, Drawable, GC, XImage*, int, int, int, int, unsigned, unsigned, Bool) = nullptr;
-  Pixmap (*createPixmap)(Display*, Drawable, unsigned, unsigned, unsigned) = nullptr;
-  int (*freePixmap)(Display*, Pixmap) = nullptr;
-  int (*setBackgroundPixmap)(Display*, Window, Pixmap) = nullptr;
-  bool ok = false;
-};
-
-const Xlib& TheXlib() {
-  static const Xlib xlib = [] {
-    Xlib x;
-    void* lib = dlopen("libX11.so.6", RTLD_NOW | RTLD_LOCAL | RTLD_NOLOAD);
-    void* ext = dlopen("libXext.so.6", RTLD_NOW | RTLD_LOCAL | RTLD_NOLOAD);
-    if (!lib || !ext) return x;
-    x.createGC = reinterpret_cast<decltype(x.createGC)>(dlsym(lib, "XCreateGC"));
-    x.freeGC = reinterpret_cast<decltype(x.freeGC)>(dlsym(lib, "XFreeGC"));
-    x.sync = reinterpret_cast<decltype(x.sync)>(dlsym(lib, "XSync"));
-    x.flush = reinterpret_cast<decltype(x.flush)>(dlsym(lib, "XFlush"));
-    x.setErrorHandler = reinterpret_cast<decltype(x.setErrorHandler)>(dlsym(lib, "XSetErrorHandler"));
-    x.nextRequest = reinterpret_cast<decltype(x.nextRequest)>(dlsym(lib, "XNextRequest"));
-    x.queryExtension = reinterpret_cast<decltype(x.queryExtension)>(dlsym(ext, "XShmQueryExtension"));
-    x.attach = reinterpret_cast<decltype(x.attach)>(dlsym(ext, "XShmAttach"));
-    x.detach = reinterpret_cast<decltype(x.detach)>(dlsym(ext, "XShmDetach"));
-    x.createImage = reinterpret_cast<decltype(x.createImage)>(dlsym(ext, "XShmCreateImage"));
-    x.putImage = reinterpret_cast<decltype(x.putImage)>(dlsym(ext, "XShmPutImage"));
-    x.createPixmap = reinterpret_cast<decltype(x.createPixmap)>(dlsym(lib, "XCreatePixmap"));
-    x.freePixmap = reinterpret_cast<decltype(x.freePixmap)>(dlsym(lib, "XFreePixmap"));
-    x.setBackgroundPixmap = reinterpret_cast<decltype(x.setBackgroundPixmap)>(dlsym(lib, "XSetWindowBackgroundPixmap"));
-    x.ok = x.createGC && x.freeGC && x.sync && x.flush && x.setErrorHandler && x.nextRequest && x.queryExtension &&
-           x.attach && x.detach && x.createImage && x.putImage && x.createPixmap &&
-           x.freePixmap && x.setBackgroundPixmap;
-    return x;
-  }();
-  return xlib;
-}
 
 // While the first buffer is attached: whether the server refused it.
 unsigned long g_attachRequest = 0;
@@ -124,7 +74,6 @@ struct XPicture {
 };
 
 struct XPictures::State {
-  const Xlib& x = TheXlib();
   Display* display = nullptr;
   bool looked = false;    // the display was looked at (Open)
   bool usable = false;    // shared memory can carry pictures to it
@@ -150,10 +99,10 @@ bool XPictures::State::LookAt(SDL_Window* window) {
   looked = true;
   SDL_SysWMinfo info;
   SDL_VERSION(&info.version);
-  if (!x.ok || !SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11 || !info.info.x11.display)
+  if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11 || !info.info.x11.display)
     return false;
   display = info.info.x11.display;
-  if (!x.queryExtension(display)) return false;
+  if (!XShmQueryExtension(display)) return false;
   usable = true;
   return true;
 }
@@ -177,18 +126,18 @@ std::unique_ptr<SharedBuffer> XPictures::State::MakeBuffer(size_t bytes) {
   buffer->info.shmaddr = static_cast<char*>(at);
   buffer->info.readOnly = True;
   bool attached = true;
-  buffer->attachRequest = x.nextRequest(display);
+  buffer->attachRequest = XNextRequest(display);
   if (!attachChecked) {
     attachChecked = true;
     g_attachFailed = false;
     g_attachRequest = buffer->attachRequest;
-    g_previousHandler = x.setErrorHandler(NoteAttachError);
-    attached = x.attach(display, &buffer->info) && (x.sync(display, False), !g_attachFailed);
-    x.setErrorHandler(g_previousHandler);
+    g_previousHandler = XSetErrorHandler(NoteAttachError);
+    attached = XShmAttach(display, &buffer->info) && (XSync(display, False), !g_attachFailed);
+    XSetErrorHandler(g_previousHandler);
     g_previousHandler = nullptr;
     usable = attached;
   } else {
-    attached = x.attach(display, &buffer->info);
+    attached = XShmAttach(display, &buffer->info);
   }
   shmctl(buffer->info.shmid, IPC_RMID, nullptr);
   if (!attached) {
@@ -234,8 +183,8 @@ void XPictures::State::Recycle(std::unique_ptr<SharedBuffer> buffer) {
 // last one at stop, let go of in the round that made it) waits for the
 // server first.
 void XPictures::State::Free(SharedBuffer& buffer) {
-  if (LastKnownRequestProcessed(display) < buffer.attachRequest) x.sync(display, False);
-  x.detach(display, &buffer.info);
+  if (LastKnownRequestProcessed(display) < buffer.attachRequest) XSync(display, False);
+  XShmDetach(display, &buffer.info);
   shmdt(buffer.info.shmaddr);
 }
 
@@ -263,7 +212,7 @@ bool XPictures::State::Read(const SharedBuffer& buffer) const {
 // nothing that came from the display since tells, one round trip does; a
 // put that failed (its window gone meanwhile) is done as well.
 void XPictures::State::WaitForPuts(SharedBuffer& buffer) {
-  if (!Read(buffer)) x.sync(display, False);
+  if (!Read(buffer)) XSync(display, False);
   buffer.lastRead = 0;
 }
 
@@ -286,7 +235,7 @@ XPicture* XPictures::Open(SDL_Window* window, const WindowLook& look) {
   if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return nullptr;
   if (!s_->gc) {
     // A graphics context serves every drawable of its depth.
-    s_->gc = s_->x.createGC(s_->display, info.info.x11.window, 0, nullptr);
+    s_->gc = XCreateGC(s_->display, info.info.x11.window, 0, nullptr);
     s_->gcDepth = look.depth;
   }
   if (!s_->gc || look.depth != s_->gcDepth) return nullptr;
@@ -303,8 +252,8 @@ PictureMemory XPictures::Memory(XPicture* picture, int width, int height) {
   XImage* image = picture->image;
   if (!image || image->width != width || image->height != height) {
     s_->Release(*picture);
-    image = s_->x.createImage(s_->display, picture->visual, static_cast<unsigned>(picture->depth), ZPixmap, nullptr,
-                              nullptr, static_cast<unsigned>(width), static_cast<unsigned>(height));
+    image = XShmCreateImage(s_->display, picture->visual, static_cast<unsigned>(picture->depth), ZPixmap, nullptr,
+                            nullptr, static_cast<unsigned>(width), static_cast<unsigned>(height));
     if (!image) return {};
     const bool xrgb = image->bits_per_pixel == 32 &&
                       image->byte_order == (std::endian::native == std::endian::little ? LSBFirst : MSBFirst);
@@ -329,15 +278,15 @@ bool XPictures::Put(XPicture* picture, const std::vector<PictureRect>& parts) {
   // more after every present, only to be counted (see WaitForPuts).
   for (const PictureRect& r : parts) {
     if (r.width <= 0 || r.height <= 0) continue;
-    picture->buffer->lastRead = s_->x.nextRequest(s_->display);
-    s_->x.putImage(s_->display, picture->window, s_->gc, picture->image, r.x, r.y, r.x, r.y,
-                   static_cast<unsigned>(r.width), static_cast<unsigned>(r.height), False);
+    picture->buffer->lastRead = XNextRequest(s_->display);
+    XShmPutImage(s_->display, picture->window, s_->gc, picture->image, r.x, r.y, r.x, r.y,
+                 static_cast<unsigned>(r.width), static_cast<unsigned>(r.height), False);
   }
   picture->put = true;
   picture->putSinceBackground = true;
   // To the server now, not when the thread next reads the display: the
   // rest of the round need not hold the picture back.
-  s_->x.flush(s_->display);
+  XFlush(s_->display);
   return true;
 }
 
@@ -346,14 +295,14 @@ void XPictures::PutAsBackground(XPicture* picture) {
   const auto width = static_cast<unsigned>(picture->image->width);
   const auto height = static_cast<unsigned>(picture->image->height);
   const Pixmap pixmap =
-      s_->x.createPixmap(s_->display, picture->window, width, height, static_cast<unsigned>(picture->depth));
+      XCreatePixmap(s_->display, picture->window, width, height, static_cast<unsigned>(picture->depth));
   // Read by the server later, as a put to the window is: the memory is
   // written again only after Memory has waited for it.
-  picture->buffer->lastRead = s_->x.nextRequest(s_->display);
-  s_->x.putImage(s_->display, pixmap, s_->gc, picture->image, 0, 0, 0, 0, width, height, False);
-  s_->x.setBackgroundPixmap(s_->display, picture->window, pixmap);
+  picture->buffer->lastRead = XNextRequest(s_->display);
+  XShmPutImage(s_->display, pixmap, s_->gc, picture->image, 0, 0, 0, 0, width, height, False);
+  XSetWindowBackgroundPixmap(s_->display, picture->window, pixmap);
   // The window holds the pixmap as long as it is its background.
-  s_->x.freePixmap(s_->display, pixmap);
+  XFreePixmap(s_->display, pixmap);
   picture->put = true;
   picture->background = true;
   picture->putSinceBackground = false;
@@ -361,7 +310,7 @@ void XPictures::PutAsBackground(XPicture* picture) {
 
 bool XPictures::DropBackground(XPicture* picture) {
   if (!picture || !picture->background) return false;
-  s_->x.setBackgroundPixmap(s_->display, picture->window, None);
+  XSetWindowBackgroundPixmap(s_->display, picture->window, None);
   picture->background = false;
   return !picture->putSinceBackground;
 }
@@ -391,7 +340,7 @@ void XPictures::CloseAll() {
   s_->pictures.clear();
   for (const auto& buffer : s_->pool) s_->Free(*buffer);
   s_->pool.clear();
-  if (s_->gc) s_->x.freeGC(s_->display, s_->gc);
+  if (s_->gc) XFreeGC(s_->display, s_->gc);
   s_->gc = nullptr;
 }
 

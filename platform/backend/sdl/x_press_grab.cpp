@@ -2,12 +2,13 @@
 
 #include <SDL.h>
 #include <SDL_syswm.h>
-#include <dlfcn.h>
 
 #include <atomic>
 
 #if defined(SDL_VIDEO_DRIVER_X11)
+#include <X11/Xlib-xcb.h>
 #include <X11/Xlib.h>
+#include <X11/Xlibint.h>
 #include <X11/Xproto.h>
 #include <xcb/xcb.h>
 #endif
@@ -19,40 +20,6 @@ namespace platform::sdl {
 namespace {
 
 using EventFromWire = Bool (*)(Display*, XEvent*, xEvent*);
-
-// Xlib's connection as xcb sees it, and xcb's calls, looked up at run time
-// as the rest of the back end's Xlib (see sdl_display.cpp). A request sent
-// through xcb on Xlib's connection keeps its place among Xlib's own; its
-// answer is thrown away when it comes, so nothing waits for it.
-struct Xcb {
-  EventFromWire (*setEventFromWire)(Display*, int, EventFromWire) = nullptr;
-  xcb_connection_t* (*connectionOf)(Display*) = nullptr;
-  xcb_grab_pointer_cookie_t (*grabPointer)(xcb_connection_t*, uint8_t, xcb_window_t, uint16_t, uint8_t, uint8_t,
-                                           xcb_window_t, xcb_cursor_t, xcb_timestamp_t) = nullptr;
-  xcb_void_cookie_t (*ungrabPointer)(xcb_connection_t*, xcb_timestamp_t) = nullptr;
-  void (*discardReply)(xcb_connection_t*, unsigned int) = nullptr;
-  int (*flush)(xcb_connection_t*) = nullptr;
-  bool ok = false;
-};
-
-const Xcb& TheXcb() {
-  static const Xcb xcb = [] {
-    Xcb x;
-    void* xlib = dlopen("libX11.so.6", RTLD_NOW | RTLD_LOCAL);
-    void* xlibXcb = dlopen("libX11-xcb.so.1", RTLD_NOW | RTLD_LOCAL);
-    void* lib = dlopen("libxcb.so.1", RTLD_NOW | RTLD_LOCAL);
-    if (!xlib || !xlibXcb || !lib) return x;
-    x.setEventFromWire = reinterpret_cast<decltype(x.setEventFromWire)>(dlsym(xlib, "XESetWireToEvent"));
-    x.connectionOf = reinterpret_cast<decltype(x.connectionOf)>(dlsym(xlibXcb, "XGetXCBConnection"));
-    x.grabPointer = reinterpret_cast<decltype(x.grabPointer)>(dlsym(lib, "xcb_grab_pointer"));
-    x.ungrabPointer = reinterpret_cast<decltype(x.ungrabPointer)>(dlsym(lib, "xcb_ungrab_pointer"));
-    x.discardReply = reinterpret_cast<decltype(x.discardReply)>(dlsym(lib, "xcb_discard_reply"));
-    x.flush = reinterpret_cast<decltype(x.flush)>(dlsym(lib, "xcb_flush"));
-    x.ok = x.setEventFromWire && x.connectionOf && x.grabPointer && x.ungrabPointer && x.discardReply && x.flush;
-    return x;
-  }();
-  return xcb;
-}
 
 // The wheel's notches come as presses and releases of buttons 4 to 7, at
 // once: no drag to follow.
@@ -93,20 +60,21 @@ Bool EnterFromWire(Display* display, XEvent* event, xEvent* wire) {
 
 bool PressGrab::Available() {
   const char* driver = SDL_GetCurrentVideoDriver();
-  return driver && SDL_strcmp(driver, "x11") == 0 && TheXcb().ok;
+  return driver && SDL_strcmp(driver, "x11") == 0;
 }
 
-void PressGrab::Note(const SDL_Event& event) {
+void PressGrab::GrabOrLetGo(const SDL_Event& event) {
   if (event.type != SDL_SYSWMEVENT || !event.syswm.msg || event.syswm.msg->subsystem != SDL_SYSWM_X11) return;
   const XEvent& e = event.syswm.msg->msg.x11.event;
   if ((e.type != ButtonPress && e.type != ButtonRelease) || IsWheel(e.xbutton.button)) return;
-  const Xcb& x = TheXcb();
-  if (!x.ok) return;
-  xcb_connection_t* connection = x.connectionOf(e.xbutton.display);
+  // A request sent through xcb on Xlib's connection keeps its place among
+  // Xlib's own; its answer is thrown away when it comes, so nothing waits
+  // for it.
+  xcb_connection_t* connection = XGetXCBConnection(e.xbutton.display);
   if (!connection) return;
   if (watched_ != e.xbutton.display) {
     watched_ = e.xbutton.display;
-    const EventFromWire was = x.setEventFromWire(e.xbutton.display, EnterNotify, EnterFromWire);
+    const EventFromWire was = XESetWireToEvent(e.xbutton.display, EnterNotify, EnterFromWire);
     if (was != EnterFromWire) g_enterFromWire = was;
   }
   if (e.type == ButtonPress) {
@@ -118,34 +86,34 @@ void PressGrab::Note(const SDL_Event& event) {
     // display's own grab of it would have.
     const auto mask = static_cast<uint16_t>(ButtonPressMask | ButtonReleaseMask | PointerMotionMask);
     const xcb_grab_pointer_cookie_t grab =
-        x.grabPointer(connection, 0, static_cast<xcb_window_t>(e.xbutton.window), mask, XCB_GRAB_MODE_ASYNC,
-                      XCB_GRAB_MODE_ASYNC, XCB_NONE, XCB_NONE, static_cast<xcb_timestamp_t>(e.xbutton.time));
-    x.discardReply(connection, grab.sequence);
+        xcb_grab_pointer(connection, 0, static_cast<xcb_window_t>(e.xbutton.window), mask, XCB_GRAB_MODE_ASYNC,
+                         XCB_GRAB_MODE_ASYNC, XCB_NONE, XCB_NONE, static_cast<xcb_timestamp_t>(e.xbutton.time));
+    xcb_discard_reply(connection, grab.sequence);
     held_ = true;
     g_holdingWindow.store(e.xbutton.window, std::memory_order_relaxed);
     // At once: the window that took the press would hear nothing of a drag
     // that leaves it before the grab, however briefly.
-    x.flush(connection);
+    xcb_flush(connection);
   } else {
     if (!held_ || (HeldButtons(e.xbutton.state) & ~MaskOf(e.xbutton.button)) != 0) return;
-    x.ungrabPointer(connection, static_cast<xcb_timestamp_t>(e.xbutton.time));
+    xcb_ungrab_pointer(connection, static_cast<xcb_timestamp_t>(e.xbutton.time));
     held_ = false;
     g_holdingWindow.store(0, std::memory_order_relaxed);
     unsent_ = connection;
   }
 }
 
-void PressGrab::Send() {
+void PressGrab::SendLetGo() {
   if (!unsent_) return;
-  TheXcb().flush(static_cast<xcb_connection_t*>(unsent_));
+  xcb_flush(static_cast<xcb_connection_t*>(unsent_));
   unsent_ = nullptr;
 }
 
 #else
 
 bool PressGrab::Available() { return false; }
-void PressGrab::Note(const SDL_Event&) {}
-void PressGrab::Send() {}
+void PressGrab::GrabOrLetGo(const SDL_Event&) {}
+void PressGrab::SendLetGo() {}
 
 #endif
 

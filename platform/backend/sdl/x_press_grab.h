@@ -25,24 +25,24 @@ namespace platform::sdl {
 
 class PressGrab {
  public:
-  // Whether the grab can be asked for without waiting (the X library SDL
-  // uses has its connection's own library at hand). Call once SDL is set
-  // up; where false, SDL's own grab is to stay on.
+  // Whether the grab can be asked for without waiting: SDL shows its
+  // windows on an X display. Call once SDL is set up; where false, SDL's
+  // own grab is to stay on.
   static bool Available();
   // Call in SDL's event filter for each system event, before SDL takes the
   // event in: the first button pressed grabs the pointer for the window it
   // went to, the release of the last one lets it go: the grab is sent at
-  // once, its end by Send.
-  void Note(const SDL_Event& event);
-  // Sends the grab's end that Note asked for to the display; call once the
-  // round's events are handed on, so that the program hears of the release
-  // first, and before the thread sleeps.
-  void Send();
+  // once, the letting go by SendLetGo.
+  void GrabOrLetGo(const SDL_Event& event);
+  // Sends the letting go that GrabOrLetGo asked for to the display; call
+  // once the round's events are handed on, so that the program hears of the
+  // release first, and before the thread sleeps.
+  void SendLetGo();
 
  private:
   bool held_ = false;
   void* watched_ = nullptr;  // the display (Xlib's) whose news of entries is sifted
-  void* unsent_ = nullptr;  // the connection (xcb's) with an end to send
+  void* unsent_ = nullptr;  // the connection (xcb's) with a letting go to send
 };
 
 }  // namespace platform::sdl

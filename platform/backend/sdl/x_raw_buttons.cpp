@@ -1,7 +1,6 @@
 #include "platform/backend/sdl/x_raw_buttons.h"
 
 #include <SDL.h>
-#include <dlfcn.h>
 
 #if defined(SDL_VIDEO_DRIVER_X11)
 #include <X11/Xlib.h>
@@ -14,18 +13,9 @@ void HearNoRawButtons(void* connection) {
 #if defined(SDL_VIDEO_DRIVER_X11)
   auto* display = static_cast<Display*>(connection);
   if (!display) return;
-  // libXi as SDL loaded it: not loaded, SDL asked for nothing of XInput.
-  void* xi = dlopen("libXi.so.6", RTLD_NOW | RTLD_LOCAL | RTLD_NOLOAD);
-  void* xlib = dlopen("libX11.so.6", RTLD_NOW | RTLD_LOCAL | RTLD_NOLOAD);
-  if (!xi || !xlib) return;
-  const auto getSelected =
-      reinterpret_cast<XIEventMask* (*)(Display*, Window, int*)>(dlsym(xi, "XIGetSelectedEvents"));
-  const auto select = reinterpret_cast<int (*)(Display*, Window, XIEventMask*, int)>(dlsym(xi, "XISelectEvents"));
-  const auto freeData = reinterpret_cast<int (*)(void*)>(dlsym(xlib, "XFree"));
-  if (!getSelected || !select || !freeData) return;
   const Window root = DefaultRootWindow(display);
   int count = 0;
-  XIEventMask* masks = getSelected(display, root, &count);
+  XIEventMask* masks = XIGetSelectedEvents(display, root, &count);
   if (!masks) return;
   for (int i = 0; i < count; ++i) {
     XIEventMask& m = masks[i];
@@ -36,9 +26,9 @@ void HearNoRawButtons(void* connection) {
       XIClearMask(m.mask, event);
       had = true;
     }
-    if (had) select(display, root, &m, 1);
+    if (had) XISelectEvents(display, root, &m, 1);
   }
-  freeData(masks);
+  XFree(masks);
 #else
   (void)connection;
 #endif

@@ -1,6 +1,5 @@
 #include "tests/app/smoke/x_session.h"
 
-#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
@@ -16,23 +15,16 @@
 #include <mutex>
 #include <thread>
 
+#include "platform/backend/sdl/x_window_property.h"
+
 namespace smoke {
 namespace {
 
 std::string Title(Display* display, Window window) {
-  Atom utf8 = XInternAtom(display, "UTF8_STRING", False);
-  Atom netName = XInternAtom(display, "_NET_WM_NAME", False);
-  Atom type = None;
-  int format = 0;
-  unsigned long count = 0, after = 0;
-  unsigned char* data = nullptr;
-  std::string title;
-  if (XGetWindowProperty(display, window, netName, 0, 1024, False, utf8, &type, &format, &count, &after, &data) ==
-          Success &&
-      data) {
-    title.assign(reinterpret_cast<char*>(data), count);
-    XFree(data);
-  }
+  const Atom utf8 = XInternAtom(display, "UTF8_STRING", False);
+  const Atom netName = XInternAtom(display, "_NET_WM_NAME", False);
+  constexpr long kTitleLongs = 1024;  // the walk's bound: 4 KiB holds any title the program gives
+  std::string title = platform::sdl::ReadWindowProperty(display, window, netName, utf8, 8, 0, kTitleLongs).bytes;
   if (title.empty()) {
     char* name = nullptr;
     if (XFetchName(display, window, &name) && name) {
@@ -81,13 +73,7 @@ namespace {
 
 bool HasWmState(Display* display, Window window) {
   const Atom wmState = XInternAtom(display, "WM_STATE", False);
-  Atom type = None;
-  int format = 0;
-  unsigned long count = 0, after = 0;
-  unsigned char* data = nullptr;
-  XGetWindowProperty(display, window, wmState, 0, 0, False, AnyPropertyType, &type, &format, &count, &after, &data);
-  if (data) XFree(data);
-  return type != None;
+  return platform::sdl::ReadWindowProperty(display, window, wmState, AnyPropertyType, 32, 0, 0).Exists();
 }
 
 // The program's window that a window manager framed in `frame` (a top-level
@@ -162,19 +148,9 @@ std::optional<unsigned long> XSession::ActiveWindow() {
   if (!display_) return std::nullopt;
   auto* display = reinterpret_cast<Display*>(display_);
   const Atom active = XInternAtom(display, "_NET_ACTIVE_WINDOW", False);
-  Atom type = None;
-  int format = 0;
-  unsigned long count = 0, after = 0;
-  unsigned char* data = nullptr;
-  std::optional<unsigned long> found;
-  if (XGetWindowProperty(display, DefaultRootWindow(display), active, 0, 1, False, XA_WINDOW, &type, &format,
-                         &count, &after, &data) == Success &&
-      data && count == 1 && format == 32) {
-    const Window window = *reinterpret_cast<Window*>(data);
-    if (window != None) found = window;
-  }
-  if (data) XFree(data);
-  return found;
+  const Window window = platform::sdl::NamedWindow(display, DefaultRootWindow(display), active);
+  if (window == None) return std::nullopt;
+  return window;
 }
 
 std::optional<XWindowInfo> XSession::FindWindow(const std::string& part) {

@@ -57,17 +57,10 @@ void ExpectScreen(XScreen& screen, const RECT& area, const std::vector<RECT>& ed
 // Whether the test's display has the extension, asked over a connection of
 // the test's own.
 inline bool ServerHas(const char* extension) {
-  void* xlib = dlopen("libX11.so.6", RTLD_NOW | RTLD_LOCAL);
-  if (!xlib) return false;
-  const auto open = reinterpret_cast<Display* (*)(const char*)>(dlsym(xlib, "XOpenDisplay"));
-  const auto query =
-      reinterpret_cast<Bool (*)(Display*, const char*, int*, int*, int*)>(dlsym(xlib, "XQueryExtension"));
-  const auto close = reinterpret_cast<int (*)(Display*)>(dlsym(xlib, "XCloseDisplay"));
-  Display* display = open && query && close ? open(g_display.c_str()) : nullptr;
+  Display* display = XOpenDisplay(g_display.c_str());
   int opcode = 0, event = 0, error = 0;
-  const bool has = display && query(display, extension, &opcode, &event, &error);
-  if (display) close(display);
-  dlclose(xlib);
+  const bool has = display && XQueryExtension(display, extension, &opcode, &event, &error);
+  if (display) XCloseDisplay(display);
   return has;
 }
 

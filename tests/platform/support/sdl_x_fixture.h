@@ -36,207 +36,160 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
 #include <SDL2/SDL_syswm.h>
 
-// SDL talks to D-Bus (input methods, screen saver); libdbus keeps a block for
+#include "platform/backend/sdl/x_window_property.h"
 
 namespace sdltest {
 
 inline std::string g_display;
 
-// Reads the X screen through Xlib, loaded at run time (the platform library
-// reaches X only through SDL).
+// Reads and drives the X screen over a connection of its own.
 class XScreen {
  public:
-  XScreen() {
-    lib_ = dlopen("libX11.so.6", RTLD_NOW | RTLD_LOCAL);
-    if (!lib_) return;
-    open_ = reinterpret_cast<decltype(open_)>(dlsym(lib_, "XOpenDisplay"));
-    close_ = reinterpret_cast<decltype(close_)>(dlsym(lib_, "XCloseDisplay"));
-    root_ = reinterpret_cast<decltype(root_)>(dlsym(lib_, "XDefaultRootWindow"));
-    get_ = reinterpret_cast<decltype(get_)>(dlsym(lib_, "XGetImage"));
-    flush_ = reinterpret_cast<decltype(flush_)>(dlsym(lib_, "XFlush"));
-    attributes_ = reinterpret_cast<decltype(attributes_)>(dlsym(lib_, "XGetWindowAttributes"));
-    queryColor_ = reinterpret_cast<decltype(queryColor_)>(dlsym(lib_, "XQueryColor"));
-    sync_ = reinterpret_cast<decltype(sync_)>(dlsym(lib_, "XSync"));
-    setErrorHandler_ = reinterpret_cast<decltype(setErrorHandler_)>(dlsym(lib_, "XSetErrorHandler"));
-    internAtom_ = reinterpret_cast<decltype(internAtom_)>(dlsym(lib_, "XInternAtom"));
-    changeProperty_ = reinterpret_cast<decltype(changeProperty_)>(dlsym(lib_, "XChangeProperty"));
-    deleteProperty_ = reinterpret_cast<decltype(deleteProperty_)>(dlsym(lib_, "XDeleteProperty"));
-    getProperty_ = reinterpret_cast<decltype(getProperty_)>(dlsym(lib_, "XGetWindowProperty"));
-    free_ = reinterpret_cast<decltype(free_)>(dlsym(lib_, "XFree"));
-    sendEvent_ = reinterpret_cast<decltype(sendEvent_)>(dlsym(lib_, "XSendEvent"));
-    if (open_ && close_ && root_ && get_) display_ = open_(g_display.c_str());
-    test_ = dlopen("libXtst.so.6", RTLD_NOW | RTLD_LOCAL);
-    if (test_) {
-      motion_ = reinterpret_cast<decltype(motion_)>(dlsym(test_, "XTestFakeMotionEvent"));
-      button_ = reinterpret_cast<decltype(button_)>(dlsym(test_, "XTestFakeButtonEvent"));
-      key_ = reinterpret_cast<decltype(key_)>(dlsym(test_, "XTestFakeKeyEvent"));
-    }
-    selectInput_ = reinterpret_cast<decltype(selectInput_)>(dlsym(lib_, "XSelectInput"));
-    pending_ = reinterpret_cast<decltype(pending_)>(dlsym(lib_, "XPending"));
-    nextEvent_ = reinterpret_cast<decltype(nextEvent_)>(dlsym(lib_, "XNextEvent"));
-    keysym_ = reinterpret_cast<decltype(keysym_)>(dlsym(lib_, "XStringToKeysym"));
-    keycode_ = reinterpret_cast<decltype(keycode_)>(dlsym(lib_, "XKeysymToKeycode"));
-    grabPointer_ = reinterpret_cast<decltype(grabPointer_)>(dlsym(lib_, "XGrabPointer"));
-    ungrabPointer_ = reinterpret_cast<decltype(ungrabPointer_)>(dlsym(lib_, "XUngrabPointer"));
+  XScreen() : display_(XOpenDisplay(g_display.c_str())) {
+    int event = 0, error = 0, major = 0, minor = 0;
+    xtest_ = display_ && XTestQueryExtension(display_, &event, &error, &major, &minor);
   }
   ~XScreen() {
-    if (display_) close_(display_);
-    if (test_) dlclose(test_);
-    if (lib_) dlclose(lib_);
+    if (display_) XCloseDisplay(display_);
   }
+  XScreen(const XScreen&) = delete;
+  XScreen& operator=(const XScreen&) = delete;
   bool Ok() const { return display_ != nullptr; }
-  bool CanClick() const { return display_ && flush_ && motion_ && button_; }
-  bool CanType() const { return display_ && flush_ && key_ && keysym_ && keycode_; }
+  // Whether the display takes input made up by a client (XTest), as the
+  // clicks, moves and keys below are.
+  bool HasXTest() const { return xtest_; }
   // A left click at a screen point, as the user's mouse makes it.
   void Click(int x, int y) {
-    motion_(display_, -1, x, y, 0);
-    button_(display_, 1, True, 0);
-    button_(display_, 1, False, 0);
+    XTestFakeMotionEvent(display_, -1, x, y, 0);
+    XTestFakeButtonEvent(display_, 1, True, 0);
+    XTestFakeButtonEvent(display_, 1, False, 0);
     Sent();
   }
   // A click at a point and, at once, a press there dragged to another: the
   // display takes them all in before the program hears of the first.
   void ClickThenDrag(int x, int y, int toX, int toY) {
-    motion_(display_, -1, x, y, 0);
-    button_(display_, 1, True, 0);
-    button_(display_, 1, False, 0);
-    button_(display_, 1, True, 0);
-    motion_(display_, -1, toX, toY, 0);
+    XTestFakeMotionEvent(display_, -1, x, y, 0);
+    XTestFakeButtonEvent(display_, 1, True, 0);
+    XTestFakeButtonEvent(display_, 1, False, 0);
+    XTestFakeButtonEvent(display_, 1, True, 0);
+    XTestFakeMotionEvent(display_, -1, toX, toY, 0);
     Sent();
   }
   // One notch of the wheel at a screen point (down: towards the user).
   void Wheel(int x, int y, bool down) {
-    motion_(display_, -1, x, y, 0);
-    button_(display_, down ? 5 : 4, True, 0);
-    button_(display_, down ? 5 : 4, False, 0);
+    XTestFakeMotionEvent(display_, -1, x, y, 0);
+    XTestFakeButtonEvent(display_, down ? 5 : 4, True, 0);
+    XTestFakeButtonEvent(display_, down ? 5 : 4, False, 0);
     Sent();
   }
   // The left button by XTest, and pointer moves with it held.
   void Button(bool down) {
-    button_(display_, 1, down ? True : False, 0);
+    XTestFakeButtonEvent(display_, 1, down ? True : False, 0);
     Sent();
   }
   void MoveTo(int x, int y) {
-    motion_(display_, -1, x, y, 0);
+    XTestFakeMotionEvent(display_, -1, x, y, 0);
     Sent();
   }
   // A key pressed and released by XTest ("Escape", "Return").
   void Key(const char* name) {
-    const KeyCode code = keycode_(display_, keysym_(name));
-    key_(display_, code, True, 0);
-    key_(display_, code, False, 0);
+    const KeyCode code = XKeysymToKeycode(display_, XStringToKeysym(name));
+    XTestFakeKeyEvent(display_, code, True, 0);
+    XTestFakeKeyEvent(display_, code, False, 0);
     Sent();
   }
   // Whether no program holds the pointer (a grab of it from here succeeds;
   // it is let go at once).
   bool PointerFree() {
-    if (!grabPointer_ || !ungrabPointer_) return false;
-    const int status = grabPointer_(display_, root_(display_), False, ButtonPressMask, GrabModeAsync,
+    const int status = XGrabPointer(display_, DefaultRootWindow(display_), False, ButtonPressMask, GrabModeAsync,
                                     GrabModeAsync, None, None, CurrentTime);
     if (status != GrabSuccess) return false;
-    ungrabPointer_(display_, CurrentTime);
+    XUngrabPointer(display_, CurrentTime);
     Sent();
     return true;
   }
   // Waits until the server has taken the fake input in: a flush alone
   // leaves it queued, and the back end's own round trip may then come back
   // before the server has made the events it waits for.
-  void Sent() {
-    if (sync_)
-      sync_(display_, False);
-    else
-      flush_(display_);
-  }
+  void Sent() { XSync(display_, False); }
   // The window a WINDOW property of `window` names (WM_TRANSIENT_FOR,
   // _NET_ACTIVE_WINDOW of the root window); 0 when it names none.
   unsigned long NamedWindow(unsigned long window, const char* property) {
-    if (!getProperty_ || !free_) return 0;
-    Atom type = None;
-    int format = 0;
-    unsigned long count = 0, after = 0;
-    unsigned char* data = nullptr;
-    unsigned long named = 0;
-    if (getProperty_(display_, window, internAtom_(display_, property, False), 0, 1, False, XA_WINDOW, &type,
-                     &format, &count, &after, &data) == Success &&
-        data && type == XA_WINDOW && format == 32 && count == 1)
-      named = *reinterpret_cast<unsigned long*>(data);
-    if (data) free_(data);
-    return named;
+    return platform::sdl::NamedWindow(display_, window, XInternAtom(display_, property, False));
   }
-  unsigned long Root() { return root_(display_); }
+  unsigned long Root() { return DefaultRootWindow(display_); }
   // Asks the window manager to activate `window` as a taskbar or pager
   // does for the user (EWMH _NET_ACTIVE_WINDOW, source 2).
   void AskToActivate(unsigned long window) {
     XEvent e{};
     e.xclient.type = ClientMessage;
     e.xclient.window = window;
-    e.xclient.message_type = internAtom_(display_, "_NET_ACTIVE_WINDOW", False);
+    e.xclient.message_type = XInternAtom(display_, "_NET_ACTIVE_WINDOW", False);
     e.xclient.format = 32;
     e.xclient.data.l[0] = 2;
     e.xclient.data.l[1] = CurrentTime;
-    sendEvent_(display_, root_(display_), False, SubstructureRedirectMask | SubstructureNotifyMask, &e);
+    XSendEvent(display_, DefaultRootWindow(display_), False, SubstructureRedirectMask | SubstructureNotifyMask, &e);
     Sent();
   }
   // From now on the display tells this connection of the root window's
   // property changes (see RootPropertyChanges).
   void WatchRootProperties() {
-    selectInput_(display_, root_(display_), PropertyChangeMask);
-    sync_(display_, False);
+    XSelectInput(display_, DefaultRootWindow(display_), PropertyChangeMask);
+    XSync(display_, False);
   }
   // How often the root window's `property` changed since the last call (as
   // far as the display has told).
   int RootPropertyChanges(const char* property) {
-    const Atom atom = internAtom_(display_, property, False);
+    const Atom atom = XInternAtom(display_, property, False);
     int changes = 0;
-    while (pending_(display_) > 0) {
+    while (XPending(display_) > 0) {
       XEvent e;
-      nextEvent_(display_, &e);
+      XNextEvent(display_, &e);
       if (e.type == PropertyNotify && e.xproperty.atom == atom) ++changes;
     }
     return changes;
   }
   // The colormap of an X window (0 when it cannot be read).
   unsigned long ColormapOf(unsigned long window) {
-    if (!attributes_) return 0;
     XWindowAttributes a{};
-    return attributes_(display_, window, &a) ? a.colormap : 0;
+    return XGetWindowAttributes(display_, window, &a) ? a.colormap : 0;
   }
   // Whether the display still knows the colormap: a query of it meets no
   // BadColor.
   bool ColormapExists(unsigned long colormap) {
-    if (!queryColor_ || !sync_ || !setErrorHandler_) return true;
-    sync_(display_, False);
+    XSync(display_, False);
     g_badColor = false;
-    auto previous = setErrorHandler_(+[](Display*, XErrorEvent* e) {
+    auto previous = XSetErrorHandler(+[](Display*, XErrorEvent* e) {
       if (e->error_code == BadColor) g_badColor = true;
       return 0;
     });
     XColor c{};
     c.pixel = 0;
-    queryColor_(display_, colormap, &c);
-    sync_(display_, False);
-    setErrorHandler_(previous);
+    XQueryColor(display_, colormap, &c);
+    XSync(display_, False);
+    XSetErrorHandler(previous);
     return !g_badColor;
   }
   // The desktop's work area (_NET_WORKAREA of the root window: x, y, width,
   // height), as a window manager sets it; none when `area` is empty.
   void SetWorkArea(const std::vector<long>& area) {
-    const Atom workArea = internAtom_(display_, "_NET_WORKAREA", False);
+    const Atom workArea = XInternAtom(display_, "_NET_WORKAREA", False);
     if (area.empty()) {
-      deleteProperty_(display_, root_(display_), workArea);
+      XDeleteProperty(display_, DefaultRootWindow(display_), workArea);
     } else {
-      changeProperty_(display_, root_(display_), workArea, XA_CARDINAL, 32, PropModeReplace,
+      XChangeProperty(display_, DefaultRootWindow(display_), workArea, XA_CARDINAL, 32, PropModeReplace,
                       reinterpret_cast<const unsigned char*>(area.data()), static_cast<int>(area.size()));
     }
-    sync_(display_, False);
+    XSync(display_, False);
   }
   // From now on the display tells this connection of the top-level windows
   // it maps and unmaps (see NextMapChange).
   void WatchWindows() {
-    selectInput_(display_, root_(display_), SubstructureNotifyMask);
-    sync_(display_, False);
+    XSelectInput(display_, DefaultRootWindow(display_), SubstructureNotifyMask);
+    XSync(display_, False);
   }
   // A top-level window the display mapped (with its place) or unmapped, as
   // it told since the last call; false when it told of none.
@@ -246,15 +199,15 @@ class XScreen {
     RECT rect{0, 0, 0, 0};
   };
   bool NextMapChange(MapChange& change) {
-    while (pending_(display_) > 0) {
+    while (XPending(display_) > 0) {
       XEvent e;
-      nextEvent_(display_, &e);
+      XNextEvent(display_, &e);
       if (e.type == UnmapNotify) {
         change = MapChange{e.xunmap.window, false, RECT{0, 0, 0, 0}};
         return true;
       }
       XWindowAttributes a{};
-      if (e.type == MapNotify && attributes_(display_, e.xmap.window, &a)) {
+      if (e.type == MapNotify && XGetWindowAttributes(display_, e.xmap.window, &a)) {
         change = MapChange{e.xmap.window, true, RECT{a.x, a.y, a.x + a.width, a.y + a.height}};
         return true;
       }
@@ -264,7 +217,7 @@ class XScreen {
   // Whether every pixel of the screen rectangle `r` is 0xRRGGBB `rgb`; the
   // first one that is not goes to `other`.
   bool Shows(const RECT& r, std::uint32_t rgb, std::uint32_t& other) {
-    XImage* img = get_(display_, root_(display_), r.left, r.top, static_cast<unsigned>(r.right - r.left),
+    XImage* img = XGetImage(display_, DefaultRootWindow(display_), r.left, r.top, static_cast<unsigned>(r.right - r.left),
                        static_cast<unsigned>(r.bottom - r.top), AllPlanes, ZPixmap);
     if (!img) return false;
     bool all = true;
@@ -281,7 +234,7 @@ class XScreen {
   }
   // 0xRRGGBB of a screen pixel.
   std::uint32_t Pixel(int x, int y) {
-    XImage* img = get_(display_, root_(display_), x, y, 1, 1, AllPlanes, ZPixmap);
+    XImage* img = XGetImage(display_, DefaultRootWindow(display_), x, y, 1, 1, AllPlanes, ZPixmap);
     if (!img) return 0xFFFFFFFF;
     const unsigned long p = img->f.get_pixel(img, 0, 0);
     img->f.destroy_image(img);
@@ -289,36 +242,9 @@ class XScreen {
   }
 
  private:
-  void* lib_ = nullptr;
-  Display* (*open_)(const char*) = nullptr;
-  int (*close_)(Display*) = nullptr;
-  Window (*root_)(Display*) = nullptr;
-  XImage* (*get_)(Display*, Drawable, int, int, unsigned, unsigned, unsigned long, int) = nullptr;
-  int (*flush_)(Display*) = nullptr;
-  Status (*attributes_)(Display*, Window, XWindowAttributes*) = nullptr;
-  int (*queryColor_)(Display*, Colormap, XColor*) = nullptr;
-  int (*sync_)(Display*, Bool) = nullptr;
-  XErrorHandler (*setErrorHandler_)(XErrorHandler) = nullptr;
-  Atom (*internAtom_)(Display*, const char*, Bool) = nullptr;
-  int (*changeProperty_)(Display*, Window, Atom, Atom, int, int, const unsigned char*, int) = nullptr;
-  int (*deleteProperty_)(Display*, Window, Atom) = nullptr;
-  int (*getProperty_)(Display*, Window, Atom, long, long, Bool, Atom, Atom*, int*, unsigned long*, unsigned long*,
-                      unsigned char**) = nullptr;
-  int (*free_)(void*) = nullptr;
-  Status (*sendEvent_)(Display*, Window, Bool, long, XEvent*) = nullptr;
-  int (*selectInput_)(Display*, Window, long) = nullptr;
-  int (*pending_)(Display*) = nullptr;
-  int (*nextEvent_)(Display*, XEvent*) = nullptr;
   static inline bool g_badColor = false;
-  void* test_ = nullptr;
-  int (*motion_)(Display*, int, int, int, unsigned long) = nullptr;
-  int (*button_)(Display*, unsigned, Bool, unsigned long) = nullptr;
-  int (*key_)(Display*, unsigned, Bool, unsigned long) = nullptr;
-  KeySym (*keysym_)(const char*) = nullptr;
-  KeyCode (*keycode_)(Display*, KeySym) = nullptr;
-  int (*grabPointer_)(Display*, Window, Bool, unsigned, int, int, Window, Cursor, Time) = nullptr;
-  int (*ungrabPointer_)(Display*, Time) = nullptr;
   Display* display_ = nullptr;
+  bool xtest_ = false;
 };
 
 struct Seen {
