@@ -231,22 +231,6 @@ TEST(MainMenu, OpensOnTheScreenFromAWindowAtItsRightEdge) {
   }
 }
 
-// A press at `from` (screen), a move by (dx, dy) and the release, as a user's
-// drag.
-void DragScreen(POINT from, int dx, int dy) {
-  t::MouseMoveScreen(from);
-  t::PumpUntilIdle();
-  platform::InjectMouseButton(platform::MouseButton::Left, true, from);
-  t::PumpUntilIdle();
-  const POINT to{from.x + dx, from.y + dy};
-  t::MouseMoveScreen(POINT{from.x + dx / 2, from.y + dy / 2});
-  t::PumpUntilIdle();
-  t::MouseMoveScreen(to);
-  t::PumpUntilIdle();
-  platform::InjectMouseButton(platform::MouseButton::Left, false, to);
-  t::PumpUntilIdle();
-}
-
 // The borderless main window is moved by its title bar, sized by its edges,
 // and a double click on its title bar maximises and restores it.
 TEST(TitleBar, MovesSizesAndMaximisesTheWindow) {
@@ -267,7 +251,7 @@ TEST(TitleBar, MovesSizesAndMaximisesTheWindow) {
                {"the system bar past its last button", {700, 18}}};
   for (const auto& spot : spots) {
     const RECT before = WindowRect(hwnd);
-    DragScreen(t::ClientToScreenPoint(hwnd, spot.client), 40, 30);
+    t::DragScreen(t::ClientToScreenPoint(hwnd, spot.client), 40, 30);
     const RECT after = WindowRect(hwnd);
     EXPECT_EQ(after.left - before.left, 40) << spot.where;
     EXPECT_EQ(after.top - before.top, 30) << spot.where;
@@ -276,7 +260,7 @@ TEST(TitleBar, MovesSizesAndMaximisesTheWindow) {
   // A system-bar button keeps its press.
   {
     const RECT before = WindowRect(hwnd);
-    DragScreen(t::ClientToScreenPoint(hwnd, POINT{200, 18}), 40, 30);
+    t::DragScreen(t::ClientToScreenPoint(hwnd, POINT{200, 18}), 40, 30);
     const RECT after = WindowRect(hwnd);
     EXPECT_EQ(after.left, before.left);
     EXPECT_EQ(after.top, before.top);
@@ -285,17 +269,17 @@ TEST(TitleBar, MovesSizesAndMaximisesTheWindow) {
   // The right and bottom edges size it; the left edge stops at the least
   // width, where the right edge stays.
   RECT before = WindowRect(hwnd);
-  DragScreen(POINT{before.right - 1, (before.top + before.bottom) / 2}, 50, 0);
+  t::DragScreen(POINT{before.right - 1, (before.top + before.bottom) / 2}, 50, 0);
   RECT after = WindowRect(hwnd);
   EXPECT_EQ(after.right - before.right, 50);
   EXPECT_EQ(after.left, before.left);
   before = after;
-  DragScreen(POINT{before.right - 1, before.bottom - 1}, -20, 40);
+  t::DragScreen(POINT{before.right - 1, before.bottom - 1}, -20, 40);
   after = WindowRect(hwnd);
   EXPECT_EQ(after.right - before.right, -20);
   EXPECT_EQ(after.bottom - before.bottom, 40);
   before = after;
-  DragScreen(POINT{before.left, (before.top + before.bottom) / 2}, 600, 0);
+  t::DragScreen(POINT{before.left, (before.top + before.bottom) / 2}, 600, 0);
   after = WindowRect(hwnd);
   EXPECT_EQ(after.right, before.right);
   EXPECT_EQ(after.right - after.left, 1024);  // the skin's least width
@@ -310,7 +294,7 @@ TEST(TitleBar, MovesSizesAndMaximisesTheWindow) {
   EXPECT_TRUE(::IsZoomed(hwnd));
   // Maximised, the title bar does not move it.
   const RECT zoomed = WindowRect(hwnd);
-  DragScreen(t::ClientToScreenPoint(hwnd, POINT{100, 18}), 40, 30);
+  t::DragScreen(t::ClientToScreenPoint(hwnd, POINT{100, 18}), 40, 30);
   EXPECT_EQ(WindowRect(hwnd).left, zoomed.left);
   t::AdvanceTime(1000);
   const POINT zoomedTitle = t::ClientToScreenPoint(hwnd, POINT{100, 18});
