@@ -231,6 +231,44 @@ TEST(MainMenu, OpensOnTheScreenFromAWindowAtItsRightEdge) {
   }
 }
 
+// The bottom edge and the top-right corner size the main window from every
+// pixel of their three-pixel band, not only from the outermost one; a press
+// on the bottom edge's fourth row is the client's and keeps the size.
+TEST(TitleBar, TheBottomEdgeAndTopRightCornerSizeFromTheirWholeBand) {
+  ShownMainWindow window(CTQMainDlg::kModeNormal);
+  CTQMainDlg* main = window.main;
+  ASSERT_NE(main, nullptr);
+  HWND hwnd = main->m_hWnd;
+  if (::IsZoomed(hwnd)) main->ShowWindow(SW_RESTORE);
+  constexpr int kBand = 3;
+  const RECT placed{100, 80, 1200, 780};
+  auto place = [&] {
+    ::SetWindowPos(hwnd, nullptr, placed.left, placed.top, placed.right - placed.left, placed.bottom - placed.top,
+                   SWP_NOZORDER);
+    t::AdvanceTime(1000);  // the next press is no double click
+    t::PumpUntilIdle();
+  };
+  for (int depth = 0; depth <= kBand; ++depth) {
+    place();
+    t::DragScreen(POINT{(placed.left + placed.right) / 2, placed.bottom - 1 - depth}, 0, 40);
+    const RECT after = WindowRect(hwnd);
+    EXPECT_EQ(after.bottom - after.top, placed.bottom - placed.top + (depth < kBand ? 40 : 0))
+        << "bottom edge, " << depth << " px in";
+    if (depth < kBand) {
+      EXPECT_EQ(after.top, placed.top) << "bottom edge, " << depth << " px in";
+    }
+  }
+  for (int depth = 0; depth < kBand; ++depth) {
+    place();
+    t::DragScreen(POINT{placed.right - 1 - depth, placed.top + depth}, 30, -20);
+    const RECT after = WindowRect(hwnd);
+    EXPECT_EQ(after.right, placed.right + 30) << "top-right corner, " << depth << " px in";
+    EXPECT_EQ(after.top, placed.top - 20) << "top-right corner, " << depth << " px in";
+    EXPECT_EQ(after.left, placed.left) << "top-right corner, " << depth << " px in";
+    EXPECT_EQ(after.bottom, placed.bottom) << "top-right corner, " << depth << " px in";
+  }
+}
+
 // The borderless main window is moved by its title bar, sized by its edges,
 // and a double click on its title bar maximises and restores it.
 TEST(TitleBar, MovesSizesAndMaximisesTheWindow) {
