@@ -49,23 +49,27 @@ LRESULT CDlgBase::OnNcCalcSize(WPARAM wParam, LPARAM lParam) {
   return 0;
 }
 
+// The sizing bands are measured from the window's outer edges, in the frame
+// its size is given in: the one-pixel frame is the outermost pixel of each
+// band, and the rest of the band lies in the client area, so that a press
+// there sizes the window before the client can take it for a window drag.
+// The bottom-left corner reaches one pixel further right than the others.
 LRESULT CDlgBase::OnNcHitTest(CPoint screen) {
   if (!m_bResize) return HTCLIENT;
-  CPoint point = screen;
-  ::ScreenToClient(m_hWnd, &point);
   CRect window;
   GetWindowRect(&window);
   const int W = window.Width(), H = window.Height();
   const int bw = m_nBorderWidth, bh = m_nBorderHeight;
-  const int x = point.x, y = point.y;
-  if (x < bw && y < bh) return HTTOPLEFT;
-  if (x <= bw && y >= H - bh) return HTBOTTOMLEFT;
-  if (x > W - bw && y < bh) return HTTOPRIGHT;
-  if (x >= W - bw && y >= H - bh) return HTBOTTOMRIGHT;
+  const int x = screen.x - window.left, y = screen.y - window.top;
+  const bool top = y < bh, bottom = y >= H - bh;
+  if (x < bw && top) return HTTOPLEFT;
+  if (x <= bw && bottom) return HTBOTTOMLEFT;
+  if (x >= W - bw && top) return HTTOPRIGHT;
+  if (x >= W - bw && bottom) return HTBOTTOMRIGHT;
   if (x < bw) return HTLEFT;
   if (x >= W - bw) return HTRIGHT;
-  if (y < bh) return HTTOP;
-  if (y > H - bh) return HTBOTTOM;
+  if (top) return HTTOP;
+  if (bottom) return HTBOTTOM;
   return HTCLIENT;
 }
 

@@ -124,6 +124,20 @@ void ClickScreen(POINT screen, MouseButton button) {
   InjectMouseButton(button, false, screen);
 }
 
+void DragScreen(POINT from, int dx, int dy) {
+  InjectMouseMove(from);
+  PumpUntilIdle();
+  InjectMouseButton(MouseButton::Left, true, from);
+  PumpUntilIdle();
+  InjectMouseMove(POINT{from.x + dx / 2, from.y + dy / 2});
+  PumpUntilIdle();
+  const POINT to{from.x + dx, from.y + dy};
+  InjectMouseMove(to);
+  PumpUntilIdle();
+  InjectMouseButton(MouseButton::Left, false, to);
+  PumpUntilIdle();
+}
+
 void Wheel(HWND hwnd, POINT client, int delta) { InjectMouseWheel(ClientToScreenPoint(hwnd, client), delta); }
 
 void KeyDown(UINT vk) { InjectKey(vk, true); }

@@ -81,6 +81,10 @@ void MouseUp(HWND hwnd, POINT client, MouseButton button = MouseButton::Left);
 void Click(HWND hwnd, POINT client, MouseButton button = MouseButton::Left);
 void MouseMoveScreen(POINT screen);
 void ClickScreen(POINT screen, MouseButton button = MouseButton::Left);
+// A user's drag with the left button: a press at `from` (screen), a move
+// halfway and then by the whole (dx, dy), and the release there, each step
+// pumped until idle.
+void DragScreen(POINT from, int dx, int dy);
 void Wheel(HWND hwnd, POINT client, int delta);
 void KeyDown(UINT virtualKey);
 void KeyUp(UINT virtualKey);

@@ -231,20 +231,42 @@ TEST(MainMenu, OpensOnTheScreenFromAWindowAtItsRightEdge) {
   }
 }
 
-// A press at `from` (screen), a move by (dx, dy) and the release, as a user's
-// drag.
-void DragScreen(POINT from, int dx, int dy) {
-  t::MouseMoveScreen(from);
-  t::PumpUntilIdle();
-  platform::InjectMouseButton(platform::MouseButton::Left, true, from);
-  t::PumpUntilIdle();
-  const POINT to{from.x + dx, from.y + dy};
-  t::MouseMoveScreen(POINT{from.x + dx / 2, from.y + dy / 2});
-  t::PumpUntilIdle();
-  t::MouseMoveScreen(to);
-  t::PumpUntilIdle();
-  platform::InjectMouseButton(platform::MouseButton::Left, false, to);
-  t::PumpUntilIdle();
+// The bottom edge and the top-right corner size the main window from every
+// pixel of their three-pixel band, not only from the outermost one; a press
+// on the bottom edge's fourth row is the client's and keeps the size.
+TEST(TitleBar, TheBottomEdgeAndTopRightCornerSizeFromTheirWholeBand) {
+  ShownMainWindow window(CTQMainDlg::kModeNormal);
+  CTQMainDlg* main = window.main;
+  ASSERT_NE(main, nullptr);
+  HWND hwnd = main->m_hWnd;
+  if (::IsZoomed(hwnd)) main->ShowWindow(SW_RESTORE);
+  constexpr int kBand = 3;
+  const RECT placed{100, 80, 1200, 780};
+  auto place = [&] {
+    ::SetWindowPos(hwnd, nullptr, placed.left, placed.top, placed.right - placed.left, placed.bottom - placed.top,
+                   SWP_NOZORDER);
+    t::AdvanceTime(1000);  // the next press is no double click
+    t::PumpUntilIdle();
+  };
+  for (int depth = 0; depth <= kBand; ++depth) {
+    place();
+    t::DragScreen(POINT{(placed.left + placed.right) / 2, placed.bottom - 1 - depth}, 0, 40);
+    const RECT after = WindowRect(hwnd);
+    EXPECT_EQ(after.bottom - after.top, placed.bottom - placed.top + (depth < kBand ? 40 : 0))
+        << "bottom edge, " << depth << " px in";
+    if (depth < kBand) {
+      EXPECT_EQ(after.top, placed.top) << "bottom edge, " << depth << " px in";
+    }
+  }
+  for (int depth = 0; depth < kBand; ++depth) {
+    place();
+    t::DragScreen(POINT{placed.right - 1 - depth, placed.top + depth}, 30, -20);
+    const RECT after = WindowRect(hwnd);
+    EXPECT_EQ(after.right, placed.right + 30) << "top-right corner, " << depth << " px in";
+    EXPECT_EQ(after.top, placed.top - 20) << "top-right corner, " << depth << " px in";
+    EXPECT_EQ(after.left, placed.left) << "top-right corner, " << depth << " px in";
+    EXPECT_EQ(after.bottom, placed.bottom) << "top-right corner, " << depth << " px in";
+  }
 }
 
 // The borderless main window is moved by its title bar, sized by its edges,
@@ -267,7 +289,7 @@ TEST(TitleBar, MovesSizesAndMaximisesTheWindow) {
                {"the system bar past its last button", {700, 18}}};
   for (const auto& spot : spots) {
     const RECT before = WindowRect(hwnd);
-    DragScreen(t::ClientToScreenPoint(hwnd, spot.client), 40, 30);
+    t::DragScreen(t::ClientToScreenPoint(hwnd, spot.client), 40, 30);
     const RECT after = WindowRect(hwnd);
     EXPECT_EQ(after.left - before.left, 40) << spot.where;
     EXPECT_EQ(after.top - before.top, 30) << spot.where;
@@ -276,7 +298,7 @@ TEST(TitleBar, MovesSizesAndMaximisesTheWindow) {
   // A system-bar button keeps its press.
   {
     const RECT before = WindowRect(hwnd);
-    DragScreen(t::ClientToScreenPoint(hwnd, POINT{200, 18}), 40, 30);
+    t::DragScreen(t::ClientToScreenPoint(hwnd, POINT{200, 18}), 40, 30);
     const RECT after = WindowRect(hwnd);
     EXPECT_EQ(after.left, before.left);
     EXPECT_EQ(after.top, before.top);
@@ -285,17 +307,17 @@ TEST(TitleBar, MovesSizesAndMaximisesTheWindow) {
   // The right and bottom edges size it; the left edge stops at the least
   // width, where the right edge stays.
   RECT before = WindowRect(hwnd);
-  DragScreen(POINT{before.right - 1, (before.top + before.bottom) / 2}, 50, 0);
+  t::DragScreen(POINT{before.right - 1, (before.top + before.bottom) / 2}, 50, 0);
   RECT after = WindowRect(hwnd);
   EXPECT_EQ(after.right - before.right, 50);
   EXPECT_EQ(after.left, before.left);
   before = after;
-  DragScreen(POINT{before.right - 1, before.bottom - 1}, -20, 40);
+  t::DragScreen(POINT{before.right - 1, before.bottom - 1}, -20, 40);
   after = WindowRect(hwnd);
   EXPECT_EQ(after.right - before.right, -20);
   EXPECT_EQ(after.bottom - before.bottom, 40);
   before = after;
-  DragScreen(POINT{before.left, (before.top + before.bottom) / 2}, 600, 0);
+  t::DragScreen(POINT{before.left, (before.top + before.bottom) / 2}, 600, 0);
   after = WindowRect(hwnd);
   EXPECT_EQ(after.right, before.right);
   EXPECT_EQ(after.right - after.left, 1024);  // the skin's least width
@@ -310,7 +332,7 @@ TEST(TitleBar, MovesSizesAndMaximisesTheWindow) {
   EXPECT_TRUE(::IsZoomed(hwnd));
   // Maximised, the title bar does not move it.
   const RECT zoomed = WindowRect(hwnd);
-  DragScreen(t::ClientToScreenPoint(hwnd, POINT{100, 18}), 40, 30);
+  t::DragScreen(t::ClientToScreenPoint(hwnd, POINT{100, 18}), 40, 30);
   EXPECT_EQ(WindowRect(hwnd).left, zoomed.left);
   t::AdvanceTime(1000);
   const POINT zoomedTitle = t::ClientToScreenPoint(hwnd, POINT{100, 18});

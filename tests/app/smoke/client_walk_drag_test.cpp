@@ -1,6 +1,7 @@
-// The main window moved by its title bar and resized by its corner with the
-// pointer moved through XTest, as remote-desktop servers and test tools move
-// it: the window follows every move of the drag, not only the first. Under
+// The main window moved by its title bar and resized by its corners and its
+// bottom edge, also from inside their sizing band, with the pointer moved
+// through XTest, as remote-desktop servers and test tools move it: the
+// window follows every move of the drag, not only the first. Under
 // Xvfb with the small window manager; screenshots of each step go to the
 // walk's folder. Skips when Xvfb or XTest is missing.
 #include <gtest/gtest.h>
@@ -74,6 +75,45 @@ TEST_F(ClientWalk, TitleBarDragAndCornerResizeFollowEveryXTestMove) {
       << "right strip " << x.Coverage(grown.x + shown.width, grown.y, kGrowX, grown.height) << ", bottom strip "
       << x.Coverage(grown.x, grown.y + shown.height, grown.width, kGrowY);
   Shot(x, "drag_2_resized");
+
+  // 3. Resized by its bottom edge from the innermost row of the edge's
+  // sizing band, which lies in the client area: it grows down, and does not
+  // move as a press in the client would drag it.
+  constexpr int kBandInner = 2;  // pixels in from the edge: the band is three wide
+  constexpr int kGrowDown = 60;
+  x.Drag(grown.x + grown.width / 2, grown.y + grown.height - 1 - kBandInner, 0, kGrowDown);
+  ASSERT_TRUE(SeenOrShot(
+      x,
+      [&] {
+        return main() && main()->x == grown.x && main()->y == grown.y && main()->width == grown.width &&
+               main()->height == grown.height + kGrowDown;
+      },
+      seconds(10), "drag_3_not_resized"))
+      << "window at " << (main() ? main()->x : -1) << "," << (main() ? main()->y : -1) << " "
+      << (main() ? main()->width : -1) << "x" << (main() ? main()->height : -1) << ", wanted " << grown.x << ","
+      << grown.y << " " << grown.width << "x" << grown.height + kGrowDown << "\n"
+      << run.ClientLog();
+  smoke::XWindowInfo taller;
+  ASSERT_TRUE(MainShown(taller, "drag_3_gone"));
+  Shot(x, "drag_3_resized");
+
+  // 4. Resized by its top-right corner from the band's innermost pixel on
+  // both axes: both edges follow, narrower and lower. The window's new size
+  // and place reach the display one after the other: both are awaited.
+  constexpr int kShrinkX = 40, kLowerY = 30;
+  x.Drag(taller.x + taller.width - 1 - kBandInner, taller.y + kBandInner, -kShrinkX, kLowerY);
+  ASSERT_TRUE(SeenOrShot(
+      x,
+      [&] {
+        return main() && main()->x == taller.x && main()->y == taller.y + kLowerY &&
+               main()->width == taller.width - kShrinkX && main()->height == taller.height - kLowerY;
+      },
+      seconds(10), "drag_4_not_resized"))
+      << "window at " << (main() ? main()->x : -1) << "," << (main() ? main()->y : -1) << " "
+      << (main() ? main()->width : -1) << "x" << (main() ? main()->height : -1) << ", wanted " << taller.x << ","
+      << taller.y + kLowerY << " " << taller.width - kShrinkX << "x" << taller.height - kLowerY << "\n"
+      << run.ClientLog();
+  Shot(x, "drag_4_resized");
 
   Client().Kill();
   EXPECT_EQ(run.StopPeer(seconds(20)), 0);

@@ -20,24 +20,37 @@ class DialogWindow : public ::testing::Test {
   DialogEnvironment env_;
 };
 
-LRESULT HitTestAt(HWND hwnd, POINT client) {
-  const POINT screen = t::ClientToScreenPoint(hwnd, client);
+// The screen point `at` pixels from the window's top-left corner.
+POINT WindowPoint(HWND hwnd, POINT at) {
+  const RECT window = WindowRectOf(hwnd);
+  return POINT{window.left + at.x, window.top + at.y};
+}
+
+LRESULT HitTestAt(HWND hwnd, POINT at) {
+  const POINT screen = WindowPoint(hwnd, at);
   return ::SendMessageW(hwnd, WM_NCHITTEST, 0, MAKELPARAM(screen.x, screen.y));
 }
 
+// Points are in window co-ordinates: the sizing bands are measured from the
+// window's outer edges, the one-pixel frame included.
 TEST_F(DialogWindow, HitTestOfTheSizingBorder) {
   auto dialog = MakeDialog(u"<dlg width='400' height='300' resize='1'/>");
   struct Row {
-    POINT client;
+    POINT at;
     LRESULT code;
   };
   const Row rows[] = {
-      {{2, 2}, HTTOPLEFT},      {{3, 297}, HTBOTTOMLEFT}, {{397, 150}, HTRIGHT}, {{200, 150}, HTCLIENT},
-      {{398, 1}, HTTOPRIGHT},   {{398, 298}, HTBOTTOMRIGHT}, {{1, 150}, HTLEFT},  {{200, 1}, HTTOP},
-      {{200, 298}, HTBOTTOM},
+      {{2, 2}, HTTOPLEFT},    {{3, 297}, HTBOTTOMLEFT},    {{397, 150}, HTRIGHT}, {{200, 150}, HTCLIENT},
+      {{397, 2}, HTTOPRIGHT}, {{397, 297}, HTBOTTOMRIGHT}, {{2, 150}, HTLEFT},    {{200, 2}, HTTOP},
+      {{200, 297}, HTBOTTOM},
+      // One pixel further in than each band.
+      {{3, 150}, HTCLIENT},   {{396, 150}, HTCLIENT},      {{200, 3}, HTCLIENT},  {{200, 296}, HTCLIENT},
+      {{3, 3}, HTCLIENT},     {{396, 3}, HTCLIENT},        {{396, 296}, HTCLIENT}, {{3, 296}, HTCLIENT},
+      // Past the bottom-left corner, one pixel wider than the left edge.
+      {{4, 297}, HTBOTTOM},
   };
   for (const Row& row : rows)
-    EXPECT_EQ(HitTestAt(dialog->m_hWnd, row.client), row.code) << row.client.x << "," << row.client.y;
+    EXPECT_EQ(HitTestAt(dialog->m_hWnd, row.at), row.code) << row.at.x << "," << row.at.y;
 
   // Without "resize" everything is client area; maximised there is no border.
   auto fixed = MakeDialog(u"<dlg width='400' height='300'/>");
@@ -45,7 +58,61 @@ TEST_F(DialogWindow, HitTestOfTheSizingBorder) {
   dialog->ShowWindow(SW_MAXIMIZE);
   t::PumpUntilIdle();
   EXPECT_EQ(dialog->GetBorderWidth(), 0);
-  EXPECT_EQ(HitTestAt(dialog->m_hWnd, POINT{0, 0}), HTCLIENT);
+  const RECT zoomed = WindowRectOf(dialog->m_hWnd);
+  const LONG right = zoomed.right - zoomed.left - 1, bottom = zoomed.bottom - zoomed.top - 1;
+  for (const POINT at : {POINT{0, 0}, POINT{0, 100}, POINT{right, bottom}, POINT{0, bottom}, POINT{right, 0}})
+    EXPECT_EQ(HitTestAt(dialog->m_hWnd, at), HTCLIENT) << at.x << "," << at.y;
+}
+
+// A drag that starts in the sizing band of an edge or a corner sizes the
+// window by that edge or those two, at each pixel of the band, also where the
+// band lies in the client area; one pixel further in, the press is the
+// client's, which drags the whole window.
+TEST_F(DialogWindow, APressInTheSizingBandSizesTheWindowAtEveryEdgeAndCorner) {
+  constexpr int kBand = 3;
+  constexpr LONG kLeft = 100, kTop = 80, kWidth = 400, kHeight = 300;
+  struct Edge {
+    const char* name;
+    bool left, top, right, bottom;
+  };
+  const Edge edges[] = {
+      {"left edge", true, false, false, false},         {"top edge", false, true, false, false},
+      {"right edge", false, false, true, false},        {"bottom edge", false, false, false, true},
+      {"top-left corner", true, true, false, false},    {"top-right corner", false, true, true, false},
+      {"bottom-left corner", true, false, false, true}, {"bottom-right corner", false, false, true, true},
+  };
+  auto dialog = MakeDialog(u"<dlg width='400' height='300' resize='1'/>");
+  HWND hwnd = dialog->m_hWnd;
+  for (const Edge& edge : edges) {
+    for (int depth = 0; depth <= kBand; ++depth) {
+      ::SetWindowPos(hwnd, nullptr, kLeft, kTop, kWidth, kHeight, SWP_NOZORDER);
+      t::AdvanceTime(1000);  // the next press is no double click
+      t::PumpUntilIdle();
+      // `depth` pixels in from the edges the row names; halfway along the
+      // others.
+      const POINT at{edge.left ? depth : edge.right ? kWidth - 1 - depth : kWidth / 2,
+                     edge.top ? depth : edge.bottom ? kHeight - 1 - depth : kHeight / 2};
+      // Outwards across the named edges, and along the others, so that a
+      // corner taken for an edge (or an edge for a corner) shows.
+      const int dx = edge.left ? -24 : 24, dy = edge.top ? -18 : 18;
+      t::DragScreen(WindowPoint(hwnd, at), dx, dy);
+
+      RECT want{kLeft, kTop, kLeft + kWidth, kTop + kHeight};
+      if (depth < kBand) {
+        if (edge.left) want.left += dx;
+        if (edge.right) want.right += dx;
+        if (edge.top) want.top += dy;
+        if (edge.bottom) want.bottom += dy;
+      } else {
+        ::OffsetRect(&want, dx, dy);
+      }
+      const RECT got = WindowRectOf(hwnd);
+      EXPECT_TRUE(::EqualRect(&got, &want))
+          << edge.name << ", " << depth << " px in: window " << got.left << "," << got.top << "-" << got.right
+          << "," << got.bottom << ", wanted " << want.left << "," << want.top << "-" << want.right << ","
+          << want.bottom;
+    }
+  }
 }
 
 TEST_F(DialogWindow, StylesRegionAndLayering) {
