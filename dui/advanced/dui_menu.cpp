@@ -352,6 +352,9 @@ LRESULT CDuiMenu::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
   // say) leaves the activation with the sub-menu, which would otherwise
   // close on losing it.
   if (msg == WM_MOUSEACTIVATE && HasOpenSubMenu()) return MA_NOACTIVATE;
+  if (msg == WM_WINDOWPOSCHANGING && lParam && (reinterpret_cast<const WINDOWPOS*>(lParam)->flags & SWP_HIDEWINDOW) &&
+      ::IsWindowVisible(m_hWnd))
+    HandBackActivation();
   if (msg == WM_MOUSEWHEEL && m_pScroll->GetVisible()) {
     const short delta = static_cast<short>(HIWORD(wParam));
     const int range = m_pScroll->GetScrollMaxRange();
@@ -424,6 +427,15 @@ std::vector<HWND> CDuiMenu::GetCascadeWindows() {
 
 bool CDuiMenu::IsLeaving() const {
   return !m_hWnd || !::IsWindow(m_hWnd) || !m_bOpen || m_bClosing || !::IsWindowVisible(m_hWnd);
+}
+
+void CDuiMenu::HandBackActivation() {
+  if (::GetForegroundWindow() != m_hWnd) return;
+  CDuiMenu* parent = GetParentMenu();
+  if (!parent) return;
+  // Going: its own deactivation closes nothing.
+  SetAutoClose(FALSE);
+  parent->OnSubMenuGone();
 }
 
 void CDuiMenu::OnSubMenuGone() {

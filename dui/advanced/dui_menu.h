@@ -107,6 +107,14 @@ class CDuiMenu : public CDlgPopup {
   int InsertItem(CControlBase* item, int index);
   // Closed, being closed or destroyed, or hidden: the menu is going.
   bool IsLeaving() const;
+  // A sub-menu that leaves the screen with the activation (closed by the
+  // window manager, destroyed) hands it to the menu it came from before it
+  // goes, so that no other window takes it in between: the window system
+  // would give it to the sub-menu's owner, the dialog under both, and a
+  // desktop's window manager picks one of its own choice once the window
+  // it calls active is gone; either would close the menu as it lost the
+  // activation.
+  void HandBackActivation();
   int TopSpace() const { return m_nTopHeight ? m_nTopHeight : 2; }
   int BottomSpace() const { return m_nBottomHeight ? m_nBottomHeight : 2; }
 

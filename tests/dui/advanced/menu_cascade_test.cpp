@@ -23,8 +23,11 @@ namespace {
 // dialog's window procedure, subclassed.
 std::function<void()> g_onCloseMessage;
 WNDPROC g_dialogProc = nullptr;
+// How often the dialog was activated.
+int g_dialogActivations = 0;
 
 LRESULT CALLBACK HearCloseMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  if (msg == WM_ACTIVATE && LOWORD(wParam) != WA_INACTIVE) ++g_dialogActivations;
   if (msg == kDuiMenuCommandMessage && g_onCloseMessage) {
     // Once: the answer may close more menus, whose messages come here too.
     std::function<void()> act = std::move(g_onCloseMessage);
@@ -129,32 +132,40 @@ class MenuCascade : public ::testing::Test {
 
 // Closed by itself in any of the ways a desktop ends a window, the
 // sub-menu leaves its menu a lone menu: that one has the keys, so Escape
-// closes it and goes no further; the dialog under it never hears one. The
-// mouse stays on the item that opened the sub-menu all the while.
+// closes it and goes no further; the dialog under it never hears one, and
+// never has the activation on the way (a desktop's window manager would
+// hear of that, and answer it after the menu took the activation back).
+// The mouse stays on the item that opened the sub-menu all the while. (A
+// modal window the dialog runs in answer to the close gives the activation
+// back to the dialog as it ends; the menu takes it from there.)
 TEST_F(MenuCascade, ASubMenuEndedAnyWayLeavesItsMenuTakingTheKeys) {
   const struct {
     const char* how;
     std::function<void(HWND sub)> close;
+    bool modal;
   } rows[] = {
-      {"the window manager's close request", [](HWND sub) { ::PostMessageW(sub, WM_CLOSE, 0, 0); }},
+      {"the window manager's close request", [](HWND sub) { ::PostMessageW(sub, WM_CLOSE, 0, 0); }, false},
       {"Alt+F4",
        [](HWND) {
          t::KeyDown(VK_MENU);
          t::KeyPress(VK_F4);
          t::KeyUp(VK_MENU);
-       }},
-      {"WM_CLOSE sent", [](HWND sub) { ::SendMessageW(sub, WM_CLOSE, 0, 0); }},
-      {"DestroyWindow", [](HWND sub) { ::DestroyWindow(sub); }},
+       },
+       false},
+      {"WM_CLOSE sent", [](HWND sub) { ::SendMessageW(sub, WM_CLOSE, 0, 0); }, false},
+      {"DestroyWindow", [](HWND sub) { ::DestroyWindow(sub); }, false},
       {"a close request the dialog answers with a modal window",
        [](HWND sub) {
          g_onCloseMessage = &RunAModalWindow;
          ::PostMessageW(sub, WM_CLOSE, 0, 0);
-       }},
+       },
+       true},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.how);
     Messages().clear();
     ASSERT_NO_FATAL_FAILURE(Open(true));
+    g_dialogActivations = 0;
     row.close(sub_);
     t::PumpUntilIdleAsMessageLoop();
     EXPECT_FALSE(::IsWindow(sub_));
@@ -165,6 +176,9 @@ TEST_F(MenuCascade, ASubMenuEndedAnyWayLeavesItsMenuTakingTheKeys) {
     }
     EXPECT_EQ(More()->GetSubMenuWindow(), nullptr);
     EXPECT_EQ(::GetActiveWindow(), menu_);
+    if (!row.modal) {
+      EXPECT_EQ(g_dialogActivations, 0);
+    }
     PressEscape();
     EXPECT_FALSE(::IsWindow(menu_));
     EXPECT_TRUE(MessagesOf(u"leave").empty()) << "Escape reached the dialog under the menu";
