@@ -352,6 +352,7 @@ LRESULT CDuiMenu::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
   // say) leaves the activation with the sub-menu, which would otherwise
   // close on losing it.
   if (msg == WM_MOUSEACTIVATE && HasOpenSubMenu()) return MA_NOACTIVATE;
+  // About to leave the screen: the activation goes back first.
   if (msg == WM_WINDOWPOSCHANGING && lParam && (reinterpret_cast<const WINDOWPOS*>(lParam)->flags & SWP_HIDEWINDOW) &&
       ::IsWindowVisible(m_hWnd))
     HandBackActivation();
