@@ -22,6 +22,17 @@ constexpr int kSeparatorStep = 4;
 
 bool IsMenuItem(CControlBase* control) { return control->MatchClassName(u"menuitem"); }
 
+// Closes the menus of `windows` that are still there, in that order. None
+// of them re-arms or activates another on the way.
+void CloseMenus(const std::vector<HWND>& windows) {
+  for (HWND hwnd : windows) {
+    if (auto* menu = dynamic_cast<CDuiMenu*>(CDlgPopup::FromHandle(hwnd))) {
+      menu->SetAutoClose(FALSE);
+      menu->CloseWindow();
+    }
+  }
+}
+
 }  // namespace
 
 CDuiMenu::CDuiMenu(const CString& fontName, int fontSize, int fontStyle)
@@ -341,6 +352,10 @@ LRESULT CDuiMenu::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
   // say) leaves the activation with the sub-menu, which would otherwise
   // close on losing it.
   if (msg == WM_MOUSEACTIVATE && HasOpenSubMenu()) return MA_NOACTIVATE;
+  // About to leave the screen: the activation goes back first.
+  if (msg == WM_WINDOWPOSCHANGING && lParam && (reinterpret_cast<const WINDOWPOS*>(lParam)->flags & SWP_HIDEWINDOW) &&
+      ::IsWindowVisible(m_hWnd))
+    HandBackActivation();
   if (msg == WM_MOUSEWHEEL && m_pScroll->GetVisible()) {
     const short delta = static_cast<short>(HIWORD(wParam));
     const int range = m_pScroll->GetScrollMaxRange();
@@ -384,21 +399,62 @@ CMenuItem* CDuiMenu::GetMenuItemAtPoint(CPoint point) {
   return nullptr;
 }
 
+std::vector<HWND> CDuiMenu::GetCascadeWindows() {
+  CDuiMenu* root = this;
+  for (int steps = 0; steps < kDuiMaxParentWalk; ++steps) {
+    CDuiMenu* up = root->GetParentMenu();
+    if (!up || up == this) break;
+    root = up;
+  }
+  // Outermost first, each menu before the sub-menus under it; reversed
+  // below, so that each closes before the menu it came from.
+  std::vector<HWND> windows;
+  std::vector<CDuiMenu*> pending{root};
+  while (!pending.empty() && windows.size() < static_cast<size_t>(kDuiMaxParentWalk)) {
+    CDuiMenu* menu = pending.back();
+    pending.pop_back();
+    if (!menu->m_hWnd || std::find(windows.begin(), windows.end(), menu->m_hWnd) != windows.end()) continue;
+    windows.push_back(menu->m_hWnd);
+    for (CControlBase* control : menu->m_vecControl) {
+      if (!IsMenuItem(control)) continue;
+      if (CDuiMenu* sub = static_cast<CMenuItem*>(control)->GetSubMenu()) pending.push_back(sub);
+    }
+  }
+  // A sub-menu whose item has let go of it still closes with its cascade.
+  if (m_hWnd && std::find(windows.begin(), windows.end(), m_hWnd) == windows.end()) windows.push_back(m_hWnd);
+  std::reverse(windows.begin(), windows.end());
+  return windows;
+}
+
+bool CDuiMenu::IsLeaving() const {
+  return !m_hWnd || !::IsWindow(m_hWnd) || !m_bOpen || m_bClosing || !::IsWindowVisible(m_hWnd);
+}
+
+void CDuiMenu::HandBackActivation() {
+  if (::GetForegroundWindow() != m_hWnd) return;
+  CDuiMenu* parent = GetParentMenu();
+  if (!parent) return;
+  // Going: its own deactivation closes nothing.
+  SetAutoClose(FALSE);
+  parent->OnSubMenuGone();
+}
+
+void CDuiMenu::OnSubMenuGone() {
+  if (IsLeaving()) return;
+  SetAutoClose(TRUE);
+  ::SetForegroundWindow(m_hWnd);
+}
+
 LRESULT CDuiMenu::OnMessage(UINT id, UINT msg, WPARAM wParam, LPARAM lParam) {
   if (msg != CTRL_MSG_BUTTON_UP && msg != kMenuCheckMessage) return 0;
   CControlBase* control = GetControlById(id);
   if (!control) return 0;
-  const DuiWeakRef<CDuiMenu> alive(this);
   const auto* item = dynamic_cast<CMenuItem*>(control);
   const bool opensSubMenu = item && item->HasSubMenu();
-  // A choice ends the whole cascade, so the menus it came through are taken
-  // now: the handler may close or delete this menu before it returns.
-  std::vector<HWND> cascade;
-  if (msg == CTRL_MSG_BUTTON_UP && !opensSubMenu)
-    for (CDuiMenu* parent = GetParentMenu(); parent; parent = parent->GetParentMenu()) {
-      if (std::find(cascade.begin(), cascade.end(), parent->m_hWnd) != cascade.end()) break;
-      cascade.push_back(parent->m_hWnd);
-    }
+  // A choice ends the whole cascade, so its menus are taken now: the
+  // handler may close or delete this menu before it returns.
+  const bool choice = msg == CTRL_MSG_BUTTON_UP && !opensSubMenu;
+  const std::vector<HWND> cascade = choice ? GetCascadeWindows() : std::vector<HWND>();
   if (!control->GetAction().IsEmpty()) {
     CDlgBase* dialog = control->GetParentDialog(TRUE);
     DuiSystem::Instance()->AddDuiActionTask(id, msg, wParam, lParam, control->GetName(), control->GetAction(),
@@ -406,15 +462,7 @@ LRESULT CDuiMenu::OnMessage(UINT id, UINT msg, WPARAM wParam, LPARAM lParam) {
   } else {
     CDlgPopup::OnMessage(id, msg, wParam, lParam);
   }
-  if (msg != CTRL_MSG_BUTTON_UP || opensSubMenu) return 0;
-  if (alive) CloseWindow();
-  // Innermost first, as each closes the sub-menu of the next.
-  for (HWND hwnd : cascade) {
-    if (auto* menu = dynamic_cast<CDuiMenu*>(CDlgPopup::FromHandle(hwnd))) {
-      menu->SetAutoClose(FALSE);
-      menu->CloseWindow();
-    }
-  }
+  CloseMenus(cascade);
   return 0;
 }
 
@@ -436,7 +484,26 @@ BOOL CDuiMenu::OnPopupKeyDown(UINT key, UINT repeat, UINT flags) {
 }
 
 BOOL CDuiMenu::AutoClose() {
-  if (CDuiMenu* parent = GetParentMenu(); parent && !parent->GetAutoClose() && !parent->HasHoveredItem()) {
+  // A menu on its way out loses the activation as it goes; what its end
+  // means for the menu it came from is settled there (OnSubMenuGone).
+  if (IsLeaving()) return TRUE;
+  // The window taking the activation is the foreground window by the time
+  // this one hears that it lost it. Outside the cascade (another window of
+  // the program, or none: the desktop took it) the whole cascade closes, as
+  // a press outside every menu closes it.
+  const HWND taker = ::GetForegroundWindow();
+  const std::vector<HWND> cascade = GetCascadeWindows();
+  if (!taker || std::find(cascade.begin(), cascade.end(), taker) == cascade.end()) {
+    CloseMenus(cascade);
+    return TRUE;
+  }
+  // A menu of the cascade took it: this one closes alone. The menu it came
+  // from is armed again and activated, unless the mouse is on one of its
+  // items (which may be opening another sub-menu); when it took the
+  // activation itself it is armed in any case, as it has no other way to
+  // learn that it is alone.
+  if (CDuiMenu* parent = GetParentMenu();
+      parent && !parent->GetAutoClose() && (taker == parent->m_hWnd || !parent->HasHoveredItem())) {
     parent->SetAutoClose(TRUE);
     ::SetForegroundWindow(parent->m_hWnd);
   }

@@ -8,6 +8,14 @@
 // Openers set autoclose to 0 before loading (the creation's activation
 // changes must not close it), show the window after a successful load and
 // set autoclose back to 1.
+//
+// A menu and the sub-menus open below it are one cascade. While a sub-menu
+// is open the menu it came from does not close on deactivation (the
+// sub-menu has the activation); the active menu closes the whole cascade
+// when the activation leaves it (another window, or the desktop: no window
+// of the program), and only itself when a menu of the cascade takes it. A
+// sub-menu that ends in any way leaves the menu it came from a lone menu
+// again (OnSubMenuGone), unless that one is going too.
 #pragma once
 
 #include <memory>
@@ -81,6 +89,14 @@ class CDuiMenu : public CDlgPopup {
   BOOL HasHoveredItem();
   // True while a sub-menu of one of the menu's items is open.
   BOOL HasOpenSubMenu();
+  // The windows of the cascade the menu belongs to, innermost first: the
+  // outermost menu and every sub-menu open below it.
+  std::vector<HWND> GetCascadeWindows();
+  // One of the menu's items lost its sub-menu by the sub-menu's own end
+  // (closed, destroyed): unless this menu is going too, it is a lone menu
+  // again, armed to close on deactivation and active, so that it takes the
+  // keys.
+  void OnSubMenuGone();
 
  protected:
   int LoadRoot(const DuiXmlNode& root, const CString& itemName);
@@ -89,6 +105,16 @@ class CDuiMenu : public CDlgPopup {
   void IncludeMenuDocument(const CString& file, const CString& itemName);
   HRESULT SetMenuImage(const CString& text, std::unique_ptr<Gdiplus::Image>& image, CSize& size);
   int InsertItem(CControlBase* item, int index);
+  // Closed, being closed or destroyed, or hidden: the menu is going.
+  bool IsLeaving() const;
+  // A sub-menu that leaves the screen with the activation (closed by the
+  // window manager, destroyed) hands it to the menu it came from before it
+  // goes, so that no other window takes it in between: the window system
+  // would give it to the sub-menu's owner, the dialog under both, and a
+  // desktop's window manager picks one of its own choice once the window
+  // it calls active is gone; either would close the menu as it lost the
+  // activation.
+  void HandBackActivation();
   int TopSpace() const { return m_nTopHeight ? m_nTopHeight : 2; }
   int BottomSpace() const { return m_nBottomHeight ? m_nBottomHeight : 2; }
 

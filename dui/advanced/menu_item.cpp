@@ -47,7 +47,10 @@ void CMenuItem::CloseSubMenu() {
 
 CDuiMenu* CMenuItem::GetSubMenu() const { return dynamic_cast<CDuiMenu*>(CDlgPopup::FromHandle(m_hSubMenu)); }
 
-void CMenuItem::OnPopupDestroyed(CDlgPopup*) { m_hSubMenu = nullptr; }
+void CMenuItem::OnPopupDestroyed(CDlgPopup*) {
+  m_hSubMenu = nullptr;
+  if (CDuiMenu* menu = GetParentMenu()) menu->OnSubMenuGone();
+}
 
 BOOL CMenuItem::MatchClassName(LPCWSTR name) {
   const std::u16string_view text = DuiClassName(name);

@@ -143,6 +143,46 @@ TEST_F(SdlUnderOpenbox, TheWindowTheProgramActivatesIsTheManagersActiveWindow) {
   EXPECT_TRUE(ManagerCallsActive(screen, dialog));
 }
 
+// The program activates one of its windows and then takes away the one the
+// manager calls active, in one turn (a sub-menu closed by the manager
+// hands the activation to the menu it came from before it goes). The
+// manager is asked for the window activated before the other leaves the
+// screen: a manager whose active window goes picks another of its own
+// choice (openbox: the last ordinary window it focused), and that focus
+// would reach the program after the program's own choice and undo it.
+// Tool windows, as menus are, which openbox picks none of.
+TEST_F(SdlUnderOpenbox, AWindowTakenAwayAfterTheProgramActivatedAnotherLeavesThatOneActive) {
+  XScreen screen;
+  ASSERT_TRUE(screen.Ok());
+  HWND main = Make(RECT{100, 100, 700, 500}, 0x204060);
+  Settle();
+  SetForegroundWindow(main);
+  Settle();
+  ASSERT_TRUE(ManagerCallsActive(screen, main));
+  for (int round = 1; round <= 3; ++round) {
+    SCOPED_TRACE(round);
+    HWND menu = Make(RECT{400, 150, 520, 250}, 0x406020, WS_EX_TOOLWINDOW | WS_EX_TOPMOST);
+    HWND sub = Make(RECT{520, 150, 640, 250}, 0x602040, WS_EX_TOOLWINDOW | WS_EX_TOPMOST);
+    SetForegroundWindow(menu);
+    Settle();
+    SetForegroundWindow(sub);
+    Settle();
+    ASSERT_TRUE(ManagerCallsActive(screen, sub));
+    SetForegroundWindow(menu);
+    DestroyWindow(sub);
+    Settle();
+    ASSERT_TRUE(platform::testing::AwaitManagerCaughtUp(g_display, std::chrono::seconds(10)));
+    Settle();
+    EXPECT_EQ(GetForegroundWindow(), menu) << "the program's active window went to the one the manager picked";
+    EXPECT_TRUE(ManagerCallsActive(screen, menu))
+        << "the manager's active window is 0x" << std::hex << screen.NamedWindow(screen.Root(), "_NET_ACTIVE_WINDOW")
+        << ", the menu's 0x" << XWindowOf(menu);
+    DestroyWindow(menu);
+    SetForegroundWindow(main);
+    Settle();
+  }
+}
+
 // A window the program shows without activating it (a tool tip, a window
 // shown with SW_SHOWNOACTIVATE) is not focused by the manager either, owned
 // by the active window or not: the active window stays the manager's.

@@ -91,6 +91,13 @@ void SdlBackend::Sync(bool flushing) {
   paintWaitMs_ = -1;
   holdDrawingWakes_ = false;
 
+  // The window the program activated is asked for before any window goes
+  // from the screen: a manager whose active window goes first picks another
+  // of its own choice, and that focus would reach the program after the
+  // program's own choice and undo it. One not on the screen yet is asked
+  // for at the end of the round.
+  FollowActivation();
+
   // Windows that are gone.
   for (auto it = windows_.begin(); it != windows_.end();) {
     const bool alive = std::any_of(tops.begin(), tops.end(), [&](const auto& t) { return t.hwnd == it->first; });

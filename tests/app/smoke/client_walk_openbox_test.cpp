@@ -14,39 +14,13 @@
 #include <vector>
 
 #include "tests/app/smoke/local_run.h"
-#include "tests/app/smoke/walk_fixture.h"
+#include "tests/app/smoke/openbox_walk.h"
 #include "tests/app/smoke/x_session.h"
 
 namespace {
 
-using smoke::Settle;
-using smoke::XWindowInfo;
+using namespace smoke;
 using std::chrono::seconds;
-
-constexpr const char* kQuestion = "訊息通知";
-
-// The title bar's buttons, by their centres from the window's right edge
-// (the same in every mode), 18 pixels down.
-constexpr int kTitleY = 18;
-constexpr int kCloseFromRight = 19;
-constexpr int kMenuFromRight = 115;
-constexpr int kSkinFromRight = 147;
-constexpr int kModeFromRight = 179;
-// The title text at the left of the title bar takes no click.
-constexpr int kTitleTextX = 60;
-// The ✕ of the dialogs the main window opens (the split pages' windows and
-// the message box), from their right edge.
-constexpr int kDialogCloseFromRight = 21;
-// Menus: items of 28 pixels under a 2-pixel top; a separator is 9 high.
-constexpr int kMenuTop = 2, kMenuItem = 28, kMenuSeparator = 9;
-
-// The windows shown without a title: the popup menus and popups.
-std::vector<XWindowInfo> Untitled(smoke::XSession& x) {
-  std::vector<XWindowInfo> found;
-  for (const XWindowInfo& w : x.Windows())
-    if (w.title.empty() && w.width > 0 && w.height > 0) found.push_back(w);
-  return found;
-}
 
 // Whether the display shows window `upper` above window `lower` (both
 // shown).
@@ -59,60 +33,6 @@ bool ShownAbove(smoke::XSession& x, unsigned long upper, unsigned long lower) {
   }
   return upperAt > lowerAt && lowerAt >= 0;
 }
-
-class OpenboxWalk : public smoke::ClientWalk {
- protected:
-  // The walk's desktop under openbox, the client signed in and its main
-  // window at its normal size (`main_`).
-  bool Start(const std::string& prefix) {
-    if (!StartWalk(prefix, {.openbox = true})) return false;
-    SignInToMain(prefix);
-    if (HasFatalFailure()) return false;
-    if (!MainShown(main_, prefix + "_no_main")) {
-      ADD_FAILURE() << "no main window after the sign-in\n" << Run().ClientLog();
-      return false;
-    }
-    NormalSizeMain(main_, prefix + "_not_normal_size");
-    return !HasFatalFailure();
-  }
-
-  // The one untitled window shown (a menu, a popup) other than `besides`.
-  bool OneUntitled(XWindowInfo& found, const std::string& shot, unsigned long besides = 0) {
-    return Found(
-        [&]() -> std::optional<XWindowInfo> {
-          std::optional<XWindowInfo> one;
-          for (const XWindowInfo& w : Untitled(X())) {
-            if (w.id == besides) continue;
-            if (one) return std::nullopt;
-            one = w;
-          }
-          return one;
-        },
-        found, shot);
-  }
-
-  // Answers the question shown with "取消" (the message box's right button)
-  // and awaits it gone; a fatal failure with the screen in `<step>_...`.
-  void CancelQuestion(const std::string& step) {
-    XWindowInfo box;
-    ASSERT_TRUE(Shown(kQuestion, box, step + "_no_question")) << Run().ClientLog();
-    X().Click(box.x + box.width - 65, box.y + box.height - 31);
-    ASSERT_TRUE(SeenOrShot(X(), [&] { return !X().FindWindow(kQuestion).has_value(); }, seconds(10),
-                           step + "_question_stays"))
-        << Run().ClientLog();
-  }
-
-  // Clicks where nothing answers (the title text of `on`) and awaits the
-  // popups gone: a menu or popup closes when its window loses the
-  // activation.
-  void ClosePopups(const XWindowInfo& on, const std::string& step) {
-    X().Click(on.x + kTitleTextX, on.y + kTitleY);
-    ASSERT_TRUE(SeenOrShot(X(), [&] { return Untitled(X()).empty(); }, seconds(10), step + "_popup_stays"))
-        << Run().ClientLog();
-  }
-
-  XWindowInfo main_;
-};
 
 // "分割版面" in the main menu ≡, and in it 自訂模式, 儲存版面 and 還原預設視窗大小:
 // each opens its window (the last a question), which Escape closes, and
