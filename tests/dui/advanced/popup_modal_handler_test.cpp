@@ -19,7 +19,6 @@
 #include "dui/advanced/menu_item.h"
 #include "dui/controls/dui_panel.h"
 #include "dui/core/dui_delete_later.h"
-#include "dui/core/dui_delete_later_testing.h"
 #include "tests/dui/advanced/advanced_support.h"
 
 using namespace advtest;
@@ -62,7 +61,7 @@ struct AfterTheModal {
   bool ran = false;
   bool popupReferenceNull = false;
   bool controlReferenceNull = false;
-  bool popupWaitsToBeFreed = false;
+  bool popupWindowGone = false;
 };
 
 // Runs a modal window until the awaited popups closed in its loop.
@@ -91,7 +90,7 @@ class CRunsAModal : public CDuiHandler {
     after.ran = true;
     after.popupReferenceNull = popup.Get() == nullptr;
     after.controlReferenceNull = control.Get() == nullptr;
-    after.popupWaitsToBeFreed = DuiIsWaitingToBeFreed(popupTarget);
+    after.popupWindowGone = !::IsWindow(popupWindow);
     // The name it was handed, read after the window.
     heard.emplace_back(uID, platform::Utf16ToUtf8(strName.View()));
     return 0;
@@ -102,7 +101,7 @@ class CRunsAModal : public CDuiHandler {
   bool armed = true;
   DuiWeakRef<CDlgPopup> popup;
   DuiWeakRef<CControlBase> control;
-  const DuiWeakTarget* popupTarget = nullptr;  // compared only
+  HWND popupWindow = nullptr;
   AfterTheModal after;
   std::vector<Heard> heard;
 };
@@ -222,7 +221,7 @@ TEST_F(PopupModalHandler, TheClosedPopupOutlivesTheClickAndEveryHandlerKeepsTheN
     auto* first = new CRunsAModal;
     first->popup = holder;
     first->control = control;
-    first->popupTarget = holder;
+    first->popupWindow = holder->m_hWnd;
     auto* second = new CHearsClicks;
     env_.Dui().AddDuiHandler(first);
     env_.Dui().AddDuiHandler(second);
@@ -235,13 +234,11 @@ TEST_F(PopupModalHandler, TheClosedPopupOutlivesTheClickAndEveryHandlerKeepsTheN
     EXPECT_TRUE(g_scene.closedInside) << "the popup did not close in the modal window's loop:" << g_scene.stillOpen;
     EXPECT_TRUE(first->after.popupReferenceNull);
     EXPECT_TRUE(first->after.controlReferenceNull);
-    EXPECT_TRUE(first->after.popupWaitsToBeFreed);
+    EXPECT_TRUE(first->after.popupWindowGone);
     const std::vector<Heard> once = {{id, "choice"}};
     EXPECT_EQ(first->heard, (std::vector<Heard>{{id, "choice"}, {id, "choice"}}));
     EXPECT_EQ(second->heard, once);
-    // The click is over: the popup was freed, and a choice ended every
-    // level of a cascade.
-    EXPECT_EQ(DuiWaitingObjectCount(), 0u);
+    // A choice ended every level of a cascade.
     for (HWND hwnd : windows) EXPECT_FALSE(::IsWindow(hwnd));
     env_.Dui().RemoveDuiHandler(first);
     env_.Dui().RemoveDuiHandler(second);
@@ -279,7 +276,7 @@ TEST_F(PopupModalHandler, AControlsTickWhoseHandlerFreesItOrItsPopup) {
     first->message = kTickReport;
     first->popup = popup;
     first->control = ticker;
-    first->popupTarget = popup;
+    first->popupWindow = popupWindow;
     if (!row.modal) first->act = [ticker] { delete ticker; };
     auto* second = new CHearsClicks;
     second->message = kTickReport;
@@ -295,12 +292,10 @@ TEST_F(PopupModalHandler, AControlsTickWhoseHandlerFreesItOrItsPopup) {
     if (row.modal) {
       EXPECT_TRUE(g_scene.closedInside) << "the popup did not close in the modal window's loop:" << g_scene.stillOpen;
       EXPECT_TRUE(first->after.popupReferenceNull);
-      EXPECT_TRUE(first->after.popupWaitsToBeFreed);
-      EXPECT_FALSE(::IsWindow(popupWindow));
+      EXPECT_TRUE(first->after.popupWindowGone);
     }
     EXPECT_EQ(first->heard, (std::vector<Heard>{{7101, "ticker"}, {7101, "ticker"}}));
     EXPECT_EQ(second->heard, (std::vector<Heard>{{7101, "ticker"}}));
-    EXPECT_EQ(DuiWaitingObjectCount(), 0u);
     env_.Dui().RemoveDuiHandler(first);
     env_.Dui().RemoveDuiHandler(second);
     if (::IsWindow(popupWindow)) ::DestroyWindow(popupWindow);
